@@ -1,0 +1,103 @@
+#include "Utilities.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <filesystem>
+
+#include "AppStrings.h"
+#include "PromptService.h"
+#include "platform/Thread.h"
+
+namespace {
+
+struct BoardTypeNames {
+    int code;
+    const char* model;
+    int testHeadResource;  // 0: none
+    int jigboxResource;
+};
+
+// In the order names are tried when read back.
+constexpr BoardTypeNames kBoardTypes[] = {
+    {3, "QTX50", 0, 0},
+    {4, "QTX60", 0, 0},
+    {1, "QTX80B", 0, 0},
+    {7, "QTX80U", 0, 0},
+    {5, "QTX80E", 0, 0},
+    {8, "QTX21", 51408, 51411},
+    {9, "QTX22", 51409, 51412},
+    {10, "QTX23", 51410, 51413},
+};
+
+QString ResourceText(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+
+void ShowMessage(PromptService::Icon icon, int resource, const QString& text) {
+    PromptService::Current().Show(icon, QString::number(resource), text.isEmpty() ? ResourceText(resource) : text,
+                                  PromptService::Buttons::Ok);
+}
+
+}  // namespace
+
+bool SelectItemByText(QComboBox* list, const QString& text) {
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i) == text) {
+            list->setCurrentIndex(i);
+            return true;
+        }
+    }
+    list->setCurrentIndex(-1);
+    return false;
+}
+
+bool SelectItemByText(QListWidget* list, const QString& text) {
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text() == text) {
+            list->setCurrentRow(i);
+            return true;
+        }
+    }
+    list->setCurrentRow(-1);
+    return false;
+}
+
+bool IsInvalidPathChar(char16_t c) {
+    return c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'^';
+}
+
+bool IsInvalidFileNameChar(char16_t c) { return IsInvalidPathChar(c) || c == u':' || c == u'\\' || c == u'/'; }
+
+bool DirectoryExists(const QString& path) {
+    std::error_code ec;
+    return !path.isEmpty() && std::filesystem::is_directory(path.toStdString(), ec);
+}
+
+void ShowErrorMessage(int resource, const QString& text) { ShowMessage(PromptService::Icon::Error, resource, text); }
+
+void ShowInfoMessage(int resource, const QString& text) {
+    ShowMessage(PromptService::Icon::Information, resource, text);
+}
+
+void SetThreadName(const QString& name) { platform::SetThreadName(name.toStdString()); }
+
+QString BoardTypeName(int code) {
+    switch (code) {
+    case 1: return "QTX80B";
+    case 3: return "QTX50";
+    case 4: return "QTX55";
+    case 5: return "QTX80E";
+    case 7: return "QTX80U";
+    case 8: return "QTX21";
+    case 9: return "QTX22";
+    case 10: return "QTX23";
+    default: return QString("<unknown: %1>").arg(code);
+    }
+}
+
+int BoardTypeId(const QString& name) {
+    for (const BoardTypeNames& type : kBoardTypes) {
+        if (name == QLatin1String(type.model)) return type.code;
+        if (type.testHeadResource && (name == ResourceText(type.testHeadResource) || name == ResourceText(type.jigboxResource)))
+            return type.code;
+    }
+    return 0;
+}

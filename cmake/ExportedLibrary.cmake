@@ -1,0 +1,14 @@
+# A deliverable shared library exports only its C interface: every symbol
+# is hidden, and a linker version script keeps global just the names that
+# start with the library's prefix (template and inline code from headers
+# would otherwise leak weak symbols into the dynamic table).
+function(ordwin_exported_library target prefix)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  file(WRITE ${map} "{\n  global: ${prefix}*;\n  local: *;\n};\n")
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${map})
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}" "-Wl,--no-undefined")
+endfunction()

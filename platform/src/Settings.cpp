@@ -1,0 +1,108 @@
+#include "platform/Settings.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/IniFile.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+
+namespace platform {
+
+namespace {
+
+std::vector<std::string> KeyParts(std::string_view keyPath) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : keyPath) {
+        if (c == '\\' || c == '/') {
+            if (!current.empty()) parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) parts.push_back(current);
+    if (!parts.empty() && EqualsNoCase(parts.front(), "Software")) parts.erase(parts.begin());
+    return parts;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : fallback;
+}
+
+}  // namespace
+
+Settings& Settings::Instance() {
+    static Settings settings;
+    return settings;
+}
+
+Settings::Settings() {
+    std::string machine = EnvOr("XDG_CONFIG_DIRS", "/etc/xdg");
+    machine = machine.substr(0, machine.find(':'));
+    machineRoot_ = machine;
+    userRoot_ = EnvOr("XDG_CONFIG_HOME", JoinPath(EnvOr("HOME", "/tmp"), ".config"));
+}
+
+void Settings::SetRoots(const std::string& machineRoot, const std::string& userRoot) {
+    std::lock_guard<std::mutex> g(lock_);
+    machineRoot_ = machineRoot;
+    userRoot_ = userRoot;
+}
+
+std::string Settings::Root(SettingsScope scope) const {
+    std::lock_guard<std::mutex> g(lock_);
+    return scope == SettingsScope::Machine ? machineRoot_ : userRoot_;
+}
+
+std::string Settings::FileOf(SettingsScope scope, std::string_view keyPath) const {
+    return MapFile(Root(scope), keyPath);
+}
+
+std::string Settings::MapFile(const std::string& root, std::string_view keyPath) {
+    const std::vector<std::string> parts = KeyParts(keyPath);
+    std::string relative;
+    if (parts.size() >= 2) relative = JoinPath(parts[0], parts[1] + ".ini");
+    else if (parts.size() == 1) relative = parts[0] + ".ini";
+    else relative = "settings.ini";
+    return JoinPath(root, relative);
+}
+
+std::string Settings::SectionOf(std::string_view keyPath) {
+    const std::vector<std::string> parts = KeyParts(keyPath);
+    std::string section;
+    for (size_t i = 2; i < parts.size(); ++i) section += (section.empty() ? "" : "\\") + parts[i];
+    if (section.empty() && !parts.empty()) section = parts.back();
+    return section;
+}
+
+bool Settings::Read(SettingsScope scope, std::string_view keyPath, std::string_view name, std::string& value) const {
+    value.clear();
+    IniFile ini;
+    ini.Load(FileOf(scope, keyPath));
+    auto found = ini.Read(SectionOf(keyPath), name);
+    if (!found) return false;
+    value = *found;
+    return true;
+}
+
+bool Settings::Write(std::string_view keyPath, std::string_view name, std::string_view value) {
+    // Files are replaced by rename, so readers never see half a file; the
+    // lock keeps two writers from losing each other's values.
+    std::lock_guard<std::mutex> g(writeLock_);
+    const std::string file = FileOf(SettingsScope::User, keyPath);
+    IniFile ini;
+    ini.Load(file);
+    ini.Write(SectionOf(keyPath), name, value);
+    return ini.Save(file);
+}
+
+std::string Settings::Secret(std::string_view name) const {
+    std::string value;
+    Read(SettingsScope::Machine, kKeysPath, name, value);
+    return value;
+}
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#!/bin/sh
+# The deliverable libraries export nothing of ours but their interface.
+set -e
+BIN=$1
+status=0
+check() {
+  lib=$1 prefix=$2
+  leaked=$(nm -D --defined-only "$BIN/$lib" | awk '$2 ~ /^[A-Z]$/ && $2 != "A" {print $3}' | grep -v "^$prefix" || true)
+  if [ -n "$leaked" ]; then
+    echo "$lib exports symbols outside $prefix*:"; echo "$leaked" | head -20; status=1
+  fi
+}
+check libcalvex.so vel
+check libbootloader.so boot
+exit $status

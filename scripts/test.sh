@@ -1,0 +1,26 @@
+#!/bin/sh
+# Builds and runs every test twice: a normal build and an AddressSanitizer +
+# UndefinedBehaviorSanitizer build; then runs the fuzz target briefly.
+set -e
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BUILD_ROOT:-$ROOT/build}
+JOBS=$(nproc)
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export QT_QPA_PLATFORM=offscreen
+
+"$ROOT/scripts/packages.sh"
+
+run_suite() {
+  name=$1; shift
+  cmake -S "$ROOT" -B "$BUILD/$name" -G Ninja "$@"
+  cmake --build "$BUILD/$name" -j "$JOBS"
+  ctest --test-dir "$BUILD/$name" -j "$JOBS" --output-on-failure --timeout 300
+}
+
+run_suite normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DORDWIN_SANITIZE=ON
+
+if [ -x "$ROOT/scripts/fuzz.sh" ]; then "$ROOT/scripts/fuzz.sh" "$BUILD/fuzz"; fi
+echo "All tests passed."

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Options.h"
+#include "platform/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kKey = "Software\\Marnox\\Ordwin\\Settings\\";
+
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("options-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        platform::Settings::Instance().SetRoots((root_ / "etc").string(), (root_ / "home").string());
+        setenv("XDG_DATA_HOME", (root_ / "share").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    void Write(const std::string& scope, const std::string& text) {
+        fs::create_directories(root_ / scope / "Marnox");
+        std::ofstream(root_ / scope / "Marnox" / "Ordwin.ini") << text;
+    }
+    fs::path root_;
+};
+
+}  // namespace
+
+TEST_F(OptionsTest, MachineWideDataDirIsUsedAndNothingIsWritten) {
+    Write("etc", "[Settings]\nDataDir=/srv/probe\n");
+    TOptions options(kKey, "Ordwin");
+    EXPECT_EQ(options.DataDir(), "/srv/probe");
+    EXPECT_FALSE(fs::exists(root_ / "home" / "Marnox" / "Ordwin.ini"));
+}
+
+TEST_F(OptionsTest, UserDataDirWinsOverMachineWide) {
+    Write("etc", "[Settings]\nDataDir=/srv/probe\n");
+    Write("home", "[Settings]\nDataDir=/home/me/bench\n");
+    EXPECT_EQ(TOptions(kKey, "Ordwin").DataDir(), "/home/me/bench");
+}
+
+TEST_F(OptionsTest, MissingDataDirDefaultsOnceAndEveryLaterReaderSeesIt) {
+    TOptions first(kKey, "Ordwin");
+    const std::string expected = (root_ / "share" / "Marnox" / "Ordwin").string();
+    EXPECT_EQ(first.DataDir(), expected);
+    // A second start (or another screen) resolves to the same folder, not to "".
+    TOptions second(kKey, "Ordwin");
+    EXPECT_EQ(second.DataDir(), expected);
+    std::string stored;
+    EXPECT_TRUE(platform::Settings::Instance().Read(platform::SettingsScope::User, kKey, "DataDir", stored));
+    EXPECT_EQ(stored, expected);
+}
+
+TEST_F(OptionsTest, ReadLooksMachineWideWriteGoesToTheUser) {
+    TOptions options(kKey, "Ordwin");
+    options.WriteRegistryString("ActiveUut", "7");
+    std::string value = "stale";
+    EXPECT_FALSE(options.ReadRegistryString("ActiveUut", value));
+    EXPECT_EQ(value, "");
+    Write("etc", "[Settings]\nEmpty=\n");
+    EXPECT_TRUE(options.ReadRegistryString("Empty", value));
+    EXPECT_EQ(value, "");
+}
