@@ -81,6 +81,8 @@ TEST(SelectItemByText, FirstExactMatchOrNone) {
 }
 
 int main(int argc, char** argv) {
+    // Test discovery runs the binary at build time, where no display exists.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
