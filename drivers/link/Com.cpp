@@ -1,0 +1,142 @@
+#include "link/Com.h"
+
+#include "link/ErrorBoxService.h"
+#include "link/SerialPortName.h"
+#include "link/TransportFactory.h"
+#include "platform/Text.h"
+#include "platform/Thread.h"
+
+namespace calvex {
+
+namespace {
+constexpr int kUsbReopenIntervalMs = 1000;
+constexpr size_t kReadChunk = 512;
+}  // namespace
+
+TCom::TCom(ByteCallback onByte) : onByte_(std::move(onByte)) {}
+
+TCom::~TCom() { StopReader(); }
+
+std::string TCom::LastError() const {
+    std::lock_guard<std::mutex> g(errorLock_);
+    return lastError_;
+}
+
+bool TCom::Fail(const OpenError& error, bool show) {
+    if (!show) return false;
+    {
+        std::lock_guard<std::mutex> g(errorLock_);
+        lastError_ = error.text;
+    }
+    ShowErrorBox(error.code, error.text);
+    return false;
+}
+
+bool TCom::OpenComPort(std::u16string_view portName, int baud) {
+    if (Kind() != KindClosed) return true;
+    baud_ = baud;
+    OpenError error;
+    auto transport = Transports().openSerial(SerialDevicePath(platform::ToUtf8(portName)), baud, error);
+    if (!transport) return Fail(error, true);
+    StartReader(std::move(transport), KindSerial);
+    return true;
+}
+
+bool TCom::OpenUsb(std::u16string_view serialNumber, int baud) {
+    if (Kind() != KindClosed) return true;
+    serialNumber_ = platform::ToUtf8(serialNumber);
+    baud_ = baud;
+    auto transport = Transports().openUsb(serialNumber_, baud);
+    if (!transport) return false;
+    StartReader(std::move(transport), KindUsb);
+    return true;
+}
+
+bool TCom::OpenTcp(std::u16string_view host, int port) {
+    if (Kind() != KindClosed) return true;
+    host_ = platform::ToUtf8(host);
+    tcpPort_ = port;
+    OpenError error;
+    auto transport = Transports().openTcp(host_, tcpPort_, error);
+    if (!transport) return Fail(error, true);
+    StartReader(std::move(transport), KindTcp);
+    return true;
+}
+
+bool TCom::Reconnect() {
+    if (Kind() != KindTcp) return false;
+    StopReader();
+    {
+        std::lock_guard<std::mutex> g(writeLock_);
+        transport_.reset();
+    }
+    OpenError error;
+    auto transport = Transports().openTcp(host_, tcpPort_, error);
+    if (!transport) return Fail(error, false);
+    StartReader(std::move(transport), KindTcp);
+    return true;
+}
+
+bool TCom::Write(const uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> g(writeLock_);
+    if (!transport_) return false;
+    return size == 0 || transport_->Write(data, size, stop_);
+}
+
+void TCom::StartReader(std::unique_ptr<TLinkTransport> transport, int kind) {
+    {
+        std::lock_guard<std::mutex> g(writeLock_);
+        transport_ = std::move(transport);
+    }
+    kind_ = kind;
+    readerRunning_ = true;
+    reader_ = std::thread(&TCom::ReaderLoop, this);
+}
+
+void TCom::StopReader() {
+    if (!reader_.joinable()) return;
+    stop_.Set();
+    reader_.join();
+    stop_.Reset();
+}
+
+void TCom::ReaderLoop() {
+    platform::SetThreadName("TCom Rx");
+    uint8_t buffer[kReadChunk];
+    try {
+        for (;;) {
+            // Only this thread replaces the transport while it runs.
+            size_t count = 0;
+            const ReadResult r = transport_->Read(buffer, sizeof buffer, count, stop_);
+            if (r == ReadResult::Woken) break;
+            if (r == ReadResult::Failed) {
+                // A TCP peer that closed ends the reader (the scheduler
+                // reconnects); a lost converter is reopened.
+                if (Kind() != KindUsb || !ReopenUsb()) break;
+                continue;
+            }
+            if (onByte_)
+                for (size_t i = 0; i < count; ++i) onByte_(buffer[i]);
+        }
+    } catch (...) {
+        // A failing callback ends the reader; the board falls silent.
+    }
+    readerRunning_ = false;
+}
+
+bool TCom::ReopenUsb() {
+    {
+        std::lock_guard<std::mutex> g(writeLock_);
+        transport_.reset();
+    }
+    while (!stop_.Wait(kUsbReopenIntervalMs)) {
+        if (auto transport = Transports().openUsb(serialNumber_, baud_)) {
+            std::lock_guard<std::mutex> g(writeLock_);
+            transport_ = std::move(transport);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace calvex

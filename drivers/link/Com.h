@@ -1,0 +1,79 @@
+// TCom: the byte link to one controller board over a serial port, an FTDI
+// USB converter or a TCP connection. One reader thread ("TCom Rx") per open
+// link hands every received byte to the byte callback.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "link/Transport.h"
+#include "link/WakeSignal.h"
+
+namespace calvex {
+
+class TCom {
+public:
+    enum Kind : int { KindClosed = 0, KindSerial = 1, KindUsb = 2, KindTcp = 3 };
+    // Runs on the reader thread.
+    using ByteCallback = std::function<void(uint8_t)>;
+
+    explicit TCom(ByteCallback onByte);
+    ~TCom();
+    TCom(const TCom&) = delete;
+    TCom& operator=(const TCom&) = delete;
+
+    // Each open returns true at once, changing nothing, on an open link.
+    // Failures are shown through the error-box service and kept as LastError().
+    bool OpenComPort(std::u16string_view portName, int baud);
+    // Fails silently.
+    bool OpenUsb(std::u16string_view serialNumber, int baud);
+    bool OpenTcp(std::u16string_view host, int port);
+
+    // True when every byte went out. Writes from several threads never
+    // interleave.
+    bool Write(const uint8_t* data, size_t size);
+
+    // TCP only: drops the connection and connects again, silently. The
+    // packet scheduler calls it for a board that fell silent.
+    bool Reconnect();
+
+    int Kind() const { return kind_.load(); }
+    bool ReaderRunning() const { return readerRunning_.load(); }
+    std::string LastError() const;
+
+protected:
+    // Ends the reader before a derived object's callback state goes away.
+    void StopReader();
+
+private:
+    void StartReader(std::unique_ptr<TLinkTransport> transport, int kind);
+    void ReaderLoop();
+    // USB only: reopens the vanished converter once a second until it is
+    // back (true) or the link stops (false).
+    bool ReopenUsb();
+    bool Fail(const OpenError& error, bool show);
+
+    ByteCallback onByte_;
+    WakeSignal stop_;
+    // Serialises writes, and swaps of the transport against writes.
+    std::mutex writeLock_;
+    std::unique_ptr<TLinkTransport> transport_;
+    std::atomic<int> kind_{KindClosed};
+    std::string serialNumber_;
+    std::string host_;
+    int tcpPort_ = 0;
+    int baud_ = 0;
+    std::thread reader_;
+    std::atomic<bool> readerRunning_{false};
+    mutable std::mutex errorLock_;
+    std::string lastError_;
+};
+
+}  // namespace calvex

@@ -1,0 +1,23 @@
+// Modal error boxes of the drivers. The host implements the service and
+// shows the box on its GUI thread (returning when the user closed it);
+// tests install a recording fake. Without a service nothing is shown.
+#pragma once
+
+#include <string>
+
+namespace calvex {
+
+class ErrorBoxService {
+public:
+    virtual ~ErrorBoxService() = default;
+    // Caption: `code` in decimal; `text`: the message (UTF-8).
+    virtual void ShowErrorBox(int code, const std::string& text) = 0;
+};
+
+// Installs the process's service (nullptr: none); returns the previous one.
+ErrorBoxService* SetErrorBoxService(ErrorBoxService* service);
+
+// Shows `text`, or the engine's text of `code` when `text` is empty.
+void ShowErrorBox(int code, const std::string& text);
+
+}  // namespace calvex

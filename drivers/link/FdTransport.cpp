@@ -1,0 +1,61 @@
+#include "link/FdTransport.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace calvex {
+
+TFdTransport::TFdTransport(int fd, bool isSocket) : fd_(fd), isSocket_(isSocket) {}
+
+TFdTransport::~TFdTransport() { close(fd_); }
+
+bool TFdTransport::WaitReady(short events, const WakeSignal& wake) const {
+    pollfd p[2] = {{wake.Fd(), POLLIN, 0}, {fd_, events, 0}};
+    for (;;) {
+        const int r = poll(p, 2, -1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 || p[0].revents) return false;
+        // Errors and hang-ups are left for the following read or write to report.
+        if (p[1].revents) return true;
+    }
+}
+
+bool TFdTransport::Write(const uint8_t* data, size_t size, const WakeSignal& wake) {
+    size_t sent = 0;
+    while (sent < size) {
+        // A peer that closed must give an error, not a SIGPIPE.
+        const ssize_t n = isSocket_ ? send(fd_, data + sent, size - sent, MSG_NOSIGNAL)
+                                    : write(fd_, data + sent, size - sent);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitReady(POLLOUT, wake)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+ReadResult TFdTransport::Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) {
+    count = 0;
+    if (!WaitReady(POLLIN, wake)) return wake.IsSet() ? ReadResult::Woken : ReadResult::Failed;
+    ssize_t n;
+    do {
+        n = isSocket_ ? recv(fd_, buffer, capacity, 0) : read(fd_, buffer, capacity);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+        count = static_cast<size_t>(n);
+        return ReadResult::Data;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::Data;
+    // 0 is end of file: the peer closed (or the terminal hung up).
+    return ReadResult::Failed;
+}
+
+}  // namespace calvex

@@ -1,0 +1,25 @@
+// A transport over a non-blocking file descriptor: a serial device or a
+// connected TCP socket. Owns the descriptor.
+#pragma once
+
+#include "link/Transport.h"
+
+namespace calvex {
+
+class TFdTransport final : public TLinkTransport {
+public:
+    TFdTransport(int fd, bool isSocket);
+    ~TFdTransport() override;
+
+    bool Write(const uint8_t* data, size_t size, const WakeSignal& wake) override;
+    ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) override;
+
+private:
+    // Waits until the descriptor is ready for `events`; false when woken or failed.
+    bool WaitReady(short events, const WakeSignal& wake) const;
+
+    int fd_;
+    bool isSocket_;
+};
+
+}  // namespace calvex

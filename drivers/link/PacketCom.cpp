@@ -1,0 +1,19 @@
+#include "link/PacketCom.h"
+
+namespace calvex {
+
+TPacketCom::TPacketCom(bool checksumMode, PacketCallback onPacket, void* context)
+    : TCom([this](uint8_t b) { ReceiveByte(b); }),
+      checksumMode_(checksumMode),
+      frameReader_(checksumMode, onPacket, context) {}
+
+// The reader must stop before the frame reader it feeds is gone.
+TPacketCom::~TPacketCom() { StopReader(); }
+
+bool TPacketCom::WritePacket(const uint8_t* bytes, size_t size) {
+    uint8_t frame[kMaxLinkFrameSize];
+    const size_t length = EncodeLinkFrame(bytes, size, checksumMode_, frame);
+    return length != 0 && Write(frame, length);
+}
+
+}  // namespace calvex

@@ -1,0 +1,34 @@
+// The byte pipe under a board link: a serial device, an FTDI converter or
+// a TCP socket. Read and Write may run at the same time on two threads;
+// each returns early when the link's wake signal is set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "link/WakeSignal.h"
+
+namespace calvex {
+
+enum class ReadResult {
+    Data,    // `count` bytes arrived (0 is possible: nothing yet)
+    Woken,   // the wake signal is set
+    Failed,  // the device failed, or the peer closed the connection
+};
+
+// Why an open failed: the engine's message number and its filled text.
+struct OpenError {
+    int code = 0;
+    std::string text;
+};
+
+class TLinkTransport {
+public:
+    virtual ~TLinkTransport() = default;
+    // True when every byte went out; false on failure or when woken.
+    virtual bool Write(const uint8_t* data, size_t size, const WakeSignal& wake) = 0;
+    virtual ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) = 0;
+};
+
+}  // namespace calvex

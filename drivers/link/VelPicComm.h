@@ -1,0 +1,49 @@
+// TVelPicComm: request and reply channel of the programmer packets, on the
+// board's packet link. One request is outstanding at a time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/Event.h"
+
+namespace calvex {
+
+class TPacketCom;
+
+class TVelPicComm {
+public:
+    static constexpr int kRxBufferSize = 100;  // VELPICCOM_RXBUFFER_SIZE
+
+    // `link` is not owned and must outlive the channel.
+    TVelPicComm(TPacketCom* link, int timeoutMs);
+
+    // Sends the request in `buffer` up to `tries` times, one time-out apart,
+    // until a reply comes, and copies at most `maxReply` reply bytes back
+    // into `buffer`. Returns that count, -1 when no reply came (or tries <=
+    // 0), -4 when aborted.
+    int SendGetPacket(uint8_t* buffer, int length, int tries, int maxReply);
+    void SetTimeout(int timeoutMs) { timeout_ = timeoutMs; }
+    // A reply from the reader thread; dropped when no request waits for it.
+    void ReceivedPacket(const uint8_t* data, int length);
+    // Sends one packet without waiting.
+    void SendPacket(const uint8_t* data, int length);
+    // Ends a waiting SendGetPacket.
+    void Abort() { abort_.Set(); }
+
+private:
+    // Forgets any reply received so far; the next one answers the next send.
+    void ExpectReply(bool waiting);
+
+    TPacketCom* link_;
+    std::atomic<int> timeout_;
+    platform::Event reply_;
+    platform::Event abort_;
+    std::mutex lock_;
+    bool waiting_ = false;
+    int replyLength_ = 0;
+    uint8_t replyBuffer_[kRxBufferSize];
+};
+
+}  // namespace calvex

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "LinkTestSupport.h"
+#include "SimBoard.h"
+#include "link/LinkStrings.h"
+#include "link/PacketCom.h"
+#include "link/SerialPortName.h"
+#include "platform/Settings.h"
+#include "platform/Text.h"
+
+using calvex::TCom;
+using calvex::TPacketCom;
+using linktest::Bytes;
+using linktest::PacketCollector;
+using linktest::RecordingErrorBoxes;
+
+namespace {
+
+constexpr int kBoardBaud = 76800;
+
+// Settings roots in a fresh folder, so port names map only as a test says.
+class SettingsFolder {
+public:
+    SettingsFolder() {
+        char pattern[] = "/tmp/link-settings-XXXXXX";
+        root_ = mkdtemp(pattern);
+        std::filesystem::create_directories(root_ / "machine/Marnox");
+        platform::Settings::Instance().SetRoots(root_ / "machine", root_ / "user");
+    }
+    ~SettingsFolder() { std::filesystem::remove_all(root_); }
+    void WriteMachine(const std::string& text) { std::ofstream(root_ / "machine/Marnox/Ordwin.ini") << text; }
+
+private:
+    std::filesystem::path root_;
+};
+
+class PtyLink : public testing::Test {
+protected:
+    explicit PtyLink(bool checksum = false) : board(checksum), path(board.OpenPty()), link(checksum, &PacketCollector::OnPacket, &got) {}
+
+    bool Open() { return link.OpenComPort(platform::ToUtf16(path), kBoardBaud); }
+    bool Send(const Bytes& packet) { return link.WritePacket(packet.data(), packet.size()); }
+
+    qtxsim::SimBoard board;
+    std::string path;
+    PacketCollector got;
+    RecordingErrorBoxes boxes;
+    TPacketCom link;
+};
+
+class ChecksumPtyLink : public PtyLink {
+protected:
+    ChecksumPtyLink() : PtyLink(true) {}
+};
+
+}  // namespace
+
+TEST_F(PtyLink, RoundTripAt76800) {
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(link.Kind(), TCom::KindSerial);
+    EXPECT_EQ(board.PtyBaud(), kBoardBaud);
+    const Bytes request{0x41, 0x0F, 0x05, 0x04, 0x00, 0xFF};
+    ASSERT_TRUE(Send(request));
+    ASSERT_TRUE(got.WaitFor(1, 2000));
+    EXPECT_EQ(got.Packets()[0], request);
+    EXPECT_EQ(board.Received()[0].bytes, request);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(PtyLink, ReplySplitAtEveryByteArrivesWhole) {
+    ASSERT_TRUE(Open());
+    board.SplitReplies(1, 1, 2);
+    const Bytes request{0x51, 0x0F, 0x0F, 0x05, 0x04, 0x52};
+    ASSERT_TRUE(Send(request));
+    ASSERT_TRUE(got.WaitFor(1, 2000));
+    EXPECT_EQ(got.Packets(), std::vector<Bytes>{request});
+}
+
+TEST_F(PtyLink, GarbageBeforeAReplyIsSkipped) {
+    ASSERT_TRUE(Open());
+    board.GarbageBeforeNextReply({0x33, 0x04, 0x05, 0x0F, 0x99, 0x04});
+    ASSERT_TRUE(Send({0x61}));
+    ASSERT_TRUE(got.WaitFor(1, 2000));
+    EXPECT_EQ(got.Packets(), (std::vector<Bytes>{{0x61}}));
+}
+
+TEST_F(PtyLink, OpenTwiceReturnsTrueAndChangesNothing) {
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(link.OpenComPort(u"/no/such/port", 9600));
+    EXPECT_TRUE(link.OpenTcp(u"127.0.0.1", 1));
+    EXPECT_EQ(link.Kind(), TCom::KindSerial);
+    EXPECT_EQ(board.PtyBaud(), kBoardBaud);
+    ASSERT_TRUE(Send({0x01}));
+    EXPECT_TRUE(got.WaitFor(1, 2000));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(PtyLink, ComNameMapsThroughTheUsersSettings) {
+    SettingsFolder settings;
+    ASSERT_TRUE(platform::Settings::Instance().Write(calvex::kPortsKeyPath, "COM7", path));
+    ASSERT_TRUE(link.OpenComPort(u"COM7", kBoardBaud));
+    ASSERT_TRUE(Send({0x07}));
+    EXPECT_TRUE(got.WaitFor(1, 2000));
+}
+
+TEST_F(ChecksumPtyLink, CorruptReplyIsDroppedAndTheNextDelivered) {
+    ASSERT_TRUE(Open());
+    board.CorruptReplies(1);
+    ASSERT_TRUE(Send({0x10, 0x20, 0x00}));
+    ASSERT_TRUE(board.WaitForPackets(1, 2000));
+    ASSERT_TRUE(Send({0x30, 0x00}));
+    ASSERT_TRUE(got.WaitFor(1, 2000));
+    EXPECT_EQ(got.Packets(), (std::vector<Bytes>{{0x30, 0xD0}}));
+    EXPECT_EQ(board.Received()[0].bytes, (Bytes{0x10, 0x20}));
+}
+
+TEST(SerialDevicePath, MapsNames) {
+    SettingsFolder settings;
+    settings.WriteMachine("[Ports]\nCOM4=/dev/machine4\nCOM5=/dev/machine5\n");
+    ASSERT_TRUE(platform::Settings::Instance().Write(calvex::kPortsKeyPath, "COM5", "/dev/user5"));
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"COM3", "/dev/ttyS2"},        {"com1", "/dev/ttyS0"},          {"COM4", "/dev/machine4"},
+        {"COM5", "/dev/user5"},        {"\\\\.\\COM3", "/dev/ttyS2"},   {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"ttyACM1", "/dev/ttyACM1"},   {"COMX", "/dev/COMX"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(calvex::SerialDevicePath(c.name), c.path) << c.name;
+}
+
+TEST(SerialOpenFailure, MissingPortShows41001) {
+    RecordingErrorBoxes boxes;
+    TCom link(nullptr);
+    EXPECT_FALSE(link.OpenComPort(u"/dev/no-such-board-port", kBoardBaud));
+    EXPECT_EQ(link.Kind(), TCom::KindClosed);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].code, 41001);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Cannot open COM port");
+    EXPECT_EQ(link.LastError(), "Cannot open COM port");
+}
+
+TEST(SerialOpenFailure, RefusedSettingsShow41000AndLeaveNothingOpen) {
+    RecordingErrorBoxes boxes;
+    const int fdsBefore = linktest::OpenFdCount();
+    {
+        TCom link(nullptr);
+        EXPECT_FALSE(link.OpenComPort(u"/dev/null", kBoardBaud));  // not a terminal
+        EXPECT_EQ(linktest::OpenFdCount(), fdsBefore + 1);         // only the link's wake signal
+        EXPECT_FALSE(link.Write(reinterpret_cast<const uint8_t*>("x"), 1));
+        EXPECT_EQ(link.LastError(), "Error setting COM port state");
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].code, 41000);
+}
+
+TEST(SerialOpenFailure, DestroyingALinkWhoseOpenFailedReturnsAtOnce) {
+    const auto start = std::chrono::steady_clock::now();
+    {
+        TPacketCom link(false, nullptr, nullptr);
+        EXPECT_FALSE(link.OpenComPort(u"/dev/no-such-board-port", kBoardBaud));
+        EXPECT_FALSE(link.ReaderRunning());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+}

@@ -1,0 +1,52 @@
+#include "LinkTestSupport.h"
+
+#include <dirent.h>
+
+namespace linktest {
+
+void PacketCollector::OnPacket(void* self, const uint8_t* bytes, int count) {
+    auto* c = static_cast<PacketCollector*>(self);
+    std::lock_guard<std::mutex> g(c->lock_);
+    c->packets_.emplace_back(bytes, bytes + count);
+    c->arrived_.notify_all();
+}
+
+bool PacketCollector::WaitFor(size_t count, int ms) {
+    std::unique_lock<std::mutex> g(lock_);
+    return arrived_.wait_for(g, std::chrono::milliseconds(ms), [&] { return packets_.size() >= count; });
+}
+
+std::vector<Bytes> PacketCollector::Packets() {
+    std::lock_guard<std::mutex> g(lock_);
+    return packets_;
+}
+
+RecordingErrorBoxes::RecordingErrorBoxes() : previous_(calvex::SetErrorBoxService(this)) {}
+RecordingErrorBoxes::~RecordingErrorBoxes() { calvex::SetErrorBoxService(previous_); }
+
+void RecordingErrorBoxes::ShowErrorBox(int code, const std::string& text) {
+    std::lock_guard<std::mutex> g(lock_);
+    boxes_.push_back({code, text});
+}
+
+std::vector<RecordingErrorBoxes::Box> RecordingErrorBoxes::Boxes() {
+    std::lock_guard<std::mutex> g(lock_);
+    return boxes_;
+}
+
+namespace {
+int CountEntries(const char* path) {
+    int n = 0;
+    if (DIR* d = opendir(path)) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+}  // namespace
+
+int ThreadCount() { return CountEntries("/proc/self/task"); }
+int OpenFdCount() { return CountEntries("/proc/self/fd"); }
+
+}  // namespace linktest

@@ -1,0 +1,70 @@
+// Small fixtures shared by the link tests.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/ErrorBoxService.h"
+#include "link/TransportFactory.h"
+
+namespace linktest {
+
+using Bytes = std::vector<uint8_t>;
+
+// Collects the packets a link delivers (packet callback of TPacketCom).
+class PacketCollector {
+public:
+    static void OnPacket(void* self, const uint8_t* bytes, int count);
+    bool WaitFor(size_t count, int ms);
+    std::vector<Bytes> Packets();
+
+private:
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    std::vector<Bytes> packets_;
+};
+
+// Records the error boxes shown while it lives.
+class RecordingErrorBoxes : public calvex::ErrorBoxService {
+public:
+    struct Box {
+        int code;
+        std::string text;
+    };
+    RecordingErrorBoxes();
+    ~RecordingErrorBoxes() override;
+    void ShowErrorBox(int code, const std::string& text) override;
+    std::vector<Box> Boxes();
+
+private:
+    std::mutex lock_;
+    std::vector<Box> boxes_;
+    calvex::ErrorBoxService* previous_;
+};
+
+// Restores the real transports when the test ends.
+struct TransportsGuard {
+    ~TransportsGuard() { calvex::Transports() = calvex::TransportFactory::Default(); }
+};
+
+// Threads of this process, and open descriptors.
+int ThreadCount();
+int OpenFdCount();
+
+// Waits (checking every few ms) until `condition` holds or `ms` passed.
+template <typename F>
+bool Eventually(F condition, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace linktest

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "LinkTestSupport.h"
+#include "SimBoard.h"
+#include "link/PacketCom.h"
+#include "link/VelPicComm.h"
+
+using calvex::TPacketCom;
+using calvex::TVelPicComm;
+using linktest::Bytes;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kTimeoutMs = 100;
+
+// A board link whose every packet goes to the programmer channel, over TCP
+// to a simulated board with the given model.
+class ProgrammerChannel : public testing::Test {
+protected:
+    explicit ProgrammerChannel(std::unique_ptr<qtxsim::SimModel> model = std::make_unique<qtxsim::EchoModel>())
+        : board(std::move(model), false), link(false, &ToChannel, &channel), channel(&link, kTimeoutMs) {}
+
+    void SetUp() override { ASSERT_TRUE(link.OpenTcp(u"127.0.0.1", board.ListenTcp())); }
+
+    static void ToChannel(void* channel, const uint8_t* bytes, int count) {
+        static_cast<TVelPicComm*>(channel)->ReceivedPacket(bytes, count);
+    }
+
+    int Exchange(Bytes& buffer, int tries, int maxReply) {
+        return channel.SendGetPacket(buffer.data(), static_cast<int>(buffer.size()), tries, maxReply);
+    }
+
+    qtxsim::SimBoard board;
+    TPacketCom link;
+    TVelPicComm channel;
+};
+
+class LongReplies : public ProgrammerChannel {
+protected:
+    LongReplies()
+        : ProgrammerChannel(std::make_unique<qtxsim::FunctionModel>([](const Bytes& request) {
+              Bytes reply(request[0]);  // the request's first byte says how long the reply is
+              for (size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<uint8_t>(i);
+              return std::vector<Bytes>{reply};
+          })) {}
+};
+
+}  // namespace
+
+TEST_F(ProgrammerChannel, ReplyReplacesTheRequest) {
+    Bytes buffer{0x03, 0x0F, 0x05, 0x7F};
+    EXPECT_EQ(Exchange(buffer, 1, 10), 4);
+    EXPECT_EQ(buffer, (Bytes{0x03, 0x0F, 0x05, 0x7F}));
+    EXPECT_EQ(board.ReceivedCount(), 1u);
+}
+
+TEST_F(ProgrammerChannel, SilentBoardIsAskedTriesTimesOneTimeOutApart) {
+    board.SetSilent(true);
+    Bytes buffer{0x01, 0x02};
+    const auto start = Clock::now();
+    EXPECT_EQ(Exchange(buffer, 3, 10), -1);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(3 * kTimeoutMs));
+    ASSERT_TRUE(board.WaitForPackets(3, 1000));
+    const auto sent = board.Received();
+    ASSERT_EQ(sent.size(), 3u);
+    for (size_t i = 1; i < sent.size(); ++i)
+        EXPECT_GE(sent[i].time - sent[i - 1].time, std::chrono::milliseconds(kTimeoutMs - 10));
+}
+
+TEST_F(ProgrammerChannel, DroppedReplyIsAnsweredOnTheNextTry) {
+    board.DropReplies(1);
+    Bytes buffer{0x09};
+    EXPECT_EQ(Exchange(buffer, 3, 10), 1);
+    EXPECT_EQ(board.ReceivedCount(), 2u);
+}
+
+TEST_F(ProgrammerChannel, NoTriesMeansNoReplyAndNothingSent) {
+    Bytes buffer{0x09};
+    EXPECT_EQ(Exchange(buffer, 0, 10), -1);
+    EXPECT_EQ(Exchange(buffer, -2, 10), -1);
+    EXPECT_FALSE(board.WaitForPackets(1, 100));
+}
+
+TEST_F(ProgrammerChannel, AbortDuringTheWaitReturnsAtOnce) {
+    board.SetSilent(true);
+    channel.SetTimeout(5000);
+    std::thread aborter([&] {
+        board.WaitForPackets(1, 2000);
+        channel.Abort();
+    });
+    Bytes buffer{0x01};
+    const auto start = Clock::now();
+    EXPECT_EQ(Exchange(buffer, 3, 10), -4);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    aborter.join();
+}
+
+TEST_F(ProgrammerChannel, AbortBeforeTheRequestHasNoEffect) {
+    channel.Abort();
+    Bytes buffer{0x05, 0x06};
+    EXPECT_EQ(Exchange(buffer, 1, 10), 2);
+}
+
+TEST_F(ProgrammerChannel, LateReplyIsNotTakenForTheNextRequest) {
+    board.DelayReplies(1, 3 * kTimeoutMs);
+    Bytes first{0xA1};
+    EXPECT_EQ(Exchange(first, 1, 10), -1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * kTimeoutMs));  // the late reply has come
+    board.SetSilent(true);
+    Bytes second{0xB2};
+    EXPECT_EQ(Exchange(second, 1, 10), -1);
+    EXPECT_EQ(second, Bytes{0xB2});
+}
+
+TEST_F(LongReplies, ReplyIsCutToTheCallersLimit) {
+    Bytes buffer(160, 0);
+    buffer[0] = 150;
+    EXPECT_EQ(Exchange(buffer, 1, 20), 20);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(buffer[i], i);
+    EXPECT_EQ(buffer[20], 0);
+}
+
+TEST_F(LongReplies, ReplyIsCutToTheChannelsBuffer) {
+    Bytes buffer(160, 0);
+    buffer[0] = 150;
+    EXPECT_EQ(Exchange(buffer, 1, 150), TVelPicComm::kRxBufferSize);
+    EXPECT_EQ(buffer[99], 99);
+    EXPECT_EQ(buffer[100], 0);
+}
+
+TEST_F(LongReplies, EmptyReplyGivesZero) {
+    Bytes buffer{0};
+    EXPECT_EQ(Exchange(buffer, 1, 20), 0);
+}

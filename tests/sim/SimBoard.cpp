@@ -1,0 +1,377 @@
+#include "SimBoard.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "SimTty.h"
+
+namespace qtxsim {
+
+struct SimBoard::Endpoint {
+    int id;
+    int fd;
+    bool tcp;
+    Deframer deframer;
+};
+
+struct SimBoard::PendingWrite {
+    Clock::time_point due;
+    int endpointId;
+    Bytes bytes;
+    size_t chunk;
+    int gapMs;
+};
+
+namespace {
+
+void WriteAll(int fd, bool tcp, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = tcp ? send(fd, data, size, MSG_NOSIGNAL) : write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+SimBoard::SimBoard(std::unique_ptr<SimModel> model, bool checksumMode)
+    : model_(std::move(model)), checksum_(checksumMode), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    thread_ = std::thread(&SimBoard::Run, this);
+}
+
+SimBoard::~SimBoard() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stopping_ = true;
+    }
+    Wake();
+    thread_.join();
+    for (auto& e : endpoints_) close(e->fd);
+    for (int fd : retired_) close(fd);
+    for (int fd : {ptySlave_, listener_, wakeFd_})
+        if (fd >= 0) close(fd);
+}
+
+void SimBoard::Wake() {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
+}
+
+std::string SimBoard::OpenPty() {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "";
+    // The slave stays open here too, so that the master never reads a
+    // hang-up while the link is between opens.
+    if (!MakeRawTty(slave)) {
+        close(master);
+        close(slave);
+        return "";
+    }
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    const std::string path = ptsname(master);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        ptySlave_ = slave;
+        ptyMaster_ = master;
+        endpoints_.push_back(std::make_unique<Endpoint>(Endpoint{nextEndpointId_++, master, false, Deframer(checksum_)}));
+    }
+    Wake();
+    return path;
+}
+
+int SimBoard::PtyBaud() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return ptyMaster_ < 0 ? -1 : TtyBaud(ptyMaster_);
+}
+
+int SimBoard::ListenTcp(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (listener_ >= 0) close(listener_);
+        listener_ = fd;
+    }
+    Wake();
+    return ntohs(address.sin_port);
+}
+
+void SimBoard::StopListening() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (listener_ < 0) return;
+        // Closed by the simulator's thread, which may be polling it.
+        retired_.push_back(listener_);
+        listener_ = -1;
+    }
+    Wake();
+}
+
+std::vector<ReceivedPacket> SimBoard::Received() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return received_;
+}
+
+size_t SimBoard::ReceivedCount() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return received_.size();
+}
+
+bool SimBoard::WaitForPackets(size_t count, int ms) const {
+    std::unique_lock<std::mutex> g(lock_);
+    return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return received_.size() >= count; });
+}
+
+int SimBoard::TcpConnections() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return static_cast<int>(std::count_if(endpoints_.begin(), endpoints_.end(), [](auto& e) { return e->tcp; }));
+}
+
+bool SimBoard::WaitForTcpConnections(int count, int ms) const {
+    std::unique_lock<std::mutex> g(lock_);
+    return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] {
+        return std::count_if(endpoints_.begin(), endpoints_.end(), [](auto& e) { return e->tcp; }) >= count;
+    });
+}
+
+void SimBoard::SetObserver(std::function<void(const ReceivedPacket&)> observer) {
+    std::lock_guard<std::mutex> g(lock_);
+    observer_ = std::move(observer);
+}
+
+void SimBoard::DropReplies(int count) {
+    std::lock_guard<std::mutex> g(lock_);
+    drop_ = count;
+}
+
+void SimBoard::DelayReplies(int count, int ms) {
+    std::lock_guard<std::mutex> g(lock_);
+    delay_ = count;
+    delayMs_ = ms;
+}
+
+void SimBoard::CorruptReplies(int count) {
+    std::lock_guard<std::mutex> g(lock_);
+    corrupt_ = count;
+}
+
+void SimBoard::SplitReplies(int count, size_t chunk, int gapMs) {
+    std::lock_guard<std::mutex> g(lock_);
+    split_ = count;
+    splitChunk_ = std::max<size_t>(chunk, 1);
+    splitGapMs_ = gapMs;
+}
+
+void SimBoard::SetSilent(bool silent) {
+    std::lock_guard<std::mutex> g(lock_);
+    silent_ = silent;
+}
+
+void SimBoard::GarbageBeforeNextReply(Bytes garbage) {
+    std::lock_guard<std::mutex> g(lock_);
+    garbage_ = std::move(garbage);
+}
+
+void SimBoard::CloseConnections() {
+    std::unique_lock<std::mutex> g(lock_);
+    for (auto& e : endpoints_)
+        if (e->tcp) shutdown(e->fd, SHUT_RDWR);
+    // The thread sees the hang-ups and drops the endpoints.
+    changed_.wait_for(g, std::chrono::seconds(5), [&] {
+        return std::none_of(endpoints_.begin(), endpoints_.end(), [](auto& e) { return e->tcp; });
+    });
+}
+
+void SimBoard::SendPacket(const Bytes& payload) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        const Bytes frame = MakeFrame(payload, checksum_);
+        for (auto& e : endpoints_) pending_.push_back({Clock::now(), e->id, frame, frame.size(), 0});
+    }
+    Wake();
+}
+
+void SimBoard::Run() {
+    for (;;) {
+        std::vector<pollfd> fds{{wakeFd_, POLLIN, 0}};
+        std::vector<int> ids{0};
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (stopping_) return;
+            for (int fd : retired_) close(fd);
+            retired_.clear();
+            if (listener_ >= 0) {
+                fds.push_back({listener_, POLLIN, 0});
+                ids.push_back(-1);
+            }
+            for (auto& e : endpoints_) {
+                fds.push_back({e->fd, POLLIN, 0});
+                ids.push_back(e->id);
+            }
+        }
+        if (poll(fds.data(), fds.size(), NextDueMs()) < 0 && errno != EINTR) return;
+        if (fds[0].revents) {
+            uint64_t value;
+            [[maybe_unused]] ssize_t n = read(wakeFd_, &value, sizeof value);
+        }
+        for (size_t i = 1; i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            if (ids[i] == -1) {
+                const int client = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0) continue;
+                const int on = 1;
+                setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                std::lock_guard<std::mutex> g(lock_);
+                endpoints_.push_back(std::make_unique<Endpoint>(Endpoint{nextEndpointId_++, client, true, Deframer(checksum_)}));
+                changed_.notify_all();
+                continue;
+            }
+            Endpoint* endpoint = nullptr;
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                for (auto& e : endpoints_)
+                    if (e->id == ids[i]) endpoint = e.get();
+            }
+            if (endpoint) ServeReadable(*endpoint);
+        }
+        FlushDue();
+    }
+}
+
+void SimBoard::ServeReadable(Endpoint& endpoint) {
+    uint8_t buffer[1024];
+    const ssize_t n = endpoint.tcp ? recv(endpoint.fd, buffer, sizeof buffer, 0) : read(endpoint.fd, buffer, sizeof buffer);
+    if (n <= 0) {
+        if (endpoint.tcp && !(n < 0 && (errno == EINTR || errno == EAGAIN))) CloseEndpoint(endpoint.id);
+        return;
+    }
+    std::vector<Bytes> packets;
+    endpoint.deframer.Feed(buffer, static_cast<size_t>(n), packets);
+    for (const Bytes& packet : packets) Answer(endpoint.id, packet);
+}
+
+void SimBoard::CloseEndpoint(int endpointId) {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = std::find_if(endpoints_.begin(), endpoints_.end(), [&](auto& e) { return e->id == endpointId; });
+    if (it == endpoints_.end()) return;
+    close((*it)->fd);
+    endpoints_.erase(it);
+    changed_.notify_all();
+}
+
+void SimBoard::Answer(int endpointId, const Bytes& packet) {
+    std::function<void(const ReceivedPacket&)> observer;
+    ReceivedPacket record;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        bool tcp = false;
+        for (auto& e : endpoints_)
+            if (e->id == endpointId) tcp = e->tcp;
+        record = {packet, Clock::now(), tcp};
+        received_.push_back(record);
+        observer = observer_;
+        changed_.notify_all();
+        if (silent_) return;
+    }
+    if (observer) observer(record);
+    const std::vector<Bytes> replies = model_->OnPacket(packet);
+
+    std::lock_guard<std::mutex> g(lock_);
+    for (const Bytes& reply : replies) {
+        if (drop_ > 0) {
+            --drop_;
+            continue;
+        }
+        Bytes content = FrameContent(reply, checksum_);
+        if (corrupt_ > 0 && !content.empty()) {
+            --corrupt_;
+            content.back() ^= 0x5A;
+        }
+        Bytes frame = std::move(garbage_);
+        garbage_.clear();
+        const Bytes wrapped = WrapFrame(content);
+        frame.insert(frame.end(), wrapped.begin(), wrapped.end());
+
+        PendingWrite write{Clock::now(), endpointId, std::move(frame), 0, 0};
+        if (delay_ > 0) {
+            --delay_;
+            write.due += std::chrono::milliseconds(delayMs_);
+        }
+        write.chunk = write.bytes.size();
+        if (split_ > 0) {
+            --split_;
+            write.chunk = splitChunk_;
+            write.gapMs = splitGapMs_;
+        }
+        pending_.push_back(std::move(write));
+    }
+}
+
+int SimBoard::NextDueMs() const {
+    std::lock_guard<std::mutex> g(lock_);
+    if (pending_.empty()) return -1;
+    auto next = std::min_element(pending_.begin(), pending_.end(), [](auto& a, auto& b) { return a.due < b.due; })->due;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(ms, 0));
+}
+
+void SimBoard::FlushDue() {
+    for (;;) {
+        PendingWrite write;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            const auto now = Clock::now();
+            auto it = std::find_if(pending_.begin(), pending_.end(), [&](auto& p) { return p.due <= now; });
+            if (it == pending_.end()) return;
+            write = std::move(*it);
+            pending_.erase(it);
+        }
+        WriteOut(write.endpointId, write.bytes, write.chunk, write.gapMs);
+    }
+}
+
+void SimBoard::WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs) {
+    int fd = -1;
+    bool tcp = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto& e : endpoints_)
+            if (e->id == endpointId) {
+                fd = e->fd;
+                tcp = e->tcp;
+            }
+    }
+    if (fd < 0) return;
+    for (size_t at = 0; at < bytes.size(); at += chunk) {
+        if (at > 0 && gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        WriteAll(fd, tcp, bytes.data() + at, std::min(chunk, bytes.size() - at));
+    }
+}
+
+}  // namespace qtxsim

@@ -1,0 +1,110 @@
+// A simulated controller board for tests: serves a pseudo-terminal and a
+// loopback TCP listener, records every packet it receives with its time,
+// answers through a pluggable model, and injects faults on request.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimFrame.h"
+#include "SimModel.h"
+
+namespace qtxsim {
+
+using Clock = std::chrono::steady_clock;
+
+struct ReceivedPacket {
+    Bytes bytes;  // payload (checksum byte removed in checksum mode)
+    Clock::time_point time;
+    bool overTcp;
+};
+
+class SimBoard {
+public:
+    SimBoard(std::unique_ptr<SimModel> model, bool checksumMode);
+    explicit SimBoard(bool checksumMode = false) : SimBoard(std::make_unique<EchoModel>(), checksumMode) {}
+    ~SimBoard();
+    SimBoard(const SimBoard&) = delete;
+    SimBoard& operator=(const SimBoard&) = delete;
+
+    // Opens a pseudo-terminal in raw mode; returns the path of its slave
+    // side for the link to open ("" on failure).
+    std::string OpenPty();
+    // The baud rate that the link set on the pseudo-terminal.
+    int PtyBaud() const;
+    // Listens on 127.0.0.1 (`port` 0: an ephemeral port); returns the port
+    // or -1. Several connections may be open at once.
+    int ListenTcp(int port = 0);
+    // Closes the listener: later connects are refused.
+    void StopListening();
+
+    // Every packet received so far, in order.
+    std::vector<ReceivedPacket> Received() const;
+    size_t ReceivedCount() const;
+    // True once at least `count` packets were received within `ms`.
+    bool WaitForPackets(size_t count, int ms) const;
+    int TcpConnections() const;
+    bool WaitForTcpConnections(int count, int ms) const;
+    // Called on the simulator's thread for every received packet.
+    void SetObserver(std::function<void(const ReceivedPacket&)> observer);
+
+    // Faults, each for the next `count` replies.
+    void DropReplies(int count);
+    void DelayReplies(int count, int ms);
+    void CorruptReplies(int count);  // last frame byte (the checksum) wrong
+    // Each reply written in pieces of `chunk` bytes, `gapMs` apart.
+    void SplitReplies(int count, size_t chunk, int gapMs);
+    // Records but never answers while set.
+    void SetSilent(bool silent);
+    // Bytes written just before the next reply.
+    void GarbageBeforeNextReply(Bytes garbage);
+    // Closes every TCP connection now.
+    void CloseConnections();
+
+    // Sends an unsolicited packet to every connected endpoint.
+    void SendPacket(const Bytes& payload);
+
+private:
+    struct Endpoint;
+    struct PendingWrite;
+    void Run();
+    void ServeReadable(Endpoint& endpoint);
+    void Answer(int endpointId, const Bytes& packet);
+    void FlushDue();
+    int NextDueMs() const;
+    void WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs);
+    void CloseEndpoint(int endpointId);
+    void Wake();
+
+    std::unique_ptr<SimModel> model_;
+    const bool checksum_;
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    std::vector<std::unique_ptr<Endpoint>> endpoints_;
+    std::vector<PendingWrite> pending_;
+    std::vector<ReceivedPacket> received_;
+    std::function<void(const ReceivedPacket&)> observer_;
+    int ptySlave_ = -1;
+    int ptyMaster_ = -1;
+    int listener_ = -1;
+    std::vector<int> retired_;  // descriptors for the thread to close
+    int nextEndpointId_ = 1;
+    int wakeFd_;
+    bool stopping_ = false;
+
+    int drop_ = 0, delay_ = 0, delayMs_ = 0, corrupt_ = 0, split_ = 0, splitGapMs_ = 0;
+    size_t splitChunk_ = 1;
+    bool silent_ = false;
+    Bytes garbage_;
+
+    std::thread thread_;
+};
+
+}  // namespace qtxsim

@@ -1,0 +1,45 @@
+// What a simulated board answers: one model per board type. The simulator
+// hands each received packet to its model and sends back what it returns.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SimFrame.h"
+
+namespace qtxsim {
+
+class SimModel {
+public:
+    virtual ~SimModel() = default;
+    // Runs on the simulator's thread; returns the payloads of the replies
+    // (none, one or several).
+    virtual std::vector<Bytes> OnPacket(const Bytes& packet) = 0;
+};
+
+// Answers every packet with a copy of itself.
+class EchoModel final : public SimModel {
+public:
+    std::vector<Bytes> OnPacket(const Bytes& packet) override { return {packet}; }
+};
+
+// Answers through a function (tests shape replies on the spot).
+class FunctionModel final : public SimModel {
+public:
+    explicit FunctionModel(std::function<std::vector<Bytes>(const Bytes&)> f) : f_(std::move(f)) {}
+    std::vector<Bytes> OnPacket(const Bytes& packet) override { return f_(packet); }
+
+private:
+    std::function<std::vector<Bytes>(const Bytes&)> f_;
+};
+
+// Models by name, for the command-line simulator. "echo" is built in;
+// board models register themselves.
+using ModelFactory = std::function<std::unique_ptr<SimModel>()>;
+void RegisterModel(const std::string& name, ModelFactory factory);
+std::unique_ptr<SimModel> MakeModel(const std::string& name);  // nullptr: unknown
+std::vector<std::string> ModelNames();
+
+}  // namespace qtxsim
