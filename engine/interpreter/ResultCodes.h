@@ -1,0 +1,60 @@
+// The result-code vocabulary of statements, channels and board drivers, and
+// what each code makes the error report do.
+#pragma once
+
+#include <cstdint>
+
+namespace calvex {
+
+using ResultCode = int32_t;
+
+// The failure reaction a statement's ELSE clause selects.
+enum ConditionMode : int32_t {
+    kAbort = 0,     // the script stops
+    kContinue = 1,  // counted, the script goes on
+    kAbortAll = 2,  // the run stops
+    kIgnore = 3,    // nothing is reported
+};
+
+enum RunState : int32_t {
+    kStopped = 0,
+    kRunning = 1,
+    kAborted = 2,
+};
+
+namespace result {
+constexpr ResultCode kSuccess = 0;
+constexpr ResultCode kMessageLogged = 8;    // the failing code logged its own message
+constexpr ResultCode kLocationOnly = 9;     // the message was logged, add the location
+constexpr ResultCode kFormatSpecifier = 11;
+constexpr ResultCode kDivisionByZero = 12;
+constexpr ResultCode kTextOperand = 27;
+constexpr ResultCode kLimitUndefined = 39;
+constexpr ResultCode kNoLowLimit = 40;
+constexpr ResultCode kNoHighLimit = 41;
+}  // namespace result
+
+// How the report of one code looks.
+enum class MessageForm {
+    kFixed,          // the message resource as it is
+    kWithText,       // the resource filled with the report's text
+    kStatementText,  // the resource filled with the statement's text (ASK)
+    kFileOrGeneric,  // with a text: the file message, without: the generic one
+    kNone,           // no message and no location (the caller logged its own)
+    kLocationOnly,   // no message, only the location
+    kInternal,       // the internal-error message
+};
+
+struct ResultCodeInfo {
+    ResultCode code;
+    int resource;          // 0 when the code has no message of its own
+    MessageForm form;
+    int locationLevel;     // level of the location line
+    bool abortsRun;        // moves the run state to aborted whatever the kind
+    int alternateResource; // kFileOrGeneric: message for an empty text
+};
+
+// The row of `code`; codes outside the table get the internal-error row.
+ResultCodeInfo LookUpResultCode(ResultCode code);
+
+}  // namespace calvex
