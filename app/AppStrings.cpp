@@ -4,6 +4,18 @@ namespace {
 
 // Sorted by id.
 constexpr platform::StringResource kStrings[] = {
+    {10010, "PCB Manager"},
+    {10011, "Add/modify PCBs"},
+    {10012, "Test"},
+    {10013, "Testing environment"},
+    {10014, "Edit & Debug"},
+    {10015, "Script Editing & Debugging"},
+    {10016, "Tools"},
+    {10017, "Self-test & Firmware update"},
+    {10018, "User data"},
+    {10040, "Abort the currently running test and close %s?"},
+    {10041, "There is an unsaved script in the editor.\nDiscard the changes and close %s?"},
+    {10042, "%s is already running....."},
     {51408, "Test Head T1"},
     {51409, "Test Head T2"},
     {51410, "Test Head T3"},

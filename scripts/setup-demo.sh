@@ -8,8 +8,13 @@ DEMO=${1:-$ROOT/demo}
 mkdir -p "$DEMO/etc/Marnox" "$DEMO/config" "$DEMO/data/Data" "$DEMO/data/PCBs" "$DEMO/data/Log"
 DEMO=$(cd "$DEMO" && pwd)
 
-if [ ! -f "$DEMO/etc/Marnox/Ordwin.ini" ]; then
-  printf '[Settings]\nDataDir=%s\n' "$DEMO/data" > "$DEMO/etc/Marnox/Ordwin.ini"
+# The program takes its name, and so its settings file, from its file name.
+if [ ! -f "$DEMO/etc/Marnox/ordwin.ini" ]; then
+  {
+    printf '[Settings]\nDataDir=%s\n' "$DEMO/data"
+    printf 'HomePageUrl=https://marnox.example/\n'
+    printf 'FootprintUrl=https://marnox.example/footprints/\n'
+  } > "$DEMO/etc/Marnox/ordwin.ini"
 fi
 # Keys the programs read at run time instead of carrying them as literals.
 if [ ! -f "$DEMO/etc/Marnox/Keys.ini" ]; then

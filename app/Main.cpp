@@ -1,0 +1,376 @@
+#include "Main.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "AppStrings.h"
+#include "ClickLabel.h"
+#include "PromptService.h"
+#include "StartUp.h"
+#include "TileButton.h"
+#include "platform/Path.h"
+
+namespace {
+
+// Colours of the design, as Windows colour values.
+constexpr int kBarColour = 2793216;
+constexpr int kTitleColour = 4538695;
+constexpr int kGreyTile = 8421504;
+
+constexpr QMargins kHomeIndents(64, 40, 64, 40);
+
+constexpr int kAbortAndClose = 10040;
+constexpr int kDiscardAndClose = 10041;
+
+// Settings values holding the maker's web pages (deployment settings).
+constexpr const char* kFootprintUrlValue = "FootprintUrl";
+constexpr const char* kHomePageUrlValue = "HomePageUrl";
+
+QString Text(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+
+QString DocumentOfTile(int tag) {
+    switch (tag) {
+    case TMainScreen::kTagScriptLanguageDoc: return QStringLiteral("Test Language Description.pdf");
+    case TMainScreen::kTagReferenceManualDoc: return QStringLiteral("Jigbox Hardware Reference Manual.pdf");
+    case TMainScreen::kTagSetUpManualDoc: return QStringLiteral("Jigbox Set Up Manual.pdf");
+    default: return {};
+    }
+}
+
+QWidget* PlaceholderScreen(const QString& name, QWidget* parent) {
+    auto* screen = new QWidget(parent);
+    screen->setObjectName(name);
+    return screen;
+}
+
+}  // namespace
+
+TMainScreen::TMainScreen(TStartUp& startUp, QWidget* parent)
+    : QWidget(parent),
+      programName_(QString::fromStdString(startUp.ProgramName())),
+      fileVersion_(QStringLiteral(ORDWIN_VERSION)),
+      instance_(startUp.TakeInstanceLock()),
+      options_(startUp.TakeOptions()),
+      database_(startUp.TakeDatabase()),
+      openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    setObjectName(QStringLiteral("MainScreen"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setWindowTitle(programName_ + QLatin1Char(' ') + fileVersion_);
+    setStyleSheet(QStringLiteral("TMainScreen { background: #F4F4F4; }"));
+
+    parentPanel_ = new QWidget(this);
+    parentPanel_->setObjectName(QStringLiteral("ParentPanel"));
+    parentPanel_->hide();
+
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(BuildTileControl());
+    for (const auto& [tag, tile] : tiles_)
+        if (tag == kTagChooser || tag == kTagTest || tag == kTagEditor || tag == kTagTools || tag == kTagUserData)
+            BuildDetailPage(tile);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pages_, 1);
+    layout->addWidget(BuildBottomBar());
+
+    CreateScreens();
+    settingsGroup_->hide();
+}
+
+TMainScreen::~TMainScreen() {
+    closing_ = true;
+    // Whatever way the program ends, a running test is stopped and the
+    // engine closed before the screens that receive its callbacks go, and
+    // the screens (which hold the database cursors) before the connection.
+    if (links_.closeEngine) links_.closeEngine();
+    DeleteScreens();
+    if (database_) database_->Close();
+}
+
+QWidget* TMainScreen::BuildTileControl() {
+    tileControl_ = new QWidget;
+    tileControl_->setObjectName(QStringLiteral("dxTile"));
+    auto* layout = new QVBoxLayout(tileControl_);
+    layout->setContentsMargins(kHomeIndents);
+    layout->setSpacing(24);
+
+    auto* title = new QLabel(programName_, tileControl_);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(32);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(ColourFromBgr(kTitleColour).name()));
+    layout->addWidget(title);
+
+    auto* groups = new QHBoxLayout;
+    groups->setSpacing(48);
+    groups->addWidget(BuildTileGroup(QStringLiteral("Testing"),
+                                     {AddTile(kTagChooser, Text(10010), Text(10011), 11949317),
+                                      AddTile(kTagTest, Text(10012), Text(10013), 2793216),
+                                      AddTile(kTagEditor, Text(10014), Text(10015), 1316030),
+                                      AddTile(kTagTools, Text(10016), Text(10017), kGreyTile)}),
+                      0, Qt::AlignTop);
+    groups->addWidget(BuildTileGroup(QStringLiteral("Documentation"),
+                                     {AddTile(kTagScriptLanguageDoc, QStringLiteral("Marnox Script Language"), {}, 11949317),
+                                      AddTile(kTagReferenceManualDoc, QStringLiteral("Jigbox Reference Manual"), {}, 2793216),
+                                      AddTile(kTagSetUpManualDoc, QStringLiteral("Jigbox Set Up Manual"), {}, 1316030),
+                                      AddTile(0, {}, {}, kGreyTile)}),
+                      0, Qt::AlignTop);
+    settingsGroup_ = BuildTileGroup(QStringLiteral("Settings"), {AddTile(kTagUserData, Text(10018), Text(10019), kGreyTile)});
+    groups->addWidget(settingsGroup_, 0, Qt::AlignTop);
+    groups->addStretch();
+    layout->addLayout(groups);
+    layout->addStretch();
+    return tileControl_;
+}
+
+QWidget* TMainScreen::BuildTileGroup(const QString& title, const std::vector<TTileButton*>& tiles) {
+    auto* group = new QWidget;
+    group->setObjectName(title + QStringLiteral("Group"));
+    auto* layout = new QGridLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* caption = new QLabel(title, group);
+    QFont font = caption->font();
+    font.setPointSize(14);
+    caption->setFont(font);
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(ColourFromBgr(kTitleColour).name()));
+    layout->addWidget(caption, 0, 0, 1, 2);
+    for (size_t i = 0; i < tiles.size(); ++i)
+        layout->addWidget(tiles[i], 1 + static_cast<int>(i) / 2, static_cast<int>(i) % 2);
+    return group;
+}
+
+TTileButton* TMainScreen::AddTile(int tag, const QString& caption, const QString& subtitle, int bgrColour) {
+    auto* tile = new TTileButton(tag, caption, subtitle, ColourFromBgr(bgrColour));
+    if (tag == 0) return tile;  // the picture tile does nothing
+    tiles_[tag] = tile;
+    if (DocumentOfTile(tag).isEmpty())
+        connect(tile, &QPushButton::clicked, this, [this, tag] { ActivateDetail(tag); });
+    else
+        connect(tile, &QPushButton::clicked, this, [this, tag] { TdlDocActivateDetail(tag); });
+    return tile;
+}
+
+void TMainScreen::BuildDetailPage(TTileButton* tile) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("page%1").arg(tile->Tag()));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* header = new QWidget(page);
+    header->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(ColourFromBgr(kBarColour).name()));
+    auto* headerLayout = new QHBoxLayout(header);
+    auto* back = new QToolButton(header);
+    back->setObjectName(QStringLiteral("BackButton"));
+    back->setText(QStringLiteral("\u2190"));
+    back->setAutoRaise(true);
+    connect(back, &QToolButton::clicked, this, &TMainScreen::DeactivateDetail);
+    auto* caption = new QLabel(tile->Caption(), header);
+    QFont font = caption->font();
+    font.setPointSize(18);
+    caption->setFont(font);
+    headerLayout->addWidget(back);
+    headerLayout->addWidget(caption, 1);
+    layout->addWidget(header);
+
+    auto* content = new QVBoxLayout;
+    layout->addLayout(content, 1);
+    pages_->addWidget(page);
+    detailPages_[tile->Tag()] = {page, content};
+}
+
+QWidget* TMainScreen::BuildBottomBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("BottomBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#BottomBar { background: %1; } QLabel { color: white; }")
+                           .arg(ColourFromBgr(kBarColour).name()));
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(12, 6, 12, 6);
+
+    auto* support = new TClickLabel(QStringLiteral("     Support |"), QStringLiteral("Issue a support ticket"), bar);
+    auto* footprints = new TClickLabel(QStringLiteral("|    Foot prints    |"), QStringLiteral("Download foot print libraries"), bar);
+    auto* version = new TClickLabel(fileVersion_, {}, bar);
+    logFileLabel_ = new TClickLabel(QStringLiteral("|    Log file     |"), QStringLiteral("Open log file of last run test session"), bar);
+    auto* logo = new TClickLabel(QStringLiteral("MARNOX"), {}, bar);
+    QFont logoFont = logo->font();
+    logoFont.setBold(true);
+    logoFont.setPointSize(14);
+    logo->setFont(logoFont);
+    auto* close = new QPushButton(QStringLiteral("Close"), bar);
+    close->setObjectName(QStringLiteral("CloseButton"));
+
+    connect(support, &TClickLabel::clicked, this, &TMainScreen::Label1Click);
+    connect(version, &TClickLabel::clicked, this, &TMainScreen::Label1Click);
+    connect(footprints, &TClickLabel::clicked, this, &TMainScreen::FootPrintLabelClick);
+    connect(logFileLabel_, &TClickLabel::clicked, this, &TMainScreen::LogFileLabelClick);
+    connect(logo, &TClickLabel::clicked, this, &TMainScreen::MarnoxLogoClick);
+    connect(close, &QPushButton::clicked, this, &TMainScreen::CloseButtonClick);
+
+    layout->addWidget(logo);
+    layout->addSpacing(24);
+    for (QWidget* label : std::initializer_list<QWidget*>{support, footprints, logFileLabel_, version}) layout->addWidget(label);
+    layout->addStretch();
+    layout->addWidget(close);
+    return bar;
+}
+
+// The screens that later parts of the program fill in; each starts as an
+// empty page of its tile.
+void TMainScreen::CreateScreens() {
+    frChooser_ = PlaceholderScreen(QStringLiteral("frChooser"), parentPanel_);
+    frRunAndDebug_ = PlaceholderScreen(QStringLiteral("frRunAndDebug"), parentPanel_);
+    frTools_ = PlaceholderScreen(QStringLiteral("frTools"), parentPanel_);
+    frUserData_ = PlaceholderScreen(QStringLiteral("frUserData"), parentPanel_);
+}
+
+void TMainScreen::DeleteScreens() {
+    for (QWidget** screen : {&frChooser_, &frRunAndDebug_, &frTools_, &frUserData_}) {
+        delete *screen;
+        *screen = nullptr;
+    }
+}
+
+void TMainScreen::SetActivePcb(const QString& name, const QString& directory, bool selfTest) {
+    selfTestActive_ = selfTest;
+    if (links_.setActivePcb) links_.setActivePcb(name, directory);
+}
+
+void TMainScreen::SetEditorEnabled(bool enabled) { tiles_.at(kTagEditor)->setEnabled(enabled); }
+
+void TMainScreen::ActivateTile(int tag) {
+    if (detailPages_.count(tag)) ActivateDetail(tag);
+}
+
+QMargins TMainScreen::TileIndents() const { return tileControl_->layout()->contentsMargins(); }
+
+bool TMainScreen::LogFileLinkShown() const { return !logFileLabel_->isHidden(); }
+
+void TMainScreen::ShowOnPage(int tag, QWidget* screen) {
+    screen->setParent(detailPages_.at(tag).page);
+    detailPages_.at(tag).content->addWidget(screen);
+    screen->show();
+}
+
+void TMainScreen::ParkScreen(QWidget* screen) {
+    screen->hide();
+    screen->setParent(parentPanel_);
+}
+
+void TMainScreen::PlaceScreens(int tag) {
+    switch (tag) {
+    case kTagChooser:
+        ParkScreen(frRunAndDebug_);
+        ShowOnPage(tag, frChooser_);
+        logFileLabel_->hide();
+        break;
+    case kTagTest:
+    case kTagEditor:
+        if (links_.setRunAndDebugLayout) links_.setRunAndDebugLayout(tag == kTagEditor);
+        ParkScreen(frChooser_);
+        ShowOnPage(tag, frRunAndDebug_);
+        logFileLabel_->show();
+        break;
+    case kTagTools:
+    case kTagUserData:
+        ParkScreen(frChooser_);
+        ParkScreen(frRunAndDebug_);
+        ShowOnPage(tag, tag == kTagTools ? frTools_ : frUserData_);
+        logFileLabel_->hide();
+        break;
+    default: break;
+    }
+}
+
+void TMainScreen::ActivateDetail(int tag) {
+    if (!detailPages_.count(tag)) return;
+    PlaceScreens(tag);
+    if (tag == kTagChooser && selfTestActive_) {
+        if (links_.deactivateActivePcb) links_.deactivateActivePcb();
+        selfTestActive_ = false;
+    }
+    openPages_.push_back(tag);
+    ShowTopPage();
+}
+
+void TMainScreen::DeactivateDetail() {
+    if (openPages_.empty()) return;
+    if (openPages_.back() == kTagTools && !closing_ && links_.hideFirmwareUpdatePanel) links_.hideFirmwareUpdatePanel();
+    openPages_.pop_back();
+    // The page below gets its screens back: one screen may have moved to the
+    // page that was on top.
+    if (!openPages_.empty()) PlaceScreens(openPages_.back());
+    ShowTopPage();
+}
+
+void TMainScreen::ShowTopPage() {
+    if (openPages_.empty()) {
+        tileControl_->layout()->setContentsMargins(kHomeIndents);
+        pages_->setCurrentWidget(tileControl_);
+    } else {
+        tileControl_->layout()->setContentsMargins(0, 0, 0, 0);
+        pages_->setCurrentWidget(detailPages_.at(openPages_.back()).page);
+    }
+}
+
+void TMainScreen::TdlDocActivateDetail(int tag) {
+    const QString file = DocumentOfTile(tag);
+    if (file.isEmpty()) return;
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Doc/") + file);
+    // A manual that is not installed shows nothing.
+    if (QFileInfo::exists(path)) openUrl_(QUrl::fromLocalFile(path));
+}
+
+void TMainScreen::Label1Click() { ActivateTile(kTagUserData); }
+
+void TMainScreen::OpenSettingsUrl(const char* valueName) {
+    std::string address;
+    if (options_->ReadRegistryString(valueName, address) && !address.empty())
+        openUrl_(QUrl(QString::fromStdString(address)));
+}
+
+void TMainScreen::FootPrintLabelClick() { OpenSettingsUrl(kFootprintUrlValue); }
+void TMainScreen::MarnoxLogoClick() { OpenSettingsUrl(kHomePageUrlValue); }
+
+void TMainScreen::LogFileLabelClick() {
+    if (links_.openLastLogFile) links_.openLastLogFile();
+}
+
+bool TMainScreen::AskBeforeClosing(int resource) {
+    const QString text = QString::fromUtf8(AppStrings().Format(resource, programName_.toUtf8().constData()));
+    return PromptService::Current().Show(PromptService::Icon::Question, QString(), text, PromptService::Buttons::YesNo) ==
+           PromptService::Answer::Yes;
+}
+
+bool TMainScreen::CanClose() {
+    if (links_.isTestRunning && links_.isTestRunning() && !AskBeforeClosing(kAbortAndClose)) return false;
+    if (links_.hasUnsavedScript && links_.hasUnsavedScript() && !AskBeforeClosing(kDiscardAndClose)) return false;
+    return true;
+}
+
+// The deciphered self-test script must not outlive the program.
+void TMainScreen::DeleteSelfTestScript() {
+    const std::string path = platform::JoinPath(options_->DataDir(), "PCBs/SelfTest/SelfTest.tdl");
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+void TMainScreen::CloseButtonClick() {
+    if (!CanClose()) return;
+    closing_ = true;
+    DeleteSelfTestScript();
+    // The event loop ends and the window is destroyed in order (see the
+    // destructor); the program then ends with exit code 0.
+    QCoreApplication::exit(0);
+}

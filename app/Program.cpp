@@ -1,0 +1,15 @@
+#include "Program.h"
+
+#include <QApplication>
+
+#include "Main.h"
+#include "StartUp.h"
+
+int RunOrdwin(const QString& executablePath) {
+    TStartUp startUp(executablePath);
+    if (!startUp.Run()) return 0;
+    TMainScreen mainScreen(startUp);
+    mainScreen.showMaximized();
+    QApplication::exec();
+    return 0;
+}

@@ -1,0 +1,30 @@
+// Keeps the program to one running copy per user: the first copy holds an
+// exclusive lock on a file named after the program and the user, which the
+// system drops when the process ends, however it ends. Two copies started
+// at once cannot both miss the lock, and cannot both be refused.
+#pragma once
+
+#include <string>
+
+class TSingleInstance {
+public:
+    enum class State {
+        First,           // this copy holds the lock
+        AlreadyRunning,  // another copy holds it
+        Unknown,         // the lock could not be used; start-up goes on
+    };
+
+    explicit TSingleInstance(const std::string& programName);
+    ~TSingleInstance();
+    TSingleInstance(const TSingleInstance&) = delete;
+    TSingleInstance& operator=(const TSingleInstance&) = delete;
+
+    State GetState() const { return state_; }
+
+    // $XDG_RUNTIME_DIR (else /tmp) + "/<program, lower case>-<uid>.lock".
+    static std::string LockPath(const std::string& programName);
+
+private:
+    int fd_ = -1;
+    State state_ = State::Unknown;
+};

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <fstream>
+#include <memory>
+
+#include "Main.h"
+#include "ProgramFixture.h"
+#include "StartUp.h"
+#include "TileButton.h"
+
+namespace {
+
+class MainScreenTest : public ::testing::Test {
+protected:
+    MainScreenTest() {
+        dataDir = program.MakeDataDir("data");
+        program.SetDataDir("Probe", dataDir, false);
+        TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
+        EXPECT_TRUE(startUp.Run());
+        screen = std::make_unique<TMainScreen>(startUp);
+        screen->SetUrlOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
+
+    bool ShownOn(QWidget* frame, int tag) const {
+        return frame->parentWidget() && frame->parentWidget()->objectName() == QStringLiteral("page%1").arg(tag);
+    }
+
+    ProgramFixture program;
+    std::filesystem::path dataDir;
+    std::unique_ptr<TMainScreen> screen;
+    std::vector<QUrl> opened;
+};
+
+TEST_F(MainScreenTest, CaptionTilesAndScreens) {
+    EXPECT_EQ(screen->windowTitle(), QStringLiteral("Probe " ORDWIN_VERSION));
+    EXPECT_TRUE(screen->FixtureMode());
+    EXPECT_NE(screen->Database(), nullptr);
+    const std::tuple<int, const char*, const char*> tiles[] = {
+        {100, "PCB Manager", "Add/modify PCBs"},
+        {101, "Test", "Testing environment"},
+        {102, "Edit & Debug", "Script Editing & Debugging"},
+        {103, "Tools", "Self-test & Firmware update"},
+        {300, "User data", ""},
+    };
+    for (const auto& [tag, caption, subtitle] : tiles) {
+        auto* tile = screen->findChild<TTileButton*>(QStringLiteral("tile%1").arg(tag));
+        ASSERT_NE(tile, nullptr) << tag;
+        EXPECT_EQ(tile->Caption(), QString::fromUtf8(caption));
+        EXPECT_EQ(tile->Subtitle(), QString::fromUtf8(subtitle));
+    }
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("SettingsGroup"))->isHidden());
+    for (QWidget* frame : {screen->Chooser(), screen->RunAndDebug(), screen->Tools(), screen->UserData()})
+        ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(screen->TileIndents(), QMargins(64, 40, 64, 40));
+}
+
+TEST_F(MainScreenTest, DetailPagesCountAndIndentsFollowThem) {
+    screen->ActivateTile(TMainScreen::kTagTools);
+    screen->ActivateTile(TMainScreen::kTagChooser);
+    EXPECT_EQ(screen->OpenDetailPages(), 2);
+    EXPECT_EQ(screen->ShownPage(), 100);
+    EXPECT_TRUE(ShownOn(screen->Chooser(), 100));
+    EXPECT_EQ(screen->TileIndents(), QMargins(0, 0, 0, 0));
+
+    screen->ActivateTile(104);
+    screen->ActivateTile(301);
+    screen->ActivateTile(200);
+    EXPECT_EQ(screen->OpenDetailPages(), 2) << "tags without a detail page do nothing";
+
+    screen->DeactivateDetail();
+    EXPECT_EQ(screen->ShownPage(), 103);
+    EXPECT_EQ(screen->TileIndents(), QMargins(0, 0, 0, 0));
+    screen->DeactivateDetail();
+    EXPECT_EQ(screen->OpenDetailPages(), 0);
+    EXPECT_EQ(screen->TileIndents(), QMargins(64, 40, 64, 40));
+}
+
+TEST_F(MainScreenTest, EachTilePlacesItsScreen) {
+    std::vector<bool> layouts;
+    screen->Links().setRunAndDebugLayout = [&](bool edit) { layouts.push_back(edit); };
+    struct Case {
+        int tag;
+        QWidget* shown;
+        bool logLink;
+    };
+    const Case cases[] = {
+        {100, screen->Chooser(), false}, {101, screen->RunAndDebug(), true}, {102, screen->RunAndDebug(), true},
+        {103, screen->Tools(), false},   {300, screen->UserData(), false},
+    };
+    for (const Case& c : cases) {
+        screen->ActivateTile(c.tag);
+        EXPECT_TRUE(ShownOn(c.shown, c.tag)) << c.tag;
+        EXPECT_EQ(screen->LogFileLinkShown(), c.logLink) << c.tag;
+        screen->DeactivateDetail();
+    }
+    EXPECT_EQ(layouts, (std::vector<bool>{false, true}));
+
+    // The run-and-debug screen comes back to the test page below the editor.
+    screen->ActivateTile(101);
+    screen->ActivateTile(102);
+    screen->DeactivateDetail();
+    EXPECT_TRUE(ShownOn(screen->RunAndDebug(), 101));
+    EXPECT_EQ(layouts.back(), false);
+}
+
+TEST_F(MainScreenTest, SupportLabelOpensUserData) {
+    screen->Label1Click();
+    EXPECT_EQ(screen->ShownPage(), 300);
+}
+
+TEST_F(MainScreenTest, PcbManagerDeactivatesTheSelfTestPcbOnce) {
+    int deactivations = 0;
+    std::vector<QString> activePcbs;
+    screen->Links().deactivateActivePcb = [&] { ++deactivations; };
+    screen->Links().setActivePcb = [&](const QString& name, const QString&) { activePcbs.push_back(name); };
+    screen->SetActivePcb(QStringLiteral("SelfTest"), QStringLiteral("/x"), true);
+    EXPECT_TRUE(screen->SelfTestPcbActive());
+    screen->ActivateTile(100);
+    screen->DeactivateDetail();
+    screen->ActivateTile(100);
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_FALSE(screen->SelfTestPcbActive());
+    EXPECT_EQ(activePcbs, std::vector<QString>{QStringLiteral("SelfTest")});
+}
+
+TEST_F(MainScreenTest, LeavingToolsHidesTheFirmwareUpdatePanel) {
+    int hidden = 0;
+    screen->Links().hideFirmwareUpdatePanel = [&] { ++hidden; };
+    screen->ActivateTile(103);
+    screen->DeactivateDetail();
+    screen->ActivateTile(100);
+    screen->DeactivateDetail();
+    EXPECT_EQ(hidden, 1);
+}
+
+TEST_F(MainScreenTest, EditorTileCanBeDisabled) {
+    auto* tile = screen->findChild<TTileButton*>(QStringLiteral("tile102"));
+    screen->SetEditorEnabled(false);
+    EXPECT_FALSE(tile->isEnabled());
+    screen->SetEditorEnabled(true);
+    EXPECT_TRUE(tile->isEnabled());
+}
+
+struct CloseCase {
+    const char* label;
+    bool testRunning;
+    bool unsavedScript;
+    std::vector<PromptService::Answer> answers;
+    bool canClose;
+    std::vector<QString> questions;
+};
+
+TEST_F(MainScreenTest, CanCloseAsksItsQuestions) {
+    const QString abort = QStringLiteral("Abort the currently running test and close Probe?");
+    const QString discard = QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close Probe?");
+    using A = PromptService::Answer;
+    const CloseCase cases[] = {
+        {"idle", false, false, {}, true, {}},
+        {"test running, yes", true, false, {A::Yes}, true, {abort}},
+        {"test running, no", true, false, {A::No}, false, {abort}},
+        {"unsaved, no", false, true, {A::No}, false, {discard}},
+        {"both, yes and yes", true, true, {A::Yes, A::Yes}, true, {abort, discard}},
+        {"both, no stops asking", true, true, {A::No}, false, {abort}},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        program.prompts.prompts.clear();
+        program.prompts.answers.assign(c.answers.begin(), c.answers.end());
+        screen->Links().isTestRunning = [&] { return c.testRunning; };
+        screen->Links().hasUnsavedScript = [&] { return c.unsavedScript; };
+        EXPECT_EQ(screen->CanClose(), c.canClose);
+        std::vector<QString> asked;
+        for (const auto& prompt : program.prompts.prompts) {
+            asked.push_back(prompt.text);
+            EXPECT_EQ(prompt.icon, PromptService::Icon::Question);
+            EXPECT_EQ(prompt.buttons, PromptService::Buttons::YesNo);
+            EXPECT_EQ(prompt.title, QString());
+        }
+        EXPECT_EQ(asked, c.questions);
+    }
+}
+
+TEST_F(MainScreenTest, CloseButtonRemovesTheDecipheredSelfTestScript) {
+    const auto script = dataDir / "PCBs" / "SelfTest" / "SelfTest.tdl";
+    std::filesystem::create_directories(script.parent_path());
+    std::ofstream(script) << "secret";
+    screen->Links().isTestRunning = [] { return true; };
+
+    program.prompts.answers = {PromptService::Answer::No};
+    screen->CloseButtonClick();
+    EXPECT_FALSE(screen->Closing());
+    EXPECT_TRUE(std::filesystem::exists(script));
+
+    program.prompts.answers = {PromptService::Answer::Yes};
+    screen->CloseButtonClick();
+    EXPECT_TRUE(screen->Closing());
+    EXPECT_FALSE(std::filesystem::exists(script));
+    screen->CloseButtonClick();  // a missing file is no error
+}
+
+TEST_F(MainScreenTest, EndingClosesTheEngineBeforeTheScreens) {
+    std::vector<std::string> order;
+    TMainScreen* window = screen.get();
+    screen->Links().closeEngine = [&] { order.push_back(window->Chooser() ? "engine, screens alive" : "engine late"); };
+    QObject::connect(screen->Chooser(), &QObject::destroyed, [&] { order.push_back("screens"); });
+    screen.reset();
+    EXPECT_EQ(order, (std::vector<std::string>{"engine, screens alive", "screens"}));
+}
+
+TEST_F(MainScreenTest, DocumentationTilesOpenInstalledManualsOnly) {
+    const QDir docs(QCoreApplication::applicationDirPath() + QStringLiteral("/Doc"));
+    const bool madeDocs = !docs.exists();
+    if (madeDocs) QDir().mkpath(docs.path());
+    const QString manual = docs.filePath(QStringLiteral("Jigbox Set Up Manual.pdf"));
+    const bool madeManual = !QFile::exists(manual);
+    if (madeManual) std::ofstream(manual.toStdString()) << "%PDF";
+    const bool otherInstalled = QFile::exists(docs.filePath(QStringLiteral("Test Language Description.pdf")));
+
+    screen->TdlDocActivateDetail(202);
+    screen->TdlDocActivateDetail(203);
+    screen->TdlDocActivateDetail(200);
+    ASSERT_EQ(opened.size(), otherInstalled ? 2u : 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(manual));
+
+    if (madeManual) QFile::remove(manual);
+    if (madeDocs) QDir().rmdir(docs.path());
+}
+
+TEST_F(MainScreenTest, WebLinksComeFromTheSettings) {
+    screen->FootPrintLabelClick();
+    EXPECT_TRUE(opened.empty()) << "no address configured";
+    const auto file = program.Folder() / "machine" / "Marnox" / "Probe.ini";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "[Settings]\nFootprintUrl=https://example.com/footprints\nHomePageUrl=https://example.com/\n";
+    screen->FootPrintLabelClick();
+    screen->MarnoxLogoClick();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://example.com/footprints")));
+    EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://example.com/")));
+}
+
+TEST_F(MainScreenTest, Screenshot) {
+    // As the shipped program shows itself.
+    screen.reset();
+    program.SetDataDir("ordwin", dataDir, false);
+    TStartUp startUp(QStringLiteral("/usr/bin/ordwin"));
+    ASSERT_TRUE(startUp.Run());
+    TMainScreen shipped(startUp);
+    shipped.setFixedSize(1280, 800);
+    shipped.show();
+    QCoreApplication::processEvents();
+    const QPixmap shot = shipped.grab();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(1280, 800));
+    std::filesystem::create_directories(ORDWIN_SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.save(QStringLiteral(ORDWIN_SCREENSHOT_DIR "/main-window.png")));
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include "ProgramFixture.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "ProgramName.h"
+#include "platform/Settings.h"
+
+ProgramFixture::ProgramFixture() {
+    std::filesystem::create_directories(folder_.Path() / "machine");
+    std::filesystem::create_directories(folder_.Path() / "user");
+    std::filesystem::create_directories(folder_.Path() / "run");
+    platform::Settings::Instance().SetRoots((folder_.Path() / "machine").string(), (folder_.Path() / "user").string());
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) savedRuntimeDir_ = old;
+    setenv("XDG_RUNTIME_DIR", (folder_.Path() / "run").c_str(), 1);
+}
+
+ProgramFixture::~ProgramFixture() {
+    if (savedRuntimeDir_.empty())
+        unsetenv("XDG_RUNTIME_DIR");
+    else
+        setenv("XDG_RUNTIME_DIR", savedRuntimeDir_.c_str(), 1);
+}
+
+void ProgramFixture::SetDataDir(const std::string& program, const std::filesystem::path& dataDir, bool machineWide) {
+    auto& settings = platform::Settings::Instance();
+    const std::string key = SettingsKeyOf(program);
+    if (!machineWide) {
+        settings.Write(key, "DataDir", dataDir.string());
+        return;
+    }
+    const std::filesystem::path file = settings.FileOf(platform::SettingsScope::Machine, key);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "[" << platform::Settings::SectionOf(key) << "]\nDataDir=" << dataDir.string() << "\n";
+}
+
+std::filesystem::path ProgramFixture::MakeDataDir(const std::string& name) {
+    const std::filesystem::path dataDir = folder_.Path() / name;
+    std::filesystem::create_directories(dataDir / "Data");
+    CreateSchemaDatabase(dataDir / "Data" / "Ordwin");
+    return dataDir;
+}

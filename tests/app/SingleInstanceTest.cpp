@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <barrier>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "SingleInstance.h"
+#include "TestDatabase.h"
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    SingleInstanceTest() {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        if (old) saved_ = old;
+        setenv("XDG_RUNTIME_DIR", folder_.Path().c_str(), 1);
+    }
+    ~SingleInstanceTest() override {
+        if (saved_.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    }
+
+    TestFolder folder_;
+    std::string saved_;
+};
+
+TEST_F(SingleInstanceTest, LockFileIsKeyedByProgramAndUser) {
+    EXPECT_EQ(TSingleInstance::LockPath("Probe"),
+              (folder_.Path() / ("probe-" + std::to_string(getuid()) + ".lock")).string());
+    EXPECT_EQ(TSingleInstance::LockPath("PROBE"), TSingleInstance::LockPath("probe"));
+    EXPECT_NE(TSingleInstance::LockPath("Probe"), TSingleInstance::LockPath("ordwin"));
+    setenv("XDG_RUNTIME_DIR", (folder_.Path() / "missing").c_str(), 1);
+    EXPECT_EQ(TSingleInstance::LockPath("Probe").rfind("/tmp/", 0), 0u);
+}
+
+TEST_F(SingleInstanceTest, SecondCopyIsRefusedUntilTheFirstEnds) {
+    auto first = std::make_unique<TSingleInstance>("Probe");
+    EXPECT_EQ(first->GetState(), TSingleInstance::State::First);
+    EXPECT_EQ(TSingleInstance("probe").GetState(), TSingleInstance::State::AlreadyRunning);
+    EXPECT_EQ(TSingleInstance("Other").GetState(), TSingleInstance::State::First);
+    first.reset();
+    EXPECT_EQ(TSingleInstance("Probe").GetState(), TSingleInstance::State::First);
+}
+
+TEST_F(SingleInstanceTest, CopiesStartedAtOnceLeaveExactlyOneRunning) {
+    constexpr int kCopies = 8;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::unique_ptr<TSingleInstance>> copies(kCopies);
+        std::barrier start(kCopies);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kCopies; ++i)
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                copies[static_cast<size_t>(i)] = std::make_unique<TSingleInstance>("Probe");
+            });
+        for (std::thread& thread : threads) thread.join();
+        int running = 0;
+        for (const auto& copy : copies) {
+            EXPECT_NE(copy->GetState(), TSingleInstance::State::Unknown);
+            running += copy->GetState() == TSingleInstance::State::First ? 1 : 0;
+        }
+        ASSERT_EQ(running, 1) << "round " << round;
+    }
+}
+
+TEST_F(SingleInstanceTest, AnotherProcessSeesTheLockAndItEndsWithTheProcess) {
+    int report[2];
+    int proceed[2];
+    ASSERT_EQ(pipe(report), 0);
+    ASSERT_EQ(pipe(proceed), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Takes the lock, reports, and holds it until the parent has looked.
+        TSingleInstance copy("Probe");
+        const char state = copy.GetState() == TSingleInstance::State::First ? 'F' : 'X';
+        char done;
+        if (write(report[1], &state, 1) != 1 || read(proceed[0], &done, 1) != 1) _exit(2);
+        _exit(0);
+    }
+    char state = 0;
+    ASSERT_EQ(read(report[0], &state, 1), 1);
+    EXPECT_EQ(state, 'F');
+    EXPECT_EQ(TSingleInstance("Probe").GetState(), TSingleInstance::State::AlreadyRunning);
+    ASSERT_EQ(write(proceed[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {report[0], report[1], proceed[0], proceed[1]}) close(fd);
+    EXPECT_EQ(TSingleInstance("Probe").GetState(), TSingleInstance::State::First);
+}
+
+}  // namespace
