@@ -1,0 +1,39 @@
+#include "base/CanQueue.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace calvex {
+
+ThwError_t TCanQueue::Put(uint32_t identifier, const uint8_t* data, size_t length) {
+    const uint32_t w = write_.load(std::memory_order_relaxed);
+    const uint32_t next = (w + 1) % kEntries;
+    if (next == read_.load(std::memory_order_acquire)) return kHwRxOverflow;
+    TCanMessage& entry = entries_[w];
+    const size_t kept = std::min(length, sizeof entry.data);
+    entry = TCanMessage{};
+    entry.identifier = identifier;
+    entry.length = static_cast<uint32_t>(kept);
+    if (kept > 0) std::memcpy(entry.data, data, kept);
+    write_.store(next, std::memory_order_release);
+    dataEvent_.Set();
+    return kHwOk;
+}
+
+bool TCanQueue::Empty() const {
+    return read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire);
+}
+
+bool TCanQueue::Take(TCanMessage& message) {
+    if (Empty()) return false;
+    const uint32_t r = read_.load(std::memory_order_relaxed);
+    message = entries_[r];
+    read_.store((r + 1) % kEntries, std::memory_order_release);
+    return true;
+}
+
+void TCanQueue::Flush() {
+    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+}  // namespace calvex

@@ -1,0 +1,93 @@
+#include "base/PacketScheduler.h"
+
+#include <string>
+
+#include "base/QtxDriver.h"
+#include "link/PacketCom.h"
+#include "platform/Clock.h"
+#include "platform/Text.h"
+#include "platform/Thread.h"
+
+namespace calvex {
+
+TPacketScheduler::TPacketScheduler(TQtxDriver& driver, TPacketCom& link) : driver_(driver), link_(link) {}
+
+TPacketScheduler::~TPacketScheduler() { Stop(); }
+
+void TPacketScheduler::Start() {
+    if (thread_.joinable()) return;
+    running_.store(true);
+    thread_ = std::thread(&TPacketScheduler::Run, this);
+}
+
+void TPacketScheduler::Stop() {
+    stopFlag_.store(true);
+    stop_.Set();
+    if (thread_.joinable()) thread_.join();
+}
+
+void TPacketScheduler::Run() {
+    platform::SetThreadName(platform::ToUtf8(driver_.GetBoardName()) + " Packet Scheduler");
+    driver_.linkAlive_.store(false);
+    driver_.replyCredit_.store(0);
+    bool reportedAlive = false;
+    try {
+        // Polls keep their interval; a queued command is written as soon as
+        // it is queued, so its latency is the wire time, not a poll tick.
+        uint32_t nextTick = platform::TickCount() + static_cast<uint32_t>(driver_.GetPollInterval());
+        for (;;) {
+            const int32_t remaining = static_cast<int32_t>(nextTick - platform::TickCount());
+            const int woken = platform::Event::WaitAny({&stop_, &driver_.queued_}, remaining > 0 ? remaining : 0);
+            if (woken == 0 || stopFlag_.load()) break;
+            if (woken == 1) {
+                if (!driver_.programmingBusy_.load()) SendQueued();
+                continue;
+            }
+            Tick(reportedAlive);
+            nextTick = platform::TickCount() + static_cast<uint32_t>(driver_.GetPollInterval());
+        }
+    } catch (...) {
+        // A model's fault must not take the process down; the board then
+        // reads as not connected.
+        driver_.linkAlive_.store(false);
+    }
+    running_.store(false);
+}
+
+void TPacketScheduler::Tick(bool& reportedAlive) {
+    const bool alive = driver_.linkAlive_.load();
+    if (alive != reportedAlive) {
+        reportedAlive = alive;
+        driver_.ReportStatusRecord(alive);
+    }
+    if (!alive && link_.Kind() == TCom::KindTcp && ++silentTicks_ > kSilentTicksBeforeReconnect) {
+        link_.Reconnect();
+        reconnects_.fetch_add(1);
+        silentTicks_ = 0;
+    }
+    if (driver_.programmingBusy_.load()) return;
+    SendBatch();
+}
+
+void TPacketScheduler::SendBatch() {
+    const uint8_t* packet = nullptr;
+    for (int32_t length = driver_.GetNextPacket(&packet); length > 0; length = driver_.GetNextPacket(&packet))
+        Send(packet, static_cast<size_t>(length));
+}
+
+void TPacketScheduler::SendQueued() {
+    std::vector<uint8_t> packet;
+    while (driver_.DequeuePacket(packet) > 0) Send(packet.data(), packet.size());
+}
+
+// Each sent packet costs one reply credit; the link counts as alive while
+// credit is left.
+void TPacketScheduler::Send(const uint8_t* packet, size_t length) {
+    link_.WritePacket(packet, length);
+    int32_t credit = driver_.replyCredit_.load();
+    while (credit > 0 && !driver_.replyCredit_.compare_exchange_weak(credit, credit - 1)) {
+    }
+    driver_.linkAlive_.store(driver_.replyCredit_.load() > 0);
+}
+
+}  // namespace calvex

@@ -1,0 +1,53 @@
+// The packet scheduler of one driver: a thread that writes each queued
+// command as soon as it is queued and, every poll interval, the model's
+// poll packets to the board link; keeps the link-alive state from the
+// reply credit, reports its changes to the host and reconnects a TCP board
+// that fell silent.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+
+#include "platform/Event.h"
+
+namespace calvex {
+
+class TQtxDriver;
+class TPacketCom;
+
+class TPacketScheduler {
+public:
+    // Silent ticks after which a TCP board is connected again.
+    static constexpr int kSilentTicksBeforeReconnect = 10;
+
+    TPacketScheduler(TQtxDriver& driver, TPacketCom& link);
+    ~TPacketScheduler();
+    TPacketScheduler(const TPacketScheduler&) = delete;
+    TPacketScheduler& operator=(const TPacketScheduler&) = delete;
+
+    void Start();
+    // Ends the thread after its current batch; returns once it has ended.
+    void Stop();
+    bool Running() const { return running_.load(); }
+    int Reconnects() const { return reconnects_.load(); }
+
+private:
+    void Run();
+    void Tick(bool& reportedAlive);
+    void SendBatch();
+    void SendQueued();
+    void Send(const uint8_t* packet, size_t length);
+
+    TQtxDriver& driver_;
+    TPacketCom& link_;
+    platform::Event stop_;   // auto-reset
+    std::atomic<bool> stopFlag_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<int> reconnects_{0};
+    int silentTicks_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace calvex

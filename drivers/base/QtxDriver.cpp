@@ -1,0 +1,431 @@
+#include "base/QtxDriver.h"
+
+#include "base/CommandPacket.h"
+#include "base/PacketScheduler.h"
+#include "link/PacketCom.h"
+#include "link/VelPicComm.h"
+
+#include <utility>
+
+namespace calvex {
+
+namespace {
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Long(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+constexpr int32_t kOldStatusLength = 12;   // up to status value 20 at bytes 10-11
+constexpr int32_t kNewStatusLength = 26;   // up to status value 25 at byte 25
+
+}  // namespace
+
+TQtxDriver::TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board, bool light,
+                       bool extra)
+    : callbacks_(callbacks),
+      board_(board),
+      light_(light),
+      extra_(extra),
+      abort_(platform::NamedEvent("ABORT", false, false)) {
+    if (light_) return;
+    link_ = std::make_unique<TPacketCom>(true, &TQtxDriver::LinkPacket, this);
+    creditCap_.store(kCreditCap);
+}
+
+TQtxDriver::~TQtxDriver() {
+    // The window reads this object's state: it goes first.
+    window_.reset();
+    CloseLink();
+}
+
+// ---- Link and scheduler ----
+
+void TQtxDriver::LinkPacket(void* context, const uint8_t* packet, int count) {
+    static_cast<TQtxDriver*>(context)->OnLinkPacket(packet, count);
+}
+
+template <class Open>
+void TQtxDriver::OpenLink(Open open) {
+    if (!link_ || scheduler_) return;
+    // The channel exists before the reader thread can hand it a packet.
+    if (GetProgrammerPortCount() > 0)
+        programmer_ = std::make_unique<TVelPicComm>(link_.get(), kProgrammerReplyTimeoutMs);
+    const bool opened = open(*link_);
+    linkOpen_.store(opened);
+    if (!opened) {
+        programmer_.reset();
+        link_.reset();
+        return;
+    }
+    scheduler_ = std::make_unique<TPacketScheduler>(*this, *link_);
+    scheduler_->Start();
+}
+
+void TQtxDriver::OpenComLink(std::u16string_view port, int baud) {
+    OpenLink([&](TPacketCom& link) { return link.OpenComPort(port, baud); });
+}
+
+void TQtxDriver::OpenTcpLink(std::u16string_view host, int port) {
+    OpenLink([&](TPacketCom& link) { return link.OpenTcp(host, port); });
+}
+
+void TQtxDriver::OpenUsbLink(std::u16string_view device, int baud) {
+    OpenLink([&](TPacketCom& link) { return link.OpenUsb(device, baud); });
+}
+
+bool TQtxDriver::SchedulerRunning() const { return scheduler_ && scheduler_->Running(); }
+
+void TQtxDriver::StopScheduler() {
+    if (scheduler_) scheduler_->Stop();
+}
+
+void TQtxDriver::CloseLink() {
+    StopScheduler();
+    scheduler_.reset();
+    // The link's reader feeds the programmer channel: it ends first.
+    link_.reset();
+    programmer_.reset();
+    linkAlive_.store(false);
+}
+
+void TQtxDriver::AttachWindow(std::unique_ptr<TDriverWindow> window) { window_ = std::move(window); }
+
+void TQtxDriver::SetBoardType(int32_t code) { boardType_.store(code); }
+
+void TQtxDriver::ShowManualScreen() {
+    if (window_) window_->Show();
+}
+
+int32_t TQtxDriver::GetCoverState(int32_t board) {
+    const int32_t state = coverState_.load();
+    return state == -1 ? 0 : state;
+}
+
+void TQtxDriver::Abort(bool set) {
+    if (!set) {
+        abort_.Reset();
+        return;
+    }
+    abort_.Set();
+    // Only a set aborts the programmer: clearing must not end its next wait.
+    if (programmer_) programmer_->Abort();
+}
+
+// ---- Programmer slots ----
+
+void TQtxDriver::ClearHexFiles() {
+    for (auto& f : hexFiles_) f.clear();
+}
+
+std::u16string TQtxDriver::GetHexFile(int32_t port) const {
+    if (port < 0 || port > 2) return {};
+    return hexFiles_[port];
+}
+
+// ---- Command path ----
+
+std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length) {
+    std::vector<uint8_t> packet(bytes, bytes + length);
+    const size_t at = SequenceOffset(packet.data());
+    {
+        std::lock_guard<std::mutex> g(sequenceLock_);
+        packet[at] = sequence_++;
+    }
+    packet.back() = PacketChecksum(packet.data(), packet.size());
+    return packet;
+}
+
+int32_t TQtxDriver::QueuePacket(const uint8_t* bytes, size_t length) {
+    if (bytes == nullptr || length < kMinCommandPacket) return -1;
+    std::vector<uint8_t> packet = FramePacket(bytes, length);
+    const int32_t sequence = packet[SequenceOffset(packet.data())];
+    queue_.Append(std::move(packet));
+    queued_.Set();
+    return sequence;
+}
+
+int32_t TQtxDriver::QueueCommand(const uint8_t* bytes, size_t length, TResponse kind) {
+    if (bytes == nullptr || length < kMinCommandPacket) return -1;
+    std::vector<uint8_t> packet = FramePacket(bytes, length);
+    const int32_t sequence = packet[SequenceOffset(packet.data())];
+    // The slot holds the sequence before the packet can reach the board, so
+    // an acknowledgement cannot overtake it.
+    slots_[SlotOf(kind)].sequence.store(sequence);
+    queue_.Append(std::move(packet));
+    queued_.Set();
+    return sequence;
+}
+
+int32_t TQtxDriver::DequeuePacket(std::vector<uint8_t>& packet) {
+    if (!queue_.Take(packet)) return 0;
+    return static_cast<int32_t>(packet.size());
+}
+
+int TQtxDriver::SlotOf(TResponse kind) {
+    static constexpr int kSlot[kResponseEvents] = {0, 1, 2, 3, 4, 5, 1, 1, 1, 6};
+    return kSlot[static_cast<int>(kind)];
+}
+
+void TQtxDriver::ArmResponse(TResponse kind) {
+    responseEvents_[static_cast<int>(kind)].Reset();
+    abort_.Reset();
+    slots_[SlotOf(kind)].answered.store(false);
+}
+
+TWaitOutcome TQtxDriver::AwaitResponse(TResponse kind, uint32_t timeoutMs) {
+    platform::Event& event = responseEvents_[static_cast<int>(kind)];
+    const int which = platform::Event::WaitAny({&event, &abort_}, timeoutMs);
+    slots_[SlotOf(kind)].answered.store(true);
+    if (which == 0) return TWaitOutcome::Answered;
+    if (which == 1) return TWaitOutcome::Aborted;
+    return TWaitOutcome::TimedOut;
+}
+
+TWaitOutcome TQtxDriver::WaitReport(TResponse kind, uint32_t timeoutMs) {
+    ArmResponse(kind);
+    return AwaitResponse(kind, timeoutMs);
+}
+
+ThwError_t TQtxDriver::SendCommand(const uint8_t* bytes, size_t length, TResponse kind, bool wait, int tries,
+                                   uint32_t timeoutMs) {
+    if (bytes == nullptr || length < kMinCommandPacket) return kHwBadValue;
+    if (!wait) {
+        // No slot: a window's command must not disturb a wait in progress.
+        QueuePacket(bytes, length);
+        return kHwOk;
+    }
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        ArmResponse(kind);
+        QueueCommand(bytes, length, kind);
+        switch (AwaitResponse(kind, timeoutMs)) {
+            case TWaitOutcome::Answered: return kHwOk;
+            case TWaitOutcome::Aborted: return kHwAborted;
+            case TWaitOutcome::TimedOut: break;
+        }
+    }
+    return kHwNoReply;
+}
+
+void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
+    const int32_t previous = lastAcknowledged_.exchange(sequence);
+    if (static_cast<uint8_t>(previous + 1) != sequence) sequenceGaps_.fetch_add(1);
+    static constexpr int kEventOfSlot[kResponseSlots] = {0, 1, 2, 3, 4, 5, 9};
+    for (int slot = 0; slot < kResponseSlots; ++slot) {
+        ResponseSlot& s = slots_[slot];
+        if (!s.answered.load() && s.sequence.load() == sequence) {
+            s.answered.store(true);
+            responseEvents_[kEventOfSlot[slot]].Set();
+        }
+    }
+}
+
+void TQtxDriver::SignalReport(TResponse kind) { responseEvents_[static_cast<int>(kind)].Set(); }
+
+int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
+    handedOut_ = std::move(packet);
+    *out = handedOut_.data();
+    return static_cast<int32_t>(handedOut_.size());
+}
+
+int32_t TQtxDriver::GetNextPacket(const uint8_t** packet) {
+    pollToggle_ = !pollToggle_;
+    if (!pollToggle_) return 0;
+    return HandOut({0xFF}, packet);
+}
+
+// ---- Factory packets ----
+
+ThwError_t TQtxDriver::QueueFactoryPacket(uint8_t subCommand, uint8_t channel, uint8_t mode, uint32_t value) {
+    factoryPacket_[0] = kMultiLetter;
+    factoryPacket_[1] = 6;
+    factoryPacket_[2] = 0;
+    factoryPacket_[3] = subCommand;
+    factoryPacket_[4] = channel;
+    factoryPacket_[5] = mode;
+    for (int i = 0; i < 4; ++i) factoryPacket_[6 + i] = static_cast<uint8_t>(value >> (8 * i));
+    factoryPacket_[10] = 0;
+    ArmResponse(TResponse::SwitchAck);
+    QueueCommand(factoryPacket_, sizeof factoryPacket_, TResponse::SwitchAck);
+    return kHwOk;
+}
+
+ThwError_t TQtxDriver::CalibrateSupplyNull(int32_t supply, int32_t board) {
+    return QueueFactoryPacket(1, static_cast<uint8_t>(supply), 0, 0);
+}
+
+ThwError_t TQtxDriver::CalibrateSupplyFullScale(int32_t supply, int32_t current, int32_t board) {
+    return QueueFactoryPacket(1, static_cast<uint8_t>(supply), 2, static_cast<uint32_t>(current));
+}
+
+ThwError_t TQtxDriver::SupplyCalibrationStep5(int32_t supply, int32_t board) {
+    return QueueFactoryPacket(1, static_cast<uint8_t>(supply), 5, 0);
+}
+
+ThwError_t TQtxDriver::FactoryCalibrate4(int32_t channel, bool flag, int32_t value, int32_t board) {
+    return QueueFactoryPacket(4, static_cast<uint8_t>(channel), flag ? 3 : 1, static_cast<uint32_t>(value));
+}
+
+ThwError_t TQtxDriver::FactoryCalibrate5(int32_t channel, bool flag, int32_t value, int32_t board) {
+    return QueueFactoryPacket(5, static_cast<uint8_t>(channel), flag ? 3 : 1, static_cast<uint32_t>(value));
+}
+
+ThwError_t TQtxDriver::WriteSerialNumber(uint32_t serialNumber, int32_t board) {
+    return QueueFactoryPacket(2, 0, 0, serialNumber);
+}
+
+ThwError_t TQtxDriver::WriteVref(uint32_t mv, int32_t board) { return QueueFactoryPacket(3, 0, 4, mv); }
+
+// ---- Received packets ----
+
+void TQtxDriver::OnLinkPacket(const uint8_t* packet, int32_t length) {
+    if (packet == nullptr || length <= 0) return;
+    if (replyCredit_.load() < creditCap_.load()) replyCredit_.fetch_add(kCreditPerPacket);
+    if (packet[0] > kLastProgrammerLetter) {
+        DispatchReply(packet, length);
+    } else if (programmer_) {
+        programmer_->ReceivedPacket(packet, length);
+    }
+    // Without a programmer channel a programmer packet is dropped.
+    linkAlive_.store(true);
+}
+
+bool TQtxDriver::CountShortPacket(int32_t length, int32_t needed) {
+    if (length >= needed) return false;
+    shortPackets_.fetch_add(1);
+    return true;
+}
+
+void TQtxDriver::ProcessStatus(const uint8_t* packet, int32_t length) {
+    if (CountShortPacket(length, kOldStatusLength)) return;
+    const int32_t status = packet[2];
+    if (status != statusValue_.load()) {
+        statusValue_.store(status);
+        NotifyStatus(status);
+    }
+    const bool placed = packet[3] & 1;
+    if (placed != boardDetect_.load()) {
+        boardDetect_.store(placed);
+        NotifyBoardDetect(placed);
+    }
+    const int32_t firmware = Word(packet + 4);
+    if (firmware != firmwareVersion_.load()) {
+        firmwareVersion_.store(firmware);
+        NotifyFirmwareInfo(boardType_.load(), 0, firmware);
+    }
+    statusValue20_.store(static_cast<int16_t>(Word(packet + 10)));
+    statusByte17_.store(packet[7]);
+    statusByte18_.store(packet[8]);
+    statusByte19_.store(packet[9]);
+}
+
+void TQtxDriver::ProcessStatusPacket(const uint8_t* packet, int32_t length) {
+    if (CountShortPacket(length, kNewStatusLength)) return;
+    const int32_t status = static_cast<int32_t>(Long(packet + 12));
+    if (status != statusValue_.load()) {
+        statusValue_.store(status);
+        NotifyStatus(status);
+        boardDetect_.store(packet[16] & 1);
+        NotifyBoardDetect(packet[16] & 1);
+    }
+    const bool placed = packet[16] & 1;
+    if (placed != boardDetect_.load()) {
+        boardDetect_.store(placed);
+        NotifyBoardDetect(placed);
+    }
+    serialNumber_.store(static_cast<int32_t>(Long(packet + 4)));
+    hardwareVersion_.store(packet[3]);
+    statusValue22_.store(static_cast<int16_t>(Word(packet + 22)));
+    statusValue20_.store(static_cast<int16_t>(Word(packet + 20)));
+    statusByte17_.store(packet[17]);
+    statusByte18_.store(packet[18]);
+    statusByte19_.store(packet[19]);
+    expansionField_.store(static_cast<uint8_t>(packet[24] >> 1));
+    statusValue25_.store(packet[25]);
+    const int32_t cover = expansionField_.load() == 1 ? (packet[24] & 1) : -1;
+    if (cover != coverState_.exchange(cover)) NotifyCoverState(cover);
+    const int32_t firmware = static_cast<int16_t>(Word(packet + 10));
+    if (firmware != firmwareVersion_.load()) {
+        firmwareVersion_.store(firmware);
+        NotifyFirmwareInfo(GetBoardType(0), hardwareVersion_.load(), firmware);
+    }
+}
+
+// ---- Host callback invokers ----
+
+void TQtxDriver::NotifyStatus(int32_t status) {
+    ResetBoard();
+    if (callbacks_ && callbacks_->statusChanged) callbacks_->statusChanged(status, callbacks_->context);
+}
+
+void TQtxDriver::NotifyBoardDetect(bool placed) {
+    if (callbacks_ && callbacks_->boardDetectChanged) callbacks_->boardDetectChanged(placed, callbacks_->context);
+}
+
+void TQtxDriver::NotifyFirmwareInfo(int32_t boardType, int32_t hardwareVersion, int32_t firmwareVersion) {
+    if (callbacks_ && callbacks_->firmwareInfo)
+        callbacks_->firmwareInfo(boardType, hardwareVersion, firmwareVersion, callbacks_->context);
+}
+
+void TQtxDriver::NotifySupplyOverload(int32_t supply, int32_t milliamperes) {
+    if (callbacks_ && callbacks_->supplyOverload) callbacks_->supplyOverload(supply, milliamperes, callbacks_->context);
+}
+
+void TQtxDriver::NotifyUsbVoltageLow(int32_t fixtureCardType) {
+    if (callbacks_ && callbacks_->usbVoltageLow) callbacks_->usbVoltageLow(fixtureCardType, callbacks_->context);
+}
+
+void TQtxDriver::NotifyCanError(int32_t channel, int32_t errorBits) {
+    if (callbacks_ && callbacks_->canError) callbacks_->canError(channel, errorBits, callbacks_->context);
+    if (channel == 1) canStatus_.fetch_or(errorBits);
+}
+
+void TQtxDriver::LogLine(std::u16string_view text, int32_t kind, int32_t value) {
+    if (callbacks_ && callbacks_->logLine) callbacks_->logLine(text, kind, value, callbacks_->context);
+}
+
+void TQtxDriver::ReportProgress(std::u16string_view text, int32_t value, bool clear) {
+    if (!callbacks_ || !callbacks_->progress) return;
+    if (clear) {
+        callbacks_->progress(std::u16string_view(), 0, callbacks_->context);
+    } else {
+        callbacks_->progress(text, value, callbacks_->context);
+    }
+}
+
+void TQtxDriver::ReportStatusRecord(bool linkAlive) {
+    if (!callbacks_ || !callbacks_->statusRecord) return;
+    const std::u16string name = GetBoardName();
+    callbacks_->statusRecord(linkAlive, statusValue_.load(), boardDetect_.load(), coverState_.load(), name,
+                             serialNumber_.load(), firmwareVersion_.load(), callbacks_->context);
+}
+
+void TQtxDriver::NotifyCoverState(int32_t state) {
+    if (callbacks_ && callbacks_->coverState) callbacks_->coverState(state, callbacks_->context);
+}
+
+std::u16string TQtxDriver::GetHostHexFile(int32_t port) {
+    if (!callbacks_ || !callbacks_->hexFile) return {};
+    return callbacks_->hexFile(port, callbacks_->context);
+}
+
+int32_t TQtxDriver::GetHostValue() {
+    if (!callbacks_ || !callbacks_->engineValue) return 0;
+    return callbacks_->engineValue(callbacks_->context);
+}
+
+void TQtxDriver::SignalSerialReceived() {
+    if (callbacks_ && callbacks_->serialReceived) callbacks_->serialReceived(callbacks_->context);
+}
+
+void TQtxDriver::SignalSerialSent() {
+    if (callbacks_ && callbacks_->serialSent) callbacks_->serialSent(callbacks_->context);
+}
+
+bool TQtxDriver::IsTestRunning() {
+    if (!callbacks_ || !callbacks_->testRunning) return false;
+    return callbacks_->testRunning(callbacks_->context);
+}
+
+}  // namespace calvex

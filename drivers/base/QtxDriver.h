@@ -1,0 +1,354 @@
+// TQtxDriver: the headless core every controller-board driver derives from.
+// It holds the board's state, the command path to the board (transmit
+// queue, sequence numbers, response waits), the receive buffers of the
+// serial, RS485 and CAN channels and the host callback invokers. Its
+// virtual operations, in the order below, are the contract between the
+// engine and the drivers; what a model does not override answers
+// kHwNotSupported. The window of a driver lives in a screen library and
+// reads this state from the GUI thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/CanMessage.h"
+#include "base/CanQueue.h"
+#include "base/DriverWindow.h"
+#include "base/QtxDriverCallbacks.h"
+#include "base/ReceiveRing.h"
+#include "base/ResultCodes.h"
+#include "base/TransmitQueue.h"
+#include "platform/Event.h"
+#include "shared/TesterConfigEntry.h"
+
+namespace calvex {
+
+class TPacketCom;
+class TPacketScheduler;
+class TVelPicComm;
+
+// What a command waits for. The value is the index of its response event.
+enum class TResponse : int {
+    Ack = 0,            // configuration and output commands
+    SwitchAck = 1,      // supply and PWM on/off, factory packets
+    UartTx = 2,
+    Rs485Tx = 3,
+    CanTx = 4,
+    SpiTx = 5,
+    InputReport = 6,    // a fresh input report (set by the report decoders)
+    InputReport2 = 7,
+    SupplyReport = 8,
+    I2c = 9,
+};
+
+enum class TWaitOutcome { TimedOut = 0, Answered = 1, Aborted = 2 };
+
+class TQtxDriver {
+public:
+    static constexpr int kResponseEvents = 10;
+    static constexpr int kResponseSlots = 7;
+    static constexpr int kUartChannels = 3;
+    static constexpr uint32_t kAckTimeoutMs = 1000;
+    static constexpr int kCommandTries = 3;
+    static constexpr int kCreditCap = 30;
+    static constexpr int kCreditPerPacket = 5;
+    static constexpr int kProgrammerReplyTimeoutMs = 5000;
+
+    // `callbacks` and `board` belong to the engine and outlive the driver;
+    // either may be null. A light driver never gets a link or a scheduler.
+    TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board, bool light,
+               bool extra);
+    virtual ~TQtxDriver();
+    TQtxDriver(const TQtxDriver&) = delete;
+    TQtxDriver& operator=(const TQtxDriver&) = delete;
+
+    // ---- Virtual operations, in their fixed order ----
+    virtual void SetBoardType(int32_t code);
+    virtual void BeginRun(int32_t startTick) {}
+    virtual ThwError_t SetRunState(int32_t state) { return kHwNotSupported; }
+    virtual ThwError_t ResetBoard() { return kHwNotSupported; }
+    virtual void ShowManualScreen();
+    virtual ThwError_t ConfigSupply(int32_t supply, int32_t mv, int32_t currentLimit, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigPwm(int32_t channel, int32_t hz, int32_t dutyPercent, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigSerial(int32_t channel, int32_t baud, int32_t parity, int32_t txMode, int32_t rxMode,
+                                    int32_t rxThreshold, int32_t rxTimeout, int32_t stxMode, int32_t eolMode,
+                                    bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigCan(int32_t channel, int32_t baud, bool extended, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigSpi(int32_t channel, int32_t baud, int32_t clockIdle, int32_t txEdge, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigRs485(int32_t channel, int32_t baud, int32_t parity, int32_t rxThreshold,
+                                   int32_t rxTimeout, int32_t eolMode, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigCounter(int32_t channel, int32_t mode, int32_t edge, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigExtIo(int32_t inputSetting, int32_t outputSetting, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigProgrammer(int32_t port, const std::u16string& kind, int32_t supply,
+                                        const std::array<int32_t, 6>& settings, int32_t mode, bool flag,
+                                        bool extra) { return kHwNotSupported; }
+    virtual ThwError_t SetSupply(int32_t supply, bool on, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t SetAnalog(int32_t channel, int32_t mv, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t SetPwm(int32_t channel, bool on, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ResetCounter(int32_t channel, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t I2cStart(int32_t channel, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t I2cStop(int32_t channel, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t I2cRead(int32_t channel, uint8_t* byte, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t I2cWrite(int32_t channel, uint8_t byte, bool* acknowledged, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t SetUsb(int32_t port, bool on, bool wait) { return kHwNotSupported; }
+    virtual int32_t TestSupplyCurrent(int32_t supply, bool fresh) { return kHwNotSupported; }
+    virtual int32_t GetSupplyState(int32_t supply, bool fresh) { return kHwNotSupported; }
+    virtual int32_t TestDigital(int32_t input, bool fresh) { return kHwNotSupported; }
+    virtual int32_t TestAnalog(int32_t channel, bool fresh) { return kHwNotSupported; }
+    virtual int32_t TestCounter(int32_t channel, bool fresh) { return kHwNotSupported; }
+    virtual int32_t GetCounterUnit(int32_t channel) { return kHwNotSupported; }
+    virtual void ClearMappings() {}
+    virtual ThwError_t MapDigitalOut(int32_t group, int32_t bits, const std::u16string& name) { return kHwOk; }
+    virtual ThwError_t MapDigitalIn(int32_t input, const std::u16string& name) { return kHwOk; }
+    virtual ThwError_t MapAnalogOut(int32_t channel, const std::u16string& name) { return kHwOk; }
+    virtual ThwError_t MapAnalogIn(int32_t channel, const std::u16string& name) { return kHwOk; }
+    virtual int32_t GetPollInterval() { return 1000; }
+    // Queued packets first, then this tick's poll packets, then 0. The
+    // packet stays valid until the next call.
+    virtual int32_t GetNextPacket(const uint8_t** packet);
+    virtual void DispatchReply(const uint8_t* packet, int32_t length) {}
+    virtual ThwError_t UpdateFirmware(int32_t value) { return 5; }
+    virtual std::u16string GetBoardName() { return {}; }
+    virtual int32_t GetAnalogInputCount() { return 0; }
+    virtual int32_t GetAnalogOutputCount() { return 0; }
+    virtual int32_t GetDigitalInputCount() { return 0; }
+    virtual int32_t GetDigitalGroupCount() { return 0; }
+    virtual int32_t GetGroupBitCount(int32_t group) { return 0; }
+    virtual int32_t GetSupplyCount() { return 0; }
+    virtual int32_t GetPwmCount() { return 0; }
+    virtual int32_t GetCounterCount() { return 0; }
+    virtual int32_t GetProgrammerPortCount() { return 0; }
+    virtual int32_t GetSpiCount() { return 0; }
+    virtual int32_t GetI2cCount() { return 0; }
+    virtual int32_t GetRs485Count() { return 0; }
+    virtual int32_t GetCanCount() { return 0; }
+    virtual bool HasExpansionBoard() { return false; }
+    virtual int32_t GetAnalogOutputMaxMv() { return 0; }
+    virtual int32_t GetSupplyRangeMv(int32_t supply) { return 0; }
+    virtual int32_t GetSupplyMinMv() { return 0; }
+    virtual int32_t GetSupplyMaxMv() { return 0; }
+    virtual int32_t GetSupplyMaxCurrent(int32_t supply) { return 0; }
+    // The board index is the fixture's card number; the base ignores it.
+    virtual int32_t GetFirmwareVersion(int32_t board) { return firmwareVersion_.load(); }
+    virtual int32_t GetSerialNumber(int32_t board) { return serialNumber_.load(); }
+    virtual int32_t GetBoardType(int32_t board) { return boardType_.load(); }
+    virtual int32_t GetHardwareVersion(int32_t board) { return hardwareVersion_.load(); }
+    virtual int32_t GetExpansionBoardId(int32_t board) { return expansionBoardId_.load(); }
+    virtual uint8_t GetExpansionField(int32_t board) { return expansionField_.load(); }
+    virtual bool GetBoardDetect(int32_t board) { return boardDetect_.load(); }
+    virtual int32_t GetCoverState(int32_t board);
+    virtual bool IsConnected(int32_t board) { return linkAlive_.load(); }
+    // Factory packets: queued with slot 1 armed; the caller waits with
+    // WaitSwitchAck.
+    virtual ThwError_t CalibrateSupplyNull(int32_t supply, int32_t board);
+    virtual ThwError_t CalibrateSupplyFullScale(int32_t supply, int32_t current, int32_t board);
+    virtual ThwError_t SupplyCalibrationStep5(int32_t supply, int32_t board);
+    virtual ThwError_t FactoryCalibrate4(int32_t channel, bool flag, int32_t value, int32_t board);
+    virtual ThwError_t FactoryCalibrate5(int32_t channel, bool flag, int32_t value, int32_t board);
+    virtual ThwError_t WriteSerialNumber(uint32_t serialNumber, int32_t board);
+    virtual ThwError_t WriteVref(uint32_t mv, int32_t board);
+    virtual int32_t GetUartBufferSize() { return 0; }
+    // The last argument is a time-out in ms that the models pass on.
+    virtual ThwError_t UartWrite(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) { return kHwNotSupported; }
+    virtual ThwError_t UartRead(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size);
+    virtual ThwError_t UartFlushAll();
+    virtual ThwError_t UartFlush(int32_t channel);
+    virtual bool UartIsEolByte(int32_t channel, uint8_t byte) { return false; }
+    virtual int32_t GetUartEolMode(int32_t channel) { return 51; }
+    virtual int32_t GetRs485BufferSize() { return 0; }
+    virtual ThwError_t Rs485Write(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) { return kHwNotSupported; }
+    virtual ThwError_t Rs485Read(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size);
+    virtual ThwError_t Rs485FlushAll();
+    virtual ThwError_t Rs485Flush(int32_t channel);
+    virtual bool Rs485IsEolByte(int32_t channel, uint8_t byte) { return false; }
+    virtual int32_t GetRs485EolMode(int32_t channel) { return 51; }
+    virtual ThwError_t CanSend(int32_t channel, const TCanMessage& message, int32_t timeoutMs) { return kHwNotSupported; }
+    // Copies the oldest received message into `message`.
+    virtual ThwError_t CanReceive(int32_t channel, int32_t timeoutMs, TCanMessage* message);
+    virtual ThwError_t CanFlushAll();
+    virtual ThwError_t CanFlush(int32_t channel);
+    virtual void ClearCanStatus(int32_t channel);
+    virtual int32_t GetCanStatus(int32_t channel);
+    virtual ThwError_t SpiTransmit(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) { return kHwNotSupported; }
+    // The bytes stay the driver's.
+    virtual ThwError_t SpiReceive(int32_t channel, const uint8_t** bytes, int32_t* count) { return kHwNotSupported; }
+    virtual void ProcessStatusPacket(const uint8_t* packet, int32_t length);
+
+    // ---- Link and scheduler ----
+    // Each opens the link once; a failed open drops the link, and later
+    // opens do nothing. A successful open starts the packet scheduler.
+    void OpenComLink(std::u16string_view port, int baud);
+    void OpenTcpLink(std::u16string_view host, int port);
+    void OpenUsbLink(std::u16string_view device, int baud);
+    bool LinkOpen() const { return linkOpen_.load(); }
+    bool SchedulerRunning() const;
+    int32_t ReplyCredit() const { return replyCredit_.load(); }
+    // Ends the scheduler after its current batch.
+    void StopScheduler();
+    // Ends the scheduler, then the link and its reader thread. A model
+    // that opens a link calls it first in its destructor, so that no
+    // thread reaches the model's dispatcher while it goes away.
+    void CloseLink();
+    // Sets (true) or clears the process-wide "ABORT" event.
+    void Abort(bool set);
+
+    // ---- Programmer slots ----
+    void ClearHexFiles();
+    std::u16string GetHexFile(int32_t port) const;
+    int32_t GetProgrammerState(int32_t port) const { return -1; }
+
+    // ---- State for the windows and the tests ----
+    int32_t StatusValue() const { return statusValue_.load(); }
+    int32_t ShortPacketCount() const { return shortPackets_.load(); }
+    int32_t SequenceGapCount() const { return sequenceGaps_.load(); }
+    int32_t LastAcknowledged() const { return lastAcknowledged_.load(); }
+    size_t QueuedPackets() const { return queue_.Size(); }
+    // Attaches the window side; the driver owns it and frees it first.
+    void AttachWindow(std::unique_ptr<TDriverWindow> window);
+    TDriverWindow* Window() const { return window_.get(); }
+
+    // The receive thread's entry for every checked packet of the link.
+    void OnLinkPacket(const uint8_t* packet, int32_t length);
+
+protected:
+    // ---- Command path ----
+    // Frames a copy of `bytes` (sequence number, checksum) and queues it.
+    // Returns the sequence number, or -1 for a packet shorter than 3 bytes.
+    int32_t QueuePacket(const uint8_t* bytes, size_t length);
+    // Takes the head of the transmit queue; 0 when empty.
+    int32_t DequeuePacket(std::vector<uint8_t>& packet);
+    // Sends a command and, with `wait`, waits for its acknowledgement,
+    // sending again on time-out: 0, kHwNoReply after `tries` sends,
+    // kHwAborted. Without `wait` it returns 0 once queued.
+    ThwError_t SendCommand(const uint8_t* bytes, size_t length, TResponse kind, bool wait,
+                           int tries = kCommandTries, uint32_t timeoutMs = kAckTimeoutMs);
+    // Queues a command whose acknowledgement `kind` waits for; the slot is
+    // armed before the packet can reach the board.
+    int32_t QueueCommand(const uint8_t* bytes, size_t length, TResponse kind);
+    // Clears the response event and the "ABORT" event and marks the slot
+    // waiting; called before the packet is queued or the report requested.
+    void ArmResponse(TResponse kind);
+    TWaitOutcome AwaitResponse(TResponse kind, uint32_t timeoutMs);
+    TWaitOutcome WaitAck(uint32_t ms) { return AwaitResponse(TResponse::Ack, ms); }
+    TWaitOutcome WaitSwitchAck(uint32_t ms) { return AwaitResponse(TResponse::SwitchAck, ms); }
+    // Report waits arm and wait in one go: the report is not requested.
+    TWaitOutcome WaitReport(TResponse kind, uint32_t timeoutMs);
+
+    // The models' reply handlers: an acknowledgement of `sequence`.
+    void AcknowledgeSequence(uint8_t sequence);
+    // The models' report decoders: a fresh report of `kind` arrived.
+    void SignalReport(TResponse kind);
+    // Hands `packet` out of GetNextPacket, keeping it until the next call.
+    int32_t HandOut(std::vector<uint8_t> packet, const uint8_t** out);
+
+    // ---- Status packets (receive thread) ----
+    // Older layout; short packets are dropped and counted.
+    void ProcessStatus(const uint8_t* packet, int32_t length);
+
+    // ---- Receive buffers (writers on the receive thread) ----
+    ThwError_t PutUartRx(int32_t channel, const uint8_t* bytes, size_t count);
+    ThwError_t PutRs485Rx(int32_t channel, const uint8_t* bytes, size_t count);
+    ThwError_t PutCanRx(int32_t channel, uint32_t identifier, const uint8_t* data, size_t length);
+
+    // ---- Host callback invokers ----
+    void NotifyStatus(int32_t status);
+    void NotifyBoardDetect(bool placed);
+    void NotifyFirmwareInfo(int32_t boardType, int32_t hardwareVersion, int32_t firmwareVersion);
+    void NotifySupplyOverload(int32_t supply, int32_t milliamperes);
+    void NotifyUsbVoltageLow(int32_t fixtureCardType);
+    void NotifyCanError(int32_t channel, int32_t errorBits);
+    void LogLine(std::u16string_view text, int32_t kind, int32_t value);
+    void ReportProgress(std::u16string_view text, int32_t value, bool clear);
+    void ReportStatusRecord(bool linkAlive);
+    void NotifyCoverState(int32_t state);
+    std::u16string GetHostHexFile(int32_t port);
+    int32_t GetHostValue();
+    void SignalSerialReceived();
+    void SignalSerialSent();
+    bool IsTestRunning();
+
+    // The programmer channel; null without a link or programmer ports.
+    TVelPicComm* ProgrammerChannel() const { return programmer_.get(); }
+    const TesterConfigEntry* BoardParameter() const { return board_; }
+    bool ExtraFlag() const { return extra_; }
+    bool CountShortPacket(int32_t length, int32_t needed);
+
+    // Status fields: written by the receive thread, read anywhere.
+    std::atomic<int32_t> firmwareVersion_{0};
+    std::atomic<int32_t> serialNumber_{0};
+    std::atomic<int32_t> boardType_{0};
+    std::atomic<int32_t> hardwareVersion_{0};
+    std::atomic<int32_t> statusValue22_{0};
+    std::atomic<int32_t> statusValue_{0};
+    std::atomic<uint8_t> expansionField_{255};
+    std::atomic<int32_t> expansionBoardId_{0};
+    std::atomic<int32_t> coverState_{0};
+    std::atomic<bool> boardDetect_{false};
+    std::atomic<int32_t> statusValue20_{0};
+    std::atomic<int32_t> statusValue25_{0};
+    std::atomic<int32_t> statusByte17_{0};
+    std::atomic<int32_t> statusByte18_{0};
+    std::atomic<uint8_t> statusByte19_{0};
+    std::atomic<int32_t> sequenceGaps_{0};
+    std::atomic<int32_t> lastAcknowledged_{0};
+
+private:
+    friend class TPacketScheduler;
+
+    struct ResponseSlot {
+        std::atomic<int32_t> sequence{0};
+        std::atomic<bool> answered{true};
+    };
+    static int SlotOf(TResponse kind);
+    std::vector<uint8_t> FramePacket(const uint8_t* bytes, size_t length);
+    ThwError_t QueueFactoryPacket(uint8_t subCommand, uint8_t channel, uint8_t mode, uint32_t value);
+    TReceiveRing* UartRing(int32_t channel);
+    template <class Open> void OpenLink(Open open);
+    static void LinkPacket(void* context, const uint8_t* packet, int count);
+
+    const TQtxDriverCallbacks* callbacks_;
+    const TesterConfigEntry* board_;
+    const bool light_;
+    const bool extra_;
+    std::unique_ptr<TDriverWindow> window_;
+
+    platform::Event& abort_;
+    platform::Event responseEvents_[kResponseEvents];
+    ResponseSlot slots_[kResponseSlots];
+
+    std::mutex sequenceLock_;
+    uint8_t sequence_ = 0;
+    TTransmitQueue queue_;
+    platform::Event queued_;  // auto-reset: wakes the scheduler for a new command
+    std::vector<uint8_t> handedOut_;
+    bool pollToggle_ = false;
+    uint8_t factoryPacket_[11] = {};
+
+    TReceiveRing uartRings_[kUartChannels];
+    TReceiveRing rs485Ring_;
+    TCanQueue canQueue_;
+    std::atomic<int32_t> canStatus_{0};
+
+    std::unique_ptr<TPacketCom> link_;
+    std::unique_ptr<TVelPicComm> programmer_;
+    std::unique_ptr<TPacketScheduler> scheduler_;
+    std::atomic<bool> linkOpen_{false};
+    std::atomic<bool> programmingBusy_{false};
+    std::atomic<bool> linkAlive_{false};
+    std::atomic<int32_t> replyCredit_{0};
+    std::atomic<int32_t> creditCap_{0};
+    std::atomic<int32_t> shortPackets_{0};
+
+    std::u16string hexFiles_[3];
+};
+
+}  // namespace calvex

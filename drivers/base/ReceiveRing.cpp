@@ -1,0 +1,105 @@
+#include "base/ReceiveRing.h"
+
+#include "platform/Clock.h"
+
+namespace calvex {
+
+ThwError_t TReceiveRing::Put(const uint8_t* bytes, size_t count) {
+    uint32_t w = write_.load(std::memory_order_relaxed);
+    const uint32_t r = read_.load(std::memory_order_acquire);
+    ThwError_t result = kHwOk;
+    size_t stored = 0;
+    for (; stored < count; ++stored) {
+        const uint32_t next = (w + 1) % kStorage;
+        if (next == r) {
+            result = kHwRxOverflow;
+            break;
+        }
+        data_[w] = bytes[stored];
+        w = next;
+    }
+    if (stored > 0) {
+        write_.store(w, std::memory_order_release);
+        dataEvent_.Set();
+    }
+    return result;
+}
+
+bool TReceiveRing::Empty() const {
+    return read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire);
+}
+
+bool TReceiveRing::Peek(uint8_t& byte) const {
+    if (Empty()) return false;
+    byte = data_[read_.load(std::memory_order_relaxed)];
+    return true;
+}
+
+bool TReceiveRing::Take(uint8_t& byte) {
+    if (!Peek(byte)) return false;
+    read_.store((read_.load(std::memory_order_relaxed) + 1) % kStorage, std::memory_order_release);
+    return true;
+}
+
+void TReceiveRing::Flush() {
+    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+namespace {
+
+enum class WaitOutcome { Data, Aborted, TimedOut };
+
+// Waits for data from a point where the ring was seen empty. The events
+// are reset first, so a wake-up set earlier is not taken as data and an
+// abort set before the wait does not end it; the indexes are looked at
+// again afterwards.
+WaitOutcome WaitForData(TReceiveRing& ring, platform::Event& abort, uint32_t deadline) {
+    ring.DataEvent().Reset();
+    abort.Reset();
+    if (!ring.Empty()) return WaitOutcome::Data;
+    const int32_t left = static_cast<int32_t>(deadline - platform::TickCount());
+    if (left <= 0) return WaitOutcome::TimedOut;
+    switch (platform::Event::WaitAny({&ring.DataEvent(), &abort}, static_cast<uint32_t>(left))) {
+        case 0: return WaitOutcome::Data;
+        case 1: return WaitOutcome::Aborted;
+        default: return WaitOutcome::TimedOut;
+    }
+}
+
+void DropTerminator(TReceiveRing& ring, const TRingReadRequest& request) {
+    uint8_t b;
+    while (ring.Peek(b) && request.isEol && request.isEol(b)) ring.Take(b);
+}
+
+}  // namespace
+
+ThwError_t ReadRing(TReceiveRing& ring, platform::Event& abort, const TRingReadRequest& request) {
+    if (request.count == nullptr || (request.buffer == nullptr && *request.count > 0)) return kHwBadValue;
+    if (request.size == 0 && !request.hasEolMode) return kHwNoEolMode;
+    const int32_t capacity = *request.count;
+    const uint32_t deadline = platform::TickCount() + request.timeoutMs;
+    int32_t delivered = 0;
+    *request.count = 0;
+    while (delivered < capacity) {
+        uint8_t b;
+        if (!ring.Take(b)) {
+            *request.count = delivered;
+            const WaitOutcome outcome = WaitForData(ring, abort, deadline);
+            if (outcome == WaitOutcome::Aborted) return kHwAborted;
+            if (outcome == WaitOutcome::TimedOut) return kHwRxTimeout;
+            continue;
+        }
+        const bool eol = request.isEol && request.isEol(b);
+        if (!eol) {
+            request.buffer[delivered++] = b;
+            if (!request.hasEolMode && delivered == request.size) break;
+        } else if (delivered > 0) {
+            break;
+        }
+    }
+    DropTerminator(ring, request);
+    *request.count = delivered;
+    return kHwOk;
+}
+
+}  // namespace calvex

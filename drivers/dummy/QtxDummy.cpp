@@ -1,0 +1,10 @@
+#include "dummy/QtxDummy.h"
+
+namespace calvex {
+
+TQtxDummy::TQtxDummy(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board)
+    : TQtxDriver(callbacks, board, false, false) {
+    firmwareVersion_.store(0);
+}
+
+}  // namespace calvex

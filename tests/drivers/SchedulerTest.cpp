@@ -1,0 +1,269 @@
+// The command path end to end: driver core, packet scheduler, board link
+// and the simulated board over a pseudo-terminal or loopback TCP. The
+// cases that set the process-wide "ABORT" event are in this one fixture.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "GenericBoardModel.h"
+#include "GenericDriver.h"
+#include "SimBoard.h"
+#include "platform/Clock.h"
+#include "link/VelPicComm.h"
+#include "platform/Text.h"
+
+namespace calvex::test {
+namespace {
+
+// Link-alive reports of the scheduler, waited for with a condition variable.
+struct AliveReports {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<bool> states;
+
+    bool WaitFor(bool alive, int ms) {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, std::chrono::milliseconds(ms),
+                                [&] { return !states.empty() && states.back() == alive; });
+    }
+    static void Record(bool alive, int32_t, bool, int32_t, std::u16string_view, int32_t, int32_t, void* c) {
+        auto* self = static_cast<AliveReports*>(c);
+        std::lock_guard<std::mutex> g(self->lock);
+        self->states.push_back(alive);
+        self->changed.notify_all();
+    }
+};
+
+bool ThreadNamed(const std::string& name) {
+    bool found = false;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string line;
+            std::getline(comm, line);
+            found = found || line == name;
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+int ThreadCount() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    SchedulerTest() : model(new GenericBoardModel), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
+        callbacks.statusRecord = &AliveReports::Record;
+        callbacks.context = &reports;
+    }
+    void TearDown() override {
+        if (aborter.joinable()) aborter.join();
+        if (driver) driver->Abort(false);
+    }
+    void OpenPty() {
+        const std::string path = board.OpenPty();
+        ASSERT_FALSE(path.empty());
+        driver = std::make_unique<TGenericDriver>(&callbacks);
+        driver->OpenComLink(platform::ToUtf16(path), 76800);
+        ASSERT_TRUE(driver->LinkOpen());
+    }
+    void OpenTcp() {
+        const int port = board.ListenTcp();
+        ASSERT_GT(port, 0);
+        driver = std::make_unique<TGenericDriver>(&callbacks);
+        driver->OpenTcpLink(u"127.0.0.1", port);
+        ASSERT_TRUE(driver->LinkOpen());
+    }
+    std::vector<qtxsim::Bytes> Commands() const {
+        std::vector<qtxsim::Bytes> out;
+        for (const auto& p : board.Received())
+            if (p.bytes[0] == 'c') out.push_back(p.bytes);
+        return out;
+    }
+
+    GenericBoardModel* model;   // owned by the board
+    qtxsim::SimBoard board;
+    AliveReports reports;
+    TQtxDriverCallbacks callbacks;
+    std::unique_ptr<TGenericDriver> driver;
+    std::thread aborter;
+};
+
+const uint8_t kCommand[4] = {'c', 0, 0x5A, 0};
+
+TEST_F(SchedulerTest, CommandIsAcknowledgedOverPty) {
+    OpenPty();
+    EXPECT_EQ(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true), kHwOk);
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0][1], 0);
+    EXPECT_EQ(commands[0][2], 0x5A);
+    EXPECT_EQ(board.PtyBaud(), 76800);
+}
+
+TEST_F(SchedulerTest, CommandIsAcknowledgedOverTcp) {
+    OpenTcp();
+    EXPECT_EQ(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true), kHwOk);
+    EXPECT_EQ(Commands().size(), 1u);
+}
+
+TEST_F(SchedulerTest, SequenceNumbersOnTheWireWrapAt256) {
+    OpenPty();
+    for (int i = 0; i < 257; ++i) driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, false);
+    ASSERT_TRUE(board.WaitForPackets(257, 10000));
+    ASSERT_TRUE(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true) == kHwOk);
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 258u);
+    for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(commands[i][1], i % 256) << i;
+}
+
+TEST_F(SchedulerTest, QueuedCommandGoesOutBeforeTheNextPoll) {
+    OpenPty();
+    ASSERT_TRUE(board.WaitForPackets(2, 2000));
+    const size_t before = board.ReceivedCount();
+    driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, false);
+    ASSERT_TRUE(board.WaitForPackets(before + 3, 2000));
+    const auto received = board.Received();
+    int pollsBefore = 0;
+    size_t i = before;
+    for (; i < received.size() && received[i].bytes[0] != 'c'; ++i) pollsBefore += received[i].bytes[0] == 's';
+    ASSERT_LT(i, received.size());
+    // At most the poll of a batch that was already being written.
+    EXPECT_LE(pollsBefore, 1);
+}
+
+TEST_F(SchedulerTest, SilentBoardGivesNoReplyAfterThreeTries) {
+    OpenPty();
+    board.SetSilent(true);
+    const uint32_t start = platform::TickCount();
+    EXPECT_EQ(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true), kHwNoReply);
+    EXPECT_GE(platform::TickCount() - start, 2900u);
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_NE(commands[0][1], commands[1][1]);
+}
+
+TEST_F(SchedulerTest, AbortDuringAWaitGivesAbortedPromptly) {
+    OpenPty();
+    board.SetSilent(true);
+    aborter = std::thread([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        driver->Abort(true);
+    });
+    const uint32_t start = platform::TickCount();
+    EXPECT_EQ(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true), kHwAborted);
+    EXPECT_LT(platform::TickCount() - start, 600u);
+}
+
+TEST_F(SchedulerTest, CreditsMarkTheBoardDeadAndAliveAgain) {
+    OpenPty();
+    ASSERT_TRUE(reports.WaitFor(true, 2000));
+    EXPECT_TRUE(driver->IsConnected(0));
+    EXPECT_LE(driver->ReplyCredit(), TQtxDriver::kCreditCap + TQtxDriver::kCreditPerPacket - 1);
+    board.SetSilent(true);
+    ASSERT_TRUE(reports.WaitFor(false, 5000));
+    EXPECT_FALSE(driver->IsConnected(0));
+    board.SetSilent(false);
+    ASSERT_TRUE(reports.WaitFor(true, 2000));
+    EXPECT_TRUE(driver->IsConnected(0));
+}
+
+TEST_F(SchedulerTest, StatusRepliesFillTheStatusFields) {
+    model->SetSerialNumber(987654);
+    model->SetFirmware(0x0304);
+    OpenPty();
+    ASSERT_TRUE(reports.WaitFor(true, 2000));
+    ASSERT_TRUE(board.WaitForPackets(board.ReceivedCount() + 2, 2000));
+    EXPECT_EQ(driver->GetSerialNumber(0), 987654);
+    EXPECT_EQ(driver->GetFirmwareVersion(0), 0x0304);
+}
+
+TEST_F(SchedulerTest, DroppedTcpBoardIsReconnectedWithoutLeakingThreads) {
+    const int port = board.ListenTcp();
+    ASSERT_GT(port, 0);
+    driver = std::make_unique<TGenericDriver>(&callbacks);
+    driver->OpenTcpLink(u"127.0.0.1", port);
+    ASSERT_TRUE(reports.WaitFor(true, 2000));
+    const int threads = ThreadCount();
+    board.StopListening();
+    board.CloseConnections();
+    ASSERT_TRUE(reports.WaitFor(false, 5000));
+    // Reconnects every 11 silent ticks keep failing while nobody listens.
+    EXPECT_FALSE(board.WaitForTcpConnections(1, 1500));
+    ASSERT_EQ(board.ListenTcp(port), port);
+    ASSERT_TRUE(board.WaitForTcpConnections(1, 3000)) << "no reconnect after the silent ticks";
+    ASSERT_TRUE(reports.WaitFor(true, 3000));
+    EXPECT_EQ(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true), kHwOk);
+    EXPECT_EQ(ThreadCount(), threads);
+}
+
+TEST_F(SchedulerTest, SchedulerThreadCarriesTheBoardName) {
+    OpenPty();
+    ASSERT_TRUE(board.WaitForPackets(1, 2000));
+    EXPECT_TRUE(ThreadNamed("Generic Packet "));   // names are cut to 15 bytes
+}
+
+TEST_F(SchedulerTest, LightDriverNeverOpensALink) {
+    const std::string path = board.OpenPty();
+    TQtxDriver light(&callbacks, nullptr, true, false);
+    light.OpenComLink(platform::ToUtf16(path), 76800);
+    EXPECT_FALSE(light.LinkOpen());
+    EXPECT_FALSE(light.SchedulerRunning());
+    light.StopScheduler();
+    EXPECT_FALSE(light.IsConnected(0));
+}
+
+TEST_F(SchedulerTest, FailedOpenLeavesNoLinkAndASecondOpenDoesNothing) {
+    driver = std::make_unique<TGenericDriver>(&callbacks);
+    driver->OpenComLink(u"/nonexistent/tty", 76800);
+    EXPECT_FALSE(driver->LinkOpen());
+    EXPECT_FALSE(driver->SchedulerRunning());
+    const int port = board.ListenTcp();
+    driver->OpenTcpLink(u"127.0.0.1", port);
+    EXPECT_FALSE(driver->LinkOpen());
+    EXPECT_EQ(board.TcpConnections(), 0);
+}
+
+TEST_F(SchedulerTest, ProgrammerPacketsGoToTheProgrammerChannel) {
+    const std::string path = board.OpenPty();
+    driver = std::make_unique<TGenericDriver>(&callbacks, 1);
+    driver->OpenComLink(platform::ToUtf16(path), 76800);
+    ASSERT_NE(driver->ProgrammerChannel(), nullptr);
+    uint8_t request[8] = {0x03, 0x11, 0x22, 0};
+    EXPECT_EQ(driver->ProgrammerChannel()->SendGetPacket(request, 4, 1, 8), 4);
+    EXPECT_EQ(request[0], 0x03);
+    EXPECT_EQ(request[2], 0x22);
+}
+
+TEST_F(SchedulerTest, WithoutProgrammerPortsThereIsNoChannel) {
+    OpenPty();
+    EXPECT_EQ(driver->ProgrammerChannel(), nullptr);
+    board.SendPacket({0x03, 0x01});
+    EXPECT_EQ(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true), kHwOk);
+}
+
+TEST_F(SchedulerTest, StoppingEndsTheScheduler) {
+    OpenPty();
+    EXPECT_TRUE(driver->SchedulerRunning());
+    driver->StopScheduler();
+    EXPECT_FALSE(driver->SchedulerRunning());
+    const size_t count = board.ReceivedCount();
+    driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, false);
+    EXPECT_FALSE(board.WaitForPackets(count + 1, 200));
+}
+
+}  // namespace
+}  // namespace calvex::test

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <thread>
+
+#include "dummy/QtxDummy.h"
+#include "screens/ManualScreen.h"
+#include "screens/QtxDummyWindow.h"
+
+namespace calvex::test {
+namespace {
+
+TEST(ManualScreenTest, HasItsCaptionPlaceHolderAndHiddenCaptionPanel) {
+    TManualScreen screen;
+    screen.show();
+    EXPECT_EQ(screen.windowTitle(), "I/O control");
+    ASSERT_NE(screen.findChild<QWidget*>("PlaceHolder"), nullptr);
+    EXPECT_TRUE(screen.PlaceHolder()->isVisible());
+    EXPECT_FALSE(screen.CaptionPanel()->isVisible());
+    EXPECT_EQ(screen.FormCaption()->text(), "<QTX name>");
+}
+
+TEST(QtxDummyWindowTest, ManualScreenShowsTheMessageAndOkHidesIt) {
+    TQtxDummy driver(nullptr, nullptr);
+    auto window = std::make_unique<TQtxDummyWindow>();
+    TQtxDummyWindow* w = window.get();
+    driver.AttachWindow(std::move(window));
+    EXPECT_FALSE(w->isVisible());
+    driver.ShowManualScreen();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Marnox");
+    EXPECT_NE(w->findChild<QLabel*>()->text().indexOf("No tester hardware found!"), -1);
+    EXPECT_EQ(w->Button1()->text(), "OK");
+    QTest::mouseClick(w->Button1(), Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST(QtxDummyWindowTest, ShowFromAnotherThreadArrivesOnTheGuiThread) {
+    TQtxDummy driver(nullptr, nullptr);
+    auto window = std::make_unique<TQtxDummyWindow>();
+    TQtxDummyWindow* w = window.get();
+    driver.AttachWindow(std::move(window));
+    std::thread([&driver] { driver.ShowManualScreen(); }).join();
+    EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, 2000));
+}
+
+}  // namespace
+}  // namespace calvex::test
+
+int main(int argc, char** argv) {
+    // Test discovery runs this program without the tests' environment.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

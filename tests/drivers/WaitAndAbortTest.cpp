@@ -1,0 +1,123 @@
+// Waits for acknowledgements, reports and received data, and their end by
+// the process-wide "ABORT" event. All cases that set "ABORT" live in this
+// one fixture so that they never run alongside each other.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ProbeDriver.h"
+#include "platform/Clock.h"
+
+namespace calvex::test {
+namespace {
+
+class WaitAndAbortTest : public ::testing::Test {
+protected:
+    // Sets "ABORT" through `by` once the caller is (very likely) waiting.
+    void AbortLater(TQtxDriver& by) {
+        aborter = std::thread([&by] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            by.Abort(true);
+        });
+    }
+    void TearDown() override {
+        if (aborter.joinable()) aborter.join();
+        driver.Abort(false);
+    }
+    uint32_t Elapsed() const { return platform::TickCount() - start; }
+
+    TProbeDriver driver;
+    std::thread aborter;
+    uint32_t start = platform::TickCount();
+};
+
+const uint8_t kCommand[4] = {'c', 0, 42, 0};
+
+TEST_F(WaitAndAbortTest, AcknowledgementBeforeTheWaitIsNotLost) {
+    driver.ArmResponse(TResponse::Ack);
+    const int32_t seq = driver.QueueCommand(kCommand, sizeof kCommand, TResponse::Ack);
+    std::vector<uint8_t> sent;
+    ASSERT_EQ(driver.DequeuePacket(sent), 4);
+    driver.AcknowledgeSequence(static_cast<uint8_t>(seq));
+    EXPECT_EQ(driver.AwaitResponse(TResponse::Ack, 1000), TWaitOutcome::Answered);
+    EXPECT_LT(Elapsed(), 500u);
+}
+
+TEST_F(WaitAndAbortTest, AcknowledgementOfAnotherSequenceDoesNotAnswer) {
+    driver.ArmResponse(TResponse::Ack);
+    const int32_t seq = driver.QueueCommand(kCommand, sizeof kCommand, TResponse::Ack);
+    driver.AcknowledgeSequence(static_cast<uint8_t>(seq + 2));
+    EXPECT_EQ(driver.AwaitResponse(TResponse::Ack, 50), TWaitOutcome::TimedOut);
+    EXPECT_EQ(driver.SequenceGapCount(), 1);
+}
+
+TEST_F(WaitAndAbortTest, SilentBoardGivesNoReplyAfterThreeSends) {
+    EXPECT_EQ(driver.SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true, 3, 40), kHwNoReply);
+    EXPECT_GE(Elapsed(), 110u);
+    EXPECT_EQ(driver.QueuedPackets(), 3u);
+    std::vector<uint8_t> p;
+    for (int i = 0; i < 3; ++i) {
+        driver.DequeuePacket(p);
+        EXPECT_EQ(p[1], i) << "each try goes out with its own sequence number";
+    }
+}
+
+TEST_F(WaitAndAbortTest, NoWaitReturnsZeroOnceQueued) {
+    EXPECT_EQ(driver.SendCommand(kCommand, sizeof kCommand, TResponse::Ack, false), kHwOk);
+    EXPECT_EQ(driver.QueuedPackets(), 1u);
+    EXPECT_LT(Elapsed(), 100u);
+}
+
+TEST_F(WaitAndAbortTest, AbortEndsACommandWaitPromptly) {
+    AbortLater(driver);
+    EXPECT_EQ(driver.SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true), kHwAborted);
+    EXPECT_LT(Elapsed(), 500u);
+}
+
+TEST_F(WaitAndAbortTest, AbortThroughAnotherDriverEndsTheWait) {
+    TProbeDriver other;
+    AbortLater(other);
+    EXPECT_EQ(driver.SendCommand(kCommand, sizeof kCommand, TResponse::SwitchAck, true), kHwAborted);
+    EXPECT_LT(Elapsed(), 500u);
+    aborter.join();   // before `other` goes
+}
+
+TEST_F(WaitAndAbortTest, AbortSetBeforeAReadDoesNotEndIt) {
+    driver.Abort(true);
+    uint8_t buffer[8];
+    int32_t n = 8;
+    EXPECT_EQ(driver.UartRead(1, 100, buffer, &n, 0), kHwRxTimeout);
+    EXPECT_GE(Elapsed(), 90u);
+}
+
+TEST_F(WaitAndAbortTest, AbortEndsASerialRead) {
+    const uint8_t part[] = {'a', 'b'};
+    driver.PutUartRx(1, part, 2);
+    AbortLater(driver);
+    uint8_t buffer[8];
+    int32_t n = 8;
+    EXPECT_EQ(driver.UartRead(1, 5000, buffer, &n, 0), kHwAborted);
+    EXPECT_LT(Elapsed(), 1000u);
+}
+
+TEST_F(WaitAndAbortTest, AbortEndsACanReceive) {
+    AbortLater(driver);
+    TCanMessage m;
+    EXPECT_EQ(driver.CanReceive(1, 5000, &m), kHwAborted);
+    EXPECT_LT(Elapsed(), 1000u);
+}
+
+TEST_F(WaitAndAbortTest, ReportWaitEndsOnTheReport) {
+    std::thread decoder([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        driver.SignalReport(TResponse::InputReport);
+    });
+    EXPECT_EQ(driver.WaitReport(TResponse::InputReport, 2000), TWaitOutcome::Answered);
+    decoder.join();
+    EXPECT_EQ(driver.WaitReport(TResponse::InputReport, 20), TWaitOutcome::TimedOut)
+        << "a report from before the wait does not count";
+}
+
+}  // namespace
+}  // namespace calvex::test
