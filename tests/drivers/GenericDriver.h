@@ -3,6 +3,7 @@
 // queued commands and then one status request.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "base/CommandPacket.h"
@@ -20,7 +21,8 @@ public:
     using TQtxDriver::QueuePacket;
     using TQtxDriver::SendCommand;
 
-    int32_t GetPollInterval() override { return 40; }
+    int32_t GetPollInterval() override { return pollInterval_; }
+    void SetPollInterval(int32_t ms) { pollInterval_ = ms; }
     int32_t GetProgrammerPortCount() override { return programmerPorts_; }
     std::u16string GetBoardName() override { return u"Generic"; }
 
@@ -45,6 +47,7 @@ public:
 
 private:
     const int programmerPorts_;
+    std::atomic<int32_t> pollInterval_{40};
     bool polled_ = false;   // scheduler thread only
 };
 
