@@ -22,14 +22,15 @@ extern "C" {
 #define CALVEX_API __attribute__((visibility("default")))
 
 typedef void* VelHandle;
+/* The host window that receives the "Marnox" requests (platform::WindowHandle). */
 typedef uintptr_t VelWindow;
 
-/* A window message handed back to the engine. */
+/* A message of the host window handed to velWndProc. */
 typedef struct VelWindowMessage {
-    VelWindow window;
-    uint32_t message;
+    uint32_t msg;
     uintptr_t wParam;
     intptr_t lParam;
+    intptr_t result;
 } VelWindowMessage;
 
 /* Host callbacks of velOpenLight / velOpenEx, in argument order. */
@@ -76,6 +77,58 @@ enum VelLogKind {
 
 /* Debugger commands of velDebugger. */
 enum VelDebugCommand { VelDebugContinue = 0, VelDebugAddBreakpoint = 2, VelDebugRemoveBreakpoint = 3, VelDebugClear = 4 };
+
+/* ---- Exported functions ---- */
+
+/* Opens the engine for the configuration array (ended by an entry with
+ * board-type code 0; a probed code is written into its first entry). Only
+ * one engine is open per process: a second open returns null. */
+CALVEX_API VelHandle velOpenLight(VelWindow window, VelFinishedFn onFinished, VelScriptStatusFn onScriptStatus,
+                                  VelLogLineFn onLogLine, VelStatusFn onStatus, VelProgressFn onProgress,
+                                  TesterConfigEntry* configuration, void* owner, int fixture);
+CALVEX_API VelHandle velOpenEx(VelWindow window, VelFinishedFn onFinished, VelScriptStatusFn onScriptStatus,
+                               VelLogLineFn onLogLine, VelStatusFn onStatus, VelProgressFn onProgress,
+                               TesterConfigEntry* configuration);
+CALVEX_API void velClose(VelHandle handle);
+CALVEX_API void velWndProc(VelHandle handle, VelWindowMessage* message);
+
+CALVEX_API void velSetRepairFn(VelHandle handle, VelRepairFn fn);
+CALVEX_API void velSetDebugFn(VelHandle handle, VelDebugFn fn);
+CALVEX_API void velSetKeyValueFn(VelHandle handle, VelKeyValueFn fn);
+CALVEX_API void velSetSetActiveBoardFn(VelHandle handle, VelSetActiveBoardFn fn);
+
+CALVEX_API void velSetBoard(VelHandle handle, const char16_t* uutType, const char16_t* snPrefix,
+                            const char16_t* snCounter, const char16_t* snSuffix, int boardPosition, int uutNr,
+                            int numOfUuts);
+/* 1 stored, 0 slot outside 0 to the programmer port count. */
+CALVEX_API int velSetHexFile(VelHandle handle, int slot, const char16_t* path);
+/* Output texts are cut to capacity - 1 units and always terminated. */
+CALVEX_API void velGetHexFile(VelHandle handle, int slot, char16_t* out, int capacity);
+CALVEX_API int velSetKey(VelHandle handle, const char16_t* name, const char16_t* value);
+
+/* count -1: syntax check of the first script. 1 accepted, 0 refused. */
+CALVEX_API int velExecuteTests(VelHandle handle, const char16_t* preparation, const char16_t* preamble,
+                               const char16_t* postamble, const char16_t* const* scripts, int count, int rerun,
+                               int coverStop);
+CALVEX_API void velAbort(VelHandle handle);
+CALVEX_API int velExecuteMapCommands(VelHandle handle, const char16_t* first, const char16_t* second);
+
+CALVEX_API void velGetQtxBoardName(VelHandle handle, char16_t* out, int capacity);
+CALVEX_API int velGetQtxSerialNumber(VelHandle handle);
+CALVEX_API int velGetQtxSerialNumberEx(VelHandle handle, int board);
+CALVEX_API int velGetQtxHardwareVersion(VelHandle handle);
+CALVEX_API int velGetQtxHardwareVersionEx(VelHandle handle, int board);
+CALVEX_API int velGetExpansionBoardId(VelHandle handle);
+CALVEX_API int velGetQtxFirmwareVersion(VelHandle handle);
+CALVEX_API int velGetQtxFirmwareVersionEx(VelHandle handle, int board);
+CALVEX_API int velGetQtxBoardDetect(VelHandle handle);
+CALVEX_API int velGetQtxBoardDetectEx(VelHandle handle, int board);
+CALVEX_API int velGetQtxConnected(VelHandle handle);
+CALVEX_API int velGetQtxConnectedEx(VelHandle handle, int board);
+CALVEX_API void velShowManualScreen(VelHandle handle);
+CALVEX_API int velUpdateFirmware(VelHandle handle, int board);
+CALVEX_API void velNewInput(VelHandle handle, int character);
+CALVEX_API void velDebugger(VelHandle handle, int cmd, const char16_t* text, int value);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,25 @@
+// What the tester hardware reports to its owner, the test executer. The
+// calls come from the driver's threads and must not block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace calvex {
+
+class IHardwareListener {
+public:
+    virtual ~IHardwareListener() = default;
+    virtual void ReportStatus(int32_t connected, int32_t moduleId, int32_t placed, int32_t cover,
+                              const std::u16string& boardName, int32_t serial, int32_t firmware) = 0;
+    virtual void ReportProgress(const std::u16string& text, int32_t value) = 0;
+    virtual void WriteLogLine(const std::u16string& text, int32_t kind, int32_t value, uint32_t tick) = 0;
+    virtual void OnSupplyOverload(int32_t supply, int32_t milliamperes) = 0;
+    virtual void OnUsbVoltageLow(int32_t fixtureType) = 0;
+    virtual void OnCoverOpened() = 0;
+    virtual void OnBoardPlaced(bool placed) = 0;
+    virtual std::u16string GetHexFileOfSlot(int32_t slot) = 0;
+    virtual bool IsBusy() const = 0;
+};
+
+}  // namespace calvex

@@ -1,0 +1,10 @@
+#include "host/ScriptInterpreter.h"
+
+namespace calvex {
+
+InterpreterFactory& DefaultInterpreterFactory() {
+    static InterpreterFactory factory;
+    return factory;
+}
+
+}  // namespace calvex

@@ -1,0 +1,352 @@
+#include "host/TestExecuter.h"
+
+#include <charconv>
+#include <climits>
+
+#include "host/EngineVersion.h"
+#include "interpreter/EngineStrings.h"
+#include "platform/Text.h"
+#include "platform/Thread.h"
+#include "platform/WindowMessage.h"
+
+namespace calvex {
+namespace {
+
+constexpr char16_t kModuleIdKey[] = u"ModuleId";
+
+// The whole text as a decimal int32, else -1.
+int32_t ModuleIdOf(const std::u16string& value) {
+    const std::string text = platform::ToUtf8(value);
+    const char* first = text.data();
+    if (!text.empty() && text[0] == '+') ++first;
+    int32_t id = 0;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size() || first == text.data() + text.size()) return -1;
+    return id;
+}
+
+}  // namespace
+
+TTestExecuter::TTestExecuter(TesterConfigEntry* configuration, bool fixture, InterpreterFactory factory,
+                             std::shared_ptr<const TEngineClock> clock)
+    : configuration_(configuration),
+      fixture_(fixture),
+      factory_(std::move(factory)),
+      clock_(std::move(clock)),
+      version_(EngineVersion()),
+      requestMessage_(platform::RegisterWindowMessage("Marnox")) {}
+
+TTestExecuter::~TTestExecuter() {
+    aborted_.store(true);
+    abort_.Set();
+    terminate_.Set();
+    if (interpreter_) interpreter_->Abort();
+    if (hardware_) hardware_->Abort(true);
+    if (worker_.joinable()) worker_.join();
+    // The driver's threads go first: their notices reach the interpreter.
+    started_.store(false);
+    hardware_.reset();
+    interpreter_.reset();
+    Log(EngineStrings().Text(20102), 0);
+}
+
+bool TTestExecuter::Start(VelWindow window, const THostCallbacks& callbacks) {
+    window_ = window;
+    callbacks_ = callbacks;
+    if (!configuration_) return true;
+    hardware_ = std::make_unique<TTesterHardware>(*this, configuration_, fixture_);
+    if (!hardware_->HasDriver()) {
+        hardware_.reset();
+        return false;
+    }
+    if (factory_) interpreter_ = factory_(*this, *hardware_);
+    if (!interpreter_) return false;
+    started_.store(true);
+    hardware_->SetRunState(0);
+    if (version_.empty()) Log(EngineStrings().Text(20101), 0);
+    else Log(EngineStrings().Format(20100, platform::ToUtf8(version_).c_str()), 0);
+    if (callbacks_.onStatus && hardware_->GetBoardName() == EngineStrings().Text16(20105))
+        callbacks_.onStatus(0, 0, 0, 0, -1, 0, u"", version_.c_str());
+    worker_ = std::thread(&TTestExecuter::Execute, this);
+    return true;
+}
+
+// ---- Storing runs ----
+
+int TTestExecuter::ExecuteTests(const std::u16string& preparation, const std::u16string& preamble,
+                                const std::u16string& postamble, const std::vector<std::u16string>& scripts,
+                                bool syntaxCheck, bool rerun, bool coverStop) {
+    if (!interpreter_ || workerEnded_.load()) return 0;
+    std::unique_lock lock(runLock_);
+    if (busy_.load()) {
+        lock.unlock();
+        Log(EngineStrings().Text(20103), 0);
+        return 0;
+    }
+    try {
+        TRunRequest run;
+        run.syntaxCheck = syntaxCheck;
+        run.rerun = rerun;
+        run.coverStop = coverStop;
+        run.preparation = preparation;
+        run.preamble = preamble;
+        run.postamble = postamble;
+        run.scripts = scripts;
+        pending_ = std::move(run);
+    } catch (const std::exception& e) {
+        lock.unlock();
+        Log(EngineStrings().Format(20129, e.what()), 1);
+        return 0;
+    }
+    busy_.store(true);
+    lock.unlock();
+    if (!rerun) hardware_->ClearHexFiles();
+    runQueued_.Set();
+    return 1;
+}
+
+int TTestExecuter::ExecuteMapCommands(const std::u16string& first, const std::u16string& second) {
+    if (!interpreter_ || workerEnded_.load()) return 0;
+    std::lock_guard lock(runLock_);
+    if (busy_.load()) return 0;
+    try {
+        TRunRequest run;
+        run.mapCommands = true;
+        run.preamble = first;
+        run.scripts = {second};
+        pending_ = std::move(run);
+    } catch (const std::exception& e) {
+        Log(EngineStrings().Format(20129, e.what()), 1);
+        return 0;
+    }
+    busy_.store(true);
+    runQueued_.Set();
+    return 1;
+}
+
+std::optional<TRunRequest> TTestExecuter::TakePendingRun() {
+    std::lock_guard lock(runLock_);
+    std::optional<TRunRequest> run = std::move(pending_);
+    pending_.reset();
+    if (run) aborted_.store(false);
+    return run;
+}
+
+// The run's end clears busy unless the host has already queued the next
+// run (possible after velAbort, which clears busy at once).
+void TTestExecuter::EndRun() {
+    std::lock_guard lock(runLock_);
+    if (!pending_) busy_.store(false);
+}
+
+void TTestExecuter::Abort() {
+    abort_.Set();
+    aborted_.store(true);
+    {
+        std::lock_guard lock(runLock_);
+        pending_.reset();
+        busy_.store(false);
+    }
+    if (interpreter_) interpreter_->Abort();
+    if (hardware_) hardware_->Abort(true);
+    Log(EngineStrings().Text(20104), 0);
+}
+
+// ---- Worker ----
+
+void TTestExecuter::Execute() {
+    platform::SetThreadName("Test Executer");
+    for (;;) {
+        const int woken = platform::Event::WaitAny({&terminate_, &runQueued_});
+        if (woken != 1) return;
+        std::optional<TRunRequest> run = TakePendingRun();
+        if (!run) continue;
+        try {
+            if (run->mapCommands) RunMapCommands(*run);
+            else RunTests(*run);
+        } catch (const std::exception& e) {
+            EndWorkerAfter(e.what());
+            return;
+        } catch (...) {
+            EndWorkerAfter("unknown exception");
+            return;
+        }
+    }
+}
+
+// An exception fails the test and the run, writes the summary and ends
+// the worker; the handle runs nothing more.
+void TTestExecuter::EndWorkerAfter(const char* what) {
+    workerEnded_.store(true);
+    try {
+        Log(EngineStrings().Format(20129, what), 1);
+        stop_.store(true);
+        testResult_ = 1;
+        runFailed_ = 1;
+        ScriptStatus(currentTest_.load(), 1);
+        WriteRunSummary();
+    } catch (...) {
+        EndRun();
+    }
+}
+
+// ---- Settings of the host ----
+
+void TTestExecuter::SetBoard(const std::u16string& uutType, const std::u16string& snPrefix,
+                             const std::u16string& snCounter, const std::u16string& snSuffix, int32_t boardPosition,
+                             int32_t uutNr, int32_t numOfUuts) {
+    std::lock_guard lock(identityLock_);
+    identity_ = {uutType, snPrefix, snCounter, snSuffix, boardPosition, uutNr, numOfUuts};
+}
+
+TTestExecuter::TIdentity TTestExecuter::Identity() const {
+    std::lock_guard lock(identityLock_);
+    return identity_;
+}
+
+std::u16string TTestExecuter::GetUutType() const { return Identity().uutType; }
+std::u16string TTestExecuter::GetSerialNumberText() const {
+    const TIdentity id = Identity();
+    return id.snPrefix + id.snCounter + id.snSuffix;
+}
+std::u16string TTestExecuter::GetSnPrefix() const { return Identity().snPrefix; }
+std::u16string TTestExecuter::GetSnCounter() const { return Identity().snCounter; }
+std::u16string TTestExecuter::GetSnSuffix() const { return Identity().snSuffix; }
+int32_t TTestExecuter::GetBoardPosition() const { return Identity().boardPosition; }
+int32_t TTestExecuter::GetUutNr() const { return Identity().uutNr; }
+int32_t TTestExecuter::GetNumOfUuts() const { return Identity().numOfUuts; }
+
+int TTestExecuter::SetHexFile(int32_t slot, const std::u16string& path) {
+    if (!hardware_) return 0;
+    const int32_t count = hardware_->GetProgrammerPortCount();
+    if (slot < 0 || slot > count) return 0;
+    std::lock_guard lock(hexLock_);
+    if (hexFiles_.empty()) hexFiles_.resize(static_cast<size_t>(count) + 1);
+    hexFiles_[static_cast<size_t>(slot)] = path;
+    return 1;
+}
+
+std::u16string TTestExecuter::GetHexFileOfSlot(int32_t slot) {
+    std::lock_guard lock(hexLock_);
+    if (slot < 0 || static_cast<size_t>(slot) >= hexFiles_.size()) return {};
+    return hexFiles_[static_cast<size_t>(slot)];
+}
+
+std::u16string TTestExecuter::GetHexFile(int32_t slot) {
+    if (!hardware_ || slot < 0 || slot > hardware_->GetProgrammerPortCount()) return {};
+    return hardware_->GetHexFileName(slot);
+}
+
+int TTestExecuter::SetKey(const std::u16string& name, const std::u16string& value) {
+    if (!hardware_ || !interpreter_) return 0;
+    if (name == kModuleIdKey) return hardware_->SetModuleId(ModuleIdOf(value));
+    return interpreter_->SetOrderData(name, value);
+}
+
+void TTestExecuter::NewInput(int character) {
+    if (interpreter_) interpreter_->NewInput(static_cast<uint8_t>(character & 0xFF));
+}
+
+// ---- Requests to the GUI thread ----
+
+bool TTestExecuter::PostToHost(intptr_t code) { return platform::PostMessage(window_, requestMessage_, 1, code); }
+
+bool TTestExecuter::PostDebugNotice(const std::u16string& file, int line, int state) {
+    std::lock_guard lock(debugLock_);
+    debugNotices_.push_back({file, line, state});
+    if (PostToHost(VelRequestDebugNotice)) return true;
+    debugNotices_.pop_back();
+    return false;
+}
+
+void TTestExecuter::WndProc(VelWindowMessage* message) {
+    if (!message || message->msg != requestMessage_ || message->wParam != 1) return;
+    switch (message->lParam) {
+    case VelRequestCalibrate:
+    case VelRequestQuestion:
+    case VelRequestShowMessage:
+    case VelRequestHideMessage:
+        if (interpreter_) interpreter_->HandleRequest(static_cast<int>(message->lParam));
+        break;
+    case VelRequestAbortBoard:
+        if (hardware_) hardware_->Abort(true);
+        if (interpreter_) interpreter_->Abort();
+        break;
+    case VelRequestDebugNotice: {
+        std::unique_lock lock(debugLock_);
+        if (debugNotices_.empty()) return;
+        const TDebugNotice notice = std::move(debugNotices_.front());
+        debugNotices_.pop_front();
+        lock.unlock();
+        if (VelDebugFn fn = debugFn_.load()) fn(notice.file.c_str(), notice.line, notice.state);
+        break;
+    }
+    default: break;
+    }
+}
+
+void TTestExecuter::Debugger(int cmd, const std::u16string& text, int value) {
+    switch (cmd) {
+    case VelDebugContinue: continue_.Set(); break;
+    case VelDebugAddBreakpoint: if (interpreter_) interpreter_->AddBreakpoint(text, value); break;
+    case VelDebugRemoveBreakpoint: if (interpreter_) interpreter_->RemoveBreakpoint(text, value); break;
+    case VelDebugClear: if (interpreter_) interpreter_->ClearBreakpoints(); break;
+    default: break;
+    }
+}
+
+// ---- Optional host callbacks (worker thread) ----
+
+int TTestExecuter::CallRepair(const std::u16string& text, int value) {
+    VelRepairFn fn = repairFn_.load();
+    return fn ? fn(text.c_str(), value) : 0;
+}
+
+int TTestExecuter::CallKeyValue(const std::u16string& a, const std::u16string& b, const std::u16string& c, int n,
+                                const std::u16string& d, const std::u16string& e) {
+    VelKeyValueFn fn = keyValueFn_.load();
+    return fn && fn(a.c_str(), b.c_str(), c.c_str(), n, d.c_str(), e.c_str()) != 0 ? 1 : 0;
+}
+
+int TTestExecuter::CallSetActiveBoard(int board) {
+    VelSetActiveBoardFn fn = setActiveBoardFn_.load();
+    return fn && fn(board, currentTest_.load()) != 0 ? 1 : 0;
+}
+
+// ---- Waits (worker thread) ----
+
+// `events` end with abort and terminate; the first `events.size() - 2`
+// give firstResult, firstResult + 1, ...
+int TTestExecuter::WaitFor(std::initializer_list<platform::Event*> events, uint32_t ms, int firstResult) {
+    const int answers = static_cast<int>(events.size()) - 2;
+    const int woken = aborted_.load() ? answers : platform::Event::WaitAny(events, ms);
+    if (woken >= 0 && woken < answers) return firstResult + woken;
+    if (woken == platform::kWaitTimeout && answers == 0) return kWaitElapsed;
+    aborted_.store(true);
+    return kWaitAborted;
+}
+
+int TTestExecuter::WaitMs(uint32_t ms) {
+    abort_.Reset();
+    return WaitFor({&abort_, &terminate_}, ms, kWaitElapsed);
+}
+
+int TTestExecuter::AskHost(int code) {
+    for (platform::Event& answer : answer_) answer.Reset();
+    abort_.Reset();
+    if (!PostToHost(code)) return kWaitAborted;  // nobody would ever answer
+    return WaitFor({&answer_[0], &answer_[1], &answer_[2], &abort_, &terminate_}, platform::kInfinite, kWaitAnswer1);
+}
+
+int TTestExecuter::StopAtBreakpoint(const std::u16string& file, int line) {
+    continue_.Reset();
+    abort_.Reset();
+    if (!PostDebugNotice(file, line, 2)) return kWaitAborted;
+    return WaitFor({&continue_, &abort_, &terminate_}, platform::kInfinite, kWaitContinue);
+}
+
+void TTestExecuter::SetAnswerEvent(int n) {
+    if (n >= 1 && n <= 3) answer_[n - 1].Set();
+}
+
+}  // namespace calvex

@@ -1,0 +1,204 @@
+// TTestExecuter: the engine object behind a host handle. Its worker thread
+// "Test Executer" runs the stored runs script by script through the
+// interpreter, while the exports only store a run and wake the worker. It
+// writes the test log through the host's callbacks, turns driver notices
+// into status reports and run-stopping errors, carries the interpreter's
+// requests to the host's GUI thread and provides the worker's waits.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calvex/Calvex.h"
+#include "host/EngineClock.h"
+#include "host/HardwareListener.h"
+#include "host/RunRequest.h"
+#include "host/ScriptInterpreter.h"
+#include "host/TesterHardware.h"
+#include "platform/Event.h"
+
+namespace calvex {
+
+struct THostCallbacks {
+    VelFinishedFn onFinished = nullptr;
+    VelScriptStatusFn onScriptStatus = nullptr;
+    VelLogLineFn onLogLine = nullptr;
+    VelStatusFn onStatus = nullptr;
+    VelProgressFn onProgress = nullptr;
+};
+
+// Results of the worker's waits.
+enum TWaitResult : int {
+    kWaitAborted = 1,
+    kWaitElapsed = 2,
+    kWaitAnswer1 = 5,
+    kWaitAnswer2 = 6,
+    kWaitAnswer3 = 7,
+    kWaitContinue = 8,
+};
+
+class TTestExecuter final : public IHardwareListener {
+public:
+    TTestExecuter(TesterConfigEntry* configuration, bool fixture, InterpreterFactory factory,
+                  std::shared_ptr<const TEngineClock> clock = std::make_shared<TEngineClock>());
+    // Aborts interpreter and driver, ends the worker, then frees the
+    // driver (ending its threads) and the interpreter.
+    ~TTestExecuter() override;
+    TTestExecuter(const TTestExecuter&) = delete;
+    TTestExecuter& operator=(const TTestExecuter&) = delete;
+
+    bool Start(VelWindow window, const THostCallbacks& callbacks);
+
+    // ---- Exports (GUI thread) ----
+    int ExecuteTests(const std::u16string& preparation, const std::u16string& preamble,
+                     const std::u16string& postamble, const std::vector<std::u16string>& scripts, bool syntaxCheck,
+                     bool rerun, bool coverStop);
+    int ExecuteMapCommands(const std::u16string& first, const std::u16string& second);
+    void Abort();
+    void SetBoard(const std::u16string& uutType, const std::u16string& snPrefix, const std::u16string& snCounter,
+                  const std::u16string& snSuffix, int32_t boardPosition, int32_t uutNr, int32_t numOfUuts);
+    int SetHexFile(int32_t slot, const std::u16string& path);
+    std::u16string GetHexFile(int32_t slot);
+    int SetKey(const std::u16string& name, const std::u16string& value);
+    void WndProc(VelWindowMessage* message);
+    void Debugger(int cmd, const std::u16string& text, int value);
+    void NewInput(int character);
+    void SetRepairFn(VelRepairFn fn) { repairFn_.store(fn); }
+    void SetDebugFn(VelDebugFn fn) { debugFn_.store(fn); }
+    void SetKeyValueFn(VelKeyValueFn fn) { keyValueFn_.store(fn); }
+    void SetActiveBoardFn(VelSetActiveBoardFn fn) { setActiveBoardFn_.store(fn); }
+    TTesterHardware* Hardware() const { return hardware_.get(); }
+    IScriptInterpreter* Interpreter() const { return interpreter_.get(); }
+
+    // ---- For the interpreter (worker thread) ----
+    // Posts "Marnox" (wParam 1, lParam `code`) to the host window.
+    bool PostToHost(intptr_t code);
+    // Posts request 4 carrying (file, line, state) for the debug callback.
+    bool PostDebugNotice(const std::u16string& file, int line, int state);
+    int CallRepair(const std::u16string& text, int value);
+    int CallKeyValue(const std::u16string& a, const std::u16string& b, const std::u16string& c, int n,
+                     const std::u16string& d, const std::u16string& e);
+    int CallSetActiveBoard(int board);
+    int WaitMs(uint32_t ms);
+    // Posts a dialog request and waits for its answer: 5, 6, 7 or 1.
+    int AskHost(int code);
+    // Posts the breakpoint stop and waits for velDebugger 0: 8 or 1.
+    int StopAtBreakpoint(const std::u16string& file, int line);
+    // Dialogs on the GUI thread: n = 1, 2, 3.
+    void SetAnswerEvent(int n);
+    int32_t CurrentTest() const { return currentTest_.load(); }
+    std::u16string GetUutType() const;
+    std::u16string GetSerialNumberText() const;
+    std::u16string GetSnPrefix() const;
+    std::u16string GetSnCounter() const;
+    std::u16string GetSnSuffix() const;
+    int32_t GetBoardPosition() const;
+    int32_t GetUutNr() const;
+    int32_t GetNumOfUuts() const;
+    const std::u16string& GetEngineVersion() const { return version_; }
+    uint32_t RequestMessage() const { return requestMessage_; }
+    // False once an exception ended the worker: the handle runs nothing more.
+    bool WorkerAlive() const { return !workerEnded_.load(); }
+
+    // ---- IHardwareListener (driver threads) ----
+    void ReportStatus(int32_t connected, int32_t moduleId, int32_t placed, int32_t cover,
+                      const std::u16string& boardName, int32_t serial, int32_t firmware) override;
+    void ReportProgress(const std::u16string& text, int32_t value) override;
+    // Kind 2 lines get the stamp of the milliseconds since the test start;
+    // `tick` 0 means now.
+    void WriteLogLine(const std::u16string& text, int32_t kind, int32_t value, uint32_t tick) override;
+    void OnSupplyOverload(int32_t supply, int32_t milliamperes) override;
+    void OnUsbVoltageLow(int32_t fixtureType) override;
+    void OnCoverOpened() override;
+    void OnBoardPlaced(bool placed) override;
+    std::u16string GetHexFileOfSlot(int32_t slot) override;
+    bool IsBusy() const override { return busy_.load(); }
+
+private:
+    struct TIdentity {
+        std::u16string uutType, snPrefix, snCounter, snSuffix;
+        int32_t boardPosition = 0, uutNr = 0, numOfUuts = 0;
+    };
+    struct TDebugNotice {
+        std::u16string file;
+        int line;
+        int state;
+    };
+
+    void Execute();
+    std::optional<TRunRequest> TakePendingRun();
+    void RunTests(const TRunRequest& run);
+    void RunOneTest(const TRunRequest& run, int index, int count);
+    void RunMapCommands(const TRunRequest& run);
+    void ReportTestResult(int index);
+    void WriteRunSummary();
+    void EndRun();
+    void EndWorkerAfter(const char* what);
+    void HardwareError(const std::u16string& text);
+    int WaitFor(std::initializer_list<platform::Event*> events, uint32_t ms, int firstResult);
+    void Log(const std::string& utf8, int kind);
+    void ScriptStatus(int index, int status);
+    TIdentity Identity() const;
+
+    TesterConfigEntry* const configuration_;
+    const bool fixture_;
+    const InterpreterFactory factory_;
+    const std::shared_ptr<const TEngineClock> clock_;
+    std::unique_ptr<TTesterHardware> hardware_;
+    std::unique_ptr<IScriptInterpreter> interpreter_;
+    const std::u16string version_;
+    // The interpreter exists for the driver threads' notices.
+    std::atomic<bool> started_{false};
+    std::atomic<int32_t> lastFirmware_{0};
+
+    THostCallbacks callbacks_;
+    std::atomic<VelRepairFn> repairFn_{nullptr};
+    std::atomic<VelDebugFn> debugFn_{nullptr};
+    std::atomic<VelKeyValueFn> keyValueFn_{nullptr};
+    std::atomic<VelSetActiveBoardFn> setActiveBoardFn_{nullptr};
+
+    // Terminate stays set so that every later wait ends as well.
+    platform::Event abort_{false, false};
+    platform::Event terminate_{true, false};
+    platform::Event runQueued_{false, false};
+    platform::Event answer_[3];
+    platform::Event continue_{false, false};
+    VelWindow window_ = 0;
+    const uint32_t requestMessage_;
+
+    // Guards the pending run and the busy hand-over between the GUI thread
+    // and the worker.
+    mutable std::mutex runLock_;
+    std::optional<TRunRequest> pending_;
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> aborted_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> coverStop_{false};
+    std::atomic<bool> workerEnded_{false};
+
+    // Worker state of the current run.
+    int32_t testResult_ = 3;
+    int32_t runFailed_ = 3;
+    std::vector<int32_t> results_;
+    std::atomic<uint32_t> testStartTick_{0};
+    int64_t runStartSeconds_ = 0;
+    std::atomic<int32_t> currentTest_{0};
+
+    mutable std::mutex identityLock_;
+    TIdentity identity_;
+    std::mutex hexLock_;
+    std::vector<std::u16string> hexFiles_;
+    std::mutex debugLock_;
+    std::deque<TDebugNotice> debugNotices_;
+
+    std::thread worker_;
+};
+
+}  // namespace calvex

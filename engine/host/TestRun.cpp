@@ -1,0 +1,162 @@
+// The worker's runs: the test log's header, one test after another, the
+// per-test banners and the run summary.
+#include "host/TestExecuter.h"
+
+#include "interpreter/EngineStrings.h"
+#include "platform/Text.h"
+
+namespace calvex {
+namespace {
+
+std::string Utf8(const std::u16string& text) { return platform::ToUtf8(text); }
+
+// The file name after the last path separator.
+std::u16string ShortName(const std::u16string& path) {
+    const size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void TTestExecuter::Log(const std::string& utf8, int kind) { WriteLogLine(platform::ToUtf16(utf8), kind, 0, 0); }
+
+void TTestExecuter::ScriptStatus(int index, int status) {
+    if (callbacks_.onScriptStatus) callbacks_.onScriptStatus(index, status);
+}
+
+void TTestExecuter::RunTests(const TRunRequest& run) {
+    const platform::StringTable& texts = EngineStrings();
+    runFailed_ = 0;
+    runStartSeconds_ = clock_->Seconds();
+    const platform::LocalTime start = clock_->Now();
+    const TIdentity id = Identity();
+    std::u16string serial = id.snPrefix + id.snCounter + id.snSuffix;
+    if (serial.empty()) serial = u"--";
+
+    Log(platform::Format("B%d", id.boardPosition), 6);
+    if (id.boardPosition == 0) Log(texts.Format(20110, Utf8(id.uutType).c_str(), Utf8(serial).c_str()), 0);
+    else Log(texts.Format(20111, Utf8(id.uutType).c_str(), Utf8(serial).c_str(), id.boardPosition), 0);
+    if (run.rerun) Log(texts.Text(20112), 0);
+    const int32_t firmware = lastFirmware_.load();
+    Log(texts.Format(20113, Utf8(version_).c_str(), Utf8(hardware_->GetBoardName()).c_str(), firmware >> 8,
+                     firmware & 0xFF), 0);
+    Log(texts.Format(20114, start.day, start.month, start.year, start.hour, start.minute, start.second), 0);
+
+    hardware_->SetRunState(1);
+    hardware_->Abort(false);
+    hardware_->ClearMappings();
+    if (!run.preparation.empty() &&
+        interpreter_->ParseScript(run.preparation, false, TParseMode::Execute, 0, 0) != kScriptOk) {
+        Log(texts.Text(20115), 0);
+        hardware_->ResetBoard();
+        EndRun();
+        if (callbacks_.onFinished) callbacks_.onFinished(VelPreparationFailed, 0);
+        return;
+    }
+
+    // An abort during the preparation still stops the run: the flag is
+    // only cleared when the worker takes the next run.
+    abort_.Reset();
+    stop_.store(false);
+    coverStop_.store(run.coverStop);
+    interpreter_->Reset(!run.rerun);
+    const int count = run.syntaxCheck ? 1 : static_cast<int>(run.scripts.size());
+    results_.assign(static_cast<size_t>(count), 1);
+    for (int i = 0; i < count && !stop_.load() && !aborted_.load(); ++i) {
+        RunOneTest(run, i, count);
+        results_[static_cast<size_t>(i)] = testResult_;
+        ReportTestResult(i);
+        if (testResult_ != 0) runFailed_ = 1;
+    }
+    WriteRunSummary();
+}
+
+void TTestExecuter::RunOneTest(const TRunRequest& run, int i, int count) {
+    const platform::StringTable& texts = EngineStrings();
+    currentTest_.store(i);
+    const TParseMode mode = run.syntaxCheck ? TParseMode::ParseOnly : TParseMode::Execute;
+    const std::u16string& script = run.scripts[static_cast<size_t>(i)];
+    const std::string name = Utf8(ShortName(script));
+    ScriptStatus(i, VelScriptStarted);
+    Log("", 0);
+    Log(platform::Format("T%d.%s", GetBoardPosition(), name.c_str()), 6);
+    Log("==== " + name + " ====", 0);
+
+    testResult_ = 0;
+    hardware_->UartFlushAll();
+    testStartTick_.store(clock_->Tick());
+    hardware_->BeginRun(testStartTick_.load());
+    if (!run.preamble.empty() && interpreter_->ParseScript(run.preamble, true, mode, i + 1, count) != kScriptOk) {
+        Log(texts.Text(20116), 1);
+        testResult_ = 1;
+        stop_.store(true);
+    }
+    if (testResult_ == 0) {
+        const int result = interpreter_->ParseScript(script, run.preamble.empty(), mode, i + 1, count);
+        if (result != kScriptOk) {
+            testResult_ = 1;
+            stop_.store(result == kScriptStop);
+        }
+        if (!run.postamble.empty() &&
+            interpreter_->ParseScript(run.postamble, false, mode, i + 1, count) != kScriptOk) {
+            Log(texts.Text(20117), 1);
+            testResult_ = 1;
+            stop_.store(true);
+        }
+    }
+    interpreter_->CloseAllChannels(false);
+}
+
+void TTestExecuter::ReportTestResult(int i) {
+    Log(EngineStrings().Text(testResult_ == 0 ? 20122 : 20123), 3);
+    ScriptStatus(i, testResult_ == 0 ? VelScriptPassed : VelScriptFailed);
+}
+
+void TTestExecuter::WriteRunSummary() {
+    const platform::StringTable& texts = EngineStrings();
+    interpreter_->CloseAllChannels(true);
+    hardware_->ResetBoard();
+    const long seconds = static_cast<long>(clock_->Seconds() - runStartSeconds_);
+    const platform::LocalTime end = clock_->Now();
+    Log(texts.Format(20118, end.day, end.month, end.year, end.hour, end.minute, end.second, seconds), 0);
+    if (stop_.load()) Log(texts.Text(20119), 0);
+    const std::string rule(60, '=');
+    Log("", 3);
+    Log(rule, 3);
+    Log(texts.Text(runFailed_ == 0 ? 20120 : 20121), 3);
+    hardware_->SetRunState(runFailed_ == 0 ? 2 : 3);
+    Log(rule, 3);
+    EndRun();
+    if (callbacks_.onFinished) callbacks_.onFinished(runFailed_, static_cast<int>(seconds));
+}
+
+// Map-command runs log nothing but a failing first script and call no
+// host callback.
+void TTestExecuter::RunMapCommands(const TRunRequest& run) {
+    runFailed_ = 0;
+    hardware_->Abort(false);
+    hardware_->ClearMappings();
+    abort_.Reset();
+    stop_.store(false);
+    interpreter_->Reset(true);
+    const int count = 1;
+    for (int i = 0; i < count && !stop_.load() && !aborted_.load(); ++i) {
+        currentTest_.store(i);
+        testResult_ = 0;
+        if (interpreter_->ParseScript(run.preamble, true, TParseMode::MapCommands, i + 1, count) != kScriptOk) {
+            Log(EngineStrings().Text(20116), 1);
+            testResult_ = 1;
+            stop_.store(true);
+        }
+        const int result = interpreter_->ParseScript(run.scripts[0], false, TParseMode::MapCommands, i + 1, count);
+        if (result != kScriptOk) {
+            testResult_ = 1;
+            stop_.store(result == kScriptStop);
+        }
+        interpreter_->CloseAllChannels(false);
+    }
+    interpreter_->CloseAllChannels(true);
+    EndRun();
+}
+
+}  // namespace calvex
