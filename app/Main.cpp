@@ -226,7 +226,7 @@ QWidget* TMainScreen::BuildBottomBar() {
     return bar;
 }
 
-// The screens that later parts of the program fill in; each starts as an
+// The screens that later work on the program fills in; each starts as an
 // empty page of its tile.
 void TMainScreen::CreateScreens() {
     frChooser_ = PlaceholderScreen(QStringLiteral("frChooser"), parentPanel_);

@@ -153,7 +153,7 @@ void TTesterHardware::OnBoardDetect(bool placed) {
     ReportStatus(GetFirmwareVersion(0));
 }
 
-// The firmware file table is not part of the engine yet, so no firmware
+// The firmware file table is not in the engine yet, so no firmware
 // notice is given; the status report carries the delivered version.
 void TTesterHardware::OnFirmwareInfo(int32_t, int32_t, int32_t firmware) { ReportStatus(firmware); }
 

@@ -111,7 +111,7 @@ constexpr std::array kStrings = std::to_array<platform::StringResource>({
     {40303, "The file '%s' contains addresses which are not valid for the device to be programmed"},
     {40400, "The answer to the question '%s' is no"},
     {40403, "WaitWhile command has timed out"},
-    {40422, "Invalid specification of a hex value ('\\x%s').\n(all values must be 2 digits of 0..9 or A..F)"},
+    {40422, "Invalid hex value ('\\x%s').\n(all values must be 2 digits of 0..9 or A..F)"},
     {40500, "digital input"},
     {40501, "digital output"},
     {40502, "analog input"},

@@ -13,20 +13,20 @@ std::optional<InterpolationFormat> Fail(FormatProblem& problem, FormatProblem wh
 }
 
 // "r", "rN" or "rNo": N bytes (1..4), o = 'm' most significant first.
-std::optional<InterpolationFormat> ParseRaw(std::string_view spec, FormatProblem& problem) {
+std::optional<InterpolationFormat> ParseRaw(std::string_view formatText, FormatProblem& problem) {
     InterpolationFormat format{'r', 1, false, false, true};
-    if (spec.size() == 1) return format;
-    if (spec.size() > 3 || !IsDigit(spec[1])) return Fail(problem, FormatProblem::kInvalid);
-    format.width = spec[1] - '0';
+    if (formatText.size() == 1) return format;
+    if (formatText.size() > 3 || !IsDigit(formatText[1])) return Fail(problem, FormatProblem::kInvalid);
+    format.width = formatText[1] - '0';
     if (format.width < 1 || format.width > kMaxRawBytes) return Fail(problem, FormatProblem::kInvalid);
-    if (spec.size() == 3) format.mostSignificantFirst = spec[2] == 'm';
+    if (formatText.size() == 3) format.mostSignificantFirst = formatText[2] == 'm';
     return format;
 }
 
 // A decimal width followed by the letter.
-std::optional<InterpolationFormat> ParseWidthAndLetter(std::string_view spec, FormatProblem& problem) {
-    InterpolationFormat format{spec.back(), 0, spec.front() == '0', false, true};
-    for (char c : spec.substr(0, spec.size() - 1)) {
+std::optional<InterpolationFormat> ParseWidthAndLetter(std::string_view formatText, FormatProblem& problem) {
+    InterpolationFormat format{formatText.back(), 0, formatText.front() == '0', false, true};
+    for (char c : formatText.substr(0, formatText.size() - 1)) {
         if (!IsDigit(c)) return Fail(problem, FormatProblem::kInvalid);
         format.width = format.width * 10 + (c - '0');
         if (format.width > kMaxFormatWidth) return Fail(problem, FormatProblem::kTooWide);
@@ -83,12 +83,12 @@ std::string Raw(uint32_t value, const InterpolationFormat& format) {
 
 }  // namespace
 
-std::optional<InterpolationFormat> ParseInterpolationFormat(std::string_view spec, FormatProblem& problem) {
+std::optional<InterpolationFormat> ParseInterpolationFormat(std::string_view formatText, FormatProblem& problem) {
     problem = FormatProblem::kNone;
-    if (spec.empty()) return Fail(problem, FormatProblem::kInvalid);
-    if (spec.front() == 'r') return ParseRaw(spec, problem);
-    if (spec.size() == 1) return InterpolationFormat{spec[0], spec[0] == 'f' ? 3 : 1, false, false, true};
-    return ParseWidthAndLetter(spec, problem);
+    if (formatText.empty()) return Fail(problem, FormatProblem::kInvalid);
+    if (formatText.front() == 'r') return ParseRaw(formatText, problem);
+    if (formatText.size() == 1) return InterpolationFormat{formatText[0], formatText[0] == 'f' ? 3 : 1, false, false, true};
+    return ParseWidthAndLetter(formatText, problem);
 }
 
 std::string FormatInterpolatedInteger(int32_t value, const InterpolationFormat& format) {

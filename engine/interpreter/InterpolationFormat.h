@@ -1,4 +1,4 @@
-// The format part of a variable reference in an interpolated text, as in
+// The format of a variable reference in an interpolated text, as in
 // "#v:06d#", and the formatting of an integer by it.
 #pragma once
 
@@ -28,8 +28,8 @@ enum class FormatProblem {
     kTooWide,   // width beyond kMaxFormatWidth
 };
 
-// Parses the text after ':'; an empty `spec` is the caller's error (40120).
-std::optional<InterpolationFormat> ParseInterpolationFormat(std::string_view spec, FormatProblem& problem);
+// Parses the text after ':'; an empty `formatText` is the caller's error (40120).
+std::optional<InterpolationFormat> ParseInterpolationFormat(std::string_view formatText, FormatProblem& problem);
 
 // The bytes that stand for `value` (UTF-8 text, or raw bytes for "r").
 std::string FormatInterpolatedInteger(int32_t value, const InterpolationFormat& format);

@@ -83,10 +83,10 @@ private:
         return true;
     }
 
-    bool ReadFormat(const std::string& reference, const std::string& spec, InterpolationFormat& format) {
-        if (spec.empty()) return Fail(kAbort, 40120, reference.c_str());
+    bool ReadFormat(const std::string& reference, const std::string& formatText, InterpolationFormat& format) {
+        if (formatText.empty()) return Fail(kAbort, 40120, reference.c_str());
         FormatProblem problem;
-        std::optional<InterpolationFormat> parsed = ParseInterpolationFormat(spec, problem);
+        std::optional<InterpolationFormat> parsed = ParseInterpolationFormat(formatText, problem);
         if (problem == FormatProblem::kTooWide) return Fail(kAbort, 40691, reference.c_str(), kMaxFormatWidth);
         if (!parsed) return Fail(kAbort, 40121, reference.c_str());
         format = *parsed;

@@ -14,10 +14,10 @@ uint32_t TickCount() {
 LocalTime Now() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    tm parts{};
-    localtime_r(&ts.tv_sec, &parts);
-    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                     parts.tm_min, parts.tm_sec, static_cast<int>(ts.tv_nsec / 1000000), parts.tm_wday};
+    tm fields{};
+    localtime_r(&ts.tv_sec, &fields);
+    return LocalTime{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                     fields.tm_min, fields.tm_sec, static_cast<int>(ts.tv_nsec / 1000000), fields.tm_wday};
 }
 
 }  // namespace platform

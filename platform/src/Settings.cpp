@@ -11,20 +11,20 @@ namespace platform {
 
 namespace {
 
-std::vector<std::string> KeyParts(std::string_view keyPath) {
-    std::vector<std::string> parts;
+std::vector<std::string> KeyComponents(std::string_view keyPath) {
+    std::vector<std::string> components;
     std::string current;
     for (char c : keyPath) {
         if (c == '\\' || c == '/') {
-            if (!current.empty()) parts.push_back(current);
+            if (!current.empty()) components.push_back(current);
             current.clear();
         } else {
             current += c;
         }
     }
-    if (!current.empty()) parts.push_back(current);
-    if (!parts.empty() && EqualsNoCase(parts.front(), "Software")) parts.erase(parts.begin());
-    return parts;
+    if (!current.empty()) components.push_back(current);
+    if (!components.empty() && EqualsNoCase(components.front(), "Software")) components.erase(components.begin());
+    return components;
 }
 
 std::string EnvOr(const char* name, const std::string& fallback) {
@@ -62,19 +62,19 @@ std::string Settings::FileOf(SettingsScope scope, std::string_view keyPath) cons
 }
 
 std::string Settings::MapFile(const std::string& root, std::string_view keyPath) {
-    const std::vector<std::string> parts = KeyParts(keyPath);
+    const std::vector<std::string> components = KeyComponents(keyPath);
     std::string relative;
-    if (parts.size() >= 2) relative = JoinPath(parts[0], parts[1] + ".ini");
-    else if (parts.size() == 1) relative = parts[0] + ".ini";
+    if (components.size() >= 2) relative = JoinPath(components[0], components[1] + ".ini");
+    else if (components.size() == 1) relative = components[0] + ".ini";
     else relative = "settings.ini";
     return JoinPath(root, relative);
 }
 
 std::string Settings::SectionOf(std::string_view keyPath) {
-    const std::vector<std::string> parts = KeyParts(keyPath);
+    const std::vector<std::string> components = KeyComponents(keyPath);
     std::string section;
-    for (size_t i = 2; i < parts.size(); ++i) section += (section.empty() ? "" : "\\") + parts[i];
-    if (section.empty() && !parts.empty()) section = parts.back();
+    for (size_t i = 2; i < components.size(); ++i) section += (section.empty() ? "" : "\\") + components[i];
+    if (section.empty() && !components.empty()) section = components.back();
     return section;
 }
 

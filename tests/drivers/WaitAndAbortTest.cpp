@@ -92,8 +92,8 @@ TEST_F(WaitAndAbortTest, AbortSetBeforeAReadDoesNotEndIt) {
 }
 
 TEST_F(WaitAndAbortTest, AbortEndsASerialRead) {
-    const uint8_t part[] = {'a', 'b'};
-    driver.PutUartRx(1, part, 2);
+    const uint8_t bytes[] = {'a', 'b'};
+    driver.PutUartRx(1, bytes, 2);
     AbortLater(driver);
     uint8_t buffer[8];
     int32_t n = 8;

@@ -59,7 +59,7 @@ public:
     void DropReplies(int count);
     void DelayReplies(int count, int ms);
     void CorruptReplies(int count);  // last frame byte (the checksum) wrong
-    // Each reply written in pieces of `chunk` bytes, `gapMs` apart.
+    // Each reply written in chunks of `chunk` bytes, `gapMs` apart.
     void SplitReplies(int count, size_t chunk, int gapMs);
     // Records but never answers while set.
     void SetSilent(bool silent);

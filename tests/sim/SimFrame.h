@@ -18,7 +18,7 @@ Bytes FrameContent(const Bytes& payload, bool checksum);
 Bytes WrapFrame(const Bytes& content);
 inline Bytes MakeFrame(const Bytes& payload, bool checksum) { return WrapFrame(FrameContent(payload, checksum)); }
 
-// Collects frames from a byte stream given in any pieces.
+// Collects frames from a byte stream given in chunks of any size.
 class Deframer {
 public:
     explicit Deframer(bool checksum) : checksum_(checksum) {}

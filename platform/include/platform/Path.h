@@ -9,11 +9,11 @@ namespace platform {
 
 bool IsPathSeparator(char16_t c);
 
-// Part after the last separator ("a\b/c.tdl" -> "c.tdl").
+// Text after the last separator ("a\b/c.tdl" -> "c.tdl").
 std::u16string FileNameOf(std::u16string_view path);
 std::string FileNameOf(std::string_view path);
 
-// Part before the last separator, without it ("" when there is none).
+// Text before the last separator, without it ("" when there is none).
 std::string DirectoryOf(std::string_view path);
 
 // Extension with its dot ("x.tar.gz" -> ".gz"; "" when the name has none).
