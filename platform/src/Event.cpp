@@ -18,23 +18,18 @@ static std::mutex& Lock() {
     return m;
 }
 
-struct Waiter {
+struct Event::Waiter {
     std::condition_variable cv;
 };
 
-struct Event::Waiters {
-    std::vector<Waiter*> list;
-};
+Event::Event(bool manualReset, bool initiallySet) : manual_(manualReset), set_(initiallySet) {}
 
-Event::Event(bool manualReset, bool initiallySet)
-    : manual_(manualReset), set_(initiallySet), waiters_(new Waiters) {}
-
-Event::~Event() { delete waiters_; }
+Event::~Event() = default;
 
 void Event::Set() {
     std::lock_guard<std::mutex> g(Lock());
     set_ = true;
-    for (Waiter* w : waiters_->list) w->cv.notify_one();
+    for (Waiter* w : waiters_) w->cv.notify_one();
 }
 
 void Event::Reset() {
@@ -52,55 +47,38 @@ bool Event::Wait(uint32_t ms) {
     return WaitAny(std::span<Event* const>(&self, 1), ms) == 0;
 }
 
-namespace {
-
-int TakeSignalled(std::span<Event* const> events, bool (*isSet)(Event*), void (*consume)(Event*)) {
+int Event::TakeFirstSet(std::span<Event* const> events) {
     for (size_t i = 0; i < events.size(); ++i) {
-        if (isSet(events[i])) {
-            consume(events[i]);
+        if (events[i]->set_) {
+            if (!events[i]->manual_) events[i]->set_ = false;
             return static_cast<int>(i);
         }
     }
     return kWaitTimeout;
 }
 
-}  // namespace
-
-struct EventWaitList {
-    static bool IsSet(Event* e) { return e->set_; }
-    static void Consume(Event* e) {
-        if (!e->manual_) e->set_ = false;
+void Event::Watch(std::span<Event* const> events, Waiter* waiter, bool watch) {
+    for (Event* e : events) {
+        if (watch) e->waiters_.push_back(waiter);
+        else e->waiters_.erase(std::remove(e->waiters_.begin(), e->waiters_.end(), waiter), e->waiters_.end());
     }
-    static void Add(std::span<Event* const> events, Waiter* w) {
-        for (Event* e : events) e->waiters_->list.push_back(w);
-    }
-    static void Remove(std::span<Event* const> events, Waiter* w) {
-        for (Event* e : events) {
-            auto& l = e->waiters_->list;
-            l.erase(std::remove(l.begin(), l.end(), w), l.end());
-        }
-    }
-};
+}
 
 int Event::WaitAny(std::span<Event* const> events, uint32_t ms) {
     std::unique_lock<std::mutex> lock(Lock());
-    int index = TakeSignalled(events, EventWaitList::IsSet, EventWaitList::Consume);
+    int index = TakeFirstSet(events);
     if (index != kWaitTimeout || ms == 0) return index;
 
     Waiter waiter;
-    EventWaitList::Add(events, &waiter);
+    Watch(events, &waiter, true);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (ms == kInfinite) {
-            waiter.cv.wait(lock);
-        } else if (waiter.cv.wait_until(lock, deadline) == std::cv_status::timeout) {
-            index = TakeSignalled(events, EventWaitList::IsSet, EventWaitList::Consume);
-            break;
-        }
-        index = TakeSignalled(events, EventWaitList::IsSet, EventWaitList::Consume);
-        if (index != kWaitTimeout) break;
+    bool timedOut = false;
+    while (index == kWaitTimeout && !timedOut) {
+        if (ms == kInfinite) waiter.cv.wait(lock);
+        else timedOut = waiter.cv.wait_until(lock, deadline) == std::cv_status::timeout;
+        index = TakeFirstSet(events);
     }
-    EventWaitList::Remove(events, &waiter);
+    Watch(events, &waiter, false);
     return index;
 }
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -36,11 +37,14 @@ public:
     static int WaitAny(std::initializer_list<Event*> events, uint32_t ms = kInfinite);
 
 private:
-    friend struct EventWaitList;
+    struct Waiter;
+    // Both run under the lock that every event shares.
+    static int TakeFirstSet(std::span<Event* const> events);
+    static void Watch(std::span<Event* const> events, Waiter* waiter, bool watch);
+
     bool manual_;
     bool set_;
-    struct Waiters;
-    Waiters* waiters_;
+    std::vector<Waiter*> waiters_;
 };
 
 // Process-wide event by name ("ABORT", "ACK", ...): the same name gives the
