@@ -47,6 +47,22 @@ QString DocumentOfTile(int tag) {
     }
 }
 
+// A caption label in a larger font.
+QLabel* Heading(const QString& text, int pointSize, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    label->setFont(font);
+    return label;
+}
+
+// A heading of the home screen, in the title colour.
+QLabel* TitleHeading(const QString& text, int pointSize, QWidget* parent) {
+    QLabel* label = Heading(text, pointSize, parent);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(ColourFromBgr(kTitleColour).name()));
+    return label;
+}
+
 QWidget* PlaceholderScreen(const QString& name, QWidget* parent) {
     auto* screen = new QWidget(parent);
     screen->setObjectName(name);
@@ -74,9 +90,9 @@ TMainScreen::TMainScreen(TStartUp& startUp, QWidget* parent)
 
     pages_ = new QStackedWidget(this);
     pages_->addWidget(BuildTileControl());
+    // Every tile but the documentation tiles opens a detail page.
     for (const auto& [tag, tile] : tiles_)
-        if (tag == kTagChooser || tag == kTagTest || tag == kTagEditor || tag == kTagTools || tag == kTagUserData)
-            BuildDetailPage(tile);
+        if (DocumentOfTile(tag).isEmpty()) BuildDetailPage(tile);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,12 +121,7 @@ QWidget* TMainScreen::BuildTileControl() {
     layout->setContentsMargins(kHomeIndents);
     layout->setSpacing(24);
 
-    auto* title = new QLabel(programName_, tileControl_);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(32);
-    title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(ColourFromBgr(kTitleColour).name()));
-    layout->addWidget(title);
+    layout->addWidget(TitleHeading(programName_, 32, tileControl_));
 
     auto* groups = new QHBoxLayout;
     groups->setSpacing(48);
@@ -140,12 +151,7 @@ QWidget* TMainScreen::BuildTileGroup(const QString& title, const std::vector<TTi
     auto* layout = new QGridLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    auto* caption = new QLabel(title, group);
-    QFont font = caption->font();
-    font.setPointSize(14);
-    caption->setFont(font);
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(ColourFromBgr(kTitleColour).name()));
-    layout->addWidget(caption, 0, 0, 1, 2);
+    layout->addWidget(TitleHeading(title, 14, group), 0, 0, 1, 2);
     for (size_t i = 0; i < tiles.size(); ++i)
         layout->addWidget(tiles[i], 1 + static_cast<int>(i) / 2, static_cast<int>(i) % 2);
     return group;
@@ -176,12 +182,8 @@ void TMainScreen::BuildDetailPage(TTileButton* tile) {
     back->setText(QStringLiteral("\u2190"));
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, &TMainScreen::DeactivateDetail);
-    auto* caption = new QLabel(tile->Caption(), header);
-    QFont font = caption->font();
-    font.setPointSize(18);
-    caption->setFont(font);
     headerLayout->addWidget(back);
-    headerLayout->addWidget(caption, 1);
+    headerLayout->addWidget(Heading(tile->Caption(), 18, header), 1);
     layout->addWidget(header);
 
     auto* content = new QVBoxLayout;

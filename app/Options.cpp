@@ -35,7 +35,7 @@ const std::string& TOptions::DataDir() {
     } else if (ReadRegistryString("DataDir", value) && !value.empty()) {
         dataDir_ = value;
     } else {
-        dataDir_ = platform::JoinPath(platform::JoinPath(DataHome(), "Marnox"), programName_);
+        dataDir_ = platform::JoinPath(DataHome(), "Marnox/" + programName_);
         WriteRegistryString("DataDir", *dataDir_);
     }
     return *dataDir_;

@@ -28,7 +28,7 @@ bool TStartUp::CheckSingleInstance() {
 }
 
 std::string TStartUp::DatabasePath() {
-    return platform::JoinPath(platform::JoinPath(options_->DataDir(), "Data"), "Ordwin");
+    return platform::JoinPath(options_->DataDir(), "Data/Ordwin");
 }
 
 bool TStartUp::OpenDatabase() {

@@ -24,9 +24,9 @@ constexpr BoardTypeNames kBoardTypes[] = {
     {1, "QTX80B", 0, 0},
     {7, "QTX80U", 0, 0},
     {5, "QTX80E", 0, 0},
-    {8, "QTX21", 51408, 51411},
-    {9, "QTX22", 51409, 51412},
-    {10, "QTX23", 51410, 51413},
+    {8, "QTX21", kTestHeadNames, kJigboxNames},
+    {9, "QTX22", kTestHeadNames + 1, kJigboxNames + 1},
+    {10, "QTX23", kTestHeadNames + 2, kJigboxNames + 2},
 };
 
 QString ResourceText(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }

@@ -3,14 +3,6 @@
 #include "AppStrings.h"
 #include "database/SqliteStatement.h"
 
-namespace {
-
-// Resource numbers of the first row's name in each mode.
-constexpr int kTestHeadNames = 51408;
-constexpr int kJigboxNames = 51411;
-
-}  // namespace
-
 TQtxDataSource::TQtxDataSource(sqlite3* db, bool fixtureMode, std::function<void()> onChange)
     : db_(db), onChange_(std::move(onChange)) {
     const int first = fixtureMode ? kTestHeadNames : kJigboxNames;

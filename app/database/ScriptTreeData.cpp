@@ -7,7 +7,6 @@
 namespace {
 
 constexpr std::string_view kInsertScript = "INSERT INTO script VALUES ( null, ?, ?, ?, ?, 0, ? )";
-constexpr std::string_view kInsertSuite = "INSERT INTO testsuite VALUES ( null, '', ?, '', ? )";
 
 }  // namespace
 
@@ -24,9 +23,7 @@ void TScriptTreeData::SetUut(const std::string& uutName) {
         suiteId_ = suite.ColumnInt(0);
         return;
     }
-    const std::string description = "For UUT " + std::to_string(uutId_);
-    if (TSqliteStatement(db_, kInsertSuite, description, uutId_).Run())
-        suiteId_ = static_cast<int>(sqlite3_last_insert_rowid(db_));
+    if (const int created = InsertSuite(db_, uutId_)) suiteId_ = created;
 }
 
 std::string TScriptTreeData::GetUutName() {
@@ -73,8 +70,8 @@ int TScriptTreeData::CountScripts() { return CountRunList("SELECT count(*) FROM 
 
 int TScriptTreeData::OpenScriptList() {
     list_.Finalize();
-    const int count = CountScripts();
     if (!HasSuite()) return 0;
+    const int count = CountScripts();
     list_ = TSqliteStatement(
         db_, "SELECT id, enabled, name, description FROM script WHERE testsuite = ? AND line >= 0 ORDER BY line ASC",
         suiteId_);
@@ -141,7 +138,7 @@ bool TScriptTreeData::AddScript(const std::string& uutName, int kind, const std:
     if (kind == kPreamble) line = kPreambleLine;
     if (kind == kPostamble) line = kPostambleLine;
 
-    TSqliteStatement suite(db_, "SELECT t.id FROM testsuite t, uut u WHERE u.name = ? and t.uut = u.id", uutName);
+    TSqliteStatement suite(db_, "SELECT id FROM testsuite WHERE uut = ?", uutId);
     if (!suite.StepRow()) return false;
     const int suiteId = suite.ColumnInt(0);
     suite.Finalize();

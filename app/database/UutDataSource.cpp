@@ -22,11 +22,6 @@ int TUutDataSource::GetRecordHandle(int /*index*/) {
     return -1;
 }
 
-std::string TUutDataSource::QueryText(std::string_view sql, int uutId) {
-    TSqliteStatement query(db_, sql, uutId);
-    return query.StepRow() ? query.ColumnText(0) : std::string();
-}
-
 TCellValue TUutDataSource::GetValue(int uutId, int item) {
     std::string_view sql;
     switch (item) {
@@ -64,10 +59,7 @@ int TUutDataSource::AppendRecord() {
     TSqliteTransaction change(db_);
     if (!change.Ok() || !TSqliteStatement(db_, "INSERT INTO uut VALUES ( null, '', 1, '' )").Run()) return 0;
     const int uutId = static_cast<int>(sqlite3_last_insert_rowid(db_));
-    const std::string description = "For UUT " + std::to_string(uutId);
-    if (!TSqliteStatement(db_, "INSERT INTO testsuite VALUES ( null, '', ?, '', ? )", description, uutId).Run() ||
-        !change.Commit())
-        return 0;
+    if (!InsertSuite(db_, uutId) || !change.Commit()) return 0;
     DataChanged();
     return uutId;
 }

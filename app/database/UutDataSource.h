@@ -43,7 +43,6 @@ public:
 
 private:
     void DataChanged();
-    std::string QueryText(std::string_view sql, int uutId);
 
     sqlite3* db_;
     bool requery_ = true;

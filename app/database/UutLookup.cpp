@@ -1,15 +1,9 @@
 #include "database/UutLookup.h"
 
+#include <sqlite3.h>
+
 #include "AppStrings.h"
 #include "database/SqliteStatement.h"
-
-namespace {
-
-// Resource numbers of the self-test names: test head n and Jigbox type n.
-constexpr int kTestHeadNames = 51408;
-constexpr int kJigboxNames = 51411;
-
-}  // namespace
 
 int SelfTestUutId(const std::string& name) {
     for (int head = 0; head < 3; ++head) {
@@ -23,4 +17,10 @@ int FindUutId(sqlite3* db, const std::string& name) {
     if (const int pseudo = SelfTestUutId(name)) return pseudo;
     TSqliteStatement query(db, "SELECT id FROM uut WHERE name = ?", name);
     return query.StepRow() ? query.ColumnInt(0) : -1;
+}
+
+int InsertSuite(sqlite3* db, int uutId) {
+    const std::string description = "For UUT " + std::to_string(uutId);
+    if (!TSqliteStatement(db, "INSERT INTO testsuite VALUES ( null, '', ?, '', ? )", description, uutId).Run()) return 0;
+    return static_cast<int>(sqlite3_last_insert_rowid(db));
 }

@@ -259,8 +259,13 @@ TEST_F(MainScreenTest, Screenshot) {
     const QPixmap shot = shipped.grab();
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(1280, 800));
+    // The picture lives in the source tree: it is rewritten only when the
+    // window looks different, so a test run leaves the checkout clean.
+    const QString file = QStringLiteral(ORDWIN_SCREENSHOT_DIR "/main-window.png");
+    const QImage image = shot.toImage().convertToFormat(QImage::Format_ARGB32);
+    if (QImage(file).convertToFormat(QImage::Format_ARGB32) == image) return;
     std::filesystem::create_directories(ORDWIN_SCREENSHOT_DIR);
-    EXPECT_TRUE(shot.save(QStringLiteral(ORDWIN_SCREENSHOT_DIR "/main-window.png")));
+    EXPECT_TRUE(shot.save(file));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "ProgramFixture.h"
 
-#include <cstdlib>
 #include <fstream>
 
 #include "ProgramName.h"
@@ -11,15 +10,6 @@ ProgramFixture::ProgramFixture() {
     std::filesystem::create_directories(folder_.Path() / "user");
     std::filesystem::create_directories(folder_.Path() / "run");
     platform::Settings::Instance().SetRoots((folder_.Path() / "machine").string(), (folder_.Path() / "user").string());
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) savedRuntimeDir_ = old;
-    setenv("XDG_RUNTIME_DIR", (folder_.Path() / "run").c_str(), 1);
-}
-
-ProgramFixture::~ProgramFixture() {
-    if (savedRuntimeDir_.empty())
-        unsetenv("XDG_RUNTIME_DIR");
-    else
-        setenv("XDG_RUNTIME_DIR", savedRuntimeDir_.c_str(), 1);
 }
 
 void ProgramFixture::SetDataDir(const std::string& program, const std::filesystem::path& dataDir, bool machineWide) {

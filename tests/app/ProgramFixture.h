@@ -3,18 +3,16 @@
 // recording prompt service.
 #pragma once
 
-#include <QString>
 #include <filesystem>
-#include <ostream>
 #include <string>
 
 #include "RecordingPromptService.h"
+#include "ScopedEnvironment.h"
 #include "TestDatabase.h"
 
 class ProgramFixture {
 public:
     ProgramFixture();
-    ~ProgramFixture();
 
     // Writes "DataDir" for `program`, machine-wide or for the user.
     void SetDataDir(const std::string& program, const std::filesystem::path& dataDir, bool machineWide);
@@ -26,8 +24,6 @@ public:
 
 private:
     TestFolder folder_;
-    std::string savedRuntimeDir_;
+    // Lock files go to the temporary folder.
+    ScopedEnvironment runtimeDir_{"XDG_RUNTIME_DIR", (folder_.Path() / "run").string()};
 };
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

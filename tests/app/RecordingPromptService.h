@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PromptService.h"
+#include "QStringPrinter.h"
 
 class RecordingPromptService : public PromptService {
 public:

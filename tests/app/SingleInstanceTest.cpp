@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScopedEnvironment.h"
 #include "SingleInstance.h"
 #include "TestDatabase.h"
 
@@ -16,20 +17,8 @@ namespace {
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    SingleInstanceTest() {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        if (old) saved_ = old;
-        setenv("XDG_RUNTIME_DIR", folder_.Path().c_str(), 1);
-    }
-    ~SingleInstanceTest() override {
-        if (saved_.empty())
-            unsetenv("XDG_RUNTIME_DIR");
-        else
-            setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-    }
-
     TestFolder folder_;
-    std::string saved_;
+    ScopedEnvironment runtimeDir_{"XDG_RUNTIME_DIR", folder_.Path().string()};
 };
 
 TEST_F(SingleInstanceTest, LockFileIsKeyedByProgramAndUser) {

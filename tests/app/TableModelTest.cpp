@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "QStringPrinter.h"
 #include "TestDatabase.h"
 #include "database/QtxTableModel.h"
 #include "database/UutTableModel.h"

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "Options.h"
+#include "ScopedEnvironment.h"
+#include "TestDatabase.h"
 #include "platform/Settings.h"
 
 namespace fs = std::filesystem;
@@ -15,19 +16,14 @@ const std::string kKey = "Software\\Marnox\\Ordwin\\Settings\\";
 
 class OptionsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("options-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        platform::Settings::Instance().SetRoots((root_ / "etc").string(), (root_ / "home").string());
-        setenv("XDG_DATA_HOME", (root_ / "share").c_str(), 1);
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    OptionsTest() { platform::Settings::Instance().SetRoots((root_ / "etc").string(), (root_ / "home").string()); }
     void Write(const std::string& scope, const std::string& text) {
         fs::create_directories(root_ / scope / "Marnox");
         std::ofstream(root_ / scope / "Marnox" / "Ordwin.ini") << text;
     }
-    fs::path root_;
+    TestFolder folder_;
+    const fs::path root_ = folder_.Path();
+    ScopedEnvironment dataHome_{"XDG_DATA_HOME", (root_ / "share").string()};
 };
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <filesystem>
 #include <fstream>
 
 #include "RecordingPromptService.h"
+#include "TestDatabase.h"
 #include "Utilities.h"
 
 TEST(BoardTypes, NamesShownForCodes) {
@@ -39,15 +39,13 @@ TEST(NameChecks, InvalidCharacters) {
 }
 
 TEST(DirectoryExists, OnlyForDirectories) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("direxists-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    TestFolder folder;
+    const std::filesystem::path& dir = folder.Path();
     std::ofstream(dir / "file.txt") << "x";
     EXPECT_TRUE(DirectoryExists(QString::fromStdString(dir.string())));
     EXPECT_FALSE(DirectoryExists(QString::fromStdString((dir / "file.txt").string())));
     EXPECT_FALSE(DirectoryExists(QString::fromStdString((dir / "missing").string())));
     EXPECT_FALSE(DirectoryExists(QString()));
-    fs::remove_all(dir);
 }
 
 TEST(MessageBoxes, TitledWithTheResourceNumber) {
@@ -78,12 +76,4 @@ TEST(SelectItemByText, FirstExactMatchOrNone) {
     EXPECT_EQ(list.currentRow(), 1);
     EXPECT_FALSE(SelectItemByText(&list, "B"));
     EXPECT_EQ(list.currentRow(), -1);
-}
-
-int main(int argc, char** argv) {
-    // Test discovery runs the binary at build time, where no display exists.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
