@@ -22,8 +22,7 @@ std::string TCom::LastError() const {
     return lastError_;
 }
 
-bool TCom::Fail(const OpenError& error, bool show) {
-    if (!show) return false;
+bool TCom::Fail(const OpenError& error) {
     {
         std::lock_guard<std::mutex> g(errorLock_);
         lastError_ = error.text;
@@ -34,22 +33,16 @@ bool TCom::Fail(const OpenError& error, bool show) {
 
 bool TCom::OpenComPort(std::u16string_view portName, int baud) {
     if (Kind() != KindClosed) return true;
-    baud_ = baud;
     OpenError error;
-    auto transport = Transports().openSerial(SerialDevicePath(platform::ToUtf8(portName)), baud, error);
-    if (!transport) return Fail(error, true);
-    StartReader(std::move(transport), KindSerial);
-    return true;
+    return StartReader(Transports().openSerial(SerialDevicePath(platform::ToUtf8(portName)), baud, error), KindSerial) ||
+           Fail(error);
 }
 
 bool TCom::OpenUsb(std::u16string_view serialNumber, int baud) {
     if (Kind() != KindClosed) return true;
     serialNumber_ = platform::ToUtf8(serialNumber);
-    baud_ = baud;
-    auto transport = Transports().openUsb(serialNumber_, baud);
-    if (!transport) return false;
-    StartReader(std::move(transport), KindUsb);
-    return true;
+    usbBaud_ = baud;
+    return StartReader(Transports().openUsb(serialNumber_, usbBaud_), KindUsb);
 }
 
 bool TCom::OpenTcp(std::u16string_view host, int port) {
@@ -57,10 +50,7 @@ bool TCom::OpenTcp(std::u16string_view host, int port) {
     host_ = platform::ToUtf8(host);
     tcpPort_ = port;
     OpenError error;
-    auto transport = Transports().openTcp(host_, tcpPort_, error);
-    if (!transport) return Fail(error, true);
-    StartReader(std::move(transport), KindTcp);
-    return true;
+    return StartReader(Transports().openTcp(host_, tcpPort_, error), KindTcp) || Fail(error);
 }
 
 bool TCom::Reconnect() {
@@ -70,11 +60,8 @@ bool TCom::Reconnect() {
         std::lock_guard<std::mutex> g(writeLock_);
         transport_.reset();
     }
-    OpenError error;
-    auto transport = Transports().openTcp(host_, tcpPort_, error);
-    if (!transport) return Fail(error, false);
-    StartReader(std::move(transport), KindTcp);
-    return true;
+    OpenError unshown;
+    return StartReader(Transports().openTcp(host_, tcpPort_, unshown), KindTcp);
 }
 
 bool TCom::Write(const uint8_t* data, size_t size) {
@@ -83,7 +70,8 @@ bool TCom::Write(const uint8_t* data, size_t size) {
     return size == 0 || transport_->Write(data, size, stop_);
 }
 
-void TCom::StartReader(std::unique_ptr<TLinkTransport> transport, int kind) {
+bool TCom::StartReader(std::unique_ptr<TLinkTransport> transport, int kind) {
+    if (!transport) return false;
     {
         std::lock_guard<std::mutex> g(writeLock_);
         transport_ = std::move(transport);
@@ -91,6 +79,7 @@ void TCom::StartReader(std::unique_ptr<TLinkTransport> transport, int kind) {
     kind_ = kind;
     readerRunning_ = true;
     reader_ = std::thread(&TCom::ReaderLoop, this);
+    return true;
 }
 
 void TCom::StopReader() {
@@ -130,7 +119,7 @@ bool TCom::ReopenUsb() {
         transport_.reset();
     }
     while (!stop_.Wait(kUsbReopenIntervalMs)) {
-        if (auto transport = Transports().openUsb(serialNumber_, baud_)) {
+        if (auto transport = Transports().openUsb(serialNumber_, usbBaud_)) {
             std::lock_guard<std::mutex> g(writeLock_);
             transport_ = std::move(transport);
             return true;

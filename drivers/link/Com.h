@@ -53,12 +53,15 @@ protected:
     void StopReader();
 
 private:
-    void StartReader(std::unique_ptr<TLinkTransport> transport, int kind);
+    // Starts the reader on a freshly opened transport; false when the open
+    // failed (no transport).
+    bool StartReader(std::unique_ptr<TLinkTransport> transport, int kind);
     void ReaderLoop();
     // USB only: reopens the vanished converter once a second until it is
     // back (true) or the link stops (false).
     bool ReopenUsb();
-    bool Fail(const OpenError& error, bool show);
+    // Keeps and shows why an open failed; returns false.
+    bool Fail(const OpenError& error);
 
     ByteCallback onByte_;
     WakeSignal stop_;
@@ -69,7 +72,7 @@ private:
     std::string serialNumber_;
     std::string host_;
     int tcpPort_ = 0;
-    int baud_ = 0;
+    int usbBaud_ = 0;
     std::thread reader_;
     std::atomic<bool> readerRunning_{false};
     mutable std::mutex errorLock_;

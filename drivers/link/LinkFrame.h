@@ -33,6 +33,7 @@ public:
 
     TLinkFrameReader(bool checksumMode, PacketCallback callback, void* context);
 
+    bool ChecksumMode() const { return checksumMode_; }
     void ReceiveByte(uint8_t b);
     void Receive(const uint8_t* bytes, size_t count) {
         for (size_t i = 0; i < count; ++i) ReceiveByte(bytes[i]);

@@ -21,11 +21,8 @@ public:
     // at least one byte); true when the whole frame went out.
     bool WritePacket(const uint8_t* bytes, size_t size);
 
-    // The frame reader, fed by the reader thread.
-    void ReceiveByte(uint8_t b) { frameReader_.ReceiveByte(b); }
-
 private:
-    bool checksumMode_;
+    // Fed by the reader thread.
     TLinkFrameReader frameReader_;
 };
 

@@ -23,8 +23,7 @@ void TVelPicComm::ExpectReply(bool waiting) {
 
 int TVelPicComm::SendGetPacket(uint8_t* buffer, int length, int tries, int maxReply) {
     abort_.Reset();
-    ExpectReply(false);
-    if (tries <= 0) return kNoReply;
+    int result = kNoReply;
     for (int i = 0; i < tries; ++i) {
         // A reply that comes late for an earlier request must not answer this one.
         ExpectReply(true);
@@ -39,12 +38,12 @@ int TVelPicComm::SendGetPacket(uint8_t* buffer, int length, int tries, int maxRe
             return count;
         }
         if (signalled == 1) {
-            ExpectReply(false);
-            return kAborted;
+            result = kAborted;
+            break;
         }
     }
     ExpectReply(false);
-    return kNoReply;
+    return result;
 }
 
 void TVelPicComm::ReceivedPacket(const uint8_t* data, int length) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -8,7 +7,6 @@
 
 #include "LinkTestSupport.h"
 #include "SimBoard.h"
-#include "link/LinkStrings.h"
 #include "link/PacketCom.h"
 #include "link/SerialPortName.h"
 #include "platform/Settings.h"
@@ -140,11 +138,7 @@ TEST(SerialOpenFailure, MissingPortShows41001) {
     RecordingErrorBoxes boxes;
     TCom link(nullptr);
     EXPECT_FALSE(link.OpenComPort(u"/dev/no-such-board-port", kBoardBaud));
-    EXPECT_EQ(link.Kind(), TCom::KindClosed);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].code, 41001);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Cannot open COM port");
-    EXPECT_EQ(link.LastError(), "Cannot open COM port");
+    linktest::ExpectOpenFailureShown(link, boxes, 41001, "Cannot open COM port");
 }
 
 TEST(SerialOpenFailure, RefusedSettingsShow41000AndLeaveNothingOpen) {
@@ -155,10 +149,8 @@ TEST(SerialOpenFailure, RefusedSettingsShow41000AndLeaveNothingOpen) {
         EXPECT_FALSE(link.OpenComPort(u"/dev/null", kBoardBaud));  // not a terminal
         EXPECT_EQ(linktest::OpenFdCount(), fdsBefore + 1);         // only the link's wake signal
         EXPECT_FALSE(link.Write(reinterpret_cast<const uint8_t*>("x"), 1));
-        EXPECT_EQ(link.LastError(), "Error setting COM port state");
+        linktest::ExpectOpenFailureShown(link, boxes, 41000, "Error setting COM port state");
     }
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].code, 41000);
 }
 
 TEST(SerialOpenFailure, DestroyingALinkWhoseOpenFailedReturnsAtOnce) {

@@ -169,11 +169,8 @@ TEST(TcpOpenFailure, RefusedConnectionShows41004WithHostAndError) {
     RecordingErrorBoxes boxes;
     TCom link(nullptr);
     EXPECT_FALSE(link.OpenTcp(u"127.0.0.1", closedPort));
-    EXPECT_EQ(link.Kind(), TCom::KindClosed);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].code, 41004);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Cannot open Winsock for TCP connection to '127.0.0.1' (Error = 111)");
-    EXPECT_EQ(link.LastError(), boxes.Boxes()[0].text);
+    linktest::ExpectOpenFailureShown(link, boxes, 41004,
+                                     "Cannot open Winsock for TCP connection to '127.0.0.1' (Error = 111)");
     EXPECT_FALSE(link.Reconnect());  // never opened: nothing to reconnect
 }
 
@@ -181,9 +178,7 @@ TEST(TcpOpenFailure, EmptyHostShows41005) {
     RecordingErrorBoxes boxes;
     TCom link(nullptr);
     EXPECT_FALSE(link.OpenTcp(u"", 64000));
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].code, 41005);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Cannot resolve host name ''");
+    linktest::ExpectOpenFailureShown(link, boxes, 41005, "Cannot resolve host name ''");
 }
 
 TEST(TcpOpenFailure, ReconnectLeavesOtherKindsAlone) {

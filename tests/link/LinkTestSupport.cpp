@@ -1,6 +1,7 @@
 #include "LinkTestSupport.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 namespace linktest {
 
@@ -32,6 +33,15 @@ void RecordingErrorBoxes::ShowErrorBox(int code, const std::string& text) {
 std::vector<RecordingErrorBoxes::Box> RecordingErrorBoxes::Boxes() {
     std::lock_guard<std::mutex> g(lock_);
     return boxes_;
+}
+
+void ExpectOpenFailureShown(const calvex::TCom& link, RecordingErrorBoxes& boxes, int code, const std::string& text) {
+    EXPECT_EQ(link.Kind(), calvex::TCom::KindClosed);
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].code, code);
+    EXPECT_EQ(shown[0].text, text);
+    EXPECT_EQ(link.LastError(), text);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/Com.h"
 #include "link/ErrorBoxService.h"
 #include "link/TransportFactory.h"
 
@@ -46,6 +47,10 @@ private:
     std::vector<Box> boxes_;
     calvex::ErrorBoxService* previous_;
 };
+
+// After an open of `link` failed: the link stayed closed, exactly one box
+// with `code` and `text` was shown, and `text` is kept as its last error.
+void ExpectOpenFailureShown(const calvex::TCom& link, RecordingErrorBoxes& boxes, int code, const std::string& text);
 
 // Restores the real transports when the test ends.
 struct TransportsGuard {

@@ -148,16 +148,24 @@ bool SimBoard::WaitForPackets(size_t count, int ms) const {
     return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return received_.size() >= count; });
 }
 
+SimBoard::Endpoint* SimBoard::FindEndpoint(int endpointId) const {
+    for (auto& e : endpoints_)
+        if (e->id == endpointId) return e.get();
+    return nullptr;
+}
+
+int SimBoard::CountTcpEndpoints() const {
+    return static_cast<int>(std::count_if(endpoints_.begin(), endpoints_.end(), [](auto& e) { return e->tcp; }));
+}
+
 int SimBoard::TcpConnections() const {
     std::lock_guard<std::mutex> g(lock_);
-    return static_cast<int>(std::count_if(endpoints_.begin(), endpoints_.end(), [](auto& e) { return e->tcp; }));
+    return CountTcpEndpoints();
 }
 
 bool SimBoard::WaitForTcpConnections(int count, int ms) const {
     std::unique_lock<std::mutex> g(lock_);
-    return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] {
-        return std::count_if(endpoints_.begin(), endpoints_.end(), [](auto& e) { return e->tcp; }) >= count;
-    });
+    return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return CountTcpEndpoints() >= count; });
 }
 
 void SimBoard::SetObserver(std::function<void(const ReceivedPacket&)> observer) {
@@ -203,9 +211,7 @@ void SimBoard::CloseConnections() {
     for (auto& e : endpoints_)
         if (e->tcp) shutdown(e->fd, SHUT_RDWR);
     // The thread sees the hang-ups and drops the endpoints.
-    changed_.wait_for(g, std::chrono::seconds(5), [&] {
-        return std::none_of(endpoints_.begin(), endpoints_.end(), [](auto& e) { return e->tcp; });
-    });
+    changed_.wait_for(g, std::chrono::seconds(5), [&] { return CountTcpEndpoints() == 0; });
 }
 
 void SimBoard::SendPacket(const Bytes& payload) {
@@ -255,8 +261,7 @@ void SimBoard::Run() {
             Endpoint* endpoint = nullptr;
             {
                 std::lock_guard<std::mutex> g(lock_);
-                for (auto& e : endpoints_)
-                    if (e->id == ids[i]) endpoint = e.get();
+                endpoint = FindEndpoint(ids[i]);
             }
             if (endpoint) ServeReadable(*endpoint);
         }
@@ -290,10 +295,8 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
     ReceivedPacket record;
     {
         std::lock_guard<std::mutex> g(lock_);
-        bool tcp = false;
-        for (auto& e : endpoints_)
-            if (e->id == endpointId) tcp = e->tcp;
-        record = {packet, Clock::now(), tcp};
+        const Endpoint* endpoint = FindEndpoint(endpointId);
+        record = {packet, Clock::now(), endpoint && endpoint->tcp};
         received_.push_back(record);
         observer = observer_;
         changed_.notify_all();
@@ -361,13 +364,11 @@ void SimBoard::WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int ga
     bool tcp = false;
     {
         std::lock_guard<std::mutex> g(lock_);
-        for (auto& e : endpoints_)
-            if (e->id == endpointId) {
-                fd = e->fd;
-                tcp = e->tcp;
-            }
+        const Endpoint* endpoint = FindEndpoint(endpointId);
+        if (!endpoint) return;
+        fd = endpoint->fd;
+        tcp = endpoint->tcp;
     }
-    if (fd < 0) return;
     for (size_t at = 0; at < bytes.size(); at += chunk) {
         if (at > 0 && gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
         WriteAll(fd, tcp, bytes.data() + at, std::min(chunk, bytes.size() - at));

@@ -82,6 +82,9 @@ private:
     void WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs);
     void CloseEndpoint(int endpointId);
     void Wake();
+    // Both with lock_ held.
+    Endpoint* FindEndpoint(int endpointId) const;
+    int CountTcpEndpoints() const;
 
     std::unique_ptr<SimModel> model_;
     const bool checksum_;
