@@ -66,10 +66,12 @@ void TPacketScheduler::Tick(bool& reportedAlive) {
         silentTicks_ = 0;
     }
     if (driver_.programmingBusy_.load()) return;
-    SendBatch();
+    // Commands queued while programming went on are still waiting.
+    SendQueued();
+    SendPolls();
 }
 
-void TPacketScheduler::SendBatch() {
+void TPacketScheduler::SendPolls() {
     const uint8_t* packet = nullptr;
     for (int32_t length = driver_.GetNextPacket(&packet); length > 0; length = driver_.GetNextPacket(&packet))
         Send(packet, static_cast<size_t>(length));

@@ -36,7 +36,7 @@ public:
 private:
     void Run();
     void Tick(bool& reportedAlive);
-    void SendBatch();
+    void SendPolls();
     void SendQueued();
     void Send(const uint8_t* packet, size_t length);
 

@@ -31,7 +31,6 @@ TQtxDriver::TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigE
       abort_(platform::NamedEvent("ABORT", false, false)) {
     if (light_) return;
     link_ = std::make_unique<TPacketCom>(true, &TQtxDriver::LinkPacket, this);
-    creditCap_.store(kCreditCap);
 }
 
 TQtxDriver::~TQtxDriver() {
@@ -137,22 +136,22 @@ std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length
     return packet;
 }
 
-int32_t TQtxDriver::QueuePacket(const uint8_t* bytes, size_t length) {
-    if (bytes == nullptr || length < kMinCommandPacket) return -1;
-    std::vector<uint8_t> packet = FramePacket(bytes, length);
-    const int32_t sequence = packet[SequenceOffset(packet.data())];
-    queue_.Append(std::move(packet));
-    queued_.Set();
-    return sequence;
-}
+int32_t TQtxDriver::QueuePacket(const uint8_t* bytes, size_t length) { return Enqueue(bytes, length, nullptr); }
 
 int32_t TQtxDriver::QueueCommand(const uint8_t* bytes, size_t length, TResponse kind) {
+    return Enqueue(bytes, length, &kind);
+}
+
+int32_t TQtxDriver::Enqueue(const uint8_t* bytes, size_t length, const TResponse* awaited) {
     if (bytes == nullptr || length < kMinCommandPacket) return -1;
     std::vector<uint8_t> packet = FramePacket(bytes, length);
     const int32_t sequence = packet[SequenceOffset(packet.data())];
-    // The slot holds the sequence before the packet can reach the board, so
-    // an acknowledgement cannot overtake it.
-    slots_[SlotOf(kind)].sequence.store(sequence);
+    if (awaited != nullptr) {
+        // The slot holds the sequence and waits before the packet can reach
+        // the board, so an acknowledgement cannot overtake it.
+        slots_[SlotOf(*awaited)].sequence.store(sequence);
+        ArmResponse(*awaited);
+    }
     queue_.Append(std::move(packet));
     queued_.Set();
     return sequence;
@@ -197,7 +196,6 @@ ThwError_t TQtxDriver::SendCommand(const uint8_t* bytes, size_t length, TRespons
         return kHwOk;
     }
     for (int attempt = 0; attempt < tries; ++attempt) {
-        ArmResponse(kind);
         QueueCommand(bytes, length, kind);
         switch (AwaitResponse(kind, timeoutMs)) {
             case TWaitOutcome::Answered: return kHwOk;
@@ -238,16 +236,9 @@ int32_t TQtxDriver::GetNextPacket(const uint8_t** packet) {
 // ---- Factory packets ----
 
 ThwError_t TQtxDriver::QueueFactoryPacket(uint8_t subCommand, uint8_t channel, uint8_t mode, uint32_t value) {
-    factoryPacket_[0] = kMultiLetter;
-    factoryPacket_[1] = 6;
-    factoryPacket_[2] = 0;
-    factoryPacket_[3] = subCommand;
-    factoryPacket_[4] = channel;
-    factoryPacket_[5] = mode;
-    for (int i = 0; i < 4; ++i) factoryPacket_[6 + i] = static_cast<uint8_t>(value >> (8 * i));
-    factoryPacket_[10] = 0;
-    ArmResponse(TResponse::SwitchAck);
-    QueueCommand(factoryPacket_, sizeof factoryPacket_, TResponse::SwitchAck);
+    uint8_t packet[11] = {kMultiLetter, 6, 0, subCommand, channel, mode};
+    for (int i = 0; i < 4; ++i) packet[6 + i] = static_cast<uint8_t>(value >> (8 * i));
+    QueueCommand(packet, sizeof packet, TResponse::SwitchAck);
     return kHwOk;
 }
 
@@ -281,7 +272,7 @@ ThwError_t TQtxDriver::WriteVref(uint32_t mv, int32_t board) { return QueueFacto
 
 void TQtxDriver::OnLinkPacket(const uint8_t* packet, int32_t length) {
     if (packet == nullptr || length <= 0) return;
-    if (replyCredit_.load() < creditCap_.load()) replyCredit_.fetch_add(kCreditPerPacket);
+    if (replyCredit_.load() < kCreditCap) replyCredit_.fetch_add(kCreditPerPacket);
     if (packet[0] > kLastProgrammerLetter) {
         DispatchReply(packet, length);
     } else if (programmer_) {

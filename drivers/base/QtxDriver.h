@@ -112,8 +112,8 @@ public:
     virtual ThwError_t MapAnalogOut(int32_t channel, const std::u16string& name) { return kHwOk; }
     virtual ThwError_t MapAnalogIn(int32_t channel, const std::u16string& name) { return kHwOk; }
     virtual int32_t GetPollInterval() { return 1000; }
-    // Queued packets first, then this tick's poll packets, then 0. The
-    // packet stays valid until the next call.
+    // This tick's poll packets, one per call, then 0; the scheduler sends
+    // the queued commands itself. The packet stays valid until the next call.
     virtual int32_t GetNextPacket(const uint8_t** packet);
     virtual void DispatchReply(const uint8_t* packet, int32_t length) {}
     virtual ThwError_t UpdateFirmware(int32_t value) { return 5; }
@@ -232,10 +232,10 @@ protected:
     ThwError_t SendCommand(const uint8_t* bytes, size_t length, TResponse kind, bool wait,
                            int tries = kCommandTries, uint32_t timeoutMs = kAckTimeoutMs);
     // Queues a command whose acknowledgement `kind` waits for; the slot is
-    // armed before the packet can reach the board.
+    // armed (ArmResponse) before the packet can reach the board.
     int32_t QueueCommand(const uint8_t* bytes, size_t length, TResponse kind);
     // Clears the response event and the "ABORT" event and marks the slot
-    // waiting; called before the packet is queued or the report requested.
+    // waiting; QueueCommand and WaitReport call it.
     void ArmResponse(TResponse kind);
     TWaitOutcome AwaitResponse(TResponse kind, uint32_t timeoutMs);
     TWaitOutcome WaitAck(uint32_t ms) { return AwaitResponse(TResponse::Ack, ms); }
@@ -310,6 +310,8 @@ private:
     };
     static int SlotOf(TResponse kind);
     std::vector<uint8_t> FramePacket(const uint8_t* bytes, size_t length);
+    // Frames and queues; with `awaited` the response slot is armed first.
+    int32_t Enqueue(const uint8_t* bytes, size_t length, const TResponse* awaited);
     ThwError_t QueueFactoryPacket(uint8_t subCommand, uint8_t channel, uint8_t mode, uint32_t value);
     TReceiveRing* UartRing(int32_t channel);
     template <class Open> void OpenLink(Open open);
@@ -331,7 +333,6 @@ private:
     platform::Event queued_;  // auto-reset: wakes the scheduler for a new command
     std::vector<uint8_t> handedOut_;
     bool pollToggle_ = false;
-    uint8_t factoryPacket_[11] = {};
 
     TReceiveRing uartRings_[kUartChannels];
     TReceiveRing rs485Ring_;
@@ -345,7 +346,6 @@ private:
     std::atomic<bool> programmingBusy_{false};
     std::atomic<bool> linkAlive_{false};
     std::atomic<int32_t> replyCredit_{0};
-    std::atomic<int32_t> creditCap_{0};
     std::atomic<int32_t> shortPackets_{0};
 
     std::u16string hexFiles_[3];

@@ -3,6 +3,7 @@
 // operations the engine calls on the executer thread.
 #include "base/QtxDriver.h"
 
+#include "base/DataWait.h"
 #include "platform/Clock.h"
 
 namespace calvex {
@@ -10,6 +11,19 @@ namespace calvex {
 namespace {
 
 uint32_t TimeoutOf(int32_t ms) { return ms < 0 ? 0u : static_cast<uint32_t>(ms); }
+
+// RS485 and CAN have channel 1 only.
+template <class Buffer>
+Buffer* OnlyChannel(Buffer& buffer, int32_t channel) {
+    return channel == 1 ? &buffer : nullptr;
+}
+
+template <class Buffer>
+ThwError_t FlushChannel(Buffer* buffer) {
+    if (buffer == nullptr) return kHwBadChannel;
+    buffer->Flush();
+    return kHwOk;
+}
 
 }  // namespace
 
@@ -37,45 +51,29 @@ ThwError_t TQtxDriver::PutCanRx(int32_t channel, uint32_t identifier, const uint
 ThwError_t TQtxDriver::UartRead(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size) {
     TReceiveRing* ring = UartRing(channel);
     if (ring == nullptr) return kHwBadChannel;
-    TRingReadRequest request;
-    request.timeoutMs = TimeoutOf(timeoutMs);
-    request.buffer = buffer;
-    request.count = count;
-    request.size = size;
-    request.hasEolMode = GetUartEolMode(channel) != 0;
-    request.isEol = [this, channel](uint8_t b) { return UartIsEolByte(channel, b); };
-    return ReadRing(*ring, abort_, request);
+    return ReadRing(*ring, abort_,
+                    {.timeoutMs = TimeoutOf(timeoutMs), .buffer = buffer, .count = count, .size = size,
+                     .hasEolMode = GetUartEolMode(channel) != 0,
+                     .isEol = [this, channel](uint8_t b) { return UartIsEolByte(channel, b); }});
 }
 
 ThwError_t TQtxDriver::Rs485Read(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size) {
-    if (channel != 1) return kHwBadChannel;
-    TRingReadRequest request;
-    request.timeoutMs = TimeoutOf(timeoutMs);
-    request.buffer = buffer;
-    request.count = count;
-    request.size = size;
-    request.hasEolMode = GetRs485EolMode(channel) != 0;
-    request.isEol = [this, channel](uint8_t b) { return Rs485IsEolByte(channel, b); };
-    return ReadRing(rs485Ring_, abort_, request);
+    TReceiveRing* ring = OnlyChannel(rs485Ring_, channel);
+    if (ring == nullptr) return kHwBadChannel;
+    return ReadRing(*ring, abort_,
+                    {.timeoutMs = TimeoutOf(timeoutMs), .buffer = buffer, .count = count, .size = size,
+                     .hasEolMode = GetRs485EolMode(channel) != 0,
+                     .isEol = [this, channel](uint8_t b) { return Rs485IsEolByte(channel, b); }});
 }
 
-ThwError_t TQtxDriver::UartFlush(int32_t channel) {
-    TReceiveRing* ring = UartRing(channel);
-    if (ring == nullptr) return kHwBadChannel;
-    ring->Flush();
-    return kHwOk;
-}
+ThwError_t TQtxDriver::UartFlush(int32_t channel) { return FlushChannel(UartRing(channel)); }
 
 ThwError_t TQtxDriver::UartFlushAll() {
     for (int32_t channel = 1; channel <= kUartChannels; ++channel) UartFlush(channel);
     return kHwOk;
 }
 
-ThwError_t TQtxDriver::Rs485Flush(int32_t channel) {
-    if (channel != 1) return kHwBadChannel;
-    rs485Ring_.Flush();
-    return kHwOk;
-}
+ThwError_t TQtxDriver::Rs485Flush(int32_t channel) { return FlushChannel(OnlyChannel(rs485Ring_, channel)); }
 
 ThwError_t TQtxDriver::Rs485FlushAll() {
     Rs485Flush(1);
@@ -84,28 +82,20 @@ ThwError_t TQtxDriver::Rs485FlushAll() {
 
 ThwError_t TQtxDriver::CanReceive(int32_t channel, int32_t timeoutMs, TCanMessage* message) {
     if (message == nullptr) return kHwBadValue;
-    if (channel != 1) return kHwBadChannel;
+    TCanQueue* queue = OnlyChannel(canQueue_, channel);
+    if (queue == nullptr) return kHwBadChannel;
     const uint32_t deadline = platform::TickCount() + TimeoutOf(timeoutMs);
-    while (!canQueue_.Take(*message)) {
-        // Reset first so that only a wake-up or an abort from now on counts;
-        // the queue is looked at again before waiting.
-        canQueue_.DataEvent().Reset();
-        abort_.Reset();
-        if (!canQueue_.Empty()) continue;
-        const int32_t left = static_cast<int32_t>(deadline - platform::TickCount());
-        if (left <= 0) return kHwRxTimeout;
-        const int which = platform::Event::WaitAny({&canQueue_.DataEvent(), &abort_}, static_cast<uint32_t>(left));
-        if (which == 1) return kHwAborted;
-        if (which != 0) return kHwRxTimeout;
+    while (!queue->Take(*message)) {
+        switch (WaitForData(*queue, abort_, deadline)) {
+            case TDataWait::Data: break;
+            case TDataWait::Aborted: return kHwAborted;
+            case TDataWait::TimedOut: return kHwRxTimeout;
+        }
     }
     return kHwOk;
 }
 
-ThwError_t TQtxDriver::CanFlush(int32_t channel) {
-    if (channel != 1) return kHwBadChannel;
-    canQueue_.Flush();
-    return kHwOk;
-}
+ThwError_t TQtxDriver::CanFlush(int32_t channel) { return FlushChannel(OnlyChannel(canQueue_, channel)); }
 
 ThwError_t TQtxDriver::CanFlushAll() {
     CanFlush(1);

@@ -1,5 +1,6 @@
 #include "base/ReceiveRing.h"
 
+#include "base/DataWait.h"
 #include "platform/Clock.h"
 
 namespace calvex {
@@ -47,25 +48,6 @@ void TReceiveRing::Flush() {
 
 namespace {
 
-enum class WaitOutcome { Data, Aborted, TimedOut };
-
-// Waits for data from a point where the ring was seen empty. The events
-// are reset first, so a wake-up set earlier is not taken as data and an
-// abort set before the wait does not end it; the indexes are looked at
-// again afterwards.
-WaitOutcome WaitForData(TReceiveRing& ring, platform::Event& abort, uint32_t deadline) {
-    ring.DataEvent().Reset();
-    abort.Reset();
-    if (!ring.Empty()) return WaitOutcome::Data;
-    const int32_t left = static_cast<int32_t>(deadline - platform::TickCount());
-    if (left <= 0) return WaitOutcome::TimedOut;
-    switch (platform::Event::WaitAny({&ring.DataEvent(), &abort}, static_cast<uint32_t>(left))) {
-        case 0: return WaitOutcome::Data;
-        case 1: return WaitOutcome::Aborted;
-        default: return WaitOutcome::TimedOut;
-    }
-}
-
 void DropTerminator(TReceiveRing& ring, const TRingReadRequest& request) {
     uint8_t b;
     while (ring.Peek(b) && request.isEol && request.isEol(b)) ring.Take(b);
@@ -84,9 +66,9 @@ ThwError_t ReadRing(TReceiveRing& ring, platform::Event& abort, const TRingReadR
         uint8_t b;
         if (!ring.Take(b)) {
             *request.count = delivered;
-            const WaitOutcome outcome = WaitForData(ring, abort, deadline);
-            if (outcome == WaitOutcome::Aborted) return kHwAborted;
-            if (outcome == WaitOutcome::TimedOut) return kHwRxTimeout;
+            const TDataWait outcome = WaitForData(ring, abort, deadline);
+            if (outcome == TDataWait::Aborted) return kHwAborted;
+            if (outcome == TDataWait::TimedOut) return kHwRxTimeout;
             continue;
         }
         const bool eol = request.isEol && request.isEol(b);

@@ -3,8 +3,6 @@
 namespace calvex {
 
 TQtxDummy::TQtxDummy(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board)
-    : TQtxDriver(callbacks, board, false, false) {
-    firmwareVersion_.store(0);
-}
+    : TQtxDriver(callbacks, board, false, false) {}
 
 }  // namespace calvex

@@ -1,6 +1,6 @@
 // The smallest model driver: acknowledgements release the command waits,
-// status packets fill the status fields, and each scheduler tick sends the
-// queued commands and then one status request.
+// status packets fill the status fields, and each scheduler tick polls with
+// one status request.
 #pragma once
 
 #include <atomic>
@@ -27,8 +27,6 @@ public:
     std::u16string GetBoardName() override { return u"Generic"; }
 
     int32_t GetNextPacket(const uint8_t** packet) override {
-        std::vector<uint8_t> next;
-        if (DequeuePacket(next) > 0) return HandOut(std::move(next), packet);
         if (polled_) {
             polled_ = false;
             return 0;

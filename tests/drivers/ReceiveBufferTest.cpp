@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ProbeDriver.h"
 #include "platform/Clock.h"
@@ -35,15 +37,6 @@ TEST_F(ReceiveBufferTest, LineReadDropsLeadingAndTrailingTerminators) {
     EXPECT_EQ(Read(0, 100, text, 10), kHwRxTimeout) << "the terminator must have been consumed";
 }
 
-TEST_F(ReceiveBufferTest, SuccessiveLinesComeOutOneByOne) {
-    Put("one\rtwo\n");
-    std::string text;
-    ASSERT_EQ(Read(0, 100, text), kHwOk);
-    EXPECT_EQ(text, "one");
-    ASSERT_EQ(Read(0, 100, text), kHwOk);
-    EXPECT_EQ(text, "two");
-}
-
 TEST_F(ReceiveBufferTest, LineReadWithoutEolModeFailsAtOnce) {
     driver.eolBytes.clear();
     Put("abc");
@@ -51,24 +44,38 @@ TEST_F(ReceiveBufferTest, LineReadWithoutEolModeFailsAtOnce) {
     EXPECT_EQ(Read(0, 100, text, 5000), kHwNoEolMode);
 }
 
-TEST_F(ReceiveBufferTest, BlockReadTakesExactlyItsSize) {
-    driver.eolBytes.clear();
-    Put("123456");
+// What arrived, read in pieces: each read (size, capacity) succeeds with
+// its text.
+struct PieceRead {
+    int32_t size, capacity;
     std::string text;
-    ASSERT_EQ(Read(4, 100, text), kHwOk);
-    EXPECT_EQ(text, "1234");
-    ASSERT_EQ(Read(2, 100, text), kHwOk);
-    EXPECT_EQ(text, "56");
-}
+};
+struct PiecesCase {
+    const char* name;
+    bool eolMode;
+    std::string arrived;
+    std::vector<PieceRead> reads;
+};
 
-TEST_F(ReceiveBufferTest, CapacityEndsTheReadBeforeTheLineEnds) {
-    Put("ABCDEF\r\n");
-    std::string text;
-    ASSERT_EQ(Read(0, 3, text), kHwOk);
-    EXPECT_EQ(text, "ABC");
-    EXPECT_EQ(count, 3);
-    ASSERT_EQ(Read(0, 100, text), kHwOk);
-    EXPECT_EQ(text, "DEF");
+TEST_F(ReceiveBufferTest, ReadsTakeWhatArrivedPieceByPiece) {
+    const std::vector<PiecesCase> cases = {
+        {"successive lines come out one by one", true, "one\rtwo\n", {{0, 100, "one"}, {0, 100, "two"}}},
+        {"a block read takes exactly its size", false, "123456", {{4, 100, "1234"}, {2, 100, "56"}}},
+        {"capacity ends the read before the line ends", true, "ABCDEF\r\n", {{0, 3, "ABC"}, {0, 100, "DEF"}}},
+    };
+    const std::set<uint8_t> eol = driver.eolBytes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.UartFlush(1);
+        driver.eolBytes = c.eolMode ? eol : std::set<uint8_t>{};
+        Put(c.arrived);
+        for (const auto& read : c.reads) {
+            std::string text;
+            ASSERT_EQ(Read(read.size, read.capacity, text), kHwOk);
+            EXPECT_EQ(text, read.text);
+            EXPECT_EQ(count, static_cast<int32_t>(read.text.size()));
+        }
+    }
 }
 
 TEST_F(ReceiveBufferTest, TimeOutKeepsTheBytesDelivered) {

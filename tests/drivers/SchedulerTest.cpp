@@ -3,6 +3,7 @@
 // cases that set the process-wide "ABORT" event are in this one fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <dirent.h>
 #include <fstream>
@@ -39,29 +40,25 @@ struct AliveReports {
     }
 };
 
-bool ThreadNamed(const std::string& name) {
-    bool found = false;
+std::vector<std::string> ThreadNames() {
+    std::vector<std::string> names;
     if (DIR* d = opendir("/proc/self/task")) {
         while (dirent* e = readdir(d)) {
             if (e->d_name[0] == '.') continue;
             std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-            std::string line;
-            std::getline(comm, line);
-            found = found || line == name;
+            std::getline(comm, names.emplace_back());
         }
         closedir(d);
     }
-    return found;
+    return names;
 }
 
-int ThreadCount() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
+bool ThreadNamed(const std::string& name) {
+    const std::vector<std::string> names = ThreadNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
+
+int ThreadCount() { return static_cast<int>(ThreadNames().size()); }
 
 class SchedulerTest : public ::testing::Test {
 protected:

@@ -35,7 +35,6 @@ protected:
 const uint8_t kCommand[4] = {'c', 0, 42, 0};
 
 TEST_F(WaitAndAbortTest, AcknowledgementBeforeTheWaitIsNotLost) {
-    driver.ArmResponse(TResponse::Ack);
     const int32_t seq = driver.QueueCommand(kCommand, sizeof kCommand, TResponse::Ack);
     std::vector<uint8_t> sent;
     ASSERT_EQ(driver.DequeuePacket(sent), 4);
@@ -45,7 +44,6 @@ TEST_F(WaitAndAbortTest, AcknowledgementBeforeTheWaitIsNotLost) {
 }
 
 TEST_F(WaitAndAbortTest, AcknowledgementOfAnotherSequenceDoesNotAnswer) {
-    driver.ArmResponse(TResponse::Ack);
     const int32_t seq = driver.QueueCommand(kCommand, sizeof kCommand, TResponse::Ack);
     driver.AcknowledgeSequence(static_cast<uint8_t>(seq + 2));
     EXPECT_EQ(driver.AwaitResponse(TResponse::Ack, 50), TWaitOutcome::TimedOut);

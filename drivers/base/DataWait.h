@@ -1,0 +1,32 @@
+// The wait of a reader that found its one-reader queue (a receive ring or
+// the CAN queue) empty.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Clock.h"
+#include "platform/Event.h"
+
+namespace calvex {
+
+enum class TDataWait { Data, Aborted, TimedOut };
+
+// Waits until `queue` (Empty(), DataEvent()) holds data, `abort` is set or
+// the tick count `deadline` passes. The events are reset first, so a
+// wake-up set earlier is not taken as data and an abort set before the
+// wait does not end it; the queue is looked at again afterwards.
+template <class Queue>
+TDataWait WaitForData(Queue& queue, platform::Event& abort, uint32_t deadline) {
+    queue.DataEvent().Reset();
+    abort.Reset();
+    if (!queue.Empty()) return TDataWait::Data;
+    const int32_t left = static_cast<int32_t>(deadline - platform::TickCount());
+    if (left <= 0) return TDataWait::TimedOut;
+    switch (platform::Event::WaitAny({&queue.DataEvent(), &abort}, static_cast<uint32_t>(left))) {
+        case 0: return TDataWait::Data;
+        case 1: return TDataWait::Aborted;
+        default: return TDataWait::TimedOut;
+    }
+}
+
+}  // namespace calvex
