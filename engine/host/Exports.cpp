@@ -1,7 +1,6 @@
 // The vel... functions: each turns the handle back into the executer,
 // does nothing for a null handle and lets no exception out.
 #include <atomic>
-#include <vector>
 
 #include "calvex/Calvex.h"
 #include "host/TestExecuter.h"
@@ -124,14 +123,15 @@ CALVEX_API int velExecuteTests(VelHandle handle, const char16_t* preparation, co
                                const char16_t* postamble, const char16_t* const* scripts, int count, int rerun,
                                int coverStop) {
     return Guarded(handle, 0, [&](TTestExecuter& e) {
-        const bool syntaxCheck = (count == -1);
-        const int taken = syntaxCheck ? 1 : count;
+        calvex::TRunRequest run{.syntaxCheck = (count == -1), .rerun = rerun != 0, .coverStop = coverStop != 0};
+        const int taken = run.syntaxCheck ? 1 : count;
         if (taken < 0 || (taken > 0 && !scripts)) return 0;
-        std::vector<std::u16string> list;
-        list.reserve(static_cast<size_t>(taken));
-        for (int i = 0; i < taken; ++i) list.push_back(Text(scripts[i]));
-        return e.ExecuteTests(Text(preparation), Text(preamble), Text(postamble), list, syntaxCheck, rerun != 0,
-                              coverStop != 0);
+        run.preparation = Text(preparation);
+        run.preamble = Text(preamble);
+        run.postamble = Text(postamble);
+        run.scripts.reserve(static_cast<size_t>(taken));
+        for (int i = 0; i < taken; ++i) run.scripts.push_back(Text(scripts[i]));
+        return e.ExecuteTests(std::move(run));
     });
 }
 

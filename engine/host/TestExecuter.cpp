@@ -1,7 +1,6 @@
 #include "host/TestExecuter.h"
 
 #include <charconv>
-#include <climits>
 
 #include "host/EngineVersion.h"
 #include "interpreter/EngineStrings.h"
@@ -73,33 +72,13 @@ bool TTestExecuter::Start(VelWindow window, const THostCallbacks& callbacks) {
 
 // ---- Storing runs ----
 
-int TTestExecuter::ExecuteTests(const std::u16string& preparation, const std::u16string& preamble,
-                                const std::u16string& postamble, const std::vector<std::u16string>& scripts,
-                                bool syntaxCheck, bool rerun, bool coverStop) {
+int TTestExecuter::ExecuteTests(TRunRequest run) {
     if (!interpreter_ || workerEnded_.load()) return 0;
-    std::unique_lock lock(runLock_);
-    if (busy_.load()) {
-        lock.unlock();
+    const bool rerun = run.rerun;
+    if (!StoreRun(std::move(run))) {
         Log(EngineStrings().Text(20103), 0);
         return 0;
     }
-    try {
-        TRunRequest run;
-        run.syntaxCheck = syntaxCheck;
-        run.rerun = rerun;
-        run.coverStop = coverStop;
-        run.preparation = preparation;
-        run.preamble = preamble;
-        run.postamble = postamble;
-        run.scripts = scripts;
-        pending_ = std::move(run);
-    } catch (const std::exception& e) {
-        lock.unlock();
-        Log(EngineStrings().Format(20129, e.what()), 1);
-        return 0;
-    }
-    busy_.store(true);
-    lock.unlock();
     if (!rerun) hardware_->ClearHexFiles();
     runQueued_.Set();
     return 1;
@@ -107,21 +86,18 @@ int TTestExecuter::ExecuteTests(const std::u16string& preparation, const std::u1
 
 int TTestExecuter::ExecuteMapCommands(const std::u16string& first, const std::u16string& second) {
     if (!interpreter_ || workerEnded_.load()) return 0;
-    std::lock_guard lock(runLock_);
-    if (busy_.load()) return 0;
-    try {
-        TRunRequest run;
-        run.mapCommands = true;
-        run.preamble = first;
-        run.scripts = {second};
-        pending_ = std::move(run);
-    } catch (const std::exception& e) {
-        Log(EngineStrings().Format(20129, e.what()), 1);
-        return 0;
-    }
-    busy_.store(true);
+    if (!StoreRun({.mapCommands = true, .preamble = first, .scripts = {second}})) return 0;
     runQueued_.Set();
     return 1;
+}
+
+// False while a run is busy; the run is then dropped.
+bool TTestExecuter::StoreRun(TRunRequest&& run) {
+    std::lock_guard lock(runLock_);
+    if (busy_.load()) return false;
+    pending_ = std::move(run);
+    busy_.store(true);
+    return true;
 }
 
 std::optional<TRunRequest> TTestExecuter::TakePendingRun() {
@@ -183,7 +159,7 @@ void TTestExecuter::EndWorkerAfter(const char* what) {
         stop_.store(true);
         testResult_ = 1;
         runFailed_ = 1;
-        ScriptStatus(currentTest_.load(), 1);
+        ScriptStatus(currentTest_.load(), VelScriptFailed);
         WriteRunSummary();
     } catch (...) {
         EndRun();
@@ -205,10 +181,7 @@ TTestExecuter::TIdentity TTestExecuter::Identity() const {
 }
 
 std::u16string TTestExecuter::GetUutType() const { return Identity().uutType; }
-std::u16string TTestExecuter::GetSerialNumberText() const {
-    const TIdentity id = Identity();
-    return id.snPrefix + id.snCounter + id.snSuffix;
-}
+std::u16string TTestExecuter::GetSerialNumberText() const { return Identity().SerialNumber(); }
 std::u16string TTestExecuter::GetSnPrefix() const { return Identity().snPrefix; }
 std::u16string TTestExecuter::GetSnCounter() const { return Identity().snCounter; }
 std::u16string TTestExecuter::GetSnSuffix() const { return Identity().snSuffix; }

@@ -57,9 +57,9 @@ public:
     bool Start(VelWindow window, const THostCallbacks& callbacks);
 
     // ---- Exports (GUI thread) ----
-    int ExecuteTests(const std::u16string& preparation, const std::u16string& preamble,
-                     const std::u16string& postamble, const std::vector<std::u16string>& scripts, bool syntaxCheck,
-                     bool rerun, bool coverStop);
+    // Stores a run for the worker: 1, or 0 while a run is busy or once the
+    // worker has ended.
+    int ExecuteTests(TRunRequest run);
     int ExecuteMapCommands(const std::u16string& first, const std::u16string& second);
     void Abort();
     void SetBoard(const std::u16string& uutType, const std::u16string& snPrefix, const std::u16string& snCounter,
@@ -125,6 +125,7 @@ private:
     struct TIdentity {
         std::u16string uutType, snPrefix, snCounter, snSuffix;
         int32_t boardPosition = 0, uutNr = 0, numOfUuts = 0;
+        std::u16string SerialNumber() const { return snPrefix + snCounter + snSuffix; }
     };
     struct TDebugNotice {
         std::u16string file;
@@ -133,6 +134,7 @@ private:
     };
 
     void Execute();
+    bool StoreRun(TRunRequest&& run);
     std::optional<TRunRequest> TakePendingRun();
     void RunTests(const TRunRequest& run);
     void RunOneTest(const TRunRequest& run, int index, int count);

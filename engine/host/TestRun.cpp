@@ -3,18 +3,13 @@
 #include "host/TestExecuter.h"
 
 #include "interpreter/EngineStrings.h"
+#include "platform/Path.h"
 #include "platform/Text.h"
 
 namespace calvex {
 namespace {
 
 std::string Utf8(const std::u16string& text) { return platform::ToUtf8(text); }
-
-// The file name after the last path separator.
-std::u16string ShortName(const std::u16string& path) {
-    const size_t slash = path.find_last_of(u"\\/");
-    return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -30,7 +25,7 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
     runStartSeconds_ = clock_->Seconds();
     const platform::LocalTime start = clock_->Now();
     const TIdentity id = Identity();
-    std::u16string serial = id.snPrefix + id.snCounter + id.snSuffix;
+    std::u16string serial = id.SerialNumber();
     if (serial.empty()) serial = u"--";
 
     Log(platform::Format("B%d", id.boardPosition), 6);
@@ -76,7 +71,7 @@ void TTestExecuter::RunOneTest(const TRunRequest& run, int i, int count) {
     currentTest_.store(i);
     const TParseMode mode = run.syntaxCheck ? TParseMode::ParseOnly : TParseMode::Execute;
     const std::u16string& script = run.scripts[static_cast<size_t>(i)];
-    const std::string name = Utf8(ShortName(script));
+    const std::string name = Utf8(platform::FileNameOf(script));
     ScriptStatus(i, VelScriptStarted);
     Log("", 0);
     Log(platform::Format("T%d.%s", GetBoardPosition(), name.c_str()), 6);
@@ -131,28 +126,17 @@ void TTestExecuter::WriteRunSummary() {
 }
 
 // Map-command runs log nothing but a failing first script and call no
-// host callback.
+// host callback: their result goes nowhere, and both scripts always run.
 void TTestExecuter::RunMapCommands(const TRunRequest& run) {
-    runFailed_ = 0;
     hardware_->Abort(false);
     hardware_->ClearMappings();
     abort_.Reset();
-    stop_.store(false);
     interpreter_->Reset(true);
-    const int count = 1;
-    for (int i = 0; i < count && !stop_.load() && !aborted_.load(); ++i) {
-        currentTest_.store(i);
-        testResult_ = 0;
-        if (interpreter_->ParseScript(run.preamble, true, TParseMode::MapCommands, i + 1, count) != kScriptOk) {
+    if (!aborted_.load()) {
+        currentTest_.store(0);
+        if (interpreter_->ParseScript(run.preamble, true, TParseMode::MapCommands, 1, 1) != kScriptOk)
             Log(EngineStrings().Text(20116), 1);
-            testResult_ = 1;
-            stop_.store(true);
-        }
-        const int result = interpreter_->ParseScript(run.scripts[0], false, TParseMode::MapCommands, i + 1, count);
-        if (result != kScriptOk) {
-            testResult_ = 1;
-            stop_.store(result == kScriptStop);
-        }
+        interpreter_->ParseScript(run.scripts[0], false, TParseMode::MapCommands, 1, 1);
         interpreter_->CloseAllChannels(false);
     }
     interpreter_->CloseAllChannels(true);

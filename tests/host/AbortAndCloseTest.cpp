@@ -21,7 +21,7 @@ protected:
                                                 waiting.Set();
                                                 waitResult = e.WaitMs(kLongWaitMs);
                                             }});
-        ASSERT_EQ(1, engine->ExecuteTests(u"", u"", u"", {u"long.tst", u"never.tst"}, false, false, false));
+        ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"long.tst", u"never.tst"}}));
         ASSERT_TRUE(waiting.Wait(kRunTimeoutMs));
     }
 
@@ -31,7 +31,7 @@ protected:
 
 TEST_F(AbortAndClose, SecondRunIsRefusedWhileBusy) {
     QueueLongRun();
-    EXPECT_EQ(0, engine->ExecuteTests(u"", u"", u"", {u"other.tst"}, false, false, false));
+    EXPECT_EQ(0, engine->ExecuteTests({.scripts = {u"other.tst"}}));
     EXPECT_EQ(0, engine->ExecuteMapCommands(u"a", u"b"));
     const auto info = host.Texts(0);
     EXPECT_EQ("A test is already running", info.back());
@@ -61,10 +61,10 @@ TEST_F(AbortAndClose, RunQueuedAfterAbortRunsWithItsOwnScripts) {
                                             e.WaitMs(kLongWaitMs);
                                             release.Wait(kRunTimeoutMs);  // still finishing after the abort
                                         }});
-    ASSERT_EQ(1, engine->ExecuteTests(u"", u"", u"", {u"long.tst"}, false, false, false));
+    ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"long.tst"}}));
     ASSERT_TRUE(waiting.Wait(kRunTimeoutMs));
     engine->Abort();
-    ASSERT_EQ(1, engine->ExecuteTests(u"", u"", u"", {u"next.tst"}, false, false, false));
+    ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"next.tst"}}));
     release.Set();
     ASSERT_TRUE(host.WaitFinished(2));
     std::vector<std::string> parsed;
@@ -97,7 +97,7 @@ TEST_F(AbortAndClose, AnswerAndContinueWaitsEndByTheirEvents) {
     engine->SetDebugFn([](const char16_t* file, int line, int state) {
         debugLog->push_back(platform::ToUtf8(file) + ":" + std::to_string(line) + ":" + std::to_string(state));
     });
-    ASSERT_EQ(1, engine->ExecuteTests(u"", u"", u"", {u"ask.tst"}, false, false, false));
+    ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"ask.tst"}}));
     // The GUI side: the question request arrives, the dialog answers No.
     ASSERT_EQ(1, window.PumpWait(kRunTimeoutMs));
     engine->SetAnswerEvent(2);
@@ -141,7 +141,7 @@ TEST_F(AbortAndClose, ExceptionFailsTheRunAndEndsTheWorker) {
     EXPECT_EQ("Internal error: not a number", host.Texts(1).back());
     EXPECT_FALSE(engine->WorkerAlive());
     EXPECT_FALSE(engine->IsBusy());
-    EXPECT_EQ(0, engine->ExecuteTests(u"", u"", u"", {u"x.tst"}, false, false, false));
+    EXPECT_EQ(0, engine->ExecuteTests({.scripts = {u"x.tst"}}));
 }
 
 }  // namespace

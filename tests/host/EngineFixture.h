@@ -24,14 +24,7 @@ protected:
     void Open() {
         configuration_[0].boardType = 6;
         configuration_[0].connectionKind = ConnectionStandalone;
-        engine = std::make_unique<TTestExecuter>(
-            configuration_, false,
-            [this](TTestExecuter& executer, TTesterHardware&) {
-                auto interpreter = std::make_unique<ScriptedInterpreter>(executer);
-                this->interpreter = interpreter.get();
-                return interpreter;
-            },
-            clock);
+        engine = std::make_unique<TTestExecuter>(configuration_, false, ScriptedInterpreterFactory(interpreter), clock);
         ASSERT_TRUE(engine->Start(window.Handle(), HostRecorder::Callbacks()));
     }
 
@@ -39,7 +32,12 @@ protected:
     void RunAndWait(std::vector<std::u16string> scripts, bool syntaxCheck = false, bool rerun = false,
                     const std::u16string& preparation = u"", const std::u16string& preamble = u"",
                     const std::u16string& postamble = u"") {
-        ASSERT_EQ(1, engine->ExecuteTests(preparation, preamble, postamble, scripts, syntaxCheck, rerun, false));
+        ASSERT_EQ(1, engine->ExecuteTests({.syntaxCheck = syntaxCheck,
+                                           .rerun = rerun,
+                                           .preparation = preparation,
+                                           .preamble = preamble,
+                                           .postamble = postamble,
+                                           .scripts = std::move(scripts)}));
         ASSERT_TRUE(host.WaitFinished(1));
     }
 

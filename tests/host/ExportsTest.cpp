@@ -4,9 +4,7 @@
 
 #include <functional>
 
-#include "HostRecorder.h"
-#include "ScriptedInterpreter.h"
-#include "calvex/Calvex.h"
+#include "ExportsFixture.h"
 #include "platform/WindowMessage.h"
 
 namespace calvex::test {
@@ -54,35 +52,23 @@ TEST(NullHandle, EveryExportDoesNothingAndAnswersZero) {
     EXPECT_EQ(u'x', out[0]);
 }
 
-class Exports : public ::testing::Test {
+class Exports : public ExportsFixture {
 protected:
     void SetUp() override {
-        DefaultInterpreterFactory() = [this](TTestExecuter& executer, TTesterHardware&) {
-            auto made = std::make_unique<ScriptedInterpreter>(executer);
-            interpreter = made.get();
-            return made;
-        };
-        configuration[0].boardType = 6;
-        configuration[0].connectionKind = ConnectionStandalone;
+        ExportsFixture::SetUp();
         handle = Open();
         ASSERT_NE(nullptr, handle);
     }
     void TearDown() override {
         velClose(handle);
-        DefaultInterpreterFactory() = nullptr;
+        ExportsFixture::TearDown();
     }
-    VelHandle Open() {
-        return velOpenEx(window.Handle(), HostRecorder::OnFinished, HostRecorder::OnScriptStatus,
-                         HostRecorder::OnLogLine, HostRecorder::OnStatus, HostRecorder::OnProgress, configuration);
-    }
+    VelHandle Open() { return OpenEngine(window.Handle()); }
 
-    HostRecorder host;
     platform::PumpWindow window{[this](const platform::WindowMsg& msg) {
         VelWindowMessage message{msg.message, msg.wParam, msg.lParam, 0};
         velWndProc(handle, &message);
     }};
-    TesterConfigEntry configuration[2] = {};
-    ScriptedInterpreter* interpreter = nullptr;
     VelHandle handle = nullptr;
 };
 
@@ -94,8 +80,8 @@ TEST_F(Exports, OneEnginePerProcess) {
 }
 
 TEST_F(Exports, StandaloneStartReportsStatusAndStartLine) {
-    EXPECT_EQ((std::vector<std::vector<int>>{{0, 0, 0, 0, -1, 0}}), host.Reports());
-    EXPECT_EQ("Calvex is initialized (1.0.0.0)", host.Texts(0).at(0));
+    EXPECT_EQ((std::vector<std::vector<int>>{{0, 0, 0, 0, -1, 0}}), recorder.Reports());
+    EXPECT_EQ("Calvex is initialized (1.0.0.0)", recorder.Texts(0).at(0));
     char16_t name[6];
     velGetQtxBoardName(handle, name, 6);
     EXPECT_EQ(u"Stand", std::u16string(name));
@@ -171,7 +157,7 @@ TEST_F(Exports, HexFileSlotsAndCutOutput) {
 TEST_F(Exports, ExecuteTestsRunsThroughTheExports) {
     const char16_t* scripts[] = {u"one.tst", u"two.tst"};
     ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, -1, 0, 0));
-    ASSERT_TRUE(host.WaitFinished(1));
+    ASSERT_TRUE(recorder.WaitFinished(1));
     ASSERT_EQ(1u, interpreter->Parses().size());
     EXPECT_EQ("one.tst", interpreter->Parses()[0].path);
     EXPECT_EQ(0, velExecuteTests(handle, u"", u"", u"", nullptr, 2, 0, 0));

@@ -2,9 +2,8 @@
 // own GUI thread, the engine's worker and the requests between them.
 #include <gtest/gtest.h>
 
+#include "ExportsFixture.h"
 #include "GuiThreadHost.h"
-#include "HostRecorder.h"
-#include "ScriptedInterpreter.h"
 
 namespace calvex::test {
 namespace {
@@ -13,18 +12,11 @@ platform::Event debugShown{false, false};
 std::string debugThread;
 std::string debugText;
 
-class GuiHost : public ::testing::Test {
+class GuiHost : public ExportsFixture {
 protected:
     void SetUp() override {
-        DefaultInterpreterFactory() = [this](TTestExecuter& executer, TTesterHardware&) {
-            auto made = std::make_unique<ScriptedInterpreter>(executer);
-            interpreter = made.get();
-            return made;
-        };
-        configuration[0].boardType = 6;
-        configuration[0].connectionKind = ConnectionStandalone;
-        handle = velOpenEx(host.Window(), HostRecorder::OnFinished, HostRecorder::OnScriptStatus,
-                           HostRecorder::OnLogLine, HostRecorder::OnStatus, HostRecorder::OnProgress, configuration);
+        ExportsFixture::SetUp();
+        handle = OpenEngine(host.Window());
         ASSERT_NE(nullptr, handle);
         host.Attach(handle);
         velSetDebugFn(handle, [](const char16_t* file, int line, int state) {
@@ -36,13 +28,10 @@ protected:
     void TearDown() override {
         host.Attach(nullptr);
         velClose(handle);
-        DefaultInterpreterFactory() = nullptr;
+        ExportsFixture::TearDown();
     }
 
-    HostRecorder recorder;
     GuiThreadHost host{LinkedApi()};
-    TesterConfigEntry configuration[2] = {};
-    ScriptedInterpreter* interpreter = nullptr;
     VelHandle handle = nullptr;
 };
 

@@ -112,4 +112,13 @@ private:
     std::vector<std::string> requestThreads_;
 };
 
+// A factory that makes a ScriptedInterpreter and leaves it in `made`.
+inline InterpreterFactory ScriptedInterpreterFactory(ScriptedInterpreter*& made) {
+    return [&made](TTestExecuter& executer, TTesterHardware&) {
+        auto interpreter = std::make_unique<ScriptedInterpreter>(executer);
+        made = interpreter.get();
+        return interpreter;
+    };
+}
+
 }  // namespace calvex::test
