@@ -1,6 +1,8 @@
 #include "interpreter/EngineStrings.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 
 namespace calvex {
 namespace {
@@ -128,12 +130,9 @@ constexpr std::array kStrings = std::to_array<platform::StringResource>({
     {65446, "Cannot open script file '%s'"},
 });
 
-constexpr bool IsSorted() {
-    for (size_t i = 1; i < kStrings.size(); ++i)
-        if (kStrings[i - 1].id >= kStrings[i].id) return false;
-    return true;
-}
-static_assert(IsSorted(), "engine strings must be sorted by id");
+static_assert(std::ranges::adjacent_find(kStrings, std::ranges::greater_equal{}, &platform::StringResource::id) ==
+                  kStrings.end(),
+              "engine strings must be sorted by id");
 
 constexpr platform::StringTable kTable{kStrings};
 

@@ -11,7 +11,7 @@ constexpr int kLocationResource = 40110;
 constexpr int kInternalErrorLine = 3150;
 
 std::u16string Fill(int resource, const std::u16string& text) {
-    return platform::ToUtf16(EngineStrings().Format(resource, platform::ToUtf8(text).c_str()));
+    return EngineStrings().Format16(resource, platform::ToUtf8(text).c_str());
 }
 
 // The message line of `info`, or nothing.

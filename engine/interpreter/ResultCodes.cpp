@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace calvex {
 namespace {
@@ -89,16 +90,11 @@ constexpr std::array kCodes = std::to_array<ResultCodeInfo>({
     Row(200, 40170),
 });
 
-constexpr bool IsSorted() {
-    for (size_t i = 1; i < kCodes.size(); ++i)
-        if (kCodes[i - 1].code >= kCodes[i].code) return false;
-    return true;
-}
-static_assert(IsSorted(), "result codes must be sorted");
+static_assert(std::ranges::adjacent_find(kCodes, std::ranges::greater_equal{}, &ResultCodeInfo::code) == kCodes.end(),
+              "result codes must be sorted");
 
 const ResultCodeInfo* Find(ResultCode code) {
-    auto it = std::lower_bound(kCodes.begin(), kCodes.end(), code,
-                               [](const ResultCodeInfo& r, ResultCode key) { return r.code < key; });
+    auto it = std::ranges::lower_bound(kCodes, code, {}, &ResultCodeInfo::code);
     return it != kCodes.end() && it->code == code ? &*it : nullptr;
 }
 
@@ -106,7 +102,7 @@ const ResultCodeInfo* Find(ResultCode code) {
 
 ResultCodeInfo LookUpResultCode(ResultCode code) {
     if (const ResultCodeInfo* row = Find(code)) return *row;
-    return {code, 65445, MessageForm::kInternal, kNormalLevel, false, 0};
+    return Row(code, 65445, MessageForm::kInternal);
 }
 
 }  // namespace calvex

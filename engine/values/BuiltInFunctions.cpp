@@ -1,6 +1,7 @@
 #include "values/BuiltInFunctions.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "values/CaseMapping.h"
 #include "values/IntegerArithmetic.h"
@@ -12,7 +13,6 @@ namespace {
 using Result = std::unique_ptr<TConstant>;
 constexpr ValueType_t I = ValueType_t::Integer;
 constexpr ValueType_t S = ValueType_t::String;
-constexpr ValueType_t None{0};
 
 // An evaluator reads only the arguments it has (a call with too few was
 // reported when it was bound).
@@ -89,20 +89,28 @@ Result HighLimit(const ArgumentList& a, ScriptServices& interpreter) {
     return Int(value);
 }
 
-const BuiltInFnDescr_t kBuiltIns[] = {
-    {u"abs", Abs, I, 1, {I, None, None, None, None}},
-    {u"min", Min, I, 2, {I, I, None, None, None}},
-    {u"max", Max, I, 2, {I, I, None, None, None}},
-    {u"strlen", StrLen, I, 1, {S, None, None, None, None}},
-    {u"substring", Substring, S, 3, {S, I, I, None, None}},
-    {u"trim", Trim, S, 1, {S, None, None, None, None}},
-    {u"trimleft", TrimLeftFn, S, 1, {S, None, None, None, None}},
-    {u"trimright", TrimRightFn, S, 1, {S, None, None, None, None}},
-    {u"lowercase", LowerCase, S, 1, {S, None, None, None, None}},
-    {u"uppercase", UpperCase, S, 1, {S, None, None, None, None}},
-    {u"evaluate", Evaluate, S, 1, {S, None, None, None, None}},
-    {u"lowlimit", LowLimit, I, 1, {S, None, None, None, None}},
-    {u"highlimit", HighLimit, I, 1, {S, None, None, None, None}},
+// The parameter count is the length of the type list; the places after it stay 0.
+constexpr BuiltInFnDescr_t Row(const char16_t* name, decltype(BuiltInFnDescr_t::evaluator) evaluator,
+                               ValueType_t resultType, std::initializer_list<ValueType_t> parameterTypes) {
+    BuiltInFnDescr_t row{name, evaluator, resultType, static_cast<int32_t>(parameterTypes.size()), {}};
+    std::copy(parameterTypes.begin(), parameterTypes.end(), row.parameterTypes.begin());
+    return row;
+}
+
+constexpr BuiltInFnDescr_t kBuiltIns[] = {
+    Row(u"abs", Abs, I, {I}),
+    Row(u"min", Min, I, {I, I}),
+    Row(u"max", Max, I, {I, I}),
+    Row(u"strlen", StrLen, I, {S}),
+    Row(u"substring", Substring, S, {S, I, I}),
+    Row(u"trim", Trim, S, {S}),
+    Row(u"trimleft", TrimLeftFn, S, {S}),
+    Row(u"trimright", TrimRightFn, S, {S}),
+    Row(u"lowercase", LowerCase, S, {S}),
+    Row(u"uppercase", UpperCase, S, {S}),
+    Row(u"evaluate", Evaluate, S, {S}),
+    Row(u"lowlimit", LowLimit, I, {S}),
+    Row(u"highlimit", HighLimit, I, {S}),
 };
 
 }  // namespace

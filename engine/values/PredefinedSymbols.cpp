@@ -4,54 +4,69 @@
 #include "values/ValueText.h"
 
 namespace calvex {
+
 std::u16string FormatUShort(uint16_t value) { return IntToText(value); }
 
-void DefinePredefinedSymbols(TSymbolTable& s, const PredefinedValues& v) {
-    s.DefineIntSymbol(u"_TEST_NR_", v.testNumber, kNoIndex);
-    s.DefineIntSymbol(u"_NUM_OF_TESTS_", v.numberOfTests, kNoIndex);
-    s.DefineIntSymbol(u"_IN_", 0, kNoIndex);
-    s.DefineIntSymbol(u"_OUT_", 0, kNoIndex);
-    s.DefineStringSymbol(u"_LIMIT_NAME_", u"", kNoIndex);
-    s.DefineIntSymbol(u"_LOW_LIMIT_", 0, kNoIndex);
-    s.DefineIntSymbol(u"_HIGH_LIMIT_", 0, kNoIndex);
-    s.DefineStringSymbol(u"_KVP_NAME_", u"", kNoIndex);
-    s.DefineStringSymbol(u"_KVP_VALUE_", u"", kNoIndex);
-    s.DefineStringSymbol(u"_KVP_UNIT_", u"", kNoIndex);
-    s.DefineIntSymbol(u"_ERROR_", 0, kNoIndex);
-    s.DefineStringSymbol(u"_SCRIPT_DIR_", v.scriptDirectory, kNoIndex);
-    s.DefineIntSymbol(u"_BOARD_POSITION_", v.boardPosition, kNoIndex);
-    s.DefineStringSymbol(u"_UUT_TYPE_", v.uutType, kNoIndex);
-    s.DefineStringSymbol(u"_SERIAL_NUMBER_", v.serialNumber, kNoIndex);
-    s.DefineStringSymbol(u"_SN_PREFIX_", v.snPrefix, kNoIndex);
-    s.DefineStringSymbol(u"_SN_COUNTER_", v.snCounter, kNoIndex);
-    s.DefineStringSymbol(u"_SN_SUFFIX_", v.snSuffix, kNoIndex);
-    s.DefineIntSymbol(u"_UUT_NR_", v.uutNumber, kNoIndex);
-    s.DefineIntSymbol(u"_NUM_OF_UUTS_", v.numberOfUuts, kNoIndex);
-    s.DefineIntSymbol(u"_QTX_ID_", v.qtxId, kNoIndex);
-    s.DefineStringSymbol(u"_QTX_TYPE_", v.qtxType, kNoIndex);
-    s.DefineIntSymbol(u"_MODULE_ID_", v.moduleId, kNoIndex);
-    s.DefineIntSymbol(u"_EXPANSION_BOARD_ID_", v.expansionBoardId, kNoIndex);
-    s.DefineStringSymbol(u"_HEX_FILE_", v.hexFile, kNoIndex);
-    s.DefineIntSymbol(u"_PREVIOUS_TESTS_PASSED_", v.previousTestsPassed, kNoIndex);
-    s.DefineIntSymbol(u"_TEST_FAILED_", 0, kNoIndex);
-    s.DefineIntSymbol(u"_WAITED_", 0, kNoIndex);
-    s.DefineIntSymbol(u"_YEAR_", v.year, kNoIndex);
-    s.DefineIntSymbol(u"_MONTH_", v.month, kNoIndex);
-    s.DefineIntSymbol(u"_DAY_", v.day, kNoIndex);
-    s.DefineIntSymbol(u"_HOUR_", v.hour, kNoIndex);
-    s.DefineIntSymbol(u"_MINUTE_", v.minute, kNoIndex);
-    s.DefineStringSymbol(u"_HOST_NAME_", v.hostName, kNoIndex);
-    s.DefineIntSymbol(u"_CAN_RX_ID_", 0, kNoIndex);
-    s.DefineIntSymbol(u"_CAN_RX_DLC_", 0, kNoIndex);
-    s.DefineIntSymbol(u"_CAN_RX_DATA_", 0, 0);
-    s.DefineIntSymbol(u"_CAN_STATUS_", 0, kNoIndex);
-    s.DefineStringSymbol(u"_OPERATOR_NAME_", v.operatorName, kNoIndex);
-    s.DefineStringSymbol(u"_OPERATOR_CODE_", v.operatorCode, kNoIndex);
-    s.DefineStringSymbol(u"_COMPANY_NAME_", v.companyName, kNoIndex);
-    s.DefineStringSymbol(u"_COMPANY_CODE_", v.companyCode, kNoIndex);
-    s.DefineStringSymbol(u"_ORDER_NUMBER_", v.orderNumber, kNoIndex);
-    s.DefineStringSymbol(u"_ORDER_LINE_", v.orderLine, kNoIndex);
-    s.DefineIntSymbol(u"_ORDER_QTY_", v.orderQuantity, kNoIndex);
+namespace {
+
+// Defines one scalar symbol of the value's type.
+struct ScalarDefiner {
+    TSymbolTable& symbols;
+    void operator()(std::u16string_view name, int32_t value) const { symbols.DefineIntSymbol(name, value, kNoIndex); }
+    void operator()(std::u16string_view name, std::u16string value) const {
+        symbols.DefineStringSymbol(name, std::move(value), kNoIndex);
+    }
+};
+
+}  // namespace
+
+void DefinePredefinedSymbols(TSymbolTable& symbols, const PredefinedValues& v) {
+    const ScalarDefiner define{symbols};
+    define(u"_TEST_NR_", v.testNumber);
+    define(u"_NUM_OF_TESTS_", v.numberOfTests);
+    define(u"_IN_", 0);
+    define(u"_OUT_", 0);
+    define(u"_LIMIT_NAME_", u"");
+    define(u"_LOW_LIMIT_", 0);
+    define(u"_HIGH_LIMIT_", 0);
+    define(u"_KVP_NAME_", u"");
+    define(u"_KVP_VALUE_", u"");
+    define(u"_KVP_UNIT_", u"");
+    define(u"_ERROR_", 0);
+    define(u"_SCRIPT_DIR_", v.scriptDirectory);
+    define(u"_BOARD_POSITION_", v.boardPosition);
+    define(u"_UUT_TYPE_", v.uutType);
+    define(u"_SERIAL_NUMBER_", v.serialNumber);
+    define(u"_SN_PREFIX_", v.snPrefix);
+    define(u"_SN_COUNTER_", v.snCounter);
+    define(u"_SN_SUFFIX_", v.snSuffix);
+    define(u"_UUT_NR_", v.uutNumber);
+    define(u"_NUM_OF_UUTS_", v.numberOfUuts);
+    define(u"_QTX_ID_", v.qtxId);
+    define(u"_QTX_TYPE_", v.qtxType);
+    define(u"_MODULE_ID_", v.moduleId);
+    define(u"_EXPANSION_BOARD_ID_", v.expansionBoardId);
+    define(u"_HEX_FILE_", v.hexFile);
+    define(u"_PREVIOUS_TESTS_PASSED_", v.previousTestsPassed);
+    define(u"_TEST_FAILED_", 0);
+    define(u"_WAITED_", 0);
+    define(u"_YEAR_", v.year);
+    define(u"_MONTH_", v.month);
+    define(u"_DAY_", v.day);
+    define(u"_HOUR_", v.hour);
+    define(u"_MINUTE_", v.minute);
+    define(u"_HOST_NAME_", v.hostName);
+    define(u"_CAN_RX_ID_", 0);
+    define(u"_CAN_RX_DLC_", 0);
+    symbols.DefineIntSymbol(u"_CAN_RX_DATA_", 0, 0);  // an array
+    define(u"_CAN_STATUS_", 0);
+    define(u"_OPERATOR_NAME_", v.operatorName);
+    define(u"_OPERATOR_CODE_", v.operatorCode);
+    define(u"_COMPANY_NAME_", v.companyName);
+    define(u"_COMPANY_CODE_", v.companyCode);
+    define(u"_ORDER_NUMBER_", v.orderNumber);
+    define(u"_ORDER_LINE_", v.orderLine);
+    define(u"_ORDER_QTY_", v.orderQuantity);
 }
 
 }  // namespace calvex

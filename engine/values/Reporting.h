@@ -6,7 +6,6 @@
 #include <string>
 
 #include "interpreter/EngineStrings.h"
-#include "platform/Text.h"
 #include "values/ScriptServices.h"
 
 namespace calvex {
@@ -18,7 +17,7 @@ constexpr int kNoticeLevel = 4;
 template <typename... Args>
 void ReportMessage(ScriptServices* services, int code, int kind, int id, Args... args) {
     if (!services) return;
-    services->Log(platform::ToUtf16(EngineStrings().Format(id, args...)), kNoticeLevel);
+    services->Log(EngineStrings().Format16(id, args...), kNoticeLevel);
     services->ReportError(kind, code, u"");
 }
 

@@ -4,6 +4,22 @@
 #include "values/Reporting.h"
 
 namespace calvex {
+namespace {
+
+// Reads `element` into `out`; false when there is none.
+bool Read(TExpression* element, int32_t& out) {
+    if (!element) return false;
+    out = element->GetIntValue(kNoIndex);
+    return true;
+}
+
+bool Read(TExpression* element, std::u16string& out) {
+    if (!element) return false;
+    out = element->GetStringValue(kNoIndex);
+    return true;
+}
+
+}  // namespace
 
 TSetOfEnums::TSetOfEnums(ExpressionPtr first) {
     if (first) elements_.push_back(std::move(first));
@@ -25,42 +41,23 @@ bool TSetOfEnums::Add(ExpressionPtr element) {
 
 bool TSetOfEnums::IsString() { return !elements_.empty() && elements_.front()->IsString(); }
 
-bool TSetOfEnums::GetFirstInt(int32_t& out) {
+TExpression* TSetOfEnums::First() {
     cursor_ = 0;
-    if (elements_.empty()) return false;
-    out = elements_.front()->GetIntValue(kNoIndex);
-    return true;
+    return elements_.empty() ? nullptr : elements_.front().get();
 }
 
-bool TSetOfEnums::GetFirstString(std::u16string& out) {
-    cursor_ = 0;
-    if (elements_.empty()) return false;
-    out = elements_.front()->GetStringValue(kNoIndex);
-    return true;
+TExpression* TSetOfEnums::Next() {
+    if (cursor_ >= elements_.size() || ++cursor_ >= elements_.size()) return nullptr;
+    return elements_[cursor_].get();
 }
 
-bool TSetOfEnums::GetNextInt(int32_t& out) {
-    if (cursor_ >= elements_.size() || ++cursor_ >= elements_.size()) return false;
-    out = elements_[cursor_]->GetIntValue(kNoIndex);
-    return true;
-}
+TExpression* TSetOfEnums::Last() const { return elements_.empty() ? nullptr : elements_.back().get(); }
 
-bool TSetOfEnums::GetNextString(std::u16string& out) {
-    if (cursor_ >= elements_.size() || ++cursor_ >= elements_.size()) return false;
-    out = elements_[cursor_]->GetStringValue(kNoIndex);
-    return true;
-}
-
-bool TSetOfEnums::GetLastInt(int32_t& out) {
-    if (elements_.empty()) return false;
-    out = elements_.back()->GetIntValue(kNoIndex);
-    return true;
-}
-
-bool TSetOfEnums::GetLastString(std::u16string& out) {
-    if (elements_.empty()) return false;
-    out = elements_.back()->GetStringValue(kNoIndex);
-    return true;
-}
+bool TSetOfEnums::GetFirstInt(int32_t& out) { return Read(First(), out); }
+bool TSetOfEnums::GetFirstString(std::u16string& out) { return Read(First(), out); }
+bool TSetOfEnums::GetNextInt(int32_t& out) { return Read(Next(), out); }
+bool TSetOfEnums::GetNextString(std::u16string& out) { return Read(Next(), out); }
+bool TSetOfEnums::GetLastInt(int32_t& out) { return Read(Last(), out); }
+bool TSetOfEnums::GetLastString(std::u16string& out) { return Read(Last(), out); }
 
 }  // namespace calvex

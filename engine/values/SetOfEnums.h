@@ -27,6 +27,12 @@ public:
     size_t Size() const { return elements_.size(); }
 
 private:
+    // The element to read, or null when there is none. First and Next move
+    // the walk cursor; Next stops at the end.
+    TExpression* First();
+    TExpression* Next();
+    TExpression* Last() const;
+
     std::vector<ExpressionPtr> elements_;
     size_t cursor_ = 0;
 };

@@ -39,11 +39,6 @@ bool TVariable::CheckIndex(int32_t index) {
     return true;
 }
 
-std::unique_ptr<TConstant> TVariable::Evaluate(int32_t) {
-    if (type_ == ValueType_t::String) return std::make_unique<TConstant>(text_);
-    return std::make_unique<TConstant>(int_);
-}
-
 int32_t TVariable::GetIntValue(int32_t index) {
     if (!CheckIndex(index)) return 0;
     if (array_) return IntOf(entries_.at(index));

@@ -18,7 +18,7 @@ public:
     // entry never written; a scalar variable passes every index.
     bool CheckIndex(int32_t index);
 
-    std::unique_ptr<TConstant> Evaluate(int32_t index) override;
+    // Evaluate is TConstant's: a copy of the scalar value and type.
     int32_t GetIntValue(int32_t index) override;
     std::u16string GetStringValue(int32_t index) override;
 

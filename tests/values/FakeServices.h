@@ -44,13 +44,8 @@ public:
     TFunctionDecl* FindFunction(std::u16string_view name) override { return functions.Find(name); }
 
     bool CheckLimit(int32_t value, std::u16string_view name) override {
-        auto it = limits.find(std::u16string(name));
-        if (it == limits.end()) {
-            ReportError(0, 39, name);
-            return false;
-        }
-        const Limit& l = it->second;
-        return (!l.low || *l.low <= value) && (!l.high || value <= *l.high);
+        const Limit* l = FindLimit(name);
+        return l && (!l->low || *l->low <= value) && (!l->high || value <= *l->high);
     }
     bool GetLowLimit(std::u16string_view name, int32_t& value) override {
         return Get(name, &Limit::low, 40, value);
@@ -85,13 +80,22 @@ public:
     std::vector<ReportedError> errors;
 
 private:
-    bool Get(std::u16string_view name, std::optional<int32_t> Limit::*bound, int missingCode, int32_t& value) {
+    // The limit of `name`; an unknown name is reported with code 39.
+    const Limit* FindLimit(std::u16string_view name) {
         auto it = limits.find(std::u16string(name));
-        if (it == limits.end() || !(it->second.*bound)) {
-            ReportError(0, it == limits.end() ? 39 : missingCode, name);
+        if (it != limits.end()) return &it->second;
+        ReportError(0, 39, name);
+        return nullptr;
+    }
+
+    bool Get(std::u16string_view name, std::optional<int32_t> Limit::*bound, int missingCode, int32_t& value) {
+        const Limit* l = FindLimit(name);
+        if (!l) return false;
+        if (!(l->*bound)) {
+            ReportError(0, missingCode, name);
             return false;
         }
-        value = *(it->second.*bound);
+        value = *(l->*bound);
         return true;
     }
 };

@@ -57,6 +57,9 @@ TEST_F(VariableTest, TypeSwitchKeepsEveryEntryReadable) {
     s->SetIntValue(3, -1);
     EXPECT_EQ(s->GetStringValue(-1), u"3");
     EXPECT_EQ(s->Evaluate(-1)->GetIntValue(-1), 3);
+    s->SetStringValue(u"x", -1);
+    EXPECT_TRUE(s->Evaluate(-1)->IsString());
+    EXPECT_EQ(s->Evaluate(-1)->GetStringValue(-1), u"x");
     EXPECT_TRUE(services.errors.empty());
 }
 
