@@ -48,11 +48,11 @@ void TTestExecuter::HardwareError(const std::u16string& text) {
 }
 
 void TTestExecuter::OnSupplyOverload(int32_t supply, int32_t milliamperes) {
-    HardwareError(platform::ToUtf16(EngineStrings().Format(20124, supply, milliamperes)));
+    HardwareError(EngineStrings().Format16(20124, supply, milliamperes));
 }
 
 void TTestExecuter::OnUsbVoltageLow(int32_t fixtureType) {
-    HardwareError(platform::ToUtf16(EngineStrings().Format(20125, fixtureType)));
+    HardwareError(EngineStrings().Format16(20125, fixtureType));
 }
 
 void TTestExecuter::OnCoverOpened() {

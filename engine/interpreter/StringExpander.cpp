@@ -8,6 +8,7 @@
 #include "values/Reporting.h"
 #include "values/ValueText.h"
 #include "values/Variable.h"
+#include "platform/Text.h"
 
 namespace calvex {
 namespace {

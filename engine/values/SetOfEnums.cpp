@@ -2,6 +2,7 @@
 
 #include "interpreter/ResultCodes.h"
 #include "values/Reporting.h"
+#include "platform/Text.h"
 
 namespace calvex {
 namespace {

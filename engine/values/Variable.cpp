@@ -3,6 +3,7 @@
 #include "interpreter/ResultCodes.h"
 #include "values/Reporting.h"
 #include "values/ValueText.h"
+#include "platform/Text.h"
 
 namespace calvex {
 namespace {

@@ -5,6 +5,7 @@
 #include "values/Reporting.h"
 #include "values/ValueText.h"
 #include "values/Variable.h"
+#include "platform/Text.h"
 
 namespace calvex {
 

@@ -23,4 +23,12 @@ std::string StringTable::Format(int id, ...) const {
     return s;
 }
 
+std::u16string StringTable::Format16(int id, ...) const {
+    va_list args;
+    va_start(args, id);
+    std::string s = FormatV(Text(id), args);
+    va_end(args);
+    return ToUtf16(s);
+}
+
 }  // namespace platform

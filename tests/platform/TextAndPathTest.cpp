@@ -37,6 +37,7 @@ TEST(Text, FormatUsesTheTableTextAsFormat) {
     static constexpr StringResource kTable[] = {{40000, "Calvex is initialized (%s)"}, {40004, "A test is already running"}};
     const StringTable table(kTable);
     EXPECT_EQ(table.Format(40000, "1.0.0.0"), "Calvex is initialized (1.0.0.0)");
+    EXPECT_EQ(table.Format16(40000, "Prüf"), u"Calvex is initialized (Prüf)");
     EXPECT_STREQ(table.Text(40004), "A test is already running");
     EXPECT_STREQ(table.Text(39999), "");
     EXPECT_EQ(Format("<%5ld> %s", 42L, "x"), "<   42> x");

@@ -23,6 +23,7 @@ public:
     std::u16string Text16(int id) const;
     // Text(id) used as the format of the arguments.
     std::string Format(int id, ...) const;
+    std::u16string Format16(int id, ...) const;
 
 private:
     std::span<const StringResource> entries_;
