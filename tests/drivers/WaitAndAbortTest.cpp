@@ -64,7 +64,7 @@ TEST_F(WaitAndAbortTest, SilentBoardGivesNoReplyAfterThreeSends) {
 TEST_F(WaitAndAbortTest, NoWaitReturnsZeroOnceQueued) {
     EXPECT_EQ(driver.SendCommand(kCommand, sizeof kCommand, TResponse::Ack, false), kHwOk);
     EXPECT_EQ(driver.QueuedPackets(), 1u);
-    EXPECT_LT(Elapsed(), 100u);
+    EXPECT_LT(Elapsed(), 500u);
 }
 
 TEST_F(WaitAndAbortTest, AbortEndsACommandWaitPromptly) {

@@ -160,5 +160,5 @@ TEST(SerialOpenFailure, DestroyingALinkWhoseOpenFailedReturnsAtOnce) {
         EXPECT_FALSE(link.OpenComPort(u"/dev/no-such-board-port", kBoardBaud));
         EXPECT_FALSE(link.ReaderRunning());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }

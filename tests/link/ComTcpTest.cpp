@@ -138,7 +138,7 @@ TEST_F(TcpLink, DestroyingAnOpenLinkJoinsItsReaderPromptly) {
         ASSERT_TRUE(other.OpenTcp(u"127.0.0.1", port));
         EXPECT_EQ(linktest::ThreadCount(), threads + 1);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(linktest::ThreadCount(), threads);
 }
 

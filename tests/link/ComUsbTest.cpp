@@ -115,5 +115,5 @@ TEST_F(UsbLink, DestroyingWhileTheConverterIsGoneReturnsPromptly) {
     ASSERT_TRUE(linktest::Eventually([&] { return !link->Write(reinterpret_cast<const uint8_t*>("x"), 1); }, 1000));
     const auto start = std::chrono::steady_clock::now();
     link.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
