@@ -94,6 +94,8 @@ public:
     // Dialogs on the GUI thread: n = 1, 2, 3.
     void SetAnswerEvent(int n);
     int32_t CurrentTest() const { return currentTest_.load(); }
+    // Worker thread: no test of the run so far has failed.
+    bool PreviousTestsPassed() const { return runFailed_ == 0; }
     std::u16string GetUutType() const;
     std::u16string GetSerialNumberText() const;
     std::u16string GetSnPrefix() const;

@@ -1,0 +1,528 @@
+#include "interpreter/Interpreter.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "host/TestExecuter.h"
+#include "host/TesterHardware.h"
+#include "interpreter/Cmd.h"
+#include "interpreter/EngineStrings.h"
+#include "interpreter/ErrorReportPlan.h"
+#include "interpreter/StringExpander.h"
+#include "platform/Clock.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "values/CaseMapping.h"
+#include "values/MapTable.h"
+#include "values/Variable.h"
+
+namespace calvex {
+namespace {
+
+constexpr int kErrorLevel = 4;
+constexpr int kStatementLevel = 2;
+constexpr int kLimitMissing = 40179;
+constexpr int kCannotOpenScript = 65446;
+
+// Requests the interpreter posts to the host's GUI thread.
+enum TRequest : int { kRequestCalibrate = 1, kRequestAsk = 2, kRequestAbortBoard = 3, kRequestDebugNotice = 4,
+                      kRequestShowMessage = 5, kRequestHideMessage = 6 };
+
+enum TDebuggerState : int32_t { kDebugStopped = 2, kDebugFinished = 3 };
+
+// A decimal text as an integer; 0 when it is not one.
+int32_t DecimalOrZero(std::u16string_view text) {
+    const std::string digits = platform::ToUtf8(text);
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(digits.c_str(), &end, 10);
+    if (end == digits.c_str() || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return 0;
+    return static_cast<int32_t>(value);
+}
+
+std::u16string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return platform::ToUtf16(name);
+}
+
+std::u16string DoubledBackslashes(std::u16string_view text) {
+    std::u16string doubled;
+    for (char16_t c : text) {
+        doubled += c;
+        if (c == u'\\') doubled += u'\\';
+    }
+    return doubled;
+}
+
+}  // namespace
+
+TInterpreter::TInterpreter(TTestExecuter& executer, TTesterHardware& hardware, ScriptParserFactory parser,
+                           ScriptDialogFactory dialogs)
+    : hardware_(hardware), executer_(executer), functions_(*this) {
+    if (dialogs) dialogs_ = dialogs();
+    parser_ = parser(*this);
+    SetActiveServices(this);
+}
+
+TInterpreter::~TInterpreter() {
+    MapTable().Clear();
+    if (ActiveServices() == this) SetActiveServices(nullptr);
+}
+
+// ---- Runs ----
+
+void TInterpreter::Reset(bool full) {
+    MapTable().Clear();
+    symbols_.Clear(false);
+    functions_.Clear(false);
+    if (hardware_.HasDriver()) hardware_.ConfigExtIo(0, 0);
+    abortFlag_.store(false);
+    abortReported_.store(false);
+    if (full) keyValues_.clear();
+    if (dialogs_.message) dialogs_.message->SetResetMark();
+}
+
+int TInterpreter::ParseScript(const std::u16string& path, bool reset, TParseMode mode, int testNumber,
+                              int testCount) {
+    parseMode_ = mode;
+    errorCount_ = 0;
+    runState_ = kRunning;
+    lastCategory_ = 0;
+    SetScriptPath(path);
+    if (reset) ResetScriptTables(testNumber, testCount);
+    boardDetection_.store(true);
+
+    std::string text;
+    if (!OpenScript(path, text)) {
+        if (mode == TParseMode::MapCommands) return kScriptOk;
+        Log(EngineStrings().Format16(kCannotOpenScript, platform::ToUtf8(path).c_str()), kErrorLevel, 0, 0, true);
+        return kScriptStop;
+    }
+    LogBanner(path);
+    abortEvent_.Reset();
+    ApplyPendingAbort();
+    if (parser_ && !IsStopped()) parser_->Parse(text, platform::ToUtf8(scriptName_), mode);
+    HideMessage();
+    ApplyPendingAbort();
+    PostDebugNotice(0, kDebugFinished);
+    return ScriptResult();
+}
+
+// Paths here use '/' while scripts written elsewhere name folders with
+// '\\': the name is what follows either; the directory keeps its
+// separators, each backslash doubled.
+void TInterpreter::SetScriptPath(const std::u16string& path) {
+    scriptName_ = platform::FileNameOf(path);
+    scriptNameLower_ = ToLowerText(scriptName_);
+    const size_t separator = path.find_last_of(u"/\\");
+    scriptDirectory_ = separator == std::u16string::npos ? u"" : DoubledBackslashes(path.substr(0, separator + 1));
+}
+
+void TInterpreter::ResetScriptTables(int testNumber, int testCount) {
+    MapTable().Clear();
+    if (hardware_.HasDriver()) hardware_.ClearMappings();
+    symbols_.Clear(false);
+    functions_.Clear(false);
+    if (hardware_.HasDriver()) hardware_.ConfigExtIo(0, 0);
+    DefinePredefinedSymbols(symbols_, CurrentValues(testNumber, testCount));
+}
+
+bool TInterpreter::OpenScript(const std::u16string& path, std::string& text) {
+    std::ifstream file(platform::ToUtf8(path), std::ios::binary);
+    if (!file) return false;
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+void TInterpreter::LogBanner(const std::u16string& path) {
+    const std::u16string stars(96, u'*');
+    Log(stars, kStatementLevel, 0, 0, true);
+    Log(u"*** " + path, kStatementLevel, 0, 0, true);
+    Log(stars, kStatementLevel, 0, 0, true);
+}
+
+int32_t TInterpreter::ScriptResult() const {
+    switch (runState_) {
+    case kStopped: return kScriptFailed;
+    case kRunning: return errorCount_ != 0 ? kScriptFailed : kScriptOk;
+    default: return kScriptStop;
+    }
+}
+
+int32_t TInterpreter::ParserLine() const { return parser_ ? parser_->CurrentLine() : 0; }
+
+void TInterpreter::CloseAllChannels(bool all) {
+    tcp_.CloseClosed(all);
+    visa_.CloseClosed(all);
+    com_.CloseAll();
+    boundaryScan_.CloseAll();
+}
+
+int32_t TInterpreter::AddTcpChannel(int32_t slot, std::unique_ptr<TScriptChannel> channel) {
+    return tcp_.Add(slot, std::move(channel));
+}
+
+// ---- Abort and hardware notices: any thread ----
+
+// The host's thread only raises the flag, signals and aborts the channels;
+// the worker writes the report (error count, run state, symbols) itself.
+void TInterpreter::Abort() {
+    abortEvent_.Set();
+    abortFlag_.store(true);
+    if (dialogs_.calibration) dialogs_.calibration->Hide();
+    if (dialogs_.ask) dialogs_.ask->Hide();
+    tcp_.AbortAll();
+    com_.AbortAll();
+    visa_.AbortAll();
+    boundaryScan_.AbortAll();
+}
+
+void TInterpreter::ApplyPendingAbort() {
+    if (!abortFlag_.load() || abortReported_.exchange(true)) return;
+    ReportError(kAbort, 0, nullptr, u"");
+    SetErrorSymbols(3);
+}
+
+void TInterpreter::ReportHardwareError(const std::u16string& text) {
+    executer_.WriteLogLine(text, kErrorLevel, 0, 0);
+    abortEvent_.Set();
+    abortFlag_.store(true);
+}
+
+// ---- Logging and errors ----
+
+bool TInterpreter::Log(std::u16string_view text, int level, int32_t value, uint32_t tick, bool expand) {
+    if (parseMode_ == TParseMode::MapCommands) return true;
+    std::u16string line(text);
+    if (expand && (level == 0 || level == 1 || level == 5) && ExpandString(line, false, nullptr) == 0) return false;
+    executer_.WriteLogLine(line, level, value, tick == 0 ? platform::TickCount() : tick);
+    return true;
+}
+
+void TInterpreter::Log(std::u16string_view text, int level) { Log(text, level, 0, 0, false); }
+
+void TInterpreter::ReportError(int32_t kind, ResultCode code, const TCmd* statement, std::u16string_view text) {
+    ErrorReportRequest request;
+    request.kind = kind;
+    request.code = code;
+    request.hasStatement = statement != nullptr;
+    if (statement) request.statementText = statement->ReportText();
+    request.line = statement ? statement->Line() : ParserLine();
+    request.text = std::u16string(text);
+    request.scriptName = scriptName_;
+    request.runState = runState_;
+    request.countSuppressed = countSuppressed_;
+    const ErrorReportPlan plan = PlanErrorReport(request);
+    for (const PlannedLogLine& line : plan.lines) Log(line.text, line.level, 0, 0, false);
+    if (plan.count) ++errorCount_;
+    runState_ = plan.runState;
+}
+
+void TInterpreter::ReportError(int kind, int code, std::u16string_view text) {
+    ReportError(kind, code, nullptr, text);
+}
+
+int TInterpreter::ExpandString(std::u16string& text, bool raw, std::vector<uint8_t>* bytes) {
+    return calvex::ExpandString(text, raw, bytes, *this);
+}
+
+int TInterpreter::ExpandString(std::u16string& text) { return ExpandString(text, false, nullptr); }
+
+int TInterpreter::WaitMs(uint32_t ms) {
+    const int result = executer_.WaitMs(ms);
+    ApplyPendingAbort();
+    return result;
+}
+
+// ---- Debugger ----
+
+void TInterpreter::BreakpointCommand(int32_t command, std::u16string_view text, int32_t line) {
+    breakpoints_.Command(command, text, line);
+}
+
+int TInterpreter::CheckBreakpoint(const TCmd& statement) {
+    if (abortFlag_.load()) {
+        ApplyPendingAbort();
+        return 2;
+    }
+    if (!breakpoints_.Has(scriptNameLower_, statement.Line())) return 0;
+    if (executer_.StopAtBreakpoint(scriptName_, statement.Line()) == kWaitContinue) return 0;
+    runState_ = kStopped;
+    return 2;
+}
+
+void TInterpreter::PostDebugNotice(int32_t line, int32_t state) { executer_.PostDebugNotice(scriptName_, line, state); }
+
+// ---- Variables ----
+
+TVariable* TInterpreter::FindVariable(std::u16string_view name) { return symbols_.Find(name); }
+TFunctionDecl* TInterpreter::FindFunction(std::u16string_view name) { return functions_.Find(name); }
+
+TVariable* TInterpreter::AddIntVariable(std::u16string name, int32_t value, bool global, bool array) {
+    return symbols_.AddIntVariable(std::move(name), value, global, array);
+}
+
+TVariable* TInterpreter::AddStringVariable(std::u16string name, std::u16string value, bool global, bool array) {
+    return symbols_.AddStringVariable(std::move(name), std::move(value), global, array);
+}
+
+void TInterpreter::SetIntSymbol(std::u16string_view name, int32_t value, int32_t index) {
+    if (TVariable* variable = symbols_.Find(name)) variable->SetIntValue(value, index);
+}
+
+void TInterpreter::SetTextSymbol(std::u16string_view name, std::u16string value, int32_t index) {
+    if (TVariable* variable = symbols_.Find(name)) variable->SetStringValue(std::move(value), index);
+}
+
+void TInterpreter::SetInInt(int32_t value, int32_t index) { SetIntSymbol(u"_IN_", value, index); }
+void TInterpreter::SetInText(std::u16string value, int32_t index) { SetTextSymbol(u"_IN_", std::move(value), index); }
+void TInterpreter::SetOutInt(int32_t value, int32_t index) { SetIntSymbol(u"_OUT_", value, index); }
+void TInterpreter::SetOutText(std::u16string value, int32_t index) { SetTextSymbol(u"_OUT_", std::move(value), index); }
+
+int32_t TInterpreter::GetInInt(int32_t index) {
+    TVariable* variable = symbols_.Find(u"_IN_");
+    return variable ? variable->GetIntValue(index) : -1;
+}
+
+std::unique_ptr<TConstant> TInterpreter::GetInValue(int32_t index) {
+    TVariable* variable = symbols_.Find(u"_IN_");
+    return variable ? variable->Evaluate(index) : nullptr;
+}
+
+int32_t TInterpreter::GetOutInt(int32_t index) {
+    TVariable* variable = symbols_.Find(u"_OUT_");
+    return variable ? variable->GetIntValue(index) : -1;
+}
+
+void TInterpreter::SetKvpSymbols(const std::u16string& name, const std::u16string& value, const std::u16string& unit) {
+    SetTextSymbol(u"_KVP_NAME_", name, kNoIndex);
+    SetTextSymbol(u"_KVP_VALUE_", value, kNoIndex);
+    SetTextSymbol(u"_KVP_UNIT_", unit, kNoIndex);
+}
+
+void TInterpreter::SetErrorSymbols(int32_t value) {
+    SetIntSymbol(u"_ERROR_", value, kNoIndex);
+    if (value != 0) SetIntSymbol(u"_TEST_FAILED_", value, kNoIndex);
+}
+
+void TInterpreter::SetLowLimitSymbols(std::u16string_view name, int32_t value) {
+    currentLimitName_ = std::u16string(name);
+    SetTextSymbol(u"_LIMIT_NAME_", currentLimitName_, kNoIndex);
+    SetIntSymbol(u"_LOW_LIMIT_", value, kNoIndex);
+}
+
+void TInterpreter::SetHighLimitSymbols(std::u16string_view name, int32_t value) {
+    currentLimitName_ = std::u16string(name);
+    SetTextSymbol(u"_LIMIT_NAME_", currentLimitName_, kNoIndex);
+    SetIntSymbol(u"_HIGH_LIMIT_", value, kNoIndex);
+}
+
+PredefinedValues TInterpreter::CurrentValues(int32_t testNumber, int32_t numberOfTests) {
+    PredefinedValues v;
+    v.testNumber = testNumber;
+    v.numberOfTests = numberOfTests;
+    v.scriptDirectory = scriptDirectory_;
+    v.boardPosition = executer_.GetBoardPosition();
+    v.uutType = executer_.GetUutType();
+    v.serialNumber = executer_.GetSerialNumberText();
+    v.snPrefix = executer_.GetSnPrefix();
+    v.snCounter = executer_.GetSnCounter();
+    v.snSuffix = executer_.GetSnSuffix();
+    v.uutNumber = executer_.GetUutNr();
+    v.numberOfUuts = executer_.GetNumOfUuts();
+    v.qtxId = hardware_.HasDriver() ? hardware_.GetSerialNumber(0) : -1;
+    v.qtxType = hardware_.GetBoardName();
+    v.moduleId = hardware_.GetModuleId();
+    v.expansionBoardId = hardware_.GetExpansionBoardId();
+    v.hexFile = executer_.GetHexFile(0);
+    v.previousTestsPassed = executer_.PreviousTestsPassed() ? 1 : 0;
+    const platform::LocalTime now = platform::Now();
+    v.year = now.year;
+    v.month = now.month;
+    v.day = now.day;
+    v.hour = now.hour;
+    v.minute = now.minute;
+    v.hostName = HostName();
+    const TOrderData order = OrderData();
+    v.operatorName = order.operatorName;
+    v.operatorCode = order.operatorCode;
+    v.companyName = order.companyName;
+    v.companyCode = order.companyCode;
+    v.orderNumber = order.orderNumber;
+    v.orderLine = order.orderLine;
+    v.orderQuantity = order.quantity;
+    return v;
+}
+
+// ---- Order data and key-value results ----
+
+int TInterpreter::SetOrderData(const std::u16string& key, const std::u16string& value) {
+    std::lock_guard guard(orderLock_);
+    std::u16string* const texts[] = {&order_.operatorName, &order_.operatorCode, &order_.companyName,
+                                     &order_.companyCode,  &order_.orderNumber,  &order_.orderLine};
+    const char16_t* const keys[] = {u"OperatorName", u"OperatorCode", u"CompanyName",
+                                    u"CompanyCode",  u"OrderNumber",  u"OrderLine"};
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        if (key == keys[i]) {
+            *texts[i] = value;
+            return 1;
+        }
+    }
+    if (key != u"OrderQty") return 0;
+    order_.quantity = DecimalOrZero(value);
+    return 1;
+}
+
+TOrderData TInterpreter::OrderData() const {
+    std::lock_guard guard(orderLock_);
+    return order_;
+}
+
+bool TInterpreter::ReportKeyValue(const std::u16string& name, const std::u16string& value, const std::u16string& unit,
+                                  int32_t kind, const std::u16string& text5, const std::u16string& text6) {
+    keyValues_[name] = Kvp_t{name, value, unit, kind};
+    SetKvpSymbols(name, value, unit);
+    return executer_.CallKeyValue(name, value, unit, kind, text5, text6) != 0;
+}
+
+bool TInterpreter::FindLimit(std::u16string_view name, int32_t& value, bool quiet) {
+    auto it = keyValues_.find(name);
+    if (it != keyValues_.end()) {
+        value = DecimalOrZero(it->second.value);
+        return true;
+    }
+    value = 0;
+    if (!quiet) {
+        Log(EngineStrings().Format16(kLimitMissing, platform::ToUtf8(name).c_str()), kErrorLevel, 0, 0, true);
+        ReportError(kAbort, result::kMessageLogged, nullptr, u"");
+    }
+    return false;
+}
+
+bool TInterpreter::ReportLimits(const std::u16string& name, bool hasLow, int32_t low, bool hasHigh, int32_t high) {
+    bool reported = true;
+    if (hasLow) reported = ReportKeyValue(name + u"_low", platform::ToUtf16(std::to_string(low)), u"", 3, u"", u"") && reported;
+    if (hasHigh) reported = ReportKeyValue(name + u"_high", platform::ToUtf16(std::to_string(high)), u"", 3, u"", u"") && reported;
+    return reported;
+}
+
+bool TInterpreter::CheckLimit(int32_t value, std::u16string_view name) {
+    const std::u16string limit(name);
+    int32_t high = 0, low = 0;
+    const bool hasHigh = FindLimit(limit + u"_high", high, true);
+    const bool hasLow = FindLimit(limit + u"_low", low, true);
+    SetHighLimitSymbols(limit, high);
+    SetLowLimitSymbols(limit, low);
+    if (!hasHigh && !hasLow) {
+        ReportError(kAbort, result::kLimitUndefined, nullptr, limit);
+        return false;
+    }
+    currentLimitName_ = limit;
+    return (!hasLow || low <= value) && (!hasHigh || value <= high);
+}
+
+bool TInterpreter::GetLimit(std::u16string_view name, std::u16string_view first, std::u16string_view second,
+                            ResultCode missingFirst, int32_t& value) {
+    const std::u16string limit(name);
+    if (FindLimit(limit + std::u16string(first), value, true)) return true;
+    int32_t other = 0;
+    const bool hasOther = FindLimit(limit + std::u16string(second), other, true);
+    ReportError(kAbort, hasOther ? missingFirst : result::kLimitUndefined, nullptr, limit);
+    return false;
+}
+
+bool TInterpreter::GetLowLimit(std::u16string_view name, int32_t& value) {
+    return GetLimit(name, u"_low", u"_high", result::kNoLowLimit, value);
+}
+
+bool TInterpreter::GetHighLimit(std::u16string_view name, int32_t& value) {
+    return GetLimit(name, u"_high", u"_low", result::kNoHighLimit, value);
+}
+
+void TInterpreter::SetActiveBoard(int32_t board) {
+    const int32_t position = executer_.GetBoardPosition();
+    countSuppressed_ = !(position < 1 || board == -1 || board == position);
+    executer_.CallSetActiveBoard(board);
+}
+
+int TInterpreter::Repair(const std::u16string& text, int32_t value) { return executer_.CallRepair(text, value); }
+
+void TInterpreter::SetInputCallback(InputCallback callback, void* context) {
+    inputContext_.store(context);
+    inputCallback_.store(callback);
+}
+
+void TInterpreter::NewInput(uint8_t character) {
+    if (InputCallback callback = inputCallback_.load()) callback(character, inputContext_.load());
+}
+
+// ---- Dialogs ----
+
+void TInterpreter::ShowCalibration(const TCalibrationSetup& setup) {
+    if (!dialogs_.calibration) return;
+    dialogs_.calibration->Setup(executer_, hardware_, setup);
+    pendingDialog_ = kRequestCalibrate;
+}
+
+void TInterpreter::ShowAsk(const TAskSetup& setup) {
+    if (!dialogs_.ask) return;
+    dialogs_.ask->Setup(executer_, setup);
+    pendingDialog_ = kRequestAsk;
+}
+
+void TInterpreter::ShowMessage(const std::u16string& text, const std::u16string& picture) {
+    if (!dialogs_.message) return;
+    dialogs_.message->Setup(text, picture);
+    executer_.PostToHost(kRequestShowMessage);
+}
+
+void TInterpreter::HideMessage() {
+    if (dialogs_.message) executer_.PostToHost(kRequestHideMessage);
+}
+
+// The dialog's request goes out together with the wait, so that the answer
+// events are cleared before the operator can answer.
+int TInterpreter::WaitAnswer() {
+    const int request = std::exchange(pendingDialog_, 0);
+    const int answer = request == 0 ? kWaitAborted : executer_.AskHost(request);
+    ApplyPendingAbort();
+    return answer;
+}
+
+int32_t TInterpreter::AskResult() const { return dialogs_.ask ? dialogs_.ask->Result() : 0; }
+int32_t TInterpreter::CalibrationResult() const { return dialogs_.calibration ? dialogs_.calibration->Value() : -1; }
+void TInterpreter::SetCalibrationValue(int32_t value) {
+    if (dialogs_.calibration) dialogs_.calibration->SetValue(value);
+}
+bool TInterpreter::CalibrationDone() const { return dialogs_.calibration ? dialogs_.calibration->Done() : true; }
+int32_t TInterpreter::CalibrationState() const { return dialogs_.calibration ? dialogs_.calibration->State() : 2; }
+
+void TInterpreter::HandleRequest(int code) {
+    switch (code) {
+    case kRequestCalibrate:
+        if (dialogs_.calibration) dialogs_.calibration->Show();
+        break;
+    case kRequestAsk:
+        if (dialogs_.ask) dialogs_.ask->Show();
+        break;
+    case kRequestAbortBoard:
+        hardware_.Abort(true);
+        Abort();
+        break;
+    case kRequestShowMessage:
+        if (dialogs_.message) dialogs_.message->Show();
+        break;
+    case kRequestHideMessage:
+        if (dialogs_.message) dialogs_.message->Hide();
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace calvex

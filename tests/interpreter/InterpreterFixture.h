@@ -1,0 +1,106 @@
+// An engine opened through the exports, with the real interpreter over the
+// line parser, a host GUI thread that hands requests back through
+// velWndProc, and scripts written to a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+
+#include "../host/GuiThreadHost.h"
+#include "../host/HostRecorder.h"
+#include "LineParser.h"
+#include "calvex/Calvex.h"
+#include "host/TestExecuter.h"
+
+namespace calvex::test {
+
+struct DebugNotice {
+    std::string file;
+    int line;
+    int state;
+    std::string thread;
+};
+
+// The debug callback is a plain function: one recorder at a time.
+class DebugRecorder {
+public:
+    DebugRecorder() { current_ = this; }
+    ~DebugRecorder() { current_ = nullptr; }
+
+    static void OnDebug(const char16_t* file, int line, int state) {
+        std::lock_guard guard(current_->lock_);
+        current_->notices_.push_back({platform::ToUtf8(platform::FromNullable(file)), line, state, platform::ThreadName()});
+        current_->changed_.notify_all();
+    }
+    // Waits until `count` notices have come; returns them.
+    std::vector<DebugNotice> WaitFor(size_t count, int ms = 5000) {
+        std::unique_lock lock(lock_);
+        changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return notices_.size() >= count; });
+        return notices_;
+    }
+
+private:
+    static inline DebugRecorder* current_ = nullptr;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<DebugNotice> notices_;
+};
+
+class InterpreterFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DefaultInterpreterFactory() = [this](TTestExecuter& executer, TTesterHardware& hardware) {
+            auto made = std::make_unique<TInterpreter>(executer, hardware, [this](TInterpreter& i) {
+                return std::make_unique<LineParser>(i, trace);
+            });
+            interpreter = made.get();
+            return made;
+        };
+        configuration[0].boardType = 6;
+        configuration[0].connectionKind = ConnectionStandalone;
+        handle = velOpenEx(gui.Window(), HostRecorder::OnFinished, HostRecorder::OnScriptStatus,
+                           HostRecorder::OnLogLine, HostRecorder::OnStatus, HostRecorder::OnProgress, configuration);
+        ASSERT_NE(handle, nullptr);
+        gui.Attach(handle);
+        velSetDebugFn(handle, DebugRecorder::OnDebug);
+        folder = std::filesystem::temp_directory_path() / ("interp-" + std::to_string(getpid()) + "-" +
+                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        gui.Attach(nullptr);
+        velClose(handle);
+        DefaultInterpreterFactory() = nullptr;
+        std::filesystem::remove_all(folder);
+    }
+
+    std::u16string Script(const std::string& name, const std::string& text) {
+        std::ofstream(folder / name) << text;
+        return platform::ToUtf16((folder / name).string());
+    }
+    // Runs one test script and waits for the run to end.
+    void Run(const std::u16string& script, size_t finishedCount = 1) {
+        const char16_t* scripts[] = {script.c_str()};
+        ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0));
+        ASSERT_TRUE(host.WaitFinished(finishedCount));
+    }
+    bool HasLine(const std::string& text) {
+        for (const std::string& line : host.Texts())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    HostRecorder host;
+    DebugRecorder debug;
+    StatementTrace trace;
+    GuiThreadHost gui{LinkedApi()};
+    TesterConfigEntry configuration[2] = {};
+    VelHandle handle = nullptr;
+    TInterpreter* interpreter = nullptr;
+    std::filesystem::path folder;
+};
+
+}  // namespace calvex::test
