@@ -27,6 +27,10 @@ void TTestExecuter::ReportProgress(const std::u16string& text, int32_t value) {
     if (callbacks_.onProgress) callbacks_.onProgress(text.c_str(), value);
 }
 
+void TTestExecuter::ReportFirmwareNotice(const std::vector<std::u16string>& lines) {
+    for (const std::u16string& line : lines) WriteLogLine(line, VelLogInfo, 0, 0);
+}
+
 void TTestExecuter::WriteLogLine(const std::u16string& text, int32_t kind, int32_t value, uint32_t tick) {
     if (!callbacks_.onLogLine) return;
     if (kind != VelLogDebug) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace calvex {
 
@@ -13,6 +14,8 @@ public:
     virtual void ReportStatus(int32_t connected, int32_t moduleId, int32_t placed, int32_t cover,
                               const std::u16string& boardName, int32_t serial, int32_t firmware) = 0;
     virtual void ReportProgress(const std::u16string& text, int32_t value) = 0;
+    // The block telling the operator about the board's firmware.
+    virtual void ReportFirmwareNotice(const std::vector<std::u16string>& lines) = 0;
     virtual void WriteLogLine(const std::u16string& text, int32_t kind, int32_t value, uint32_t tick) = 0;
     virtual void OnSupplyOverload(int32_t supply, int32_t milliamperes) = 0;
     virtual void OnUsbVoltageLow(int32_t fixtureType) = 0;

@@ -113,6 +113,7 @@ public:
     void ReportStatus(int32_t connected, int32_t moduleId, int32_t placed, int32_t cover,
                       const std::u16string& boardName, int32_t serial, int32_t firmware) override;
     void ReportProgress(const std::u16string& text, int32_t value) override;
+    void ReportFirmwareNotice(const std::vector<std::u16string>& lines) override;
     // Kind 2 lines get the stamp of the milliseconds since the test start;
     // `tick` 0 means now.
     void WriteLogLine(const std::u16string& text, int32_t kind, int32_t value, uint32_t tick) override;

@@ -1,10 +1,13 @@
 #include "host/TesterHardware.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "host/BoardProbe.h"
 #include "host/DriverFactory.h"
+#include "host/EngineVersion.h"
+#include "host/FirmwareCheck.h"
 
 namespace calvex {
 namespace {
@@ -153,9 +156,16 @@ void TTesterHardware::OnBoardDetect(bool placed) {
     ReportStatus(GetFirmwareVersion(0));
 }
 
-// The firmware file table is not in the engine yet, so no firmware
-// notice is given; the status report carries the delivered version.
-void TTesterHardware::OnFirmwareInfo(int32_t, int32_t, int32_t firmware) { ReportStatus(firmware); }
+// The firmware check runs once per process, whichever engine or board
+// reports first with a version the file table knows.
+void TTesterHardware::OnFirmwareInfo(int32_t boardKind, int32_t hardwareVersion, int32_t firmware) {
+    ReportStatus(firmware);
+    static std::atomic<bool> checked{false};
+    if (checked.load()) return;
+    const auto verdict = CheckFirmware(EngineVersion(), boardKind, hardwareVersion, firmware);
+    if (!verdict || checked.exchange(true) || verdict->kind == kFirmwareCurrent) return;
+    listener_.ReportFirmwareNotice(FirmwareNoticeLines(verdict->kind, verdict->file));
+}
 
 void TTesterHardware::OnCoverState(int32_t state) {
     cover_.store(state);

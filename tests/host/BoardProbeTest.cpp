@@ -16,6 +16,7 @@ class NullListener : public IHardwareListener {
 public:
     void ReportStatus(int32_t, int32_t, int32_t, int32_t, const std::u16string&, int32_t, int32_t) override {}
     void ReportProgress(const std::u16string&, int32_t) override {}
+    void ReportFirmwareNotice(const std::vector<std::u16string>&) override {}
     void WriteLogLine(const std::u16string&, int32_t, int32_t, uint32_t) override {}
     void OnSupplyOverload(int32_t, int32_t) override {}
     void OnUsbVoltageLow(int32_t) override {}

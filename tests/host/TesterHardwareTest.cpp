@@ -6,6 +6,8 @@
 
 #include "host/DriverFactory.h"
 #include "host/TesterHardware.h"
+#include "host/FirmwareCheck.h"
+#include "FirmwareFiles.h"
 #include "platform/Text.h"
 
 namespace calvex::test {
@@ -20,6 +22,9 @@ public:
     }
     void ReportProgress(const std::u16string& text, int32_t value) override {
         Add("Progress(" + platform::ToUtf8(text) + "," + std::to_string(value) + ")");
+    }
+    void ReportFirmwareNotice(const std::vector<std::u16string>& lines) override {
+        for (const std::u16string& line : lines) Add("Firmware(" + platform::ToUtf8(line) + ")");
     }
     void WriteLogLine(const std::u16string& text, int32_t kind, int32_t, uint32_t) override {
         Add("Log(" + platform::ToUtf8(text) + "," + std::to_string(kind) + ")");
@@ -146,6 +151,54 @@ TEST_F(Hardware, PacketWaits) {
     EXPECT_EQ(kHwBadChannel, hardware->WaitPacketSent(0, 10));
     // The standalone driver reports board type 0: no wait at all.
     EXPECT_EQ(kHwOk, hardware->WaitPacketReceived(1, 60000));
+}
+
+// The check runs once per process: this is the only test that reports a
+// version the file table knows.
+TEST_F(Hardware, FirmwareNoticeOncePerProcess) {
+    auto hardware = Make(6);
+    const TQtxDriverCallbacks& cb = hardware->Callbacks();
+    cb.firmwareInfo(1, 0x21, 0x216, cb.context);  // below the minimum 2.23
+    cb.firmwareInfo(1, 0x21, 0x216, cb.context);
+    const std::string stars(59, '*');
+    EXPECT_EQ(listener.Take(),
+              (std::vector<std::string>{"Status(1,0,0,0,Standalone,534)", "Firmware()", "Firmware(" + stars + ")",
+                                        "Firmware(* Current controller board firmware is too old\n* for this version of the Calvex.)",
+                                        "Firmware(*)", "Firmware(*)",
+                                        "Firmware(* Use file 'QTX80B-21 V2.28.hex' for the update.\n* (via menu 'Settings->Firmware Update'))",
+                                        "Firmware(" + stars + ")", "Status(1,0,0,0,Standalone,534)"}));
+}
+
+TEST(FirmwareCheck, VerdictByDeliveredVersion) {
+    struct Case { int32_t kind, hardware, delivered; int verdict; };  // -2: no file known
+    for (const Case& c : {Case{1, 0x21, 0x216, kFirmwareTooOld}, Case{1, 0x21, 0x217, kFirmwareUpdateAvailable},
+                          Case{1, 0x21, 0x21C, kFirmwareCurrent}, Case{1, 0x21, 0x300, kFirmwareNewer},
+                          Case{1, 0x20, 0x100, -2}, Case{9, 0, 0x100, -2}, Case{3, 0, 0x1FF, kFirmwareTooOld},
+                          Case{7, 0x10, 0x102, kFirmwareCurrent}, Case{5, 0x20, 0x104, kFirmwareUpdateAvailable}}) {
+        const auto verdict = CheckFirmware(u"1.0.0.0", c.kind, c.hardware, c.delivered);
+        EXPECT_EQ(verdict ? static_cast<int>(verdict->kind) : -2, c.verdict) << c.kind << " " << c.delivered;
+    }
+    // A negative delivered version compares as a large unsigned one.
+    EXPECT_EQ(CheckFirmware(u"1.0", 1, 0x21, -1)->kind, kFirmwareNewer);
+}
+
+TEST(FirmwareCheck, FileNamesAndMinimumsByBoard) {
+    struct Case { const char16_t* engine; int32_t kind, hardware, result, minimum; const char16_t* file; };
+    for (const Case& c : {Case{u"5.3", 1, 0x21, 0x21C, 0x217, u"QTX80B-21 V2.28.hex"},
+                          Case{u"5.3", 5, 0x20, 0x106, 0x105, u"QTX80E-10 V1.6.hex"},
+                          Case{u"1.0", 5, 0x20, 0x105, 0x102, u"QTX80E-10 V1.5.hex"},
+                          Case{u"5.3", 7, 0x10, 0x102, 0x101, u"QTX80U-10 V1.2.hex"},
+                          Case{u"5.3", 3, 0, 0x200, 0x200, u"QTX50.hex"},
+                          Case{u"5.3", 1, 0x20, 0, 0, u""},
+                          Case{u"5.3", 2, 0, 0, -1, u"unchanged"},
+                          Case{u"9.1", 1, 0x21, 0, -1, u"unchanged"},   // beyond the table
+                          Case{u"five", 1, 0x21, 0, -1, u"unchanged"}}) {
+        std::u16string file = u"unchanged";
+        int32_t minimum = -1;
+        EXPECT_EQ(GetFirmwareFileName(c.engine, c.kind, c.hardware, file, minimum), c.result) << c.kind;
+        EXPECT_EQ(minimum, c.minimum) << c.kind;
+        EXPECT_EQ(file, c.file) << c.kind;
+    }
 }
 
 }  // namespace
