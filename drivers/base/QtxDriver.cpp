@@ -28,7 +28,9 @@ TQtxDriver::TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigE
       board_(board),
       light_(light),
       extra_(extra),
-      abort_(platform::NamedEvent("ABORT", false, false)) {
+      abort_(platform::NamedEvent("ABORT", false, false)),
+      serialFields_(std::make_unique<TPacketHandler>(callbacks ? callbacks->logLine : nullptr,
+                                                     callbacks ? callbacks->context : nullptr)) {
     if (light_) return;
     link_ = std::make_unique<TPacketCom>(true, &TQtxDriver::LinkPacket, this);
 }

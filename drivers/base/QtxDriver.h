@@ -21,6 +21,7 @@
 #include "base/CanMessage.h"
 #include "base/CanQueue.h"
 #include "base/DriverWindow.h"
+#include "base/PacketHandler.h"
 #include "base/QtxDriverCallbacks.h"
 #include "base/ReceiveRing.h"
 #include "base/ResultCodes.h"
@@ -206,6 +207,9 @@ public:
     std::u16string GetHexFile(int32_t port) const;
     int32_t GetProgrammerState(int32_t port) const { return -1; }
 
+    // The script's serial-field packets; the driver owns the handler.
+    TPacketHandler* GetSerialFieldHandler() const { return serialFields_.get(); }
+
     // ---- State for the windows and the tests ----
     int32_t StatusValue() const { return statusValue_.load(); }
     int32_t ShortPacketCount() const { return shortPackets_.load(); }
@@ -224,6 +228,9 @@ protected:
     // Frames a copy of `bytes` (sequence number, checksum) and queues it.
     // Returns the sequence number, or -1 for a packet shorter than 3 bytes.
     int32_t QueuePacket(const uint8_t* bytes, size_t length);
+    // A copy of `bytes` with the next sequence number and the checksum, for
+    // the poll packets that are sent without queueing.
+    std::vector<uint8_t> FramePacket(const uint8_t* bytes, size_t length);
     // Takes the head of the transmit queue; 0 when empty.
     int32_t DequeuePacket(std::vector<uint8_t>& packet);
     // Sends a command and, with `wait`, waits for its acknowledgement,
@@ -309,7 +316,6 @@ private:
         std::atomic<bool> answered{true};
     };
     static int SlotOf(TResponse kind);
-    std::vector<uint8_t> FramePacket(const uint8_t* bytes, size_t length);
     // Frames and queues; with `awaited` the response slot is armed first.
     int32_t Enqueue(const uint8_t* bytes, size_t length, const TResponse* awaited);
     ThwError_t QueueFactoryPacket(uint8_t subCommand, uint8_t channel, uint8_t mode, uint32_t value);
@@ -349,6 +355,7 @@ private:
     std::atomic<int32_t> shortPackets_{0};
 
     std::u16string hexFiles_[3];
+    std::unique_ptr<TPacketHandler> serialFields_;
 };
 
 }  // namespace calvex
