@@ -1,6 +1,7 @@
 #include "host/DriverFactory.h"
 
 #include "dummy/QtxDummy.h"
+#include "qtx80/Qtx80.h"
 #include "standalone/Standalone.h"
 
 namespace calvex {
@@ -24,7 +25,7 @@ TBoardModel ModelOfBoardType(int32_t code) {
 TBoardModel AvailableModel(TBoardModel model) {
     switch (model) {
     case TBoardModel::Standalone: return TBoardModel::Standalone;
-    case TBoardModel::Qtx80:      // not built yet
+    case TBoardModel::Qtx80: return TBoardModel::Qtx80;
     case TBoardModel::Qtx60:      // not built yet
     case TBoardModel::Qtx80e:     // not built yet
     case TBoardModel::Qtx80u:     // not built yet
@@ -37,8 +38,9 @@ TBoardModel AvailableModel(TBoardModel model) {
 
 std::unique_ptr<TQtxDriver> CreateDriver(int32_t boardType, const TQtxDriverCallbacks* callbacks,
                                          const TesterConfigEntry* configuration) {
-    if (AvailableModel(ModelOfBoardType(boardType)) == TBoardModel::Standalone)
-        return std::make_unique<TStandalone>(callbacks, configuration);
+    const TBoardModel model = AvailableModel(ModelOfBoardType(boardType));
+    if (model == TBoardModel::Standalone) return std::make_unique<TStandalone>(callbacks, configuration);
+    if (model == TBoardModel::Qtx80) return std::make_unique<TQtx80>(callbacks, configuration);
     return std::make_unique<TQtxDummy>(callbacks, configuration);
 }
 

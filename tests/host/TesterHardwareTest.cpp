@@ -68,7 +68,8 @@ TEST(DriverChoice, BoardTypeCodesAndWhatIsBuilt) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.model, ModelOfBoardType(c.code)) << c.code;
         const TBoardModel built = AvailableModel(c.model);
-        EXPECT_EQ(c.model == TBoardModel::Standalone ? TBoardModel::Standalone : TBoardModel::Dummy, built) << c.code;
+        const bool builtModel = c.model == TBoardModel::Standalone || c.model == TBoardModel::Qtx80;
+        EXPECT_EQ(builtModel ? c.model : TBoardModel::Dummy, built) << c.code;
     }
 }
 
@@ -83,12 +84,13 @@ protected:
     TesterConfigEntry configuration[2] = {};
 };
 
-TEST_F(Hardware, CodesCreateStandaloneOrDummy) {
+TEST_F(Hardware, CodesCreateTheirDriverOrTheDummy) {
     auto standalone = Make(6);
     EXPECT_TRUE(standalone->HasDriver());
     EXPECT_TRUE(standalone->IsStandalone());
     EXPECT_EQ(u"Standalone", standalone->GetBoardName());
-    for (int32_t code : {1, 96, 2, 97}) {
+    for (int32_t code : {1, 96}) EXPECT_EQ(u"QTX80B", Make(code)->GetBoardName()) << code;
+    for (int32_t code : {2, 97}) {
         auto dummy = Make(code);
         EXPECT_TRUE(dummy->HasDriver()) << code;
         EXPECT_FALSE(dummy->IsStandalone()) << code;

@@ -1,0 +1,275 @@
+#include "base/PacketHandler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/StringTable.h"
+#include "platform/Text.h"
+
+namespace calvex {
+
+namespace {
+
+enum : int { kTxFieldUndefined = 40200, kRxFieldUndefined = 40201 };
+
+constexpr platform::StringResource kEntries[] = {
+    {kTxFieldUndefined, "The field '%s' is not defined"},
+    {kRxFieldUndefined, "The field '%s' is not defined"},
+};
+constexpr platform::StringTable kStrings{kEntries};
+
+constexpr int32_t kErrorLogKind = 4;
+constexpr int32_t kMaxChecksumBytes = 4;
+
+bool FieldFits(int32_t offset, int32_t size, size_t imageSize) {
+    return offset >= 0 && size > 0 && static_cast<size_t>(offset) + static_cast<size_t>(size) <= imageSize;
+}
+
+}  // namespace
+
+TPacketHandler::TPacketHandler(ErrorCallback onError, void* context) : onError_(onError), context_(context) {}
+
+// ---- Description ----
+
+void TPacketHandler::Reset(int32_t byteOrder) {
+    std::scoped_lock both(tx_.lock, rx_.lock);
+    defined_.store(false);
+    byteOrder_.store(byteOrder);
+    for (Packet* p : {&tx_, &rx_}) {
+        p->size = 0;
+        p->fields.clear();
+        p->checksum = Checksum{};
+        p->image.clear();
+    }
+}
+
+void TPacketHandler::SetTxSize(int32_t size) {
+    std::lock_guard<std::mutex> g(tx_.lock);
+    defined_.store(false);
+    tx_.size = std::clamp(size, 0, kMaxPacketSize);
+}
+
+void TPacketHandler::SetRxSize(int32_t size) {
+    std::lock_guard<std::mutex> g(rx_.lock);
+    defined_.store(false);
+    rx_.size = std::clamp(size, 0, kMaxPacketSize);
+}
+
+bool TPacketHandler::AddTxField(std::u16string_view name, int32_t size, int32_t defaultValue) {
+    return AddField(tx_, name, size, defaultValue);
+}
+
+bool TPacketHandler::AddRxField(std::u16string_view name, int32_t size, int32_t defaultValue) {
+    return AddField(rx_, name, size, defaultValue);
+}
+
+bool TPacketHandler::AddField(Packet& packet, std::u16string_view name, int32_t size, int32_t defaultValue) {
+    std::lock_guard<std::mutex> g(packet.lock);
+    if (size < 1 || size > kMaxPacketSize - packet.size) return false;
+    // A changed description needs a new Finalize before packets flow.
+    defined_.store(false);
+    Field field{std::u16string(name), size, defaultValue, packet.size};
+    // The size grows before the name is looked up: a refused duplicate
+    // keeps its bytes in the packet, and the name keeps its first field.
+    packet.size += size;
+    if (Find(packet, name) != nullptr) return false;
+    packet.fields.push_back(std::move(field));
+    return true;
+}
+
+bool TPacketHandler::SetTxChecksum(std::u16string_view name, int32_t fieldSize, int32_t method, int32_t firstByte,
+                                   int32_t lastByte, int32_t startValue) {
+    return SetChecksum(tx_, name, fieldSize, method, firstByte, lastByte, startValue);
+}
+
+bool TPacketHandler::SetRxChecksum(std::u16string_view name, int32_t fieldSize, int32_t method, int32_t firstByte,
+                                   int32_t lastByte, int32_t startValue) {
+    return SetChecksum(rx_, name, fieldSize, method, firstByte, lastByte, startValue);
+}
+
+bool TPacketHandler::SetChecksum(Packet& packet, std::u16string_view name, int32_t fieldSize, int32_t method,
+                                 int32_t firstByte, int32_t lastByte, int32_t startValue) {
+    std::lock_guard<std::mutex> g(packet.lock);
+    packet.checksum = Checksum{};
+    if (method == ChecksumNone) return true;
+    if (method < ChecksumAdd || method > ChecksumXor) return false;
+    if (fieldSize < 1 || fieldSize > kMaxChecksumBytes) return false;
+    if (Find(packet, name) == nullptr) return false;
+    if (firstByte < 1 || firstByte > lastByte || lastByte > packet.size) return false;
+    packet.checksum = Checksum{std::u16string(name), fieldSize, method, firstByte, lastByte, startValue};
+    return true;
+}
+
+void TPacketHandler::Finalize() {
+    std::scoped_lock both(tx_.lock, rx_.lock);
+    // Bytes of refused duplicate fields read as 0.
+    tx_.image.assign(static_cast<size_t>(tx_.size), 0);
+    rx_.image.assign(static_cast<size_t>(rx_.size), 0);
+    for (const Field& field : tx_.fields) WriteInt(field, tx_.image.data(), field.defaultValue);
+    defined_.store(true);
+}
+
+int32_t TPacketHandler::TxSize() const {
+    std::lock_guard<std::mutex> g(tx_.lock);
+    return tx_.size;
+}
+
+int32_t TPacketHandler::RxSize() const {
+    std::lock_guard<std::mutex> g(rx_.lock);
+    return rx_.size;
+}
+
+// ---- Fields ----
+
+const TPacketHandler::Field* TPacketHandler::Find(const Packet& packet, std::u16string_view name) {
+    for (const Field& field : packet.fields)
+        if (field.name == name) return &field;
+    return nullptr;
+}
+
+void TPacketHandler::WriteInt(const Field& field, uint8_t* image, int32_t value) const {
+    uint8_t* first = image + field.offset;
+    switch (byteOrder_.load()) {
+        case LeastSignificantFirst:
+            for (int32_t i = 0; i < field.size; ++i, value >>= 8) first[i] = static_cast<uint8_t>(value);
+            break;
+        case MostSignificantFirst:
+            for (int32_t i = field.size - 1; i >= 0; --i, value >>= 8) first[i] = static_cast<uint8_t>(value);
+            break;
+        default: break;
+    }
+}
+
+int32_t TPacketHandler::ReadInt(const Field& field, const uint8_t* bytes) const {
+    const uint8_t* first = bytes + field.offset;
+    uint32_t value = 0;
+    switch (byteOrder_.load()) {
+        case MostSignificantFirst:
+            for (int32_t i = 0; i < field.size; ++i) value = value * 256u + first[i];
+            break;
+        case LeastSignificantFirst:
+            for (int32_t i = field.size - 1; i >= 0; --i) value = value * 256u + first[i];
+            break;
+        default: break;
+    }
+    return static_cast<int32_t>(value);
+}
+
+void TPacketHandler::ReportUndefined(int id, std::u16string_view name) const {
+    if (onError_ == nullptr) return;
+    const std::string utf8 = platform::ToUtf8(name);
+    onError_(kStrings.Format16(id, utf8.c_str()), kErrorLogKind, 0, context_);
+}
+
+int32_t TPacketHandler::SetFieldInt(int32_t packet, std::u16string_view name, int32_t value) {
+    if (packet != kPacketSelector) return BadPacketSelector;
+    {
+        std::lock_guard<std::mutex> g(tx_.lock);
+        const Field* field = Find(tx_, name);
+        if (field != nullptr && FieldFits(field->offset, field->size, tx_.image.size())) {
+            WriteInt(*field, tx_.image.data(), value);
+            return FieldOk;
+        }
+    }
+    // Reported outside the lock: the callback may take its own.
+    ReportUndefined(kTxFieldUndefined, name);
+    return FieldNotDefined;
+}
+
+int32_t TPacketHandler::SetFieldString(int32_t packet, std::u16string_view name, std::u16string_view text) {
+    if (packet != kPacketSelector) return BadPacketSelector;
+    const std::string utf8 = platform::ToUtf8(text);
+    {
+        std::lock_guard<std::mutex> g(tx_.lock);
+        const Field* field = Find(tx_, name);
+        if (field != nullptr && FieldFits(field->offset, field->size, tx_.image.size())) {
+            uint8_t* first = tx_.image.data() + field->offset;
+            const size_t n = std::min(utf8.size(), static_cast<size_t>(field->size));
+            std::memcpy(first, utf8.data(), n);
+            std::memset(first + n, 0, static_cast<size_t>(field->size) - n);
+            return FieldOk;
+        }
+    }
+    ReportUndefined(kTxFieldUndefined, name);
+    return FieldNotDefined;
+}
+
+int32_t TPacketHandler::GetTxFieldInt(int32_t packet, std::u16string_view name, int32_t* value) {
+    if (packet != kPacketSelector) return BadPacketSelector;
+    {
+        std::lock_guard<std::mutex> g(tx_.lock);
+        const Field* field = Find(tx_, name);
+        if (field != nullptr && FieldFits(field->offset, field->size, tx_.image.size())) {
+            if (value != nullptr) *value = ReadInt(*field, tx_.image.data());
+            return FieldOk;
+        }
+    }
+    ReportUndefined(kTxFieldUndefined, name);
+    return FieldNotDefined;
+}
+
+int32_t TPacketHandler::GetRxFieldInt(int32_t packet, std::u16string_view name, int32_t* value) {
+    if (packet != kPacketSelector) return BadPacketSelector;
+    {
+        std::lock_guard<std::mutex> g(rx_.lock);
+        const Field* field = Find(rx_, name);
+        if (field != nullptr && FieldFits(field->offset, field->size, rx_.image.size())) {
+            if (value != nullptr) *value = ReadInt(*field, rx_.image.data());
+            return FieldOk;
+        }
+    }
+    ReportUndefined(kRxFieldUndefined, name);
+    return FieldNotDefined;
+}
+
+// ---- Driver ----
+
+uint32_t TPacketHandler::ChecksumOver(const Checksum& checksum, const uint8_t* bytes) {
+    uint32_t sum = static_cast<uint32_t>(checksum.startValue);
+    for (int32_t i = checksum.firstByte - 1; i < checksum.lastByte; ++i) {
+        switch (checksum.method) {
+            case ChecksumAdd: sum += bytes[i]; break;
+            case ChecksumSub: sum -= bytes[i]; break;
+            case ChecksumXor: sum ^= bytes[i]; break;
+            default: break;
+        }
+    }
+    return sum;
+}
+
+int32_t TPacketHandler::BuildTxPacket(uint8_t* out, int32_t capacity) {
+    if (out == nullptr || capacity <= 0 || !defined_.load()) return 0;
+    std::lock_guard<std::mutex> g(tx_.lock);
+    const size_t size = tx_.image.size();
+    if (size == 0) return 0;
+    const Checksum& checksum = tx_.checksum;
+    if (checksum.method != ChecksumNone && static_cast<size_t>(checksum.lastByte) <= size) {
+        const Field* field = Find(tx_, checksum.field);
+        if (field != nullptr && FieldFits(field->offset, field->size, size))
+            WriteInt(*field, tx_.image.data(), static_cast<int32_t>(ChecksumOver(checksum, tx_.image.data())));
+    }
+    const size_t n = std::min(size, static_cast<size_t>(capacity));
+    std::memcpy(out, tx_.image.data(), n);
+    return static_cast<int32_t>(n);
+}
+
+bool TPacketHandler::AcceptRxPacket(const uint8_t* data, int32_t length) {
+    if (data == nullptr || !defined_.load()) return false;
+    std::lock_guard<std::mutex> g(rx_.lock);
+    const size_t size = rx_.image.size();
+    if (length <= 0 || static_cast<size_t>(length) != size || rx_.size != length) return false;
+    const Checksum& checksum = rx_.checksum;
+    if (checksum.method != ChecksumNone) {
+        const Field* field = Find(rx_, checksum.field);
+        if (field == nullptr || !FieldFits(field->offset, field->size, size)) return false;
+        if (static_cast<size_t>(checksum.lastByte) > size) return false;
+        const uint32_t mask = checksum.fieldSize >= kMaxChecksumBytes ? 0xFFFFFFFFu
+                                                                      : (1u << (8 * checksum.fieldSize)) - 1u;
+        const uint32_t expected = static_cast<uint32_t>(ReadInt(*field, data));
+        if ((ChecksumOver(checksum, data) & mask) != (expected & mask)) return false;
+    }
+    std::memcpy(rx_.image.data(), data, size);
+    return true;
+}
+
+}  // namespace calvex

@@ -1,0 +1,117 @@
+// TPacketHandler: the serial-field packets a script describes for the unit
+// under test (one transmit and one receive packet of named fixed-size
+// fields, a byte order and an optional checksum field). The engine thread
+// writes the description and the fields; the driver's scheduler builds the
+// transmit packet and its receive thread accepts received packets. Each
+// packet has one lock over its description and its image, and every copy
+// in or out is taken under it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace calvex {
+
+class TPacketHandler {
+public:
+    // Called as (message, 4, 0, context) for a field that is not defined;
+    // the engine's log-line callback fits.
+    using ErrorCallback = void (*)(std::u16string_view text, int32_t kind, int32_t value, void* context);
+
+    enum ByteOrder : int32_t { MostSignificantFirst = 0, LeastSignificantFirst = 1 };
+    enum ChecksumMethod : int32_t { ChecksumNone = 0, ChecksumAdd = 1, ChecksumSub = 2, ChecksumXor = 3 };
+    enum FieldResult : int32_t { FieldOk = 0, FieldNotDefined = 2, BadPacketSelector = -2 };
+    // The only packet selector the statements may pass.
+    static constexpr int32_t kPacketSelector = 1;
+    // Bound of a described packet, so that sizes stay far from overflow.
+    static constexpr int32_t kMaxPacketSize = 4096;
+
+    TPacketHandler(ErrorCallback onError, void* context);
+    TPacketHandler(const TPacketHandler&) = delete;
+    TPacketHandler& operator=(const TPacketHandler&) = delete;
+
+    // ---- Description (parser actions, in this order) ----
+    // Forgets both descriptions and images; stores the byte order.
+    void Reset(int32_t byteOrder);
+    void SetTxSize(int32_t size);
+    void SetRxSize(int32_t size);
+    // False for a name already in the packet (its bytes still grow the
+    // packet), for a size below 1 or a packet that would grow too large.
+    bool AddTxField(std::u16string_view name, int32_t size, int32_t defaultValue);
+    bool AddRxField(std::u16string_view name, int32_t size, int32_t defaultValue);
+    // False, and the method stays none, for an unknown method, a field size
+    // outside 1..4, a field that is not in the packet or a byte range
+    // (1-based, both included) outside the packet as described so far.
+    bool SetTxChecksum(std::u16string_view name, int32_t fieldSize, int32_t method, int32_t firstByte,
+                       int32_t lastByte, int32_t startValue);
+    bool SetRxChecksum(std::u16string_view name, int32_t fieldSize, int32_t method, int32_t firstByte,
+                       int32_t lastByte, int32_t startValue);
+    // Makes both images: the transmit fields take their defaults, the
+    // receive image is zeroed.
+    void Finalize();
+    bool Defined() const { return defined_.load(); }
+
+    // ---- Fields (statements) ----
+    int32_t SetFieldInt(int32_t packet, std::u16string_view name, int32_t value);
+    int32_t SetFieldString(int32_t packet, std::u16string_view name, std::u16string_view text);
+    int32_t GetTxFieldInt(int32_t packet, std::u16string_view name, int32_t* value);
+    int32_t GetRxFieldInt(int32_t packet, std::u16string_view name, int32_t* value);
+
+    // ---- Driver ----
+    // Fills the checksum field and copies at most `capacity` bytes of the
+    // transmit packet; the count copied, 0 when none is defined.
+    int32_t BuildTxPacket(uint8_t* out, int32_t capacity);
+    // True when `data` is a receive packet of the described size whose
+    // checksum holds; it then becomes the receive image.
+    bool AcceptRxPacket(const uint8_t* data, int32_t length);
+
+    int32_t TxSize() const;
+    int32_t RxSize() const;
+
+private:
+    struct Field {
+        std::u16string name;
+        int32_t size = 0;
+        int32_t defaultValue = 0;
+        int32_t offset = 0;
+    };
+    struct Checksum {
+        std::u16string field;
+        int32_t fieldSize = 0;
+        int32_t method = ChecksumNone;
+        int32_t firstByte = 0;
+        int32_t lastByte = 0;
+        int32_t startValue = 0;
+    };
+    // One packet: everything under `lock`.
+    struct Packet {
+        mutable std::mutex lock;
+        int32_t size = 0;
+        std::vector<Field> fields;
+        Checksum checksum;
+        std::vector<uint8_t> image;
+    };
+
+    bool AddField(Packet& packet, std::u16string_view name, int32_t size, int32_t defaultValue);
+    bool SetChecksum(Packet& packet, std::u16string_view name, int32_t fieldSize, int32_t method,
+                     int32_t firstByte, int32_t lastByte, int32_t startValue);
+    // With the packet's lock held.
+    static const Field* Find(const Packet& packet, std::u16string_view name);
+    void WriteInt(const Field& field, uint8_t* image, int32_t value) const;
+    int32_t ReadInt(const Field& field, const uint8_t* bytes) const;
+    static uint32_t ChecksumOver(const Checksum& checksum, const uint8_t* bytes);
+    void ReportUndefined(int id, std::u16string_view name) const;
+
+    const ErrorCallback onError_;
+    void* const context_;
+    std::atomic<int32_t> byteOrder_{MostSignificantFirst};
+    std::atomic<bool> defined_{false};
+    Packet tx_;
+    Packet rx_;
+};
+
+}  // namespace calvex

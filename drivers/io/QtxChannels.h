@@ -1,0 +1,152 @@
+// The communication channels: UART/RS485, CAN and SPI. Each keeps a
+// traffic log that the driver's threads append to (while logging is on)
+// and the window takes out.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <vector>
+
+#include "io/QtxIo.h"
+
+namespace calvex {
+
+struct TTrafficEntry {
+    bool sent = false;
+    std::vector<uint8_t> bytes;
+    int32_t timeMs = 0;
+    int32_t identifier = -1;   // CAN frames only
+};
+
+class TQtxComChannel : public TQtxIo {
+public:
+    // Entries beyond this are dropped oldest first until the window takes them.
+    static constexpr size_t kMaxLogEntries = 4096;
+
+    using TQtxIo::TQtxIo;
+    virtual void LogTx(const uint8_t* bytes, int32_t count, int32_t timeMs);
+    virtual void LogRx(const uint8_t* bytes, int32_t count, int32_t timeMs);
+    // Hands the entries logged so far to the window and empties the log.
+    std::deque<TTrafficEntry> TakeLog();
+    virtual void SetLogging(bool on) { logging_.store(on); }
+    bool Logging() const { return logging_.load(); }
+    virtual void RefreshTerminal() {}
+
+protected:
+    void Append(TTrafficEntry entry);
+
+private:
+    std::atomic<bool> logging_{false};
+    std::mutex logLock_;
+    std::deque<TTrafficEntry> log_;
+};
+
+// End-of-line modes of a serial channel.
+enum TEolMode : int32_t {
+    kEolNone = 0x00, kEolCr = 0x11, kEolCrRxAny = 0x31, kEolLf = 0x22, kEolLfRxAny = 0x32, kEolCrLf = 0x33,
+};
+
+class TQtxSerialChannel : public TQtxComChannel {
+public:
+    static constexpr int kMaxEolBytes = 3;
+    enum Row { kBaud = 1, kParity, kTermMode, kStxMode, kTxMode, kRxMode, kRxThreshold, kRxTimeout };
+
+    struct Config {
+        int32_t baud = 9600;
+        int32_t parity = 0;        // 0 none, 1 odd, 2 even
+        int32_t txMode = 1;        // 1 automatic
+        int32_t rxMode = 1;
+        int32_t rxThreshold = 32;  // bytes
+        int32_t rxTimeout = 10;    // ms
+        int32_t stxMode = 0;
+        int32_t eolMode = kEolCrLf;
+    };
+    struct EolBytes {
+        std::array<uint8_t, kMaxEolBytes> bytes{};
+        int count = 0;
+    };
+
+    TQtxSerialChannel(int32_t number, TIoBinding binding = TIoBinding::Controls, TQtxDriver* driver = nullptr,
+                      bool isRs485 = false);
+
+    // Stores all and rebuilds the end-of-line bytes from the mode; an
+    // unknown mode leaves the bytes as they were.
+    void SetConfig(const Config& config);
+    Config GetConfig() const;
+    int32_t TxMode() const;
+    int32_t RxMode() const;
+    int32_t EolMode() const;
+    bool IsRxEolByte(uint8_t byte) const;
+    // Bytes appended to sent text.
+    EolBytes TxEol() const;
+    bool IsRs485() const { return isRs485_; }
+
+    // Received packets (the receive thread counts, the terminal shows them).
+    void CountPacket(bool good);
+    void CountOverflow() { overflows_.fetch_add(1); }
+    int32_t Packets() const { return packets_.load(); }
+    int32_t PacketErrors() const { return packetErrors_.load(); }
+    int32_t Overflows() const { return overflows_.load(); }
+    bool LastPacketGood() const { return lastPacketGood_.load(); }
+
+protected:
+    std::u16string DefaultLabel() const override;
+    void Present(TQtxIoView& view) override;
+
+private:
+    const bool isRs485_;
+    std::atomic<int32_t> packets_{0};
+    std::atomic<int32_t> packetErrors_{0};
+    std::atomic<int32_t> overflows_{0};
+    std::atomic<bool> lastPacketGood_{false};
+    mutable std::mutex configLock_;
+    Config config_;
+    EolBytes txEol_;
+    EolBytes rxEol_;
+};
+
+class TQtxCanChannel : public TQtxComChannel {
+public:
+    enum Row { kBaud = 1, kExtendedId };
+
+    TQtxCanChannel(int32_t number, TIoBinding binding = TIoBinding::Controls, TQtxDriver* driver = nullptr);
+    void SetConfig(int32_t bitRate, bool extendedId);
+    void LogRxFrame(const uint8_t* bytes, int32_t count, int32_t identifier, int32_t timeMs);
+    void LogTxFrame(const uint8_t* bytes, int32_t count, int32_t identifier, int32_t timeMs);
+    void ResetCounters() { rxCount_.store(0); }
+
+    int32_t BitRate() const { return bitRate_.load(); }
+    bool ExtendedId() const { return extendedId_.load(); }
+    bool Configured() const { return configured_.load(); }
+    int32_t RxCount() const { return rxCount_.load(); }
+
+protected:
+    std::u16string DefaultLabel() const override;
+    void Present(TQtxIoView& view) override;
+
+private:
+    std::atomic<int32_t> bitRate_{250000};
+    std::atomic<bool> extendedId_{false};
+    std::atomic<bool> configured_{false};
+    std::atomic<int32_t> rxCount_{0};
+};
+
+class TQtxSpiChannel : public TQtxComChannel {
+public:
+    explicit TQtxSpiChannel(int32_t number);
+    void SetConfig(int32_t bitRate, int32_t clockIdle, int32_t txEdge);
+    int32_t BitRate() const { return bitRate_.load(); }
+    int32_t ClockIdle() const { return clockIdle_.load(); }
+    int32_t TxEdge() const { return txEdge_.load(); }
+
+protected:
+    std::u16string DefaultLabel() const override;
+    void Present(TQtxIoView& view) override;
+
+private:
+    std::atomic<int32_t> bitRate_{250000};
+    std::atomic<int32_t> clockIdle_{1};
+    std::atomic<int32_t> txEdge_{1};
+};
+
+}  // namespace calvex

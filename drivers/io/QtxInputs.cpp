@@ -1,0 +1,99 @@
+#include "io/QtxInputs.h"
+
+#include "io/IoTexts.h"
+#include "platform/Text.h"
+
+namespace calvex {
+
+namespace {
+
+std::u16string Named(const char* format, int32_t number) {
+    return platform::ToUtf16(platform::Format(format, number));
+}
+
+}  // namespace
+
+// ---- TQtxStatus ----
+
+TQtxStatus::TQtxStatus(TQtxDriver* driver, std::u16string_view label)
+    : TQtxInput(0, TIoBinding::Tree, driver), fixedLabel_(label) {
+    MakeDefaultName();
+}
+
+void TQtxStatus::Present(TQtxIoView& view) {
+    if (!view.Expanded()) {
+        view.ShowText(0, DecimalText(serialNumber.load()));
+        return;
+    }
+    view.ShowText(0, u"");
+    view.ShowText(kSerialNumber, DecimalText(serialNumber.load()));
+    view.ShowText(kBoardSupply, TenthsText(boardSupplyMv.load()));
+    view.ShowText(kTemperature, DecimalText(temperature.load()));
+    view.ShowText(kBoardDetection, OnOffText(boardDetected.load()));
+    view.ShowText(kCommStatus, CommStatusText(commStatus.load(), sequenceGaps.load()));
+    view.ShowText(kFirmwareVersion, FirmwareText(firmwareVersion.load()));
+}
+
+// ---- TQtxDigitalInput ----
+
+TQtxDigitalInput::TQtxDigitalInput(int32_t number, TIoBinding binding, TQtxDriver* driver)
+    : TQtxInput(number, binding, driver) {
+    MakeDefaultName();
+}
+
+std::u16string TQtxDigitalInput::DefaultLabel() const {
+    return InTree() ? DecimalText(Number()) : Named("DigIn%d", Number());
+}
+
+void TQtxDigitalInput::Present(TQtxIoView& view) { view.ShowChecked(0, value_.load() != 0); }
+
+// ---- TQtxAnalogInput ----
+
+TQtxAnalogInput::TQtxAnalogInput(int32_t number, TIoBinding binding, TQtxDriver* driver)
+    : TQtxInput(number, binding, driver) {
+    MakeDefaultName();
+}
+
+std::u16string TQtxAnalogInput::DefaultLabel() const {
+    return InTree() ? DecimalText(Number()) : Named("AnaIn%d", Number());
+}
+
+void TQtxAnalogInput::Present(TQtxIoView& view) {
+    const int32_t mv = value_.load();
+    view.ShowText(0, ThousandthsText(mv));
+    if (InTree()) view.ShowLevel(0, mv);
+}
+
+// ---- TQtxCounter ----
+
+TQtxCounter::TQtxCounter(int32_t number, int32_t mode, int32_t edge)
+    : TQtxInput(number, TIoBinding::Controls, nullptr), mode(mode), edge(edge) {
+    MakeDefaultName();
+}
+
+std::u16string TQtxCounter::DefaultLabel() const { return Named("Counter%d", Number()); }
+
+void TQtxCounter::Present(TQtxIoView& view) {
+    switch (mode.load()) {
+        case kCount:
+            view.ShowUnit(0, u"");
+            view.ShowVisible(kCountControl, true);
+            view.ShowText(kModeLabel, u"Count");
+            break;
+        case kFrequency:
+            view.ShowUnit(0, u"Hz");
+            view.ShowVisible(kCountControl, false);
+            view.ShowText(kModeLabel, u"Freq");
+            break;
+        case kPulseWidth:
+            view.ShowUnit(0, u"\u00b5s");
+            view.ShowVisible(kCountControl, false);
+            view.ShowText(kModeLabel, u"Pulse");
+            break;
+        default: break;
+    }
+    view.ShowText(kEdgeLabel, edge.load() == 1 ? u"Pos" : u"Neg");
+    view.ShowText(0, DecimalText(value_.load()));
+}
+
+}  // namespace calvex

@@ -1,0 +1,97 @@
+// TQtxIo: one resource of a controller board (a supply, an input, an output
+// group, a channel...). The owning driver writes the values its replies
+// bring and reads them back for the scripts; a board window or the I/O
+// tree shows them through a TQtxIoView on its own thread. Values are
+// atomics; names are under the object's lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "io/QtxIoView.h"
+
+namespace calvex {
+
+class TQtxDriver;
+
+class TQtxIo {
+public:
+    // Called with a change code when the user changes the object's settings.
+    using ChangeHandler = void (*)(int32_t code, void* context);
+
+    // `driver` is the owner in tree mode (its inline editors call it).
+    TQtxIo(int32_t number, TIoBinding binding, TQtxDriver* driver);
+    virtual ~TQtxIo() = default;
+    TQtxIo(const TQtxIo&) = delete;
+    TQtxIo& operator=(const TQtxIo&) = delete;
+
+    // Empty name: back to the default name; else the alias.
+    virtual void SetAlias(std::u16string_view name);
+    // Shows the name (when it changed) and the value through the view.
+    virtual void Update();
+    virtual void SetChangeHandler(ChangeHandler handler, void* context);
+    // The settings' side (terminal or editor) reports a change.
+    void NotifyChange(int32_t code) const;
+
+    int32_t Number() const { return number_; }
+    TIoBinding Binding() const { return binding_; }
+    TQtxDriver* Driver() const { return driver_; }
+    std::u16string Label() const;
+    std::u16string Alias() const;
+    // What a caption shows: the alias, else the default name.
+    std::u16string DisplayName() const;
+    bool AliasChanged() const { return aliasChanged_.load(); }
+    // The view is the window's; it must outlive its attachment.
+    void AttachView(TQtxIoView* view) { view_ = view; }
+
+protected:
+    virtual void MakeDefaultName();
+    virtual std::u16string DefaultLabel() const;
+    // Writes the value side; the name is already shown.
+    virtual void Present(TQtxIoView& view) = 0;
+    void SetLabel(std::u16string label);
+    void SetAliasText(std::u16string alias);
+    bool InTree() const { return binding_ == TIoBinding::Tree; }
+    TQtxIoView* View() const { return view_; }
+
+private:
+    const int32_t number_;
+    const TIoBinding binding_;
+    TQtxDriver* const driver_;
+    mutable std::mutex nameLock_;
+    std::u16string label_;
+    std::u16string alias_;
+    std::atomic<bool> aliasChanged_{false};
+    std::atomic<ChangeHandler> handler_{nullptr};
+    std::atomic<void*> handlerContext_{nullptr};
+    TQtxIoView* view_ = nullptr;
+};
+
+// Base of the read-only values.
+class TQtxInput : public TQtxIo {
+public:
+    using TQtxIo::TQtxIo;
+    virtual int32_t GetValue() const { return value_.load(); }
+    virtual void SetValue(int32_t value) { value_.store(value); }
+
+protected:
+    void Present(TQtxIoView&) override {}
+    std::atomic<int32_t> value_{0};
+};
+
+// Base of the settable values.
+class TQtxOutput : public TQtxIo {
+public:
+    using TQtxIo::TQtxIo;
+    virtual void SetValue(int32_t value) { value_.store(value); }
+    virtual int32_t GetValue() const { return value_.load(); }
+
+protected:
+    void Present(TQtxIoView&) override {}
+    std::atomic<int32_t> value_{0};
+};
+
+}  // namespace calvex

@@ -1,0 +1,43 @@
+#include "io/QtxPowerSupply.h"
+
+#include "io/IoTexts.h"
+#include "platform/Text.h"
+
+namespace calvex {
+
+TQtxPowerSupply::TQtxPowerSupply(int32_t number, TIoBinding binding, TQtxDriver* driver)
+    : TQtxIo(number, binding, driver) {
+    MakeDefaultName();
+}
+
+std::u16string TQtxPowerSupply::DefaultLabel() const {
+    return InTree() ? DecimalText(Number()) : platform::ToUtf16(platform::Format("Power Supply %d", Number()));
+}
+
+// The latch is cleared here rather than when a window happens to show the
+// on state, so that a fault is not kept by a supply that went on and off
+// between two screen updates.
+void TQtxPowerSupply::SetState(int32_t state) {
+    state_.store(state);
+    if (state == kOverload || state == kInputTooLow) latchedFault_.store(state);
+    if (state == kOn) latchedFault_.store(0);
+}
+
+void TQtxPowerSupply::Present(TQtxIoView& view) {
+    if (!InTree()) return;
+    const int32_t state = state_.load();
+    if (state == kOff || state == kOn) view.ShowChecked(0, state == kOn);
+    switch (latchedFault_.load()) {
+        case kOverload: view.ShowUnit(0, u"OverLoad"); break;
+        case kInputTooLow: view.ShowUnit(0, u"Input voltage too low"); break;
+        default: view.ShowUnit(0, u""); break;
+    }
+    view.ShowText(kVoltage, ThousandthsText(voltageMv_.load()));
+    view.ShowLevel(kVoltage, voltageMv_.load());
+    view.ShowText(kCurrent, ThousandthsText(currentMa.load()));
+    view.ShowLevel(kCurrent, currentMa.load());
+    view.ShowText(kCurrentLimit, ThousandthsText(currentLimitMa_.load()));
+    view.ShowLevel(kCurrentLimit, currentLimitMa_.load());
+}
+
+}  // namespace calvex

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/PacketHandler.h"
+
+namespace calvex::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Messages {
+    std::vector<std::u16string> texts;
+    std::vector<int32_t> kinds;
+    static void Record(std::u16string_view text, int32_t kind, int32_t, void* context) {
+        auto* self = static_cast<Messages*>(context);
+        self->texts.emplace_back(text);
+        self->kinds.push_back(kind);
+    }
+};
+
+class PacketHandlerTest : public ::testing::Test {
+protected:
+    // A transmit description of (name, size) fields, finalized.
+    void DescribeTx(int32_t order, std::vector<std::pair<std::u16string, int32_t>> fields) {
+        h.Reset(order);
+        h.SetTxSize(0);
+        for (auto& [name, size] : fields) h.AddTxField(name, size, 0);
+    }
+    Bytes Build(int32_t capacity = 64) {
+        Bytes out(static_cast<size_t>(capacity), 0xEE);
+        out.resize(static_cast<size_t>(h.BuildTxPacket(out.data(), capacity)));
+        return out;
+    }
+    Messages messages;
+    TPacketHandler h{&Messages::Record, &messages};
+};
+
+TEST_F(PacketHandlerTest, IntegerFieldInEachByteOrder) {
+    struct Case {
+        int32_t order;
+        int32_t value;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {0, 0x1234, {0x12, 0x34}},
+        {1, 0x1234, {0x34, 0x12}},
+        {0, 0x123456, {0x34, 0x56}},        // cut to the field
+        {0, -2, {0xFF, 0xFE}},              // negative values fill with 255
+        {1, -2, {0xFE, 0xFF}},
+        {7, 0x1234, {0x00, 0x00}},          // unknown order writes nothing
+    };
+    for (const Case& c : cases) {
+        DescribeTx(c.order, {{u"V", 2}});
+        h.Finalize();
+        EXPECT_EQ(h.SetFieldInt(1, u"V", c.value), 0);
+        EXPECT_EQ(Build(), c.bytes) << c.order << " " << c.value;
+    }
+}
+
+TEST_F(PacketHandlerTest, ReadingTakesBytesUnsigned) {
+    DescribeTx(0, {{u"A", 2}, {u"B", 1}});
+    h.Finalize();
+    h.SetFieldInt(1, u"A", 0xFFFE);
+    int32_t value = 0;
+    EXPECT_EQ(h.GetTxFieldInt(1, u"A", &value), 0);
+    EXPECT_EQ(value, 0xFFFE);
+}
+
+TEST_F(PacketHandlerTest, DefaultsAreWrittenByFinalize) {
+    h.Reset(1);
+    h.SetTxSize(0);
+    h.AddTxField(u"Cmd", 1, 0x41);
+    h.AddTxField(u"Arg", 2, 0x0102);
+    EXPECT_EQ(Build(), Bytes{}) << "nothing before Finalize";
+    h.Finalize();
+    EXPECT_EQ(Build(), (Bytes{0x41, 0x02, 0x01}));
+}
+
+TEST_F(PacketHandlerTest, StringFieldIsCutAndPaddedWithZeros) {
+    DescribeTx(0, {{u"S", 5}});
+    h.Finalize();
+    EXPECT_EQ(h.SetFieldString(1, u"S", u"ab"), 0);
+    EXPECT_EQ(Build(), (Bytes{'a', 'b', 0, 0, 0}));
+    EXPECT_EQ(h.SetFieldString(1, u"S", u"abcdefg"), 0);
+    EXPECT_EQ(Build(), (Bytes{'a', 'b', 'c', 'd', 'e'}));
+    EXPECT_EQ(h.SetFieldString(1, u"S", u"\u00e9"), 0);   // UTF-8: two bytes
+    EXPECT_EQ(Build(), (Bytes{0xC3, 0xA9, 0, 0, 0}));
+}
+
+TEST_F(PacketHandlerTest, UndefinedFieldsAndSelectors) {
+    DescribeTx(0, {{u"A", 1}});
+    h.SetRxSize(0);
+    h.AddRxField(u"R", 1, 0);
+    h.Finalize();
+    int32_t value = 0;
+    EXPECT_EQ(h.SetFieldInt(1, u"X", 1), 2);
+    EXPECT_EQ(h.SetFieldString(1, u"X", u"a"), 2);
+    EXPECT_EQ(h.GetRxFieldInt(1, u"A", &value), 2);   // TX name is not an RX field
+    ASSERT_EQ(messages.texts.size(), 3u);
+    EXPECT_EQ(messages.texts[0], u"The field 'X' is not defined");
+    EXPECT_EQ(messages.texts[2], u"The field 'A' is not defined");
+    EXPECT_EQ(messages.kinds, (std::vector<int32_t>{4, 4, 4}));
+    EXPECT_EQ(h.SetFieldInt(2, u"A", 1), -2);
+    EXPECT_EQ(h.SetFieldString(0, u"A", u"a"), -2);
+    EXPECT_EQ(h.GetTxFieldInt(-1, u"A", &value), -2);
+    EXPECT_EQ(h.GetRxFieldInt(2, u"R", &value), -2);
+    EXPECT_EQ(messages.texts.size(), 3u) << "a bad selector gives no message";
+}
+
+TEST_F(PacketHandlerTest, DuplicateFieldKeepsItsBytesAndTheFirstName) {
+    h.Reset(0);
+    h.SetTxSize(0);
+    EXPECT_TRUE(h.AddTxField(u"A", 2, 0));
+    EXPECT_FALSE(h.AddTxField(u"A", 1, 0x77));
+    EXPECT_TRUE(h.AddTxField(u"B", 1, 0));
+    h.Finalize();
+    EXPECT_EQ(h.TxSize(), 4);
+    h.SetFieldInt(1, u"A", 0x0102);
+    h.SetFieldInt(1, u"B", 0x33);
+    EXPECT_EQ(Build(), (Bytes{0x01, 0x02, 0x00, 0x33}));
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(PacketHandlerTest, FieldSizesOutsideTheBoundsAreRefused) {
+    h.Reset(0);
+    h.SetTxSize(0);
+    EXPECT_FALSE(h.AddTxField(u"Z", 0, 0));
+    EXPECT_FALSE(h.AddTxField(u"N", -3, 0));
+    EXPECT_FALSE(h.AddTxField(u"H", TPacketHandler::kMaxPacketSize + 1, 0));
+    EXPECT_EQ(h.TxSize(), 0);
+}
+
+TEST_F(PacketHandlerTest, SecondDescriptionReplacesTheFirst) {
+    DescribeTx(0, {{u"A", 3}, {u"B", 2}});
+    h.Finalize();
+    DescribeTx(1, {{u"C", 1}});
+    h.Finalize();
+    EXPECT_EQ(h.TxSize(), 1);
+    EXPECT_EQ(Build().size(), 1u);
+    EXPECT_EQ(h.SetFieldInt(1, u"A", 1), 2);
+}
+
+TEST_F(PacketHandlerTest, ChecksumMethodsOnTransmit) {
+    struct Case {
+        int32_t method;
+        int32_t start;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {TPacketHandler::ChecksumAdd, 0, 6},
+        {TPacketHandler::ChecksumAdd, 250, 0},       // 256 cut to one byte
+        {TPacketHandler::ChecksumSub, 0, 0xFA},
+        {TPacketHandler::ChecksumXor, 0, 1 ^ 2 ^ 3},
+    };
+    for (const Case& c : cases) {
+        DescribeTx(0, {{u"D", 3}, {u"CS", 1}});
+        ASSERT_TRUE(h.SetTxChecksum(u"CS", 1, c.method, 1, 3, c.start));
+        h.Finalize();
+        h.SetFieldInt(1, u"D", 0x010203);
+        EXPECT_EQ(Build(), (Bytes{1, 2, 3, c.expected})) << c.method << " " << c.start;
+    }
+}
+
+TEST_F(PacketHandlerTest, BuildCopiesAtMostTheCapacity) {
+    DescribeTx(0, {{u"D", 4}});
+    h.Finalize();
+    h.SetFieldInt(1, u"D", 0x01020304);
+    EXPECT_EQ(Build(2), (Bytes{1, 2}));
+    uint8_t out[4];
+    EXPECT_EQ(h.BuildTxPacket(out, 0), 0);
+    EXPECT_EQ(h.BuildTxPacket(nullptr, 4), 0);
+}
+
+TEST_F(PacketHandlerTest, ChecksumDefinitionsOutsideThePacketAreRefused) {
+    struct Case {
+        const char16_t* field;
+        int32_t fieldSize, method, first, last;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {u"CS", 1, 1, 1, 4, true},
+        {u"CS", 1, 1, 1, 5, false},     // beyond the packet
+        {u"CS", 1, 1, 0, 3, false},     // bytes count from 1
+        {u"CS", 1, 1, 3, 2, false},     // empty range
+        {u"CS", 0, 1, 1, 3, false},     // field size 1..4
+        {u"CS", 5, 1, 1, 3, false},
+        {u"CS", 1, 4, 1, 3, false},     // unknown method
+        {u"XX", 1, 1, 1, 3, false},     // not a field of the packet
+        {u"CS", 9, 0, 0, 99, true},     // method none needs nothing
+    };
+    for (const Case& c : cases) {
+        DescribeTx(0, {{u"D", 3}, {u"CS", 1}});
+        EXPECT_EQ(h.SetTxChecksum(c.field, c.fieldSize, c.method, c.first, c.last, 0), c.accepted)
+            << c.fieldSize << " " << c.method << " " << c.first << ".." << c.last;
+        h.Finalize();
+        h.SetFieldInt(1, u"D", 0x010203);
+        h.SetFieldInt(1, u"CS", 0x55);
+        const Bytes built = Build();
+        ASSERT_EQ(built.size(), 4u);
+        // A refused definition leaves the method none: the field keeps its value.
+        if (!c.accepted || c.method == 0) {
+            EXPECT_EQ(built[3], 0x55);
+        }
+    }
+}
+
+class ReceivePacket : public PacketHandlerTest {
+protected:
+    void DescribeRx(int32_t fieldSize, int32_t method, int32_t start) {
+        h.Reset(0);
+        h.SetTxSize(0);
+        h.SetRxSize(0);
+        h.AddRxField(u"D", 3, 0);
+        h.AddRxField(u"CS", 2, 0);
+        ASSERT_TRUE(h.SetRxChecksum(u"CS", fieldSize, method, 1, 3, start));
+        h.Finalize();
+    }
+    int32_t Rx(const char16_t* name) {
+        int32_t value = -1;
+        EXPECT_EQ(h.GetRxFieldInt(1, name, &value), 0);
+        return value;
+    }
+};
+
+TEST_F(ReceivePacket, AcceptsMatchingChecksumAndStoresTheImage) {
+    DescribeRx(2, TPacketHandler::ChecksumAdd, 0x100);
+    const Bytes good{1, 2, 3, 0x01, 0x06};
+    EXPECT_TRUE(h.AcceptRxPacket(good.data(), 5));
+    EXPECT_EQ(Rx(u"D"), 0x010203);
+    EXPECT_EQ(Rx(u"CS"), 0x0106);
+}
+
+TEST_F(ReceivePacket, RefusesWrongLengthOrChecksumAndKeepsTheImage) {
+    DescribeRx(1, TPacketHandler::ChecksumXor, 0);
+    const Bytes good{1, 2, 3, 0xAA, 0};          // only the low byte is compared
+    ASSERT_TRUE(h.AcceptRxPacket(good.data(), 5));
+    const Bytes badSum{9, 2, 3, 0xAA, 0};
+    const Bytes shorter{1, 2, 3, 0xAA};
+    const Bytes longer{1, 2, 3, 0xAA, 0, 0};
+    EXPECT_FALSE(h.AcceptRxPacket(badSum.data(), 5));
+    EXPECT_FALSE(h.AcceptRxPacket(shorter.data(), 4));
+    EXPECT_FALSE(h.AcceptRxPacket(longer.data(), 6));
+    EXPECT_FALSE(h.AcceptRxPacket(nullptr, 5));
+    EXPECT_EQ(Rx(u"D"), 0x010203);
+}
+
+TEST_F(ReceivePacket, NothingIsAcceptedBeforeFinalize) {
+    h.Reset(0);
+    h.SetRxSize(0);
+    h.AddRxField(u"D", 2, 0);
+    const Bytes data{1, 2};
+    EXPECT_FALSE(h.AcceptRxPacket(data.data(), 2));
+    h.Finalize();
+    EXPECT_TRUE(h.AcceptRxPacket(data.data(), 2));
+}
+
+}  // namespace
+}  // namespace calvex::test
