@@ -113,6 +113,8 @@ public:
     int32_t TestCounter(int32_t channel, bool fresh) { return driver_->TestCounter(channel, fresh); }
     int32_t GetCounterUnit(int32_t channel) { return driver_->GetCounterUnit(channel); }
     void ClearMappings() { driver_->ClearMappings(); }
+    // The board's serial packet definitions; null without a driver.
+    TPacketHandler* GetPacketHandler() { return driver_ ? driver_->GetSerialFieldHandler() : nullptr; }
     ThwError_t MapDigitalOut(const std::u16string& name, int32_t group, int32_t bits) { return driver_->MapDigitalOut(group, bits, name); }
     ThwError_t MapDigitalIn(const std::u16string& name, int32_t input) { return driver_->MapDigitalIn(input, name); }
     ThwError_t MapAnalogOut(const std::u16string& name, int32_t channel) { return driver_->MapAnalogOut(channel, name); }
