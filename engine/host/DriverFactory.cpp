@@ -38,10 +38,16 @@ TBoardModel AvailableModel(TBoardModel model) {
 
 std::unique_ptr<TQtxDriver> CreateDriver(int32_t boardType, const TQtxDriverCallbacks* callbacks,
                                          const TesterConfigEntry* configuration) {
+    if (const DriverMaker& maker = DriverOverride()) return maker(boardType, callbacks, configuration);
     const TBoardModel model = AvailableModel(ModelOfBoardType(boardType));
     if (model == TBoardModel::Standalone) return std::make_unique<TStandalone>(callbacks, configuration);
     if (model == TBoardModel::Qtx80) return std::make_unique<TQtx80>(callbacks, configuration);
     return std::make_unique<TQtxDummy>(callbacks, configuration);
+}
+
+DriverMaker& DriverOverride() {
+    static DriverMaker maker;
+    return maker;
 }
 
 }  // namespace calvex

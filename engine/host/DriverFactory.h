@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "base/QtxDriver.h"
@@ -20,5 +21,11 @@ TBoardModel AvailableModel(TBoardModel model);
 
 std::unique_ptr<TQtxDriver> CreateDriver(int32_t boardType, const TQtxDriverCallbacks* callbacks,
                                          const TesterConfigEntry* configuration);
+
+// Tests put their own driver in place of the table's choice; empty in the
+// product.
+using DriverMaker = std::function<std::unique_ptr<TQtxDriver>(int32_t boardType, const TQtxDriverCallbacks* callbacks,
+                                                              const TesterConfigEntry* configuration)>;
+DriverMaker& DriverOverride();
 
 }  // namespace calvex
