@@ -125,6 +125,17 @@ std::u16string TQtxDriver::GetHexFile(int32_t port) const {
     return hexFiles_[port];
 }
 
+// No device programmer can be configured on a board yet, so once the file
+// is known every port answers "no programmer".
+ThwError_t TQtxDriver::Program(int32_t port, std::u16string& fileName, bool useHostFile) {
+    const std::u16string hostFile = GetHostHexFile(port);
+    if (port >= 0 && port <= 2) hexFiles_[port].clear();
+    if (useHostFile && !hostFile.empty()) fileName = hostFile;
+    if (fileName.empty()) return kHwNoHexFile;
+    if (port != 0 && (port < 1 || port > GetProgrammerPortCount())) return kHwBadChannel;
+    return kHwNoProgrammer;
+}
+
 // ---- Command path ----
 
 std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length) {

@@ -121,6 +121,10 @@ public:
     ThwError_t MapAnalogIn(const std::u16string& name, int32_t channel) { return driver_->MapAnalogIn(channel, name); }
     ThwError_t UpdateFirmware(int32_t board) { return driver_->UpdateFirmware(board); }
     int32_t GetProgrammerState(int32_t port) { return driver_->GetProgrammerState(port); }
+    // PROGRAM: a production run takes the host's hex file of the slot.
+    ThwError_t Program(int32_t slot, std::u16string& fileName, bool production) {
+        return driver_->Program(slot, fileName, production);
+    }
 
     // ---- Getters that answer without a driver ----
     std::u16string GetBoardName();

@@ -147,6 +147,19 @@ TEST_F(Hardware, CanReceiveFailureReportsNoData) {
     EXPECT_EQ(0, length);
 }
 
+TEST_F(Hardware, ProgramTakesTheHostFileAndFindsNoProgrammer) {
+    auto hardware = Make(6);
+    struct Case { int32_t slot; const char16_t* file; bool production; ThwError_t result; const char16_t* fileAfter; };
+    for (const Case& c : {Case{1, u"", false, kHwNoHexFile, u""}, Case{2, u"", true, kHwNoHexFile, u""},
+                          Case{1, u"own.hex", true, kHwBadChannel, u"one.hex"},  // the host's file of slot 1
+                          Case{1, u"own.hex", false, kHwBadChannel, u"own.hex"},
+                          Case{0, u"lpc.hex", false, kHwNoProgrammer, u"lpc.hex"}}) {
+        std::u16string file = c.file;
+        EXPECT_EQ(hardware->Program(c.slot, file, c.production), c.result) << c.slot;
+        EXPECT_EQ(file, c.fileAfter) << c.slot;
+    }
+}
+
 TEST_F(Hardware, PacketWaits) {
     auto hardware = Make(6);
     EXPECT_EQ(kHwBadChannel, hardware->WaitPacketReceived(2, 10));
