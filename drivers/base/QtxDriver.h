@@ -205,11 +205,11 @@ public:
     // ---- Programmer slots ----
     void ClearHexFiles();
     std::u16string GetHexFile(int32_t port) const;
-    int32_t GetProgrammerState(int32_t port) const { return -1; }
+    virtual int32_t GetProgrammerState(int32_t port) const { return -1; }
     // Programs the device on `port` (0 the serial LPC programmer, 1.. the PIC
     // ports) from `fileName`, or from the host's file of the port when
     // `useHostFile` and the host names one (`fileName` then becomes it).
-    ThwError_t Program(int32_t port, std::u16string& fileName, bool useHostFile);
+    virtual ThwError_t Program(int32_t port, std::u16string& fileName, bool useHostFile);
 
     // The script's serial-field packets; the driver owns the handler.
     TPacketHandler* GetSerialFieldHandler() const { return serialFields_.get(); }

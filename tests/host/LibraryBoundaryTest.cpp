@@ -1,8 +1,17 @@
 // libcalvex.so as the program loads it: every export resolves by its
-// plain name, the null handle answers 0 across the boundary, and an
-// engine without its interpreter does not open.
+// plain name, the null handle answers 0 across the boundary, and an engine
+// opened through it runs a script with its own interpreter.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
 
 #include "GuiThreadHost.h"
 
@@ -44,14 +53,53 @@ TEST_F(LoadedLibrary, NullHandleAcrossTheBoundary) {
     Find<decltype(&velWndProc)>("velWndProc")(nullptr, nullptr);
 }
 
-TEST_F(LoadedLibrary, OpenWithoutInterpreterGivesNullAndCanBeRetried) {
+// The callbacks are plain functions: what they receive goes here.
+struct RunRecord {
+    std::mutex lock;
+    std::condition_variable finished;
+    std::vector<std::string> lines;
+    int result = -1;
+};
+RunRecord record;
+
+void OnFinished(int result, int) {
+    std::lock_guard guard(record.lock);
+    record.result = result;
+    record.finished.notify_all();
+}
+void OnLogLine(const char16_t* text, int, int) {
+    std::lock_guard guard(record.lock);
+    record.lines.push_back(platform::ToUtf8(platform::FromNullable(text)));
+}
+
+TEST_F(LoadedLibrary, OpenedEngineRunsAScript) {
     VelApi api{Find<decltype(&velOpenEx)>("velOpenEx"), Find<decltype(&velClose)>("velClose"),
                Find<decltype(&velWndProc)>("velWndProc")};
+    auto execute = Find<decltype(&velExecuteTests)>("velExecuteTests");
     GuiThreadHost host(api);
     TesterConfigEntry configuration[2] = {};
     configuration[0].boardType = 6;
-    for (int attempt = 0; attempt < 2; ++attempt)
-        EXPECT_EQ(nullptr, api.openEx(host.Window(), nullptr, nullptr, nullptr, nullptr, nullptr, configuration));
+    configuration[0].connectionKind = ConnectionStandalone;
+    VelHandle handle = api.openEx(host.Window(), OnFinished, nullptr, OnLogLine, nullptr, nullptr, configuration);
+    ASSERT_NE(nullptr, handle);
+    host.Attach(handle);
+
+    const auto path = std::filesystem::temp_directory_path() / ("loaded-" + std::to_string(getpid()) + ".tdl");
+    std::ofstream(path) << "VAR #n = 0;\r\nFOR #i { 1 .. 3 }\r\n  #n = #n + #i;\r\nENDFOR;\r\nLOG \"sum #n#\";\r\n";
+    const std::u16string script = platform::ToUtf16(path.string());
+    const char16_t* scripts[] = {script.c_str()};
+    ASSERT_EQ(1, execute(handle, u"", u"", u"", scripts, 1, 0, 0));
+    {
+        std::unique_lock lock(record.lock);
+        ASSERT_TRUE(record.finished.wait_for(lock, std::chrono::seconds(5), [] { return record.result >= 0; }));
+        EXPECT_EQ(record.result, 0);
+        bool logged = false;
+        for (const std::string& line : record.lines) logged = logged || line.find("sum 6") != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
+    host.Attach(nullptr);
+    api.close(handle);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// What the shared library puts together: engines opened through the vel...
+// functions get the interpreter with the script parser. Tests link the
+// parts on their own and choose their interpreter themselves.
+#include "host/ScriptInterpreter.h"
+#include "interpreter/Interpreter.h"
+#include "language/ScriptParserFactory.h"
+
+namespace calvex {
+namespace {
+
+const bool kInterpreterRegistered = [] {
+    DefaultInterpreterFactory() = [](TTestExecuter& executer, TTesterHardware& hardware) {
+        return std::make_unique<TInterpreter>(executer, hardware, MakeScriptParser);
+    };
+    return true;
+}();
+
+}  // namespace
+}  // namespace calvex

@@ -1,0 +1,27 @@
+#include "language/ScanNumbers.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace calvex::language {
+
+int32_t WrappedInteger(std::string_view digits, int base) {
+    uint32_t value = 0;
+    for (char c : digits) {
+        const uint32_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        value = value * static_cast<uint32_t>(base) + digit;
+    }
+    return static_cast<int32_t>(value);
+}
+
+std::optional<int32_t> Thousandths(std::string_view text) {
+    float number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    const float scaled = (number + 0.0005f) * 1000.0f;
+    // 2^31 is exact in float; anything at or above it is no int32.
+    if (!std::isfinite(scaled) || scaled >= 2147483648.0f) return std::nullopt;
+    return static_cast<int32_t>(scaled);
+}
+
+}  // namespace calvex::language

@@ -1,0 +1,91 @@
+#include "language/families/PacketDefinitionFactory.h"
+
+#include "base/PacketHandler.h"
+#include "host/TesterHardware.h"
+#include "interpreter/Interpreter.h"
+#include "language/ParseContext.h"
+#include "platform/Text.h"
+#include "statements/packets/PacketLayout.h"
+
+namespace calvex::language {
+
+namespace {
+
+constexpr char kBadChecksum[] =
+    "The checksum field '%s' must be 1 to 4 bytes wide and cover bytes 1 to %d of its packet at most";
+
+// The board's handler while the file is being read; none once the parse has
+// stopped, so a broken description is never finished.
+TPacketHandler* Packets(TParseContext& ctx) {
+    if (ctx.Stopped()) return nullptr;
+    return ctx.Interpreter().GetTesterHardware().GetPacketHandler();
+}
+
+void AddField(TParseContext& ctx, TPacketKind kind, const std::string& name, int32_t size, int32_t defaultValue) {
+    TPacketHandler* packets = Packets(ctx);
+    if (packets == nullptr) return;
+    const std::u16string field = platform::ToUtf16(name);
+    // A refused duplicate is dropped without a message; its bytes still
+    // count in the packet, as the handler keeps them.
+    const bool added = kind == TPacketKind::Tx ? packets->AddTxField(field, size, defaultValue)
+                                               : packets->AddRxField(field, size, defaultValue);
+    if (added) AddPacketLayoutField(*packets, kind, field, size);
+}
+
+// The checksum refers to its field, so the field is added first.
+void AddChecksumField(TParseContext& ctx, TPacketKind kind, const std::string& name, int32_t size, TBitRange bytes,
+                      int32_t method, int32_t start) {
+    AddField(ctx, kind, name, size, 0);
+    TPacketHandler* packets = Packets(ctx);
+    if (packets == nullptr) return;
+    const std::u16string field = platform::ToUtf16(name);
+    const bool set = kind == TPacketKind::Tx
+                         ? packets->SetTxChecksum(field, size, method, bytes.first, bytes.last, start)
+                         : packets->SetRxChecksum(field, size, method, bytes.first, bytes.last, start);
+    if (set) return;
+    const int32_t described = kind == TPacketKind::Tx ? packets->TxSize() : packets->RxSize();
+    ctx.ParseError(platform::Format(kBadChecksum, name.c_str(), described));
+}
+
+}  // namespace
+
+void PacketFileBegin(TParseContext& ctx, const TSourcePos&) { PacketByteOrder(ctx, TPacketHandler::MostSignificantFirst); }
+
+void PacketByteOrder(TParseContext& ctx, int32_t byteOrder) {
+    TPacketHandler* packets = Packets(ctx);
+    if (packets == nullptr) return;
+    packets->Reset(byteOrder);
+    ResetPacketLayout(*packets);
+}
+
+void PacketFileEnd(TParseContext& ctx) {
+    if (TPacketHandler* packets = Packets(ctx)) packets->Finalize();
+}
+
+void PacketTxBegin(TParseContext& ctx) {
+    if (TPacketHandler* packets = Packets(ctx)) packets->SetTxSize(0);
+}
+
+void PacketRxBegin(TParseContext& ctx) {
+    if (TPacketHandler* packets = Packets(ctx)) packets->SetRxSize(0);
+}
+
+void PacketTxField(TParseContext& ctx, const std::string& name, int32_t size, int32_t defaultValue) {
+    AddField(ctx, TPacketKind::Tx, name, size, defaultValue);
+}
+
+void PacketTxChecksumField(TParseContext& ctx, const std::string& name, int32_t size, TBitRange bytes,
+                           int32_t method, int32_t start) {
+    AddChecksumField(ctx, TPacketKind::Tx, name, size, bytes, method, start);
+}
+
+void PacketRxField(TParseContext& ctx, const std::string& name, int32_t size, int32_t defaultValue) {
+    AddField(ctx, TPacketKind::Rx, name, size, defaultValue);
+}
+
+void PacketRxChecksumField(TParseContext& ctx, const std::string& name, int32_t size, TBitRange bytes,
+                           int32_t method, int32_t start) {
+    AddChecksumField(ctx, TPacketKind::Rx, name, size, bytes, method, start);
+}
+
+}  // namespace calvex::language

@@ -1,0 +1,107 @@
+#include "language/families/StimulusFactory.h"
+
+#include "interpreter/EngineStrings.h"
+#include "interpreter/Interpreter.h"
+#include "language/ParseContext.h"
+#include "platform/Text.h"
+#include "statements/stimulus/ProgramCmd.h"
+#include "statements/stimulus/ResetCounterCmd.h"
+#include "statements/stimulus/SetAnalogCmd.h"
+#include "statements/stimulus/SetDigitalCmd.h"
+#include "statements/stimulus/SetPwmCmd.h"
+#include "statements/stimulus/SetSerialFieldCmd.h"
+#include "statements/stimulus/SetSupplyCmd.h"
+#include "statements/stimulus/SetUsbCmd.h"
+
+namespace calvex::language {
+
+namespace {
+
+constexpr int kMapUndefined = 40100;
+constexpr int kMapOtherKind = 40102;
+constexpr int kKindTexts = 40500;  // "digital input" .. "analog output" by kind
+constexpr int32_t kProductionType = 1;
+
+void ReportMapError(TParseContext& ctx, const std::u16string& text) {
+    ctx.Interpreter().Log(text, kLogExplain, 0, 0, true);
+    ctx.Interpreter().ReportError(kAbort, result::kLocationOnly, nullptr, text);
+}
+
+}  // namespace
+
+std::optional<TMapEntry> ResolveMap(TParseContext& ctx, const std::string& map, MapKind required) {
+    if (ctx.Stopped()) return std::nullopt;
+    const TMapEntry* entry = MapTable().Find(platform::ToUtf16(map));
+    if (entry == nullptr) {
+        if (ctx.Mode() == TParseMode::Execute) ReportMapError(ctx, EngineStrings().Format16(kMapUndefined, map.c_str()));
+        return std::nullopt;
+    }
+    if (entry->kind != required) {
+        const std::string kind = platform::ToUtf8(TMapTable::GetKindText(*entry));
+        ReportMapError(ctx, EngineStrings().Format16(kMapOtherKind, map.c_str(), kind.c_str(),
+                                                     EngineStrings().Text(kKindTexts + required)));
+        return std::nullopt;
+    }
+    return *entry;
+}
+
+CmdPtr MakeSetSupply(TParseContext& ctx, const TSourcePos&, TExprValue channel, TExprValue value) {
+    return ctx.Build<TSetSupplyCmd>(std::move(channel.node), std::move(value.node));
+}
+
+CmdPtr MakeSetDigital(TParseContext& ctx, const TSourcePos&, TExprValue group, TExprValue firstBit,
+                      TExprValue lastBit, TExprValue value) {
+    return ctx.Build<TSetDigitalCmd>(std::move(group.node), std::move(firstBit.node), std::move(lastBit.node),
+                                     std::move(value.node));
+}
+
+CmdPtr MakeSetDigitalMapped(TParseContext& ctx, const TSourcePos&, std::string map, TExprValue value) {
+    const std::optional<TMapEntry> entry = ResolveMap(ctx, map, kDigitalOutput);
+    if (!entry) return nullptr;
+    return ctx.Build<TSetDigitalCmd>(ctx.Constant(entry->group).node, ctx.Constant(entry->firstBit).node,
+                                     ctx.Constant(entry->lastBit).node, std::move(value.node));
+}
+
+CmdPtr MakeSetAnalog(TParseContext& ctx, const TSourcePos&, TExprValue channel, TExprValue value) {
+    return ctx.Build<TSetAnalogCmd>(std::move(channel.node), std::move(value.node));
+}
+
+CmdPtr MakeSetAnalogMapped(TParseContext& ctx, const TSourcePos&, std::string map, TExprValue value) {
+    const std::optional<TMapEntry> entry = ResolveMap(ctx, map, kAnalogOutput);
+    if (!entry) return nullptr;
+    return ctx.Build<TSetAnalogCmd>(ctx.Constant(entry->channel).node, std::move(value.node));
+}
+
+CmdPtr MakeSetPwm(TParseContext& ctx, const TSourcePos&, TExprValue channel, TExprValue value) {
+    return ctx.Build<TSetPwmCmd>(std::move(channel.node), std::move(value.node));
+}
+
+CmdPtr MakeSetUsb(TParseContext& ctx, const TSourcePos&, TExprValue channel, TExprValue value) {
+    return ctx.Build<TSetUsbCmd>(std::move(channel.node), std::move(value.node));
+}
+
+CmdPtr MakeProgram(TParseContext& ctx, const TSourcePos&, int32_t channel, TExprValue image, int32_t type) {
+    // Without TYPE the script programs the test image.
+    return ctx.Build<TProgramCmd>(channel, std::move(image.node), type == kProductionType);
+}
+
+CmdPtr MakeResetCounter(TParseContext& ctx, const TSourcePos&, TExprValue channel) {
+    return ctx.Build<TResetCounterCmd>(std::move(channel.node));
+}
+
+CmdPtr MakeSetSerialField(TParseContext& ctx, const TSourcePos&, TExprValue channel, TFieldRef field,
+                          TExprValue value) {
+    // Only the transmit packet is written; a packet prefix names no other.
+    return ctx.Build<TSetSerialFieldCmd>(std::move(channel.node), platform::ToUtf16(field.name), field.bit,
+                                         std::move(value.node));
+}
+
+CmdPtr MakeSetKvp(TParseContext& ctx, const TSourcePos& where, TExprValue, TExprValue, TExprValue, int32_t) {
+    return ctx.NotSupported(where, "SET_KVP");
+}
+
+CmdPtr MakeSetActiveBoard(TParseContext& ctx, const TSourcePos& where, TExprValue) {
+    return ctx.NotSupported(where, "SET_ACTIVE_BOARD");
+}
+
+}  // namespace calvex::language

@@ -1,0 +1,20 @@
+#include "statements/flow/IfCmd.h"
+
+#include "interpreter/Interpreter.h"
+
+namespace calvex {
+
+TIfCmd::TIfCmd(TInterpreter* interpreter, std::vector<TIfBranch> branches, CmdPtr elseBody)
+    : TCmd(interpreter, branches.front().line), branches_(std::move(branches)), elseBody_(std::move(elseBody)) {}
+
+bool TIfCmd::ExecuteOne(int) {
+    if (!PassBreakpoint()) return false;
+    for (TIfBranch& branch : branches_) {
+        const bool holds = branch.condition->GetIntValue(kNoIndex) != 0;
+        LogFormat(kLogStatement, false, "(%3d) IF\t\tCondition = %s", branch.line, holds ? "true" : "false");
+        if (holds) return !branch.body || branch.body->Execute(0);
+    }
+    return !elseBody_ || elseBody_->Execute(0);
+}
+
+}  // namespace calvex

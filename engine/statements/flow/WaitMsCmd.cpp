@@ -1,0 +1,28 @@
+#include "statements/flow/WaitMsCmd.h"
+
+#include <algorithm>
+
+#include "interpreter/Interpreter.h"
+
+namespace calvex {
+namespace {
+constexpr ResultCode kCommandAborted = -4;
+constexpr int kWaitedFully = 2;
+}  // namespace
+
+TWaitMsCmd::TWaitMsCmd(TInterpreter* interpreter, ExpressionPtr delay)
+    : TCmd(interpreter), delay_(std::move(delay)) {}
+
+bool TWaitMsCmd::ExecuteOne(int) {
+    if (!PassBreakpoint()) return false;
+    const int32_t delay = delay_->GetIntValue(kNoIndex);
+    // A negative delay waits nothing rather than about seven weeks.
+    const int waited = Interpreter()->WaitMs(static_cast<uint32_t>(std::max(delay, 0)));
+    LogFormat(kLogStatement, false, "(%3d) WAITMS %d ms", Line(), delay);
+    Interpreter()->SetLastCategory(kCategoryFlow);
+    if (waited == kWaitedFully) return true;
+    ReportFailure(kAbort, kCommandAborted);
+    return false;
+}
+
+}  // namespace calvex

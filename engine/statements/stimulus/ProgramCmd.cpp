@@ -1,0 +1,31 @@
+#include "statements/stimulus/ProgramCmd.h"
+
+#include "host/TesterHardware.h"
+#include "interpreter/Interpreter.h"
+#include "platform/Text.h"
+
+namespace calvex {
+
+TProgramCmd::TProgramCmd(TInterpreter* interpreter, int32_t slot, ExpressionPtr file, bool production)
+    : TStimulusCmd(interpreter), slot_(slot), file_(std::move(file)), production_(production) {}
+
+bool TProgramCmd::ExecuteOne(int) {
+    if (!PassBreakpoint()) return false;
+    std::u16string file = file_ ? file_->GetStringValue(kNoIndex) : std::u16string();
+    const ThwError_t code = Hardware().Program(slot_, file, production_);
+    Interpreter()->SetInInt(code == kHwOk ? 1 : 0, kNoIndex);
+    const std::string name = platform::ToUtf8(file);
+    LogFormat(kLogStatement, true, "(%3d) PROGRAM[%d] = '%s', TYPE = %s\tSuccess = %d", Line(), slot_, name.c_str(),
+              production_ ? "PROD" : "TEST", code == kHwOk ? 1 : 0);
+    Interpreter()->SetLastCategory(kCategoryOther);
+    result_ = code;
+    if (code == kHwOk) return true;
+    // The programmer knows the line of the file where it stopped, if any.
+    const int32_t stoppedAt = Hardware().GetProgrammerState(slot_);
+    const std::u16string where =
+        stoppedAt > 0 ? platform::ToUtf16(platform::Format("'%s' (line %d)", name.c_str(), stoppedAt)) : file;
+    Interpreter()->ReportError(kAbortAll, code, this, where);
+    return false;
+}
+
+}  // namespace calvex

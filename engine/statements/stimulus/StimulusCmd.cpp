@@ -1,0 +1,17 @@
+#include "statements/stimulus/StimulusCmd.h"
+
+#include "interpreter/Interpreter.h"
+
+namespace calvex {
+
+TTesterHardware& TStimulusCmd::Hardware() const { return Interpreter()->GetTesterHardware(); }
+
+bool TStimulusCmd::Conclude(ResultCode code, int32_t category) {
+    Interpreter()->SetLastCategory(category);
+    result_ = code;
+    if (code == result::kSuccess) return true;
+    ReportFailure(kAbort, code);
+    return false;
+}
+
+}  // namespace calvex

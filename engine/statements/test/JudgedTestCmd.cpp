@@ -1,0 +1,72 @@
+#include "statements/test/JudgedTestCmd.h"
+
+#include "interpreter/EngineStrings.h"
+#include "interpreter/Interpreter.h"
+#include "platform/Text.h"
+#include "values/ValueText.h"
+
+namespace calvex {
+
+namespace {
+constexpr int32_t kPassed = 1;
+constexpr int32_t kFailed = 2;
+constexpr int32_t kErrorSet = 2;
+}  // namespace
+
+TJudgedTestCmd::TJudgedTestCmd(TInterpreter* interpreter, ExpressionPtr expectation, int32_t mode,
+                               const std::string& message, ExpressionPtr kvp, ExpressionPtr unit)
+    : TTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), std::move(unit)) {}
+
+TTesterHardware& TJudgedTestCmd::Hardware() const { return Interpreter()->GetTesterHardware(); }
+
+bool TJudgedTestCmd::WantsFreshSample() const { return Interpreter()->LastCategory() != kCategoryTest; }
+
+bool TJudgedTestCmd::Passes(int32_t value) {
+    if (!argument_) return true;
+    argument_->SetReferenceValue(value);
+    return argument_->GetIntValue(kNoIndex) != 0;
+}
+
+bool TJudgedTestCmd::HardwareFailed(ResultCode code, const std::string& line) {
+    result_ = code;
+    LogLine(platform::ToUtf16(line), kLogStatement, true);
+    Interpreter()->ReportError(kAbort, code, this, u"");
+    Interpreter()->SetErrorSymbols(kErrorSet);
+    return false;
+}
+
+bool TJudgedTestCmd::Conclude(int quiet, int32_t value, bool passed, const std::string& line, int32_t category,
+                              int failureResource) {
+    result_ = result::kSuccess;
+    Interpreter()->SetErrorSymbols(passed ? 0 : kErrorSet);
+    ReportValue(value, passed, Interpreter()->CurrentLimitName());
+    LogLine(platform::ToUtf16(line), kLogStatement, true);
+    Interpreter()->SetLastCategory(category);
+    if (passed) return true;
+    if (quiet) return false;
+    const std::u16string text =
+        Message().empty() ? EngineStrings().Format16(failureResource, value) : Message();
+    Interpreter()->Log(text, kLogFailure, 0, 0, true);
+    Interpreter()->ReportError(Mode(), result::kMessageLogged, this, u"");
+    return Continues(Mode());
+}
+
+void TJudgedTestCmd::ReportValue(int32_t value, bool passed, const std::u16string& limitName) {
+    if (!argument2_) return;
+    const std::u16string name = argument2_->GetStringValue(kNoIndex);
+    if (name.empty()) return;
+    Interpreter()->ReportKeyValue(name, IntToText(value), ReportUnit(), passed ? kPassed : kFailed, limitName, u"");
+}
+
+bool TJudgedTestCmd::RejectArgument(const std::u16string& explanation, int level, bool withStatement) {
+    Interpreter()->Log(explanation, level, 0, 0, true);
+    result_ = result::kMessageLogged;
+    Interpreter()->ReportError(kAbort, result::kMessageLogged, withStatement ? this : nullptr, u"");
+    return false;
+}
+
+std::u16string TJudgedTestCmd::ReportUnit() {
+    return argument3_ ? argument3_->GetStringValue(kNoIndex) : std::u16string();
+}
+
+}  // namespace calvex

@@ -1,0 +1,48 @@
+// The common road of the TEST_* statements after the measurement: publish
+// the value, judge it against the EXPECT condition, report it as a
+// key-value pair, log the verdict line and apply the failure reaction.
+#pragma once
+
+#include <string>
+
+#include "interpreter/Cmd.h"
+
+namespace calvex {
+
+class TTesterHardware;
+
+class TJudgedTestCmd : public TTestCmd {
+protected:
+    // `message` is the script's failure message (empty for none), `kvp` and
+    // `unit` the key-value name and unit (either may be null).
+    TJudgedTestCmd(TInterpreter* interpreter, ExpressionPtr expectation, int32_t mode, const std::string& message,
+                   ExpressionPtr kvp, ExpressionPtr unit);
+
+    TTesterHardware& Hardware() const;
+    // A test right after another test reads the board's current sample;
+    // after any other statement the driver waits for a fresh one.
+    bool WantsFreshSample() const;
+    // True when the value meets the expectation (or there is none).
+    bool Passes(int32_t value);
+
+    // The board failed: `line` is logged and the code stops the script,
+    // whatever the statement's reaction, in quiet mode too.
+    bool HardwareFailed(ResultCode code, const std::string& line);
+    // Steps after the judgement; `line` already carries the verdict and
+    // `failureResource` is the text used when the script gives none.
+    bool Conclude(int quiet, int32_t value, bool passed, const std::string& line, int32_t category,
+                  int failureResource);
+    // The key-value report of the value, when the script names a key.
+    void ReportValue(int32_t value, bool passed, const std::u16string& limitName);
+    // An argument the statement cannot use: explained at `level`, the
+    // script stops.
+    bool RejectArgument(const std::u16string& explanation, int level, bool withStatement);
+    // The unit of the key-value report: the UNIT operand unless the
+    // statement has its own.
+    virtual std::u16string ReportUnit();
+
+    const std::u16string& Message() const { return testName_; }
+    int32_t Mode() const { return mode_; }
+};
+
+}  // namespace calvex

@@ -1,0 +1,24 @@
+#include "statements/test/MeasuredTestCmd.h"
+
+#include "interpreter/Interpreter.h"
+
+namespace calvex {
+
+TMeasuredTestCmd::TMeasuredTestCmd(TInterpreter* interpreter, ExpressionPtr expectation, int32_t mode,
+                                   const std::string& message, ExpressionPtr kvp, ExpressionPtr unit,
+                                   int32_t category, int failureResource)
+    : TJudgedTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), std::move(unit)),
+      category_(category),
+      failureResource_(failureResource) {}
+
+bool TMeasuredTestCmd::ExecuteOne(int quiet) {
+    if (!PassBreakpoint()) return false;
+    if (!ReadOperands()) return false;
+    const int32_t value = Measure(WantsFreshSample());
+    Interpreter()->SetInInt(value, kNoIndex);
+    if (value < 0) return HardwareFailed(value, FailureLine(value));
+    const bool passed = Passes(value);
+    return Conclude(quiet, value, passed, VerdictLine(value, passed ? 1 : 0), category_, failureResource_);
+}
+
+}  // namespace calvex

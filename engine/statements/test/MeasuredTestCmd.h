@@ -1,0 +1,29 @@
+// Base of the TEST_* statements that measure through the board (supply
+// current, digital inputs, analog input, counter): a negative measurement
+// is a board failure, anything else is judged.
+#pragma once
+
+#include "statements/test/JudgedTestCmd.h"
+
+namespace calvex {
+
+class TMeasuredTestCmd : public TJudgedTestCmd {
+protected:
+    TMeasuredTestCmd(TInterpreter* interpreter, ExpressionPtr expectation, int32_t mode, const std::string& message,
+                     ExpressionPtr kvp, ExpressionPtr unit, int32_t category, int failureResource);
+
+    bool ExecuteOne(int quiet) final;
+
+    // Evaluates the operands; false when they were rejected (reported).
+    virtual bool ReadOperands() = 0;
+    // The value, or a negative board code.
+    virtual int32_t Measure(bool fresh) = 0;
+    virtual std::string FailureLine(int32_t code) const = 0;
+    virtual std::string VerdictLine(int32_t value, int verdict) const = 0;
+
+private:
+    int32_t category_;
+    int failureResource_;
+};
+
+}  // namespace calvex

@@ -1,0 +1,42 @@
+#include "statements/test/TestCounterCmd.h"
+
+#include "host/TesterHardware.h"
+#include "platform/Text.h"
+#include "statements/test/TestMessages.h"
+
+namespace calvex {
+
+namespace {
+enum CounterUnit : int32_t { kCount = 0, kFrequency = 1, kPulseWidth = 2 };
+}  // namespace
+
+TTestCounterCmd::TTestCounterCmd(TInterpreter* interpreter, ExpressionPtr channel, ExpressionPtr expectation,
+                                 int32_t mode, const std::string& message, ExpressionPtr kvp)
+    : TMeasuredTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), nullptr, kCategoryTest,
+                       message::kCounterTestFailed),
+      channel_(std::move(channel)) {}
+
+bool TTestCounterCmd::ReadOperands() {
+    counter_ = channel_->GetIntValue(kNoIndex);
+    return true;
+}
+
+int32_t TTestCounterCmd::Measure(bool fresh) { return Hardware().TestCounter(counter_, fresh); }
+
+std::string TTestCounterCmd::FailureLine(int32_t) const {
+    return platform::Format("(%3d) TEST_COUNTER[%d]\tSuccess = 0", Line(), counter_);
+}
+
+std::string TTestCounterCmd::VerdictLine(int32_t value, int verdict) const {
+    return platform::Format("(%3d) TEST_COUNTER[%d]\tCount = %d, Success = %d", Line(), counter_, value, verdict);
+}
+
+std::u16string TTestCounterCmd::ReportUnit() {
+    switch (Hardware().GetCounterUnit(counter_)) {
+        case kFrequency: return u"Hz";
+        case kPulseWidth: return u"us";
+        default: return {};
+    }
+}
+
+}  // namespace calvex

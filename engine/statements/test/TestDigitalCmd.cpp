@@ -1,0 +1,51 @@
+#include "statements/test/TestDigitalCmd.h"
+
+#include "host/TesterHardware.h"
+#include "interpreter/EngineStrings.h"
+#include "platform/Text.h"
+#include "statements/StatementMessages.h"
+#include "statements/test/TestMessages.h"
+
+namespace calvex {
+
+TTestDigitalCmd::TTestDigitalCmd(TInterpreter* interpreter, ExpressionPtr firstBit, ExpressionPtr lastBit,
+                                 ExpressionPtr expectation, int32_t mode, const std::string& message,
+                                 ExpressionPtr kvp)
+    : TMeasuredTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), nullptr, kCategoryTest,
+                       message::kDigitalTestFailed),
+      firstBit_(std::move(firstBit)),
+      lastBit_(std::move(lastBit)) {}
+
+bool TTestDigitalCmd::ReadOperands() {
+    first_ = firstBit_->GetIntValue(kNoIndex);
+    last_ = lastBit_ ? lastBit_->GetIntValue(kNoIndex) : first_;
+    if (first_ < 1) return RejectArgument(EngineStrings().Format16(message::kBitNumbering), kLogExplain, true);
+    if (first_ > last_)
+        return RejectArgument(EngineStrings().Format16(message::kBitRangeOrder, first_, last_), kLogExplain, true);
+    if (int64_t{last_} - first_ + 1 > kMaxBits)
+        return RejectArgument(EngineStrings().Format16(message::kTooManyBits, first_, last_), kLogExplain, true);
+    return true;
+}
+
+int32_t TTestDigitalCmd::Measure(bool fresh) {
+    uint32_t word = 0;
+    for (int32_t bit = last_; bit >= first_; --bit) {
+        const int32_t input = Hardware().TestDigital(bit, fresh);
+        if (input < 0) return input;
+        // Only the first read of the group may wait for a fresh sample.
+        fresh = false;
+        word = (word << 1) | (input != 0 ? 1u : 0u);
+    }
+    return static_cast<int32_t>(word);
+}
+
+std::string TTestDigitalCmd::FailureLine(int32_t code) const {
+    return platform::Format("(%3d) TEST_DIGITAL[%d..%d]\tInput = %d", Line(), first_, last_, code);
+}
+
+std::string TTestDigitalCmd::VerdictLine(int32_t value, int verdict) const {
+    return platform::Format("(%3d) TEST_DIGITAL[%d..%d]\tInput = %d, Success = %d", Line(), first_, last_, value,
+                            verdict);
+}
+
+}  // namespace calvex

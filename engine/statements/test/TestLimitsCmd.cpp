@@ -1,0 +1,70 @@
+#include "statements/test/TestLimitsCmd.h"
+
+#include "interpreter/EngineStrings.h"
+#include "interpreter/Interpreter.h"
+#include "platform/Text.h"
+#include "statements/test/TestMessages.h"
+
+namespace calvex {
+
+namespace {
+constexpr int32_t kErrorSet = 2;
+}  // namespace
+
+TTestLimitsCmd::TTestLimitsCmd(TInterpreter* interpreter, ExpressionPtr limitName, ExpressionPtr value, int32_t mode,
+                               const std::string& message, ExpressionPtr kvp, ExpressionPtr unit)
+    : TJudgedTestCmd(interpreter, nullptr, mode, message, std::move(kvp), std::move(unit)),
+      limitName_(std::move(limitName)),
+      value_(std::move(value)) {}
+
+bool TTestLimitsCmd::ExecuteOne(int quiet) {
+    if (!PassBreakpoint()) return false;
+    const int32_t value = value_->GetIntValue(kNoIndex);
+    const std::u16string name = limitName_->GetStringValue(kNoIndex);
+    TInterpreter& interpreter = *Interpreter();
+    int32_t high = 0;
+    int32_t low = 0;
+    const bool hasHigh = interpreter.FindLimit(name + u"_high", high, true);
+    const bool hasLow = interpreter.FindLimit(name + u"_low", low, true);
+    interpreter.SetInInt(value, kNoIndex);
+    interpreter.SetHighLimitSymbols(name, high);
+    interpreter.SetLowLimitSymbols(name, low);
+    if (!hasHigh && !hasLow) return Undefined(quiet, name);
+
+    const bool passed = !(hasLow && value < low) && !(hasHigh && value > high);
+    const int verdict = passed ? 1 : 0;
+    const std::string limit = platform::ToUtf8(name);
+    if (hasLow && hasHigh)
+        LogFormat(kLogStatement, true, "(%3d) TEST_LIMITS[%s] %d (low) <= %d <= %d (high)\tSuccess = %d", Line(),
+                  limit.c_str(), low, value, high, verdict);
+    else if (hasHigh)
+        LogFormat(kLogStatement, true, "(%3d) TEST_LIMITS[%s] %d <= %d (high)\tSuccess = %d", Line(), limit.c_str(),
+                  value, high, verdict);
+    else
+        LogFormat(kLogStatement, true, "(%3d) TEST_LIMITS[%s] %d >= %d (low)\tSuccess = %d", Line(), limit.c_str(),
+                  value, low, verdict);
+    ReportValue(value, passed, name);
+
+    result_ = result::kSuccess;
+    interpreter.SetErrorSymbols(passed ? 0 : kErrorSet);
+    interpreter.SetLastCategory(kCategoryTest);
+    if (passed) return true;
+    if (quiet) return false;
+    interpreter.ReportError(Mode(), result::kMessageLogged, this, u"");
+    const std::u16string text = Message().empty()
+                                    ? EngineStrings().Format16(message::kLimitsTestFailed, limit.c_str(), value)
+                                    : Message();
+    interpreter.Log(text, kLogFailure, 0, 0, true);
+    return Continues(Mode());
+}
+
+bool TTestLimitsCmd::Undefined(int quiet, const std::u16string& name) {
+    result_ = result::kLimitUndefined;
+    Interpreter()->SetErrorSymbols(kErrorSet);
+    Interpreter()->SetLastCategory(kCategoryTest);
+    if (quiet) return false;
+    Interpreter()->ReportError(kAbort, result::kLimitUndefined, this, name);
+    return Continues(Mode());
+}
+
+}  // namespace calvex

@@ -1,0 +1,77 @@
+#include "statements/variables/VarCmd.h"
+
+#include "interpreter/Interpreter.h"
+#include "platform/Text.h"
+#include "statements/StatementMessages.h"
+#include "values/Variable.h"
+
+namespace calvex {
+
+TVarCmd::TVarCmd(TInterpreter* interpreter, std::u16string name, ExpressionPtr defaultValue,
+                 std::unique_ptr<TSetOfValues> defaultValues, bool global, bool array)
+    : TCmd(interpreter),
+      name_(std::move(name)),
+      defaultValue_(std::move(defaultValue)),
+      defaultValues_(std::move(defaultValues)),
+      global_(global),
+      array_(array) {}
+
+// VAR runs even on a breakpoint's line: it only declares.
+bool TVarCmd::ExecuteOne(int) {
+    if (!Interpreter()->FindVariable(name_)) {
+        Create();
+    } else if (!global_) {
+        // A repeated VAR GLOBAL (a later script of the run) keeps the value.
+        LogFormat(kLogExplain, true, message::kVariableInUse, platform::ToUtf8(name_).c_str());
+        ReportFailure(kAbort, result::kMessageLogged);
+        return false;
+    }
+    LogDeclaration();
+    Interpreter()->SetLastCategory(kCategoryOther);
+    return true;
+}
+
+void TVarCmd::Create() {
+    TInterpreter& interpreter = *Interpreter();
+    if (defaultValue_) {
+        const std::unique_ptr<TConstant> value = defaultValue_->Evaluate(kNoIndex);
+        if (value->IsString())
+            interpreter.AddStringVariable(name_, value->GetStringValue(kNoIndex), global_, array_);
+        else
+            interpreter.AddIntVariable(name_, value->GetIntValue(kNoIndex), global_, array_);
+        return;
+    }
+    TVariable* variable = interpreter.AddIntVariable(name_, 0, global_, array_);
+    if (variable && defaultValues_) FillArray(*variable);
+}
+
+void TVarCmd::FillArray(TVariable& variable) {
+    int32_t index = 0;
+    if (defaultValues_->IsString()) {
+        std::u16string text;
+        for (bool more = defaultValues_->GetFirstString(text); more; more = defaultValues_->GetNextString(text))
+            variable.SetStringValue(text, index++);
+        return;
+    }
+    int32_t value = 0;
+    for (bool more = defaultValues_->GetFirstInt(value); more; more = defaultValues_->GetNextInt(value))
+        variable.SetIntValue(value, index++);
+}
+
+void TVarCmd::LogDeclaration() {
+    const char* prefix = global_ ? "GLOBAL " : " ";
+    const std::string name = platform::ToUtf8(name_);
+    if (!defaultValue_) {
+        LogFormat(kLogStatement, false, "(%3d) %sVAR %s%s", Line(), prefix, name.c_str(), array_ ? "[]" : " ");
+        return;
+    }
+    const std::unique_ptr<TConstant> value = defaultValue_->Evaluate(kNoIndex);
+    if (value->IsString())
+        LogFormat(kLogStatement, false, "(%3d) %sVAR %s = \"%s\"", Line(), prefix, name.c_str(),
+                  platform::ToUtf8(value->GetStringValue(kNoIndex)).c_str());
+    else
+        LogFormat(kLogStatement, false, "(%3d) %sVAR %s = %d", Line(), prefix, name.c_str(),
+                  value->GetIntValue(kNoIndex));
+}
+
+}  // namespace calvex

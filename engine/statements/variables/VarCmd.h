@@ -1,0 +1,31 @@
+// VAR: declares a variable, optionally GLOBAL, an array, with a default.
+#pragma once
+
+#include "interpreter/Cmd.h"
+#include "values/SetOfValues.h"
+
+namespace calvex {
+
+class TVariable;
+
+class TVarCmd final : public TCmd {
+public:
+    TVarCmd(TInterpreter* interpreter, std::u16string name, ExpressionPtr defaultValue,
+            std::unique_ptr<TSetOfValues> defaultValues, bool global, bool array);
+
+protected:
+    bool ExecuteOne(int quiet) override;
+
+private:
+    void Create();
+    void FillArray(TVariable& variable);
+    void LogDeclaration();
+
+    std::u16string name_;
+    ExpressionPtr defaultValue_;
+    std::unique_ptr<TSetOfValues> defaultValues_;
+    bool global_;
+    bool array_;
+};
+
+}  // namespace calvex

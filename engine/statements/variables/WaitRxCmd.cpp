@@ -1,0 +1,22 @@
+#include "statements/variables/WaitRxCmd.h"
+
+#include "host/TesterHardware.h"
+#include "statements/StatementMessages.h"
+
+namespace calvex {
+
+int32_t TWaitRxCmd::WaitOne(TTesterHardware& hardware, int32_t board, uint32_t timeoutMs) {
+    return hardware.WaitPacketReceived(board, timeoutMs);
+}
+
+void TWaitRxCmd::LogEvent(int32_t board) {
+    LogFormat(kLogStatement, false, "(%3d) WAITRX[%d] Received Packet", Line(), board);
+}
+
+void TWaitRxCmd::LogOutcome(int32_t board, int32_t timeout, bool) {
+    LogFormat(kLogStatement, false, "(%3d) WAITRX[%d] %d", Line(), board, timeout);
+}
+
+const char* TWaitRxCmd::DefaultMessage() const { return message::kWaitRxTimedOut; }
+
+}  // namespace calvex

@@ -1,0 +1,74 @@
+// The language fixture with the recording driver in place of the board's,
+// and a recorder of the key-value reports the host receives.
+#pragma once
+
+#include <mutex>
+
+#include "RecordingDriver.h"
+#include "ScriptFixture.h"
+#include "base/PacketHandler.h"
+#include "host/DriverFactory.h"
+
+namespace calvex::test {
+
+struct KeyValueReport {
+    std::string name, value, unit;
+    int verdict;
+    std::string limit;
+
+    bool operator==(const KeyValueReport&) const = default;
+};
+
+inline void PrintTo(const KeyValueReport& r, std::ostream* out) {
+    *out << r.name << "=" << r.value << " " << r.unit << " verdict " << r.verdict << " limit '" << r.limit << "'";
+}
+
+class CommandFixture : public ScriptFixture {
+protected:
+    void SetUp() override {
+        DriverOverride() = [this](int32_t, const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board) {
+            auto made = std::make_unique<RecordingDriver>(callbacks, board);
+            driver = made.get();
+            return made;
+        };
+        current_ = this;
+        ScriptFixture::SetUp();
+        velSetKeyValueFn(handle, OnKeyValue);
+    }
+    void TearDown() override {
+        ScriptFixture::TearDown();
+        DriverOverride() = nullptr;
+        current_ = nullptr;
+    }
+
+    std::vector<KeyValueReport> KeyValues() {
+        std::lock_guard guard(lock_);
+        return keyValues_;
+    }
+    TPacketHandler& Packets() { return *driver->GetSerialFieldHandler(); }
+    // The failure explanations (level 1) and argument errors (level 4).
+    std::vector<std::string> Explanations() {
+        std::vector<std::string> texts = recorder.Texts(1);
+        for (const std::string& text : recorder.Texts(4)) texts.push_back(text);
+        return texts;
+    }
+
+    RecordingDriver* driver = nullptr;
+
+private:
+    static int OnKeyValue(const char16_t* name, const char16_t* value, const char16_t* unit, int verdict,
+                          const char16_t* limit, const char16_t*) {
+        std::lock_guard guard(current_->lock_);
+        current_->keyValues_.push_back({platform::ToUtf8(platform::FromNullable(name)),
+                                        platform::ToUtf8(platform::FromNullable(value)),
+                                        platform::ToUtf8(platform::FromNullable(unit)), verdict,
+                                        platform::ToUtf8(platform::FromNullable(limit))});
+        return 1;
+    }
+
+    static inline CommandFixture* current_ = nullptr;
+    std::mutex lock_;
+    std::vector<KeyValueReport> keyValues_;
+};
+
+}  // namespace calvex::test

@@ -1,0 +1,87 @@
+// A board driver that records every operation the statements call, with
+// its arguments and wait flag, and answers from a script of results: a
+// queue per operation, then the operation's default (0 when none is set).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/QtxDriver.h"
+
+namespace calvex::test {
+
+struct DriverCall {
+    std::string operation;
+    std::vector<int32_t> arguments;
+    bool wait = false;
+
+    bool operator==(const DriverCall&) const = default;
+};
+
+inline void PrintTo(const DriverCall& call, std::ostream* out) {
+    *out << call.operation << "(";
+    for (size_t i = 0; i < call.arguments.size(); ++i) *out << (i ? ", " : "") << call.arguments[i];
+    *out << (call.wait ? ") wait" : ")");
+}
+
+class RecordingDriver final : public TQtxDriver {
+public:
+    RecordingDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board)
+        : TQtxDriver(callbacks, board, true, false) {}
+
+    // The next answer of `operation`; then `Default`.
+    void Answer(const std::string& operation, int32_t result) {
+        std::lock_guard guard(lock_);
+        answers_[operation].push_back(result);
+    }
+    void Default(const std::string& operation, int32_t result) {
+        std::lock_guard guard(lock_);
+        defaults_[operation] = result;
+    }
+    std::vector<DriverCall> Calls() const {
+        std::lock_guard guard(lock_);
+        return calls_;
+    }
+    // The calls of one operation.
+    std::vector<DriverCall> Calls(const std::string& operation) const {
+        std::vector<DriverCall> found;
+        for (const DriverCall& call : Calls())
+            if (call.operation == operation) found.push_back(call);
+        return found;
+    }
+
+    ThwError_t SetSupply(int32_t supply, bool on, bool wait) override { return Record("SetSupply", {supply, on}, wait); }
+    ThwError_t SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) override {
+        return Record("SetDigital", {group, firstBit, lastBit, value}, wait);
+    }
+    ThwError_t SetAnalog(int32_t channel, int32_t mv, bool wait) override { return Record("SetAnalog", {channel, mv}, wait); }
+    ThwError_t SetPwm(int32_t channel, bool on, bool wait) override { return Record("SetPwm", {channel, on}, wait); }
+    ThwError_t SetUsb(int32_t port, bool on, bool wait) override { return Record("SetUsb", {port, on}, wait); }
+    ThwError_t ResetCounter(int32_t channel, bool wait) override { return Record("ResetCounter", {channel}, wait); }
+    int32_t TestSupplyCurrent(int32_t supply, bool fresh) override { return Record("TestSupplyCurrent", {supply}, fresh); }
+    int32_t TestDigital(int32_t input, bool fresh) override { return Record("TestDigital", {input}, fresh); }
+    int32_t TestAnalog(int32_t channel, bool fresh) override { return Record("TestAnalog", {channel}, fresh); }
+    int32_t TestCounter(int32_t channel, bool fresh) override { return Record("TestCounter", {channel}, fresh); }
+    int32_t GetCounterUnit(int32_t channel) override { return Record("GetCounterUnit", {channel}, false); }
+
+private:
+    int32_t Record(const std::string& operation, std::vector<int32_t> arguments, bool wait) {
+        std::lock_guard guard(lock_);
+        calls_.push_back({operation, std::move(arguments), wait});
+        std::deque<int32_t>& queued = answers_[operation];
+        if (queued.empty()) return defaults_[operation];
+        const int32_t result = queued.front();
+        queued.pop_front();
+        return result;
+    }
+
+    mutable std::mutex lock_;
+    std::vector<DriverCall> calls_;
+    std::map<std::string, std::deque<int32_t>> answers_;
+    std::map<std::string, int32_t> defaults_;
+};
+
+}  // namespace calvex::test

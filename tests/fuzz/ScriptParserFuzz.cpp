@@ -1,0 +1,72 @@
+// libFuzzer target: the script scanner and grammar in syntax-check mode,
+// through the exports as a host runs them. Each input is one script file.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <condition_variable>
+#include <string>
+
+#include <unistd.h>
+
+#include "calvex/Calvex.h"
+#include "host/ScriptInterpreter.h"
+#include "interpreter/Interpreter.h"
+#include "language/ScriptParserFactory.h"
+#include "platform/Text.h"
+
+namespace {
+
+std::mutex lock;
+std::condition_variable finishedChanged;
+int finished = 0;
+
+void OnFinished(int, int) {
+    std::lock_guard guard(lock);
+    ++finished;
+    finishedChanged.notify_all();
+}
+void OnScriptStatus(int, int) {}
+void OnLogLine(const char16_t*, int, int) {}
+void OnStatus(int, int, int, int, int, int, const char16_t*, const char16_t*) {}
+void OnProgress(const char16_t*, int) {}
+
+struct Engine {
+    Engine() {
+        calvex::DefaultInterpreterFactory() = [](calvex::TTestExecuter& executer, calvex::TTesterHardware& hardware) {
+            return std::make_unique<calvex::TInterpreter>(executer, hardware, calvex::MakeScriptParser);
+        };
+        configuration[0].boardType = 6;
+        configuration[0].connectionKind = ConnectionStandalone;
+        handle = velOpenEx(0, OnFinished, OnScriptStatus, OnLogLine, OnStatus, OnProgress, configuration);
+        path = (std::filesystem::temp_directory_path() / ("script_fuzz_" + std::to_string(::getpid()) + ".tdl"))
+                   .string();
+    }
+    ~Engine() {
+        velClose(handle);
+        std::filesystem::remove(path);
+    }
+
+    TesterConfigEntry configuration[2] = {};
+    VelHandle handle = nullptr;
+    std::string path;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Engine engine;
+    if (!engine.handle) return 0;
+    std::ofstream(engine.path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+    const std::u16string path = platform::ToUtf16(engine.path);
+    const char16_t* scripts[] = {path.c_str()};
+    std::unique_lock guard(lock);
+    const int before = finished;
+    guard.unlock();
+    if (velExecuteTests(engine.handle, u"", u"", u"", scripts, -1, 0, 0) != 1) return 0;
+    guard.lock();
+    finishedChanged.wait(guard, [&] { return finished > before; });
+    return 0;
+}

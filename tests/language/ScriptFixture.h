@@ -1,0 +1,97 @@
+// An engine opened through the exports with the real interpreter and parser
+// on the standalone driver, a host thread for its window and the host
+// recorder; scripts are written to a temporary folder and run or checked.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GuiThreadHost.h"
+#include "HostRecorder.h"
+#include "calvex/Calvex.h"
+#include "host/ScriptInterpreter.h"
+#include "host/TestExecuter.h"
+#include "interpreter/Interpreter.h"
+#include "language/ScriptParserFactory.h"
+#include "platform/Text.h"
+#include "values/MapTable.h"
+
+namespace calvex::test {
+
+class ScriptFixture : public ::testing::Test {
+protected:
+    static constexpr int kSyntaxCheck = -1;
+
+    void SetUp() override {
+        DefaultInterpreterFactory() = [](TTestExecuter& executer, TTesterHardware& hardware) {
+            return std::make_unique<TInterpreter>(executer, hardware, MakeScriptParser);
+        };
+        configuration[0].boardType = 6;
+        configuration[0].connectionKind = ConnectionStandalone;
+        folder = std::filesystem::temp_directory_path() /
+                 ("language_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        handle = velOpenEx(host.Window(), HostRecorder::OnFinished, HostRecorder::OnScriptStatus,
+                           HostRecorder::OnLogLine, HostRecorder::OnStatus, HostRecorder::OnProgress, configuration);
+        ASSERT_NE(nullptr, handle);
+        host.Attach(handle);
+    }
+    void TearDown() override {
+        host.Attach(nullptr);
+        velClose(handle);
+        DefaultInterpreterFactory() = nullptr;
+        MapTable().Clear();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::filesystem::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    // Runs `text` as the one test of a run (or checks it with count -1) and
+    // returns the session result.
+    int Run(const std::string& text, int count = 1) {
+        const std::u16string path = platform::ToUtf16(Write("script.tdl", text));
+        const char16_t* scripts[] = {path.c_str()};
+        const size_t before = recorder.Finished().size();
+        EXPECT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, count, 0, 0));
+        EXPECT_TRUE(recorder.WaitFinished(before + 1, 20000));
+        return recorder.Finished().back().first;
+    }
+    int Check(const std::string& text) { return Run(text, kSyntaxCheck); }
+
+    // The statement lines (kind 2) without their time stamps.
+    std::vector<std::string> StatementLines() {
+        std::vector<std::string> lines;
+        for (const std::string& line : recorder.Texts(2)) {
+            const size_t stamp = line.find("> ");
+            const std::string text = stamp == std::string::npos ? line : line.substr(stamp + 2);
+            if (text.rfind("(", 0) == 0) lines.push_back(text);
+        }
+        return lines;
+    }
+    // Every line of `kind` that contains `part`.
+    std::vector<std::string> LinesWith(const std::string& part, int kind = -1) {
+        std::vector<std::string> found;
+        for (const std::string& line : recorder.Texts(kind))
+            if (line.find(part) != std::string::npos) found.push_back(line);
+        return found;
+    }
+    TTestExecuter& Engine() { return *reinterpret_cast<TTestExecuter*>(handle); }
+
+    HostRecorder recorder;
+    GuiThreadHost host{LinkedApi()};
+    TesterConfigEntry configuration[2] = {};
+    std::filesystem::path folder;
+    VelHandle handle = nullptr;
+};
+
+}  // namespace calvex::test
