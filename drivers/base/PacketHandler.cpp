@@ -194,13 +194,14 @@ int32_t TPacketHandler::SetFieldString(int32_t packet, std::u16string_view name,
     return FieldNotDefined;
 }
 
-int32_t TPacketHandler::GetTxFieldInt(int32_t packet, std::u16string_view name, int32_t* value) {
+int32_t TPacketHandler::GetTxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size) {
     if (packet != kPacketSelector) return BadPacketSelector;
     {
         std::lock_guard<std::mutex> g(tx_.lock);
         const Field* field = Find(tx_, name);
         if (field != nullptr && FieldFits(field->offset, field->size, tx_.image.size())) {
             if (value != nullptr) *value = ReadInt(*field, tx_.image.data());
+            if (size != nullptr) *size = field->size;
             return FieldOk;
         }
     }
@@ -208,13 +209,14 @@ int32_t TPacketHandler::GetTxFieldInt(int32_t packet, std::u16string_view name, 
     return FieldNotDefined;
 }
 
-int32_t TPacketHandler::GetRxFieldInt(int32_t packet, std::u16string_view name, int32_t* value) {
+int32_t TPacketHandler::GetRxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size) {
     if (packet != kPacketSelector) return BadPacketSelector;
     {
         std::lock_guard<std::mutex> g(rx_.lock);
         const Field* field = Find(rx_, name);
         if (field != nullptr && FieldFits(field->offset, field->size, rx_.image.size())) {
             if (value != nullptr) *value = ReadInt(*field, rx_.image.data());
+            if (size != nullptr) *size = field->size;
             return FieldOk;
         }
     }

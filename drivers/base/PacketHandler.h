@@ -58,8 +58,9 @@ public:
     // ---- Fields (statements) ----
     int32_t SetFieldInt(int32_t packet, std::u16string_view name, int32_t value);
     int32_t SetFieldString(int32_t packet, std::u16string_view name, std::u16string_view text);
-    int32_t GetTxFieldInt(int32_t packet, std::u16string_view name, int32_t* value);
-    int32_t GetRxFieldInt(int32_t packet, std::u16string_view name, int32_t* value);
+    // `size` (when given) receives the field's size in bytes.
+    int32_t GetTxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size = nullptr);
+    int32_t GetRxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size = nullptr);
 
     // ---- Driver ----
     // Fills the checksum field and copies at most `capacity` bytes of the

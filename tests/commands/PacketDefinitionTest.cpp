@@ -109,6 +109,19 @@ TEST_F(CommandFixture, DuplicateFieldsKeepTheirBytesAndASecondDefinitionReplaces
     EXPECT_EQ(1, Run("SET_SERIALFIELD [1] $Cmd = 1;"));
 }
 
+TEST_F(CommandFixture, LeastSignificantByteFirstLaysOutBothPackets) {
+    ASSERT_EQ(0, Run("[PACKETDEFINITIONS]\nENDIANESS = LSBYTE_FIRST;\n[TX]\n$Cmd: SIZE = 2, DEFAULT = 4660;\n"
+                     "$Neg: SIZE = 3, DEFAULT = 0xFFFFFE;\n$Sum: SIZE = 2, DEFAULT = CALC(1 .. 5, SUB, 0);\n"
+                     "[RX]\n$Value: SIZE = 2;\n$Sum: SIZE = 1, DEFAULT = CALC(1 .. 2, ADD, 0);\n"));
+    std::vector<uint8_t> packet(16);
+    packet.resize(static_cast<size_t>(Packets().BuildTxPacket(packet.data(), 16)));
+    // 0 - (0x34 + 0x12 + 0xFE + 0xFF + 0xFF) = -0x342 = 0xFCBE, low byte first.
+    EXPECT_THAT(packet, ElementsAre(0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xBE, 0xFC));
+    const uint8_t reply[] = {0x02, 0x01, 0x03};
+    ASSERT_TRUE(Packets().AcceptRxPacket(reply, 3));
+    EXPECT_EQ(0, Run("TEST_SERIALFIELD [1] [$Value] EXPECT == 258;"));
+}
+
 TEST_F(CommandFixture, AChecksumThatCannotBeKeptIsAParseError) {
     EXPECT_EQ(1, Run("[PACKETDEFINITIONS]\nENDIANESS = MSBYTE_FIRST;\n[TX]\n$A: SIZE = 2, DEFAULT = 1;\n"
                      "$S: SIZE = 5, DEFAULT = CALC(1 .. 2, ADD, 0);\n"));

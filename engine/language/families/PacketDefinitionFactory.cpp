@@ -5,7 +5,6 @@
 #include "interpreter/Interpreter.h"
 #include "language/ParseContext.h"
 #include "platform/Text.h"
-#include "statements/packets/PacketLayout.h"
 
 namespace calvex::language {
 
@@ -13,6 +12,8 @@ namespace {
 
 constexpr char kBadChecksum[] =
     "The checksum field '%s' must be 1 to 4 bytes wide and cover bytes 1 to %d of its packet at most";
+
+enum class TPacketKind { Tx, Rx };
 
 // The board's handler while the file is being read; none once the parse has
 // stopped, so a broken description is never finished.
@@ -27,9 +28,8 @@ void AddField(TParseContext& ctx, TPacketKind kind, const std::string& name, int
     const std::u16string field = platform::ToUtf16(name);
     // A refused duplicate is dropped without a message; its bytes still
     // count in the packet, as the handler keeps them.
-    const bool added = kind == TPacketKind::Tx ? packets->AddTxField(field, size, defaultValue)
-                                               : packets->AddRxField(field, size, defaultValue);
-    if (added) AddPacketLayoutField(*packets, kind, field, size);
+    if (kind == TPacketKind::Tx) packets->AddTxField(field, size, defaultValue);
+    else packets->AddRxField(field, size, defaultValue);
 }
 
 // The checksum refers to its field, so the field is added first.
@@ -55,7 +55,6 @@ void PacketByteOrder(TParseContext& ctx, int32_t byteOrder) {
     TPacketHandler* packets = Packets(ctx);
     if (packets == nullptr) return;
     packets->Reset(byteOrder);
-    ResetPacketLayout(*packets);
 }
 
 void PacketFileEnd(TParseContext& ctx) {

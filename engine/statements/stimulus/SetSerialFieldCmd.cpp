@@ -5,7 +5,7 @@
 #include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
-#include "statements/packets/PacketLayout.h"
+#include "statements/packets/FieldBits.h"
 #include "statements/test/TestMessages.h"
 #include "values/ValueText.h"
 
@@ -70,15 +70,15 @@ bool TSetSerialFieldCmd::WriteInt(TPacketHandler& packets, int32_t channel, int3
 }
 
 bool TSetSerialFieldCmd::ChangeBit(TPacketHandler& packets, int32_t channel, int32_t value, int32_t& changed) {
-    int32_t current = 0;
+    int32_t current = 0, size = 0;
     // A field that cannot be read cannot be written either: its code now,
     // rather than the same message twice.
-    const int32_t code = packets.GetTxFieldInt(channel, field_, &current);
+    const int32_t code = packets.GetTxFieldInt(channel, field_, &current, &size);
     if (code != TPacketHandler::FieldOk) {
         ReportFailure(kAbort, code);
         return false;
     }
-    const int32_t bits = PacketFieldBits(packets, TPacketKind::Tx, field_);
+    const int32_t bits = FieldBits(size);
     if (bit_ < 0 || bit_ >= bits) return Explain(EngineStrings().Format16(message::kBitOutsideField, bit_, bits));
     const uint32_t mask = 1u << bit_;
     const auto field = static_cast<uint32_t>(current);

@@ -6,7 +6,7 @@
 #include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
-#include "statements/packets/PacketLayout.h"
+#include "statements/packets/FieldBits.h"
 #include "statements/test/TestMessages.h"
 
 namespace calvex {
@@ -29,15 +29,15 @@ bool TTestSerialFieldCmd::ExecuteOne(int quiet) {
         return false;
     }
     const bool transmit = packet_ == kTransmitPacket;
-    int32_t value = 0;
-    const int32_t code =
-        transmit ? packets->GetTxFieldInt(channel, field_, &value) : packets->GetRxFieldInt(channel, field_, &value);
+    int32_t value = 0, size = 0;
+    const int32_t code = transmit ? packets->GetTxFieldInt(channel, field_, &value, &size)
+                                  : packets->GetRxFieldInt(channel, field_, &value, &size);
     if (code != TPacketHandler::FieldOk) {
         ReportFailure(kAbort, code);
         return false;
     }
     if (bit_ != -1) {
-        const int32_t bits = PacketFieldBits(*packets, transmit ? TPacketKind::Tx : TPacketKind::Rx, field_);
+        const int32_t bits = FieldBits(size);
         if (bit_ < 0 || bit_ >= bits)
             return RejectArgument(EngineStrings().Format16(message::kBitOutsideField, bit_, bits), kLogFailure, false);
         value = static_cast<int32_t>((static_cast<uint32_t>(value) >> bit_) & 1u);
