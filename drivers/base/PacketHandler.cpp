@@ -43,16 +43,14 @@ void TPacketHandler::Reset(int32_t byteOrder) {
     }
 }
 
-void TPacketHandler::SetTxSize(int32_t size) {
-    std::lock_guard<std::mutex> g(tx_.lock);
-    defined_.store(false);
-    tx_.size = std::clamp(size, 0, kMaxPacketSize);
-}
+void TPacketHandler::SetTxSize(int32_t size) { SetSize(tx_, size); }
 
-void TPacketHandler::SetRxSize(int32_t size) {
-    std::lock_guard<std::mutex> g(rx_.lock);
+void TPacketHandler::SetRxSize(int32_t size) { SetSize(rx_, size); }
+
+void TPacketHandler::SetSize(Packet& packet, int32_t size) {
+    std::lock_guard<std::mutex> g(packet.lock);
     defined_.store(false);
-    rx_.size = std::clamp(size, 0, kMaxPacketSize);
+    packet.size = std::clamp(size, 0, kMaxPacketSize);
 }
 
 bool TPacketHandler::AddTxField(std::u16string_view name, int32_t size, int32_t defaultValue) {
@@ -161,67 +159,52 @@ void TPacketHandler::ReportUndefined(int id, std::u16string_view name) const {
     onError_(kStrings.Format16(id, utf8.c_str()), kErrorLogKind, 0, context_);
 }
 
-int32_t TPacketHandler::SetFieldInt(int32_t packet, std::u16string_view name, int32_t value) {
-    if (packet != kPacketSelector) return BadPacketSelector;
+template <class Use>
+int32_t TPacketHandler::WithField(int32_t selector, Packet& packet, int undefinedId, std::u16string_view name,
+                                  Use use) {
+    if (selector != kPacketSelector) return BadPacketSelector;
     {
-        std::lock_guard<std::mutex> g(tx_.lock);
-        const Field* field = Find(tx_, name);
-        if (field != nullptr && FieldFits(field->offset, field->size, tx_.image.size())) {
-            WriteInt(*field, tx_.image.data(), value);
+        std::lock_guard<std::mutex> g(packet.lock);
+        const Field* field = Find(packet, name);
+        if (field != nullptr && FieldFits(field->offset, field->size, packet.image.size())) {
+            use(*field, packet.image.data());
             return FieldOk;
         }
     }
     // Reported outside the lock: the callback may take its own.
-    ReportUndefined(kTxFieldUndefined, name);
+    ReportUndefined(undefinedId, name);
     return FieldNotDefined;
+}
+
+int32_t TPacketHandler::SetFieldInt(int32_t packet, std::u16string_view name, int32_t value) {
+    return WithField(packet, tx_, kTxFieldUndefined, name,
+                     [&](const Field& field, uint8_t* image) { WriteInt(field, image, value); });
 }
 
 int32_t TPacketHandler::SetFieldString(int32_t packet, std::u16string_view name, std::u16string_view text) {
-    if (packet != kPacketSelector) return BadPacketSelector;
     const std::string utf8 = platform::ToUtf8(text);
-    {
-        std::lock_guard<std::mutex> g(tx_.lock);
-        const Field* field = Find(tx_, name);
-        if (field != nullptr && FieldFits(field->offset, field->size, tx_.image.size())) {
-            uint8_t* first = tx_.image.data() + field->offset;
-            const size_t n = std::min(utf8.size(), static_cast<size_t>(field->size));
-            std::memcpy(first, utf8.data(), n);
-            std::memset(first + n, 0, static_cast<size_t>(field->size) - n);
-            return FieldOk;
-        }
-    }
-    ReportUndefined(kTxFieldUndefined, name);
-    return FieldNotDefined;
+    return WithField(packet, tx_, kTxFieldUndefined, name, [&](const Field& field, uint8_t* image) {
+        uint8_t* first = image + field.offset;
+        const size_t n = std::min(utf8.size(), static_cast<size_t>(field.size));
+        std::memcpy(first, utf8.data(), n);
+        std::memset(first + n, 0, static_cast<size_t>(field.size) - n);
+    });
 }
 
 int32_t TPacketHandler::GetTxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size) {
-    if (packet != kPacketSelector) return BadPacketSelector;
-    {
-        std::lock_guard<std::mutex> g(tx_.lock);
-        const Field* field = Find(tx_, name);
-        if (field != nullptr && FieldFits(field->offset, field->size, tx_.image.size())) {
-            if (value != nullptr) *value = ReadInt(*field, tx_.image.data());
-            if (size != nullptr) *size = field->size;
-            return FieldOk;
-        }
-    }
-    ReportUndefined(kTxFieldUndefined, name);
-    return FieldNotDefined;
+    return GetFieldInt(packet, tx_, kTxFieldUndefined, name, value, size);
 }
 
 int32_t TPacketHandler::GetRxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size) {
-    if (packet != kPacketSelector) return BadPacketSelector;
-    {
-        std::lock_guard<std::mutex> g(rx_.lock);
-        const Field* field = Find(rx_, name);
-        if (field != nullptr && FieldFits(field->offset, field->size, rx_.image.size())) {
-            if (value != nullptr) *value = ReadInt(*field, rx_.image.data());
-            if (size != nullptr) *size = field->size;
-            return FieldOk;
-        }
-    }
-    ReportUndefined(kRxFieldUndefined, name);
-    return FieldNotDefined;
+    return GetFieldInt(packet, rx_, kRxFieldUndefined, name, value, size);
+}
+
+int32_t TPacketHandler::GetFieldInt(int32_t selector, Packet& packet, int undefinedId, std::u16string_view name,
+                                    int32_t* value, int32_t* size) {
+    return WithField(selector, packet, undefinedId, name, [&](const Field& field, const uint8_t* image) {
+        if (value != nullptr) *value = ReadInt(field, image);
+        if (size != nullptr) *size = field.size;
+    });
 }
 
 // ---- Driver ----

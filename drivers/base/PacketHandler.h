@@ -97,6 +97,7 @@ private:
         std::vector<uint8_t> image;
     };
 
+    void SetSize(Packet& packet, int32_t size);
     bool AddField(Packet& packet, std::u16string_view name, int32_t size, int32_t defaultValue);
     bool SetChecksum(Packet& packet, std::u16string_view name, int32_t fieldSize, int32_t method,
                      int32_t firstByte, int32_t lastByte, int32_t startValue);
@@ -106,6 +107,14 @@ private:
     int32_t ReadInt(const Field& field, const uint8_t* bytes) const;
     static uint32_t ChecksumOver(const Checksum& checksum, const uint8_t* bytes);
     void ReportUndefined(int id, std::u16string_view name) const;
+    // Runs `use` (field, image) on the named field of `packet` under its
+    // lock: FieldOk; a field not in the image is reported (message
+    // `undefinedId`) and gives FieldNotDefined; a selector other than
+    // kPacketSelector gives BadPacketSelector.
+    template <class Use>
+    int32_t WithField(int32_t selector, Packet& packet, int undefinedId, std::u16string_view name, Use use);
+    int32_t GetFieldInt(int32_t selector, Packet& packet, int undefinedId, std::u16string_view name, int32_t* value,
+                        int32_t* size);
 
     const ErrorCallback onError_;
     void* const context_;

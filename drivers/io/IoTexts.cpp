@@ -18,6 +18,10 @@ std::u16string CommStatusText(int32_t status, int32_t gaps) {
 
 std::u16string DecimalText(int32_t value) { return platform::ToUtf16(platform::Format("%d", value)); }
 
+std::u16string NumberedText(const char* format, int32_t number) {
+    return platform::ToUtf16(platform::Format(format, number));
+}
+
 std::u16string OnOffText(bool on) { return on ? u"On" : u"Off"; }
 
 std::u16string ParityText(int32_t parity) {

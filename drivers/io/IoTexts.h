@@ -15,6 +15,8 @@ std::u16string FirmwareText(int32_t version);
 // "%03d (%d)".
 std::u16string CommStatusText(int32_t status, int32_t gaps);
 std::u16string DecimalText(int32_t value);
+// `format` with its one "%d" filled by `number` ("DigIn%d").
+std::u16string NumberedText(const char* format, int32_t number);
 std::u16string OnOffText(bool on);
 std::u16string ParityText(int32_t parity);
 // Name of a terminal (end-of-line) mode code.

@@ -1,15 +1,10 @@
 #include "io/QtxChannels.h"
 
 #include "io/IoTexts.h"
-#include "platform/Text.h"
 
 namespace calvex {
 
 namespace {
-
-std::u16string Named(const char* format, int32_t number) {
-    return platform::ToUtf16(platform::Format(format, number));
-}
 
 TTrafficEntry Entry(bool sent, const uint8_t* bytes, int32_t count, int32_t timeMs, int32_t identifier) {
     TTrafficEntry entry{sent, {}, timeMs, identifier};
@@ -68,9 +63,7 @@ TQtxSerialChannel::TQtxSerialChannel(int32_t number, TIoBinding binding, TQtxDri
     MakeDefaultName();
 }
 
-std::u16string TQtxSerialChannel::DefaultLabel() const {
-    return InTree() ? DecimalText(Number()) : Named("Serial Channel %d", Number());
-}
+std::u16string TQtxSerialChannel::DefaultLabel() const { return NumberedLabel("Serial Channel %d"); }
 
 void TQtxSerialChannel::SetConfig(const Config& config) {
     std::lock_guard<std::mutex> g(configLock_);
@@ -128,9 +121,7 @@ TQtxCanChannel::TQtxCanChannel(int32_t number, TIoBinding binding, TQtxDriver* d
     MakeDefaultName();
 }
 
-std::u16string TQtxCanChannel::DefaultLabel() const {
-    return InTree() ? DecimalText(Number()) : Named("CAN %d", Number());
-}
+std::u16string TQtxCanChannel::DefaultLabel() const { return NumberedLabel("CAN %d"); }
 
 void TQtxCanChannel::SetConfig(int32_t bitRate, bool extendedId) {
     bitRate_.store(bitRate);
@@ -160,7 +151,7 @@ TQtxSpiChannel::TQtxSpiChannel(int32_t number) : TQtxComChannel(number, TIoBindi
     MakeDefaultName();
 }
 
-std::u16string TQtxSpiChannel::DefaultLabel() const { return Named("SPI %d", Number()); }
+std::u16string TQtxSpiChannel::DefaultLabel() const { return NumberedText("SPI %d", Number()); }
 
 void TQtxSpiChannel::SetConfig(int32_t bitRate, int32_t clockIdle, int32_t txEdge) {
     bitRate_.store(bitRate);

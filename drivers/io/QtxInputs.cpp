@@ -1,17 +1,8 @@
 #include "io/QtxInputs.h"
 
 #include "io/IoTexts.h"
-#include "platform/Text.h"
 
 namespace calvex {
-
-namespace {
-
-std::u16string Named(const char* format, int32_t number) {
-    return platform::ToUtf16(platform::Format(format, number));
-}
-
-}  // namespace
 
 // ---- TQtxStatus ----
 
@@ -41,9 +32,7 @@ TQtxDigitalInput::TQtxDigitalInput(int32_t number, TIoBinding binding, TQtxDrive
     MakeDefaultName();
 }
 
-std::u16string TQtxDigitalInput::DefaultLabel() const {
-    return InTree() ? DecimalText(Number()) : Named("DigIn%d", Number());
-}
+std::u16string TQtxDigitalInput::DefaultLabel() const { return NumberedLabel("DigIn%d"); }
 
 void TQtxDigitalInput::Present(TQtxIoView& view) { view.ShowChecked(0, value_.load() != 0); }
 
@@ -54,9 +43,7 @@ TQtxAnalogInput::TQtxAnalogInput(int32_t number, TIoBinding binding, TQtxDriver*
     MakeDefaultName();
 }
 
-std::u16string TQtxAnalogInput::DefaultLabel() const {
-    return InTree() ? DecimalText(Number()) : Named("AnaIn%d", Number());
-}
+std::u16string TQtxAnalogInput::DefaultLabel() const { return NumberedLabel("AnaIn%d"); }
 
 void TQtxAnalogInput::Present(TQtxIoView& view) {
     const int32_t mv = value_.load();
@@ -71,7 +58,7 @@ TQtxCounter::TQtxCounter(int32_t number, int32_t mode, int32_t edge)
     MakeDefaultName();
 }
 
-std::u16string TQtxCounter::DefaultLabel() const { return Named("Counter%d", Number()); }
+std::u16string TQtxCounter::DefaultLabel() const { return NumberedText("Counter%d", Number()); }
 
 void TQtxCounter::Present(TQtxIoView& view) {
     switch (mode.load()) {

@@ -57,9 +57,8 @@ void TQtxIo::MakeDefaultName() {
 
 std::u16string TQtxIo::DefaultLabel() const { return DecimalText(number_); }
 
-void TQtxIo::SetLabel(std::u16string label) {
-    std::lock_guard<std::mutex> g(nameLock_);
-    label_ = std::move(label);
+std::u16string TQtxIo::NumberedLabel(const char* controlsFormat) const {
+    return InTree() ? DecimalText(number_) : NumberedText(controlsFormat, number_);
 }
 
 void TQtxIo::SetAliasText(std::u16string alias) {

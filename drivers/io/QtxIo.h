@@ -50,9 +50,11 @@ public:
 protected:
     virtual void MakeDefaultName();
     virtual std::u16string DefaultLabel() const;
+    // The usual default name: the number in the tree, else `controlsFormat`
+    // with the number.
+    std::u16string NumberedLabel(const char* controlsFormat) const;
     // Writes the value side; the name is already shown.
     virtual void Present(TQtxIoView& view) = 0;
-    void SetLabel(std::u16string label);
     void SetAliasText(std::u16string alias);
     bool InTree() const { return binding_ == TIoBinding::Tree; }
     TQtxIoView* View() const { return view_; }
@@ -70,8 +72,8 @@ private:
     TQtxIoView* view_ = nullptr;
 };
 
-// Base of the read-only values.
-class TQtxInput : public TQtxIo {
+// A resource with one integer value.
+class TQtxValueIo : public TQtxIo {
 public:
     using TQtxIo::TQtxIo;
     virtual int32_t GetValue() const { return value_.load(); }
@@ -82,16 +84,16 @@ protected:
     std::atomic<int32_t> value_{0};
 };
 
-// Base of the settable values.
-class TQtxOutput : public TQtxIo {
+// Base of the read-only values.
+class TQtxInput : public TQtxValueIo {
 public:
-    using TQtxIo::TQtxIo;
-    virtual void SetValue(int32_t value) { value_.store(value); }
-    virtual int32_t GetValue() const { return value_.load(); }
+    using TQtxValueIo::TQtxValueIo;
+};
 
-protected:
-    void Present(TQtxIoView&) override {}
-    std::atomic<int32_t> value_{0};
+// Base of the settable values.
+class TQtxOutput : public TQtxValueIo {
+public:
+    using TQtxValueIo::TQtxValueIo;
 };
 
 }  // namespace calvex

@@ -1,17 +1,8 @@
 #include "io/QtxOutputs.h"
 
 #include "io/IoTexts.h"
-#include "platform/Text.h"
 
 namespace calvex {
-
-namespace {
-
-std::u16string Named(const char* format, int32_t number) {
-    return platform::ToUtf16(platform::Format(format, number));
-}
-
-}  // namespace
 
 // ---- TQtxDigitalOutput ----
 
@@ -38,7 +29,7 @@ TQtxDigitalOutputGroup::TQtxDigitalOutputGroup(int32_t number, int32_t bitCount,
 }
 
 std::u16string TQtxDigitalOutputGroup::DefaultLabel() const {
-    return Named(InTree() ? "Group %d" : "DigOut G%d", Number());
+    return NumberedText(InTree() ? "Group %d" : "DigOut G%d", Number());
 }
 
 void TQtxDigitalOutputGroup::SetAlias(std::u16string_view name) {
@@ -117,9 +108,7 @@ TQtxAnalogOutput::TQtxAnalogOutput(int32_t number, TIoBinding binding, TQtxDrive
     MakeDefaultName();
 }
 
-std::u16string TQtxAnalogOutput::DefaultLabel() const {
-    return InTree() ? DecimalText(Number()) : Named("AnaOut%d", Number());
-}
+std::u16string TQtxAnalogOutput::DefaultLabel() const { return NumberedLabel("AnaOut%d"); }
 
 void TQtxAnalogOutput::Present(TQtxIoView& view) {
     const int32_t mv = value_.load();
@@ -133,12 +122,12 @@ TQtxPwmOutput::TQtxPwmOutput(int32_t number) : TQtxOutput(number, TIoBinding::Co
     MakeDefaultName();
 }
 
-std::u16string TQtxPwmOutput::DefaultLabel() const { return Named("PWM Channel %d", Number()); }
+std::u16string TQtxPwmOutput::DefaultLabel() const { return NumberedText("PWM Channel %d", Number()); }
 
 // ---- TQtxUsb ----
 
 TQtxUsb::TQtxUsb(int32_t number) : TQtxIo(number, TIoBinding::Controls, nullptr) { MakeDefaultName(); }
 
-std::u16string TQtxUsb::DefaultLabel() const { return Named("USB %d", Number()); }
+std::u16string TQtxUsb::DefaultLabel() const { return NumberedText("USB %d", Number()); }
 
 }  // namespace calvex

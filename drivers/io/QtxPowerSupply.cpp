@@ -1,7 +1,6 @@
 #include "io/QtxPowerSupply.h"
 
 #include "io/IoTexts.h"
-#include "platform/Text.h"
 
 namespace calvex {
 
@@ -10,9 +9,7 @@ TQtxPowerSupply::TQtxPowerSupply(int32_t number, TIoBinding binding, TQtxDriver*
     MakeDefaultName();
 }
 
-std::u16string TQtxPowerSupply::DefaultLabel() const {
-    return InTree() ? DecimalText(Number()) : platform::ToUtf16(platform::Format("Power Supply %d", Number()));
-}
+std::u16string TQtxPowerSupply::DefaultLabel() const { return NumberedLabel("Power Supply %d"); }
 
 // The latch is cleared here rather than when a window happens to show the
 // on state, so that a fault is not kept by a supply that went on and off

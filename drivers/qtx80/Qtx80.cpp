@@ -19,6 +19,16 @@ constexpr int32_t kAutoMode = 1;
 
 bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
+// What a wait gives the caller: 0, kHwAborted or kHwNoReply.
+ThwError_t ResultOf(TWaitOutcome outcome) {
+    switch (outcome) {
+        case TWaitOutcome::Answered: return kHwOk;
+        case TWaitOutcome::Aborted: return kHwAborted;
+        case TWaitOutcome::TimedOut: break;
+    }
+    return kHwNoReply;
+}
+
 template <class T>
 void Make(std::vector<std::unique_ptr<T>>& objects, int count) {
     for (int n = 1; n <= count; ++n) objects.push_back(std::make_unique<T>(n));
@@ -56,13 +66,7 @@ ThwError_t TQtx80::Send(const Packet& packet, TResponse kind, bool wait) {
 }
 
 ThwError_t TQtx80::AwaitReport(TResponse kind, bool fresh) {
-    if (!fresh) return kHwOk;
-    switch (WaitReport(kind, kReportTimeoutMs)) {
-        case TWaitOutcome::Answered: return kHwOk;
-        case TWaitOutcome::Aborted: return kHwAborted;
-        case TWaitOutcome::TimedOut: return kHwNoReply;
-    }
-    return kHwNoReply;
+    return fresh ? ResultOf(WaitReport(kind, kReportTimeoutMs)) : kHwOk;
 }
 
 int32_t TQtx80::TimeSinceRunStart() const {
@@ -373,12 +377,7 @@ ThwError_t TQtx80::UartWrite(int32_t channel, const uint8_t* bytes, int32_t leng
     QueueCommand(packet.data(), packet.size(), TResponse::UartTx);
     uart_.LogTx(data.data(), static_cast<int32_t>(data.size()), TimeSinceRunStart());
     if (timeoutMs == -1) return kHwOk;
-    switch (AwaitResponse(TResponse::UartTx, static_cast<uint32_t>(std::max(timeoutMs, 0)))) {
-        case TWaitOutcome::Answered: return kHwOk;
-        case TWaitOutcome::Aborted: return kHwAborted;
-        case TWaitOutcome::TimedOut: return kHwNoReply;
-    }
-    return kHwNoReply;
+    return ResultOf(AwaitResponse(TResponse::UartTx, static_cast<uint32_t>(std::max(timeoutMs, 0))));
 }
 
 // ---- Poll cycle (scheduler thread) ----

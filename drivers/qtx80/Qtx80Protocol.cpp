@@ -1,17 +1,13 @@
 #include "qtx80/Qtx80Protocol.h"
 
+#include <initializer_list>
+
 namespace calvex::qtx80 {
 
 namespace {
 
-void PutWord(Packet& p, uint16_t v) {
-    p.push_back(static_cast<uint8_t>(v));
-    p.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutLong(Packet& p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+// Byte `n` of `v`, counted from the least significant.
+constexpr uint8_t ByteOf(uint32_t v, int n) { return static_cast<uint8_t>(v >> (8 * n)); }
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -22,10 +18,21 @@ uint32_t Long(const uint8_t* p) {
 
 // Letter and sequence placeholder.
 Packet Start(uint8_t letter) { return {letter, 0}; }
-// 'm', sub-command, sequence placeholder.
-Packet StartMulti(uint8_t sub) { return {kMulti, sub, 0}; }
-Packet& Finish(Packet& p) {
-    p.push_back(0);   // checksum placeholder
+void Finish(Packet& p) { p.push_back(0); }   // checksum placeholder
+
+// A packet of fixed layout: letter, sequence placeholder, `payload`,
+// checksum placeholder.
+Packet Command(uint8_t letter, std::initializer_list<uint8_t> payload = {}) {
+    Packet p = Start(letter);
+    p.insert(p.end(), payload);
+    Finish(p);
+    return p;
+}
+// 'm', sub-command, sequence placeholder, `payload`, checksum placeholder.
+Packet MultiCommand(uint8_t sub, std::initializer_list<uint8_t> payload) {
+    Packet p{kMulti, sub, 0};
+    p.insert(p.end(), payload);
+    Finish(p);
     return p;
 }
 
@@ -36,18 +43,12 @@ constexpr size_t kDescriptionText = 8;
 }  // namespace
 
 Packet SupplyConfig(uint8_t supply, uint16_t mv, uint16_t currentLimitMa) {
-    Packet p = Start(kSupplyConfig);
-    p.push_back(supply);
-    PutWord(p, mv);
-    PutWord(p, currentLimitMa);
-    return Finish(p);
+    return Command(kSupplyConfig,
+                   {supply, ByteOf(mv, 0), ByteOf(mv, 1), ByteOf(currentLimitMa, 0), ByteOf(currentLimitMa, 1)});
 }
 
 Packet GroupVoltage(uint8_t group, uint16_t mv) {
-    Packet p = Start(kGroupVoltage);
-    p.push_back(group);
-    PutWord(p, mv);
-    return Finish(p);
+    return Command(kGroupVoltage, {group, ByteOf(mv, 0), ByteOf(mv, 1)});
 }
 
 uint8_t SerialFlags(int32_t parity, int32_t rxMode, int32_t stxMode) {
@@ -60,109 +61,65 @@ uint8_t SerialFlags(int32_t parity, int32_t rxMode, int32_t stxMode) {
 }
 
 Packet SerialConfig(uint16_t baud, uint8_t flags, uint8_t rxThreshold, uint8_t rxTimeout) {
-    Packet p = Start(kSerialConfig);
-    p.push_back(1);   // the only channel
-    PutWord(p, baud);
-    p.push_back(flags);
-    p.push_back(rxThreshold);
-    p.push_back(rxTimeout);
-    return Finish(p);
+    // Channel 1, the only one.
+    return Command(kSerialConfig, {1, ByteOf(baud, 0), ByteOf(baud, 1), flags, rxThreshold, rxTimeout});
 }
 
 Packet AnalogOutput(uint8_t channel, uint16_t mv) {
-    Packet p = Start(kAnalogOutput);
-    p.push_back(channel);
-    PutWord(p, mv);
-    return Finish(p);
+    return Command(kAnalogOutput, {channel, ByteOf(mv, 0), ByteOf(mv, 1)});
 }
 
 Packet GroupOutput(uint8_t group, uint16_t word) {
-    Packet p = Start(kGroupOutput);
-    p.push_back(group);
-    PutWord(p, word);
-    return Finish(p);
+    return Command(kGroupOutput, {group, ByteOf(word, 0), ByteOf(word, 1)});
 }
 
-Packet SupplySwitch(uint8_t supply, uint8_t on) {
-    Packet p = Start(kSupplySwitch);
-    p.push_back(supply);
-    p.push_back(on);
-    return Finish(p);
-}
+Packet SupplySwitch(uint8_t supply, uint8_t on) { return Command(kSupplySwitch, {supply, on}); }
 
 Packet UartData(uint8_t channel, const uint8_t* data, size_t count) {
     Packet p = Start(kUartData);
     p.push_back(channel);
     if (data != nullptr) p.insert(p.end(), data, data + count);
-    return Finish(p);
+    Finish(p);
+    return p;
 }
 
-Packet BoardReset() {
-    Packet p = Start(kBoardReset);
-    return Finish(p);
-}
+Packet BoardReset() { return Command(kBoardReset); }
 
-Packet StatusPoll() {
-    Packet p = Start(kStatusPoll);
-    return Finish(p);
-}
+Packet StatusPoll() { return Command(kStatusPoll); }
 
-Packet InputPoll() {
-    Packet p = Start(kInputPoll);
-    return Finish(p);
-}
+Packet InputPoll() { return Command(kInputPoll); }
 
-Packet SupplyPoll(uint8_t supply) {
-    Packet p = Start(kSupplyPoll);
-    p.push_back(supply);
-    return Finish(p);
-}
+Packet SupplyPoll(uint8_t supply) { return Command(kSupplyPoll, {supply}); }
 
 Packet Extension(uint8_t inputCount, const std::vector<uint8_t>& outputs) {
     Packet p = Start(kExtension);
     p.push_back(inputCount);
     p.push_back(static_cast<uint8_t>(outputs.size()));
     p.insert(p.end(), outputs.begin(), outputs.end());
-    return Finish(p);
+    Finish(p);
+    return p;
 }
 
 Packet PwmConfig(uint8_t channel, uint32_t hz, uint8_t duty) {
-    Packet p = StartMulti(kPwmConfig);
-    p.push_back(channel);
-    PutLong(p, hz);
-    p.push_back(duty);
-    return Finish(p);
+    return MultiCommand(kPwmConfig, {channel, ByteOf(hz, 0), ByteOf(hz, 1), ByteOf(hz, 2), ByteOf(hz, 3), duty});
 }
 
-Packet PwmSwitch(uint8_t channel, uint8_t on) {
-    Packet p = StartMulti(kPwmSwitch);
-    p.push_back(channel);
-    p.push_back(on);
-    return Finish(p);
-}
+Packet PwmSwitch(uint8_t channel, uint8_t on) { return MultiCommand(kPwmSwitch, {channel, on}); }
 
 Packet CounterConfig(uint8_t counter, uint8_t mode, uint8_t edge) {
-    Packet p = StartMulti(kCounterConfig);
-    p.push_back(counter);
-    p.push_back(mode);
-    p.push_back(edge);
-    return Finish(p);
+    return MultiCommand(kCounterConfig, {counter, mode, edge});
 }
 
-Packet CounterReset(uint8_t counter) {
-    Packet p = StartMulti(kCounterReset);
-    p.push_back(counter);
-    return Finish(p);
-}
+Packet CounterReset(uint8_t counter) { return MultiCommand(kCounterReset, {counter}); }
 
 Packet I2c(uint8_t channel, I2cOperation operation, uint8_t data) {
-    Packet p = StartMulti(kI2c);
-    p.push_back(channel);
-    p.push_back(operation);
-    const bool transfer = operation == kI2cRead || operation == kI2cWrite;
-    p.push_back(transfer ? 1 : 0);
-    if (operation == kI2cWrite) p.push_back(data);
-    return Finish(p);
+    // The byte behind the operation tells whether a data byte moves; a
+    // write carries it.
+    switch (operation) {
+        case kI2cWrite: return MultiCommand(kI2c, {channel, operation, 1, data});
+        case kI2cRead: return MultiCommand(kI2c, {channel, operation, 1});
+        default: return MultiCommand(kI2c, {channel, operation, 0});
+    }
 }
 
 // ---- Replies ----
@@ -185,18 +142,6 @@ size_t MinReplyLength(const uint8_t* packet, size_t length) {
                 default: return 0;
             }
         default: return 0;
-    }
-}
-
-int SequenceOffsetOfReply(const uint8_t* packet) {
-    switch (packet[0]) {
-        case kStatusPoll:
-        case kInputPoll:
-        case kSupplyPoll:
-        case kExtension:
-        case kAck: return 1;
-        case kMulti: return 2;
-        default: return -1;
     }
 }
 

@@ -48,7 +48,6 @@ inline constexpr uint8_t kDescription = kCounterReset;
 enum I2cOperation : uint8_t { kI2cStart = 0, kI2cStop = 1, kI2cRead = 2, kI2cWrite = 3 };
 
 inline constexpr int kMaxUartData = 64;
-inline constexpr int kMaxEolBytes = 2;
 inline constexpr int kMaxExtBytes = 32;
 
 Packet SupplyConfig(uint8_t supply, uint16_t mv, uint16_t currentLimitMa);
@@ -76,9 +75,6 @@ Packet I2c(uint8_t channel, I2cOperation operation, uint8_t data);
 // The shortest reply that can carry what its letter (and sub-command)
 // stands for; 0 for a packet that is not a known reply.
 size_t MinReplyLength(const uint8_t* packet, size_t length);
-// Where the acknowledged sequence number sits; -1 for a reply that
-// acknowledges nothing.
-int SequenceOffsetOfReply(const uint8_t* packet);
 
 struct InputReport {
     std::array<uint8_t, 3> digital{};      // inputs 1-8, 9-16, 17-24; bit 0 the lowest

@@ -31,7 +31,7 @@ void TQtx80::DispatchReply(const uint8_t* packet, int32_t length) {
             break;
         default: break;   // 'o': a plain acknowledgement
     }
-    AcknowledgeSequence(packet[SequenceOffsetOfReply(packet)]);
+    AcknowledgeSequence(packet[SequenceOffset(packet)]);
 }
 
 void TQtx80::OnUartData(const uint8_t* packet, int32_t length) {

@@ -115,7 +115,10 @@ void TTestExecuter::EndRun() {
     if (!pending_) busy_.store(false);
 }
 
+// The interpreter's flag is raised before any wait is woken, so that a
+// script woken by the abort also sees it.
 void TTestExecuter::Abort() {
+    if (interpreter_) interpreter_->Abort();
     abort_.Set();
     aborted_.store(true);
     {
@@ -123,7 +126,6 @@ void TTestExecuter::Abort() {
         pending_.reset();
         busy_.store(false);
     }
-    if (interpreter_) interpreter_->Abort();
     if (hardware_) hardware_->Abort(true);
     Log(EngineStrings().Text(20104), 0);
 }

@@ -3,8 +3,8 @@
 #include <cstdarg>
 
 #include "interpreter/Interpreter.h"
-#include "platform/Clock.h"
 #include "platform/Text.h"
+#include "values/ValueText.h"
 
 namespace calvex {
 
@@ -27,7 +27,7 @@ bool TCmd::Execute(int quiet) {
 }
 
 void TCmd::LogLine(std::u16string_view text, int level, bool expand) const {
-    if (interpreter_) interpreter_->Log(text, level, 0, platform::TickCount(), expand);
+    if (interpreter_) interpreter_->Log(text, level, 0, 0, expand);
 }
 
 void TCmd::LogFormat(int level, bool expand, const char* format, ...) const {
@@ -41,9 +41,17 @@ void TCmd::LogFormat(int level, bool expand, const char* format, ...) const {
 
 bool TCmd::PassBreakpoint() const { return !interpreter_ || interpreter_->CheckBreakpoint(*this) == 0; }
 
-void TCmd::ReportFailure(int32_t kind, ResultCode code) {
+bool TCmd::ReportFailure(int32_t kind, ResultCode code) {
     result_ = code;
     if (interpreter_ && kind != kIgnore) interpreter_->ReportError(kind, code, this, u"");
+    return Continues(kind);
+}
+
+bool TCmd::Refuse(std::u16string_view explanation, int level, bool withStatement) {
+    LogLine(explanation, level, true);
+    result_ = result::kMessageLogged;
+    if (interpreter_) interpreter_->ReportError(kAbort, result::kMessageLogged, withStatement ? this : nullptr, u"");
+    return false;
 }
 
 std::unique_ptr<TCmd> TCmd::Append(std::unique_ptr<TCmd> head, std::unique_ptr<TCmd> statement) {
@@ -87,6 +95,6 @@ std::u16string FormatChar(char c) {
     return std::u16string(1, static_cast<char16_t>(widened));
 }
 
-std::u16string FormatInt(int32_t n) { return platform::ToUtf16(std::to_string(n)); }
+std::u16string FormatInt(int32_t n) { return IntToText(n); }
 
 }  // namespace calvex

@@ -39,6 +39,9 @@ enum StatementCategory : int32_t {
     kCategoryOther = 9,
 };
 
+// The value _ERROR_ and _TEST_FAILED_ take when a test or FAIL fails.
+inline constexpr int32_t kErrorTestFailed = 2;
+
 class TCmd {
 public:
     // Records the parser's current line as the statement's script line.
@@ -59,7 +62,7 @@ public:
     // ASK); empty for most statements.
     virtual std::u16string ReportText() const { return {}; }
 
-    // Logs through the interpreter with the current tick.
+    // Logs through the interpreter (which stamps the current tick).
     void LogLine(std::u16string_view text, int level, bool expand) const;
     // Logs the printf-formatted line (UTF-8 arguments).
     void LogFormat(int level, bool expand, const char* format, ...) const __attribute__((format(printf, 4, 5)));
@@ -82,8 +85,13 @@ protected:
 
     // The breakpoint check every statement starts with: true to go on.
     bool PassBreakpoint() const;
-    // Stores `code` and reports it with `kind` (nothing with IGNORE).
-    void ReportFailure(int32_t kind, ResultCode code);
+    // Stores `code` and reports it with `kind` (nothing with IGNORE): true
+    // when the chain goes on.
+    bool ReportFailure(int32_t kind, ResultCode code);
+    // An argument or name the statement cannot use: `explanation` is logged
+    // at `level` and the script stops, the report naming this statement
+    // unless `withStatement` is false. Always false.
+    bool Refuse(std::u16string_view explanation, int level = kLogExplain, bool withStatement = true);
     // A verdict failure with its reaction: true when the chain goes on.
     static bool Continues(int32_t kind) { return kind == kContinue || kind == kIgnore; }
 

@@ -172,8 +172,8 @@ int32_t TInterpreter::AddTcpChannel(int32_t slot, std::unique_ptr<TScriptChannel
 // The host's thread only raises the flag, signals and aborts the channels;
 // the worker writes the report (error count, run state, symbols) itself.
 void TInterpreter::Abort() {
-    abortEvent_.Set();
     abortFlag_.store(true);
+    abortEvent_.Set();
     if (dialogs_.calibration) dialogs_.calibration->Hide();
     if (dialogs_.ask) dialogs_.ask->Hide();
     tcp_.AbortAll();
@@ -190,8 +190,8 @@ void TInterpreter::ApplyPendingAbort() {
 
 void TInterpreter::ReportHardwareError(const std::u16string& text) {
     executer_.WriteLogLine(text, kErrorLevel, 0, 0);
-    abortEvent_.Set();
     abortFlag_.store(true);
+    abortEvent_.Set();
 }
 
 // ---- Logging and errors ----

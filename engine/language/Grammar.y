@@ -100,8 +100,7 @@ TGrammar::symbol_type yylex(yyscan_t scanner) { return ScanNext(scanner); }
 %type <TElseMessage> else_message
 %type <TWaitOptions> wait_tail
 %type <TFieldRef> field
-%type <TTestTail> test_tail test_unit_tail limits_tail
-%type <std::pair<TExprValue, TExprValue>> kvp_unit_part
+%type <TTestTail> test_tail test_unit_tail limits_tail kvp_unit_part
 %type <TLogOptions> log_options
 %type <TExprValue> if_head while_head elif_head_cond
 %type <IfBranches> elif_list
@@ -315,22 +314,22 @@ opt_log
 simple_statement
     /* stimulus */
     : SET_SUPPLY channel '=' lit_ref_onoff ';'
-                                        { $$ = MakeSetSupply(ctx, @1, $2, $4); }
+                                        { $$ = MakeSetSupply(ctx, $2, $4); }
     | SET_DIGITAL '[' GROUP value ',' BIT value ']' '=' lit_ref_onoff ';'
-                                        { $$ = MakeSetDigital(ctx, @1, $4, $7, {}, $10); }
+                                        { $$ = MakeSetDigital(ctx, $4, $7, {}, $10); }
     | SET_DIGITAL '[' GROUP value ',' BIT value DOTDOT value ']' '=' lit_ref_onoff ';'
-                                        { $$ = MakeSetDigital(ctx, @1, $4, $7, $9, $12); }
+                                        { $$ = MakeSetDigital(ctx, $4, $7, $9, $12); }
     | SET_DIGITAL '[' mapref ']' '=' lit_ref_onoff ';'
-                                        { $$ = MakeSetDigitalMapped(ctx, @1, $3, $6); }
+                                        { $$ = MakeSetDigitalMapped(ctx, $3, $6); }
     | SET_ANALOG channel '=' lit_ref_float ';'
-                                        { $$ = MakeSetAnalog(ctx, @1, $2, $4); }
+                                        { $$ = MakeSetAnalog(ctx, $2, $4); }
     | SET_ANALOG '[' mapref ']' '=' lit_ref_float ';'
-                                        { $$ = MakeSetAnalogMapped(ctx, @1, $3, $6); }
-    | SET_PWM channel '=' lit_ref ';'   { $$ = MakeSetPwm(ctx, @1, $2, $4); }
-    | SET_USB channel '=' lit_ref ';'   { $$ = MakeSetUsb(ctx, @1, $2, $4); }
-    | RESET_COUNTER channel ';'         { $$ = MakeResetCounter(ctx, @1, $2); }
+                                        { $$ = MakeSetAnalogMapped(ctx, $3, $6); }
+    | SET_PWM channel '=' lit_ref ';'   { $$ = MakeSetPwm(ctx, $2, $4); }
+    | SET_USB channel '=' lit_ref ';'   { $$ = MakeSetUsb(ctx, $2, $4); }
+    | RESET_COUNTER channel ';'         { $$ = MakeResetCounter(ctx, $2); }
     | SET_SERIALFIELD channel field '=' value ';'
-                                        { $$ = MakeSetSerialField(ctx, @1, $2, $3, $5); }
+                                        { $$ = MakeSetSerialField(ctx, $2, $3, $5); }
     | SET_KVP '[' text ']' '=' value ',' UNIT '=' text ';'
                                         { $$ = MakeSetKvp(ctx, @1, $3, $6, $10, 0); }
     | SET_KVP '[' text ']' '=' value ',' UNIT '=' text ',' TAG '=' set_kvp_tag ';'
@@ -607,9 +606,9 @@ bit_range
     ;
 
 wait_tail
-    : else_message                      { TElseMessage e = $1; $$.mode = e.mode; $$.message = std::move(e.message); }
+    : else_message                      { $$.reaction = $1; }
     | ',' PACKETS '=' value else_message
-                                        { $$.packets = $4; TElseMessage e = $5; $$.mode = e.mode; $$.message = std::move(e.message); }
+                                        { $$.packets = $4; $$.reaction = $5; }
     ;
 
 log_options
@@ -624,49 +623,44 @@ log_options
 
 test_statement
     : TEST_SUPPLYCURRENT channel test_tail
-                                        { $$ = MakeTestSupplyCurrent(ctx, @1, $2, $3); }
-    | TEST_DIGITAL channel test_tail    { $$ = MakeTestDigital(ctx, @1, $2, {}, $3); }
+                                        { $$ = MakeTestSupplyCurrent(ctx, $2, $3); }
+    | TEST_DIGITAL channel test_tail    { $$ = MakeTestDigital(ctx, $2, {}, $3); }
     | TEST_DIGITAL '[' value DOTDOT value ']' test_tail
-                                        { $$ = MakeTestDigital(ctx, @1, $3, $5, $7); }
+                                        { $$ = MakeTestDigital(ctx, $3, $5, $7); }
     | TEST_DIGITAL '[' mapref ']' test_tail
-                                        { $$ = MakeTestDigitalMapped(ctx, @1, $3, $5); }
+                                        { $$ = MakeTestDigitalMapped(ctx, $3, $5); }
     | TEST_ANALOG channel test_unit_tail
-                                        { $$ = MakeTestAnalog(ctx, @1, $2, $3); }
+                                        { $$ = MakeTestAnalog(ctx, $2, $3); }
     | TEST_ANALOG '[' mapref ']' test_unit_tail
-                                        { $$ = MakeTestAnalogMapped(ctx, @1, $3, $5); }
-    | TEST_COUNTER channel test_tail    { $$ = MakeTestCounter(ctx, @1, $2, $3); }
+                                        { $$ = MakeTestAnalogMapped(ctx, $3, $5); }
+    | TEST_COUNTER channel test_tail    { $$ = MakeTestCounter(ctx, $2, $3); }
     | TEST_SERIALFIELD channel '[' field ']' test_unit_tail
-                                        { $$ = MakeTestSerialField(ctx, @1, $2, $4, $6); }
-    | TEST_TIME test_tail               { $$ = MakeTestTime(ctx, @1, $2); }
+                                        { $$ = MakeTestSerialField(ctx, $2, $4, $6); }
+    | TEST_TIME test_tail               { $$ = MakeTestTime(ctx, $2); }
     | TEST_LIMITS channel ON text limits_tail
-                                        { $$ = MakeTestLimits(ctx, @1, $2, $4, $5); }
+                                        { $$ = MakeTestLimits(ctx, $2, $4, $5); }
     ;
 
 test_tail
     : kvp_part                          { $$.kvp = $1; }
     | EXPECT cond opt_else kvp_part     { $$.condition = $2; $$.mode = $3; $$.kvp = $4; }
     | EXPECT cond opt_else ',' STRING kvp_part
-                                        { $$.condition = $2; $$.mode = $3; $$.hasMessage = true; $$.message = $5;
-                                          $$.kvp = $6; }
+                                        { $$.condition = $2; $$.mode = $3; $$.message = $5; $$.kvp = $6; }
     ;
 
 test_unit_tail
-    : kvp_unit_part                     { auto p = $1; $$.kvp = std::move(p.first); $$.unit = std::move(p.second); }
+    : kvp_unit_part                     { $$ = $1; }
     | EXPECT cond opt_else kvp_unit_part
-                                        { $$.condition = $2; $$.mode = $3;
-                                          auto p = $4; $$.kvp = std::move(p.first); $$.unit = std::move(p.second); }
+                                        { $$ = $4; $$.condition = $2; $$.mode = $3; }
     | EXPECT cond opt_else ',' STRING kvp_unit_part
-                                        { $$.condition = $2; $$.mode = $3; $$.hasMessage = true; $$.message = $5;
-                                          auto p = $6; $$.kvp = std::move(p.first); $$.unit = std::move(p.second); }
+                                        { $$ = $6; $$.condition = $2; $$.mode = $3; $$.message = $5; }
     ;
 
 limits_tail
-    : kvp_unit_part                     { auto p = $1; $$.kvp = std::move(p.first); $$.unit = std::move(p.second); }
-    | ELSE mode kvp_unit_part           { $$.mode = $2;
-                                          auto p = $3; $$.kvp = std::move(p.first); $$.unit = std::move(p.second); }
+    : kvp_unit_part                     { $$ = $1; }
+    | ELSE mode kvp_unit_part           { $$ = $3; $$.mode = $2; }
     | ELSE mode ',' STRING kvp_unit_part
-                                        { $$.mode = $2; $$.hasMessage = true; $$.message = $4;
-                                          auto p = $5; $$.kvp = std::move(p.first); $$.unit = std::move(p.second); }
+                                        { $$ = $5; $$.mode = $2; $$.message = $4; }
     ;
 
 kvp_part
@@ -674,10 +668,11 @@ kvp_part
     | ',' KVP '=' text                  { $$ = $4; }
     ;
 
+/* The key-value name and unit of a tail. */
 kvp_unit_part
     : %empty                            { }
     | ',' KVP '=' text ',' UNIT '=' text
-                                        { $$ = std::make_pair($4, $8); }
+                                        { $$.kvp = $4; $$.unit = $8; }
     ;
 
 field
@@ -722,12 +717,12 @@ i2c_read
     ;
 
 program_statement
-    : PROGRAM '[' int_lit ']'           { $$ = MakeProgram(ctx, @1, $3, {}, -1); }
-    | PROGRAM '[' int_lit ']' '=' text  { $$ = MakeProgram(ctx, @1, $3, $6, -1); }
+    : PROGRAM '[' int_lit ']'           { $$ = MakeProgram(ctx, $3, {}, -1); }
+    | PROGRAM '[' int_lit ']' '=' text  { $$ = MakeProgram(ctx, $3, $6, -1); }
     | PROGRAM '[' int_lit ']' '=' text ',' TYPE '=' PRODUCTION
-                                        { $$ = MakeProgram(ctx, @1, $3, $6, 1); }
+                                        { $$ = MakeProgram(ctx, $3, $6, 1); }
     | PROGRAM '[' int_lit ']' '=' text ',' TYPE '=' TEST
-                                        { $$ = MakeProgram(ctx, @1, $3, $6, 0); }
+                                        { $$ = MakeProgram(ctx, $3, $6, 0); }
     ;
 
 ask_statement
@@ -830,7 +825,7 @@ packet_byte_order
     ;
 
 packet_file_head
-    : '[' PACKETDEFINITIONS ']'         { PacketFileBegin(ctx, @2); }
+    : '[' PACKETDEFINITIONS ']'         { PacketFileBegin(ctx); }
     ;
 
 endianness

@@ -157,14 +157,15 @@ void TParseContext::ParseErrorAt(const TSourcePos& where, const std::string& mes
 void TParseContext::ReportParseError(int32_t column, const std::string& message) {
     std::string line = scan_.lineText;
     std::replace(line.begin(), line.end(), '\t', ' ');
-    const std::string text = platform::Format(message::kParseError, line.c_str(), column, "^", fileName_.c_str(),
-                                              scan_.line, column, message.c_str());
-    interpreter_.Log(platform::ToUtf16(text), kLogExplain, 0, 0, false);
-    interpreter_.ReportError(kAbort, result::kSuccess, nullptr, u"");
+    StopWith(platform::Format(message::kParseError, line.c_str(), column, "^", fileName_.c_str(), scan_.line, column,
+                              message.c_str()));
 }
 
 void TParseContext::LineError(const std::u16string& message) {
-    const std::string text = platform::Format(message::kLineError, scan_.line, platform::ToUtf8(message).c_str());
+    StopWith(platform::Format(message::kLineError, scan_.line, platform::ToUtf8(message).c_str()));
+}
+
+void TParseContext::StopWith(const std::string& text) {
     interpreter_.Log(platform::ToUtf16(text), kLogExplain, 0, 0, false);
     interpreter_.ReportError(kAbort, result::kSuccess, nullptr, u"");
 }

@@ -95,6 +95,8 @@ private:
     bool RunsAtOnce() const { return blockLines_.empty() && mode_ == TParseMode::Execute; }
     TExprValue Bounded(ExpressionPtr node, int32_t depth);
     void ReportParseError(int32_t column, const std::string& message);
+    // Logs the finished error text and stops the script.
+    void StopWith(const std::string& text);
 
     TInterpreter& interpreter_;
     TScanState& scan_;

@@ -62,8 +62,7 @@ struct TElseMessage {
 // the failure reaction and message.
 struct TWaitOptions {
     TExprValue packets;
-    int32_t mode = kContinue;
-    std::string message;
+    TElseMessage reaction;
 };
 
 // A field of the serial packet: name, bit (-1 the whole field) and packet
@@ -74,13 +73,12 @@ struct TFieldRef {
     int32_t packet = -1;
 };
 
-// What follows the head of a TEST statement: the EXPECT condition (or the
-// limit name of TEST_LIMITS), the failure reaction, the failure message and
-// the key-value name and unit.
+// What follows the head of a TEST statement: the EXPECT condition (none for
+// TEST_LIMITS), the failure reaction, the failure message (empty for none)
+// and the key-value name and unit.
 struct TTestTail {
     TExprValue condition;
     int32_t mode = kContinue;
-    bool hasMessage = false;
     std::string message;
     TExprValue kvp;
     TExprValue unit;

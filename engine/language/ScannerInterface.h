@@ -7,8 +7,6 @@
 #include "Grammar.hpp"
 #include "language/ScanState.h"
 
-
-
 namespace calvex::language {
 
 // A failure that ends the scan (no memory for the input buffer).

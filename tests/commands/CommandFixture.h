@@ -52,6 +52,15 @@ protected:
         for (const std::string& text : recorder.Texts(4)) texts.push_back(text);
         return texts;
     }
+    // Runs `script` and checks the session result, the statement lines and
+    // an explanation line unless `explanation` is empty.
+    void ExpectRun(const char* script, int result, const std::vector<std::string>& lines, const char* explanation) {
+        EXPECT_EQ(result, Run(script)) << script;
+        EXPECT_THAT(StatementLines(), ::testing::ElementsAreArray(lines)) << script;
+        if (*explanation) {
+            EXPECT_THAT(Explanations(), ::testing::Contains(explanation)) << script;
+        }
+    }
 
     RecordingDriver* driver = nullptr;
 

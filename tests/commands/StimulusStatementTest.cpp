@@ -20,12 +20,8 @@ class StimulusTable : public CommandFixture, public ::testing::WithParamInterfac
 
 TEST_P(StimulusTable, CallsTheBoardAndLogs) {
     const StimulusCase& c = GetParam();
-    EXPECT_EQ(c.result, Run(c.script)) << c.script;
-    EXPECT_THAT(StatementLines(), ElementsAreArray(c.lines)) << c.script;
+    ExpectRun(c.script, c.result, c.lines, c.explanation);
     EXPECT_THAT(driver->Calls(), ElementsAreArray(c.calls)) << c.script;
-    if (*c.explanation) {
-        EXPECT_THAT(Explanations(), Contains(c.explanation));
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,6 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
 using ::testing::Not;
 
 struct TestCase {
@@ -17,17 +16,19 @@ struct TestCase {
     const char* explanation;  // an explanation line, or ""
 };
 
-class DigitalTable : public CommandFixture, public ::testing::WithParamInterface<TestCase> {};
-
-TEST_P(DigitalTable, ReadsTheWordAndJudgesIt) {
-    const TestCase& c = GetParam();
-    for (int32_t answer : c.answers) driver->Answer("TestDigital", answer);
-    EXPECT_EQ(c.result, Run(c.script)) << c.script;
-    EXPECT_THAT(StatementLines(), ElementsAreArray(c.lines)) << c.script;
-    if (*c.explanation) {
-        EXPECT_THAT(Explanations(), Contains(c.explanation));
+class MeasurementTable : public CommandFixture, public ::testing::WithParamInterface<TestCase> {
+protected:
+    // Queues the case's answers of `operation` and runs the case.
+    void RunCase(const char* operation) {
+        const TestCase& c = GetParam();
+        for (int32_t answer : c.answers) driver->Answer(operation, answer);
+        ExpectRun(c.script, c.result, c.lines, c.explanation);
     }
-}
+};
+
+class DigitalTable : public MeasurementTable {};
+
+TEST_P(DigitalTable, ReadsTheWordAndJudgesIt) { RunCase("TestDigital"); }
 
 INSTANTIATE_TEST_SUITE_P(
     TestDigital, DigitalTable,
@@ -65,17 +66,12 @@ TEST_F(CommandFixture, OnlyTheFirstTestAfterAnotherStatementWaitsForAFreshSample
     EXPECT_THAT(waits, ElementsAre(true, false, true, false, true, false, false, false));
 }
 
-class AnalogTable : public CommandFixture, public ::testing::WithParamInterface<TestCase> {};
+class AnalogTable : public MeasurementTable {};
 
 TEST_P(AnalogTable, JudgesAndReacts) {
-    const TestCase& c = GetParam();
-    for (int32_t answer : c.answers) driver->Answer("TestAnalog", answer);
-    EXPECT_EQ(c.result, Run(c.script)) << c.script;
-    EXPECT_THAT(StatementLines(), ElementsAreArray(c.lines)) << c.script;
-    if (*c.explanation) {
-        EXPECT_THAT(Explanations(), Contains(c.explanation));
-    }
-    EXPECT_THAT(recorder.Texts(), Contains(c.result == 0 ? "\n***    PASSED    ***\n" : "\n***    FAILED    ***\n"));
+    RunCase("TestAnalog");
+    const char* verdict = GetParam().result == 0 ? "\n***    PASSED    ***\n" : "\n***    FAILED    ***\n";
+    EXPECT_THAT(recorder.Texts(), Contains(verdict));
 }
 
 INSTANTIATE_TEST_SUITE_P(

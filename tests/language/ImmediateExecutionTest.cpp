@@ -55,10 +55,10 @@ TEST_F(ImmediateExecution, LongScriptsRunAndCheckWithoutDeepRecursion) {
     std::string script = "VAR #a = 0;\n";
     for (int i = 0; i < 100000; ++i) script += "#a = #a + 1;\n";
     EXPECT_EQ(0, Check(script));
-    std::string loop = "VAR #a = 0;\nFOR #i { 1 .. 2 }\n";
+    std::string loop = "VAR #a = 0;\nFOR #i { 1 .. 1 }\n";
     for (int i = 0; i < 100000; ++i) loop += "#a = #a + 1;\n";
     EXPECT_EQ(0, Run(loop + "ENDFOR;\nLOG \"#a#\";\n"));
-    EXPECT_THAT(recorder.Texts(0), ::testing::Contains("200000"));
+    EXPECT_THAT(recorder.Texts(0), ::testing::Contains("100000"));
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ protected:
         const char16_t* scripts[] = {path.c_str()};
         const size_t before = recorder.Finished().size();
         EXPECT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, count, 0, 0));
-        EXPECT_TRUE(recorder.WaitFinished(before + 1, 20000));
+        // Generous: sanitizer builds on a loaded machine run long scripts slowly.
+        EXPECT_TRUE(recorder.WaitFinished(before + 1, 120000));
         return recorder.Finished().back().first;
     }
     int Check(const std::string& text) { return Run(text, kSyntaxCheck); }

@@ -74,6 +74,11 @@ TEST_F(VariableStatements, LogLevelsFollowRecord) {
     EXPECT_THAT(recorder.Texts(0), Contains("plain"));
 }
 
+TEST_F(VariableStatements, TheDefaultIsEvaluatedOnceForValueAndLine) {
+    Run("VAR #z = 1 / 0;\n");
+    EXPECT_EQ(1u, LinesWith("Division by zero").size());
+}
+
 TEST_F(VariableStatements, MapCommandModeRunsOnlyMaps) {
     const std::u16string path = platform::ToUtf16(Write("maps.tdl", "MAP $M ON ANALOG IN 1;\nWAITMS 60000;\n"));
     ASSERT_EQ(1, velExecuteMapCommands(handle, path.c_str(), u""));

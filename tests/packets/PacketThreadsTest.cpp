@@ -12,6 +12,7 @@ namespace calvex::test {
 namespace {
 
 constexpr int kRounds = 20000;
+constexpr int kMinBuilds = 100;
 
 // Every byte of the value is k, so a torn copy shows two different bytes.
 int32_t Uniform(int k) { return static_cast<int32_t>(0x01010101u * static_cast<uint32_t>(k & 0xFF)); }
@@ -32,19 +33,22 @@ TEST(PacketThreads, BuildWhileFieldsAreWrittenNeverTears) {
     h.Finalize();
 
     std::atomic<bool> done{false};
+    std::atomic<int> built{0};
     std::thread writer([&] {
-        for (int k = 0; k < kRounds; ++k) h.SetFieldInt(1, u"V", Uniform(k));
+        // Writes go on until the builder has overlapped them for a while, so
+        // a quick writer cannot finish before the first build.
+        for (int k = 0; k < kRounds || built.load() < kMinBuilds; ++k) h.SetFieldInt(1, u"V", Uniform(k));
         done.store(true);
     });
-    int torn = 0, built = 0;
+    int torn = 0;
     while (!done.load()) {
         uint8_t out[8];
         if (h.BuildTxPacket(out, sizeof out) != 5) continue;
-        ++built;
+        built.fetch_add(1);
         if (!AllBytesEqual(out, 4) || out[4] != 0) ++torn;   // XOR of four equal bytes is 0
     }
     writer.join();
-    EXPECT_GT(built, 0);
+    EXPECT_GT(built.load(), 0);
     EXPECT_EQ(torn, 0);
 }
 

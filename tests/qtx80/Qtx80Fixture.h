@@ -1,5 +1,6 @@
 // A QTX80 driver against the simulated QTX80 over a pseudo-terminal, with
-// the packets on the simulator's wire and the host callbacks recorded.
+// the packets on the simulator's wire and the host callbacks recorded; and
+// the helpers the tests without a board share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@ using qtxsim::Bytes;
 
 // A payload with its checksum byte, as the link hands it to the driver.
 inline Bytes WithChecksum(Bytes payload) { return qtxsim::FrameContent(payload, true); }
+
+// One driver operation of a table of cases, giving its result.
+using Op = std::function<int32_t(TQtx80&)>;
 
 // Packets that reached the simulator, waited for with a condition variable.
 class Wire {

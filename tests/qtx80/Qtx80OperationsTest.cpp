@@ -2,16 +2,12 @@
 // board: commands are queued unawaited and read back from the queue.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
-#include "SimFrame.h"
-#include "qtx80/Qtx80.h"
+#include "Qtx80Fixture.h"
 
 namespace calvex::test {
 namespace {
-
-using Op = std::function<int32_t(TQtx80&)>;
 
 struct Case {
     const char* what;
@@ -22,10 +18,6 @@ struct Case {
 
 class Operations : public ::testing::Test {
 protected:
-    void Feed(qtxsim::Bytes payload) {
-        const qtxsim::Bytes p = qtxsim::FrameContent(payload, true);
-        d.DispatchReply(p.data(), static_cast<int32_t>(p.size()));
-    }
     TQtx80 d{nullptr, nullptr};
 };
 

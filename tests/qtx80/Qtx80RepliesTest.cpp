@@ -1,20 +1,12 @@
 // The QTX80's reply decoders, fed directly: every layout, the length checks
 // per letter, acknowledgements and the host callbacks.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "Qtx80Model.h"
-#include "SimFrame.h"
-#include "qtx80/Qtx80.h"
+#include "Qtx80Fixture.h"
 
 namespace calvex::test {
 namespace {
-
-using qtxsim::Bytes;
-
-Bytes WithChecksum(Bytes payload) { return qtxsim::FrameContent(payload, true); }
 
 struct Calls {
     std::vector<std::string> log;

@@ -44,6 +44,8 @@ TEST_F(QtxUart, ReceivedDataByLineAndByCount) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(count)), "world");
     count = sizeof buffer;
     EXPECT_EQ(driver->UartRead(1, 1000, buffer, &count, 0), kHwNoEolMode);
+    // The data is readable before the receive thread has counted its packet.
+    ASSERT_TRUE(events.WaitFor(events.received, 2, 2000));
     EXPECT_EQ(driver->Uart().Packets(), 2);
 }
 

@@ -8,8 +8,6 @@
 namespace calvex::test {
 namespace {
 
-using Op = std::function<int32_t(TQtx80&)>;
-
 struct WireCase {
     const char* what;
     Op op;

@@ -49,7 +49,7 @@ void AddChecksumField(TParseContext& ctx, TPacketKind kind, const std::string& n
 
 }  // namespace
 
-void PacketFileBegin(TParseContext& ctx, const TSourcePos&) { PacketByteOrder(ctx, TPacketHandler::MostSignificantFirst); }
+void PacketFileBegin(TParseContext& ctx) { PacketByteOrder(ctx, TPacketHandler::MostSignificantFirst); }
 
 void PacketByteOrder(TParseContext& ctx, int32_t byteOrder) {
     TPacketHandler* packets = Packets(ctx);

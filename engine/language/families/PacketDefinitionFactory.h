@@ -11,7 +11,7 @@ namespace calvex::language {
 class TParseContext;
 
 // A new description replaces the old one completely.
-void PacketFileBegin(TParseContext& ctx, const TSourcePos& where);
+void PacketFileBegin(TParseContext& ctx);
 // ENDIANESS: 0 MSBYTE_FIRST, 1 LSBYTE_FIRST.
 void PacketByteOrder(TParseContext& ctx, int32_t byteOrder);
 void PacketFileEnd(TParseContext& ctx);

@@ -45,52 +45,50 @@ std::optional<TMapEntry> ResolveMap(TParseContext& ctx, const std::string& map, 
     return *entry;
 }
 
-CmdPtr MakeSetSupply(TParseContext& ctx, const TSourcePos&, TExprValue channel, TExprValue value) {
+CmdPtr MakeSetSupply(TParseContext& ctx, TExprValue channel, TExprValue value) {
     return ctx.Build<TSetSupplyCmd>(std::move(channel.node), std::move(value.node));
 }
 
-CmdPtr MakeSetDigital(TParseContext& ctx, const TSourcePos&, TExprValue group, TExprValue firstBit,
-                      TExprValue lastBit, TExprValue value) {
+CmdPtr MakeSetDigital(TParseContext& ctx, TExprValue group, TExprValue firstBit, TExprValue lastBit, TExprValue value) {
     return ctx.Build<TSetDigitalCmd>(std::move(group.node), std::move(firstBit.node), std::move(lastBit.node),
                                      std::move(value.node));
 }
 
-CmdPtr MakeSetDigitalMapped(TParseContext& ctx, const TSourcePos&, std::string map, TExprValue value) {
+CmdPtr MakeSetDigitalMapped(TParseContext& ctx, std::string map, TExprValue value) {
     const std::optional<TMapEntry> entry = ResolveMap(ctx, map, kDigitalOutput);
     if (!entry) return nullptr;
     return ctx.Build<TSetDigitalCmd>(ctx.Constant(entry->group).node, ctx.Constant(entry->firstBit).node,
                                      ctx.Constant(entry->lastBit).node, std::move(value.node));
 }
 
-CmdPtr MakeSetAnalog(TParseContext& ctx, const TSourcePos&, TExprValue channel, TExprValue value) {
+CmdPtr MakeSetAnalog(TParseContext& ctx, TExprValue channel, TExprValue value) {
     return ctx.Build<TSetAnalogCmd>(std::move(channel.node), std::move(value.node));
 }
 
-CmdPtr MakeSetAnalogMapped(TParseContext& ctx, const TSourcePos&, std::string map, TExprValue value) {
+CmdPtr MakeSetAnalogMapped(TParseContext& ctx, std::string map, TExprValue value) {
     const std::optional<TMapEntry> entry = ResolveMap(ctx, map, kAnalogOutput);
     if (!entry) return nullptr;
     return ctx.Build<TSetAnalogCmd>(ctx.Constant(entry->channel).node, std::move(value.node));
 }
 
-CmdPtr MakeSetPwm(TParseContext& ctx, const TSourcePos&, TExprValue channel, TExprValue value) {
+CmdPtr MakeSetPwm(TParseContext& ctx, TExprValue channel, TExprValue value) {
     return ctx.Build<TSetPwmCmd>(std::move(channel.node), std::move(value.node));
 }
 
-CmdPtr MakeSetUsb(TParseContext& ctx, const TSourcePos&, TExprValue channel, TExprValue value) {
+CmdPtr MakeSetUsb(TParseContext& ctx, TExprValue channel, TExprValue value) {
     return ctx.Build<TSetUsbCmd>(std::move(channel.node), std::move(value.node));
 }
 
-CmdPtr MakeProgram(TParseContext& ctx, const TSourcePos&, int32_t channel, TExprValue image, int32_t type) {
+CmdPtr MakeProgram(TParseContext& ctx, int32_t channel, TExprValue image, int32_t type) {
     // Without TYPE the script programs the test image.
     return ctx.Build<TProgramCmd>(channel, std::move(image.node), type == kProductionType);
 }
 
-CmdPtr MakeResetCounter(TParseContext& ctx, const TSourcePos&, TExprValue channel) {
+CmdPtr MakeResetCounter(TParseContext& ctx, TExprValue channel) {
     return ctx.Build<TResetCounterCmd>(std::move(channel.node));
 }
 
-CmdPtr MakeSetSerialField(TParseContext& ctx, const TSourcePos&, TExprValue channel, TFieldRef field,
-                          TExprValue value) {
+CmdPtr MakeSetSerialField(TParseContext& ctx, TExprValue channel, TFieldRef field, TExprValue value) {
     // Only the transmit packet is written; a packet prefix names no other.
     return ctx.Build<TSetSerialFieldCmd>(std::move(channel.node), platform::ToUtf16(field.name), field.bit,
                                          std::move(value.node));

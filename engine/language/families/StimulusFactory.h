@@ -19,23 +19,21 @@ class TParseContext;
 // silently (the name check has seen its MAP).
 std::optional<TMapEntry> ResolveMap(TParseContext& ctx, const std::string& map, MapKind required);
 
-CmdPtr MakeSetSupply(TParseContext& ctx, const TSourcePos& where, TExprValue channel, TExprValue value);
+CmdPtr MakeSetSupply(TParseContext& ctx, TExprValue channel, TExprValue value);
 // `lastBit` is absent for a single bit.
-CmdPtr MakeSetDigital(TParseContext& ctx, const TSourcePos& where, TExprValue group, TExprValue firstBit,
-                      TExprValue lastBit, TExprValue value);
+CmdPtr MakeSetDigital(TParseContext& ctx, TExprValue group, TExprValue firstBit, TExprValue lastBit, TExprValue value);
 // The map (a digital output) is resolved when the statement is built.
-CmdPtr MakeSetDigitalMapped(TParseContext& ctx, const TSourcePos& where, std::string map, TExprValue value);
-CmdPtr MakeSetAnalog(TParseContext& ctx, const TSourcePos& where, TExprValue channel, TExprValue value);
+CmdPtr MakeSetDigitalMapped(TParseContext& ctx, std::string map, TExprValue value);
+CmdPtr MakeSetAnalog(TParseContext& ctx, TExprValue channel, TExprValue value);
 // The map (an analog output) is resolved when the statement is built.
-CmdPtr MakeSetAnalogMapped(TParseContext& ctx, const TSourcePos& where, std::string map, TExprValue value);
-CmdPtr MakeSetPwm(TParseContext& ctx, const TSourcePos& where, TExprValue channel, TExprValue value);
-CmdPtr MakeSetUsb(TParseContext& ctx, const TSourcePos& where, TExprValue channel, TExprValue value);
+CmdPtr MakeSetAnalogMapped(TParseContext& ctx, std::string map, TExprValue value);
+CmdPtr MakeSetPwm(TParseContext& ctx, TExprValue channel, TExprValue value);
+CmdPtr MakeSetUsb(TParseContext& ctx, TExprValue channel, TExprValue value);
 // `image` is absent without "= text"; `type` is -1 without TYPE, 1 PRODUCTION,
 // 0 TEST.
-CmdPtr MakeProgram(TParseContext& ctx, const TSourcePos& where, int32_t channel, TExprValue image, int32_t type);
-CmdPtr MakeResetCounter(TParseContext& ctx, const TSourcePos& where, TExprValue channel);
-CmdPtr MakeSetSerialField(TParseContext& ctx, const TSourcePos& where, TExprValue channel, TFieldRef field,
-                          TExprValue value);
+CmdPtr MakeProgram(TParseContext& ctx, int32_t channel, TExprValue image, int32_t type);
+CmdPtr MakeResetCounter(TParseContext& ctx, TExprValue channel);
+CmdPtr MakeSetSerialField(TParseContext& ctx, TExprValue channel, TFieldRef field, TExprValue value);
 // `tag`: NONE 0, PASSED 1, FAILED 2, LIMIT 3.
 CmdPtr MakeSetKvp(TParseContext& ctx, const TSourcePos& where, TExprValue key, TExprValue value, TExprValue unit,
                   int32_t tag);

@@ -9,22 +9,19 @@ namespace calvex::language {
 
 class TParseContext;
 
-CmdPtr MakeTestSupplyCurrent(TParseContext& ctx, const TSourcePos& where, TExprValue channel, TTestTail tail);
+CmdPtr MakeTestSupplyCurrent(TParseContext& ctx, TExprValue channel, TTestTail tail);
 // `last` is absent for one input.
-CmdPtr MakeTestDigital(TParseContext& ctx, const TSourcePos& where, TExprValue first, TExprValue last,
-                       TTestTail tail);
+CmdPtr MakeTestDigital(TParseContext& ctx, TExprValue first, TExprValue last, TTestTail tail);
 // The map (a digital input) is resolved when the statement is built.
-CmdPtr MakeTestDigitalMapped(TParseContext& ctx, const TSourcePos& where, std::string map, TTestTail tail);
-CmdPtr MakeTestAnalog(TParseContext& ctx, const TSourcePos& where, TExprValue channel, TTestTail tail);
+CmdPtr MakeTestDigitalMapped(TParseContext& ctx, std::string map, TTestTail tail);
+CmdPtr MakeTestAnalog(TParseContext& ctx, TExprValue channel, TTestTail tail);
 // The map (an analog input) is resolved when the statement is built.
-CmdPtr MakeTestAnalogMapped(TParseContext& ctx, const TSourcePos& where, std::string map, TTestTail tail);
-CmdPtr MakeTestCounter(TParseContext& ctx, const TSourcePos& where, TExprValue channel, TTestTail tail);
-CmdPtr MakeTestSerialField(TParseContext& ctx, const TSourcePos& where, TExprValue channel, TFieldRef field,
-                           TTestTail tail);
-CmdPtr MakeTestTime(TParseContext& ctx, const TSourcePos& where, TTestTail tail);
+CmdPtr MakeTestAnalogMapped(TParseContext& ctx, std::string map, TTestTail tail);
+CmdPtr MakeTestCounter(TParseContext& ctx, TExprValue channel, TTestTail tail);
+CmdPtr MakeTestSerialField(TParseContext& ctx, TExprValue channel, TFieldRef field, TTestTail tail);
+CmdPtr MakeTestTime(TParseContext& ctx, TTestTail tail);
 // `limitName` is the operand in brackets, `value` the one after ON; the
 // tail carries no condition.
-CmdPtr MakeTestLimits(TParseContext& ctx, const TSourcePos& where, TExprValue limitName, TExprValue value,
-                      TTestTail tail);
+CmdPtr MakeTestLimits(TParseContext& ctx, TExprValue limitName, TExprValue value, TTestTail tail);
 
 }  // namespace calvex::language

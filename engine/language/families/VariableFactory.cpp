@@ -42,8 +42,8 @@ namespace {
 template <typename T>
 CmdPtr MakeWaitPacket(TParseContext& ctx, TExprValue board, TExprValue timeout, TWaitOptions options) {
     ExpressionPtr count = options.packets ? std::move(options.packets.node) : ctx.Constant(1).node;
-    return ctx.Build<T>(std::move(board.node), std::move(timeout.node), std::move(count), options.mode,
-                        platform::ToUtf16(options.message));
+    return ctx.Build<T>(std::move(board.node), std::move(timeout.node), std::move(count), options.reaction.mode,
+                        platform::ToUtf16(options.reaction.message));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/ResultCodes.h"
 #include "interpreter/Interpreter.h"
 
 namespace calvex {
 namespace {
-constexpr ResultCode kCommandAborted = -4;
 constexpr int kWaitedFully = 2;
 }  // namespace
 
@@ -21,8 +21,7 @@ bool TWaitMsCmd::ExecuteOne(int) {
     LogFormat(kLogStatement, false, "(%3d) WAITMS %d ms", Line(), delay);
     Interpreter()->SetLastCategory(kCategoryFlow);
     if (waited == kWaitedFully) return true;
-    ReportFailure(kAbort, kCommandAborted);
-    return false;
+    return ReportFailure(kAbort, kHwAborted);
 }
 
 }  // namespace calvex

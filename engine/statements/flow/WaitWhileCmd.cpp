@@ -53,8 +53,7 @@ bool TWaitWhileCmd::Fail() {
         LogLine(message_, kLogFailure, true);
         code = result::kMessageLogged;
     }
-    ReportFailure(mode_, code);
-    return Continues(mode_);
+    return ReportFailure(mode_, code);
 }
 
 }  // namespace calvex

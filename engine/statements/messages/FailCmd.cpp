@@ -1,14 +1,12 @@
 #include "statements/messages/FailCmd.h"
 
 #include "interpreter/Interpreter.h"
-#include "platform/Clock.h"
 #include "platform/Text.h"
 
 namespace calvex {
 
 namespace {
 constexpr ResultCode kFailStatement = 7;  // no message of its own: the script's is logged
-constexpr int32_t kErrorSet = 2;
 }  // namespace
 
 TFailCmd::TFailCmd(TInterpreter* interpreter, ExpressionPtr message, int32_t mode, int32_t indent)
@@ -19,11 +17,10 @@ bool TFailCmd::ExecuteOne(int) {
     const std::u16string text = message_->GetStringValue(kNoIndex);
     if (!PassBreakpoint()) return false;
     LogFormat(kLogStatement, false, "(%3d) FAIL \"%s\" INDENT = %d", Line(), platform::ToUtf8(text).c_str(), indent_);
-    Interpreter()->Log(text, kLogFailure, indent_, platform::TickCount(), true);
+    Interpreter()->Log(text, kLogFailure, indent_, 0, true);
     Interpreter()->SetLastCategory(kCategoryFlow);
-    if (mode_ != kIgnore) Interpreter()->SetErrorSymbols(kErrorSet);
-    ReportFailure(mode_, kFailStatement);
-    return Continues(mode_);
+    if (mode_ != kIgnore) Interpreter()->SetErrorSymbols(kErrorTestFailed);
+    return ReportFailure(mode_, kFailStatement);
 }
 
 }  // namespace calvex

@@ -1,7 +1,6 @@
 #include "statements/messages/LogCmd.h"
 
 #include "interpreter/Interpreter.h"
-#include "platform/Clock.h"
 #include "platform/Text.h"
 
 namespace calvex {
@@ -15,7 +14,7 @@ bool TLogCmd::ExecuteOne(int) {
     LogFormat(kLogStatement, false, "(%3d) LOG \"%s\" INDENT = %d\t", Line(), platform::ToUtf8(text).c_str(),
               indent_);
     // An empty or failing interpolation writes nothing and stops the chain.
-    return Interpreter()->Log(text, level_, indent_, platform::TickCount(), true);
+    return Interpreter()->Log(text, level_, indent_, 0, true);
 }
 
 }  // namespace calvex

@@ -1,9 +1,8 @@
 #include "statements/stimulus/SetDigitalCmd.h"
 
 #include "host/TesterHardware.h"
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
-#include "statements/StatementMessages.h"
+#include "statements/BitRange.h"
 
 namespace calvex {
 
@@ -29,8 +28,7 @@ bool TSetDigitalCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     const int32_t first = firstBit_->GetIntValue(kNoIndex);
     const int32_t last = lastBit_ ? lastBit_->GetIntValue(kNoIndex) : first;
-    if (first < 1) return RejectBits(EngineStrings().Format16(message::kBitNumbering));
-    if (last < first) return RejectBits(EngineStrings().Format16(message::kBitRangeOrder, first, last));
+    if (const std::u16string error = BitRangeError(first, last); !error.empty()) return Refuse(error);
     const int32_t group = group_->GetIntValue(kNoIndex);
     const uint32_t value = Masked(value_->GetIntValue(kNoIndex), int64_t{last} - first + 1);
     Interpreter()->SetOutInt(static_cast<int32_t>(value), kNoIndex);
@@ -43,12 +41,6 @@ bool TSetDigitalCmd::ExecuteOne(int) {
         LogFormat(kLogStatement, true, "(%3d) SET_DIGITAL[G%d bit %d..%d] = 0x%x\tSuccess = %d", Line(), group, first,
                   last, value, success);
     return Conclude(code, kCategoryStimulus);
-}
-
-bool TSetDigitalCmd::RejectBits(const std::u16string& explanation) {
-    Interpreter()->Log(explanation, kLogExplain, 0, 0, true);
-    ReportFailure(kAbort, result::kMessageLogged);
-    return false;
 }
 
 }  // namespace calvex

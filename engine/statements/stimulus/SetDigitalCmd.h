@@ -16,8 +16,6 @@ protected:
     bool ExecuteOne(int quiet) override;
 
 private:
-    bool RejectBits(const std::u16string& explanation);
-
     ExpressionPtr group_;
     ExpressionPtr firstBit_;
     ExpressionPtr lastBit_;

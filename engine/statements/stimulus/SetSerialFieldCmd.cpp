@@ -27,12 +27,9 @@ bool TSetSerialFieldCmd::ExecuteOne(int) {
     const std::unique_ptr<TConstant> value = value_->Evaluate(kNoIndex);
     if (!value) return false;
     TPacketHandler* packets = Hardware().GetPacketHandler();
-    if (packets == nullptr) {
-        ReportFailure(kAbort, kHwNoPacketDefinition);
-        return false;
-    }
+    if (packets == nullptr) return ReportFailure(kAbort, kHwNoPacketDefinition);
     if (value->IsString()) {
-        if (bit_ != -1) return Explain(EngineStrings().Format16(kTextWithBit));
+        if (bit_ != -1) return Refuse(EngineStrings().Format16(kTextWithBit), kLogFailure, false);
         return WriteText(*packets, channel, value->GetStringValue(kNoIndex));
     }
     return WriteInt(*packets, channel, value->GetIntValue(kNoIndex));
@@ -41,10 +38,7 @@ bool TSetSerialFieldCmd::ExecuteOne(int) {
 bool TSetSerialFieldCmd::WriteText(TPacketHandler& packets, int32_t channel, const std::u16string& text) {
     Interpreter()->SetOutText(text, kNoIndex);
     const int32_t code = packets.SetFieldString(channel, field_, text);
-    if (code != TPacketHandler::FieldOk) {
-        ReportFailure(kAbort, code);
-        return false;
-    }
+    if (code != TPacketHandler::FieldOk) return ReportFailure(kAbort, code);
     const std::string name = platform::ToUtf8(field_);
     LogFormat(kLogStatement, true, "(%3d) SET_SERIALFIELD[%d] %s = %d", Line(), channel, name.c_str(),
               ParseInteger(text).value_or(0));
@@ -56,10 +50,7 @@ bool TSetSerialFieldCmd::WriteInt(TPacketHandler& packets, int32_t channel, int3
     if (bit_ != -1 && !ChangeBit(packets, channel, value, written)) return false;
     Interpreter()->SetOutInt(written, kNoIndex);
     const int32_t code = packets.SetFieldInt(channel, field_, written);
-    if (code != TPacketHandler::FieldOk) {
-        ReportFailure(kAbort, code);
-        return false;
-    }
+    if (code != TPacketHandler::FieldOk) return ReportFailure(kAbort, code);
     const std::string name = platform::ToUtf8(field_);
     if (bit_ == -1)
         LogFormat(kLogStatement, true, "(%3d) SET_SERIALFIELD[%d] %s = %d", Line(), channel, name.c_str(), written);
@@ -74,23 +65,14 @@ bool TSetSerialFieldCmd::ChangeBit(TPacketHandler& packets, int32_t channel, int
     // A field that cannot be read cannot be written either: its code now,
     // rather than the same message twice.
     const int32_t code = packets.GetTxFieldInt(channel, field_, &current, &size);
-    if (code != TPacketHandler::FieldOk) {
-        ReportFailure(kAbort, code);
-        return false;
-    }
+    if (code != TPacketHandler::FieldOk) return ReportFailure(kAbort, code);
     const int32_t bits = FieldBits(size);
-    if (bit_ < 0 || bit_ >= bits) return Explain(EngineStrings().Format16(message::kBitOutsideField, bit_, bits));
+    if (bit_ < 0 || bit_ >= bits)
+        return Refuse(EngineStrings().Format16(message::kBitOutsideField, bit_, bits), kLogFailure, false);
     const uint32_t mask = 1u << bit_;
     const auto field = static_cast<uint32_t>(current);
     changed = static_cast<int32_t>(value != 0 ? field | mask : field & ~mask);
     return true;
-}
-
-bool TSetSerialFieldCmd::Explain(const std::u16string& explanation) {
-    Interpreter()->Log(explanation, kLogFailure, 0, 0, true);
-    result_ = result::kMessageLogged;
-    Interpreter()->ReportError(kAbort, result::kMessageLogged, nullptr, u"");
-    return false;
 }
 
 }  // namespace calvex

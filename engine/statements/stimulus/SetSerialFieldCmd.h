@@ -25,7 +25,6 @@ private:
     // The field's current value with bit_ set (nonzero `value`) or cleared;
     // false when the field cannot be read or has no such bit (reported).
     bool ChangeBit(TPacketHandler& packets, int32_t channel, int32_t value, int32_t& changed);
-    bool Explain(const std::u16string& explanation);
 
     ExpressionPtr channel_;
     std::u16string field_;

@@ -10,8 +10,7 @@ bool TStimulusCmd::Conclude(ResultCode code, int32_t category) {
     Interpreter()->SetLastCategory(category);
     result_ = code;
     if (code == result::kSuccess) return true;
-    ReportFailure(kAbort, code);
-    return false;
+    return ReportFailure(kAbort, code);
 }
 
 }  // namespace calvex

@@ -10,7 +10,6 @@ namespace calvex {
 namespace {
 constexpr int32_t kPassed = 1;
 constexpr int32_t kFailed = 2;
-constexpr int32_t kErrorSet = 2;
 }  // namespace
 
 TJudgedTestCmd::TJudgedTestCmd(TInterpreter* interpreter, ExpressionPtr expectation, int32_t mode,
@@ -28,17 +27,16 @@ bool TJudgedTestCmd::Passes(int32_t value) {
 }
 
 bool TJudgedTestCmd::HardwareFailed(ResultCode code, const std::string& line) {
-    result_ = code;
     LogLine(platform::ToUtf16(line), kLogStatement, true);
-    Interpreter()->ReportError(kAbort, code, this, u"");
-    Interpreter()->SetErrorSymbols(kErrorSet);
+    ReportFailure(kAbort, code);
+    Interpreter()->SetErrorSymbols(kErrorTestFailed);
     return false;
 }
 
 bool TJudgedTestCmd::Conclude(int quiet, int32_t value, bool passed, const std::string& line, int32_t category,
                               int failureResource) {
     result_ = result::kSuccess;
-    Interpreter()->SetErrorSymbols(passed ? 0 : kErrorSet);
+    Interpreter()->SetErrorSymbols(passed ? 0 : kErrorTestFailed);
     ReportValue(value, passed, Interpreter()->CurrentLimitName());
     LogLine(platform::ToUtf16(line), kLogStatement, true);
     Interpreter()->SetLastCategory(category);
@@ -56,13 +54,6 @@ void TJudgedTestCmd::ReportValue(int32_t value, bool passed, const std::u16strin
     const std::u16string name = argument2_->GetStringValue(kNoIndex);
     if (name.empty()) return;
     Interpreter()->ReportKeyValue(name, IntToText(value), ReportUnit(), passed ? kPassed : kFailed, limitName, u"");
-}
-
-bool TJudgedTestCmd::RejectArgument(const std::u16string& explanation, int level, bool withStatement) {
-    Interpreter()->Log(explanation, level, 0, 0, true);
-    result_ = result::kMessageLogged;
-    Interpreter()->ReportError(kAbort, result::kMessageLogged, withStatement ? this : nullptr, u"");
-    return false;
 }
 
 std::u16string TJudgedTestCmd::ReportUnit() {

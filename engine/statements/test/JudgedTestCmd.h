@@ -34,9 +34,6 @@ protected:
                   int failureResource);
     // The key-value report of the value, when the script names a key.
     void ReportValue(int32_t value, bool passed, const std::u16string& limitName);
-    // An argument the statement cannot use: explained at `level`, the
-    // script stops.
-    bool RejectArgument(const std::u16string& explanation, int level, bool withStatement);
     // The unit of the key-value report: the UNIT operand unless the
     // statement has its own.
     virtual std::u16string ReportUnit();

@@ -3,7 +3,7 @@
 #include "host/TesterHardware.h"
 #include "interpreter/EngineStrings.h"
 #include "platform/Text.h"
-#include "statements/StatementMessages.h"
+#include "statements/BitRange.h"
 #include "statements/test/TestMessages.h"
 
 namespace calvex {
@@ -19,11 +19,9 @@ TTestDigitalCmd::TTestDigitalCmd(TInterpreter* interpreter, ExpressionPtr firstB
 bool TTestDigitalCmd::ReadOperands() {
     first_ = firstBit_->GetIntValue(kNoIndex);
     last_ = lastBit_ ? lastBit_->GetIntValue(kNoIndex) : first_;
-    if (first_ < 1) return RejectArgument(EngineStrings().Format16(message::kBitNumbering), kLogExplain, true);
-    if (first_ > last_)
-        return RejectArgument(EngineStrings().Format16(message::kBitRangeOrder, first_, last_), kLogExplain, true);
+    if (const std::u16string error = BitRangeError(first_, last_); !error.empty()) return Refuse(error);
     if (int64_t{last_} - first_ + 1 > kMaxBits)
-        return RejectArgument(EngineStrings().Format16(message::kTooManyBits, first_, last_), kLogExplain, true);
+        return Refuse(EngineStrings().Format16(message::kTooManyBits, first_, last_));
     return true;
 }
 

@@ -7,10 +7,6 @@
 
 namespace calvex {
 
-namespace {
-constexpr int32_t kErrorSet = 2;
-}  // namespace
-
 TTestLimitsCmd::TTestLimitsCmd(TInterpreter* interpreter, ExpressionPtr limitName, ExpressionPtr value, int32_t mode,
                                const std::string& message, ExpressionPtr kvp, ExpressionPtr unit)
     : TJudgedTestCmd(interpreter, nullptr, mode, message, std::move(kvp), std::move(unit)),
@@ -46,7 +42,7 @@ bool TTestLimitsCmd::ExecuteOne(int quiet) {
     ReportValue(value, passed, name);
 
     result_ = result::kSuccess;
-    interpreter.SetErrorSymbols(passed ? 0 : kErrorSet);
+    interpreter.SetErrorSymbols(passed ? 0 : kErrorTestFailed);
     interpreter.SetLastCategory(kCategoryTest);
     if (passed) return true;
     if (quiet) return false;
@@ -60,7 +56,7 @@ bool TTestLimitsCmd::ExecuteOne(int quiet) {
 
 bool TTestLimitsCmd::Undefined(int quiet, const std::u16string& name) {
     result_ = result::kLimitUndefined;
-    Interpreter()->SetErrorSymbols(kErrorSet);
+    Interpreter()->SetErrorSymbols(kErrorTestFailed);
     Interpreter()->SetLastCategory(kCategoryTest);
     if (quiet) return false;
     Interpreter()->ReportError(kAbort, result::kLimitUndefined, this, name);

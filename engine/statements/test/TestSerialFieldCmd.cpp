@@ -24,22 +24,16 @@ bool TTestSerialFieldCmd::ExecuteOne(int quiet) {
     if (!PassBreakpoint()) return false;
     const int32_t channel = channel_->GetIntValue(kNoIndex);
     TPacketHandler* packets = Hardware().GetPacketHandler();
-    if (packets == nullptr) {
-        ReportFailure(kAbort, kHwNoPacketDefinition);
-        return false;
-    }
+    if (packets == nullptr) return ReportFailure(kAbort, kHwNoPacketDefinition);
     const bool transmit = packet_ == kTransmitPacket;
     int32_t value = 0, size = 0;
     const int32_t code = transmit ? packets->GetTxFieldInt(channel, field_, &value, &size)
                                   : packets->GetRxFieldInt(channel, field_, &value, &size);
-    if (code != TPacketHandler::FieldOk) {
-        ReportFailure(kAbort, code);
-        return false;
-    }
+    if (code != TPacketHandler::FieldOk) return ReportFailure(kAbort, code);
     if (bit_ != -1) {
         const int32_t bits = FieldBits(size);
         if (bit_ < 0 || bit_ >= bits)
-            return RejectArgument(EngineStrings().Format16(message::kBitOutsideField, bit_, bits), kLogFailure, false);
+            return Refuse(EngineStrings().Format16(message::kBitOutsideField, bit_, bits), kLogFailure, false);
         value = static_cast<int32_t>((static_cast<uint32_t>(value) >> bit_) & 1u);
     }
     Interpreter()->SetInInt(value, kNoIndex);

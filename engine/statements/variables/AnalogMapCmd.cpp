@@ -19,11 +19,7 @@ bool TAnalogMapCmd::ExecuteOne(int) {
     LogFormat(kLogStatement, false, "(%3d) MAP %s ON ANALOG %s %d\tSuccess = %d", Line(), name.c_str(),
               kind_ == kAnalogOutput ? "OUT" : "IN", channel_, added ? 1 : 0);
     Interpreter()->SetLastCategory(kCategoryOther);
-    if (!added) {
-        LogLine(EngineStrings().Format16(message::kNameDefined, name.c_str()), kLogExplain, true);
-        ReportFailure(kAbort, result::kMessageLogged);
-        return false;
-    }
+    if (!added) return Refuse(EngineStrings().Format16(message::kNameDefined, name.c_str()));
     TTesterHardware& hardware = Interpreter()->GetTesterHardware();
     if (hardware.HasDriver()) {
         if (kind_ == kAnalogOutput)

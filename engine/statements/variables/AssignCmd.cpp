@@ -18,11 +18,8 @@ TAssignCmd::TAssignCmd(TInterpreter* interpreter, std::u16string name, Expressio
 
 bool TAssignCmd::ExecuteOne(int) {
     TInterpreter& interpreter = *Interpreter();
-    if (!interpreter.FindVariable(name_)) {
-        LogFormat(kLogExplain, true, message::kVariableUndefined, nameUtf8_.c_str());
-        ReportFailure(kAbort, result::kMessageLogged);
-        return false;
-    }
+    if (!interpreter.FindVariable(name_))
+        return Refuse(platform::ToUtf16(platform::Format(message::kVariableUndefined, nameUtf8_.c_str())));
     if (!PassBreakpoint()) return false;
     const std::unique_ptr<TConstant> value = NewValue();
     const int32_t index = index_ ? index_->GetIntValue(kNoIndex) : kNoIndex;

@@ -4,6 +4,7 @@
 #include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
+#include "statements/BitRange.h"
 #include "statements/StatementMessages.h"
 #include "values/MapTable.h"
 
@@ -15,8 +16,7 @@ TDigitalMapCmd::TDigitalMapCmd(TInterpreter* interpreter, std::u16string name, i
 
 // MAP runs even on a breakpoint's line: it only names things.
 bool TDigitalMapCmd::ExecuteOne(int) {
-    if (firstBit_ < 1) return Refuse(EngineStrings().Format16(message::kBitNumbering));
-    if (firstBit_ > lastBit_) return Refuse(EngineStrings().Format16(message::kBitRangeOrder, firstBit_, lastBit_));
+    if (const std::u16string error = BitRangeError(firstBit_, lastBit_); !error.empty()) return Refuse(error);
     auto entry = std::make_unique<TMapEntry>(name_, kind_, group_, firstBit_, lastBit_);
     const bool added = MapTable().Add(entry);
     const std::string name = platform::ToUtf8(name_);
@@ -39,12 +39,6 @@ bool TDigitalMapCmd::ExecuteOne(int) {
             hardware.MapDigitalIn(name_, firstBit_);
     }
     return true;
-}
-
-bool TDigitalMapCmd::Refuse(const std::u16string& explanation) {
-    LogLine(explanation, kLogExplain, true);
-    ReportFailure(kAbort, result::kMessageLogged);
-    return false;
 }
 
 }  // namespace calvex

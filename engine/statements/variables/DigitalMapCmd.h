@@ -15,8 +15,6 @@ protected:
     bool ExecuteOne(int quiet) override;
 
 private:
-    bool Refuse(const std::u16string& explanation);
-
     std::u16string name_;
     int32_t kind_;
     int32_t group_;

@@ -18,23 +18,21 @@ TVarCmd::TVarCmd(TInterpreter* interpreter, std::u16string name, ExpressionPtr d
 
 // VAR runs even on a breakpoint's line: it only declares.
 bool TVarCmd::ExecuteOne(int) {
-    if (!Interpreter()->FindVariable(name_)) {
-        Create();
-    } else if (!global_) {
-        // A repeated VAR GLOBAL (a later script of the run) keeps the value.
-        LogFormat(kLogExplain, true, message::kVariableInUse, platform::ToUtf8(name_).c_str());
-        ReportFailure(kAbort, result::kMessageLogged);
-        return false;
-    }
-    LogDeclaration();
+    const bool exists = Interpreter()->FindVariable(name_) != nullptr;
+    // A repeated VAR GLOBAL (a later script of the run) keeps the value.
+    if (exists && !global_)
+        return Refuse(platform::ToUtf16(platform::Format(message::kVariableInUse, platform::ToUtf8(name_).c_str())));
+    // Evaluated once for both the variable and the line.
+    const std::unique_ptr<TConstant> value = defaultValue_ ? defaultValue_->Evaluate(kNoIndex) : nullptr;
+    if (!exists) Create(value.get());
+    LogDeclaration(value.get());
     Interpreter()->SetLastCategory(kCategoryOther);
     return true;
 }
 
-void TVarCmd::Create() {
+void TVarCmd::Create(TConstant* value) {
     TInterpreter& interpreter = *Interpreter();
-    if (defaultValue_) {
-        const std::unique_ptr<TConstant> value = defaultValue_->Evaluate(kNoIndex);
+    if (value) {
         if (value->IsString())
             interpreter.AddStringVariable(name_, value->GetStringValue(kNoIndex), global_, array_);
         else
@@ -58,14 +56,13 @@ void TVarCmd::FillArray(TVariable& variable) {
         variable.SetIntValue(value, index++);
 }
 
-void TVarCmd::LogDeclaration() {
+void TVarCmd::LogDeclaration(TConstant* value) {
     const char* prefix = global_ ? "GLOBAL " : " ";
     const std::string name = platform::ToUtf8(name_);
-    if (!defaultValue_) {
+    if (!value) {
         LogFormat(kLogStatement, false, "(%3d) %sVAR %s%s", Line(), prefix, name.c_str(), array_ ? "[]" : " ");
         return;
     }
-    const std::unique_ptr<TConstant> value = defaultValue_->Evaluate(kNoIndex);
     if (value->IsString())
         LogFormat(kLogStatement, false, "(%3d) %sVAR %s = \"%s\"", Line(), prefix, name.c_str(),
                   platform::ToUtf8(value->GetStringValue(kNoIndex)).c_str());

@@ -17,9 +17,10 @@ protected:
     bool ExecuteOne(int quiet) override;
 
 private:
-    void Create();
+    // `value` is the evaluated default, null without one.
+    void Create(TConstant* value);
     void FillArray(TVariable& variable);
-    void LogDeclaration();
+    void LogDeclaration(TConstant* value);
 
     std::u16string name_;
     ExpressionPtr defaultValue_;
