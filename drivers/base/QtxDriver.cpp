@@ -11,12 +11,6 @@ namespace calvex {
 
 namespace {
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Long(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 constexpr int32_t kOldStatusLength = 12;   // up to status value 20 at bytes 10-11
 constexpr int32_t kNewStatusLength = 26;   // up to status value 25 at byte 25
 
@@ -210,11 +204,17 @@ ThwError_t TQtxDriver::SendCommand(const uint8_t* bytes, size_t length, TRespons
     }
     for (int attempt = 0; attempt < tries; ++attempt) {
         QueueCommand(bytes, length, kind);
-        switch (AwaitResponse(kind, timeoutMs)) {
-            case TWaitOutcome::Answered: return kHwOk;
-            case TWaitOutcome::Aborted: return kHwAborted;
-            case TWaitOutcome::TimedOut: break;
-        }
+        const TWaitOutcome outcome = AwaitResponse(kind, timeoutMs);
+        if (outcome != TWaitOutcome::TimedOut) return ResultOf(outcome);
+    }
+    return kHwNoReply;
+}
+
+ThwError_t TQtxDriver::ResultOf(TWaitOutcome outcome) {
+    switch (outcome) {
+        case TWaitOutcome::Answered: return kHwOk;
+        case TWaitOutcome::Aborted: return kHwAborted;
+        case TWaitOutcome::TimedOut: break;
     }
     return kHwNoReply;
 }
@@ -313,12 +313,12 @@ void TQtxDriver::ProcessStatus(const uint8_t* packet, int32_t length) {
         boardDetect_.store(placed);
         NotifyBoardDetect(placed);
     }
-    const int32_t firmware = Word(packet + 4);
+    const int32_t firmware = ReadWord(packet + 4);
     if (firmware != firmwareVersion_.load()) {
         firmwareVersion_.store(firmware);
         NotifyFirmwareInfo(boardType_.load(), 0, firmware);
     }
-    statusValue20_.store(static_cast<int16_t>(Word(packet + 10)));
+    statusValue20_.store(static_cast<int16_t>(ReadWord(packet + 10)));
     statusByte17_.store(packet[7]);
     statusByte18_.store(packet[8]);
     statusByte19_.store(packet[9]);
@@ -326,33 +326,46 @@ void TQtxDriver::ProcessStatus(const uint8_t* packet, int32_t length) {
 
 void TQtxDriver::ProcessStatusPacket(const uint8_t* packet, int32_t length) {
     if (CountShortPacket(length, kNewStatusLength)) return;
-    const int32_t status = static_cast<int32_t>(Long(packet + 12));
-    if (status != statusValue_.load()) {
-        statusValue_.store(status);
-        NotifyStatus(status);
-        boardDetect_.store(packet[16] & 1);
-        NotifyBoardDetect(packet[16] & 1);
+    TBoardStatus board;
+    board.serialNumber = static_cast<int32_t>(ReadLong(packet + 4));
+    board.hardwareVersion = packet[3];
+    board.firmwareVersion = static_cast<int16_t>(ReadWord(packet + 10));
+    board.status = static_cast<int32_t>(ReadLong(packet + 12));
+    board.boardDetect = packet[16] & 1;
+    board.statusBytes = {packet[17], packet[18], packet[19]};
+    board.value20 = static_cast<int16_t>(ReadWord(packet + 20));
+    board.value22 = static_cast<int16_t>(ReadWord(packet + 22));
+    board.expansionField = static_cast<uint8_t>(packet[24] >> 1);
+    board.cover = packet[24] & 1;
+    board.value25 = packet[25];
+    ApplyBoardStatus(board);
+}
+
+void TQtxDriver::ApplyBoardStatus(const TBoardStatus& board) {
+    if (board.status != statusValue_.load()) {
+        statusValue_.store(board.status);
+        NotifyStatus(board.status);
+        boardDetect_.store(board.boardDetect);
+        NotifyBoardDetect(board.boardDetect);
     }
-    const bool placed = packet[16] & 1;
-    if (placed != boardDetect_.load()) {
-        boardDetect_.store(placed);
-        NotifyBoardDetect(placed);
+    if (board.boardDetect != boardDetect_.load()) {
+        boardDetect_.store(board.boardDetect);
+        NotifyBoardDetect(board.boardDetect);
     }
-    serialNumber_.store(static_cast<int32_t>(Long(packet + 4)));
-    hardwareVersion_.store(packet[3]);
-    statusValue22_.store(static_cast<int16_t>(Word(packet + 22)));
-    statusValue20_.store(static_cast<int16_t>(Word(packet + 20)));
-    statusByte17_.store(packet[17]);
-    statusByte18_.store(packet[18]);
-    statusByte19_.store(packet[19]);
-    expansionField_.store(static_cast<uint8_t>(packet[24] >> 1));
-    statusValue25_.store(packet[25]);
-    const int32_t cover = expansionField_.load() == 1 ? (packet[24] & 1) : -1;
+    serialNumber_.store(board.serialNumber);
+    hardwareVersion_.store(board.hardwareVersion);
+    statusValue22_.store(board.value22);
+    statusValue20_.store(board.value20);
+    statusByte17_.store(board.statusBytes[0]);
+    statusByte18_.store(board.statusBytes[1]);
+    statusByte19_.store(board.statusBytes[2]);
+    expansionField_.store(board.expansionField);
+    statusValue25_.store(board.value25);
+    const int32_t cover = board.expansionField == 1 ? board.cover : -1;
     if (cover != coverState_.exchange(cover)) NotifyCoverState(cover);
-    const int32_t firmware = static_cast<int16_t>(Word(packet + 10));
-    if (firmware != firmwareVersion_.load()) {
-        firmwareVersion_.store(firmware);
-        NotifyFirmwareInfo(GetBoardType(0), hardwareVersion_.load(), firmware);
+    if (board.firmwareVersion != firmwareVersion_.load()) {
+        firmwareVersion_.store(board.firmwareVersion);
+        NotifyFirmwareInfo(GetBoardType(0), board.hardwareVersion, board.firmwareVersion);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/BoardStatus.h"
 #include "base/CanMessage.h"
 #include "base/CanQueue.h"
 #include "base/DriverWindow.h"
@@ -249,6 +250,8 @@ protected:
     // waiting; QueueCommand and WaitReport call it.
     void ArmResponse(TResponse kind);
     TWaitOutcome AwaitResponse(TResponse kind, uint32_t timeoutMs);
+    // The result code of a wait: 0, -4 aborted, -1 no reply.
+    static ThwError_t ResultOf(TWaitOutcome outcome);
     TWaitOutcome WaitAck(uint32_t ms) { return AwaitResponse(TResponse::Ack, ms); }
     TWaitOutcome WaitSwitchAck(uint32_t ms) { return AwaitResponse(TResponse::SwitchAck, ms); }
     // Report waits arm and wait in one go: the report is not requested.
@@ -264,6 +267,8 @@ protected:
     // ---- Status packets (receive thread) ----
     // Older layout; short packets are dropped and counted.
     void ProcessStatus(const uint8_t* packet, int32_t length);
+    // Stores a decoded status and tells the host what changed.
+    void ApplyBoardStatus(const TBoardStatus& board);
 
     // ---- Receive buffers (writers on the receive thread) ----
     ThwError_t PutUartRx(int32_t channel, const uint8_t* bytes, size_t count);

@@ -20,15 +20,6 @@ constexpr int32_t kAutoMode = 1;
 bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
 // What a wait gives the caller: 0, kHwAborted or kHwNoReply.
-ThwError_t ResultOf(TWaitOutcome outcome) {
-    switch (outcome) {
-        case TWaitOutcome::Answered: return kHwOk;
-        case TWaitOutcome::Aborted: return kHwAborted;
-        case TWaitOutcome::TimedOut: break;
-    }
-    return kHwNoReply;
-}
-
 template <class T>
 void Make(std::vector<std::unique_ptr<T>>& objects, int count) {
     for (int n = 1; n <= count; ++n) objects.push_back(std::make_unique<T>(n));

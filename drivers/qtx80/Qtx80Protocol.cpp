@@ -9,13 +9,6 @@ namespace {
 // Byte `n` of `v`, counted from the least significant.
 constexpr uint8_t ByteOf(uint32_t v, int n) { return static_cast<uint8_t>(v >> (8 * n)); }
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t Long(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Letter and sequence placeholder.
 Packet Start(uint8_t letter) { return {letter, 0}; }
 void Finish(Packet& p) { p.push_back(0); }   // checksum placeholder
@@ -148,33 +141,33 @@ size_t MinReplyLength(const uint8_t* packet, size_t length) {
 InputReport DecodeInputReport(const uint8_t* packet) {
     InputReport r;
     for (size_t i = 0; i < r.digital.size(); ++i) r.digital[i] = packet[5 + i];
-    for (size_t i = 0; i < r.analogMv.size(); ++i) r.analogMv[i] = Word(packet + 8 + 2 * i);
-    for (size_t i = 0; i < r.counters.size(); ++i) r.counters[i] = Long(packet + 40 + 4 * i);
+    for (size_t i = 0; i < r.analogMv.size(); ++i) r.analogMv[i] = ReadWord(packet + 8 + 2 * i);
+    for (size_t i = 0; i < r.counters.size(); ++i) r.counters[i] = ReadLong(packet + 40 + 4 * i);
     return r;
 }
 
 SupplyReport DecodeSupplyReport(const uint8_t* packet) {
     SupplyReport r;
     r.supply = packet[2];
-    r.currentMa = static_cast<int16_t>(Word(packet + 3));
+    r.currentMa = static_cast<int16_t>(ReadWord(packet + 3));
     r.overload = (packet[5] & 2) != 0;
     r.on = (packet[5] & 1) != 0;
     return r;
 }
 
-BoardInfo DecodeBoardInfo(const uint8_t* packet) {
-    BoardInfo r;
-    r.serialNumber = Long(packet + 3);
+TBoardStatus DecodeBoardInfo(const uint8_t* packet) {
+    TBoardStatus r;
+    r.serialNumber = static_cast<int32_t>(ReadLong(packet + 3));
     r.hardwareVersion = packet[9];
-    r.firmwareVersion = Word(packet + 10);
-    r.status = static_cast<int32_t>(Long(packet + 12));
+    r.firmwareVersion = ReadWord(packet + 10);
+    r.status = static_cast<int32_t>(ReadLong(packet + 12));
     r.boardDetect = (packet[16] & 1) != 0;
     r.statusBytes = {packet[17], packet[18], packet[19]};
-    r.boardSupplyMv = static_cast<int16_t>(Word(packet + 20));
-    r.value22 = static_cast<int16_t>(Word(packet + 22));
+    r.value20 = static_cast<int16_t>(ReadWord(packet + 20));
+    r.value22 = static_cast<int16_t>(ReadWord(packet + 22));
     r.expansionField = static_cast<uint8_t>(packet[24] >> 1);
     r.cover = packet[24] & 1;
-    r.byte25 = packet[25];
+    r.value25 = packet[25];
     return r;
 }
 

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/BoardStatus.h"
+#include "base/CommandPacket.h"
+
 namespace calvex::qtx80 {
 
 using Packet = std::vector<uint8_t>;
@@ -29,7 +32,7 @@ enum Letter : uint8_t {
     kInputPoll = 'i',
     kSupplyPoll = 'j',
     kExtension = 'l',
-    kMulti = 'm',
+    kMulti = kMultiLetter,
     kAck = 'o',
 };
 
@@ -93,21 +96,10 @@ struct SupplyReport {
 inline constexpr size_t kSupplyReplyLength = 7;
 SupplyReport DecodeSupplyReport(const uint8_t* packet);
 
-struct BoardInfo {
-    uint32_t serialNumber = 0;
-    uint8_t hardwareVersion = 0;
-    int32_t firmwareVersion = 0;
-    int32_t status = 0;
-    bool boardDetect = false;
-    std::array<uint8_t, 3> statusBytes{};
-    int32_t boardSupplyMv = 0;
-    int32_t value22 = 0;
-    uint8_t expansionField = 0;
-    int32_t cover = 0;           // bit 0 of byte 24
-    uint8_t byte25 = 0;
-};
+// The board information reply ('m' 0): serial number at 3-6, hardware
+// version 9, unsigned firmware version 10-11, then the status fields.
 inline constexpr size_t kBoardInfoLength = 27;
-BoardInfo DecodeBoardInfo(const uint8_t* packet);
+TBoardStatus DecodeBoardInfo(const uint8_t* packet);
 
 // The description reply (byte 3 is 0): the length its text needs, and the
 // text, which is empty when byte 8 is 255. Decode after the length check.

@@ -105,33 +105,6 @@ bool TQtx80::OnMulti(const uint8_t* packet, int32_t length) {
     }
 }
 
-void TQtx80::OnBoardInfo(const uint8_t* packet) {
-    const BoardInfo info = DecodeBoardInfo(packet);
-    if (info.status != statusValue_.load()) {
-        statusValue_.store(info.status);
-        NotifyStatus(info.status);
-        boardDetect_.store(info.boardDetect);
-        NotifyBoardDetect(info.boardDetect);
-    }
-    if (info.boardDetect != boardDetect_.load()) {
-        boardDetect_.store(info.boardDetect);
-        NotifyBoardDetect(info.boardDetect);
-    }
-    serialNumber_.store(static_cast<int32_t>(info.serialNumber));
-    hardwareVersion_.store(info.hardwareVersion);
-    statusValue22_.store(info.value22);
-    statusValue20_.store(info.boardSupplyMv);
-    statusByte17_.store(info.statusBytes[0]);
-    statusByte18_.store(info.statusBytes[1]);
-    statusByte19_.store(info.statusBytes[2]);
-    expansionField_.store(info.expansionField);
-    const int32_t cover = info.expansionField == 1 ? info.cover : -1;
-    if (cover != coverState_.exchange(cover)) NotifyCoverState(cover);
-    statusValue25_.store(info.byte25);
-    if (info.firmwareVersion != firmwareVersion_.load()) {
-        firmwareVersion_.store(info.firmwareVersion);
-        NotifyFirmwareInfo(GetBoardType(0), info.hardwareVersion, info.firmwareVersion);
-    }
-}
+void TQtx80::OnBoardInfo(const uint8_t* packet) { ApplyBoardStatus(DecodeBoardInfo(packet)); }
 
 }  // namespace calvex

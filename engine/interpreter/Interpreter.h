@@ -81,7 +81,7 @@ public:
     // ---- Services for statements (worker thread) ----
     void ReportError(int32_t kind, ResultCode code, const TCmd* statement, std::u16string_view text);
     bool Log(std::u16string_view text, int level, int32_t value, uint32_t tick, bool expand);
-    // 2 when the whole time passed, 1 when interrupted.
+    // kWaitElapsed when the whole time passed, kWaitAborted when interrupted.
     int WaitMs(uint32_t ms);
     // 0 to run the statement, 2 to skip it (aborted or stopped at a breakpoint).
     int CheckBreakpoint(const TCmd& statement);

@@ -18,11 +18,11 @@ TMapEntry* TMapTable::Find(std::u16string_view name) const {
 
 void TMapTable::Clear() { entries_.clear(); }
 
-std::u16string TMapTable::GetKindText(const TMapEntry& entry) {
+std::u16string TMapTable::KindText(int32_t kind) {
     constexpr int kKindTexts = 40500;
     constexpr int kUnknown = 65439;
-    const bool known = entry.kind >= kDigitalInput && entry.kind <= kAnalogOutput;
-    return EngineStrings().Text16(known ? kKindTexts + entry.kind : kUnknown);
+    const bool known = kind >= kDigitalInput && kind <= kAnalogOutput;
+    return EngineStrings().Text16(known ? kKindTexts + kind : kUnknown);
 }
 
 TMapTable& MapTable() {

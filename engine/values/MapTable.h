@@ -42,7 +42,8 @@ public:
     void Clear();
     size_t Size() const { return entries_.size(); }
 
-    static std::u16string GetKindText(const TMapEntry& entry);
+    // "digital input" .. "analog output"; "<UNKNOWN>" for another kind.
+    static std::u16string KindText(int32_t kind);
 
 private:
     std::map<std::u16string, std::unique_ptr<TMapEntry>, std::less<>> entries_;

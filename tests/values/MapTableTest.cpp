@@ -43,7 +43,7 @@ TEST_F(MapTableTest, KindTexts) {
         {3, "analog output"}, {4, "<UNKNOWN>"},      {-1, "<UNKNOWN>"},
     };
     for (auto [kind, text] : cases)
-        EXPECT_EQ(platform::ToUtf8(TMapTable::GetKindText(TMapEntry(u"x", kind, 0))), text);
+        EXPECT_EQ(platform::ToUtf8(TMapTable::KindText(kind)), text);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kMapUndefined = 40100;
 constexpr int kMapOtherKind = 40102;
-constexpr int kKindTexts = 40500;  // "digital input" .. "analog output" by kind
 constexpr int32_t kProductionType = 1;
 
 void ReportMapError(TParseContext& ctx, const std::u16string& text) {
@@ -37,9 +36,9 @@ std::optional<TMapEntry> ResolveMap(TParseContext& ctx, const std::string& map, 
         return std::nullopt;
     }
     if (entry->kind != required) {
-        const std::string kind = platform::ToUtf8(TMapTable::GetKindText(*entry));
-        ReportMapError(ctx, EngineStrings().Format16(kMapOtherKind, map.c_str(), kind.c_str(),
-                                                     EngineStrings().Text(kKindTexts + required)));
+        const std::string kind = platform::ToUtf8(TMapTable::KindText(entry->kind));
+        const std::string wanted = platform::ToUtf8(TMapTable::KindText(required));
+        ReportMapError(ctx, EngineStrings().Format16(kMapOtherKind, map.c_str(), kind.c_str(), wanted.c_str()));
         return std::nullopt;
     }
     return *entry;

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "base/ResultCodes.h"
+#include "host/TestExecuter.h"
 #include "interpreter/Interpreter.h"
 
 namespace calvex {
 namespace {
-constexpr int kWaitedFully = 2;
 }  // namespace
 
 TWaitMsCmd::TWaitMsCmd(TInterpreter* interpreter, ExpressionPtr delay)
@@ -20,7 +20,7 @@ bool TWaitMsCmd::ExecuteOne(int) {
     const int waited = Interpreter()->WaitMs(static_cast<uint32_t>(std::max(delay, 0)));
     LogFormat(kLogStatement, false, "(%3d) WAITMS %d ms", Line(), delay);
     Interpreter()->SetLastCategory(kCategoryFlow);
-    if (waited == kWaitedFully) return true;
+    if (waited == kWaitElapsed) return true;
     return ReportFailure(kAbort, kHwAborted);
 }
 

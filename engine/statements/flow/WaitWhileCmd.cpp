@@ -1,5 +1,6 @@
 #include "statements/flow/WaitWhileCmd.h"
 
+#include "host/TestExecuter.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Clock.h"
 #include "values/Variable.h"
@@ -7,7 +8,6 @@
 namespace calvex {
 namespace {
 constexpr uint32_t kPollMs = 10;
-constexpr int kWaitInterrupted = 1;
 constexpr ResultCode kWaitWhileTimedOut = 6;
 }  // namespace
 
@@ -31,7 +31,7 @@ bool TWaitWhileCmd::ExecuteOne(int) {
     uint32_t now = start;
     do {
         condition = condition_->Execute(1);
-        aborted = interpreter.WaitMs(kPollMs) == kWaitInterrupted;
+        aborted = interpreter.WaitMs(kPollMs) == kWaitAborted;
         now = platform::TickCount();
     } while (condition && now - start < static_cast<uint32_t>(timeout) && !aborted);
 
