@@ -66,6 +66,15 @@ public:
     int32_t TestAnalog(int32_t channel, bool fresh) override { return Record("TestAnalog", {channel}, fresh); }
     int32_t TestCounter(int32_t channel, bool fresh) override { return Record("TestCounter", {channel}, fresh); }
     int32_t GetCounterUnit(int32_t channel) override { return Record("GetCounterUnit", {channel}, false); }
+    // The wait flag carries the production flag (use the host's file).
+    ThwError_t Program(int32_t port, std::u16string&, bool useHostFile) override {
+        return Record("Program", {port}, useHostFile);
+    }
+    int32_t GetProgrammerState(int32_t) const override {
+        std::lock_guard guard(lock_);
+        auto it = defaults_.find("GetProgrammerState");
+        return it == defaults_.end() ? 0 : it->second;
+    }
 
 private:
     int32_t Record(const std::string& operation, std::vector<int32_t> arguments, bool wait) {

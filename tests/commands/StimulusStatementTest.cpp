@@ -100,5 +100,20 @@ TEST_F(CommandFixture, ProgramFailureEndsTheRunWithTheFileName) {
     EXPECT_THAT(StatementLines().back(), "(  1) PROGRAM[1] = 'fw.hex', TYPE = PROD\tSuccess = 0");
 }
 
+TEST_F(CommandFixture, ProgramThroughTheBoardsProgrammer) {
+    driver->Default("Program", 0);
+    EXPECT_EQ(0, Run("PROGRAM [2] = \"fw.hex\", TYPE = PRODUCTION;\nLOG \"in #_IN_#\";"));
+    EXPECT_THAT(StatementLines().front(), "(  1) PROGRAM[2] = 'fw.hex', TYPE = PROD\tSuccess = 1");
+    EXPECT_THAT(recorder.Texts(0), Contains("in 1"));
+    EXPECT_THAT(driver->Calls("Program"), ElementsAre(DriverCall{"Program", {2}, true}));
+
+    // A programmer that stopped in the file names the line; the run ends.
+    driver->Answer("Program", -13);
+    driver->Default("GetProgrammerState", 120);
+    EXPECT_EQ(1, Run("PROGRAM [2] = \"fw.hex\", TYPE = TEST;\nLOG \"never\";"));
+    EXPECT_THAT(recorder.Texts(1), Contains("The file ''fw.hex' (line 120)' is not found or cannot be opened"));
+    EXPECT_TRUE(LinesWith("never", 0).empty());
+}
+
 }  // namespace
 }  // namespace calvex::test
