@@ -89,13 +89,13 @@ TEST_F(CommandFixture, StimulusAfterATestMakesTheNextTestWaitForAFreshSample) {
 }
 
 TEST_F(CommandFixture, ProgramFailureEndsTheRunWithTheFileName) {
-    // The base driver has no programmer: slot 0 without a file has no hex
-    // file, slot 1 does not exist.
+    driver->Answer("Program", kHwNoHexFile);
     EXPECT_EQ(1, Run("PROGRAM [0];\nSET_SUPPLY [1] = ON;"));
     EXPECT_THAT(StatementLines(), ElementsAre("(  1) PROGRAM[0] = '', TYPE = TEST\tSuccess = 0"));
     EXPECT_THAT(recorder.Texts(), Contains("No Hex file specified"));
-    EXPECT_THAT(driver->Calls(), IsEmpty());
+    EXPECT_THAT(driver->Calls(), ElementsAre(DriverCall{"Program", {0}, false}));
 
+    driver->Answer("Program", kHwBadChannel);
     EXPECT_EQ(1, Run("PROGRAM [1] = \"fw.hex\", TYPE = PRODUCTION;"));
     EXPECT_THAT(StatementLines().back(), "(  1) PROGRAM[1] = 'fw.hex', TYPE = PROD\tSuccess = 0");
 }

@@ -3,6 +3,7 @@
 
 #include "ScriptFixture.h"
 #include "host/TesterHardware.h"
+#include "platform/Event.h"
 
 namespace calvex::test {
 namespace {
@@ -79,10 +80,18 @@ TEST_F(VariableStatements, TheDefaultIsEvaluatedOnceForValueAndLine) {
     EXPECT_EQ(1u, LinesWith("Division by zero").size());
 }
 
+// The end-of-script notice is the one sign that a map-command run is
+// through: such runs call no other host callback.
+platform::Event mapScriptEnded{true, false};
+void OnDebugNotice(const char16_t*, int, int state) {
+    if (state == 3) mapScriptEnded.Set();
+}
+
 TEST_F(VariableStatements, MapCommandModeRunsOnlyMaps) {
     const std::u16string path = platform::ToUtf16(Write("maps.tdl", "MAP $M ON ANALOG IN 1;\nWAITMS 60000;\n"));
+    velSetDebugFn(handle, OnDebugNotice);
     ASSERT_EQ(1, velExecuteMapCommands(handle, path.c_str(), u""));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(mapScriptEnded.Wait(5000));
     EXPECT_NE(nullptr, MapTable().Find(u"M"));
     EXPECT_TRUE(StatementLines().empty());
 }
