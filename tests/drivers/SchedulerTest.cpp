@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <dirent.h>
 #include <fstream>
@@ -166,13 +167,19 @@ TEST_F(SchedulerTest, SilentBoardGivesNoReplyAfterThreeTries) {
 TEST_F(SchedulerTest, AbortDuringAWaitGivesAbortedPromptly) {
     OpenPty();
     board.SetSilent(true);
-    aborter = std::thread([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        driver->Abort(true);
+    // Aborted again every 20 ms: the wait clears "ABORT" when it begins.
+    std::atomic<bool> returned{false};
+    aborter = std::thread([this, &returned] {
+        while (!returned.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            driver->Abort(true);
+        }
     });
     const uint32_t start = platform::TickCount();
     EXPECT_EQ(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true), kHwAborted);
     EXPECT_LT(platform::TickCount() - start, 600u);
+    returned.store(true);
+    aborter.join();
 }
 
 TEST_F(SchedulerTest, CreditsMarkTheBoardDeadAndAliveAgain) {

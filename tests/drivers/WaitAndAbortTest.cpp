@@ -3,6 +3,7 @@
 // one fixture so that they never run alongside each other.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -14,21 +15,30 @@ namespace {
 
 class WaitAndAbortTest : public ::testing::Test {
 protected:
-    // Sets "ABORT" through `by` once the caller is (very likely) waiting.
+    // Sets "ABORT" through `by` every 20 ms until stopped: a wait clears the
+    // event when it begins, so an abort that comes before it would be lost
+    // on a loaded machine.
     void AbortLater(TQtxDriver& by) {
-        aborter = std::thread([&by] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            by.Abort(true);
+        aborter = std::thread([this, &by] {
+            while (!stopAborting.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                by.Abort(true);
+            }
         });
     }
-    void TearDown() override {
+    void StopAborting() {
+        stopAborting.store(true);
         if (aborter.joinable()) aborter.join();
+    }
+    void TearDown() override {
+        StopAborting();
         driver.Abort(false);
     }
     uint32_t Elapsed() const { return platform::TickCount() - start; }
 
     TProbeDriver driver;
     std::thread aborter;
+    std::atomic<bool> stopAborting{false};
     uint32_t start = platform::TickCount();
 };
 
@@ -78,7 +88,7 @@ TEST_F(WaitAndAbortTest, AbortThroughAnotherDriverEndsTheWait) {
     AbortLater(other);
     EXPECT_EQ(driver.SendCommand(kCommand, sizeof kCommand, TResponse::SwitchAck, true), kHwAborted);
     EXPECT_LT(Elapsed(), 500u);
-    aborter.join();   // before `other` goes
+    StopAborting();   // before `other` goes
 }
 
 TEST_F(WaitAndAbortTest, AbortSetBeforeAReadDoesNotEndIt) {

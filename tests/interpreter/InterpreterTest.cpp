@@ -96,7 +96,7 @@ TEST_F(RunTest, AbortFromAnotherThreadEndsAWaitAndStopsTheScript) {
     const char16_t* scripts[] = {path.c_str()};
     const auto start = Clock::now();
     ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the wait begin
+    ASSERT_TRUE(trace.WaitFor(1));  // the waiting statement has begun
     velAbort(handle);
     ASSERT_TRUE(host.WaitFinished(1));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));

@@ -9,6 +9,8 @@
 //   loop <n>        runs the statement of the next line n times
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -24,11 +26,18 @@ namespace calvex::test {
 // What the statements did, read by the test after the run.
 struct StatementTrace {
     std::mutex lock;
+    std::condition_variable changed;
     std::vector<int> executed;
 
     void Add(int line) {
         std::lock_guard guard(lock);
         executed.push_back(line);
+        changed.notify_all();
+    }
+    // True once `count` statements have begun.
+    bool WaitFor(size_t count, int ms = 5000) {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return executed.size() >= count; });
     }
     std::vector<int> Lines() {
         std::lock_guard guard(lock);
