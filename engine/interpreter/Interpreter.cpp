@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <climits>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "platform/Text.h"
 #include "values/CaseMapping.h"
 #include "values/MapTable.h"
+#include "values/ValueText.h"
 #include "values/Variable.h"
 
 namespace calvex {
@@ -35,14 +35,7 @@ enum TRequest : int { kRequestCalibrate = 1, kRequestAsk = 2, kRequestAbortBoard
 enum TDebuggerState : int32_t { kDebugStopped = 2, kDebugFinished = 3 };
 
 // A decimal text as an integer; 0 when it is not one.
-int32_t DecimalOrZero(std::u16string_view text) {
-    const std::string digits = platform::ToUtf8(text);
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(digits.c_str(), &end, 10);
-    if (end == digits.c_str() || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return 0;
-    return static_cast<int32_t>(value);
-}
+int32_t DecimalOrZero(std::u16string_view text) { return ParseInteger(text).value_or(0); }
 
 std::u16string HostName() {
     char name[256] = {};
@@ -77,14 +70,19 @@ TInterpreter::~TInterpreter() {
 // ---- Runs ----
 
 void TInterpreter::Reset(bool full) {
-    MapTable().Clear();
-    symbols_.Clear(false);
-    functions_.Clear(false);
-    if (hardware_.HasDriver()) hardware_.ConfigExtIo(0, 0);
+    ClearTables(full);
     abortFlag_.store(false);
     abortReported_.store(false);
     if (full) keyValues_.clear();
     if (dialogs_.message) dialogs_.message->SetResetMark();
+}
+
+// A re-run keeps the GLOBAL variables; a fresh run (allSymbols) does not.
+void TInterpreter::ClearTables(bool allSymbols) {
+    MapTable().Clear();
+    symbols_.Clear(allSymbols);
+    functions_.Clear(false);
+    if (hardware_.HasDriver()) hardware_.ConfigExtIo(0, 0);
 }
 
 int TInterpreter::ParseScript(const std::u16string& path, bool reset, TParseMode mode, int testNumber,
@@ -124,11 +122,8 @@ void TInterpreter::SetScriptPath(const std::u16string& path) {
 }
 
 void TInterpreter::ResetScriptTables(int testNumber, int testCount) {
-    MapTable().Clear();
     if (hardware_.HasDriver()) hardware_.ClearMappings();
-    symbols_.Clear(false);
-    functions_.Clear(false);
-    if (hardware_.HasDriver()) hardware_.ConfigExtIo(0, 0);
+    ClearTables(false);
     DefinePredefinedSymbols(symbols_, CurrentValues(testNumber, testCount));
 }
 
@@ -406,8 +401,8 @@ bool TInterpreter::FindLimit(std::u16string_view name, int32_t& value, bool quie
 
 bool TInterpreter::ReportLimits(const std::u16string& name, bool hasLow, int32_t low, bool hasHigh, int32_t high) {
     bool reported = true;
-    if (hasLow) reported = ReportKeyValue(name + u"_low", platform::ToUtf16(std::to_string(low)), u"", 3, u"", u"") && reported;
-    if (hasHigh) reported = ReportKeyValue(name + u"_high", platform::ToUtf16(std::to_string(high)), u"", 3, u"", u"") && reported;
+    if (hasLow) reported = ReportKeyValue(name + u"_low", IntToText(low), u"", 3, u"", u"") && reported;
+    if (hasHigh) reported = ReportKeyValue(name + u"_high", IntToText(high), u"", 3, u"", u"") && reported;
     return reported;
 }
 

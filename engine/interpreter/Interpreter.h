@@ -71,8 +71,6 @@ public:
     int32_t RunState() const { return runState_; }
     int32_t GetErrorCount() const { return errorCount_; }
     TTesterHardware& GetTesterHardware() const { return hardware_; }
-    TTestExecuter& GetExecuter() const { return executer_; }
-    TParseMode ParseMode() const { return parseMode_; }
     // The line the scanner is on, for the statements being built.
     int32_t ParserLine() const;
     const std::u16string& ScriptName() const { return scriptName_; }
@@ -90,7 +88,6 @@ public:
     TVariable* AddIntVariable(std::u16string name, int32_t value, bool global, bool array);
     TVariable* AddStringVariable(std::u16string name, std::u16string value, bool global, bool array);
     TSymbolTable& Symbols() { return symbols_; }
-    TFunctionTable& Functions() { return functions_; }
 
     bool ReportKeyValue(const std::u16string& name, const std::u16string& value, const std::u16string& unit,
                         int32_t kind, const std::u16string& text5, const std::u16string& text6);
@@ -107,9 +104,7 @@ public:
     void SetLastCategory(int32_t category) { lastCategory_ = category; }
     const std::u16string& CurrentLimitName() const { return currentLimitName_; }
     void ClearCurrentLimitName() { currentLimitName_.clear(); }
-    bool BoardDetectionFlag() const { return boardDetection_.load(); }
     void SetBoardDetectionFlag(bool on) { boardDetection_.store(on); }
-    bool AbortRequested() const { return abortFlag_.load(); }
     platform::Event& AbortEvent() { return abortEvent_; }
 
     // Predefined variables; index -1 is no element. Missing variables are
@@ -160,6 +155,7 @@ public:
 private:
     PredefinedValues CurrentValues(int32_t testNumber, int32_t numberOfTests) override;
     void SetScriptPath(const std::u16string& path);
+    void ClearTables(bool allSymbols);
     void ResetScriptTables(int testNumber, int testCount);
     bool OpenScript(const std::u16string& path, std::string& text);
     void LogBanner(const std::u16string& path);

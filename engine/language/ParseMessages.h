@@ -1,21 +1,20 @@
-// The texts of the parser's own error messages.
+// The parser's own error messages: resources of the engine's table.
 #pragma once
 
 namespace calvex::language::message {
 
-inline constexpr char kParseError[] = "\n%s\n%*s\nParse error in '%s', line %d column %d: %s\n";
-inline constexpr char kLineError[] = "Parse error in line %d: %s";
-inline constexpr char kUnterminatedString[] = "String is not terminated\n";
-inline constexpr char kNumberOutOfRange[] = "Number is out of range";
-inline constexpr char kVariableSign[] = "Variable names must start with a # sign";
-inline constexpr char kMapSign[] = "MAP names must start with a $ sign";
-inline constexpr char kTopLevelVariables[] = "Variables must be defined on top level";
-inline constexpr char kExpressionTooDeep[] = "Expression is nested too deeply";
-inline constexpr char kBlocksTooDeep[] = "Blocks are nested too deeply";
-inline constexpr char kNotSupported[] = "%s is not supported yet";
-inline constexpr char kScannerFailure[] = "The script cannot be read: %s";
+inline constexpr int kParseError = 20200;
+inline constexpr int kLineError = 20201;
+inline constexpr int kUnterminatedString = 20202;
+inline constexpr int kNumberOutOfRange = 20203;
+inline constexpr int kVariableSign = 20204;
+inline constexpr int kMapSign = 20205;
+inline constexpr int kTopLevelVariables = 20206;
+inline constexpr int kExpressionTooDeep = 20207;
+inline constexpr int kBlocksTooDeep = 20208;
+inline constexpr int kNotSupported = 20209;
+inline constexpr int kScannerFailure = 20210;
 
-// Resources of the engine's table.
 inline constexpr int kUnknownVariable = 40111;
 inline constexpr int kUnknownMap = 40142;
 

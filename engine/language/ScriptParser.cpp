@@ -1,10 +1,10 @@
 #include "language/ScriptParser.h"
 
+#include "interpreter/EngineStrings.h"
 #include "language/ParseContext.h"
 #include "language/ParseMessages.h"
 #include "language/ScannerInterface.h"
 #include "language/ScriptParserFactory.h"
-#include "platform/Text.h"
 
 namespace calvex::language {
 
@@ -25,7 +25,7 @@ void TScriptParser::Parse(const std::string& text, const std::string& fileName, 
         TGrammar grammar(scanner.Handle(), context);
         grammar.parse();
     } catch (const TScanFailure& failure) {
-        context.ParseError(platform::Format(message::kScannerFailure, failure.what()));
+        context.ParseError(EngineStrings().Format(message::kScannerFailure, failure.what()));
     }
     scan_.errors = nullptr;
 }

@@ -1,14 +1,13 @@
-// Texts the statements log when they fail.
+// Texts the statements log when they fail: resources of the engine's table.
 #pragma once
 
 namespace calvex::message {
 
-inline constexpr char kVariableInUse[] = "The variable name '#%s' is already used. Choose another name";
-inline constexpr char kVariableUndefined[] = "The variable '#%s' is not defined. Use a VAR command to do so";
-inline constexpr char kWaitTxTimedOut[] = "WaitTx command has timed out";
-inline constexpr char kWaitRxTimedOut[] = "WaitRx command has timed out";
+inline constexpr int kVariableInUse = 20212;
+inline constexpr int kVariableUndefined = 20213;
+inline constexpr int kWaitTxTimedOut = 20214;
+inline constexpr int kWaitRxTimedOut = 20215;
 
-// Resources of the engine's table.
 inline constexpr int kNameDefined = 40101;
 inline constexpr int kBitNumbering = 40504;
 inline constexpr int kBitRangeOrder = 40505;

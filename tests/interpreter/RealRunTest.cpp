@@ -67,5 +67,25 @@ INSTANTIATE_TEST_SUITE_P(
         RealRunCase{"PreparationFails", kFails, kPasses, kPasses, kPasses, kPasses, {}, VelPreparationFailed, false}),
     [](const ::testing::TestParamInfo<RealRunCase>& info) { return std::string(info.param.name); });
 
+// GLOBAL variables live from script to script of a run and into a re-run;
+// a fresh run starts without them.
+TEST_F(ScriptFixture, GlobalVariablesLastUntilAFreshRun) {
+    const std::u16string set = platform::ToUtf16(Write("set.tdl", "VAR GLOBAL #g = 7;\n"));
+    const std::u16string use = platform::ToUtf16(Write("use.tdl", "LOG \"g=#g#\";\n"));
+    const char16_t* both[] = {set.c_str(), use.c_str()};
+    const char16_t* second[] = {use.c_str()};
+    ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", both, 2, 0, 0));
+    ASSERT_TRUE(recorder.WaitFinished(1));
+    EXPECT_EQ(recorder.Finished().back().first, 0);
+    ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", second, 1, 1, 0));  // re-run
+    ASSERT_TRUE(recorder.WaitFinished(2));
+    EXPECT_EQ(recorder.Finished().back().first, 0);
+    EXPECT_EQ(LinesWith("g=7", 0).size(), 2u);
+    ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", second, 1, 0, 0));  // fresh run
+    ASSERT_TRUE(recorder.WaitFinished(3));
+    EXPECT_EQ(recorder.Finished().back().first, 1);
+    EXPECT_EQ(LinesWith("The variable 'g' is unknown").size(), 1u);
+}
+
 }  // namespace
 }  // namespace calvex::test

@@ -31,8 +31,7 @@ protected:
         DefaultInterpreterFactory() = [](TTestExecuter& executer, TTesterHardware& hardware) {
             return std::make_unique<TInterpreter>(executer, hardware, MakeScriptParser);
         };
-        configuration[0].boardType = 6;
-        configuration[0].connectionKind = ConnectionStandalone;
+        ConfigureBoard(configuration[0]);
         folder = std::filesystem::temp_directory_path() /
                  ("language_" + std::to_string(::getpid()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -41,6 +40,12 @@ protected:
                            HostRecorder::OnLogLine, HostRecorder::OnStatus, HostRecorder::OnProgress, configuration);
         ASSERT_NE(nullptr, handle);
         host.Attach(handle);
+    }
+    // The board the engine opens: the standalone driver unless a fixture
+    // brings its own.
+    virtual void ConfigureBoard(TesterConfigEntry& entry) {
+        entry.boardType = 6;
+        entry.connectionKind = ConnectionStandalone;
     }
     void TearDown() override {
         host.Attach(nullptr);

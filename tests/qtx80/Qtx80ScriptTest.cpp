@@ -4,20 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "GuiThreadHost.h"
-#include "HostRecorder.h"
 #include "Qtx80Fixture.h"
-#include "calvex/Calvex.h"
-#include "host/ScriptInterpreter.h"
-#include "interpreter/Interpreter.h"
-#include "language/ScriptParserFactory.h"
-#include "values/MapTable.h"
+#include "ScriptFixture.h"
 
 namespace calvex::test {
 namespace {
@@ -43,7 +35,7 @@ bool IsStimulus(const Bytes& packet) { return packet[0] == 'e' || packet[0] == '
 
 // The engine opened on a QTX80 (board type 1, COM connection on the
 // simulator's pty) with the real interpreter and parser.
-class Qtx80Script : public ::testing::Test {
+class Qtx80Script : public ScriptFixture {
 protected:
     Qtx80Script() : model(new qtxsim::Qtx80Model), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
         board.SetObserver([this](const qtxsim::ReceivedPacket& p) { wire.Add(p.bytes); });
@@ -57,58 +49,24 @@ protected:
         model->SetSupply(2, 2500, true, false);
     }
 
-    void SetUp() override {
-        DefaultInterpreterFactory() = [](TTestExecuter& executer, TTesterHardware& hardware) {
-            return std::make_unique<TInterpreter>(executer, hardware, MakeScriptParser);
-        };
+    void ConfigureBoard(TesterConfigEntry& entry) override {
         const std::string pty = board.OpenPty();
         ASSERT_FALSE(pty.empty());
-        configuration[0].boardType = 1;
-        configuration[0].connectionKind = ConnectionComPort;
-        platform::CopyTerminated(configuration[0].address, 100, platform::ToUtf16(pty));
-        folder = std::filesystem::temp_directory_path() /
-                 ("qtx80_script_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
-        handle = velOpenEx(host.Window(), HostRecorder::OnFinished, HostRecorder::OnScriptStatus,
-                           HostRecorder::OnLogLine, HostRecorder::OnStatus, HostRecorder::OnProgress, configuration);
-        ASSERT_NE(nullptr, handle);
-        host.Attach(handle);
+        entry.boardType = 1;
+        entry.connectionKind = ConnectionComPort;
+        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
         // The board answers its first input poll: the link is up and the
         // idle cycle runs.
         ASSERT_TRUE(wire.WaitFor(0, Letter('i')));
     }
-    void TearDown() override {
-        host.Attach(nullptr);
-        velClose(handle);
-        DefaultInterpreterFactory() = nullptr;
-        MapTable().Clear();
-        std::filesystem::remove_all(folder);
-    }
 
     // Runs `text` as the one test of a run; returns the session result.
-    int Run(const std::string& text) {
-        const std::filesystem::path path = folder / "script.tdl";
-        std::ofstream(path, std::ios::binary) << text;
-        const std::u16string name = platform::ToUtf16(path.string());
-        const char16_t* scripts[] = {name.c_str()};
+    int RunOnBoard(const std::string& text) {
         runStart = board.ReceivedCount();
-        const size_t before = recorder.Finished().size();
-        EXPECT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0));
-        EXPECT_TRUE(recorder.WaitFinished(before + 1, 20000));
-        return recorder.Finished().back().first;
-    }
-
-    // The statement lines (kind 2, without the script's banner) without
-    // their time stamps.
-    std::vector<std::string> StatementLines() {
-        std::vector<std::string> lines;
-        for (const std::string& line : recorder.Texts(2)) {
-            const size_t stamp = line.find("> ");
-            const std::string text = stamp == std::string::npos ? line : line.substr(stamp + 2);
-            if (text.starts_with("(")) lines.push_back(text);
-        }
-        return lines;
+        return Run(text);
     }
 
     // The stimulus packets of the last run from the simulator's own record
@@ -130,11 +88,6 @@ protected:
     Wire wire;                   // outlives the board's thread, which feeds it
     qtxsim::Qtx80Model* model;   // owned by the board
     qtxsim::SimBoard board;
-    HostRecorder recorder;
-    GuiThreadHost host{LinkedApi()};
-    TesterConfigEntry configuration[2] = {};
-    std::filesystem::path folder;
-    VelHandle handle = nullptr;
     size_t runStart = 0;
 };
 
@@ -153,7 +106,7 @@ class Qtx80ScriptTable : public Qtx80Script, public ::testing::WithParamInterfac
 
 TEST_P(Qtx80ScriptTable, LogsJudgesAndDrivesTheBoard) {
     const ScriptCase& c = GetParam();
-    EXPECT_EQ(c.result, Run(c.script));
+    EXPECT_EQ(c.result, RunOnBoard(c.script));
     EXPECT_THAT(StatementLines(), ElementsAreArray(c.lines));
     EXPECT_THAT(StimulusPackets(), ElementsAreArray(c.packets));
     EXPECT_THAT(recorder.Texts(3), Contains(c.result == 0 ? kPassed : kFailed));
@@ -259,7 +212,7 @@ class Qtx80FaultTable : public Qtx80Script, public ::testing::WithParamInterface
 TEST_P(Qtx80FaultTable, NoReplyStopsTheScript) {
     const FaultCase& c = GetParam();
     c.fault(board, *model);
-    EXPECT_EQ(1, Run(c.script));
+    EXPECT_EQ(1, RunOnBoard(c.script));
     EXPECT_THAT(StatementLines(), ElementsAreArray(c.lines));
     EXPECT_THAT(StimulusPackets(), ElementsAreArray(c.packets));
     EXPECT_THAT(recorder.Texts(), Contains(kNoReply));

@@ -2,6 +2,7 @@
 
 #include "base/PacketHandler.h"
 #include "host/TesterHardware.h"
+#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "language/ParseContext.h"
 #include "platform/Text.h"
@@ -10,8 +11,7 @@ namespace calvex::language {
 
 namespace {
 
-constexpr char kBadChecksum[] =
-    "The checksum field '%s' must be 1 to 4 bytes wide and cover bytes 1 to %d of its packet at most";
+constexpr int kBadChecksum = 20211;
 
 enum class TPacketKind { Tx, Rx };
 
@@ -44,7 +44,7 @@ void AddChecksumField(TParseContext& ctx, TPacketKind kind, const std::string& n
                          : packets->SetRxChecksum(field, size, method, bytes.first, bytes.last, start);
     if (set) return;
     const int32_t described = kind == TPacketKind::Tx ? packets->TxSize() : packets->RxSize();
-    ctx.ParseError(platform::Format(kBadChecksum, name.c_str(), described));
+    ctx.ParseError(EngineStrings().Format(kBadChecksum, name.c_str(), described));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "statements/variables/AssignCmd.h"
 
+#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
 #include "statements/StatementMessages.h"
@@ -19,7 +20,7 @@ TAssignCmd::TAssignCmd(TInterpreter* interpreter, std::u16string name, Expressio
 bool TAssignCmd::ExecuteOne(int) {
     TInterpreter& interpreter = *Interpreter();
     if (!interpreter.FindVariable(name_))
-        return Refuse(platform::ToUtf16(platform::Format(message::kVariableUndefined, nameUtf8_.c_str())));
+        return Refuse(EngineStrings().Format16(message::kVariableUndefined, nameUtf8_.c_str()));
     if (!PassBreakpoint()) return false;
     const std::unique_ptr<TConstant> value = NewValue();
     const int32_t index = index_ ? index_->GetIntValue(kNoIndex) : kNoIndex;

@@ -1,6 +1,7 @@
 #include "statements/variables/WaitRxCmd.h"
 
 #include "host/TesterHardware.h"
+#include "interpreter/EngineStrings.h"
 #include "statements/StatementMessages.h"
 
 namespace calvex {
@@ -17,6 +18,6 @@ void TWaitRxCmd::LogOutcome(int32_t board, int32_t timeout, bool) {
     LogFormat(kLogStatement, false, "(%3d) WAITRX[%d] %d", Line(), board, timeout);
 }
 
-const char* TWaitRxCmd::DefaultMessage() const { return message::kWaitRxTimedOut; }
+const char* TWaitRxCmd::DefaultMessage() const { return EngineStrings().Text(message::kWaitRxTimedOut); }
 
 }  // namespace calvex
