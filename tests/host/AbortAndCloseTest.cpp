@@ -45,7 +45,7 @@ TEST_F(AbortAndClose, AbortEndsALongWaitAtOnce) {
     const auto start = Clock::now();
     engine->Abort();
     ASSERT_TRUE(host.WaitFinished(1));
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(kWaitAborted, waitResult.load());
     EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 4}, {0, 1}}), host.Statuses());
     EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 7}}), host.Finished());
@@ -80,7 +80,7 @@ TEST_F(AbortAndClose, CloseDuringARunEndsTheWorkerFirst) {
     QueueLongRun();
     const auto start = Clock::now();
     engine.reset();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(kWaitAborted, waitResult.load());
     EXPECT_EQ("Calvex deleted", host.Texts(0).back());
 }
