@@ -124,6 +124,17 @@ TEST_F(AbortAndClose, SupplyOverloadFailsTheTestAndAbortsOnTheGuiThread) {
     EXPECT_EQ(VelRequestAbortBoard, posted.at(0).lParam);
 }
 
+TEST_F(AbortAndClose, OverloadJustBeforeAWaitStillEndsIt) {
+    interpreter->SetScript("late.tst", {kScriptStop, [this](TTestExecuter& e) {
+                                            e.OnSupplyOverload(1, 700);
+                                            waitResult = e.WaitMs(kLongWaitMs);
+                                        }});
+    ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"late.tst", u"never.tst"}}));
+    ASSERT_TRUE(host.WaitFinished(1));
+    EXPECT_EQ(kWaitAborted, waitResult.load());
+    for (const ParseCall& call : interpreter->Parses()) EXPECT_NE("never.tst", call.path);
+}
+
 TEST_F(AbortAndClose, BoardNoticesOutsideARunLogNothing) {
     const size_t before = host.Lines().size();
     engine->OnBoardPlaced(false);
