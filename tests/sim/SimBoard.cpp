@@ -126,7 +126,9 @@ void SimBoard::StopListening() {
     {
         std::lock_guard<std::mutex> g(lock_);
         if (listener_ < 0) return;
-        // Closed by the simulator's thread, which may be polling it.
+        // Shut down, not closed: connections are refused while the port stays
+        // bound, so a parallel test cannot take it; closed with the board.
+        shutdown(listener_, SHUT_RD);
         retired_.push_back(listener_);
         listener_ = -1;
     }
@@ -230,8 +232,6 @@ void SimBoard::Run() {
         {
             std::lock_guard<std::mutex> g(lock_);
             if (stopping_) return;
-            for (int fd : retired_) close(fd);
-            retired_.clear();
             if (listener_ >= 0) {
                 fds.push_back({listener_, POLLIN, 0});
                 ids.push_back(-1);

@@ -97,7 +97,7 @@ private:
     int ptySlave_ = -1;
     int ptyMaster_ = -1;
     int listener_ = -1;
-    std::vector<int> retired_;  // descriptors for the thread to close
+    std::vector<int> retired_;  // shut-down listeners, closed with the board
     int nextEndpointId_ = 1;
     int wakeFd_;
     bool stopping_ = false;
