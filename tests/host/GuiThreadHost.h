@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "calvex/Calvex.h"
@@ -34,8 +35,12 @@ public:
 
     VelWindow Window() const { return window_.load(); }
     // The handle whose messages go to velWndProc; null stops the hand-over
-    // (the host does so before it closes the engine).
-    void Attach(VelHandle handle) { handle_.store(handle); }
+    // (the host does so before it closes the engine). Once it returns, no
+    // hand-over to the previous handle is under way.
+    void Attach(VelHandle handle) {
+        std::lock_guard<std::mutex> g(handOver_);
+        handle_ = handle;
+    }
 
 private:
     static constexpr uint32_t kWake = 0x0400;
@@ -44,7 +49,8 @@ private:
         platform::SetThreadName("GUI");
         platform::PumpWindow window([this](const platform::WindowMsg& msg) {
             VelWindowMessage message{msg.message, msg.wParam, msg.lParam, 0};
-            if (VelHandle handle = handle_.load()) api_.wndProc(handle, &message);
+            std::lock_guard<std::mutex> g(handOver_);
+            if (handle_) api_.wndProc(handle_, &message);
         });
         window_.store(window.Handle());
         ready_.Set();
@@ -53,7 +59,8 @@ private:
 
     VelApi api_;
     std::atomic<VelWindow> window_{0};
-    std::atomic<VelHandle> handle_{nullptr};
+    std::mutex handOver_;
+    VelHandle handle_ = nullptr;  // guarded by handOver_
     std::atomic<bool> stop_{false};
     platform::Event ready_{true, false};
     std::thread gui_;

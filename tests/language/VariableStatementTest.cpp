@@ -89,6 +89,7 @@ void OnDebugNotice(const char16_t*, int, int state) {
 
 TEST_F(VariableStatements, MapCommandModeRunsOnlyMaps) {
     const std::u16string path = platform::ToUtf16(Write("maps.tdl", "MAP $M ON ANALOG IN 1;\nWAITMS 60000;\n"));
+    mapScriptEnded.Reset();
     velSetDebugFn(handle, OnDebugNotice);
     ASSERT_EQ(1, velExecuteMapCommands(handle, path.c_str(), u""));
     ASSERT_TRUE(mapScriptEnded.Wait(5000));
