@@ -61,6 +61,16 @@ bool ThreadNamed(const std::string& name) {
 
 int ThreadCount() { return static_cast<int>(ThreadNames().size()); }
 
+// A joined thread can stay listed in /proc for a moment after the join.
+bool ThreadCountSettlesAt(int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (ThreadCount() != count) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 class SchedulerTest : public ::testing::Test {
 protected:
     SchedulerTest() : model(new GenericBoardModel), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
@@ -223,7 +233,7 @@ TEST_F(SchedulerTest, DroppedTcpBoardIsReconnectedWithoutLeakingThreads) {
     ASSERT_TRUE(board.WaitForTcpConnections(1, 3000)) << "no reconnect after the silent ticks";
     ASSERT_TRUE(reports.WaitFor(true, 3000));
     EXPECT_EQ(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true), kHwOk);
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_TRUE(ThreadCountSettlesAt(threads));
 }
 
 TEST_F(SchedulerTest, SchedulerThreadCarriesTheBoardName) {

@@ -124,7 +124,8 @@ TEST_F(TcpLink, FailedReconnectsLeakNoThreadAndShowNothing) {
     const int threads = linktest::ThreadCount();
     const int fds = linktest::OpenFdCount();
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(link.Reconnect());
-    EXPECT_EQ(linktest::ThreadCount(), threads);
+    // A joined thread can stay listed in /proc for a moment after the join.
+    EXPECT_TRUE(Eventually([&] { return linktest::ThreadCount() == threads; }, 1000));
     EXPECT_EQ(linktest::OpenFdCount(), fds);
     EXPECT_FALSE(Send({0x01}));
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -139,7 +140,7 @@ TEST_F(TcpLink, DestroyingAnOpenLinkJoinsItsReaderPromptly) {
         EXPECT_EQ(linktest::ThreadCount(), threads + 1);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    EXPECT_EQ(linktest::ThreadCount(), threads);
+    EXPECT_TRUE(Eventually([&] { return linktest::ThreadCount() == threads; }, 1000));
 }
 
 TEST(TcpReader, BytesArriveOnTheNamedReaderThread) {
