@@ -130,13 +130,12 @@ TEST_F(SchedulerTest, CommandIsAcknowledgedOverTcp) {
 
 TEST_F(SchedulerTest, SequenceNumbersOnTheWireWrapAt256) {
     OpenPty();
-    for (int i = 0; i < 257; ++i) driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, false);
-    ASSERT_TRUE(board.WaitForPackets(257, 10000));
-    ASSERT_TRUE(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true) == kHwOk);
-    // A loaded machine may let the last acknowledgement time out; the resend
-    // takes the next number, so the count may grow but never the numbering.
+    // Not waited for: with 258 commands outstanding an 8-bit number must
+    // repeat, so an acknowledgement could not tell the two apart.
+    for (int i = 0; i < 258; ++i) driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, false);
+    ASSERT_TRUE(board.WaitForPacketsStartingWith('c', 258, 10000));
     const auto commands = Commands();
-    ASSERT_GE(commands.size(), 258u);
+    ASSERT_EQ(commands.size(), 258u);
     for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(commands[i][1], i % 256) << i;
 }
 

@@ -35,6 +35,8 @@ protected:
     TPacketCom link;
 };
 
+const char* const kReaderName = "TCom Rx";
+
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -121,26 +123,24 @@ TEST_F(TcpLink, FailedReconnectsLeakNoThreadAndShowNothing) {
     board.CloseConnections();
     ASSERT_TRUE(Eventually([&] { return !link.ReaderRunning(); }, 2000));
     EXPECT_FALSE(link.Reconnect());  // also joins the reader that ended
-    const int threads = linktest::ThreadCount();
     const int fds = linktest::OpenFdCount();
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(link.Reconnect());
     // A joined thread can stay listed in /proc for a moment after the join.
-    EXPECT_TRUE(Eventually([&] { return linktest::ThreadCount() == threads; }, 1000));
+    EXPECT_TRUE(Eventually([] { return linktest::ThreadsNamed(kReaderName) == 0; }, 1000));
     EXPECT_EQ(linktest::OpenFdCount(), fds);
     EXPECT_FALSE(Send({0x01}));
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(TcpLink, DestroyingAnOpenLinkJoinsItsReaderPromptly) {
-    const int threads = linktest::ThreadCount();
     const auto start = std::chrono::steady_clock::now();
     {
         TPacketCom other(false, nullptr, nullptr);
         ASSERT_TRUE(other.OpenTcp(u"127.0.0.1", port));
-        EXPECT_EQ(linktest::ThreadCount(), threads + 1);
+        EXPECT_TRUE(Eventually([] { return linktest::ThreadsNamed(kReaderName) == 1; }, 1000));  // named once running
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    EXPECT_TRUE(Eventually([&] { return linktest::ThreadCount() == threads; }, 1000));
+    EXPECT_TRUE(Eventually([] { return linktest::ThreadsNamed(kReaderName) == 0; }, 1000));
 }
 
 TEST(TcpReader, BytesArriveOnTheNamedReaderThread) {

@@ -1,6 +1,8 @@
 #include "LinkTestSupport.h"
 
 #include <dirent.h>
+
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace linktest {
@@ -57,6 +59,20 @@ int CountEntries(const char* path) {
 }  // namespace
 
 int ThreadCount() { return CountEntries("/proc/self/task"); }
+
+int ThreadsNamed(const std::string& name) {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string threadName;
+            if (std::getline(comm, threadName) && threadName == name) ++n;
+        }
+        closedir(d);
+    }
+    return n;
+}
 int OpenFdCount() { return CountEntries("/proc/self/fd"); }
 
 }  // namespace linktest

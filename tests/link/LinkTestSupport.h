@@ -57,8 +57,9 @@ struct TransportsGuard {
     ~TransportsGuard() { calvex::Transports() = calvex::TransportFactory::Default(); }
 };
 
-// Threads of this process, and open descriptors.
+// Threads of this process, those of them with `name`, and open descriptors.
 int ThreadCount();
+int ThreadsNamed(const std::string& name);
 int OpenFdCount();
 
 // Waits (checking every few ms) until `condition` holds or `ms` passed.

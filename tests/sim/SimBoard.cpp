@@ -150,6 +150,15 @@ bool SimBoard::WaitForPackets(size_t count, int ms) const {
     return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return received_.size() >= count; });
 }
 
+bool SimBoard::WaitForPacketsStartingWith(uint8_t letter, size_t count, int ms) const {
+    std::unique_lock<std::mutex> g(lock_);
+    return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] {
+        return static_cast<size_t>(std::count_if(received_.begin(), received_.end(), [&](const ReceivedPacket& p) {
+                   return !p.bytes.empty() && p.bytes[0] == letter;
+               })) >= count;
+    });
+}
+
 SimBoard::Endpoint* SimBoard::FindEndpoint(int endpointId) const {
     for (auto& e : endpoints_)
         if (e->id == endpointId) return e.get();

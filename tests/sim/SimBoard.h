@@ -50,6 +50,8 @@ public:
     size_t ReceivedCount() const;
     // True once at least `count` packets were received within `ms`.
     bool WaitForPackets(size_t count, int ms) const;
+    // True once at least `count` received packets begin with `letter`.
+    bool WaitForPacketsStartingWith(uint8_t letter, size_t count, int ms) const;
     int TcpConnections() const;
     bool WaitForTcpConnections(int count, int ms) const;
     // Called on the simulator's thread for every received packet.
