@@ -158,7 +158,9 @@ TEST_F(SchedulerTest, CommandDoesNotWaitForThePollTick) {
     OpenPty();
     ASSERT_TRUE(board.WaitForPackets(1, 2000));
     driver->SetPollInterval(5000);
-    ASSERT_TRUE(board.WaitForPackets(2, 2000));  // the next tick is 5 s away
+    // The tick after the change may already use the new interval; after it
+    // the next tick is 5 s away.
+    ASSERT_TRUE(board.WaitForPackets(2, 7000));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true), kHwOk);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
