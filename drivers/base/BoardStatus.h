@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/CommandPacket.h"
+
 namespace calvex {
 
 struct TBoardStatus {
@@ -20,5 +22,17 @@ struct TBoardStatus {
     int32_t cover = 0;                      // meaningful when expansionField is 1
     uint8_t value25 = 0;
 };
+
+// Bytes 12 to 25, laid out alike in every model's status reply.
+inline void DecodeStatusBody(const uint8_t* packet, TBoardStatus& board) {
+    board.status = static_cast<int32_t>(ReadLong(packet + 12));
+    board.boardDetect = (packet[16] & 1) != 0;
+    board.statusBytes = {packet[17], packet[18], packet[19]};
+    board.value20 = static_cast<int16_t>(ReadWord(packet + 20));
+    board.value22 = static_cast<int16_t>(ReadWord(packet + 22));
+    board.expansionField = static_cast<uint8_t>(packet[24] >> 1);
+    board.cover = packet[24] & 1;
+    board.value25 = packet[25];
+}
 
 }  // namespace calvex

@@ -330,14 +330,7 @@ void TQtxDriver::ProcessStatusPacket(const uint8_t* packet, int32_t length) {
     board.serialNumber = static_cast<int32_t>(ReadLong(packet + 4));
     board.hardwareVersion = packet[3];
     board.firmwareVersion = static_cast<int16_t>(ReadWord(packet + 10));
-    board.status = static_cast<int32_t>(ReadLong(packet + 12));
-    board.boardDetect = packet[16] & 1;
-    board.statusBytes = {packet[17], packet[18], packet[19]};
-    board.value20 = static_cast<int16_t>(ReadWord(packet + 20));
-    board.value22 = static_cast<int16_t>(ReadWord(packet + 22));
-    board.expansionField = static_cast<uint8_t>(packet[24] >> 1);
-    board.cover = packet[24] & 1;
-    board.value25 = packet[25];
+    DecodeStatusBody(packet, board);
     ApplyBoardStatus(board);
 }
 

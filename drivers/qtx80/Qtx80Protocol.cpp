@@ -160,14 +160,7 @@ TBoardStatus DecodeBoardInfo(const uint8_t* packet) {
     r.serialNumber = static_cast<int32_t>(ReadLong(packet + 3));
     r.hardwareVersion = packet[9];
     r.firmwareVersion = ReadWord(packet + 10);
-    r.status = static_cast<int32_t>(ReadLong(packet + 12));
-    r.boardDetect = (packet[16] & 1) != 0;
-    r.statusBytes = {packet[17], packet[18], packet[19]};
-    r.value20 = static_cast<int16_t>(ReadWord(packet + 20));
-    r.value22 = static_cast<int16_t>(ReadWord(packet + 22));
-    r.expansionField = static_cast<uint8_t>(packet[24] >> 1);
-    r.cover = packet[24] & 1;
-    r.value25 = packet[25];
+    DecodeStatusBody(packet, r);
     return r;
 }
 

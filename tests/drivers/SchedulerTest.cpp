@@ -3,11 +3,8 @@
 // cases that set the process-wide "ABORT" event are in this one fixture.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <dirent.h>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,6 +12,7 @@
 #include "GenericBoardModel.h"
 #include "GenericDriver.h"
 #include "SimBoard.h"
+#include "TestProcess.h"
 #include "platform/Clock.h"
 #include "link/VelPicComm.h"
 #include "platform/Text.h"
@@ -41,35 +39,9 @@ struct AliveReports {
     }
 };
 
-std::vector<std::string> ThreadNames() {
-    std::vector<std::string> names;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-            std::getline(comm, names.emplace_back());
-        }
-        closedir(d);
-    }
-    return names;
-}
+using testprocess::ThreadCount;
 
-bool ThreadNamed(const std::string& name) {
-    const std::vector<std::string> names = ThreadNames();
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-int ThreadCount() { return static_cast<int>(ThreadNames().size()); }
-
-// A joined thread can stay listed in /proc for a moment after the join.
-bool ThreadCountSettlesAt(int count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (ThreadCount() != count) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+bool ThreadNamed(const std::string& name) { return testprocess::ThreadsNamed(name) > 0; }
 
 class SchedulerTest : public ::testing::Test {
 protected:
@@ -234,7 +206,8 @@ TEST_F(SchedulerTest, DroppedTcpBoardIsReconnectedWithoutLeakingThreads) {
     ASSERT_TRUE(board.WaitForTcpConnections(1, 3000)) << "no reconnect after the silent ticks";
     ASSERT_TRUE(reports.WaitFor(true, 3000));
     EXPECT_EQ(driver->SendCommand(kCommand, sizeof kCommand, TResponse::Ack, true), kHwOk);
-    EXPECT_TRUE(ThreadCountSettlesAt(threads));
+    // A joined thread can stay listed in /proc for a moment after the join.
+    EXPECT_TRUE(testprocess::Eventually([&] { return ThreadCount() == threads; }, 1000));
 }
 
 TEST_F(SchedulerTest, SchedulerThreadCarriesTheBoardName) {

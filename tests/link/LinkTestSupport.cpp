@@ -1,8 +1,6 @@
 #include "LinkTestSupport.h"
 
 #include <dirent.h>
-
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace linktest {
@@ -46,33 +44,14 @@ void ExpectOpenFailureShown(const calvex::TCom& link, RecordingErrorBoxes& boxes
     EXPECT_EQ(link.LastError(), text);
 }
 
-namespace {
-int CountEntries(const char* path) {
+int OpenFdCount() {
     int n = 0;
-    if (DIR* d = opendir(path)) {
+    if (DIR* d = opendir("/proc/self/fd")) {
         while (dirent* e = readdir(d))
             if (e->d_name[0] != '.') ++n;
         closedir(d);
     }
     return n;
 }
-}  // namespace
-
-int ThreadCount() { return CountEntries("/proc/self/task"); }
-
-int ThreadsNamed(const std::string& name) {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-            std::string threadName;
-            if (std::getline(comm, threadName) && threadName == name) ++n;
-        }
-        closedir(d);
-    }
-    return n;
-}
-int OpenFdCount() { return CountEntries("/proc/self/fd"); }
 
 }  // namespace linktest

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "TestProcess.h"
+
 #include "link/Com.h"
 #include "link/ErrorBoxService.h"
 #include "link/TransportFactory.h"
@@ -57,20 +59,10 @@ struct TransportsGuard {
     ~TransportsGuard() { calvex::Transports() = calvex::TransportFactory::Default(); }
 };
 
-// Threads of this process, those of them with `name`, and open descriptors.
-int ThreadCount();
-int ThreadsNamed(const std::string& name);
+// Open descriptors of this process.
 int OpenFdCount();
 
-// Waits (checking every few ms) until `condition` holds or `ms` passed.
-template <typename F>
-bool Eventually(F condition, int ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using testprocess::Eventually;
+using testprocess::ThreadsNamed;
 
 }  // namespace linktest
