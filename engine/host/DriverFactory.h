@@ -1,6 +1,6 @@
-// Which board driver a board-type code gets. The model table names the
-// driver each code is meant for; the availability table says what is built
-// today, so a model without its driver yet gets the dummy.
+// Which board driver a board-type code gets, read from the board-model
+// table (host/BoardModels.h): the model a code is meant for, and whether
+// that model's driver is built, else the dummy.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,9 @@
 #include <memory>
 
 #include "base/QtxDriver.h"
+#include "host/BoardModels.h"
 
 namespace calvex {
-
-enum class TBoardModel { Qtx80, Qtx60, Qtx80e, Standalone, Qtx80u, Jigbox, Qtx50, Dummy };
 
 // The model for a board-type code (any unknown code: Dummy).
 TBoardModel ModelOfBoardType(int32_t code);
@@ -20,7 +19,7 @@ TBoardModel ModelOfBoardType(int32_t code);
 TBoardModel AvailableModel(TBoardModel model);
 
 std::unique_ptr<TQtxDriver> CreateDriver(int32_t boardType, const TQtxDriverCallbacks* callbacks,
-                                         const TesterConfigEntry* configuration);
+                                         const TesterConfigEntry* configuration, bool fixture = false);
 
 // Tests put their own driver in place of the table's choice; empty in the
 // product.

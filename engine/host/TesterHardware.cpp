@@ -18,7 +18,7 @@ TTesterHardware& Self(void* context) { return *static_cast<TTesterHardware*>(con
 
 }  // namespace
 
-TTesterHardware::TTesterHardware(IHardwareListener& listener, TesterConfigEntry* configuration, bool /*fixture*/)
+TTesterHardware::TTesterHardware(IHardwareListener& listener, TesterConfigEntry* configuration, bool fixture)
     : listener_(listener) {
     FillCallbacks();
     int32_t code = configuration ? configuration->boardType : 0;
@@ -27,7 +27,7 @@ TTesterHardware::TTesterHardware(IHardwareListener& listener, TesterConfigEntry*
         code = ProbeBoardType(*configuration);
         if (code != 0) configuration->boardType = code;
     }
-    driver_ = CreateDriver(code, &callbacks_, configuration);
+    driver_ = CreateDriver(code, &callbacks_, configuration, fixture);
     cover_.store(0);
 }
 

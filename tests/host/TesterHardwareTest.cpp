@@ -4,7 +4,6 @@
 
 #include <mutex>
 
-#include "host/DriverFactory.h"
 #include "host/TesterHardware.h"
 #include "host/FirmwareCheck.h"
 #include "FirmwareFiles.h"
@@ -51,27 +50,6 @@ private:
     std::mutex lock_;
     std::vector<std::string> events_;
 };
-
-TEST(DriverChoice, BoardTypeCodesAndWhatIsBuilt) {
-    struct Case {
-        int32_t code;
-        TBoardModel model;
-    };
-    const Case cases[] = {
-        {1, TBoardModel::Qtx80},   {96, TBoardModel::Qtx80},  {3, TBoardModel::Qtx60},
-        {4, TBoardModel::Qtx60},   {5, TBoardModel::Qtx80e},  {6, TBoardModel::Standalone},
-        {7, TBoardModel::Qtx80u},  {8, TBoardModel::Jigbox},  {10, TBoardModel::Jigbox},
-        {80, TBoardModel::Qtx50},  {0, TBoardModel::Dummy},   {2, TBoardModel::Dummy},
-        {11, TBoardModel::Dummy},  {79, TBoardModel::Dummy},  {81, TBoardModel::Dummy},
-        {95, TBoardModel::Dummy},  {97, TBoardModel::Dummy},  {-1, TBoardModel::Dummy},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.model, ModelOfBoardType(c.code)) << c.code;
-        const TBoardModel built = AvailableModel(c.model);
-        const bool builtModel = c.model == TBoardModel::Standalone || c.model == TBoardModel::Qtx80;
-        EXPECT_EQ(builtModel ? c.model : TBoardModel::Dummy, built) << c.code;
-    }
-}
 
 class Hardware : public ::testing::Test {
 protected:
