@@ -2,13 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QImage>
-#include <QPixmap>
 #include <fstream>
 #include <memory>
 
 #include "Main.h"
 #include "ProgramFixture.h"
+#include "Screenshot.h"
 #include "StartUp.h"
 #include "TileButton.h"
 
@@ -254,18 +253,8 @@ TEST_F(MainScreenTest, Screenshot) {
     ASSERT_TRUE(startUp.Run());
     TMainScreen shipped(startUp);
     shipped.setFixedSize(1280, 800);
-    shipped.show();
-    QCoreApplication::processEvents();
-    const QPixmap shot = shipped.grab();
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), QSize(1280, 800));
-    // The picture lives in the source tree: it is rewritten only when the
-    // window looks different, so a test run leaves the checkout clean.
-    const QString file = QStringLiteral(ORDWIN_SCREENSHOT_DIR "/main-window.png");
-    const QImage image = shot.toImage().convertToFormat(QImage::Format_ARGB32);
-    if (QImage(file).convertToFormat(QImage::Format_ARGB32) == image) return;
-    std::filesystem::create_directories(ORDWIN_SCREENSHOT_DIR);
-    EXPECT_TRUE(shot.save(file));
+    SaveScreenshot(shipped, "main-window.png");
+    EXPECT_EQ(shipped.grab().size(), QSize(1280, 800));
 }
 
 }  // namespace

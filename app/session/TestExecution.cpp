@@ -1,0 +1,127 @@
+#include "session/TestExecution.h"
+
+#include "Utilities.h"
+#include "session/TestEngine.h"
+#include "session/TestSuite.h"
+
+namespace {
+
+constexpr int kExecuteFailed = 62587;
+constexpr int kHexSlotsCleared = 2;
+
+}  // namespace
+
+TTestExecution::TTestExecution(Events events) : events_(std::move(events)) {}
+
+void TTestExecution::SetTestSuite(ITestSuite* suite) { suite_ = suite; }
+
+void TTestExecution::SetCalvex(ITestEngine* engine) {
+    engine_ = engine;
+    UpdateCanRun();
+}
+
+bool TTestExecution::Run(bool rerunFailedOnly) {
+    if (running_ || !engine_) return false;
+    running_ = true;
+    UpdateCanRun();
+    newList_ = !rerunFailedOnly;
+    verdict_ = kNotExecuted;
+    if (newList_)
+        BuildRunList();
+    else
+        SelectFailedTests();
+    for (int slot = 0; slot < kHexSlotsCleared; ++slot) engine_->SetHexFile(slot, QString());
+    if (events_.onSessionStarting) events_.onSessionStarting(newList_);
+    if (suite_) suite_->MarkRunStart();
+    executedCount_ = 0;
+    engine_->SetBoard(pcbName_, QString(), QString(), QString(), 0, 1, 1);
+    if (engine_->ExecuteTests(preparation_, preamble_, postamble_, testNames_, numberToRun_, rerunFailedOnly ? 1 : 0,
+                              0) == 0) {
+        ShowErrorMessage(kExecuteFailed, QString());
+        EndSession(kNotExecuted);
+        return false;
+    }
+    return true;
+}
+
+void TTestExecution::BuildRunList() {
+    runList_.clear();
+    if (suite_) {
+        suite_->ResetStatusImages();
+        runList_ = suite_->BuildRunList();
+    }
+    numberToRun_ = static_cast<int>(runList_.size());
+    pcbName_ = suite_ ? suite_->PcbName() : QString();
+    lastResult_ = kNotExecuted;
+    preparation_.clear();
+    preamble_ = suite_ ? suite_->GetPreambleFile() : QString();
+    postamble_ = suite_ ? suite_->GetPostambleFile() : QString();
+    testNames_.clear();
+    indexMap_.clear();
+    for (size_t i = 0; i < runList_.size(); ++i) {
+        testNames_.push_back(runList_[i].path);
+        indexMap_.push_back(static_cast<int>(i));
+    }
+}
+
+void TTestExecution::SelectFailedTests() {
+    const RerunSelection selection = SelectFailed(runList_);
+    indexMap_ = selection.indexMap;
+    numberToRun_ = selection.count;
+    testNames_.clear();
+    for (int entry : indexMap_) testNames_.push_back(runList_[entry].path);
+}
+
+void TTestExecution::Abort() {
+    running_ = false;
+    if (engine_) engine_->Abort();
+    UpdateCanRun();
+}
+
+int TTestExecution::ExecuteMapCommands(const QString& first, const QString& second) {
+    return engine_ ? engine_->ExecuteMapCommands(first, second) : 0;
+}
+
+void TTestExecution::UpdateCanRun() {
+    CanRunInputs inputs;
+    inputs.binding = engine_ != nullptr;
+    if (engine_) {
+        inputs.connected = engine_->ControllerConnected();
+        inputs.running = running_;
+        inputs.placed = engine_->UnitPlaced();
+    }
+    inputs.runListEmpty = !suite_ || suite_->GetEnabledCount() == 0;
+    canRun_ = EvaluateCanRun(inputs);
+    if (events_.onCanRunChanged) events_.onCanRunChanged(canRun_.canRun, canRun_.reasons);
+}
+
+void TTestExecution::OnScriptStatus(int index, int status) {
+    // An index the running session did not hand out is not ours.
+    if (index < 0 || static_cast<size_t>(index) >= indexMap_.size()) return;
+    TestScript_t& entry = runList_[indexMap_[index]];
+    if (suite_) suite_->SetScriptStatus(entry.key, status);
+    if (status == kScriptStarted) {
+        if (events_.onScriptStarted) events_.onScriptStarted(entry.key, status);
+    } else {
+        entry.lastStatus = status;
+    }
+}
+
+void TTestExecution::OnSessionFinished(int result, int count) {
+    lastResult_ = result;
+    executedCount_ += count;
+    switch (result) {
+    case 0: verdict_ = kPassed; break;
+    case 1: verdict_ = kFailed; break;
+    case 2: verdict_ = kAborted; break;
+    default: verdict_ = kNotExecuted; break;  // preparation failed: nothing ran
+    }
+    EndSession(verdict_);
+}
+
+void TTestExecution::EndSession(int verdict) {
+    running_ = false;
+    if (events_.onSessionFinished) events_.onSessionFinished(verdict, executedCount_);
+    if (events_.onSessionEnded) events_.onSessionEnded();
+    UpdateCanRun();
+}

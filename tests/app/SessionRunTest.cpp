@@ -1,0 +1,131 @@
+// A test session from the suite tree through the real engine on the
+// standalone driver, with the lights and the tree as the run screen wires
+// them.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTreeWidget>
+#include <fstream>
+
+#include "PumpEvents.h"
+#include "QStringPrinter.h"
+#include "RecordingPromptService.h"
+#include "StatusLedFrame.h"
+#include "TestDatabase.h"
+#include "TestSuiteFrame.h"
+#include "database/UutDataSource.h"
+#include "session/CalvexBinding.h"
+#include "session/TestExecution.h"
+
+namespace {
+
+class SessionRunTest : public ::testing::Test {
+protected:
+    SessionRunTest() {
+        TUutDataSource uuts(db.Db());
+        uuts.SetValue(uuts.AppendRecord(), TUutDataSource::kItemName, "Board");
+        scriptDir = QString::fromStdString(folder.Path().string());
+
+        TfrTestSuite::Events suiteEvents;
+        suiteEvents.onGetScriptDir = [this] { return scriptDir; };
+        tree = std::make_unique<TfrTestSuite>(db.Db(), suiteEvents);
+        tree->ShowSuite(QStringLiteral("Board"));
+        const int suite = db.Int("SELECT id FROM testsuite");
+        const std::pair<const char*, const char*> scripts[] = {
+            {"first", "LOG \"first ran\";\n"},
+            {"second", "TEST_ANALOG [1] EXPECT > 10;\n"},
+            {"third", "LOG \"third ran\";\n"},
+        };
+        int line = 1;
+        for (const auto& [name, text] : scripts) {
+            std::ofstream(folder.Path() / (std::string(name) + ".tdl")) << text;
+            db.Exec("INSERT INTO script VALUES (null, '" + std::string(name) + "', '', " + std::to_string(line++) +
+                    ", 1, 0, " + std::to_string(suite) + ")");
+        }
+        tree->ShowSuite(QStringLiteral("Board"));
+
+        TTestExecution::Events sessionEvents;
+        sessionEvents.onScriptStarted = [this](int, int) { leds.SetVerdict(kVerdictAborted, true); };
+        sessionEvents.onSessionFinished = [this](int verdict, int) {
+            verdicts.push_back(verdict);
+            leds.SetVerdict(SessionVerdictLight(verdict), true);
+            tree->SetSuiteStatus(verdict);
+        };
+        execution = std::make_unique<TTestExecution>(sessionEvents);
+        execution->SetTestSuite(tree.get());
+
+        TesterConfigEntry configuration[2] = {};
+        configuration[0].boardType = 6;
+        configuration[0].connectionKind = ConnectionStandalone;
+        TCalvex::Events events;
+        events.onScriptStatus = [this](int index, int status) { execution->OnScriptStatus(index, status); };
+        events.onSessionFinished = [this](int result, int count) { execution->OnSessionFinished(result, count); };
+        events.onLogLine = [this](const QString& text, int kind, int) {
+            if (kind == VelLogMarker && text.startsWith(QLatin1Char('T'))) markers.push_back(text);
+        };
+        binding = std::make_unique<TCalvex>(configuration, nullptr, nullptr, events, &leds, execution.get(), false);
+    }
+
+    ~SessionRunTest() override { binding.reset(); }
+
+    std::vector<int> Images() {
+        std::vector<int> images;
+        for (int i = 0; i < tree->ScriptsRoot()->childCount(); ++i)
+            images.push_back(TfrTestSuite::StateImageOf(tree->ScriptsRoot()->child(i)));
+        return images;
+    }
+    void RunToEnd(bool failedOnly) {
+        const size_t before = verdicts.size();
+        ASSERT_TRUE(execution->Run(failedOnly));
+        ASSERT_TRUE(PumpUntil([&] { return verdicts.size() > before; }, 20000));
+    }
+    QString VerdictText() { return leds.findChild<QLabel*>(QStringLiteral("VerdictText"))->text(); }
+
+    RecordingPromptService prompts;
+    TestDatabase db;
+    TestFolder folder;
+    QString scriptDir;
+    TfrStatusLeds leds;
+    std::unique_ptr<TfrTestSuite> tree;
+    std::unique_ptr<TTestExecution> execution;
+    std::unique_ptr<TCalvex> binding;
+    std::vector<int> verdicts;
+    std::vector<QString> markers;
+};
+
+TEST_F(SessionRunTest, OneFailingScriptOfThreeAndItsRerun) {
+    ASSERT_NE(binding->Engine(), nullptr);
+    EXPECT_EQ(execution->Calvex(), binding.get());
+    EXPECT_FALSE(execution->CanRun()) << "the standalone controller never answers";
+    EXPECT_TRUE(execution->Reasons().contains(QStringLiteral("The tester(s) is(are) not connected")));
+
+    RunToEnd(false);
+    EXPECT_EQ(verdicts.back(), TTestExecution::kFailed);
+    EXPECT_EQ(Images(), (std::vector<int>{3, 2, 3}));
+    EXPECT_EQ(TfrTestSuite::StateImageOf(tree->ScriptsRoot()), 2);
+    EXPECT_FALSE(tree->Blinking());
+    EXPECT_EQ(VerdictText(), QStringLiteral("Test(s) failed"));
+    EXPECT_EQ(markers.size(), 3u);
+    EXPECT_FALSE(execution->Running());
+
+    markers.clear();
+    RunToEnd(true);
+    EXPECT_EQ(verdicts.back(), TTestExecution::kFailed);
+    ASSERT_EQ(markers.size(), 1u) << "only the failed script runs again";
+    EXPECT_TRUE(markers[0].endsWith(QStringLiteral("second.tdl"))) << markers[0].toStdString();
+    EXPECT_EQ(execution->IndexMap(), std::vector<int>{1});
+    EXPECT_EQ(Images()[1], 2);
+    EXPECT_TRUE(prompts.prompts.empty());
+}
+
+TEST_F(SessionRunTest, PassingSuiteAfterTheFailureIsFixed) {
+    std::ofstream(folder.Path() / "second.tdl") << "TEST_ANALOG [1] EXPECT == 0;\n";
+    RunToEnd(false);
+    EXPECT_EQ(verdicts.back(), TTestExecution::kPassed);
+    EXPECT_EQ(Images(), (std::vector<int>{3, 3, 3}));
+    EXPECT_EQ(VerdictText(), QStringLiteral("All tests passed"));
+    RunToEnd(true);
+    EXPECT_EQ(markers.size(), 3u) << "a re-run after a pass runs nothing";
+}
+
+}  // namespace
