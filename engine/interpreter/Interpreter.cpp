@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "channels/PortCommunication.h"
 #include "host/TestExecuter.h"
 #include "host/TesterHardware.h"
 #include "interpreter/Cmd.h"
@@ -160,6 +161,26 @@ void TInterpreter::CloseAllChannels(bool all) {
 
 int32_t TInterpreter::AddTcpChannel(int32_t slot, std::unique_ptr<TScriptChannel> channel) {
     return tcp_.Add(slot, std::move(channel));
+}
+
+int32_t TInterpreter::AddComChannel(int32_t slot, std::unique_ptr<TScriptChannel> channel) {
+    return com_.Add(slot, std::move(channel));
+}
+
+int32_t TInterpreter::AddVisaChannel(int32_t slot, std::unique_ptr<TScriptChannel> channel) {
+    return visa_.Add(slot, std::move(channel));
+}
+
+TPortCommunication* TInterpreter::GetTcpChannel(int32_t slot) const {
+    return dynamic_cast<TPortCommunication*>(tcp_.Find(slot));
+}
+
+TPortCommunication* TInterpreter::GetComChannel(int32_t slot) const {
+    return dynamic_cast<TPortCommunication*>(com_.Find(slot));
+}
+
+TPortCommunication* TInterpreter::GetVisaChannel(int32_t slot) const {
+    return dynamic_cast<TPortCommunication*>(visa_.Find(slot));
 }
 
 // ---- Abort and hardware notices: any thread ----

@@ -28,6 +28,7 @@
 namespace calvex {
 
 class TCmd;
+class TPortCommunication;
 class TTestExecuter;
 class TTesterHardware;
 
@@ -119,12 +120,26 @@ public:
     void SetKvpSymbols(const std::u16string& name, const std::u16string& value, const std::u16string& unit);
     void SetErrorSymbols(int32_t value);
 
-    // Channel registries (the channel statements fill them).
+    // Channel registries by the script's channel number (worker thread; the
+    // host's Abort walks them under their locks). Add: -2 for a number below
+    // 1, 24 when it is taken, else 0 and the registry owns the channel. Get:
+    // null for a number not registered. Close: -2 for a number not
+    // registered, else 0 (the channel is closed and deleted).
     TChannelRegistry& TcpChannels() { return tcp_; }
     TChannelRegistry& ComChannels() { return com_; }
     TChannelRegistry& VisaChannels() { return visa_; }
     TChannelRegistry& BoundaryScanControllers() { return boundaryScan_; }
     int32_t AddTcpChannel(int32_t slot, std::unique_ptr<TScriptChannel> channel);
+    int32_t AddComChannel(int32_t slot, std::unique_ptr<TScriptChannel> channel);
+    int32_t AddVisaChannel(int32_t slot, std::unique_ptr<TScriptChannel> channel);
+    TPortCommunication* GetTcpChannel(int32_t slot) const;
+    TPortCommunication* GetComChannel(int32_t slot) const;
+    TPortCommunication* GetVisaChannel(int32_t slot) const;
+    int32_t CloseTcpChannel(int32_t slot) { return tcp_.Close(slot); }
+    int32_t CloseComChannel(int32_t slot) { return com_.Close(slot); }
+    int32_t CloseVisaChannel(int32_t slot) { return visa_.Close(slot); }
+    // True once an abort has been asked for in this run (any thread).
+    bool AbortRequested() const { return abortFlag_.load(); }
 
     // Dialog requests: fill the dialog; ASK and CALIBRATE post their request
     // in WaitAnswer, the message box at once.

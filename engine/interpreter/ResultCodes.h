@@ -29,6 +29,7 @@ constexpr ResultCode kLocationOnly = 9;     // the message was logged, add the l
 constexpr ResultCode kFormatSpecifier = 11;
 constexpr ResultCode kDivisionByZero = 12;
 constexpr ResultCode kTextOperand = 27;
+constexpr ResultCode kKeyValueNotStored = 38;
 constexpr ResultCode kLimitUndefined = 39;
 constexpr ResultCode kNoLowLimit = 40;
 constexpr ResultCode kNoHighLimit = 41;

@@ -107,6 +107,9 @@ TGrammar::symbol_type yylex(yyscan_t scanner) { return ScanNext(scanner); }
 %type <CmdPtr> else_part
 %type <std::string> for_head opt_comma_string
 %type <const char*> receive_keyword
+%type <int32_t> parity auto_manual eol opt_eol high_low tx_edge pos_neg vpp_vdd
+%type <bool> programmer_after_supply slow_normal
+%type <TProgrammerOptions> programmer_options programmer_after_mode
 
 %start script
 
@@ -368,35 +371,36 @@ simple_statement
     /* configuration */
     | CONFIG_SERIAL channel BAUDRATE '=' value ',' PARITY '=' parity ',' TXMODE '=' auto_manual ','
       RXMODE '=' auto_manual ',' RXTHRESHOLD '=' value ',' RXTIMEOUT '=' value ',' STXMODE '=' onoff opt_eol ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_SERIAL"); }
+                                        { $$ = MakeConfigSerial(ctx, $2, $5, $21, $25, $29,
+                                                                TSerialWords{$9, $13, $17, $30}); }
     | CONFIG_RS485 channel BAUDRATE '=' value ',' PARITY '=' parity ',' RXTHRESHOLD '=' int_lit ','
-      RXTIMEOUT '=' int_lit opt_eol ';' { $$ = MakeConfig(ctx, @1, "CONFIG_RS485"); }
+      RXTIMEOUT '=' int_lit opt_eol ';' { $$ = MakeConfigRs485(ctx, $2, $5, $9, $13, $17, $18); }
     | CONFIG_CAN channel BAUDRATE '=' value ',' EXTID '=' onoff ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_CAN"); }
+                                        { $$ = MakeConfigCan(ctx, $2, $5, $9); }
     | CONFIG_SPI channel BAUDRATE '=' value ',' CLK_IDLE '=' high_low ',' TX_EDGE '=' tx_edge ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_SPI"); }
+                                        { $$ = MakeConfigSpi(ctx, $2, $5, $9, $13); }
     | CONFIG_DIGITAL_GROUP channel '=' lit_ref ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_DIGITAL_GROUP"); }
+                                        { $$ = MakeConfigDigitalGroup(ctx, $2, $4); }
     | CONFIG_COUNTER channel MODE '=' FREQUENCY ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_COUNTER"); }
+                                        { $$ = MakeConfigCounter(ctx, $2, kCounterFrequency, kEdgeNegative); }
     | CONFIG_COUNTER channel MODE '=' COUNTER ',' EDGE '=' pos_neg ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_COUNTER"); }
+                                        { $$ = MakeConfigCounter(ctx, $2, kCounterCount, $9); }
     | CONFIG_COUNTER channel MODE '=' PULSEWIDTH ',' EDGE '=' pos_neg ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_COUNTER"); }
+                                        { $$ = MakeConfigCounter(ctx, $2, kCounterPulseWidth, $9); }
     | CONFIG_SUPPLY channel VOLTAGE '=' lit_ref_float ',' CURRENTLIMIT '=' lit_ref_float ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_SUPPLY"); }
+                                        { $$ = MakeConfigSupply(ctx, $2, $5, $9); }
     | CONFIG_PWM channel FREQUENCY '=' value ',' DUTY '=' value ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_PWM"); }
+                                        { $$ = MakeConfigPwm(ctx, $2, $5, $9); }
     | CONFIG_PROGRAMMER '[' int_lit ']' STRING programmer_options ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_PROGRAMMER"); }
+                                        { $$ = MakeConfigProgrammer(ctx, $3, $5, $6); }
     | CONFIG_LIMITS channel LOW '=' value ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_LIMITS"); }
+                                        { $$ = MakeConfigLimits(ctx, $2, $5, {}); }
     | CONFIG_LIMITS channel LOW '=' value ',' HIGH '=' value ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_LIMITS"); }
+                                        { $$ = MakeConfigLimits(ctx, $2, $5, $9); }
     | CONFIG_LIMITS channel HIGH '=' value ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_LIMITS"); }
+                                        { $$ = MakeConfigLimits(ctx, $2, {}, $5); }
     | CONFIG_EXTIO IN '=' int_lit ',' OUT '=' int_lit ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_EXTIO"); }
+                                        { $$ = MakeConfigExtIo(ctx, $4, $8); }
     | CONFIG_TCP channel PORT '=' value ',' EOL '=' eol opt_autoclose ';'
                                         { $$ = MakeConfig(ctx, @1, "CONFIG_TCP"); }
     | CONFIG_TCP channel HOST '=' text ',' PORT '=' value ',' EOL '=' eol opt_autoclose ';'
@@ -765,14 +769,47 @@ boundary_scan_statement
 
 /* ---- Option words ---- */
 
-parity          : EVEN | ODD | NONE ;
-auto_manual     : AUTO | MANUAL ;
-eol             : NONE | CR | CR_RX_ANY | LF | LF_RX_ANY | CRLF ;
-opt_eol         : %empty | ',' EOL '=' eol ;
+parity
+    : NONE                              { $$ = kParityNone; }
+    | ODD                               { $$ = kParityOdd; }
+    | EVEN                              { $$ = kParityEven; }
+    ;
+
+auto_manual
+    : MANUAL                            { $$ = kTransferManual; }
+    | AUTO                              { $$ = kTransferAuto; }
+    ;
+
+eol
+    : NONE                              { $$ = kEolNone; }
+    | CR                                { $$ = kEolCr; }
+    | LF                                { $$ = kEolLf; }
+    | CR_RX_ANY                         { $$ = kEolCrRxAny; }
+    | LF_RX_ANY                         { $$ = kEolLfRxAny; }
+    | CRLF                              { $$ = kEolCrLf; }
+    ;
+
+opt_eol
+    : %empty                            { $$ = kEolNone; }
+    | ',' EOL '=' eol                   { $$ = $4; }
+    ;
+
 opt_autoclose   : %empty | ',' AUTOCLOSE '=' onoff { } ;
-high_low        : HIGH | LOW ;
-tx_edge         : ACT_TO_IDLE | IDLE_TO_ACT ;
-pos_neg         : POS | NEG ;
+
+high_low
+    : LOW                               { $$ = 0; }
+    | HIGH                              { $$ = 1; }
+    ;
+
+tx_edge
+    : IDLE_TO_ACT                       { $$ = 0; }
+    | ACT_TO_IDLE                       { $$ = 1; }
+    ;
+
+pos_neg
+    : NEG                               { $$ = kEdgeNegative; }
+    | POS                               { $$ = kEdgePositive; }
+    ;
 ask_type        : OK | YESNO | INPUT ;
 repair_class    : ELECTRICAL | VISUAL | MIXED ;
 wait_mode       : WAIT | NOWAIT ;
@@ -784,27 +821,40 @@ set_kvp_tag
     | LIMIT                             { $$ = 3; }
     ;
 
+/* PIC programmers: MODE, SUPPLY and SPEED, each optional, in this order;
+   boot-loader programmers: their serial channel, pins and crystal. */
 programmer_options
-    : %empty
+    : %empty                            { }
     | ',' MODE '=' vpp_vdd programmer_after_mode
+                                        { $$ = $5; $$.mode = $4; }
     | ',' SUPPLY '=' int_lit programmer_after_supply
-    | ',' SPEED '=' slow_normal
-    | ',' SERIAL '=' int_lit ',' RESET '=' mapref ',' BOOT '=' mapref ',' XTAL '=' int_lit { }
+                                        { $$.supply = $4; $$.slow = $5; }
+    | ',' SPEED '=' slow_normal         { $$.slow = $4; }
+    | ',' SERIAL '=' int_lit ',' RESET '=' mapref ',' BOOT '=' mapref ',' XTAL '=' int_lit
+                                        { $$.serial = $4; $$.reset = $8; $$.boot = $12; $$.xtal = $16; }
     ;
 
 programmer_after_mode
-    : %empty
-    | ',' SUPPLY '=' int_lit programmer_after_supply { }
-    | ',' SPEED '=' slow_normal
+    : %empty                            { }
+    | ',' SUPPLY '=' int_lit programmer_after_supply
+                                        { $$.supply = $4; $$.slow = $5; }
+    | ',' SPEED '=' slow_normal         { $$.slow = $4; }
     ;
 
 programmer_after_supply
-    : %empty
-    | ',' SPEED '=' slow_normal
+    : %empty                            { $$ = false; }
+    | ',' SPEED '=' slow_normal         { $$ = $4; }
     ;
 
-vpp_vdd         : VPP_FIRST | VDD_FIRST ;
-slow_normal     : SLOW | NORMAL ;
+vpp_vdd
+    : VDD_FIRST                         { $$ = kVddFirst; }
+    | VPP_FIRST                         { $$ = kVppFirst; }
+    ;
+
+slow_normal
+    : NORMAL                            { $$ = false; }
+    | SLOW                              { $$ = true; }
+    ;
 
 fail_options
     : %empty                            { $$ = {kContinue, 0}; }

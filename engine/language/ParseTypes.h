@@ -8,6 +8,7 @@
 
 #include "interpreter/Cmd.h"
 #include "interpreter/ResultCodes.h"
+#include "statements/config/ConfigProgrammerCmd.h"
 #include "statements/flow/IfCmd.h"
 #include "values/Expression.h"
 #include "values/FunctionTable.h"
@@ -87,6 +88,17 @@ struct TTestTail {
 struct TLogOptions {
     int32_t indent = 0;
     TExprValue record;
+};
+
+// The options of CONFIG_PROGRAMMER; RESET and BOOT name digital outputs.
+struct TProgrammerOptions {
+    int32_t mode = kNormalSequence;
+    int32_t supply = 0;
+    bool slow = false;
+    int32_t serial = 0;
+    std::string reset;
+    std::string boot;
+    int32_t xtal = 0;
 };
 
 using IfBranches = std::vector<TIfBranch>;

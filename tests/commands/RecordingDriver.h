@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/QtxDriver.h"
+#include "platform/Text.h"
 
 namespace calvex::test {
 
@@ -53,6 +54,58 @@ public:
         return found;
     }
 
+    ThwError_t ConfigSupply(int32_t supply, int32_t mv, int32_t limit, bool wait) override {
+        return Record("ConfigSupply", {supply, mv, limit}, wait);
+    }
+    ThwError_t ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) override {
+        return Record("ConfigDigitalGroup", {group, mv}, wait);
+    }
+    ThwError_t ConfigPwm(int32_t channel, int32_t hz, int32_t duty, bool wait) override {
+        return Record("ConfigPwm", {channel, hz, duty}, wait);
+    }
+    ThwError_t ConfigSerial(int32_t channel, int32_t baud, int32_t parity, int32_t txMode, int32_t rxMode,
+                            int32_t threshold, int32_t timeout, int32_t stxMode, int32_t eol, bool wait) override {
+        return Record("ConfigSerial", {channel, baud, parity, txMode, rxMode, threshold, timeout, stxMode, eol}, wait);
+    }
+    ThwError_t ConfigCan(int32_t channel, int32_t baud, bool extended, bool wait) override {
+        return Record("ConfigCan", {channel, baud, extended}, wait);
+    }
+    ThwError_t ConfigSpi(int32_t channel, int32_t baud, int32_t idle, int32_t edge, bool wait) override {
+        return Record("ConfigSpi", {channel, baud, idle, edge}, wait);
+    }
+    ThwError_t ConfigRs485(int32_t channel, int32_t baud, int32_t parity, int32_t threshold, int32_t timeout,
+                           int32_t eol, bool wait) override {
+        return Record("ConfigRs485", {channel, baud, parity, threshold, timeout, eol}, wait);
+    }
+    ThwError_t ConfigCounter(int32_t channel, int32_t mode, int32_t edge, bool wait) override {
+        return Record("ConfigCounter", {channel, mode, edge}, wait);
+    }
+    // Every script start switches the extension I/O off: these calls are kept
+    // apart so that Calls() shows what the statements did.
+    ThwError_t ConfigExtIo(int32_t in, int32_t out, bool wait) override {
+        std::lock_guard guard(lock_);
+        extIoCalls_.push_back({"ConfigExtIo", {in, out}, wait});
+        return 0;
+    }
+    std::vector<DriverCall> ExtIoCalls() const {
+        std::lock_guard guard(lock_);
+        return extIoCalls_;
+    }
+    // The wait flag carries the driver's last flag; the pins follow supply.
+    ThwError_t ConfigProgrammer(int32_t port, const std::u16string& kind, int32_t supply,
+                                const std::array<int32_t, 6>& pins, int32_t mode, bool slow, bool last) override {
+        {
+            std::lock_guard guard(lock_);
+            programmerKinds_.push_back(platform::ToUtf8(kind));
+        }
+        return Record("ConfigProgrammer", {port, supply, pins[0], pins[1], pins[2], pins[3], pins[4], pins[5], mode, slow},
+                      last);
+    }
+    // The device texts ConfigProgrammer was given, in order.
+    std::vector<std::string> ProgrammerKinds() const {
+        std::lock_guard guard(lock_);
+        return programmerKinds_;
+    }
     ThwError_t SetSupply(int32_t supply, bool on, bool wait) override { return Record("SetSupply", {supply, on}, wait); }
     ThwError_t SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) override {
         return Record("SetDigital", {group, firstBit, lastBit, value}, wait);
@@ -89,6 +142,8 @@ private:
 
     mutable std::mutex lock_;
     std::vector<DriverCall> calls_;
+    std::vector<std::string> programmerKinds_;
+    std::vector<DriverCall> extIoCalls_;
     std::map<std::string, std::deque<int32_t>> answers_;
     std::map<std::string, int32_t> defaults_;
 };

@@ -179,7 +179,7 @@ public:
         : state_(state), events_(events), name_(std::move(name)) {}
     ~FakeChannel() override { events_.push_back("delete " + name_); }
     void Abort() override { events_.push_back("abort " + name_); }
-    int32_t State() override { return state_; }
+    int32_t GetAutoClose() const override { return state_; }
 
 private:
     int32_t state_;

@@ -2,13 +2,31 @@
 #pragma once
 
 #include "language/ParseTypes.h"
+#include "statements/config/ConfigCounterCmd.h"
+#include "statements/config/ConfigSerialCmd.h"
 
 namespace calvex::language {
 
 class TParseContext;
 
-// The classes of this family are not built yet: each form reports itself
-// by its keyword.
+CmdPtr MakeConfigSerial(TParseContext& ctx, TExprValue channel, TExprValue baud, TExprValue threshold,
+                        TExprValue timeout, TExprValue stxMode, TSerialWords words);
+CmdPtr MakeConfigRs485(TParseContext& ctx, TExprValue channel, TExprValue baud, int32_t parity, int32_t threshold,
+                       int32_t timeout, int32_t eol);
+CmdPtr MakeConfigCan(TParseContext& ctx, TExprValue channel, TExprValue baud, TExprValue extended);
+CmdPtr MakeConfigSpi(TParseContext& ctx, TExprValue channel, TExprValue baud, int32_t clockIdle, int32_t txEdge);
+CmdPtr MakeConfigDigitalGroup(TParseContext& ctx, TExprValue group, TExprValue millivolts);
+CmdPtr MakeConfigCounter(TParseContext& ctx, TExprValue channel, int32_t mode, int32_t edge);
+CmdPtr MakeConfigSupply(TParseContext& ctx, TExprValue channel, TExprValue millivolts, TExprValue milliamps);
+CmdPtr MakeConfigPwm(TParseContext& ctx, TExprValue channel, TExprValue hertz, TExprValue duty);
+// RESET and BOOT are resolved when the statement is built: each must map one
+// bit of a digital output.
+CmdPtr MakeConfigProgrammer(TParseContext& ctx, int32_t port, const std::string& kind, TProgrammerOptions options);
+// Either bound may be absent.
+CmdPtr MakeConfigLimits(TParseContext& ctx, TExprValue name, TExprValue low, TExprValue high);
+CmdPtr MakeConfigExtIo(TParseContext& ctx, int32_t in, int32_t out);
+
+// The channel forms are not built yet: each reports itself by its keyword.
 CmdPtr MakeConfig(TParseContext& ctx, const TSourcePos& where, const char* keyword);
 
 }  // namespace calvex::language

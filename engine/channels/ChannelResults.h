@@ -1,0 +1,31 @@
+// The result codes of the script channels and outside programs, as the
+// statements report them.
+#pragma once
+
+#include <cstdint>
+
+namespace calvex::channel {
+
+constexpr int32_t kOk = 0;
+constexpr int32_t kBadChannel = -2;
+constexpr int32_t kAborted = -4;
+constexpr int32_t kTcpNoSocket = 13;      // socket, host resolution
+constexpr int32_t kTcpConnectFailed = 14;
+constexpr int32_t kTcpSendFailed = 15;
+constexpr int32_t kTcpNotConfigured = 17;
+constexpr int32_t kTimeout = 18;
+constexpr int32_t kComOpenFailed = 19;
+constexpr int32_t kComWriteFailed = 20;
+constexpr int32_t kComWriteIncomplete = 21;
+constexpr int32_t kComNotConfigured = 22;
+constexpr int32_t kSlotTaken = 24;
+constexpr int32_t kScanControllerTaken = 28;
+constexpr int32_t kScanControllerMissing = 29;
+constexpr int32_t kVisaOpenFailed = 30;
+constexpr int32_t kVisaSendFailed = 31;
+constexpr int32_t kVisaReadFailed = 32;
+constexpr int32_t kVisaNotConfigured = 33;
+constexpr int32_t kVisaMissing = 34;
+constexpr int32_t kOutOfMemory = 100;
+
+}  // namespace calvex::channel

@@ -1,0 +1,124 @@
+#include "channels/ComPort.h"
+
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "channels/ChannelResults.h"
+#include "channels/EolMode.h"
+#include "link/SerialPortName.h"
+
+namespace calvex {
+
+namespace {
+
+// Waits until `fd` shows `events` or the abort fd is set: true when ready.
+bool Ready(int fd, short events, int abortFd) {
+    pollfd p[2] = {{abortFd, POLLIN, 0}, {fd, events, 0}};
+    int r;
+    while ((r = ::poll(p, 2, -1)) < 0 && errno == EINTR) {}
+    return r > 0 && p[0].revents == 0 && (p[1].revents & events);
+}
+
+tcflag_t DataBits(int32_t bits) {
+    switch (bits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+    }
+}
+
+}  // namespace
+
+TComPort::TComPort(int32_t ringSize) : TPortCommunication(ringSize) {}
+
+TComPort::~TComPort() {
+    Close();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool TComPort::Pause(int ms) const {
+    pollfd p{AbortFd(), POLLIN, 0};
+    int r;
+    while ((r = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {}
+    return r == 0;
+}
+
+int32_t TComPort::Open(int32_t port, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
+                       int32_t eolMode) {
+    devicePath_ = SerialDevicePath("COM" + std::to_string(port));
+    for (int attempt = 0; attempt < kOpenAttempts && fd_ < 0; ++attempt) {
+        fd_ = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd_);  // another user holds the port
+            fd_ = -1;
+        }
+        if (!Pause(kAttemptPauseMs)) return channel::kAborted;
+    }
+    if (fd_ < 0 || !Configure(baud, dataBits, parity, stopBits)) return channel::kComOpenFailed;
+    SetEolMode(eolMode);
+    StartReceiver(devicePath_, [this] { Receive(); });
+    return channel::kOk;
+}
+
+bool TComPort::Configure(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits) {
+    termios2 t{};
+    if (baud <= 0 || ::ioctl(fd_, TCGETS2, &t) != 0) return false;
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    t.c_oflag &= ~OPOST;
+    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS | HUPCL | CBAUD | (CBAUD << IBSHIFT));
+    t.c_cflag |= DataBits(dataBits) | CLOCAL | CREAD | BOTHER | (BOTHER << IBSHIFT);
+    if (stopBits == 2) t.c_cflag |= CSTOPB;
+    if (parity == kParityNone) t.c_cflag &= ~(PARENB | PARODD);
+    if (parity == kParityOdd) t.c_cflag |= PARENB | PARODD;
+    if (parity == kParityEven) t.c_cflag = (t.c_cflag | PARENB) & ~PARODD;
+    t.c_ispeed = static_cast<speed_t>(baud);
+    t.c_ospeed = static_cast<speed_t>(baud);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (::ioctl(fd_, TCSETS2, &t) != 0) return false;
+    // DTR and RTS off; devices without modem lines (pseudo-terminals) refuse.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd_, TIOCMBIC, &lines);
+    return true;
+}
+
+// Ends when the device fails or goes away, on an abort or Close.
+void TComPort::Receive() {
+    uint8_t chunk[256];
+    while (Ready(fd_, POLLIN, AbortFd())) {
+        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n > 0) PutBytes({chunk, static_cast<size_t>(n)});
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN)) return;
+    }
+}
+
+int32_t TComPort::Send(const uint8_t* data, int32_t length) {
+    FlushReceive();
+    const std::span<const uint8_t> eol = TransmitEol();
+    std::vector<uint8_t> bytes(data, data + (length > 0 ? length : 0));
+    bytes.insert(bytes.end(), eol.begin(), eol.end());
+    if (bytes.empty()) return channel::kOk;
+    if (fd_ < 0) return channel::kComOpenFailed;
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else if (n < 0 && errno == EAGAIN) {
+            if (!Ready(fd_, POLLOUT, AbortFd())) return channel::kComWriteFailed;
+        } else {
+            return channel::kComWriteFailed;
+        }
+    }
+    return channel::kOk;
+}
+
+}  // namespace calvex

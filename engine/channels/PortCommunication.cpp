@@ -1,0 +1,133 @@
+#include "channels/PortCommunication.h"
+
+#include "channels/ChannelResults.h"
+#include "channels/EolMode.h"
+#include "platform/Thread.h"
+
+namespace calvex {
+
+namespace {
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+
+struct EolBytes {
+    int32_t code;
+    std::initializer_list<uint8_t> transmit;
+    std::initializer_list<uint8_t> receive;
+};
+
+const EolBytes kEolTable[] = {
+    {kEolNone, {}, {}},
+    {kEolCr, {kCr}, {kCr}},
+    {kEolLf, {kLf}, {kLf}},
+    {kEolCrRxAny, {kCr}, {kCr, kLf}},
+    {kEolLfRxAny, {kLf}, {kCr, kLf}},
+    {kEolCrLf, {kCr, kLf}, {kCr, kLf}},
+};
+
+}  // namespace
+
+TPortCommunication::TPortCommunication(int32_t ringSize) : ring_(static_cast<size_t>(ringSize > 1 ? ringSize : 2)) {}
+
+TPortCommunication::~TPortCommunication() { Close(); }
+
+void TPortCommunication::Abort() {
+    aborted_.store(true);
+    abort_.Set();
+    abortWake_.Set();
+}
+
+void TPortCommunication::Close() {
+    Abort();
+    if (receiver_.joinable()) receiver_.join();
+}
+
+int32_t TPortCommunication::SetEolMode(int32_t code) {
+    eolMode_ = code;
+    for (const EolBytes& row : kEolTable) {
+        if (row.code != code) continue;
+        txEolCount_ = static_cast<int32_t>(row.transmit.size());
+        std::copy(row.transmit.begin(), row.transmit.end(), txEol_);
+        rxEolCount_ = static_cast<int32_t>(row.receive.size());
+        std::copy(row.receive.begin(), row.receive.end(), rxEol_);
+    }
+    return 0;
+}
+
+bool TPortCommunication::IsEolByte(uint8_t byte) const {
+    for (int32_t i = 0; i < rxEolCount_; ++i)
+        if (rxEol_[i] == byte) return true;
+    return false;
+}
+
+void TPortCommunication::FlushReceive() { read_.store(write_.load(std::memory_order_acquire), std::memory_order_release); }
+
+bool TPortCommunication::Store(uint8_t byte) {
+    const int32_t size = static_cast<int32_t>(ring_.size());
+    const int32_t write = write_.load(std::memory_order_relaxed);
+    const int32_t next = (write + 1) % size;
+    if (next == read_.load(std::memory_order_acquire)) return false;  // full: dropped
+    ring_[static_cast<size_t>(write)] = byte;
+    write_.store(next, std::memory_order_release);
+    return true;
+}
+
+bool TPortCommunication::PutByte(uint8_t byte) {
+    const bool stored = Store(byte);
+    if (stored) data_.Set();
+    return stored;
+}
+
+void TPortCommunication::PutBytes(std::span<const uint8_t> bytes) {
+    bool stored = false;
+    for (uint8_t byte : bytes) stored = Store(byte) || stored;
+    if (stored) data_.Set();
+}
+
+uint8_t TPortCommunication::TakeByte() {
+    const int32_t read = read_.load(std::memory_order_relaxed);
+    const uint8_t byte = ring_[static_cast<size_t>(read)];
+    read_.store((read + 1) % static_cast<int32_t>(ring_.size()), std::memory_order_release);
+    return byte;
+}
+
+int32_t TPortCommunication::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t expected) {
+    const uint32_t wait = timeoutMs == 0 ? platform::kInfinite : timeoutMs;
+    const int32_t capacity = count;
+    int32_t n = 0;
+    count = 0;
+    while (n < capacity) {
+        while (RingEmpty()) {
+            count = n;
+            if (aborted_.load()) return channel::kAborted;
+            // A receiver that has ended brings nothing more.
+            if (receiverEnded_.load() && RingEmpty()) return channel::kTimeout;
+            const int woken = platform::Event::WaitAny({&abort_, &data_}, wait);
+            if (woken == 0) return channel::kAborted;
+            if (woken != 1) return channel::kTimeout;
+        }
+        const uint8_t byte = TakeByte();
+        if (IsEolByte(byte)) {
+            if (n > 0) break;
+            continue;  // end-of-line bytes in front of a line
+        }
+        buffer[n++] = byte;
+        if (rxEolCount_ == 0 && n == expected) break;
+    }
+    // A line's other end-of-line bytes go with it, so the next line starts clean.
+    while (!RingEmpty() && IsEolByte(ring_[static_cast<size_t>(read_.load(std::memory_order_relaxed))])) TakeByte();
+    count = n;
+    return channel::kOk;
+}
+
+void TPortCommunication::StartReceiver(std::string name, std::function<void()> body) {
+    receiver_ = std::thread([this, name = std::move(name), body = std::move(body)] {
+        platform::SetThreadName(name);
+        body();
+        receiverEnded_.store(true);
+        data_.Set();  // a reader waiting without limit learns that nothing more comes
+    });
+}
+
+}  // namespace calvex

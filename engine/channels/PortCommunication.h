@@ -1,0 +1,105 @@
+// TPortCommunication: the byte stream between a script and a device that is
+// no controller board (PC serial port, TCP connection, VISA instrument).
+//
+// Threads: the engine thread opens, sends, reads and closes; one receiver
+// thread per serial or TCP channel moves incoming bytes into the receive
+// ring; any thread may Abort. The ring is shared without a lock: only the
+// receiver moves the write index, only the engine thread the read index.
+//
+// Reading: Read takes bytes up to the end of a line (by the end-of-line
+// mode), up to an expected length (mode NONE) or up to the buffer's
+// capacity, and waits at most the time-out for each byte. Writing: Send
+// first drops what was received and not read (a request's answer is read
+// after the request), then writes the data and the transmit end-of-line
+// bytes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "channels/ScriptChannel.h"
+#include "link/WakeSignal.h"
+#include "platform/Event.h"
+
+namespace calvex {
+
+class TPortCommunication : public TScriptChannel {
+public:
+    // Every channel of the scripts is built with this ring; it holds one byte
+    // less.
+    static constexpr int32_t kRingSize = 1024;
+
+    explicit TPortCommunication(int32_t ringSize = kRingSize);
+    // Derived classes Close() in their own destructors, before the device
+    // their receiver reads goes away.
+    ~TPortCommunication() override;
+    TPortCommunication(const TPortCommunication&) = delete;
+    TPortCommunication& operator=(const TPortCommunication&) = delete;
+
+    // Any thread. The abort holds until the channel is destroyed: it ends the
+    // waiting Read, every later Read, a connect in progress and the receiver.
+    void Abort() override;
+    int32_t GetAutoClose() const override { return autoClose_.load(); }
+    void SetAutoClose(int32_t autoClose) { autoClose_.store(autoClose); }
+
+    // Writes `length` bytes and the transmit end-of-line bytes; 0 or a
+    // channel result code.
+    virtual int32_t Send(const uint8_t* data, int32_t length) = 0;
+    // Reads into `buffer`: `count` gives its capacity and returns the bytes
+    // stored, in every case. `timeoutMs` bounds the silence before each byte
+    // (0: no limit). `expected` ends a read of a channel without end-of-line
+    // bytes (0: none). 0, kAborted or kTimeout; a channel whose peer has gone
+    // answers kTimeout at once when nothing is left to read.
+    virtual int32_t Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t expected);
+    // Ends the receiver (joined) and the channel's waits; idempotent.
+    virtual void Close();
+
+    // The script's EOL code; an unknown code is kept as the mode and leaves
+    // the end-of-line bytes as they were. Always 0.
+    int32_t SetEolMode(int32_t code);
+    int32_t GetEolMode() const { return eolMode_; }
+    // Drops everything received and not yet read (engine thread).
+    void FlushReceive();
+    bool IsEolByte(uint8_t byte) const;
+    // Receiver thread: false when the ring is full and the byte is dropped.
+    bool PutByte(uint8_t byte);
+
+protected:
+    std::span<const uint8_t> TransmitEol() const { return {txEol_, static_cast<size_t>(txEolCount_)}; }
+    bool Aborted() const { return aborted_.load(); }
+    // Readable once the channel is aborted or closed: fd waits watch it.
+    int AbortFd() const { return abortWake_.Fd(); }
+    // Runs `body` on the receiver thread named `name`; when the body returns
+    // (end of input, failure or stop) readers no longer wait for bytes.
+    void StartReceiver(std::string name, std::function<void()> body);
+    // Receiver thread: stores `bytes` and wakes the reader once.
+    void PutBytes(std::span<const uint8_t> bytes);
+
+private:
+    bool RingEmpty() const { return read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire); }
+    uint8_t TakeByte();
+    bool Store(uint8_t byte);
+
+    std::vector<uint8_t> ring_;
+    std::atomic<int32_t> write_{0};
+    std::atomic<int32_t> read_{0};
+    platform::Event data_{false, false};
+    platform::Event abort_{true, false};
+    WakeSignal abortWake_;
+    std::atomic<bool> aborted_{false};
+    std::atomic<bool> receiverEnded_{false};
+    std::atomic<int32_t> autoClose_{0};
+    int32_t eolMode_ = 0;
+    uint8_t txEol_[2] = {};
+    int32_t txEolCount_ = 0;
+    uint8_t rxEol_[2] = {};
+    int32_t rxEolCount_ = 0;
+    std::thread receiver_;
+};
+
+}  // namespace calvex
