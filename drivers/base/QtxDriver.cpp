@@ -4,6 +4,8 @@
 #include "base/PacketScheduler.h"
 #include "link/PacketCom.h"
 #include "link/VelPicComm.h"
+#include "programmers/Lpc21xxProgrammer.h"
+#include "programmers/PicProgrammer.h"
 
 #include <utility>
 
@@ -79,6 +81,8 @@ void TQtxDriver::StopScheduler() {
 void TQtxDriver::CloseLink() {
     StopScheduler();
     scheduler_.reset();
+    // The programmers talk through the channel and the link.
+    DropProgrammers();
     // The link's reader feeds the programmer channel: it ends first.
     link_.reset();
     programmer_.reset();
@@ -106,6 +110,10 @@ void TQtxDriver::Abort(bool set) {
     abort_.Set();
     // Only a set aborts the programmer: clearing must not end its next wait.
     if (programmer_) programmer_->Abort();
+    // The running programmer keeps the abort for the rest of its run.
+    std::lock_guard<std::mutex> g(runningLock_);
+    if (runningPic_) runningPic_->Abort();
+    if (runningLpc_) runningLpc_->Abort();
 }
 
 // ---- Programmer slots ----
@@ -119,16 +127,6 @@ std::u16string TQtxDriver::GetHexFile(int32_t port) const {
     return hexFiles_[port];
 }
 
-// No device programmer can be configured on a board yet, so once the file
-// is known every port answers "no programmer".
-ThwError_t TQtxDriver::Program(int32_t port, std::u16string& fileName, bool useHostFile) {
-    const std::u16string hostFile = GetHostHexFile(port);
-    if (port >= 0 && port <= 2) hexFiles_[port].clear();
-    if (useHostFile && !hostFile.empty()) fileName = hostFile;
-    if (fileName.empty()) return kHwNoHexFile;
-    if (port != 0 && (port < 1 || port > GetProgrammerPortCount())) return kHwBadChannel;
-    return kHwNoProgrammer;
-}
 
 // ---- Command path ----
 

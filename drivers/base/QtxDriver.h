@@ -32,6 +32,8 @@
 
 namespace calvex {
 
+class PicProgrammer;
+class TLPC21xxProgrammer;
 class TPacketCom;
 class TPacketScheduler;
 class TVelPicComm;
@@ -206,7 +208,15 @@ public:
     // ---- Programmer slots ----
     void ClearHexFiles();
     std::u16string GetHexFile(int32_t port) const;
-    virtual int32_t GetProgrammerState(int32_t port) const { return -1; }
+    // The line at which the port's last hex load failed, 0 after a good
+    // load, -1 without a PIC programmer on the port.
+    virtual int32_t GetProgrammerState(int32_t port) const;
+    // Sets up the programmer of `port` for the device `kind` ("PIC..." on
+    // ports 1.., "LPC2..." on port 0); the models' ConfigProgrammer calls it.
+    ThwError_t SetupProgrammer(int32_t port, const std::u16string& kind, int32_t supply,
+                               const std::array<int32_t, 6>& settings, int32_t mode, bool flag, bool extra);
+    // The key enciphered hex files are read with; empty when none is set.
+    void SetHexFileKey(std::u16string key);
     // Programs the device on `port` (0 the serial LPC programmer, 1.. the PIC
     // ports) from `fileName`, or from the host's file of the port when
     // `useHostFile` and the host names one (`fileName` then becomes it).
@@ -221,12 +231,18 @@ public:
     int32_t SequenceGapCount() const { return sequenceGaps_.load(); }
     int32_t LastAcknowledged() const { return lastAcknowledged_.load(); }
     size_t QueuedPackets() const { return queue_.Size(); }
+    // True while a PIC programmer has the link to itself.
+    bool ProgrammingBusy() const { return programmingBusy_.load(); }
     // Attaches the window side; the driver owns it and frees it first.
     void AttachWindow(std::unique_ptr<TDriverWindow> window);
     TDriverWindow* Window() const { return window_.get(); }
 
     // The receive thread's entry for every checked packet of the link.
     void OnLinkPacket(const uint8_t* packet, int32_t length);
+
+    // Host log and progress display; the programmers report through them.
+    void LogLine(std::u16string_view text, int32_t kind, int32_t value);
+    void ReportProgress(std::u16string_view text, int32_t value, bool clear);
 
 protected:
     // ---- Command path ----
@@ -282,8 +298,6 @@ protected:
     void NotifySupplyOverload(int32_t supply, int32_t milliamperes);
     void NotifyUsbVoltageLow(int32_t fixtureCardType);
     void NotifyCanError(int32_t channel, int32_t errorBits);
-    void LogLine(std::u16string_view text, int32_t kind, int32_t value);
-    void ReportProgress(std::u16string_view text, int32_t value, bool clear);
     void ReportStatusRecord(bool linkAlive);
     void NotifyCoverState(int32_t state);
     std::u16string GetHostHexFile(int32_t port);
@@ -364,6 +378,24 @@ private:
     std::atomic<int32_t> shortPackets_{0};
 
     std::u16string hexFiles_[3];
+    struct ProgrammerSlot {
+        std::u16string kind;
+        std::unique_ptr<PicProgrammer> pic;
+        int32_t loadLine = 0;
+    };
+    ProgrammerSlot programmerSlots_[3];
+    std::unique_ptr<TLPC21xxProgrammer> lpc_;
+    std::mutex runningLock_;   // the running programmer against Abort
+    PicProgrammer* runningPic_ = nullptr;
+    TLPC21xxProgrammer* runningLpc_ = nullptr;
+    std::atomic<int32_t> programmingResult_{0};
+    std::u16string hexFileKey_;
+    static void OnProgrammerEvent(int32_t port, std::u16string_view text, int32_t percent, int32_t finished,
+                                  int32_t result, void* context);
+    ThwError_t ProgramPic(int32_t port, std::u16string& fileName);
+    ThwError_t ProgramLpc(std::u16string& fileName);
+    void SetRunning(PicProgrammer* pic, TLPC21xxProgrammer* lpc);
+    void DropProgrammers();
     std::unique_ptr<TPacketHandler> serialFields_;
 };
 

@@ -176,11 +176,9 @@ int32_t TQtx80::ExtOutCount() const {
 
 // The programmers are not part of this board's core yet: a port that
 // needs one answers "not supported" after its number was checked.
-ThwError_t TQtx80::ConfigProgrammer(int32_t port, const std::u16string& kind, int32_t, const std::array<int32_t, 6>&,
-                                    int32_t, bool, bool) {
-    if (kind.starts_with(u"PIC")) return InRange(port, 1, GetProgrammerPortCount()) ? kHwNotSupported : kHwBadChannel;
-    if (kind.starts_with(u"LPC2")) return port == 0 ? kHwNotSupported : kHwBadChannel;
-    return kHwOk;
+ThwError_t TQtx80::ConfigProgrammer(int32_t port, const std::u16string& kind, int32_t supply,
+                                    const std::array<int32_t, 6>& settings, int32_t mode, bool flag, bool extra) {
+    return SetupProgrammer(port, kind, supply, settings, mode, flag, extra);
 }
 
 // ---- Outputs ----

@@ -84,6 +84,8 @@ std::vector<Bytes> Qtx80Model::OnPacket(const Bytes& packet) {
             return {ExtensionReport(sequence)};
         }
         case 'm': return OnMulti(packet);
+        case 'e': NotifyOutputs(packet); break;
+        case 'g': ToUartDevice(packet); break;
         default: break;
     }
     if (ignoreCommands_.load()) return {};
@@ -184,6 +186,36 @@ void Qtx80Model::SetSupply(int supply, int16_t currentMa, bool on, bool overload
 void Qtx80Model::SetExtensionInputs(const Bytes& bytes) {
     std::lock_guard<std::mutex> g(lock_);
     extInputs_ = bytes;
+}
+
+// 'e': group, output word low, high.
+void Qtx80Model::NotifyOutputs(const Bytes& packet) {
+    OutputObserver observer;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        observer = outputObserver_;
+    }
+    if (observer) observer(packet[2], static_cast<uint16_t>(packet[3] | packet[4] << 8));
+}
+
+// 'g': channel, then the data bytes.
+void Qtx80Model::ToUartDevice(const Bytes& packet) {
+    UartDevice device;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        device = uartDevice_;
+    }
+    if (device) device(Bytes(packet.begin() + 3, packet.end()));
+}
+
+void Qtx80Model::SetUartDevice(UartDevice device) {
+    std::lock_guard<std::mutex> g(lock_);
+    uartDevice_ = std::move(device);
+}
+
+void Qtx80Model::SetOutputObserver(OutputObserver observer) {
+    std::lock_guard<std::mutex> g(lock_);
+    outputObserver_ = std::move(observer);
 }
 
 void Qtx80Model::SetProgrammerModel(ProgrammerModel model) {

@@ -4,7 +4,8 @@
 // command gets its 'm' 1 result. Inputs, supply currents and states, the
 // I2C data and the UART data toward the driver are set by the test. The
 // idle poll order (j 1, j 2, j 3, h, i, l, ...) is checked as it arrives.
-// Programmer packets (first byte 15 or less) go to a pluggable function.
+// Programmer packets (first byte 15 or less) go to a pluggable function;
+// the UART data and the group outputs are seen by pluggable devices.
 // Payloads exclude the frame's checksum byte.
 #pragma once
 
@@ -22,6 +23,10 @@ namespace qtxsim {
 class Qtx80Model : public SimModel {
 public:
     using ProgrammerModel = std::function<std::vector<Bytes>(const Bytes&)>;
+    // The device on the UART: the data bytes of each 'g' command.
+    using UartDevice = std::function<void(const Bytes&)>;
+    // Each digital group output command: group and its whole output word.
+    using OutputObserver = std::function<void(uint8_t group, uint16_t word)>;
 
     std::vector<Bytes> OnPacket(const Bytes& packet) override;
 
@@ -33,6 +38,8 @@ public:
     void SetExtensionInputs(const Bytes& bytes);
     void SetI2cResult(uint8_t result) { i2cResult_.store(result); }
     void SetProgrammerModel(ProgrammerModel model);
+    void SetUartDevice(UartDevice device);
+    void SetOutputObserver(OutputObserver observer);
     // While set, commands are recorded but not acknowledged (polls still are).
     void SetIgnoreCommands(bool ignore) { ignoreCommands_.store(ignore); }
 
@@ -69,6 +76,8 @@ private:
     Bytes SupplyReport(uint8_t sequence, uint8_t supply) const;
     Bytes ExtensionReport(uint8_t sequence) const;
     std::vector<Bytes> OnMulti(const Bytes& packet);
+    void NotifyOutputs(const Bytes& packet);
+    void ToUartDevice(const Bytes& packet);
 
     mutable std::mutex lock_;   // the test's values against the simulator's thread
     uint32_t digital_ = 0;
@@ -83,6 +92,8 @@ private:
     Bytes extInputs_;
     Bytes extOutputs_;
     ProgrammerModel programmer_;
+    UartDevice uartDevice_;
+    OutputObserver outputObserver_;
 
     std::atomic<uint8_t> i2cResult_{0};
     std::atomic<bool> ignoreCommands_{false};

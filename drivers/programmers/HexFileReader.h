@@ -1,0 +1,55 @@
+// THexFileReader: loads a plain Intel HEX file into a flat 512 KiB image
+// with a "used" mark per byte, for the LPC2000 programmer. Its base
+// TFileReader holds the driver whose log receives the reader's messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace calvex {
+
+class TQtxDriver;
+
+class TFileReader {
+public:
+    // `owner` may be null: nothing is logged then.
+    TFileReader(TQtxDriver* owner, int32_t word) : owner_(owner), word_(word) {}
+    virtual ~TFileReader() = default;
+
+protected:
+    void Log(std::u16string_view text) const;
+
+private:
+    TQtxDriver* owner_;
+    int32_t word_;
+};
+
+class THexFileReader : public TFileReader {
+public:
+    static constexpr uint32_t kImageSize = 0x80000;
+    static constexpr size_t kMaxLine = 1024;
+    enum : int32_t { kNotOpened = -1, kBadLine = -2 };
+
+    THexFileReader(TQtxDriver* owner, int32_t word);
+
+    // Number of data bytes read, kNotOpened or kBadLine (both logged).
+    int32_t Read(const std::string& fileName);
+    // True when a byte of [first, last] was written.
+    bool HasData(int64_t first, int64_t last) const;
+    // `count` bytes from `start`, 0xFF for bytes never written.
+    void GetData(int64_t start, int32_t count, uint8_t* out) const;
+
+private:
+    void Clear();
+    bool ParseLine(std::string_view line);
+
+    uint32_t extended_ = 0;
+    std::vector<uint8_t> data_;
+    std::vector<uint8_t> used_;
+    bool endSeen_ = false;
+    int32_t byteCount_ = 0;
+};
+
+}  // namespace calvex
