@@ -266,6 +266,7 @@ void TfrTestSuite::ClearTree() {
     blinkingNode_ = nullptr;
     ScriptTreeList->clear();
     roots_ = {};
+    cursor_ = -1;
     statusMap_.clear();
     updating_ = was;
 }
@@ -458,7 +459,7 @@ void TfrTestSuite::SetScriptStatus(int id, int code) {
         statusMap_[id] = image;
         SetImage(entry, image);
     }
-    if (entry && code == kScriptStarted) {
+    if (entry && code == VelScriptStarted) {
         blinkingNode_ = entry;
         BlinkTimer.start();
     } else {
@@ -720,6 +721,29 @@ void TfrTestSuite::ScriptSaved(const QString& path) {
     const QString preamble = QStringLiteral("Preamble.tdl");
     SelectScriptPair(file, file == preamble ? QString() : preamble);
 }
+
+QTreeWidgetItem* TfrTestSuite::CursorEntry() const {
+    return roots_[0] && cursor_ >= 0 && cursor_ < roots_[0]->childCount() ? roots_[0]->child(cursor_) : nullptr;
+}
+
+QString TfrTestSuite::FirstScriptName() {
+    cursor_ = 0;
+    return Name(CursorEntry());
+}
+
+QString TfrTestSuite::NextScriptName() {
+    if (cursor_ >= 0) ++cursor_;
+    return Name(CursorEntry());
+}
+
+bool TfrTestSuite::CurrentScriptChecked() const { return Checked(CursorEntry()); }
+
+int TfrTestSuite::CurrentScriptLine() {
+    const QTreeWidgetItem* entry = CursorEntry();
+    return entry ? data_->GetScriptLine(DataWord(entry)) : 0;
+}
+
+QString TfrTestSuite::CurrentScriptDescription() const { return Description(CursorEntry()); }
 
 bool TfrTestSuite::ImportScript(const QString& uutName, int kind, const QString& name, bool enabled, int line,
                                 const QString& description) {

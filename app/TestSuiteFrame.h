@@ -56,6 +56,13 @@ public:
     void ScriptSaved(const QString& path);
     bool ImportScript(const QString& uutName, int kind, const QString& name, bool enabled, int line,
                       const QString& description);
+    // Walk over the entries of the run list for the PCB export: the name of
+    // the first (next) entry, empty at the end, and what the cursor entry holds.
+    QString FirstScriptName();
+    QString NextScriptName();
+    bool CurrentScriptChecked() const;
+    int CurrentScriptLine();
+    QString CurrentScriptDescription() const;
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
     // ITestSuite
@@ -120,6 +127,7 @@ private:
     QString AmbleFile(const ScriptRecord* record);
     QTreeWidgetItem* SingleSelectedEntry() const;
     QTreeWidgetItem* FindEntry(int id) const;
+    QTreeWidgetItem* CursorEntry() const;
     void OnItemChanged(QTreeWidgetItem* node, int column);
     void SetNodeName(QTreeWidgetItem* node, const QString& name);
 
@@ -134,6 +142,7 @@ private:
     QTreeWidgetItem* blinkingNode_ = nullptr;
     std::array<QTreeWidgetItem*, 3> roots_{};
     Events events_;
+    int cursor_ = -1;  // index under the Scripts root of the export walk
     std::map<int, int> statusMap_;
     std::unique_ptr<TScriptTreeData> data_;
     FileChooser chooseFile_;

@@ -24,8 +24,8 @@ RerunSelection SelectFailed(const std::vector<TestScript_t>& runList) {
     bool anyFailed = false;
     for (size_t i = 0; i < runList.size(); ++i) {
         const TestScript_t& entry = runList[i];
-        anyFailed = anyFailed || entry.lastStatus != kScriptPassed;
-        if (entry.lastStatus != kScriptPassed || entry.selectedAgain) selection.indexMap.push_back(static_cast<int>(i));
+        anyFailed = anyFailed || entry.lastStatus != VelScriptPassed;
+        if (entry.lastStatus != VelScriptPassed || entry.selectedAgain) selection.indexMap.push_back(static_cast<int>(i));
     }
     selection.count = anyFailed ? static_cast<int>(selection.indexMap.size()) : 0;
     return selection;

@@ -6,8 +6,11 @@
 #include <QString>
 #include <vector>
 
-// Run status codes as the engine reports them for a script.
-enum ScriptRunStatus : int { kScriptPassed = 0, kScriptFailed = 1, kScriptNotRun = 3, kScriptStarted = 4 };
+#include "calvex/Calvex.h"
+
+// Last status of a run-list entry before the engine reports one
+// (otherwise a VelScriptState).
+inline constexpr int kScriptNotRun = 3;
 
 // One entry of the run list.
 struct TestScript_t {

@@ -100,7 +100,7 @@ void TTestExecution::OnScriptStatus(int index, int status) {
     if (index < 0 || static_cast<size_t>(index) >= indexMap_.size()) return;
     TestScript_t& entry = runList_[indexMap_[index]];
     if (suite_) suite_->SetScriptStatus(entry.key, status);
-    if (status == kScriptStarted) {
+    if (status == VelScriptStarted) {
         if (events_.onScriptStarted) events_.onScriptStarted(entry.key, status);
     } else {
         entry.lastStatus = status;
@@ -111,9 +111,9 @@ void TTestExecution::OnSessionFinished(int result, int count) {
     lastResult_ = result;
     executedCount_ += count;
     switch (result) {
-    case 0: verdict_ = kPassed; break;
-    case 1: verdict_ = kFailed; break;
-    case 2: verdict_ = kAborted; break;
+    case VelPassed: verdict_ = kPassed; break;
+    case VelFailed: verdict_ = kFailed; break;
+    case VelAborted: verdict_ = kAborted; break;
     default: verdict_ = kNotExecuted; break;  // preparation failed: nothing ran
     }
     EndSession(verdict_);

@@ -404,6 +404,33 @@ TEST_F(TestSuiteFrameTest, ClickOffersTheScriptWithTheCheckedPreamble) {
     EXPECT_EQ(pairs.size(), before);
 }
 
+TEST_F(TestSuiteFrameTest, ExportWalksTheRunList) {
+    ShowThreeScripts();
+    EXPECT_FALSE(frame->CurrentScriptChecked());
+    EXPECT_EQ(frame->CurrentScriptLine(), 0);
+    EXPECT_EQ(frame->FirstScriptName(), QStringLiteral("one"));
+    EXPECT_EQ(frame->NextScriptName(), QStringLiteral("two"));
+    EXPECT_FALSE(frame->CurrentScriptChecked());
+    EXPECT_EQ(frame->CurrentScriptLine(), 2);
+    EXPECT_EQ(frame->CurrentScriptDescription(), QStringLiteral("about two"));
+    EXPECT_EQ(frame->NextScriptName(), QStringLiteral("three"));
+    EXPECT_TRUE(frame->CurrentScriptChecked());
+    EXPECT_EQ(frame->NextScriptName(), QString());
+    EXPECT_EQ(frame->NextScriptName(), QString());
+    EXPECT_TRUE(frame->CurrentScriptDescription().isEmpty());
+}
+
+TEST_F(TestSuiteFrameTest, ImportedScriptJoinsTheSuite) {
+    frame->ShowSuite(QStringLiteral("Board"));
+    EXPECT_TRUE(frame->ImportScript(QStringLiteral("Board"), TScriptTreeData::kRunList, QStringLiteral("imported"), true,
+                                    4, QStringLiteral("from a file")));
+    EXPECT_FALSE(frame->ImportScript(QStringLiteral("Board"), TScriptTreeData::kRunList, QStringLiteral("imported"),
+                                     true, 5, QString()))
+        << "a name the suite holds already";
+    frame->ShowSuite(QStringLiteral("Board"));
+    EXPECT_EQ(Names(), std::vector<QString>{QStringLiteral("imported")});
+}
+
 TEST_F(TestSuiteFrameTest, Screenshot) {
     ShowThreeScripts();
     frame->MarkRunStart();
