@@ -357,6 +357,7 @@ void TfrTestSuite::ShowSelfTestSuite(const QString& pcbName) {
 
 void TfrTestSuite::FinishTree() {
     ScriptTreeList->expandAll();
+    ScriptTreeList->setCurrentItem(nullptr);
     ResetStatusImages();
     DisableNavigatorButtons();
     if (events_.onSuiteChanged) events_.onSuiteChanged();

@@ -3,7 +3,9 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QThread>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -18,6 +20,19 @@
 #include "session/TestExecution.h"
 
 namespace {
+
+// The engine's debugger notices, as the script editor would receive them.
+struct DebugNotice {
+    std::string file;
+    int state;
+    bool onGuiThread;
+};
+std::vector<DebugNotice> debugNotices;
+
+void RecordDebugNotice(const char16_t* file, int, int state) {
+    debugNotices.push_back({QString::fromStdU16String(file).toStdString(), state,
+                            QThread::currentThread() == QCoreApplication::instance()->thread()});
+}
 
 class SessionRunTest : public ::testing::Test {
 protected:
@@ -63,7 +78,9 @@ protected:
         events.onLogLine = [this](const QString& text, int kind, int) {
             if (kind == VelLogMarker && text.startsWith(QLatin1Char('T'))) markers.push_back(text);
         };
-        binding = std::make_unique<TCalvex>(configuration, nullptr, nullptr, events, &leds, execution.get(), false);
+        debugNotices.clear();
+        binding = std::make_unique<TCalvex>(configuration, nullptr, RecordDebugNotice, events, &leds, execution.get(),
+                                            false);
     }
 
     ~SessionRunTest() override { binding.reset(); }
@@ -107,6 +124,13 @@ TEST_F(SessionRunTest, OneFailingScriptOfThreeAndItsRerun) {
     EXPECT_EQ(VerdictText(), QStringLiteral("Test(s) failed"));
     EXPECT_EQ(markers.size(), 3u);
     EXPECT_FALSE(execution->Running());
+    // The engine's requests run on the GUI thread through the binding's window.
+    ASSERT_TRUE(PumpUntil([] { return debugNotices.size() == 3; }));
+    EXPECT_EQ(debugNotices[1].file, "second.tdl");
+    for (const DebugNotice& notice : debugNotices) {
+        EXPECT_EQ(notice.state, 3);
+        EXPECT_TRUE(notice.onGuiThread);
+    }
 
     markers.clear();
     RunToEnd(true);
