@@ -2,8 +2,8 @@
 // progress and log lines for the host, and the notices that stop a run.
 #include "host/TestExecuter.h"
 
-#include "interpreter/EngineStrings.h"
 #include "platform/Text.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 namespace {
@@ -54,24 +54,24 @@ void TTestExecuter::HardwareError(const std::u16string& text) {
 }
 
 void TTestExecuter::OnSupplyOverload(int32_t supply, int32_t milliamperes) {
-    HardwareError(EngineStrings().Format16(20124, supply, milliamperes));
+    HardwareError(EngineStrings().Format16(EngineText::kSupplyOverload, supply, milliamperes));
 }
 
 void TTestExecuter::OnUsbVoltageLow(int32_t fixtureType) {
-    HardwareError(EngineStrings().Format16(20125, fixtureType));
+    HardwareError(EngineStrings().Format16(EngineText::kUsbVoltageLow, fixtureType));
 }
 
 void TTestExecuter::OnCoverOpened() {
-    if (busy_.load() && coverStop_.load()) HardwareError(EngineStrings().Text16(20126));
+    if (busy_.load() && coverStop_.load()) HardwareError(EngineStrings().Text16(EngineText::kCoverOpened));
 }
 
 void TTestExecuter::OnBoardPlaced(bool placed) {
     if (!busy_.load()) return;
     if (placed) {
-        WriteLogLine(EngineStrings().Text16(20128), VelLogInfo, 0, 0);
+        WriteLogLine(EngineStrings().Text16(EngineText::kBoardPlaced), VelLogInfo, 0, 0);
         return;
     }
-    const std::u16string text = EngineStrings().Text16(20127);
+    const std::u16string text = EngineStrings().Text16(EngineText::kBoardRemoved);
     if (started_.load() && interpreter_->BoardDetectionActive()) HardwareError(text);
     else WriteLogLine(text, VelLogInfo, 0, 0);
 }

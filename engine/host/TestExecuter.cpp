@@ -3,10 +3,10 @@
 #include <charconv>
 
 #include "host/EngineVersion.h"
-#include "interpreter/EngineStrings.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
 #include "platform/WindowMessage.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 namespace {
@@ -46,7 +46,7 @@ TTestExecuter::~TTestExecuter() {
     started_.store(false);
     hardware_.reset();
     interpreter_.reset();
-    Log(EngineStrings().Text(20102), 0);
+    Log(EngineStrings().Text(EngineText::kDeleted), VelLogInfo);
 }
 
 bool TTestExecuter::Start(VelWindow window, const THostCallbacks& callbacks) {
@@ -62,9 +62,9 @@ bool TTestExecuter::Start(VelWindow window, const THostCallbacks& callbacks) {
     if (!interpreter_) return false;
     started_.store(true);
     hardware_->SetRunState(0);
-    if (version_.empty()) Log(EngineStrings().Text(20101), 0);
-    else Log(EngineStrings().Format(20100, platform::ToUtf8(version_).c_str()), 0);
-    if (callbacks_.onStatus && hardware_->GetBoardName() == EngineStrings().Text16(20105))
+    if (version_.empty()) Log(EngineStrings().Text(EngineText::kInitialized), VelLogInfo);
+    else Log(EngineStrings().Format(EngineText::kInitializedVersion, platform::ToUtf8(version_).c_str()), VelLogInfo);
+    if (callbacks_.onStatus && hardware_->GetBoardName() == EngineStrings().Text16(EngineText::kStandaloneName))
         callbacks_.onStatus(0, 0, 0, 0, -1, 0, u"", version_.c_str());
     worker_ = std::thread(&TTestExecuter::Execute, this);
     return true;
@@ -76,7 +76,7 @@ int TTestExecuter::ExecuteTests(TRunRequest run) {
     if (!interpreter_ || workerEnded_.load()) return 0;
     const bool rerun = run.rerun;
     if (!StoreRun(std::move(run))) {
-        Log(EngineStrings().Text(20103), 0);
+        Log(EngineStrings().Text(EngineText::kAlreadyRunning), VelLogInfo);
         return 0;
     }
     if (!rerun) hardware_->ClearHexFiles();
@@ -127,7 +127,7 @@ void TTestExecuter::Abort() {
         busy_.store(false);
     }
     if (hardware_) hardware_->Abort(true);
-    Log(EngineStrings().Text(20104), 0);
+    Log(EngineStrings().Text(EngineText::kRunAborted), VelLogInfo);
 }
 
 // ---- Worker ----
@@ -157,7 +157,7 @@ void TTestExecuter::Execute() {
 void TTestExecuter::EndWorkerAfter(const char* what) {
     workerEnded_.store(true);
     try {
-        Log(EngineStrings().Format(20129, what), 1);
+        Log(EngineStrings().Format(EngineText::kInternalErrorWhat, what), VelLogFailure);
         stop_.store(true);
         testResult_ = 1;
         runFailed_ = 1;

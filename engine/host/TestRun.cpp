@@ -2,9 +2,9 @@
 // per-test banners and the run summary.
 #include "host/TestExecuter.h"
 
-#include "interpreter/EngineStrings.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 namespace {
@@ -20,7 +20,7 @@ void TTestExecuter::ScriptStatus(int index, int status) {
 }
 
 void TTestExecuter::RunTests(const TRunRequest& run) {
-    const platform::StringTable& texts = EngineStrings();
+    const auto& texts = EngineStrings();
     runFailed_ = 0;
     runStartSeconds_ = clock_->Seconds();
     const platform::LocalTime start = clock_->Now();
@@ -28,21 +28,21 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
     std::u16string serial = id.SerialNumber();
     if (serial.empty()) serial = u"--";
 
-    Log(platform::Format("B%d", id.boardPosition), 6);
-    if (id.boardPosition == 0) Log(texts.Format(20110, Utf8(id.uutType).c_str(), Utf8(serial).c_str()), 0);
-    else Log(texts.Format(20111, Utf8(id.uutType).c_str(), Utf8(serial).c_str(), id.boardPosition), 0);
-    if (run.rerun) Log(texts.Text(20112), 0);
+    Log(platform::Format("B%d", id.boardPosition), VelLogMarker);
+    if (id.boardPosition == 0) Log(texts.Format(EngineText::kUnitHeader, Utf8(id.uutType).c_str(), Utf8(serial).c_str()), VelLogInfo);
+    else Log(texts.Format(EngineText::kUnitHeaderAtPosition, Utf8(id.uutType).c_str(), Utf8(serial).c_str(), id.boardPosition), VelLogInfo);
+    if (run.rerun) Log(texts.Text(EngineText::kRerunFailedOnly), VelLogInfo);
     const int32_t firmware = lastFirmware_.load();
-    Log(texts.Format(20113, Utf8(version_).c_str(), Utf8(hardware_->GetBoardName()).c_str(), firmware >> 8,
+    Log(texts.Format(EngineText::kRunBanner, Utf8(version_).c_str(), Utf8(hardware_->GetBoardName()).c_str(), firmware >> 8,
                      firmware & 0xFF), 0);
-    Log(texts.Format(20114, start.day, start.month, start.year, start.hour, start.minute, start.second), 0);
+    Log(texts.Format(EngineText::kRunStartTime, start.day, start.month, start.year, start.hour, start.minute, start.second), VelLogInfo);
 
     hardware_->SetRunState(1);
     hardware_->Abort(false);
     hardware_->ClearMappings();
     if (!run.preparation.empty() &&
         interpreter_->ParseScript(run.preparation, false, TParseMode::Execute, 0, 0) != kScriptOk) {
-        Log(texts.Text(20115), 0);
+        Log(texts.Text(EngineText::kPreparationProblem), VelLogInfo);
         hardware_->ResetBoard();
         EndRun();
         if (callbacks_.onFinished) callbacks_.onFinished(VelPreparationFailed, 0);
@@ -67,22 +67,22 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
 }
 
 void TTestExecuter::RunOneTest(const TRunRequest& run, int i, int count) {
-    const platform::StringTable& texts = EngineStrings();
+    const auto& texts = EngineStrings();
     currentTest_.store(i);
     const TParseMode mode = run.syntaxCheck ? TParseMode::ParseOnly : TParseMode::Execute;
     const std::u16string& script = run.scripts[static_cast<size_t>(i)];
     const std::string name = Utf8(platform::FileNameOf(script));
     ScriptStatus(i, VelScriptStarted);
-    Log("", 0);
-    Log(platform::Format("T%d.%s", GetBoardPosition(), name.c_str()), 6);
-    Log("==== " + name + " ====", 0);
+    Log("", VelLogInfo);
+    Log(platform::Format("T%d.%s", GetBoardPosition(), name.c_str()), VelLogMarker);
+    Log("==== " + name + " ====", VelLogInfo);
 
     testResult_ = 0;
     hardware_->UartFlushAll();
     testStartTick_.store(clock_->Tick());
     hardware_->BeginRun(testStartTick_.load());
     if (!run.preamble.empty() && interpreter_->ParseScript(run.preamble, true, mode, i + 1, count) != kScriptOk) {
-        Log(texts.Text(20116), 1);
+        Log(texts.Text(EngineText::kPreambleProblem), VelLogFailure);
         testResult_ = 1;
         stop_.store(true);
     }
@@ -94,7 +94,7 @@ void TTestExecuter::RunOneTest(const TRunRequest& run, int i, int count) {
         }
         if (!run.postamble.empty() &&
             interpreter_->ParseScript(run.postamble, false, mode, i + 1, count) != kScriptOk) {
-            Log(texts.Text(20117), 1);
+            Log(texts.Text(EngineText::kPostambleProblem), VelLogFailure);
             testResult_ = 1;
             stop_.store(true);
         }
@@ -103,24 +103,24 @@ void TTestExecuter::RunOneTest(const TRunRequest& run, int i, int count) {
 }
 
 void TTestExecuter::ReportTestResult(int i) {
-    Log(EngineStrings().Text(testResult_ == 0 ? 20122 : 20123), 3);
+    Log(EngineStrings().Text(testResult_ == 0 ? EngineText::kTestPassed : EngineText::kTestFailed), VelLogVerdict);
     ScriptStatus(i, testResult_ == 0 ? VelScriptPassed : VelScriptFailed);
 }
 
 void TTestExecuter::WriteRunSummary() {
-    const platform::StringTable& texts = EngineStrings();
+    const auto& texts = EngineStrings();
     interpreter_->CloseAllChannels(true);
     hardware_->ResetBoard();
     const long seconds = static_cast<long>(clock_->Seconds() - runStartSeconds_);
     const platform::LocalTime end = clock_->Now();
-    Log(texts.Format(20118, end.day, end.month, end.year, end.hour, end.minute, end.second, seconds), 0);
-    if (stop_.load()) Log(texts.Text(20119), 0);
+    Log(texts.Format(EngineText::kRunEndTime, end.day, end.month, end.year, end.hour, end.minute, end.second, seconds), VelLogInfo);
+    if (stop_.load()) Log(texts.Text(EngineText::kRemainingNotRun), VelLogInfo);
     const std::string rule(60, '=');
-    Log("", 3);
-    Log(rule, 3);
-    Log(texts.Text(runFailed_ == 0 ? 20120 : 20121), 3);
+    Log("", VelLogVerdict);
+    Log(rule, VelLogVerdict);
+    Log(texts.Text(runFailed_ == 0 ? EngineText::kAllTestsPassed : EngineText::kSomeTestsFailed), VelLogVerdict);
     hardware_->SetRunState(runFailed_ == 0 ? 2 : 3);
-    Log(rule, 3);
+    Log(rule, VelLogVerdict);
     EndRun();
     if (callbacks_.onFinished) callbacks_.onFinished(runFailed_, static_cast<int>(seconds));
 }
@@ -135,7 +135,7 @@ void TTestExecuter::RunMapCommands(const TRunRequest& run) {
     if (!aborted_.load()) {
         currentTest_.store(0);
         if (interpreter_->ParseScript(run.preamble, true, TParseMode::MapCommands, 1, 1) != kScriptOk)
-            Log(EngineStrings().Text(20116), 1);
+            Log(EngineStrings().Text(EngineText::kPreambleProblem), VelLogFailure);
         interpreter_->ParseScript(run.scripts[0], false, TParseMode::MapCommands, 1, 1);
         interpreter_->CloseAllChannels(false);
     }

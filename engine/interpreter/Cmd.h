@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "interpreter/ResultCodes.h"
+#include "texts/LogLevels.h"
 #include "values/Expression.h"
 
 namespace calvex {
 
 class TInterpreter;
-
-// Log levels the statements write at.
-enum LogLevel : int {
-    kLogTrace = 0,      // data traces, LOG without RECORD
-    kLogFailure = 1,    // failure explanations the report counts
-    kLogStatement = 2,  // statement lines (the test log stamps them)
-    kLogExplain = 4,    // argument and name errors
-    kLogRecord = 5,     // LOG with RECORD = ON
-};
 
 // What a statement leaves in the interpreter after its line; TEST statements
 // read it to learn whether a test came just before.

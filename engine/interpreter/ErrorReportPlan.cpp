@@ -1,16 +1,15 @@
 #include "interpreter/ErrorReportPlan.h"
 
-#include "interpreter/EngineStrings.h"
 #include "platform/Text.h"
+#include "texts/EngineStrings.h"
+#include "texts/LogLevels.h"
 
 namespace calvex {
 namespace {
 
-constexpr int kMessageLevel = 1;
-constexpr int kLocationResource = 40110;
 constexpr int kInternalErrorLine = 3150;
 
-std::u16string Fill(int resource, const std::u16string& text) {
+std::u16string Fill(EngineText resource, const std::u16string& text) {
     return EngineStrings().Format16(resource, platform::ToUtf8(text).c_str());
 }
 
@@ -61,8 +60,8 @@ ErrorReportPlan PlanErrorReport(const ErrorReportRequest& request) {
     const ResultCodeInfo info = LookUpResultCode(request.code);
     if (info.form != MessageForm::kNone) {
         std::u16string message;
-        if (MessageOf(info, request, message)) plan.lines.push_back({message, kMessageLevel});
-        std::string location = EngineStrings().Format(kLocationResource, request.line,
+        if (MessageOf(info, request, message)) plan.lines.push_back({message, kLogFailure});
+        std::string location = EngineStrings().Format(EngineText::kErrorNearLine, request.line,
                                                       platform::ToUtf8(request.scriptName).c_str());
         plan.lines.push_back({platform::ToUtf16(location), info.locationLevel});
     }

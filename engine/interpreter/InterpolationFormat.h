@@ -24,11 +24,11 @@ struct InterpolationFormat {
 
 enum class FormatProblem {
     kNone,
-    kInvalid,   // 40121
+    kInvalid,   // kInvalidFormatSpecifier
     kTooWide,   // width beyond kMaxFormatWidth
 };
 
-// Parses the text after ':'; an empty `formatText` is the caller's error (40120).
+// Parses the text after ':'; an empty `formatText` is the caller's error (kMissingFormatSpecifier).
 std::optional<InterpolationFormat> ParseInterpolationFormat(std::string_view formatText, FormatProblem& problem);
 
 // The bytes that stand for `value` (UTF-8 text, or raw bytes for "r").

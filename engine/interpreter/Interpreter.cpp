@@ -10,12 +10,12 @@
 #include "host/TestExecuter.h"
 #include "host/TesterHardware.h"
 #include "interpreter/Cmd.h"
-#include "interpreter/EngineStrings.h"
 #include "interpreter/ErrorReportPlan.h"
 #include "interpreter/StringExpander.h"
 #include "platform/Clock.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "texts/EngineStrings.h"
 #include "values/CaseMapping.h"
 #include "values/MapTable.h"
 #include "values/ValueText.h"
@@ -23,11 +23,6 @@
 
 namespace calvex {
 namespace {
-
-constexpr int kErrorLevel = 4;
-constexpr int kStatementLevel = 2;
-constexpr int kLimitMissing = 40179;
-constexpr int kCannotOpenScript = 65446;
 
 // Requests the interpreter posts to the host's GUI thread.
 enum TRequest : int { kRequestCalibrate = 1, kRequestAsk = 2, kRequestAbortBoard = 3, kRequestDebugNotice = 4,
@@ -99,7 +94,7 @@ int TInterpreter::ParseScript(const std::u16string& path, bool reset, TParseMode
     std::string text;
     if (!OpenScript(path, text)) {
         if (mode == TParseMode::MapCommands) return kScriptOk;
-        Log(EngineStrings().Format16(kCannotOpenScript, platform::ToUtf8(path).c_str()), kErrorLevel, 0, 0, true);
+        Log(EngineStrings().Format16(EngineText::kCannotOpenScript, platform::ToUtf8(path).c_str()), kLogExplain, 0, 0, true);
         return kScriptStop;
     }
     LogBanner(path);
@@ -137,9 +132,9 @@ bool TInterpreter::OpenScript(const std::u16string& path, std::string& text) {
 
 void TInterpreter::LogBanner(const std::u16string& path) {
     const std::u16string stars(96, u'*');
-    Log(stars, kStatementLevel, 0, 0, true);
-    Log(u"*** " + path, kStatementLevel, 0, 0, true);
-    Log(stars, kStatementLevel, 0, 0, true);
+    Log(stars, kLogStatement, 0, 0, true);
+    Log(u"*** " + path, kLogStatement, 0, 0, true);
+    Log(stars, kLogStatement, 0, 0, true);
 }
 
 int32_t TInterpreter::ScriptResult() const {
@@ -205,7 +200,7 @@ void TInterpreter::ApplyPendingAbort() {
 }
 
 void TInterpreter::ReportHardwareError(const std::u16string& text) {
-    executer_.WriteLogLine(text, kErrorLevel, 0, 0);
+    executer_.WriteLogLine(text, kLogExplain, 0, 0);
     abortFlag_.store(true);
     abortEvent_.Set();
 }
@@ -414,7 +409,7 @@ bool TInterpreter::FindLimit(std::u16string_view name, int32_t& value, bool quie
     }
     value = 0;
     if (!quiet) {
-        Log(EngineStrings().Format16(kLimitMissing, platform::ToUtf8(name).c_str()), kErrorLevel, 0, 0, true);
+        Log(EngineStrings().Format16(EngineText::kKeyValueUndefined, platform::ToUtf8(name).c_str()), kLogExplain, 0, 0, true);
         ReportError(kAbort, result::kMessageLogged, nullptr, u"");
     }
     return false;

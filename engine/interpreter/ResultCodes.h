@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "texts/EngineStrings.h"
+
 namespace calvex {
 
 using ResultCode = int32_t;
@@ -24,15 +26,41 @@ enum RunState : int32_t {
 
 namespace result {
 constexpr ResultCode kSuccess = 0;
-constexpr ResultCode kMessageLogged = 8;    // the failing code logged its own message
-constexpr ResultCode kLocationOnly = 9;     // the message was logged, add the location
+constexpr ResultCode kCommandTimeout = 1;
+constexpr ResultCode kInvalidFieldValue = 2;
+constexpr ResultCode kAnswerNo = 3;
+constexpr ResultCode kWaitWhileTimedOut = 6;
+constexpr ResultCode kFailStatement = 7;  // FAIL: the script's own message is logged
+constexpr ResultCode kMessageLogged = 8;  // the failing code logged its own message
+constexpr ResultCode kLocationOnly = 9;  // the message was logged, add the location
+constexpr ResultCode kStringMismatch = 10;
 constexpr ResultCode kFormatSpecifier = 11;
 constexpr ResultCode kDivisionByZero = 12;
+constexpr ResultCode kTcpConnect = 14;
+constexpr ResultCode kTcpTransmit = 15;
+constexpr ResultCode kTcpReceive = 16;
+constexpr ResultCode kTcpNotConfigured = 17;
+constexpr ResultCode kReceiveTimeout = 18;
+constexpr ResultCode kComTransmit = 20;
+constexpr ResultCode kComReceive = 21;
+constexpr ResultCode kComNotConfigured = 22;
+constexpr ResultCode kComAlreadyOpen = 24;
+constexpr ResultCode kRunFailed = 25;
+constexpr ResultCode kRunCannotStart = 26;
 constexpr ResultCode kTextOperand = 27;
+constexpr ResultCode kScanControllerConfigured = 28;
+constexpr ResultCode kScanControllerNotConfigured = 29;
+constexpr ResultCode kVisaTransmit = 31;
+constexpr ResultCode kVisaReceive = 32;
+constexpr ResultCode kVisaNotConfigured = 33;
+constexpr ResultCode kVisaLibraries = 34;
+constexpr ResultCode kCommandNotFound = 35;
 constexpr ResultCode kKeyValueNotStored = 38;
 constexpr ResultCode kLimitUndefined = 39;
 constexpr ResultCode kNoLowLimit = 40;
 constexpr ResultCode kNoHighLimit = 41;
+constexpr ResultCode kOutOfMemory = 100;
+constexpr ResultCode kCommandNotSupported = 200;
 }  // namespace result
 
 // How the report of one code looks.
@@ -48,11 +76,11 @@ enum class MessageForm {
 
 struct ResultCodeInfo {
     ResultCode code;
-    int resource;          // 0 when the code has no message of its own
+    EngineText resource;   // kNone when the code has no message of its own
     MessageForm form;
     int locationLevel;     // level of the location line
     bool abortsRun;        // moves the run state to aborted whatever the kind
-    int alternateResource; // kFileOrGeneric: message for an empty text
+    EngineText alternateResource;  // kFileOrGeneric: message for an empty text
 };
 
 // The row of `code`; codes outside the table get the internal-error row.

@@ -5,10 +5,10 @@
 
 #include "interpreter/InterpolationFormat.h"
 #include "interpreter/ResultCodes.h"
+#include "platform/Text.h"
 #include "values/Reporting.h"
 #include "values/ValueText.h"
 #include "values/Variable.h"
-#include "platform/Text.h"
 
 namespace calvex {
 namespace {
@@ -28,7 +28,7 @@ public:
 
 private:
     template <typename... Args>
-    bool Fail(int kind, int id, Args... args) {
+    bool Fail(int kind, EngineText id, Args... args) {
         ReportMessage(&services_, result::kMessageLogged, kind, id, args...);
         return false;
     }
@@ -49,16 +49,16 @@ private:
     // position of its closing '#'.
     bool ExpandReference(const std::string& work, size_t start, size_t& close, std::string& value) {
         close = work.find('#', start + 1);
-        if (close == npos) return Fail(kAbort, 40159, work.substr(start).c_str());
+        if (close == npos) return Fail(kAbort, EngineText::kNoClosingHash, work.substr(start).c_str());
         const size_t open = work.find('[', start + 1);
         const bool indexed = open != npos && open < close;
         size_t shut = npos;
         if (indexed) {
             shut = work.find(']', open + 1);
-            if (shut == npos) return Fail(kAbort, 40175, work.substr(start).c_str());
+            if (shut == npos) return Fail(kAbort, EngineText::kMissingBracket, work.substr(start).c_str());
             if (close < shut) {  // the index itself names a variable: "#a[#i]#"
                 close = work.find('#', shut + 1);
-                if (close == npos) return Fail(kAbort, 40159, work.substr(start).c_str());
+                if (close == npos) return Fail(kAbort, EngineText::kNoClosingHash, work.substr(start).c_str());
             }
         }
         std::string reference = work.substr(start + 1, close - start - 1);
@@ -76,7 +76,7 @@ private:
         InterpolationFormat format;
         if (colon != npos && !ReadFormat(reference, reference.substr(colon + 1), format)) return false;
         TVariable* variable = services_.FindVariable(platform::ToUtf16(name));
-        if (!variable) return Fail(kAbort, 40111, name.c_str());
+        if (!variable) return Fail(kAbort, EngineText::kUnknownVariable, name.c_str());
         int32_t index = kNoIndex;
         if (indexed && !ReadIndex(indexText, index)) return false;
         value = variable->IsString() ? platform::ToUtf8(variable->GetStringValue(index))
@@ -85,11 +85,11 @@ private:
     }
 
     bool ReadFormat(const std::string& reference, const std::string& formatText, InterpolationFormat& format) {
-        if (formatText.empty()) return Fail(kAbort, 40120, reference.c_str());
+        if (formatText.empty()) return Fail(kAbort, EngineText::kMissingFormatSpecifier, reference.c_str());
         FormatProblem problem;
         std::optional<InterpolationFormat> parsed = ParseInterpolationFormat(formatText, problem);
-        if (problem == FormatProblem::kTooWide) return Fail(kAbort, 40691, reference.c_str(), kMaxFormatWidth);
-        if (!parsed) return Fail(kAbort, 40121, reference.c_str());
+        if (problem == FormatProblem::kTooWide) return Fail(kAbort, EngineText::kWidthTooLarge, reference.c_str(), kMaxFormatWidth);
+        if (!parsed) return Fail(kAbort, EngineText::kInvalidFormatSpecifier, reference.c_str());
         format = *parsed;
         return true;
     }
@@ -98,14 +98,14 @@ private:
         if (!indexText.empty() && indexText.front() == '#') {
             const std::string name = indexText.substr(1);
             TVariable* variable = services_.FindVariable(platform::ToUtf16(name));
-            if (!variable) return Fail(kAbort, 40174, name.c_str());
+            if (!variable) return Fail(kAbort, EngineText::kIndexVariableUndefined, name.c_str());
             index = variable->GetIntValue(kNoIndex);
         } else {
             std::optional<int32_t> parsed = ParseInteger(platform::ToUtf16(indexText));
-            if (!parsed) return Fail(kAbort, 40172);
+            if (!parsed) return Fail(kAbort, EngineText::kArrayIndexNotInteger);
             index = *parsed;
         }
-        if (index < 0) return Fail(kAbort, 40173, index);
+        if (index < 0) return Fail(kAbort, EngineText::kArrayIndexNegative, index);
         return true;
     }
 
@@ -154,7 +154,7 @@ private:
     std::optional<uint8_t> HexByte(const std::string& work, size_t x) {
         const std::string digits = work.substr(x + 1, 2);
         if (digits.size() < 2 || HexDigit(digits[0]) < 0) {
-            Fail(kAbortAll, 40422, digits.c_str());
+            Fail(kAbortAll, EngineText::kInvalidHexValue, digits.c_str());
             return std::nullopt;
         }
         const int high = HexDigit(digits[0]);

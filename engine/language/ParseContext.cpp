@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
-#include "language/ParseMessages.h"
 #include "platform/Text.h"
+#include "texts/EngineStrings.h"
 #include "values/DualOperandExpression.h"
 #include "values/FunctionCall.h"
 #include "values/MapTable.h"
@@ -44,7 +43,7 @@ CmdPtr TParseContext::NotSupported(const TSourcePos& where, const char* keyword)
     // A syntax check or a map-command file never runs the statement, so for
     // them it is as good as any other.
     if (mode_ == TParseMode::Execute && !Stopped())
-        ParseErrorAt(where, EngineStrings().Format(message::kNotSupported, keyword));
+        ParseErrorAt(where, EngineStrings().Format(EngineText::kNotSupported, keyword));
     return nullptr;
 }
 
@@ -52,7 +51,7 @@ CmdPtr TParseContext::NotSupported(const TSourcePos& where, const char* keyword)
 
 void TParseContext::OpenBlock(const TSourcePos& where) {
     blockLines_.push_back(where.line);
-    if (Depth() == kMaxBlockDepth + 1) ParseErrorAt(where, EngineStrings().Text(message::kBlocksTooDeep));
+    if (Depth() == kMaxBlockDepth + 1) ParseErrorAt(where, EngineStrings().Text(EngineText::kBlocksTooDeep));
 }
 
 int32_t TParseContext::CloseBlock() {
@@ -66,13 +65,13 @@ int32_t TParseContext::CloseBlock() {
 
 std::string TParseContext::CheckVariable(std::string name) {
     if (!interpreter_.FindVariable(platform::ToUtf16(name)))
-        LineError(EngineStrings().Format16(message::kUnknownVariable, name.c_str()));
+        LineError(EngineStrings().Format16(EngineText::kUnknownVariable, name.c_str()));
     return name;
 }
 
 std::string TParseContext::CheckMap(std::string name) {
     if (!MapTable().Find(platform::ToUtf16(name)) && !declaredMaps_.contains(name))
-        LineError(EngineStrings().Format16(message::kUnknownMap, name.c_str()));
+        LineError(EngineStrings().Format16(EngineText::kUnknownMap, name.c_str()));
     return name;
 }
 
@@ -81,7 +80,7 @@ void TParseContext::DeclareMap(const std::string& name) {
 }
 
 void TParseContext::BeginDeclaration(const TSourcePos& where) {
-    if (!blockLines_.empty()) ParseErrorAt(where, EngineStrings().Text(message::kTopLevelVariables));
+    if (!blockLines_.empty()) ParseErrorAt(where, EngineStrings().Text(EngineText::kTopLevelVariables));
 }
 
 void TParseContext::DeclareLoopVariable(const std::string& name) {
@@ -90,9 +89,9 @@ void TParseContext::DeclareLoopVariable(const std::string& name) {
     if (!interpreter_.FindVariable(name16)) interpreter_.AddIntVariable(name16, 0, false, false);
 }
 
-void TParseContext::WordForVariable() { ParseError(EngineStrings().Text(message::kVariableSign)); }
+void TParseContext::WordForVariable() { ParseError(EngineStrings().Text(EngineText::kVariableSign)); }
 
-void TParseContext::WordForMap() { ParseError(EngineStrings().Text(message::kMapSign)); }
+void TParseContext::WordForMap() { ParseError(EngineStrings().Text(EngineText::kMapSign)); }
 
 // ---- Values ----
 
@@ -100,7 +99,7 @@ TExprValue TParseContext::Bounded(ExpressionPtr node, int32_t depth) {
     if (depth <= kMaxExpressionDepth) return {std::move(node), depth};
     if (!depthReported_) {
         depthReported_ = true;
-        ParseError(EngineStrings().Text(message::kExpressionTooDeep));
+        ParseError(EngineStrings().Text(EngineText::kExpressionTooDeep));
     }
     // The tree stops growing here, so nothing deeper is ever built.
     return {std::make_unique<TConstant>(0), 1};
@@ -157,12 +156,12 @@ void TParseContext::ParseErrorAt(const TSourcePos& where, const std::string& mes
 void TParseContext::ReportParseError(int32_t column, const std::string& message) {
     std::string line = scan_.lineText;
     std::replace(line.begin(), line.end(), '\t', ' ');
-    StopWith(EngineStrings().Format(message::kParseError, line.c_str(), column, "^", fileName_.c_str(), scan_.line, column,
+    StopWith(EngineStrings().Format(EngineText::kParseError, line.c_str(), column, "^", fileName_.c_str(), scan_.line, column,
                               message.c_str()));
 }
 
 void TParseContext::LineError(const std::u16string& message) {
-    StopWith(EngineStrings().Format(message::kLineError, scan_.line, platform::ToUtf8(message).c_str()));
+    StopWith(EngineStrings().Format(EngineText::kLineError, scan_.line, platform::ToUtf8(message).c_str()));
 }
 
 void TParseContext::StopWith(const std::string& text) {

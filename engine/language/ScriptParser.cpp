@@ -1,10 +1,9 @@
 #include "language/ScriptParser.h"
 
-#include "interpreter/EngineStrings.h"
 #include "language/ParseContext.h"
-#include "language/ParseMessages.h"
 #include "language/ScannerInterface.h"
 #include "language/ScriptParserFactory.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex::language {
 
@@ -25,7 +24,7 @@ void TScriptParser::Parse(const std::string& text, const std::string& fileName, 
         TGrammar grammar(scanner.Handle(), context);
         grammar.parse();
     } catch (const TScanFailure& failure) {
-        context.ParseError(EngineStrings().Format(message::kScannerFailure, failure.what()));
+        context.ParseError(EngineStrings().Format(EngineText::kScannerFailure, failure.what()));
     }
     scan_.errors = nullptr;
 }

@@ -9,7 +9,7 @@
 namespace calvex {
 namespace {
 
-// The operator's name in message 40621, for the operators that take no text.
+// The operator's name in kStringOperator, for the operators that take no text.
 const char16_t* TextlessOperatorName(int32_t code) {
     switch (code) {
     case kOpAnd: return u"AND";

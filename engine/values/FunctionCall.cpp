@@ -1,8 +1,8 @@
 #include "values/FunctionCall.h"
 
 #include "interpreter/ResultCodes.h"
-#include "values/Reporting.h"
 #include "platform/Text.h"
+#include "values/Reporting.h"
 
 namespace calvex {
 
@@ -13,11 +13,11 @@ TFunctionCall::TFunctionCall(ScriptServices& interpreter, std::u16string name, A
       declaration_(interpreter.FindFunction(name_)) {
     const std::string name8 = platform::ToUtf8(name_);
     if (!declaration_) {
-        ReportMessage(&interpreter, result::kLocationOnly, kAbort, 40176, name8.c_str());
+        ReportMessage(&interpreter, result::kLocationOnly, kAbort, EngineText::kUnknownFunction, name8.c_str());
         return;
     }
     if (declaration_->ParameterCount() != arguments_.size())
-        ReportMessage(&interpreter, result::kLocationOnly, kAbort, 40177,
+        ReportMessage(&interpreter, result::kLocationOnly, kAbort, EngineText::kParameterCount,
                       static_cast<int>(declaration_->ParameterCount()), name8.c_str(),
                       static_cast<int>(arguments_.size()));
 }

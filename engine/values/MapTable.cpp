@@ -1,6 +1,6 @@
 #include "values/MapTable.h"
 
-#include "interpreter/EngineStrings.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -19,10 +19,11 @@ TMapEntry* TMapTable::Find(std::u16string_view name) const {
 void TMapTable::Clear() { entries_.clear(); }
 
 std::u16string TMapTable::KindText(int32_t kind) {
-    constexpr int kKindTexts = 40500;
-    constexpr int kUnknown = 65439;
+    // Indexed by kind, kDigitalInput to kAnalogOutput.
+    constexpr EngineText kKindTexts[] = {EngineText::kDigitalInputKind, EngineText::kDigitalOutputKind,
+                                         EngineText::kAnalogInputKind, EngineText::kAnalogOutputKind};
     const bool known = kind >= kDigitalInput && kind <= kAnalogOutput;
-    return EngineStrings().Text16(known ? kKindTexts + kind : kUnknown);
+    return EngineStrings().Text16(known ? kKindTexts[kind] : EngineText::kUnknown);
 }
 
 TMapTable& MapTable() {

@@ -5,19 +5,18 @@
 
 #include <string>
 
-#include "interpreter/EngineStrings.h"
+#include "texts/EngineStrings.h"
+#include "texts/LogLevels.h"
 #include "values/ScriptServices.h"
 
 namespace calvex {
 
-constexpr int kNoticeLevel = 4;
-
 // Logs resource `id` formatted with `args` (UTF-8 texts and ints) and
 // reports `code` with `kind`.
 template <typename... Args>
-void ReportMessage(ScriptServices* services, int code, int kind, int id, Args... args) {
+void ReportMessage(ScriptServices* services, int code, int kind, EngineText id, Args... args) {
     if (!services) return;
-    services->Log(EngineStrings().Format16(id, args...), kNoticeLevel);
+    services->Log(EngineStrings().Format16(id, args...), kLogExplain);
     services->ReportError(kind, code, u"");
 }
 

@@ -1,8 +1,8 @@
 #include "values/SetOfEnums.h"
 
 #include "interpreter/ResultCodes.h"
-#include "values/Reporting.h"
 #include "platform/Text.h"
+#include "values/Reporting.h"
 
 namespace calvex {
 namespace {
@@ -33,10 +33,10 @@ bool TSetOfEnums::Add(ExpressionPtr element) {
         return true;
     }
     if (element->IsString())
-        ReportMessage(ActiveServices(), result::kLocationOnly, kAbort, 40162,
+        ReportMessage(ActiveServices(), result::kLocationOnly, kAbort, EngineText::kEnumNotInteger,
                       platform::ToUtf8(element->GetStringValue(kNoIndex)).c_str());
     else
-        ReportMessage(ActiveServices(), result::kLocationOnly, kAbort, 40163, element->GetIntValue(kNoIndex));
+        ReportMessage(ActiveServices(), result::kLocationOnly, kAbort, EngineText::kEnumNotString, element->GetIntValue(kNoIndex));
     return false;
 }
 

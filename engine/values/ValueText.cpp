@@ -1,8 +1,8 @@
 #include "values/ValueText.h"
 
 #include "interpreter/ResultCodes.h"
-#include "values/Reporting.h"
 #include "platform/Text.h"
+#include "values/Reporting.h"
 
 namespace calvex {
 
@@ -24,7 +24,7 @@ std::optional<int32_t> ParseInteger(std::u16string_view text) {
 
 int32_t TextToInt(std::u16string_view text) {
     if (auto value = ParseInteger(text)) return *value;
-    ReportMessage(ActiveServices(), result::kLocationOnly, kAbort, 40690,
+    ReportMessage(ActiveServices(), result::kLocationOnly, kAbort, EngineText::kNotAnInteger,
                   platform::ToUtf8(text).c_str());
     return 0;
 }

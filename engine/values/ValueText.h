@@ -13,7 +13,7 @@ namespace calvex {
 std::optional<int32_t> ParseInteger(std::u16string_view text);
 
 // Where an integer is needed: a text that is no integer is reported as a
-// statement failure (message 40690, kind "stop") and reads as 0.
+// statement failure (kNotAnInteger, kind "stop") and reads as 0.
 int32_t TextToInt(std::u16string_view text);
 
 // Decimal with a leading '-' for negative values.

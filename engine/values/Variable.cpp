@@ -1,9 +1,9 @@
 #include "values/Variable.h"
 
 #include "interpreter/ResultCodes.h"
+#include "platform/Text.h"
 #include "values/Reporting.h"
 #include "values/ValueText.h"
-#include "platform/Text.h"
 
 namespace calvex {
 namespace {
@@ -30,11 +30,11 @@ bool TVariable::CheckIndex(int32_t index) {
     if (!array_) return true;
     const std::string name = platform::ToUtf8(name_);
     if (index == kNoIndex) {
-        ReportMessage(ActiveServices(), result::kLocationOnly, kAbort, 40160, name.c_str());
+        ReportMessage(ActiveServices(), result::kLocationOnly, kAbort, EngineText::kNoArrayIndex, name.c_str());
         return false;
     }
     if (!entries_.contains(index)) {
-        ReportMessage(ActiveServices(), result::kLocationOnly, kAbort, 40161, name.c_str(), index);
+        ReportMessage(ActiveServices(), result::kLocationOnly, kAbort, EngineText::kArrayEntryUnset, name.c_str(), index);
         return false;
     }
     return true;

@@ -1,11 +1,11 @@
 #include "values/VariableReference.h"
 
 #include "interpreter/ResultCodes.h"
+#include "platform/Text.h"
 #include "values/IntegerArithmetic.h"
 #include "values/Reporting.h"
 #include "values/ValueText.h"
 #include "values/Variable.h"
-#include "platform/Text.h"
 
 namespace calvex {
 
@@ -20,7 +20,7 @@ TVariableReference::TVariableReference(ScriptServices& interpreter, std::u16stri
 TVariable* TVariableReference::Resolve() {
     TVariable* variable = interpreter_.FindVariable(name_);
     if (!variable)
-        ReportMessage(&interpreter_, result::kLocationOnly, kAbort, 40111, platform::ToUtf8(name_).c_str());
+        ReportMessage(&interpreter_, result::kLocationOnly, kAbort, EngineText::kUnknownVariable, platform::ToUtf8(name_).c_str());
     return variable;
 }
 

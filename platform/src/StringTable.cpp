@@ -31,4 +31,12 @@ std::u16string StringTable::Format16(int id, ...) const {
     return ToUtf16(s);
 }
 
+std::string FormatTableText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string s = FormatV(format, args);
+    va_end(args);
+    return s;
+}
+
 }  // namespace platform

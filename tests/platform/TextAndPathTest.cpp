@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <thread>
+#include <type_traits>
 
 #include "platform/Path.h"
 #include "platform/StringTable.h"
@@ -41,6 +42,22 @@ TEST(Text, FormatUsesTheTableTextAsFormat) {
     EXPECT_STREQ(table.Text(40004), "A test is already running");
     EXPECT_STREQ(table.Text(39999), "");
     EXPECT_EQ(Format("<%5ld> %s", 42L, "x"), "<   42> x");
+}
+
+enum class Message : int { kInitialized = 40000, kAlreadyRunning = 40004 };
+
+// A number where a message is meant does not compile.
+static_assert(!std::is_invocable_v<decltype(&TextTable<Message>::Text), const TextTable<Message>&, int>);
+static_assert(std::is_invocable_v<decltype(&TextTable<Message>::Text), const TextTable<Message>&, Message>);
+
+TEST(Text, TypedTableLooksUpAndFormatsByName) {
+    static constexpr TextEntry<Message> kTable[] = {{Message::kInitialized, "Calvex is initialized (%s)"},
+                                                    {Message::kAlreadyRunning, "A test is already running"}};
+    constexpr TextTable<Message> table(kTable);
+    EXPECT_EQ(table.Format(Message::kInitialized, "1.0.0.0"), "Calvex is initialized (1.0.0.0)");
+    EXPECT_EQ(table.Format16(Message::kInitialized, "Prüf"), u"Calvex is initialized (Prüf)");
+    EXPECT_EQ(table.Text16(Message::kAlreadyRunning), u"A test is already running");
+    EXPECT_STREQ(table.Text(static_cast<Message>(39999)), "");
 }
 
 TEST(Path, SplitsAtBothSeparatorsAndJoinsWithSlash) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "interpreter/EngineStrings.h"
 #include "interpreter/ErrorReportPlan.h"
 #include "platform/Text.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 namespace {
@@ -199,8 +199,8 @@ TEST(ErrorReport, TextWithPercentSignsIsNotAFormat) {
 }
 
 TEST(EngineStrings, KnownAndUnknownIds) {
-    EXPECT_STREQ(EngineStrings().Text(40620), "Division by zero");
-    EXPECT_STREQ(EngineStrings().Text(12345), "");
+    EXPECT_STREQ(EngineStrings().Text(EngineText::kDivisionByZero), "Division by zero");
+    EXPECT_STREQ(EngineStrings().Text(static_cast<EngineText>(12345)), "");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "language/ParseContext.h"
 #include "language/families/StimulusFactory.h"
@@ -15,12 +14,11 @@
 #include "statements/config/ConfigRs485Cmd.h"
 #include "statements/config/ConfigSpiCmd.h"
 #include "statements/config/ConfigSupplyCmd.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex::language {
 
 namespace {
-
-constexpr int kPinNotSingleBit = 40132;
 
 // The output a programmer pin names; none when the name is no single-bit
 // digital output (reported).
@@ -28,7 +26,7 @@ std::optional<TOutputPin> ResolvePin(TParseContext& ctx, const std::string& map,
     const std::optional<TMapEntry> entry = ResolveMap(ctx, map, kDigitalOutput);
     if (!entry) return std::nullopt;
     if (entry->firstBit != entry->lastBit) {
-        const std::u16string text = EngineStrings().Format16(kPinNotSingleBit, pin);
+        const std::u16string text = EngineStrings().Format16(EngineText::kPinNotSingleBit, pin);
         ctx.Interpreter().Log(text, kLogExplain, 0, 0, true);
         ctx.Interpreter().ReportError(kAbort, result::kLocationOnly, nullptr, text);
         return std::nullopt;

@@ -2,16 +2,14 @@
 
 #include "base/PacketHandler.h"
 #include "host/TesterHardware.h"
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "language/ParseContext.h"
 #include "platform/Text.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex::language {
 
 namespace {
-
-constexpr int kBadChecksum = 20211;
 
 enum class TPacketKind { Tx, Rx };
 
@@ -44,7 +42,7 @@ void AddChecksumField(TParseContext& ctx, TPacketKind kind, const std::string& n
                          : packets->SetRxChecksum(field, size, method, bytes.first, bytes.last, start);
     if (set) return;
     const int32_t described = kind == TPacketKind::Tx ? packets->TxSize() : packets->RxSize();
-    ctx.ParseError(EngineStrings().Format(kBadChecksum, name.c_str(), described));
+    ctx.ParseError(EngineStrings().Format(EngineText::kBadChecksum, name.c_str(), described));
 }
 
 }  // namespace

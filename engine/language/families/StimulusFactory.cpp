@@ -1,6 +1,5 @@
 #include "language/families/StimulusFactory.h"
 
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "language/ParseContext.h"
 #include "platform/Text.h"
@@ -12,13 +11,12 @@
 #include "statements/stimulus/SetSerialFieldCmd.h"
 #include "statements/stimulus/SetSupplyCmd.h"
 #include "statements/stimulus/SetUsbCmd.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex::language {
 
 namespace {
 
-constexpr int kMapUndefined = 40100;
-constexpr int kMapOtherKind = 40102;
 constexpr int32_t kProductionType = 1;
 
 void ReportMapError(TParseContext& ctx, const std::u16string& text) {
@@ -32,13 +30,13 @@ std::optional<TMapEntry> ResolveMap(TParseContext& ctx, const std::string& map, 
     if (ctx.Stopped()) return std::nullopt;
     const TMapEntry* entry = MapTable().Find(platform::ToUtf16(map));
     if (entry == nullptr) {
-        if (ctx.Mode() == TParseMode::Execute) ReportMapError(ctx, EngineStrings().Format16(kMapUndefined, map.c_str()));
+        if (ctx.Mode() == TParseMode::Execute) ReportMapError(ctx, EngineStrings().Format16(EngineText::kMapUndefined, map.c_str()));
         return std::nullopt;
     }
     if (entry->kind != required) {
         const std::string kind = platform::ToUtf8(TMapTable::KindText(entry->kind));
         const std::string wanted = platform::ToUtf8(TMapTable::KindText(required));
-        ReportMapError(ctx, EngineStrings().Format16(kMapOtherKind, map.c_str(), kind.c_str(), wanted.c_str()));
+        ReportMapError(ctx, EngineStrings().Format16(EngineText::kMapOtherKind, map.c_str(), kind.c_str(), wanted.c_str()));
         return std::nullopt;
     }
     return *entry;

@@ -8,7 +8,6 @@
 namespace calvex {
 namespace {
 constexpr uint32_t kPollMs = 10;
-constexpr ResultCode kWaitWhileTimedOut = 6;
 }  // namespace
 
 TWaitWhileCmd::TWaitWhileCmd(TInterpreter* interpreter, ExpressionPtr timeout, int32_t mode, std::u16string message,
@@ -48,7 +47,7 @@ bool TWaitWhileCmd::ExecuteOne(int) {
 }
 
 bool TWaitWhileCmd::Fail() {
-    ResultCode code = kWaitWhileTimedOut;
+    ResultCode code = result::kWaitWhileTimedOut;
     if (!message_.empty()) {
         LogLine(message_, kLogFailure, true);
         code = result::kMessageLogged;

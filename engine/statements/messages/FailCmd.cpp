@@ -5,10 +5,6 @@
 
 namespace calvex {
 
-namespace {
-constexpr ResultCode kFailStatement = 7;  // no message of its own: the script's is logged
-}  // namespace
-
 TFailCmd::TFailCmd(TInterpreter* interpreter, ExpressionPtr message, int32_t mode, int32_t indent)
     : TCmd(interpreter), message_(std::move(message)), mode_(mode), indent_(indent) {}
 
@@ -20,7 +16,7 @@ bool TFailCmd::ExecuteOne(int) {
     Interpreter()->Log(text, kLogFailure, indent_, 0, true);
     Interpreter()->SetLastCategory(kCategoryFlow);
     if (mode_ != kIgnore) Interpreter()->SetErrorSymbols(kErrorTestFailed);
-    return ReportFailure(mode_, kFailStatement);
+    return ReportFailure(mode_, result::kFailStatement);
 }
 
 }  // namespace calvex

@@ -2,18 +2,13 @@
 
 #include "base/PacketHandler.h"
 #include "host/TesterHardware.h"
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
 #include "statements/packets/FieldBits.h"
-#include "statements/test/TestMessages.h"
+#include "texts/EngineStrings.h"
 #include "values/ValueText.h"
 
 namespace calvex {
-
-namespace {
-constexpr int kTextWithBit = 40426;
-}  // namespace
 
 TSetSerialFieldCmd::TSetSerialFieldCmd(TInterpreter* interpreter, ExpressionPtr channel, std::u16string field,
                                        int32_t bit, ExpressionPtr value)
@@ -29,7 +24,7 @@ bool TSetSerialFieldCmd::ExecuteOne(int) {
     TPacketHandler* packets = Hardware().GetPacketHandler();
     if (packets == nullptr) return ReportFailure(kAbort, kHwNoPacketDefinition);
     if (value->IsString()) {
-        if (bit_ != -1) return Refuse(EngineStrings().Format16(kTextWithBit), kLogFailure, false);
+        if (bit_ != -1) return Refuse(EngineStrings().Format16(EngineText::kTextWithBit), kLogFailure, false);
         return WriteText(*packets, channel, value->GetStringValue(kNoIndex));
     }
     return WriteInt(*packets, channel, value->GetIntValue(kNoIndex));
@@ -68,7 +63,7 @@ bool TSetSerialFieldCmd::ChangeBit(TPacketHandler& packets, int32_t channel, int
     if (code != TPacketHandler::FieldOk) return ReportFailure(kAbort, code);
     const int32_t bits = FieldBits(size);
     if (bit_ < 0 || bit_ >= bits)
-        return Refuse(EngineStrings().Format16(message::kBitOutsideField, bit_, bits), kLogFailure, false);
+        return Refuse(EngineStrings().Format16(EngineText::kBitOutsideField, bit_, bits), kLogFailure, false);
     const uint32_t mask = 1u << bit_;
     const auto field = static_cast<uint32_t>(current);
     changed = static_cast<int32_t>(value != 0 ? field | mask : field & ~mask);

@@ -1,8 +1,8 @@
 #include "statements/test/JudgedTestCmd.h"
 
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
+#include "texts/EngineStrings.h"
 #include "values/ValueText.h"
 
 namespace calvex {
@@ -34,7 +34,7 @@ bool TJudgedTestCmd::HardwareFailed(ResultCode code, const std::string& line) {
 }
 
 bool TJudgedTestCmd::Conclude(int quiet, int32_t value, bool passed, const std::string& line, int32_t category,
-                              int failureResource) {
+                              EngineText failureResource) {
     result_ = result::kSuccess;
     Interpreter()->SetErrorSymbols(passed ? 0 : kErrorTestFailed);
     ReportValue(value, passed, Interpreter()->CurrentLimitName());

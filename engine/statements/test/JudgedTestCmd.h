@@ -6,6 +6,7 @@
 #include <string>
 
 #include "interpreter/Cmd.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -31,7 +32,7 @@ protected:
     // Steps after the judgement; `line` already carries the verdict and
     // `failureResource` is the text used when the script gives none.
     bool Conclude(int quiet, int32_t value, bool passed, const std::string& line, int32_t category,
-                  int failureResource);
+                  EngineText failureResource);
     // The key-value report of the value, when the script names a key.
     void ReportValue(int32_t value, bool passed, const std::u16string& limitName);
     // The unit of the key-value report: the UNIT operand unless the

@@ -6,7 +6,7 @@ namespace calvex {
 
 TMeasuredTestCmd::TMeasuredTestCmd(TInterpreter* interpreter, ExpressionPtr expectation, int32_t mode,
                                    const std::string& message, ExpressionPtr kvp, ExpressionPtr unit,
-                                   int32_t category, int failureResource)
+                                   int32_t category, EngineText failureResource)
     : TJudgedTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), std::move(unit)),
       category_(category),
       failureResource_(failureResource) {}

@@ -10,7 +10,7 @@ namespace calvex {
 class TMeasuredTestCmd : public TJudgedTestCmd {
 protected:
     TMeasuredTestCmd(TInterpreter* interpreter, ExpressionPtr expectation, int32_t mode, const std::string& message,
-                     ExpressionPtr kvp, ExpressionPtr unit, int32_t category, int failureResource);
+                     ExpressionPtr kvp, ExpressionPtr unit, int32_t category, EngineText failureResource);
 
     bool ExecuteOne(int quiet) final;
 
@@ -23,7 +23,7 @@ protected:
 
 private:
     int32_t category_;
-    int failureResource_;
+    EngineText failureResource_;
 };
 
 }  // namespace calvex

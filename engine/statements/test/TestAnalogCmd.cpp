@@ -2,14 +2,14 @@
 
 #include "host/TesterHardware.h"
 #include "platform/Text.h"
-#include "statements/test/TestMessages.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
 TTestAnalogCmd::TTestAnalogCmd(TInterpreter* interpreter, ExpressionPtr channel, ExpressionPtr expectation,
                                int32_t mode, const std::string& message, ExpressionPtr kvp, ExpressionPtr unit)
     : TMeasuredTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), std::move(unit),
-                       kCategoryTest, message::kAnalogTestFailed),
+                       kCategoryTest, EngineText::kAnalogTestFailed),
       channel_(std::move(channel)) {}
 
 bool TTestAnalogCmd::ReadOperands() {

@@ -2,7 +2,7 @@
 
 #include "host/TesterHardware.h"
 #include "platform/Text.h"
-#include "statements/test/TestMessages.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -13,7 +13,7 @@ enum CounterUnit : int32_t { kCount = 0, kFrequency = 1, kPulseWidth = 2 };
 TTestCounterCmd::TTestCounterCmd(TInterpreter* interpreter, ExpressionPtr channel, ExpressionPtr expectation,
                                  int32_t mode, const std::string& message, ExpressionPtr kvp)
     : TMeasuredTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), nullptr, kCategoryTest,
-                       message::kCounterTestFailed),
+                       EngineText::kCounterTestFailed),
       channel_(std::move(channel)) {}
 
 bool TTestCounterCmd::ReadOperands() {

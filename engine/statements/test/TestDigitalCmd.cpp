@@ -1,10 +1,9 @@
 #include "statements/test/TestDigitalCmd.h"
 
 #include "host/TesterHardware.h"
-#include "interpreter/EngineStrings.h"
 #include "platform/Text.h"
 #include "statements/BitRange.h"
-#include "statements/test/TestMessages.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -12,7 +11,7 @@ TTestDigitalCmd::TTestDigitalCmd(TInterpreter* interpreter, ExpressionPtr firstB
                                  ExpressionPtr expectation, int32_t mode, const std::string& message,
                                  ExpressionPtr kvp)
     : TMeasuredTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), nullptr, kCategoryTest,
-                       message::kDigitalTestFailed),
+                       EngineText::kDigitalTestFailed),
       firstBit_(std::move(firstBit)),
       lastBit_(std::move(lastBit)) {}
 
@@ -21,7 +20,7 @@ bool TTestDigitalCmd::ReadOperands() {
     last_ = lastBit_ ? lastBit_->GetIntValue(kNoIndex) : first_;
     if (const std::u16string error = BitRangeError(first_, last_); !error.empty()) return Refuse(error);
     if (int64_t{last_} - first_ + 1 > kMaxBits)
-        return Refuse(EngineStrings().Format16(message::kTooManyBits, first_, last_));
+        return Refuse(EngineStrings().Format16(EngineText::kTooManyBits, first_, last_));
     return true;
 }
 

@@ -1,9 +1,8 @@
 #include "statements/test/TestLimitsCmd.h"
 
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
-#include "statements/test/TestMessages.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -48,7 +47,7 @@ bool TTestLimitsCmd::ExecuteOne(int quiet) {
     if (quiet) return false;
     interpreter.ReportError(Mode(), result::kMessageLogged, this, u"");
     const std::u16string text = Message().empty()
-                                    ? EngineStrings().Format16(message::kLimitsTestFailed, limit.c_str(), value)
+                                    ? EngineStrings().Format16(EngineText::kLimitsTestFailed, limit.c_str(), value)
                                     : Message();
     interpreter.Log(text, kLogFailure, 0, 0, true);
     return Continues(Mode());

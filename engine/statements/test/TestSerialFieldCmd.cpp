@@ -3,11 +3,10 @@
 #include "base/PacketHandler.h"
 #include "base/ResultCodes.h"
 #include "host/TesterHardware.h"
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
 #include "statements/packets/FieldBits.h"
-#include "statements/test/TestMessages.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -33,13 +32,13 @@ bool TTestSerialFieldCmd::ExecuteOne(int quiet) {
     if (bit_ != -1) {
         const int32_t bits = FieldBits(size);
         if (bit_ < 0 || bit_ >= bits)
-            return Refuse(EngineStrings().Format16(message::kBitOutsideField, bit_, bits), kLogFailure, false);
+            return Refuse(EngineStrings().Format16(EngineText::kBitOutsideField, bit_, bits), kLogFailure, false);
         value = static_cast<int32_t>((static_cast<uint32_t>(value) >> bit_) & 1u);
     }
     Interpreter()->SetInInt(value, kNoIndex);
     const bool passed = Passes(value);
     return Conclude(quiet, value, passed, VerdictLine(channel, value, passed ? 1 : 0), kCategorySerialField,
-                    message::kSerialFieldTestFailed);
+                    EngineText::kSerialFieldTestFailed);
 }
 
 std::string TTestSerialFieldCmd::VerdictLine(int32_t channel, int32_t value, int verdict) const {

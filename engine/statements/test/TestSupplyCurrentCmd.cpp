@@ -2,7 +2,7 @@
 
 #include "host/TesterHardware.h"
 #include "platform/Text.h"
-#include "statements/test/TestMessages.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -10,7 +10,7 @@ TTestSupplyCurrentCmd::TTestSupplyCurrentCmd(TInterpreter* interpreter, Expressi
                                              ExpressionPtr expectation, int32_t mode, const std::string& message,
                                              ExpressionPtr kvp)
     : TMeasuredTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), nullptr,
-                       kCategorySupplyCurrent, message::kSupplyCurrentTestFailed),
+                       kCategorySupplyCurrent, EngineText::kSupplyCurrentTestFailed),
       channel_(std::move(channel)) {}
 
 bool TTestSupplyCurrentCmd::ReadOperands() {

@@ -3,7 +3,7 @@
 #include "interpreter/Interpreter.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
-#include "statements/test/TestMessages.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -19,7 +19,7 @@ bool TTestTimeCmd::ExecuteOne(int quiet) {
     const bool passed = Passes(now);
     return Conclude(quiet, now, passed,
                     platform::Format("(%3d) TEST_TIME\tTime = %d, Success = %d", Line(), now, passed ? 1 : 0),
-                    kCategoryTest, message::kTimeTestFailed);
+                    kCategoryTest, EngineText::kTimeTestFailed);
 }
 
 }  // namespace calvex

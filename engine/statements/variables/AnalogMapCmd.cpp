@@ -1,10 +1,9 @@
 #include "statements/variables/AnalogMapCmd.h"
 
 #include "host/TesterHardware.h"
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
-#include "statements/StatementMessages.h"
+#include "texts/EngineStrings.h"
 #include "values/MapTable.h"
 
 namespace calvex {
@@ -19,7 +18,7 @@ bool TAnalogMapCmd::ExecuteOne(int) {
     LogFormat(kLogStatement, false, "(%3d) MAP %s ON ANALOG %s %d\tSuccess = %d", Line(), name.c_str(),
               kind_ == kAnalogOutput ? "OUT" : "IN", channel_, added ? 1 : 0);
     Interpreter()->SetLastCategory(kCategoryOther);
-    if (!added) return Refuse(EngineStrings().Format16(message::kNameDefined, name.c_str()));
+    if (!added) return Refuse(EngineStrings().Format16(EngineText::kNameDefined, name.c_str()));
     TTesterHardware& hardware = Interpreter()->GetTesterHardware();
     if (hardware.HasDriver()) {
         if (kind_ == kAnalogOutput)

@@ -1,9 +1,8 @@
 #include "statements/variables/AssignCmd.h"
 
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
-#include "statements/StatementMessages.h"
+#include "texts/EngineStrings.h"
 #include "values/Variable.h"
 
 namespace calvex {
@@ -20,7 +19,7 @@ TAssignCmd::TAssignCmd(TInterpreter* interpreter, std::u16string name, Expressio
 bool TAssignCmd::ExecuteOne(int) {
     TInterpreter& interpreter = *Interpreter();
     if (!interpreter.FindVariable(name_))
-        return Refuse(EngineStrings().Format16(message::kVariableUndefined, nameUtf8_.c_str()));
+        return Refuse(EngineStrings().Format16(EngineText::kVariableUndefined, nameUtf8_.c_str()));
     if (!PassBreakpoint()) return false;
     const std::unique_ptr<TConstant> value = NewValue();
     const int32_t index = index_ ? index_->GetIntValue(kNoIndex) : kNoIndex;

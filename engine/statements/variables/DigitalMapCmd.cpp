@@ -1,11 +1,10 @@
 #include "statements/variables/DigitalMapCmd.h"
 
 #include "host/TesterHardware.h"
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
 #include "statements/BitRange.h"
-#include "statements/StatementMessages.h"
+#include "texts/EngineStrings.h"
 #include "values/MapTable.h"
 
 namespace calvex {
@@ -28,7 +27,7 @@ bool TDigitalMapCmd::ExecuteOne(int) {
         LogFormat(kLogStatement, false, "(%3d) MAP %s ON DIGITAL %s GROUP %d BIT %d .. %d\tSuccess = %d", Line(),
                   name.c_str(), direction, group_, firstBit_, lastBit_, added ? 1 : 0);
     Interpreter()->SetLastCategory(kCategoryOther);
-    if (!added) return Refuse(EngineStrings().Format16(message::kNameDefined, name.c_str()));
+    if (!added) return Refuse(EngineStrings().Format16(EngineText::kNameDefined, name.c_str()));
     // Only a single bit is known to the board by name; a range lives in the
     // map table alone.
     TTesterHardware& hardware = Interpreter()->GetTesterHardware();

@@ -1,9 +1,8 @@
 #include "statements/variables/VarCmd.h"
 
-#include "interpreter/EngineStrings.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
-#include "statements/StatementMessages.h"
+#include "texts/EngineStrings.h"
 #include "values/Variable.h"
 
 namespace calvex {
@@ -22,7 +21,7 @@ bool TVarCmd::ExecuteOne(int) {
     const bool exists = Interpreter()->FindVariable(name_) != nullptr;
     // A repeated VAR GLOBAL (a later script of the run) keeps the value.
     if (exists && !global_)
-        return Refuse(EngineStrings().Format16(message::kVariableInUse, platform::ToUtf8(name_).c_str()));
+        return Refuse(EngineStrings().Format16(EngineText::kVariableInUse, platform::ToUtf8(name_).c_str()));
     // Evaluated once for both the variable and the line.
     const std::unique_ptr<TConstant> value = defaultValue_ ? defaultValue_->Evaluate(kNoIndex) : nullptr;
     if (!exists) Create(value.get());

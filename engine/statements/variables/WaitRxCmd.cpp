@@ -1,8 +1,7 @@
 #include "statements/variables/WaitRxCmd.h"
 
 #include "host/TesterHardware.h"
-#include "interpreter/EngineStrings.h"
-#include "statements/StatementMessages.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -18,6 +17,6 @@ void TWaitRxCmd::LogOutcome(int32_t board, int32_t timeout, bool) {
     LogFormat(kLogStatement, false, "(%3d) WAITRX[%d] %d", Line(), board, timeout);
 }
 
-const char* TWaitRxCmd::DefaultMessage() const { return EngineStrings().Text(message::kWaitRxTimedOut); }
+const char* TWaitRxCmd::DefaultMessage() const { return EngineStrings().Text(EngineText::kWaitRxTimedOut); }
 
 }  // namespace calvex

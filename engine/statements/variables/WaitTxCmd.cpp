@@ -1,8 +1,7 @@
 #include "statements/variables/WaitTxCmd.h"
 
 #include "host/TesterHardware.h"
-#include "interpreter/EngineStrings.h"
-#include "statements/StatementMessages.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -18,6 +17,6 @@ void TWaitTxCmd::LogOutcome(int32_t board, int32_t timeout, bool ok) {
     LogFormat(kLogStatement, false, "(%3d) WAITTX[%d] %d ms\tSuccess = %d", Line(), board, timeout, ok ? 1 : 0);
 }
 
-const char* TWaitTxCmd::DefaultMessage() const { return EngineStrings().Text(message::kWaitTxTimedOut); }
+const char* TWaitTxCmd::DefaultMessage() const { return EngineStrings().Text(EngineText::kWaitTxTimedOut); }
 
 }  // namespace calvex
