@@ -25,6 +25,7 @@ public:
     // 0), -4 when aborted.
     int SendGetPacket(uint8_t* buffer, int length, int tries, int maxReply);
     void SetTimeout(int timeoutMs) { timeout_ = timeoutMs; }
+    int Timeout() const { return timeout_.load(); }
     // A reply from the reader thread; dropped when no request waits for it.
     void ReceivedPacket(const uint8_t* data, int length);
     // Sends one packet without waiting.

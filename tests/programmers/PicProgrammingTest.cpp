@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "PicMemory.h"
+#include "link/VelPicComm.h"
 #include "programmers/Pic2ThwError.h"
 #include "programmers/PicProgrammer.h"
 
@@ -96,8 +97,7 @@ TEST_P(PicProgramming, DeviceMemoryEqualsTheImage) {
     EXPECT_TRUE(reports.Logged("0:Erasing Flash"));
     EXPECT_TRUE(reports.Logged("0:Programming Flash Memory"));
     EXPECT_EQ(log.back(), "0:Ready");
-    ASSERT_TRUE(board.WaitForPacketsStartingWith(PicProgrammer::kEndProgramming, 2, 2000));
-    EXPECT_EQ(pic.Commands().back(), PicProgrammer::kEndProgramming);
+    EXPECT_EQ(LastProgrammerCommand(2), PicProgrammer::kEndProgramming);
     EXPECT_EQ(pic.BadChecksums(), 0);
 }
 
@@ -167,12 +167,13 @@ TEST_P(PicFault, EndsTheRunWithItsMessageAndCommandEight) {
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(prefix); }))
         << testing::PrintToString(log);
     EXPECT_FALSE(driver->ProgrammingBusy());
-    if (GetParam().result != kHwOk) EXPECT_EQ(driver->GetHexFile(1), u"");
+    if (GetParam().result != kHwOk) {
+        EXPECT_EQ(driver->GetHexFile(1), u"");
+    }
     const std::vector<uint8_t> commands = pic.Commands();
     if (std::count(commands.begin(), commands.end(), PicProgrammer::kSelect) == 2) {
         // The sequence's end follows its first command 8.
-        ASSERT_TRUE(board.WaitForPacketsStartingWith(PicProgrammer::kEndProgramming, 2, 2000));
-        EXPECT_EQ(pic.Commands().back(), PicProgrammer::kEndProgramming);
+        EXPECT_EQ(LastProgrammerCommand(2), PicProgrammer::kEndProgramming);
     }
 }
 
@@ -216,8 +217,7 @@ TEST_F(ProgrammerBoard, AbortMidRunEndsWithCommandEightAndFreesTheLink) {
     EXPECT_FALSE(driver->ProgrammingBusy());
     const size_t before = board.ReceivedCount();
     EXPECT_TRUE(board.WaitForPackets(before + 2, 3000)) << "polls resume";
-    ASSERT_TRUE(board.WaitForPacketsStartingWith(PicProgrammer::kEndProgramming, 2, 2000));
-    EXPECT_EQ(pic.Commands().back(), PicProgrammer::kEndProgramming);
+    EXPECT_EQ(LastProgrammerCommand(2), PicProgrammer::kEndProgramming);
 }
 
 TEST_F(ProgrammerBoard, BadHexLineIsReportedWithItsLine) {
@@ -236,8 +236,7 @@ TEST_F(ProgrammerBoard, InternalProgModeErrorEndsTheRun) {
     EXPECT_TRUE(reports.Logged("1:Interrupted while 'Internal Error: ProgMode = 5 , Flash, 32'"))
         << testing::PrintToString(reports.Log());
     EXPECT_FALSE(reports.Logged("0:Ready"));
-    ASSERT_TRUE(board.WaitForPacketsStartingWith(PicProgrammer::kEndProgramming, 2, 2000));
-    EXPECT_EQ(pic.Commands().back(), PicProgrammer::kEndProgramming);
+    EXPECT_EQ(LastProgrammerCommand(2), PicProgrammer::kEndProgramming);
 }
 
 struct SetupCase {
@@ -279,6 +278,64 @@ TEST_F(ProgrammerBoard, ProgramChecksFileAndPort) {
     EXPECT_EQ(Program(1, dir.File("missing.hex")), kHwHexNotFound);
     EXPECT_EQ(Program(1, dir.Write("noend.hex", HexData(0, {1}))), kHwHexNoEof);
     EXPECT_EQ(Program(1, dir.Write("far.hex", HexData(0x9000, {1}) + HexEnd())), kHwHexBadAddress);
+}
+
+TEST_F(ProgrammerBoard, EachProgrammerSetsTheChannelTimeOutWhenItRuns) {
+    const std::string file = dir.Write("fw.hex", Pic18F4520().hex);
+    ASSERT_EQ(driver->ConfigProgrammer(2, u"PIC18F4520", 0, {}, 0, false, false), kHwOk);
+    ASSERT_EQ(driver->ConfigProgrammer(1, u"PIC12F675", 2, {}, 1, false, false), kHwOk);
+    // The 12F675 waits long for its replies; built last, it set the channel.
+    EXPECT_EQ(driver->ProgrammerChannel()->Timeout(), PicProgrammer::kLongTimeoutMs);
+    ASSERT_EQ(Program(2, file), kHwOk);
+    EXPECT_EQ(driver->ProgrammerChannel()->Timeout(), PicProgrammer::kNormalTimeoutMs);
+}
+
+TEST_F(ProgrammerBoard, PanelModeSendsEightBytesOfEveryPanel) {
+    bool ok = false;
+    PicProgrammer programmer("PIC18F4520", driver->ProgrammerChannel(), 0, 1, &ok, 0, 0, nullptr, nullptr);
+    ASSERT_TRUE(ok);
+    // Data only where panel packets carry it: the first 8 bytes of each block of 32.
+    std::string hex;
+    for (uint32_t a = 0; a < 0x8000; a += 0x400) hex += HexData(a, {static_cast<uint8_t>(a >> 10), 0x11, 0x22});
+    ASSERT_EQ(programmer.Load(dir.Write("panel.hex", hex + HexEnd()), u""), PicProgrammer::kOk);
+    ASSERT_EQ(programmer.Start(false), PicProgrammer::kOk);
+    std::vector<Bytes> writes;
+    for (const Bytes& p : Wire())
+        if (p[0] == PicProgrammer::kWriteProgram) writes.push_back(p);
+    ASSERT_EQ(writes.size(), 8192u / 32);
+    // Five panels (32 KiB / 8 KiB + 1): the fifth lies beyond the image.
+    for (const Bytes& p : writes) {
+        ASSERT_EQ(p[1], 5);
+        ASSERT_EQ(p.size(), 5u + 5 * 8);   // the frame's checksum byte is not in the payload
+        EXPECT_EQ(Bytes(p.begin() + 5 + 32, p.end()), Bytes(8, 0xFF));
+    }
+    EXPECT_EQ(pic.Program(0x2400), 0x09);
+    EXPECT_EQ(pic.Program(0x6402), 0x22);
+}
+
+TEST_F(ProgrammerBoard, ReadBackVerifyFindsAFlippedCellAndStopsAtTheImageEnd) {
+    const auto run = [&](uint32_t flip) {
+        bool ok = false;
+        std::vector<std::string> failures;
+        struct Sink {
+            std::vector<std::string>* out;
+        } sink{&failures};
+        PicProgrammer programmer("PIC18F4520", driver->ProgrammerChannel(), 0, 0, &ok, 1, 0, &sink,
+                                 [](int32_t, std::u16string_view text, int32_t, int32_t finished, int32_t result, void* c) {
+                                     if (finished && result != 0)
+                                         static_cast<Sink*>(c)->out->push_back(platform::ToUtf8(text));
+                                 });
+        if (flip) pic.FlipProgramCell(flip, 0x10);
+        // The image ends 8 bytes before the 64-byte read that covers it.
+        EXPECT_EQ(programmer.Load(dir.Write("fw.hex", HexUpper(0) + HexData(0x7FC8, std::vector<uint8_t>(56, 0x5A)) + HexEnd()), u""),
+                  PicProgrammer::kOk);
+        return std::make_pair(programmer.Start(false), failures);
+    };
+    const auto good = run(0);
+    EXPECT_EQ(good.first, PicProgrammer::kOk);
+    const auto bad = run(0x7FCB);
+    EXPECT_EQ(bad.first, PicProgrammer::kVerifyFailed);
+    EXPECT_EQ(bad.second, std::vector<std::string>{"Verify failed (Type=<Flash>, Addr=7FCBh: Exp=5Ah, Actual=4Ah"});
 }
 
 TEST(Pic2ThwError, MapsEveryProgrammerResult) {

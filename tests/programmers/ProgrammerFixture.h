@@ -90,6 +90,15 @@ protected:
         std::lock_guard<std::mutex> g(wireLock);
         return wire;
     }
+    // The last programmer packet the board received, once `ends` command 8
+    // packets arrived; 0 when they did not.
+    uint8_t LastProgrammerCommand(size_t ends) {
+        if (!board.WaitForPacketsStartingWith(8, ends, 2000)) return 0;
+        uint8_t last = 0;
+        for (const qtxsim::ReceivedPacket& p : board.Received())
+            if (p.bytes[0] <= 15) last = p.bytes[0];
+        return last;
+    }
     int32_t Program(int32_t port, const std::string& file) {
         std::u16string name = platform::ToUtf16(file);
         return driver->Program(port, name, false);

@@ -105,6 +105,7 @@ void LpcIspModel::OnPins(bool reset, bool bootSelect) {
     }
     if (!released) return;
     ++resets_;
+    pinsChanged_.notify_all();
     partial_.clear();
     if (bootSelect) {
         ++bootEntries_;
@@ -330,6 +331,11 @@ bool LpcIspModel::InBootLoader() const {
 int LpcIspModel::Resets() const {
     std::lock_guard<std::mutex> g(lock_);
     return resets_;
+}
+
+bool LpcIspModel::WaitForResets(int count, int ms) const {
+    std::unique_lock<std::mutex> g(lock_);
+    return pinsChanged_.wait_for(g, std::chrono::milliseconds(ms), [&] { return resets_ >= count; });
 }
 
 int LpcIspModel::BootEntries() const {

@@ -50,6 +50,7 @@ public:
     uint8_t Flash(uint32_t address) const;
     bool InBootLoader() const;
     int Resets() const;                        // reset releases seen
+    bool WaitForResets(int count, int ms) const;
     int BootEntries() const;                   // releases with boot-select high
     bool Running() const;                      // released with boot-select low
     std::vector<std::string> Lines() const;    // command lines received
@@ -67,6 +68,7 @@ private:
 
     mutable std::mutex lock_;
     std::condition_variable wake_;
+    mutable std::condition_variable pinsChanged_;
     struct Pending {
         std::chrono::steady_clock::time_point due;
         Bytes bytes;

@@ -1,0 +1,151 @@
+// CONFIG_PROGRAMMER and PROGRAM in .tdl scripts through the exports and the
+// real interpreter, against the simulated QTX80 over a pseudo-terminal with
+// simulated devices on its programmer ports and its UART.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../common/HexText.h"
+#include "LpcIspModel.h"
+#include "PicTargetModel.h"
+#include "Qtx80Model.h"
+#include "ScriptFixture.h"
+#include "SimBoard.h"
+
+namespace calvex::test {
+namespace {
+
+using ::testing::Contains;
+using qtxsim::Bytes;
+
+constexpr char kPassed[] = "\n***    PASSED    ***\n";
+constexpr char kFailed[] = "\n***    FAILED    ***\n";
+
+std::string Records(uint32_t address, size_t count, uint8_t seed, bool fourteenBit = false) {
+    std::string text;
+    for (size_t at = 0; at < count; at += 16) {
+        std::vector<uint8_t> bytes;
+        for (size_t i = at; i < std::min(count, at + 16); ++i) {
+            uint8_t b = static_cast<uint8_t>(seed + i * 11);
+            if (fourteenBit && i % 2 == 1) b &= 0x3F;
+            bytes.push_back(b);
+        }
+        text += HexData(address + static_cast<uint32_t>(at), bytes);
+    }
+    return text;
+}
+
+class ProgramScript : public ScriptFixture {
+protected:
+    ProgramScript() : model(new qtxsim::Qtx80Model), pic(0, false), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
+        model->SetProgrammerModel([this](const Bytes& p) { return pic.OnPacket(p); });
+    }
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        const std::string pty = board.OpenPty();
+        ASSERT_FALSE(pty.empty());
+        entry.boardType = 1;
+        entry.connectionKind = ConnectionComPort;
+        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
+    }
+    void AttachLpc(uint32_t partId, int sectors, uint32_t sectorSize) {
+        lpc = std::make_unique<qtxsim::LpcIspModel>(partId, std::vector<uint32_t>(sectors, sectorSize),
+                                                    [this](const Bytes& out) {
+                                                        board.SendPacket(qtxsim::Qtx80Model::UartPacket(out));
+                                                    });
+        model->SetUartDevice([this](const Bytes& data) { lpc->OnUartData(data); });
+        model->SetOutputObserver([this](uint8_t group, uint16_t word) {
+            if (group == 1) lpc->OnPins(word & 1, word & 2);
+        });
+    }
+    void TearDown() override {
+        ScriptFixture::TearDown();
+        model->SetUartDevice(nullptr);
+        model->SetOutputObserver(nullptr);
+        lpc.reset();
+    }
+    bool Logged(const std::string& text) {
+        const auto texts = recorder.Texts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    qtxsim::Qtx80Model* model;   // owned by the board
+    qtxsim::PicTargetModel pic;  // outlives the board's thread
+    qtxsim::SimBoard board;
+    std::unique_ptr<qtxsim::LpcIspModel> lpc;
+};
+
+struct PicCase {
+    const char* device;
+    uint16_t idWord;
+    std::string hex;
+    uint32_t checkAddress;   // a program address the image fills
+};
+
+class PicScript : public ProgramScript, public ::testing::WithParamInterface<PicCase> {};
+
+TEST_P(PicScript, ProgramsTheDevice) {
+    const PicCase& c = GetParam();
+    pic.SetIdWord(c.idWord);
+    const std::string file = Write("fw.hex", c.hex);
+    const int result = Run(std::string("CONFIG_PROGRAMMER [1] \"") + c.device + "\";\nPROGRAM [1] = \"" + file + "\";\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_THAT(StatementLines(),
+                Contains(std::string("(  2) PROGRAM[1] = '") + file + "', TYPE = TEST\tSuccess = 1"));
+    EXPECT_TRUE(Logged("Reading HEX file"));
+    EXPECT_TRUE(Logged("Ready"));
+    EXPECT_THAT(recorder.Texts(3), Contains(kPassed));
+    EXPECT_NE(pic.Program(c.checkAddress), 0xFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, PicScript,
+    ::testing::Values(PicCase{"PIC16F877A", 226 << 4, Records(0, 300, 1, true) + HexEnd(), 0x100},
+                      PicCase{"PIC18F4520", 264 << 4, Records(0, 600, 2) + HexEnd(), 0x200},
+                      PicCase{"PIC24HJ256GP610A", 1907, Records(0, 600, 3) + HexEnd(), 0x200}),
+    [](const ::testing::TestParamInfo<PicCase>& info) { return std::string(info.param.device); });
+
+TEST_F(ProgramScript, ProgramsAnLpc2131ThroughTheUart) {
+    AttachLpc(196353, 8, 0x1000);
+    const std::string file = Write("fw.hex", Records(0, 3000, 5) + HexEnd());
+    const int result = Run("MAP $RST ON DIGITAL OUT GROUP 1, BIT 1;\n"
+                           "MAP $BOOTSEL ON DIGITAL OUT GROUP 1, BIT 2;\n"
+                           "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+                           "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n"
+                           "CONFIG_PROGRAMMER [0] \"LPC2131\", SERIAL = 1, RESET = $RST, BOOT = $BOOTSEL, XTAL = 12000;\n"
+                           "PROGRAM [0] = \"" + file + "\";\n");
+    EXPECT_EQ(result, 0) << ::testing::PrintToString(recorder.Texts());
+    EXPECT_TRUE(Logged("Bootloader version = 2.13"));
+    EXPECT_TRUE(Logged("  Sector  0 (0x00000000-0x00000FFF): Xmit.PrepareWrite"));
+    EXPECT_THAT(recorder.Texts(3), Contains(kPassed));
+    EXPECT_EQ(lpc->Flash(0x100), static_cast<uint8_t>(5 + 0x100 * 11));
+    ASSERT_TRUE(lpc->WaitForResets(2, 2000));
+    EXPECT_TRUE(lpc->Running());
+}
+
+TEST_F(ProgramScript, ABadHexLineStopsTheScriptWithFileAndLine) {
+    pic.SetIdWord(264 << 4);
+    const std::string file = Write("bad.hex", HexData(0, {1, 2}) + ":02001000AB\n" + HexEnd());
+    const int result = Run("CONFIG_PROGRAMMER [1] \"PIC18F4520\";\nPROGRAM [1] = \"" + file + "\";\nLOG \"after\";\n");
+    EXPECT_NE(result, 0);
+    EXPECT_THAT(recorder.Texts(3), Contains(kFailed));
+    const std::vector<std::string> where = LinesWith("'" + file + "' (line 2)");
+    EXPECT_FALSE(where.empty()) << ::testing::PrintToString(recorder.Texts());
+    EXPECT_TRUE(LinesWith("after").empty());
+    EXPECT_TRUE(pic.Commands().empty());
+}
+
+TEST_F(ProgramScript, ASilentDeviceStopsTheScript) {
+    pic.SetIdWord(264 << 4);
+    pic.IgnoreCommand(3);
+    const std::string file = Write("fw.hex", Records(0, 64, 1) + HexEnd());
+    const int result = Run("CONFIG_PROGRAMMER [1] \"PIC18F4520\";\nPROGRAM [1] = \"" + file + "\";\n");
+    EXPECT_NE(result, 0);
+    EXPECT_TRUE(Logged("Timeout while 'erasing Flash'"));
+    EXPECT_FALSE(LinesWith("Timeout during programming").empty()) << ::testing::PrintToString(recorder.Texts());
+}
+
+}  // namespace
+}  // namespace calvex::test
