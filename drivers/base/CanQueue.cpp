@@ -25,6 +25,7 @@ bool TCanQueue::Empty() const {
 }
 
 bool TCanQueue::Take(TCanMessage& message) {
+    std::lock_guard<std::mutex> g(readLock_);
     if (Empty()) return false;
     const uint32_t r = read_.load(std::memory_order_relaxed);
     message = entries_[r];
@@ -33,6 +34,7 @@ bool TCanQueue::Take(TCanMessage& message) {
 }
 
 void TCanQueue::Flush() {
+    std::lock_guard<std::mutex> g(readLock_);
     read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
 }
 

@@ -1,10 +1,13 @@
 // Receive queue of a CAN channel: one writer (the link's receive thread),
-// one reader (the executer thread), no lock.
+// which needs no lock; the read index moves under the reader lock, because
+// a board reset flushes the queue from the receive thread while the
+// executer may be reading.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "base/CanMessage.h"
 #include "base/ResultCodes.h"
@@ -21,8 +24,9 @@ public:
     ThwError_t Put(uint32_t identifier, const uint8_t* data, size_t length);
 
     bool Empty() const;
-    // Reader side only: copies the oldest message out.
+    // Copies the oldest message out.
     bool Take(TCanMessage& message);
+    // Any thread.
     void Flush();
 
     platform::Event& DataEvent() { return dataEvent_; }
@@ -31,6 +35,7 @@ private:
     TCanMessage entries_[kEntries];
     std::atomic<uint32_t> write_{0};
     std::atomic<uint32_t> read_{0};
+    std::mutex readLock_;
     platform::Event dataEvent_;
 };
 

@@ -60,10 +60,9 @@ void TPacketScheduler::Tick(bool& reportedAlive) {
         reportedAlive = alive;
         driver_.ReportStatusRecord(alive);
     }
-    if (!alive && link_.Kind() == TCom::KindTcp && ++silentTicks_ > kSilentTicksBeforeReconnect) {
+    if (link_.Kind() == TCom::KindTcp && reconnectWatch_.Tick(alive)) {
         link_.Reconnect();
         reconnects_.fetch_add(1);
-        silentTicks_ = 0;
     }
     if (driver_.programmingBusy_.load()) return;
     // Commands queued while programming went on are still waiting.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "base/ReconnectWatch.h"
 #include "platform/Event.h"
 
 namespace calvex {
@@ -19,9 +20,6 @@ class TPacketCom;
 
 class TPacketScheduler {
 public:
-    // Silent ticks after which a TCP board is connected again.
-    static constexpr int kSilentTicksBeforeReconnect = 10;
-
     TPacketScheduler(TQtxDriver& driver, TPacketCom& link);
     ~TPacketScheduler();
     TPacketScheduler(const TPacketScheduler&) = delete;
@@ -46,7 +44,7 @@ private:
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> running_{false};
     std::atomic<int> reconnects_{0};
-    int silentTicks_ = 0;
+    TReconnectWatch reconnectWatch_;
     std::thread thread_;
 };
 

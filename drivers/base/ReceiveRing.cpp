@@ -30,27 +30,33 @@ bool TReceiveRing::Empty() const {
     return read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire);
 }
 
-bool TReceiveRing::Peek(uint8_t& byte) const {
+bool TReceiveRing::TakeIf(const std::function<bool(uint8_t)>& wanted) {
+    std::lock_guard<std::mutex> g(readLock_);
     if (Empty()) return false;
-    byte = data_[read_.load(std::memory_order_relaxed)];
+    const uint32_t r = read_.load(std::memory_order_relaxed);
+    if (!wanted(data_[r])) return false;
+    read_.store((r + 1) % kStorage, std::memory_order_release);
     return true;
 }
 
 bool TReceiveRing::Take(uint8_t& byte) {
-    if (!Peek(byte)) return false;
-    read_.store((read_.load(std::memory_order_relaxed) + 1) % kStorage, std::memory_order_release);
-    return true;
+    return TakeIf([&byte](uint8_t b) {
+        byte = b;
+        return true;
+    });
 }
 
 void TReceiveRing::Flush() {
+    std::lock_guard<std::mutex> g(readLock_);
     read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 namespace {
 
 void DropTerminator(TReceiveRing& ring, const TRingReadRequest& request) {
-    uint8_t b;
-    while (ring.Peek(b) && request.isEol && request.isEol(b)) ring.Take(b);
+    if (!request.isEol) return;
+    while (ring.TakeIf(request.isEol)) {
+    }
 }
 
 }  // namespace

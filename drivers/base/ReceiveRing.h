@@ -1,13 +1,16 @@
 // Receive ring of one serial or RS485 channel: the link's receive thread
 // appends what the board forwarded, the executer thread takes it out. One
-// writer and one reader; each moves only its own index, after the data it
-// covers is complete, so no lock is needed.
+// writer, which moves only its index after the data it covers is complete,
+// so it needs no lock. The read index is moved under the reader lock: a
+// board reset flushes the ring from the receive thread while the executer
+// may be reading.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "base/ResultCodes.h"
 #include "platform/Event.h"
@@ -24,9 +27,10 @@ public:
     ThwError_t Put(const uint8_t* bytes, size_t count);
 
     bool Empty() const;
-    // Reader side only.
     bool Take(uint8_t& byte);
-    bool Peek(uint8_t& byte) const;
+    // Takes the next byte only when `wanted` accepts it.
+    bool TakeIf(const std::function<bool(uint8_t)>& wanted);
+    // Any thread.
     void Flush();
 
     platform::Event& DataEvent() { return dataEvent_; }
@@ -35,6 +39,7 @@ private:
     uint8_t data_[kStorage] = {};
     std::atomic<uint32_t> write_{0};
     std::atomic<uint32_t> read_{0};
+    std::mutex readLock_;
     platform::Event dataEvent_;   // auto-reset
 };
 

@@ -110,7 +110,10 @@ public:
     enum Row { kBaud = 1, kExtendedId };
 
     TQtxCanChannel(int32_t number, TIoBinding binding = TIoBinding::Controls, TQtxDriver* driver = nullptr);
+    // Also marks the channel configured, until ClearConfigured (a board reset).
     void SetConfig(int32_t bitRate, bool extendedId);
+    void ClearConfigured() { configured_.store(false); }
+    void CountOverflow() { overflows_.fetch_add(1); }
     void LogRxFrame(const uint8_t* bytes, int32_t count, int32_t identifier, int32_t timeMs);
     void LogTxFrame(const uint8_t* bytes, int32_t count, int32_t identifier, int32_t timeMs);
     void ResetCounters() { rxCount_.store(0); }
@@ -119,6 +122,7 @@ public:
     bool ExtendedId() const { return extendedId_.load(); }
     bool Configured() const { return configured_.load(); }
     int32_t RxCount() const { return rxCount_.load(); }
+    int32_t Overflows() const { return overflows_.load(); }
 
 protected:
     std::u16string DefaultLabel() const override;
@@ -129,6 +133,7 @@ private:
     std::atomic<bool> extendedId_{false};
     std::atomic<bool> configured_{false};
     std::atomic<int32_t> rxCount_{0};
+    std::atomic<int32_t> overflows_{0};
 };
 
 class TQtxSpiChannel : public TQtxComChannel {

@@ -15,6 +15,8 @@ TPollStep TQtx80PollCycle::Next() {
         step = {TPoll::SupplyPoll, static_cast<uint8_t>(step_ + 1)};
     } else if (even && step_ == 3) {
         step.poll = TPoll::StatusPoll;
+    } else if (even && step_ == 4 && canStatusPoll_) {
+        step.poll = TPoll::CanStatusPoll;
     } else if (!even && step_ == 0) {
         step.poll = TPoll::InputPoll;
     } else if (!even && step_ == 1) {

@@ -1,6 +1,7 @@
 // The idle poll cycle of a QTX80: an even phase polls the three supplies
-// and the status ('j' 1, 'j' 2, 'j' 3, 'h'), an odd phase the inputs and
-// the extension bus ('i', 'l'); each phase ends with a pause. Every fifth
+// and the status ('j' 1, 'j' 2, 'j' 3, 'h', and on the models with a CAN
+// status the 'm' 7 poll), an odd phase the inputs and the extension bus
+// ('i', 'l'); each phase ends with a pause. Every fifth
 // phase gives the automatic serial-field packet one chance. The state
 // belongs to one driver and is used by its scheduler thread only.
 #pragma once
@@ -9,7 +10,7 @@
 
 namespace calvex::qtx80 {
 
-enum class TPoll { Pause, SupplyPoll, StatusPoll, InputPoll, ExtensionPoll };
+enum class TPoll { Pause, SupplyPoll, StatusPoll, CanStatusPoll, InputPoll, ExtensionPoll };
 
 struct TPollStep {
     TPoll poll = TPoll::Pause;
@@ -20,6 +21,8 @@ class TQtx80PollCycle {
 public:
     static constexpr int32_t kPhasesPerSerialFieldChance = 5;
 
+    explicit TQtx80PollCycle(bool canStatusPoll) : canStatusPoll_(canStatusPoll) {}
+
     // True when this call is the serial-field chance; the countdown then
     // starts again whether or not a packet goes out.
     bool TakeSerialFieldChance();
@@ -27,6 +30,7 @@ public:
     TPollStep Next();
 
 private:
+    const bool canStatusPoll_;
     uint32_t phase_ = 0;
     uint32_t step_ = 0;
     int32_t countdown_ = kPhasesPerSerialFieldChance;

@@ -1,5 +1,7 @@
 #include "qtx80/Qtx80Protocol.h"
 
+#include "qtx80/Qtx80ModelTable.h"
+
 #include <initializer_list>
 
 namespace calvex::qtx80 {
@@ -53,7 +55,7 @@ uint8_t SerialFlags(int32_t parity, int32_t rxMode, int32_t stxMode) {
     return flags;
 }
 
-Packet SerialConfig(uint16_t baud, uint8_t flags, uint8_t rxThreshold, uint8_t rxTimeout) {
+Packet SerialConfig(uint32_t baud, uint8_t flags, uint8_t rxThreshold, uint8_t rxTimeout) {
     // Channel 1, the only one.
     return Command(kSerialConfig, {1, ByteOf(baud, 0), ByteOf(baud, 1), flags, rxThreshold, rxTimeout});
 }
@@ -105,6 +107,10 @@ Packet CounterConfig(uint8_t counter, uint8_t mode, uint8_t edge) {
 
 Packet CounterReset(uint8_t counter) { return MultiCommand(kCounterReset, {counter}); }
 
+Packet CanStatusPoll() { return MultiCommand(kCanStatus, {}); }
+
+Packet UsbSwitch(uint8_t port, uint8_t on) { return MultiCommand(kUsbSwitch, {port, on, 0, 0, 0, 0, 0, 0, 0}); }
+
 Packet I2c(uint8_t channel, I2cOperation operation, uint8_t data) {
     // The byte behind the operation tells whether a data byte moves; a
     // write carries it.
@@ -131,8 +137,9 @@ size_t MinReplyLength(const uint8_t* packet, size_t length) {
             switch (packet[1]) {
                 case kBoardInfo: return kBoardInfoLength;
                 case kI2cResult: return 7;
+                case kExpansionId: return kExpansionIdLength;
                 case kDescription: return kDescriptionHeader;   // its text: DescriptionLength
-                default: return 0;
+                default: return 4;
             }
         default: return 0;
     }
@@ -145,6 +152,8 @@ InputReport DecodeInputReport(const uint8_t* packet) {
     for (size_t i = 0; i < r.counters.size(); ++i) r.counters[i] = ReadLong(packet + 40 + 4 * i);
     return r;
 }
+
+int32_t DecodeExpansionId(const uint8_t* packet) { return static_cast<int16_t>(ReadWord(packet + 4)); }
 
 SupplyReport DecodeSupplyReport(const uint8_t* packet) {
     SupplyReport r;
@@ -176,5 +185,8 @@ std::string DecodeDescription(const uint8_t* packet, size_t length) {
     if (count == 0 || packet[kDescriptionText] == 255 || kDescriptionText + count + 1 > length) return {};
     return std::string(reinterpret_cast<const char*>(packet + kDescriptionText), count);
 }
+
+const TCommandLayout kQtx80Layout = {&SupplyConfig, &GroupVoltage, &SerialConfig, &AnalogOutput,
+                                     &DecodeSupplyReport};
 
 }  // namespace calvex::qtx80

@@ -44,8 +44,11 @@ enum Multi : uint8_t {
     kCounterConfig = 3,
     kCounterReset = 4,    // command; as a reply: the description text
     kI2c = 5,
+    kCanStatus = 7,       // poll, and its reply
+    kUsbSwitch = 8,
 };
 inline constexpr uint8_t kI2cResult = kPwmConfig;
+inline constexpr uint8_t kExpansionId = kCounterConfig;
 inline constexpr uint8_t kDescription = kCounterReset;
 
 enum I2cOperation : uint8_t { kI2cStart = 0, kI2cStop = 1, kI2cRead = 2, kI2cWrite = 3 };
@@ -56,7 +59,8 @@ inline constexpr int kMaxExtBytes = 32;
 Packet SupplyConfig(uint8_t supply, uint16_t mv, uint16_t currentLimitMa);
 Packet GroupVoltage(uint8_t group, uint16_t mv);
 // Flags: bit 0 parity on, bit 1 parity bit 1, bit 2 rx mode, bit 3 STX mode.
-Packet SerialConfig(uint16_t baud, uint8_t flags, uint8_t rxThreshold, uint8_t rxTimeout);
+// Carries the low 16 bits of `baud`.
+Packet SerialConfig(uint32_t baud, uint8_t flags, uint8_t rxThreshold, uint8_t rxTimeout);
 uint8_t SerialFlags(int32_t parity, int32_t rxMode, int32_t stxMode);
 Packet AnalogOutput(uint8_t channel, uint16_t mv);
 Packet GroupOutput(uint8_t group, uint16_t word);
@@ -72,11 +76,15 @@ Packet PwmSwitch(uint8_t channel, uint8_t on);
 Packet CounterConfig(uint8_t counter, uint8_t mode, uint8_t edge);
 Packet CounterReset(uint8_t counter);
 Packet I2c(uint8_t channel, I2cOperation operation, uint8_t data);
+Packet CanStatusPoll();
+// Port, on, then seven reserved bytes.
+Packet UsbSwitch(uint8_t port, uint8_t on);
 
 // ---- Replies (lengths count the checksum byte) ----
 
 // The shortest reply that can carry what its letter (and sub-command)
-// stands for; 0 for a packet that is not a known reply.
+// stands for; 0 for a packet that is not a known reply. An 'm' reply of
+// another sub-command gets its header's length: its model checks the rest.
 size_t MinReplyLength(const uint8_t* packet, size_t length);
 
 struct InputReport {
@@ -107,5 +115,9 @@ size_t DescriptionLength(const uint8_t* packet, size_t length);
 std::string DecodeDescription(const uint8_t* packet, size_t length);
 
 inline constexpr size_t kExtReplyHeader = 3;   // letter, sequence, input count
+
+// The expansion board's identity ('m' 3): bytes 4-5, signed.
+inline constexpr size_t kExpansionIdLength = 7;
+int32_t DecodeExpansionId(const uint8_t* packet);
 
 }  // namespace calvex::qtx80

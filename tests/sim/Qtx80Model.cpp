@@ -2,8 +2,6 @@
 
 namespace qtxsim {
 
-namespace {
-
 void PutWord(Bytes& p, size_t at, uint16_t v) {
     p[at] = static_cast<uint8_t>(v);
     p[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -13,15 +11,9 @@ void PutLong(Bytes& p, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// The idle cycle, as (letter, supply) steps.
-struct PollStep {
-    uint8_t letter;
-    uint8_t supply;
-};
-constexpr PollStep kPollOrder[] = {{'j', 1}, {'j', 2}, {'j', 3}, {'h', 0}, {'i', 0}, {'l', 0}};
-constexpr int kPollSteps = 6;
+Qtx80Model::Qtx80Model() : Qtx80Model({{'j', 1}, {'j', 2}, {'j', 3}, {'h', 0}, {'i', 0}, {'l', 0}}) {}
 
-}  // namespace
+Qtx80Model::Qtx80Model(std::vector<PollStep> pollOrder) : pollOrder_(std::move(pollOrder)) {}
 
 // Lengths of the commands from the letter to the checksum; the payload
 // here is one shorter.
@@ -70,18 +62,19 @@ std::vector<Bytes> Qtx80Model::OnPacket(const Bytes& packet) {
     }
     const uint8_t sequence = packet[0] == 'm' ? packet[2] : packet[1];
     switch (packet[0]) {
-        case 'h': CheckPollOrder(packet); return {{'h', sequence, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
-        case 'i': CheckPollOrder(packet); return {InputReport(sequence)};
-        case 'j': CheckPollOrder(packet); return {SupplyReport(sequence, packet[2])};
+        case 'h': CheckPollOrder(packet); return {IdleReply(packet, StatusReport(sequence))};
+        case 'i': CheckPollOrder(packet); return {IdleReply(packet, InputReport(sequence))};
+        case 'j': CheckPollOrder(packet); return {IdleReply(packet, SupplyReport(sequence, packet[2]))};
         case 'l': {
             // Both the driver's extension poll and its configuration.
-            CheckPollOrder(packet);
+            const bool poll = CheckPollOrder(packet);
             extInCount_.store(packet[2]);
             {
                 std::lock_guard<std::mutex> g(lock_);
                 extOutputs_.assign(packet.begin() + 4, packet.end());
             }
-            return {ExtensionReport(sequence)};
+            if (!poll) return {ExtensionReport(sequence)};
+            return {IdleReply(packet, ExtensionReport(sequence))};
         }
         case 'm': return OnMulti(packet);
         case 'e': NotifyOutputs(packet); break;
@@ -92,6 +85,50 @@ std::vector<Bytes> Qtx80Model::OnPacket(const Bytes& packet) {
     return {Acknowledge(sequence)};
 }
 
+Bytes Qtx80Model::IdleReply(const Bytes& poll, Bytes reply) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (unsolicited_.empty()) return reply;
+    Bytes instead = std::move(unsolicited_.front());
+    unsolicited_.pop_front();
+    instead[2] = poll[0] == 'm' ? poll[2] : poll[1];
+    unsolicitedSent_.fetch_add(1);
+    return instead;
+}
+
+// The older status layout: status byte, board detect, firmware version,
+// three status bytes, the board's supply.
+Bytes Qtx80Model::StatusReport(uint8_t sequence) const {
+    Bytes p(12, 0);
+    p[0] = 'h';
+    p[1] = sequence;
+    std::lock_guard<std::mutex> g(lock_);
+    p[2] = static_cast<uint8_t>(state_.status);
+    p[3] = state_.detect ? 1 : 0;
+    PutWord(p, 4, state_.firmware);
+    PutWord(p, 10, static_cast<uint16_t>(state_.supplyMv));
+    return p;
+}
+
+void Qtx80Model::SetBoardState(const BoardInfo& info) {
+    std::lock_guard<std::mutex> g(lock_);
+    state_ = info;
+    state_.status &= 0xFF;
+}
+
+void Qtx80Model::ReportBoardInfo() {
+    BoardInfo info;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        info = state_;
+    }
+    QueueUnsolicited(BoardInfoReply(info));
+}
+
+void Qtx80Model::QueueUnsolicited(Bytes packet) {
+    std::lock_guard<std::mutex> g(lock_);
+    unsolicited_.push_back(std::move(packet));
+}
+
 std::vector<Bytes> Qtx80Model::OnMulti(const Bytes& packet) {
     if (ignoreCommands_.load()) return {};
     const uint8_t sequence = packet[2];
@@ -100,17 +137,22 @@ std::vector<Bytes> Qtx80Model::OnMulti(const Bytes& packet) {
     return {{'m', 1, sequence, 0, 0, i2cResult_.load()}};
 }
 
-void Qtx80Model::CheckPollOrder(const Bytes& packet) {
+bool Qtx80Model::CheckPollOrder(const Bytes& packet) {
+    const auto matches = [&](const PollStep& s) {
+        if (s.letter != packet[0]) return false;
+        return (s.letter != 'j' && s.letter != 'm') || (packet.size() > 2 && s.detail == packet[s.letter == 'j' ? 2 : 1]);
+    };
+    const int steps = static_cast<int>(pollOrder_.size());
     // An 'l' that is not right after 'i' is the driver's configuration.
-    if (packet[0] == 'l' && expectedPoll_ != kPollSteps - 1) return;
+    if (packet[0] == 'l' && !(expectedPoll_ >= 0 && pollOrder_[static_cast<size_t>(expectedPoll_)].letter == 'l'))
+        return false;
     polls_.fetch_add(1);
     int at = -1;
-    for (int i = 0; i < kPollSteps; ++i) {
-        const PollStep& s = kPollOrder[i];
-        if (s.letter == packet[0] && (s.letter != 'j' || s.supply == packet[2])) at = i;
-    }
+    for (int i = 0; i < steps; ++i)
+        if (matches(pollOrder_[static_cast<size_t>(i)])) at = i;
     if (expectedPoll_ >= 0 && at != expectedPoll_) pollOrderErrors_.fetch_add(1);
-    expectedPoll_ = (at + 1) % kPollSteps;
+    expectedPoll_ = (at + 1) % steps;
+    return true;
 }
 
 Bytes Qtx80Model::InputReport(uint8_t sequence) const {
@@ -155,12 +197,37 @@ Bytes Qtx80Model::BoardInfoPacket(const BoardInfo& info) {
     p[2] = info.sequence;
     PutLong(p, 3, info.serial);
     p[9] = info.hardware;
+    PutStatusBody(p, info);
+    return p;
+}
+
+void PutStatusBody(Bytes& p, const Qtx80Model::BoardInfo& info) {
     PutWord(p, 10, info.firmware);
     PutLong(p, 12, info.status);
     p[16] = info.detect ? 1 : 0;
     PutWord(p, 20, static_cast<uint16_t>(info.supplyMv));
     p[24] = static_cast<uint8_t>((info.expansion << 1) | (info.coverClosed ? 1 : 0));
-    return p;
+}
+
+void Qtx80Model::QueueExpansionId(int16_t id) {
+    Bytes p{'m', 3, 0, 0, 0, 0};
+    PutWord(p, 4, static_cast<uint16_t>(id));
+    QueueUnsolicited(std::move(p));
+}
+
+std::vector<Bytes> Qtx80Model::OnUsbSwitch(const Bytes& packet) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        // Any non-zero byte switches the port on.
+        if (packet[3] >= 1 && packet[3] < usb_.size()) usb_[packet[3]] = packet[4] != 0 ? 1 : 0;
+    }
+    if (IgnoringCommands()) return {};
+    return {Acknowledge(packet[2])};
+}
+
+int Qtx80Model::UsbState(int port) const {
+    std::lock_guard<std::mutex> g(lock_);
+    return port >= 1 && port < static_cast<int>(usb_.size()) ? usb_[static_cast<size_t>(port)] : -1;
 }
 
 void Qtx80Model::SetDigitalInputs(uint32_t bits) {

@@ -31,6 +31,7 @@ struct SimBoard::PendingWrite {
     Bytes bytes;
     size_t chunk;
     int gapMs;
+    bool closeAfter = false;   // TCP: hang up once written
 };
 
 namespace {
@@ -260,6 +261,10 @@ void SimBoard::Run() {
             if (ids[i] == -1) {
                 const int client = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (client < 0) continue;
+                if (!model_->AcceptsConnection()) {
+                    close(client);
+                    continue;
+                }
                 const int on = 1;
                 setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                 std::lock_guard<std::mutex> g(lock_);
@@ -313,6 +318,7 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
     }
     if (observer) observer(record);
     const std::vector<Bytes> replies = model_->OnPacket(packet);
+    const bool hangUp = record.overTcp && model_->DisconnectNow();
 
     std::lock_guard<std::mutex> g(lock_);
     for (const Bytes& reply : replies) {
@@ -343,6 +349,7 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
         }
         pending_.push_back(std::move(write));
     }
+    if (hangUp) pending_.push_back({Clock::now(), endpointId, {}, 1, 0, true});
 }
 
 int SimBoard::NextDueMs() const {
@@ -365,7 +372,14 @@ void SimBoard::FlushDue() {
             pending_.erase(it);
         }
         WriteOut(write.endpointId, write.bytes, write.chunk, write.gapMs);
+        if (write.closeAfter) HangUp(write.endpointId);
     }
+}
+
+void SimBoard::HangUp(int endpointId) {
+    std::lock_guard<std::mutex> g(lock_);
+    // The thread sees the hang-up and drops the endpoint.
+    if (const Endpoint* endpoint = FindEndpoint(endpointId)) shutdown(endpoint->fd, SHUT_RDWR);
 }
 
 void SimBoard::WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs) {

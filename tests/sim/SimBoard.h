@@ -83,6 +83,7 @@ private:
     int NextDueMs() const;
     void WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs);
     void CloseEndpoint(int endpointId);
+    void HangUp(int endpointId);
     void Wake();
     // Both with lock_ held.
     Endpoint* FindEndpoint(int endpointId) const;

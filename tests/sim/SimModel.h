@@ -17,6 +17,10 @@ public:
     // Runs on the simulator's thread; returns the payloads of the replies
     // (none, one or several).
     virtual std::vector<Bytes> OnPacket(const Bytes& packet) = 0;
+    // TCP: whether a new connection is taken, and whether the connection
+    // the last packet came on is dropped once its replies are written.
+    virtual bool AcceptsConnection() { return true; }
+    virtual bool DisconnectNow() { return false; }
 };
 
 // Answers every packet with a copy of itself.
