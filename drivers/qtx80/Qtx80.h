@@ -11,7 +11,21 @@ inline constexpr char16_t kQtx80BoardName[] = u"QTX80B";
 
 class TQtx80 final : public TQtx80Family {
 public:
-    static const qtx80::TModelTable kModel;
+    static constexpr qtx80::TModelTable kModel = {
+        .name = kQtx80BoardName,
+        .boardType = 1,   // for both of its codes
+        .digitalInputs = 24,
+        .programmerPorts = 2,
+        .usbPorts = 0,
+        .i2cChannels = 2,
+        .pwmSharesFrequency = true,
+        .canStatusPoll = false,
+        .expansionBoardId = false,
+        .descriptionText = true,
+        .link = qtx80::TLinkKind::SerialOrUsb,
+        .boardInfo = qtx80::TBoardInfoLayout::Qtx80,
+        .layout = &qtx80::kQtx80Layout,
+    };
 
     // Opens the link of `board` (a COM port for connection kind 2, else the
     // FTDI USB device); without a board entry there is no link.

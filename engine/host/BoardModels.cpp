@@ -9,14 +9,14 @@ namespace {
 
 constexpr TBoardCounts kQtx80Counts{.supplies = TQtx80::kSupplies,
                                     .digitalGroups = TQtx80::kGroups,
-                                    .digitalInputs = TQtx80::kDigitalInputs,
+                                    .digitalInputs = TQtx80::kModel.digitalInputs,
                                     .analogInputs = TQtx80::kAnalogInputs,
                                     .analogOutputs = TQtx80::kAnalogOutputs,
                                     .pwmOutputs = TQtx80::kPwmOutputs,
                                     .counters = TQtx80::kCounters,
                                     .uarts = 1,
                                     .i2c = 1,
-                                    .programmerPorts = 2};
+                                    .programmerPorts = TQtx80::kModel.programmerPorts};
 
 // One row per model. The dummy row comes last and has no codes: it is what
 // every unknown code and every model without a maker gets.
