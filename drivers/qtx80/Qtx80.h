@@ -9,7 +9,7 @@ namespace calvex {
 
 inline constexpr char16_t kQtx80BoardName[] = u"QTX80B";
 
-class TQtx80 final : public TQtx80Family {
+class TQtx80 : public TQtx80Family {
 public:
     static constexpr qtx80::TModelTable kModel = {
         .name = kQtx80BoardName,
