@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QThread>
 #include <QTreeWidget>
+#include <chrono>
 #include <fstream>
 
 #include "PumpEvents.h"
@@ -150,6 +151,22 @@ TEST_F(SessionRunTest, PassingSuiteAfterTheFailureIsFixed) {
     EXPECT_EQ(VerdictText(), QStringLiteral("All tests passed"));
     RunToEnd(true);
     EXPECT_EQ(markers.size(), 3u) << "a re-run after a pass runs nothing";
+}
+
+TEST_F(SessionRunTest, AbortEndsALongScriptAtOnce) {
+    std::ofstream(folder.Path() / "first.tdl") << "WAITMS 30000;\n";
+    ASSERT_TRUE(execution->Run(false));
+    ASSERT_TRUE(PumpUntil([this] { return TfrTestSuite::StateImageOf(tree->ScriptsRoot()->child(0)) == 4; }));
+    EXPECT_TRUE(tree->Blinking());
+    const auto started = std::chrono::steady_clock::now();
+    execution->Abort();
+    EXPECT_FALSE(execution->Running());
+    EXPECT_FALSE(execution->Reasons().contains(QStringLiteral("A test is already running")));
+    ASSERT_TRUE(PumpUntil([this] { return !verdicts.empty(); }, 10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_NE(verdicts.back(), TTestExecution::kPassed);
+    EXPECT_EQ(markers.size(), 1u) << "nothing runs after the abort";
+    EXPECT_FALSE(tree->Blinking()) << "the aborted script has its result";
 }
 
 }  // namespace
