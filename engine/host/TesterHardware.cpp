@@ -8,6 +8,8 @@
 #include "host/DriverFactory.h"
 #include "host/EngineVersion.h"
 #include "host/FirmwareCheck.h"
+#include "platform/Settings.h"
+#include "platform/Text.h"
 
 namespace calvex {
 namespace {
@@ -28,6 +30,8 @@ TTesterHardware::TTesterHardware(IHardwareListener& listener, TesterConfigEntry*
         if (code != 0) configuration->boardType = code;
     }
     driver_ = CreateDriver(code, &callbacks_, configuration, fixture);
+    // Enciphered hex files are read with the machine's key, which is never logged.
+    if (driver_) driver_->SetHexFileKey(platform::ToUtf16(platform::Settings::Instance().Secret("HexFileKey")));
     cover_.store(0);
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "../common/HexText.h"
+#include "Encipher.h"
+#include "platform/Settings.h"
 #include "LpcIspModel.h"
 #include "PicTargetModel.h"
 #include "Qtx80Model.h"
@@ -145,6 +147,37 @@ TEST_F(ProgramScript, ASilentDeviceStopsTheScript) {
     EXPECT_NE(result, 0);
     EXPECT_TRUE(Logged("Timeout while 'erasing Flash'"));
     EXPECT_FALSE(LinesWith("Timeout during programming").empty()) << ::testing::PrintToString(recorder.Texts());
+}
+
+// The machine's hex-file key and cipher filler come from its settings.
+class EncipheredProgramScript : public ProgramScript {
+protected:
+    static constexpr char kFiller[] = "abcdefghijklmnopqrstuvwxyz012345";
+    void SetUp() override {
+        const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                           ("programmers_keys_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "machine" / "Marnox");
+        std::ofstream(root / "machine" / "Marnox" / "Keys.ini")
+            << "[Keys]\nCipherKeyFiller=" << kFiller << "\nHexFileKey=line key 7\n";
+        platform::Settings::Instance().SetRoots((root / "machine").string(), (root / "user").string());
+        keys = root;
+        ProgramScript::SetUp();
+    }
+    void TearDown() override {
+        ProgramScript::TearDown();
+        std::filesystem::remove_all(keys);
+    }
+    std::filesystem::path keys;
+};
+
+TEST_F(EncipheredProgramScript, ProgramsAnEncipheredFileWithTheMachineKey) {
+    pic.SetIdWord(264 << 4);
+    const std::string plain = Records(0, 200, 9) + HexEnd();
+    const std::string file = Write("fw.hex2", encipher::EncipherText(plain, u"line key 7", kFiller));
+    EXPECT_EQ(Run("CONFIG_PROGRAMMER [1] \"PIC18F4520\";\nPROGRAM [1] = \"" + file + "\";\n"), 0)
+        << ::testing::PrintToString(recorder.Texts());
+    EXPECT_EQ(pic.Program(100), static_cast<uint8_t>(9 + 100 * 11));
+    EXPECT_TRUE(LinesWith("line key 7").empty());
 }
 
 }  // namespace
