@@ -24,3 +24,21 @@ inline std::string HexRecord(int type, uint32_t address, const std::vector<uint8
 inline std::string HexData(uint32_t address, const std::vector<uint8_t>& data) { return HexRecord(0, address, data); }
 inline std::string HexUpper(uint16_t upper) { return HexRecord(4, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)}); }
 inline std::string HexEnd() { return ":00000001FF\n"; }
+
+// Data records of at most 16 bytes, from `address` on.
+inline std::string HexRecords(uint32_t address, const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (size_t at = 0; at < bytes.size(); at += 16) {
+        const size_t n = bytes.size() - at < 16 ? bytes.size() - at : 16;
+        text += HexData(address + static_cast<uint32_t>(at), std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + n));
+    }
+    return text;
+}
+
+// A test-name fragment of a case description: its letters and digits.
+inline std::string CaseName(const char* what) {
+    std::string name;
+    for (const char* c = what; *c; ++c)
+        if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')) name += *c;
+    return name;
+}

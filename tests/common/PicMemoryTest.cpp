@@ -186,12 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"upper address wraps to zero in 32 bits", HexUpper(0x8000) + HexData(0x0000, {1}) + HexEnd(),
                 PicMemory::kOutsideDevice, 2},
         BadFile{"empty file", "", PicMemory::kNoEndRecord, 0}),
-    [](const testing::TestParamInfo<BadFile>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+    [](const testing::TestParamInfo<BadFile>& info) { return CaseName(info.param.what); });
 
 TEST(PicMemory, MissingFileIsNotOpened) {
     TempDir dir;

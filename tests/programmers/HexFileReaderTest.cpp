@@ -109,12 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"letter in a data byte", ":01000000G0FF\n", 1},
         BadLine{"no record mark", HexData(0, {1}) + "01000000FF\n", 2},
         BadLine{"longer than a line", ":" + std::string(1100, '0') + "\n", 1}),
-    [](const testing::TestParamInfo<BadLine>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+    [](const testing::TestParamInfo<BadLine>& info) { return CaseName(info.param.what); });
 
 TEST_F(HexFileReaderTest, MissingFileIsLogged) {
     EXPECT_EQ(reader.Read(dir.File("missing.hex")), THexFileReader::kNotOpened);

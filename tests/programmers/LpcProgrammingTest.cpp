@@ -54,19 +54,11 @@ std::vector<uint8_t> Firmware(size_t count) {
     return bytes;
 }
 
-std::string Records(uint32_t address, const std::vector<uint8_t>& bytes) {
-    std::string text;
-    for (size_t at = 0; at < bytes.size(); at += 16) {
-        const size_t n = std::min<size_t>(16, bytes.size() - at);
-        text += HexData(address + static_cast<uint32_t>(at), std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + n));
-    }
-    return text;
-}
 
 TEST_F(LpcBoard, FlashEqualsTheImageWithTheVectorWordFixed) {
     Attach(kLpc2131, Sectors(8, 0x1000));
     const std::vector<uint8_t> image = Firmware(5000);
-    const std::string file = dir.Write("fw.hex", Records(0, image) + Records(0x7000, {0xAB, 0xCD}) + HexEnd());
+    const std::string file = dir.Write("fw.hex", HexRecords(0, image) + HexRecords(0x7000, {0xAB, 0xCD}) + HexEnd());
     ASSERT_EQ(driver->ConfigProgrammer(0, u"LPC2131", 0, kWiring, 0, false, false), kHwOk);
     ASSERT_EQ(Program(0, file), kHwOk);
     EXPECT_EQ(driver->GetHexFile(0), platform::ToUtf16(file));
@@ -99,7 +91,7 @@ TEST_F(LpcBoard, FlashEqualsTheImageWithTheVectorWordFixed) {
 
 TEST_F(LpcBoard, AFullRamBlockGoesOutIn183LinesWithTenChecksums) {
     Attach(kLpc2129, Sectors(17, 0x2000));
-    const std::string file = dir.Write("fw.hex", Records(0x2000, std::vector<uint8_t>(8192, 0x5A)) + HexEnd());
+    const std::string file = dir.Write("fw.hex", HexRecords(0x2000, std::vector<uint8_t>(8192, 0x5A)) + HexEnd());
     ASSERT_EQ(driver->ConfigProgrammer(0, u"LPC2129", 0, kWiring, 0, false, false), kHwOk);
     ASSERT_EQ(Program(0, file), kHwOk);
     EXPECT_EQ(lpc->ChecksumExchanges(), 10);
@@ -118,7 +110,7 @@ class LpcFaults : public LpcBoard, public testing::WithParamInterface<LpcFault> 
 TEST_P(LpcFaults, EndTheRunWithTheirCode) {
     Attach(kLpc2131, Sectors(8, 0x1000));
     GetParam().inject(*lpc);
-    const std::string file = dir.Write("fw.hex", Records(0, Firmware(100)) + HexEnd());
+    const std::string file = dir.Write("fw.hex", HexRecords(0, Firmware(100)) + HexEnd());
     ASSERT_EQ(driver->ConfigProgrammer(0, u"LPC2131", 0, kWiring, 0, false, false), kHwOk);
     EXPECT_EQ(Program(0, file), GetParam().result);
     if (*GetParam().logged) {
@@ -143,16 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         LpcFault{"slow copy", [](qtxsim::LpcIspModel& m) { m.DelayCopy(2000); }, kHwRxTimeout,
                  "1:Unable to write to sector 0"},
         LpcFault{"copy late but in time", [](qtxsim::LpcIspModel& m) { m.DelayCopy(1000); }, kHwOk, "0:Erasing"}),
-    [](const testing::TestParamInfo<LpcFault>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+    [](const testing::TestParamInfo<LpcFault>& info) { return CaseName(info.param.what); });
 
 TEST_F(LpcBoard, AnAbortInAPauseIsKeptForTheRun) {
     Attach(kLpc2131, Sectors(8, 0x1000));
-    const std::string file = dir.Write("fw.hex", Records(0, Firmware(100)) + HexEnd());
+    const std::string file = dir.Write("fw.hex", HexRecords(0, Firmware(100)) + HexEnd());
     ASSERT_EQ(driver->ConfigProgrammer(0, u"LPC2131", 0, kWiring, 0, false, false), kHwOk);
     std::thread aborter([&] {
         while (lpc->BootEntries() == 0) std::this_thread::yield();
@@ -166,7 +153,7 @@ TEST_F(LpcBoard, AnAbortInAPauseIsKeptForTheRun) {
 
 TEST_F(LpcBoard, PartIdsAboveTwoToThe31Match) {
     Attach(4293984018u, Sectors(15, 0x2000));
-    const std::string file = dir.Write("fw.hex", Records(0, Firmware(64)) + HexEnd());
+    const std::string file = dir.Write("fw.hex", HexRecords(0, Firmware(64)) + HexEnd());
     ASSERT_EQ(driver->ConfigProgrammer(0, u"LPC2104", 0, kWiring, 0, false, false), kHwOk);
     EXPECT_EQ(Program(0, file), kHwOk);
     EXPECT_EQ(lpc->Flash(40), Firmware(64)[40]);

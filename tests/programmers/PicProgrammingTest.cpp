@@ -21,15 +21,6 @@ std::vector<uint8_t> Pattern(size_t count, uint8_t seed, bool fourteenBit = fals
     return bytes;
 }
 
-// Data records of at most 16 bytes from `address` on.
-std::string Records(uint32_t address, const std::vector<uint8_t>& bytes) {
-    std::string text;
-    for (size_t at = 0; at < bytes.size(); at += 16) {
-        const size_t n = std::min<size_t>(16, bytes.size() - at);
-        text += HexData(address + static_cast<uint32_t>(at), std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + n));
-    }
-    return text;
-}
 
 struct Device {
     const char* name;
@@ -40,7 +31,7 @@ struct Device {
 
 const Device& Pic16F877A() {
     static const Device d{"PIC16F877A", 226 << 4 | 1,
-                          ";pic16\n" + Records(0x0000, Pattern(100, 3, true)) + Records(0x0800, Pattern(16, 9, true)) +
+                          ";pic16\n" + HexRecords(0x0000, Pattern(100, 3, true)) + HexRecords(0x0800, Pattern(16, 9, true)) +
                               HexData(0x4200, {0x11, 0x00, 0x22, 0x00}) + HexData(0x400E, {0x72, 0x3F}) + HexEnd(),
                           "0:Correct processor detected (0x0e2, rev. 1)"};
     return d;
@@ -48,15 +39,15 @@ const Device& Pic16F877A() {
 
 const Device& Pic18F4520() {
     static const Device d{"PIC18F4520", 264 << 4 | 2,
-                          Records(0x0000, Pattern(200, 1)) + HexUpper(0x00F0) + Records(0x0010, Pattern(40, 5)) +
-                              HexUpper(0x0030) + Records(0x0000, Pattern(14, 0x40)) + HexEnd(),
+                          HexRecords(0x0000, Pattern(200, 1)) + HexUpper(0x00F0) + HexRecords(0x0010, Pattern(40, 5)) +
+                              HexUpper(0x0030) + HexRecords(0x0000, Pattern(14, 0x40)) + HexEnd(),
                           "0:Correct processor detected (0x108, rev. 2)"};
     return d;
 }
 
 const Device& Pic24HJ256GP610A() {
     static const Device d{"PIC24HJ256GP610A", 1907,
-                          Records(0x0200, Pattern(400, 2)) + HexUpper(0x01F0) + Records(0x0000, Pattern(8, 0x20)) +
+                          HexRecords(0x0200, Pattern(400, 2)) + HexUpper(0x01F0) + HexRecords(0x0000, Pattern(8, 0x20)) +
                               HexEnd(),
                           "0:Correct processor detected (0x773, rev. 0)"};
     return d;
@@ -124,7 +115,7 @@ TEST_F(ProgrammerBoard, NoCommandPacketBetweenTheSequenceAndItsEnd) {
 
 TEST_F(ProgrammerBoard, LongBlocksGoOutInThreePieces) {
     pic.SetIdWord(1907);
-    const std::string file = dir.Write("fw.hex", Records(0x0000, Pattern(256, 1)) + HexEnd());
+    const std::string file = dir.Write("fw.hex", HexRecords(0x0000, Pattern(256, 1)) + HexEnd());
     ASSERT_EQ(driver->ConfigProgrammer(2, u"PIC24HJ256GP610A", 0, {}, 0, false, false), kHwOk);
     ASSERT_EQ(Program(2, file), kHwOk);
     std::vector<std::pair<int, size_t>> pieces;   // phase, data bytes
@@ -137,7 +128,7 @@ TEST_F(ProgrammerBoard, ErasedBlocksAreNotSent) {
     pic.SetIdWord(Pic16F877A().idWord);
     std::vector<uint8_t> bytes(64, 0xFF);
     bytes[40] = 0x12;
-    const std::string file = dir.Write("fw.hex", Records(0x0000, bytes) + HexEnd());
+    const std::string file = dir.Write("fw.hex", HexRecords(0x0000, bytes) + HexEnd());
     ASSERT_EQ(driver->ConfigProgrammer(1, u"PIC16F877A", 0, {}, 0, false, false), kHwOk);
     ASSERT_EQ(Program(1, file), kHwOk);
     std::vector<uint32_t> written;
@@ -192,16 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
               kHwProgrammingComms, "1:Communication error while 'reading Device ID'"},
         Fault{"config reply late but in time", [](qtxsim::PicTargetModel& m) { m.DelayCommand(PicProgrammer::kWriteConfig, 1500); },
               kHwOk, "0:Ready"}),
-    [](const testing::TestParamInfo<Fault>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+    [](const testing::TestParamInfo<Fault>& info) { return CaseName(info.param.what); });
 
 TEST_F(ProgrammerBoard, AbortMidRunEndsWithCommandEightAndFreesTheLink) {
     pic.DelayCommand(PicProgrammer::kWriteProgram, 100);
-    const std::string file = dir.Write("fw.hex", Records(0x0000, Pattern(2048, 1)) + HexEnd());
+    const std::string file = dir.Write("fw.hex", HexRecords(0x0000, Pattern(2048, 1)) + HexEnd());
     ASSERT_EQ(driver->ConfigProgrammer(1, u"PIC18F4520", 0, {}, 0, false, false), kHwOk);
     std::thread aborter([&] {
         const auto writes = [&] {

@@ -26,18 +26,12 @@ using qtxsim::Bytes;
 constexpr char kPassed[] = "\n***    PASSED    ***\n";
 constexpr char kFailed[] = "\n***    FAILED    ***\n";
 
+// `count` bytes of a pattern from `address` on (six bits in the upper
+// byte of each word of a PIC16).
 std::string Records(uint32_t address, size_t count, uint8_t seed, bool fourteenBit = false) {
-    std::string text;
-    for (size_t at = 0; at < count; at += 16) {
-        std::vector<uint8_t> bytes;
-        for (size_t i = at; i < std::min(count, at + 16); ++i) {
-            uint8_t b = static_cast<uint8_t>(seed + i * 11);
-            if (fourteenBit && i % 2 == 1) b &= 0x3F;
-            bytes.push_back(b);
-        }
-        text += HexData(address + static_cast<uint32_t>(at), bytes);
-    }
-    return text;
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>((seed + i * 11) & (fourteenBit && i % 2 ? 0x3F : 0xFF));
+    return HexRecords(address, bytes);
 }
 
 class ProgramScript : public ScriptFixture {
