@@ -7,6 +7,7 @@
 #include "programmers/Lpc21xxProgrammer.h"
 #include "programmers/PicProgrammer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace calvex {
@@ -178,9 +179,14 @@ void TQtxDriver::ArmResponse(TResponse kind) {
     slots_[SlotOf(kind)].answered.store(false);
 }
 
+uint32_t& BoardWaitCapMs() {
+    static uint32_t cap = UINT32_MAX;
+    return cap;
+}
+
 TWaitOutcome TQtxDriver::AwaitResponse(TResponse kind, uint32_t timeoutMs) {
     platform::Event& event = responseEvents_[static_cast<int>(kind)];
-    const int which = platform::Event::WaitAny({&event, &abort_}, timeoutMs);
+    const int which = platform::Event::WaitAny({&event, &abort_}, std::min(timeoutMs, BoardWaitCapMs()));
     slots_[SlotOf(kind)].answered.store(true);
     if (which == 0) return TWaitOutcome::Answered;
     if (which == 1) return TWaitOutcome::Aborted;

@@ -54,6 +54,11 @@ enum class TResponse : int {
 
 enum class TWaitOutcome { TimedOut = 0, Answered = 1, Aborted = 2 };
 
+// The longest any driver waits for its board's answer. The product never
+// caps (the drivers' own times hold); a test of a board that never answers
+// caps it so the test takes milliseconds. Set it while no driver waits.
+uint32_t& BoardWaitCapMs();
+
 class TQtxDriver {
 public:
     static constexpr int kResponseEvents = 10;

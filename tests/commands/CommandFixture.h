@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "RecordingDriver.h"
+#include "ScopedSeam.h"
 #include "ScriptFixture.h"
 #include "base/PacketHandler.h"
 #include "host/DriverFactory.h"
@@ -26,20 +27,22 @@ inline void PrintTo(const KeyValueReport& r, std::ostream* out) {
 class CommandFixture : public ScriptFixture {
 protected:
     void SetUp() override {
-        DriverOverride() = [this](int32_t, const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board) {
-            auto made = std::make_unique<RecordingDriver>(callbacks, board);
-            driver = made.get();
-            return made;
-        };
         current_ = this;
         ScriptFixture::SetUp();
         velSetKeyValueFn(handle, OnKeyValue);
     }
     void TearDown() override {
         ScriptFixture::TearDown();
-        DriverOverride() = nullptr;
         current_ = nullptr;
     }
+
+    // The recording driver in place of the board's while the fixture lives.
+    testsupport::ScopedSeam<DriverMaker> driverSeam_{
+        DriverOverride(), [this](int32_t, const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board) {
+            auto made = std::make_unique<RecordingDriver>(callbacks, board);
+            driver = made.get();
+            return made;
+        }};
 
     std::vector<KeyValueReport> KeyValues() {
         std::lock_guard guard(lock_);

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 
 #include "../host/GuiThreadHost.h"
 #include "../host/HostRecorder.h"
 #include "LineParser.h"
+#include "Recorder.h"
 #include "calvex/Calvex.h"
 #include "host/TestExecuter.h"
 
@@ -31,22 +31,17 @@ public:
     ~DebugRecorder() { current_ = nullptr; }
 
     static void OnDebug(const char16_t* file, int line, int state) {
-        std::lock_guard guard(current_->lock_);
-        current_->notices_.push_back({platform::ToUtf8(platform::FromNullable(file)), line, state, platform::ThreadName()});
-        current_->changed_.notify_all();
+        current_->notices_.Add({platform::ToUtf8(platform::FromNullable(file)), line, state, platform::ThreadName()});
     }
     // Waits until `count` notices have come; returns them.
     std::vector<DebugNotice> WaitFor(size_t count, int ms = 5000) {
-        std::unique_lock lock(lock_);
-        changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return notices_.size() >= count; });
-        return notices_;
+        notices_.WaitFor(count, ms);
+        return notices_.Items();
     }
 
 private:
     static inline DebugRecorder* current_ = nullptr;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::vector<DebugNotice> notices_;
+    testsupport::Recorder<DebugNotice> notices_;
 };
 
 class InterpreterFixture : public ::testing::Test {

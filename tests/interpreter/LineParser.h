@@ -9,13 +9,11 @@
 //   loop <n>        runs the statement of the next line n times
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Recorder.h"
 #include "interpreter/Cmd.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/ScriptParser.h"
@@ -25,24 +23,12 @@ namespace calvex::test {
 
 // What the statements did, read by the test after the run.
 struct StatementTrace {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<int> executed;
+    testsupport::Recorder<int> executed;
 
-    void Add(int line) {
-        std::lock_guard guard(lock);
-        executed.push_back(line);
-        changed.notify_all();
-    }
+    void Add(int line) { executed.Add(line); }
     // True once `count` statements have begun.
-    bool WaitFor(size_t count, int ms = 5000) {
-        std::unique_lock guard(lock);
-        return changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return executed.size() >= count; });
-    }
-    std::vector<int> Lines() {
-        std::lock_guard guard(lock);
-        return executed;
-    }
+    bool WaitFor(size_t count, int ms = 5000) { return executed.WaitFor(count, ms); }
+    std::vector<int> Lines() { return executed.Items(); }
 };
 
 class LineStatement final : public TCmd {

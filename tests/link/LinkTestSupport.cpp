@@ -6,20 +6,7 @@
 namespace linktest {
 
 void PacketCollector::OnPacket(void* self, const uint8_t* bytes, int count) {
-    auto* c = static_cast<PacketCollector*>(self);
-    std::lock_guard<std::mutex> g(c->lock_);
-    c->packets_.emplace_back(bytes, bytes + count);
-    c->arrived_.notify_all();
-}
-
-bool PacketCollector::WaitFor(size_t count, int ms) {
-    std::unique_lock<std::mutex> g(lock_);
-    return arrived_.wait_for(g, std::chrono::milliseconds(ms), [&] { return packets_.size() >= count; });
-}
-
-std::vector<Bytes> PacketCollector::Packets() {
-    std::lock_guard<std::mutex> g(lock_);
-    return packets_;
+    static_cast<PacketCollector*>(self)->packets_.Add(Bytes(bytes, bytes + count));
 }
 
 RecordingErrorBoxes::RecordingErrorBoxes() : previous_(calvex::SetErrorBoxService(this)) {}

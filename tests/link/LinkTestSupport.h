@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "Recorder.h"
+#include "ScopedSeam.h"
 #include "TestProcess.h"
 
 #include "link/Com.h"
@@ -23,13 +25,11 @@ using Bytes = std::vector<uint8_t>;
 class PacketCollector {
 public:
     static void OnPacket(void* self, const uint8_t* bytes, int count);
-    bool WaitFor(size_t count, int ms);
-    std::vector<Bytes> Packets();
+    bool WaitFor(size_t count, int ms) { return packets_.WaitFor(count, ms); }
+    std::vector<Bytes> Packets() { return packets_.Items(); }
 
 private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::vector<Bytes> packets_;
+    testsupport::Recorder<Bytes> packets_;
 };
 
 // Records the error boxes shown while it lives.
@@ -55,8 +55,8 @@ private:
 void ExpectOpenFailureShown(const calvex::TCom& link, RecordingErrorBoxes& boxes, int code, const std::string& text);
 
 // Restores the real transports when the test ends.
-struct TransportsGuard {
-    ~TransportsGuard() { calvex::Transports() = calvex::TransportFactory::Default(); }
+struct TransportsGuard : testsupport::ScopedSeam<calvex::TransportFactory> {
+    TransportsGuard() : ScopedSeam(calvex::Transports(), calvex::Transports()) {}
 };
 
 // Open descriptors of this process.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Qtx80Model.h"
+#include "ScopedSeam.h"
 #include "SimBoard.h"
 #include "platform/Text.h"
 #include "qtx80/Qtx80.h"
@@ -23,6 +24,9 @@
 namespace calvex::test {
 
 using qtxsim::Bytes;
+
+// The longest a board wait lasts in a test whose board never answers it.
+inline constexpr uint32_t kQuickWaitMs = 50;
 
 // A payload with its checksum byte, as the link hands it to the driver.
 inline Bytes WithChecksum(Bytes payload) { return qtxsim::FrameContent(payload, true); }

@@ -204,7 +204,11 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
-class Qtx80FaultTable : public Qtx80Script, public ::testing::WithParamInterface<FaultCase> {};
+class Qtx80FaultTable : public Qtx80Script, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    // Nothing answers what these scripts wait for: no need to wait a second.
+    testsupport::ScopedSeam<uint32_t> quickWaits_{BoardWaitCapMs(), kQuickWaitMs};
+};
 
 // SET_DIGITAL is queued without an acknowledgement, so it succeeds on a
 // mute board; the next statement that needs an answer fails with the

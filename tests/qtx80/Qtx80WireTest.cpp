@@ -124,6 +124,7 @@ TEST_F(QtxWire, CounterIsClearedAlsoWhenTheResetIsNotAcknowledged) {
     model->SetCounter(1, 500);
     ASSERT_EQ(driver->TestCounter(1, true), 500);
     model->SetIgnoreCommands(true);
+    testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
     model->SetCounter(1, 0);
     EXPECT_EQ(driver->ResetCounter(1, true), kHwNoReply);
     EXPECT_EQ(driver->Counter(1).GetValue(), 0);
@@ -146,6 +147,7 @@ TEST_F(QtxWire, AbortEndsTheWaitAtOnce) {
 
 TEST_F(QtxWire, ReportWaitTimesOutOnASilentBoard) {
     board.SetSilent(true);
+    testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
     EXPECT_EQ(driver->TestAnalog(1, true), kHwNoReply);
     EXPECT_EQ(driver->TestAnalog(1, false), 0) << "the last value without waiting";
 }
