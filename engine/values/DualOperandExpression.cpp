@@ -1,9 +1,9 @@
 #include "values/DualOperandExpression.h"
 
-#include "interpreter/ResultCodes.h"
 #include "platform/Text.h"
 #include "values/IntegerArithmetic.h"
 #include "values/OperatorCode.h"
+#include "values/ResultCode.h"
 #include "values/ScriptServices.h"
 
 namespace calvex {

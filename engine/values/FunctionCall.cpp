@@ -1,8 +1,8 @@
 #include "values/FunctionCall.h"
 
-#include "interpreter/ResultCodes.h"
 #include "platform/Text.h"
 #include "values/Reporting.h"
+#include "values/ResultCode.h"
 
 namespace calvex {
 

@@ -1,9 +1,9 @@
 #include "values/VariableReference.h"
 
-#include "interpreter/ResultCodes.h"
 #include "platform/Text.h"
 #include "values/IntegerArithmetic.h"
 #include "values/Reporting.h"
+#include "values/ResultCode.h"
 #include "values/ValueText.h"
 #include "values/Variable.h"
 

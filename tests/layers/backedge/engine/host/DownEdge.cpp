@@ -1,0 +1,2 @@
+// The host may use every layer below it.
+#include "values/Expression.h"
