@@ -9,6 +9,7 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export QT_QPA_PLATFORM=offscreen
 
 "$ROOT/scripts/packages.sh"
+"$ROOT/scripts/check-format.sh"
 
 run_suite() {
   name=$1; shift
