@@ -109,7 +109,7 @@ ThwError_t TQtxDriver::SetupProgrammer(int32_t port, const std::u16string& kind,
 
 ThwError_t TQtxDriver::Program(int32_t port, std::u16string& fileName, bool useHostFile) {
     const std::u16string hostFile = GetHostHexFile(port);
-    if (port >= 0 && port <= 2) hexFiles_[port].clear();
+    StoreHexFile(port, {});
     if (useHostFile && !hostFile.empty()) fileName = hostFile;
     if (fileName.empty()) return kHwNoHexFile;
     if (port == 0) return ProgramLpc(fileName);
@@ -122,7 +122,7 @@ ThwError_t TQtxDriver::ProgramLpc(std::u16string& fileName) {
     SetRunning(nullptr, lpc_.get());
     const int32_t r = lpc_->Program(platform::ToUtf8(fileName));
     SetRunning(nullptr, nullptr);
-    if (r == kHwOk) hexFiles_[0] = fileName;
+    if (r == kHwOk) StoreHexFile(0, fileName);
     return r;
 }
 
@@ -160,7 +160,7 @@ ThwError_t TQtxDriver::ProgramPic(int32_t port, std::u16string& fileName) {
     ReportProgress({}, 0, true);
     if (r == PicProgrammer::kAborted) return kHwAborted;
     if (r != PicProgrammer::kOk) return Pic2ThwError(r);
-    hexFiles_[port] = fileName;
+    StoreHexFile(port, fileName);
     return kHwOk;
 }
 

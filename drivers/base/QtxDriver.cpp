@@ -29,7 +29,11 @@ TQtxDriver::TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigE
       serialFields_(std::make_unique<TPacketHandler>(callbacks ? callbacks->logLine : nullptr,
                                                      callbacks ? callbacks->context : nullptr)) {
     if (light_) return;
-    link_ = std::make_unique<TPacketCom>(true, &TQtxDriver::LinkPacket, this);
+    // Checksum mode off: every packet carries its own checksum as its last
+    // byte, so the link sends and delivers the bytes unchanged (the 0xFF
+    // probe included, and a reply with a bad checksum still shows that the
+    // board is there).
+    link_ = std::make_unique<TPacketCom>(false, &TQtxDriver::LinkPacket, this);
 }
 
 TQtxDriver::~TQtxDriver() {
@@ -120,12 +124,20 @@ void TQtxDriver::Abort(bool set) {
 // ---- Programmer slots ----
 
 void TQtxDriver::ClearHexFiles() {
+    std::lock_guard lock(hexFileLock_);
     for (auto& f : hexFiles_) f.clear();
 }
 
 std::u16string TQtxDriver::GetHexFile(int32_t port) const {
     if (port < 0 || port > 2) return {};
+    std::lock_guard lock(hexFileLock_);
     return hexFiles_[port];
+}
+
+void TQtxDriver::StoreHexFile(int32_t port, std::u16string name) {
+    if (port < 0 || port > 2) return;
+    std::lock_guard lock(hexFileLock_);
+    hexFiles_[port] = std::move(name);
 }
 
 

@@ -337,6 +337,8 @@ protected:
     std::atomic<int32_t> lastAcknowledged_{0};
 
 private:
+    // The hex file a programmer port used last (empty: none); 0..2.
+    void StoreHexFile(int32_t port, std::u16string name);
     friend class TPacketScheduler;
 
     struct ResponseSlot {
@@ -382,6 +384,9 @@ private:
     std::atomic<int32_t> replyCredit_{0};
     std::atomic<int32_t> shortPackets_{0};
 
+    // The worker clears and programs (StoreHexFile), velGetHexFile reads on
+    // the host's thread.
+    mutable std::mutex hexFileLock_;
     std::u16string hexFiles_[3];
     struct ProgrammerSlot {
         std::u16string kind;

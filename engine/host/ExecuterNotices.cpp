@@ -44,10 +44,12 @@ void TTestExecuter::WriteLogLine(const std::u16string& text, int32_t kind, int32
 }
 
 // Logged as a notice, counted as an error of the running test, and the run
-// stopped: the driver and interpreter aborts run on the GUI thread. The
+// stopped: the driver and interpreter aborts run on the GUI thread, unless
+// another run has started by then. The
 // flag keeps the stop for a wait that begins (and resets the event) later.
 void TTestExecuter::HardwareError(const std::u16string& text) {
     if (started_.load()) interpreter_->ReportHardwareError(text);
+    noticeRun_.store(runNumber_.load());
     PostToHost(VelRequestAbortBoard);
     aborted_.store(true);
     abort_.Set();

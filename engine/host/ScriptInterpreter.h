@@ -30,6 +30,9 @@ public:
     // Worker thread: fresh state for a run; `full` false keeps the
     // variables of a re-run.
     virtual void Reset(bool full) = 0;
+    // Worker thread, before a run's first script: an abort meant for an
+    // earlier run (or for no run) is forgotten.
+    virtual void BeginRun() = 0;
     virtual void CloseAllChannels(bool all) = 0;
     // Any thread: ends the running script as soon as it can.
     virtual void Abort() = 0;

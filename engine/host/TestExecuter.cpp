@@ -36,16 +36,16 @@ TTestExecuter::TTestExecuter(TesterConfigEntry* configuration, bool fixture, Int
       requestMessage_(platform::RegisterWindowMessage("Marnox")) {}
 
 TTestExecuter::~TTestExecuter() {
-    aborted_.store(true);
+    AbortQueuedRuns();
     abort_.Set();
     terminate_.Set();
-    if (interpreter_) interpreter_->Abort();
     if (hardware_) hardware_->Abort(true);
     if (worker_.joinable()) worker_.join();
     // The driver's threads go first: their notices reach the interpreter.
     started_.store(false);
     hardware_.reset();
     interpreter_.reset();
+    errorBoxes_.reset();
     Log(EngineStrings().Text(EngineText::kDeleted), VelLogInfo);
 }
 
@@ -53,6 +53,7 @@ bool TTestExecuter::Start(VelWindow window, const THostCallbacks& callbacks) {
     window_ = window;
     callbacks_ = callbacks;
     if (!configuration_) return true;
+    errorBoxes_ = std::make_unique<THostErrorBoxes>([this] { return PostToHost(VelRequestErrorBox); });
     hardware_ = std::make_unique<TTesterHardware>(*this, configuration_, fixture_);
     if (!hardware_->HasDriver()) {
         hardware_.reset();
@@ -73,19 +74,17 @@ bool TTestExecuter::Start(VelWindow window, const THostCallbacks& callbacks) {
 // ---- Storing runs ----
 
 int TTestExecuter::ExecuteTests(TRunRequest run) {
-    if (!interpreter_ || workerEnded_.load()) return 0;
-    const bool rerun = run.rerun;
+    if (!interpreter_) return 0;
     if (!StoreRun(std::move(run))) {
         Log(EngineStrings().Text(EngineText::kAlreadyRunning), VelLogInfo);
         return 0;
     }
-    if (!rerun) hardware_->ClearHexFiles();
     runQueued_.Set();
     return 1;
 }
 
 int TTestExecuter::ExecuteMapCommands(const std::u16string& first, const std::u16string& second) {
-    if (!interpreter_ || workerEnded_.load()) return 0;
+    if (!interpreter_) return 0;
     if (!StoreRun({.mapCommands = true, .preamble = first, .scripts = {second}})) return 0;
     runQueued_.Set();
     return 1;
@@ -95,37 +94,48 @@ int TTestExecuter::ExecuteMapCommands(const std::u16string& first, const std::u1
 bool TTestExecuter::StoreRun(TRunRequest&& run) {
     std::lock_guard lock(runLock_);
     if (busy_.load()) return false;
-    pending_ = std::move(run);
+    pending_.push_back({std::move(run)});
     busy_.store(true);
     return true;
 }
 
-std::optional<TRunRequest> TTestExecuter::TakePendingRun() {
+// Under the run lock, so that an abort reaches either the run still going
+// or the queued ones, never the start of the next run. What the worker
+// owns for a run (abort state, cover stop, the driver's hex files) is set
+// here, on the worker, before the run's first script.
+std::optional<TTestExecuter::TQueuedRun> TTestExecuter::TakePendingRun() {
     std::lock_guard lock(runLock_);
-    std::optional<TRunRequest> run = std::move(pending_);
-    pending_.reset();
-    if (run) aborted_.store(false);
-    return run;
+    if (pending_.empty()) return std::nullopt;
+    TQueuedRun queued = std::move(pending_.front());
+    pending_.pop_front();
+    runNumber_.fetch_add(1);
+    aborted_.store(queued.aborted);
+    if (!queued.aborted) interpreter_->BeginRun();
+    coverStop_.store(queued.run.coverStop);
+    if (!queued.run.mapCommands && !queued.run.rerun) hardware_->ClearHexFiles();
+    return queued;
 }
 
 // The run's end clears busy unless the host has already queued the next
 // run (possible after velAbort, which clears busy at once).
 void TTestExecuter::EndRun() {
     std::lock_guard lock(runLock_);
-    if (!pending_) busy_.store(false);
+    if (pending_.empty()) busy_.store(false);
 }
 
-// The interpreter's flag is raised before any wait is woken, so that a
-// script woken by the abort also sees it.
-void TTestExecuter::Abort() {
-    if (interpreter_) interpreter_->Abort();
-    abort_.Set();
+// The flags are raised before any wait is woken, so that a wait that
+// begins in between still sees them.
+void TTestExecuter::AbortQueuedRuns() {
+    std::lock_guard lock(runLock_);
     aborted_.store(true);
-    {
-        std::lock_guard lock(runLock_);
-        pending_.reset();
-        busy_.store(false);
-    }
+    if (interpreter_) interpreter_->Abort();
+    for (TQueuedRun& queued : pending_) queued.aborted = true;
+    busy_.store(false);
+}
+
+void TTestExecuter::Abort() {
+    AbortQueuedRuns();
+    abort_.Set();
     if (hardware_) hardware_->Abort(true);
     Log(EngineStrings().Text(EngineText::kRunAborted), VelLogInfo);
 }
@@ -136,28 +146,48 @@ void TTestExecuter::Execute() {
     platform::SetThreadName("Test Executer");
     for (;;) {
         const int woken = platform::Event::WaitAny({&terminate_, &runQueued_});
-        if (woken != 1) return;
-        std::optional<TRunRequest> run = TakePendingRun();
-        if (!run) continue;
-        try {
-            if (run->mapCommands) RunMapCommands(*run);
-            else RunTests(*run);
-        } catch (const std::exception& e) {
-            EndWorkerAfter(e.what());
-            return;
-        } catch (...) {
-            EndWorkerAfter("unknown exception");
-            return;
-        }
+        if (woken != 0 && woken != 1) return;
+        // Runs aborted before they started still end with their OnFinished.
+        while (std::optional<TQueuedRun> queued = TakePendingRun()) RunGuarded(*queued);
+        if (woken == 0) return;
     }
 }
 
-// An exception fails the test and the run, writes the summary and ends
-// the worker; the handle runs nothing more.
-void TTestExecuter::EndWorkerAfter(const char* what) {
-    workerEnded_.store(true);
+void TTestExecuter::RunGuarded(const TQueuedRun& queued) {
+    try {
+        if (queued.run.mapCommands) {
+            if (queued.aborted) EndRun();
+            else RunMapCommands(queued.run);
+        } else if (queued.aborted) {
+            FinishUnstartedRun();
+        } else {
+            RunTests(queued.run);
+        }
+    } catch (const std::exception& e) {
+        FailRunAfter(e.what(), queued.run.mapCommands);
+    } catch (...) {
+        FailRunAfter("unknown exception", queued.run.mapCommands);
+    }
+}
+
+// An abort that came before the run started: no test ran, so the run failed.
+void TTestExecuter::FinishUnstartedRun() {
+    runStartSeconds_ = clock_->Seconds();
+    stop_.store(true);
+    runFailed_ = 1;
+    WriteRunSummary();
+}
+
+// An exception fails the test and the run and writes the summary; the
+// worker stays for the next run.
+void TTestExecuter::FailRunAfter(const char* what, bool mapCommands) {
     try {
         Log(EngineStrings().Format(EngineText::kInternalErrorWhat, what), VelLogFailure);
+        if (mapCommands) {
+            interpreter_->CloseAllChannels(true);
+            EndRun();
+            return;
+        }
         stop_.store(true);
         testResult_ = 1;
         runFailed_ = 1;
@@ -165,6 +195,7 @@ void TTestExecuter::EndWorkerAfter(const char* what) {
         WriteRunSummary();
     } catch (...) {
         EndRun();
+        if (!mapCommands && callbacks_.onFinished) callbacks_.onFinished(1, 0);
     }
 }
 
@@ -244,9 +275,11 @@ void TTestExecuter::WndProc(VelWindowMessage* message) {
         if (interpreter_) interpreter_->HandleRequest(static_cast<int>(message->lParam));
         break;
     case VelRequestAbortBoard:
+        if (noticeRun_.load() != runNumber_.load()) break;
         if (hardware_) hardware_->Abort(true);
         if (interpreter_) interpreter_->Abort();
         break;
+    case VelRequestErrorBox: ShowErrorBoxes(); break;
     case VelRequestDebugNotice: {
         std::unique_lock lock(debugLock_);
         if (debugNotices_.empty()) return;
@@ -258,6 +291,12 @@ void TTestExecuter::WndProc(VelWindowMessage* message) {
     }
     default: break;
     }
+}
+
+void TTestExecuter::ShowErrorBoxes() {
+    int code = 0;
+    std::string text;
+    while (errorBoxes_ && errorBoxes_->Take(code, text)) WriteLogLine(platform::ToUtf16(text), VelLogFailure, code, 0);
 }
 
 void TTestExecuter::Debugger(int cmd, const std::u16string& text, int value) {
@@ -309,14 +348,14 @@ int TTestExecuter::WaitMs(uint32_t ms) {
 int TTestExecuter::AskHost(int code) {
     for (platform::Event& answer : answer_) answer.Reset();
     abort_.Reset();
-    if (!PostToHost(code)) return kWaitAborted;  // nobody would ever answer
+    PostToHost(code);  // a lost post leaves the wait to velAbort
     return WaitFor({&answer_[0], &answer_[1], &answer_[2], &abort_, &terminate_}, platform::kInfinite, kWaitAnswer1);
 }
 
 int TTestExecuter::StopAtBreakpoint(const std::u16string& file, int line) {
     continue_.Reset();
     abort_.Reset();
-    if (!PostDebugNotice(file, line, 2)) return kWaitAborted;
+    PostDebugNotice(file, line, 2);  // a lost post leaves the wait to velAbort
     return WaitFor({&continue_, &abort_, &terminate_}, platform::kInfinite, kWaitContinue);
 }
 

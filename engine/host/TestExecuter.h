@@ -19,6 +19,7 @@
 #include "calvex/Calvex.h"
 #include "host/EngineClock.h"
 #include "host/HardwareListener.h"
+#include "host/HostErrorBoxes.h"
 #include "host/RunRequest.h"
 #include "host/ScriptInterpreter.h"
 #include "host/TesterHardware.h"
@@ -68,6 +69,7 @@ public:
     std::u16string GetHexFile(int32_t slot);
     int SetKey(const std::u16string& name, const std::u16string& value);
     void WndProc(VelWindowMessage* message);
+    void ShowErrorBoxes();
     void Debugger(int cmd, const std::u16string& text, int value);
     void NewInput(int character);
     void SetRepairFn(VelRepairFn fn) { repairFn_.store(fn); }
@@ -106,8 +108,6 @@ public:
     int32_t GetNumOfUuts() const;
     const std::u16string& GetEngineVersion() const { return version_; }
     uint32_t RequestMessage() const { return requestMessage_; }
-    // False once an exception ended the worker: the handle runs nothing more.
-    bool WorkerAlive() const { return !workerEnded_.load(); }
 
     // ---- IHardwareListener (driver threads) ----
     void ReportStatus(int32_t connected, int32_t moduleId, int32_t placed, int32_t cover,
@@ -136,16 +136,25 @@ private:
         int state;
     };
 
+    // A stored run; `aborted` when velAbort came before the worker took it.
+    struct TQueuedRun {
+        TRunRequest run;
+        bool aborted = false;
+    };
+
     void Execute();
     bool StoreRun(TRunRequest&& run);
-    std::optional<TRunRequest> TakePendingRun();
+    std::optional<TQueuedRun> TakePendingRun();
+    void AbortQueuedRuns();
+    void RunGuarded(const TQueuedRun& queued);
+    void FinishUnstartedRun();
     void RunTests(const TRunRequest& run);
     void RunOneTest(const TRunRequest& run, int index, int count);
     void RunMapCommands(const TRunRequest& run);
     void ReportTestResult(int index);
     void WriteRunSummary();
     void EndRun();
-    void EndWorkerAfter(const char* what);
+    void FailRunAfter(const char* what, bool mapCommands);
     void HardwareError(const std::u16string& text);
     int WaitFor(std::initializer_list<platform::Event*> events, uint32_t ms, int firstResult);
     void Log(const std::string& utf8, int kind);
@@ -156,6 +165,8 @@ private:
     const bool fixture_;
     const InterpreterFactory factory_;
     const std::shared_ptr<const TEngineClock> clock_;
+    // Before the hardware: the link reports while the driver opens it.
+    std::unique_ptr<THostErrorBoxes> errorBoxes_;
     std::unique_ptr<TTesterHardware> hardware_;
     std::unique_ptr<IScriptInterpreter> interpreter_;
     const std::u16string version_;
@@ -178,15 +189,18 @@ private:
     VelWindow window_ = 0;
     const uint32_t requestMessage_;
 
-    // Guards the pending run and the busy hand-over between the GUI thread
-    // and the worker.
+    // Guards the stored runs, the busy hand-over between the GUI thread and
+    // the worker, and the abort of a run against the start of the next.
     mutable std::mutex runLock_;
-    std::optional<TRunRequest> pending_;
+    std::deque<TQueuedRun> pending_;
     std::atomic<bool> busy_{false};
     std::atomic<bool> aborted_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> coverStop_{false};
-    std::atomic<bool> workerEnded_{false};
+    // Counts the runs the worker took; a hardware notice remembers the run
+    // it stopped, so that its request 3 cannot stop a later run.
+    std::atomic<uint32_t> runNumber_{0};
+    std::atomic<uint32_t> noticeRun_{0};
 
     // Worker state of the current run.
     int32_t testResult_ = 3;

@@ -53,15 +53,20 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
     // only cleared when the worker takes the next run.
     abort_.Reset();
     stop_.store(false);
-    coverStop_.store(run.coverStop);
     interpreter_->Reset(!run.rerun);
     const int count = run.syntaxCheck ? 1 : static_cast<int>(run.scripts.size());
     results_.assign(static_cast<size_t>(count), 1);
-    for (int i = 0; i < count && !stop_.load() && !aborted_.load(); ++i) {
+    int i = 0;
+    for (; i < count && !stop_.load() && !aborted_.load(); ++i) {
         RunOneTest(run, i, count);
         results_[static_cast<size_t>(i)] = testResult_;
         ReportTestResult(i);
         if (testResult_ != 0) runFailed_ = 1;
+    }
+    // A board is good only when every test ran.
+    if (i < count) {
+        stop_.store(true);
+        runFailed_ = 1;
     }
     WriteRunSummary();
 }

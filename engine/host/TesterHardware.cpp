@@ -32,11 +32,14 @@ TTesterHardware::TTesterHardware(IHardwareListener& listener, TesterConfigEntry*
     driver_ = CreateDriver(code, &callbacks_, configuration, fixture);
     // Enciphered hex files are read with the machine's key, which is never logged.
     if (driver_) driver_->SetHexFileKey(platform::ToUtf16(platform::Settings::Instance().Secret("HexFileKey")));
-    cover_.store(0);
+    published_.store(driver_.get(), std::memory_order_release);
 }
 
 // The driver goes first: its threads call back into this object.
-TTesterHardware::~TTesterHardware() { driver_.reset(); }
+TTesterHardware::~TTesterHardware() {
+    published_.store(nullptr);
+    driver_.reset();
+}
 
 void TTesterHardware::FillCallbacks() {
     callbacks_.statusChanged = [](int32_t id, void* c) { Self(c).OnModuleIdChanged(id); };
@@ -146,18 +149,25 @@ int32_t TTesterHardware::GetConnected(int32_t board) {
 }
 
 void TTesterHardware::ReportStatus(int32_t firmware) {
-    listener_.ReportStatus(1, moduleId_.load(), placed_.load() ? 1 : 0, cover_.load(), GetBoardName(),
-                           GetSerialNumber(0), firmware);
+    TQtxDriver* driver = published_.load(std::memory_order_acquire);
+    listener_.ReportStatus(1, moduleId_.load(), placed_.load() ? 1 : 0, cover_.load(),
+                           driver ? driver->GetBoardName() : std::u16string(), driver ? driver->GetSerialNumber(0) : -1,
+                           firmware);
+}
+
+int32_t TTesterHardware::PublishedFirmware() const {
+    TQtxDriver* driver = published_.load(std::memory_order_acquire);
+    return driver ? driver->GetFirmwareVersion(0) : 0;
 }
 
 void TTesterHardware::OnModuleIdChanged(int32_t moduleId) {
     moduleId_.store(moduleId);
-    ReportStatus(GetFirmwareVersion(0));
+    ReportStatus(PublishedFirmware());
 }
 
 void TTesterHardware::OnBoardDetect(bool placed) {
     if (placed_.exchange(placed) != placed) listener_.OnBoardPlaced(placed);
-    ReportStatus(GetFirmwareVersion(0));
+    ReportStatus(PublishedFirmware());
 }
 
 // The firmware check runs once per process, whichever engine or board
@@ -174,7 +184,7 @@ void TTesterHardware::OnFirmwareInfo(int32_t boardKind, int32_t hardwareVersion,
 void TTesterHardware::OnCoverState(int32_t state) {
     cover_.store(state);
     if (state == 0) listener_.OnCoverOpened();
-    ReportStatus(GetFirmwareVersion(0));
+    ReportStatus(PublishedFirmware());
 }
 
 }  // namespace calvex

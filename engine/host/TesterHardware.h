@@ -149,7 +149,10 @@ public:
 
 private:
     void FillCallbacks();
+    // Driver threads: they may report while the driver's constructor is
+    // still running, so they reach it only once it is published.
     void ReportStatus(int32_t firmware);
+    int32_t PublishedFirmware() const;
     int32_t WaitPacket(platform::Event& event, int32_t channel, uint32_t timeoutMs);
 
     IHardwareListener& listener_;
@@ -158,6 +161,7 @@ private:
     platform::Event sent_{false, false};
     TQtxDriverCallbacks callbacks_;
     std::unique_ptr<TQtxDriver> driver_;
+    std::atomic<TQtxDriver*> published_{nullptr};
     std::atomic<int32_t> moduleId_{0};
     std::atomic<bool> placed_{false};
     std::atomic<int32_t> cover_{0};

@@ -1,13 +1,16 @@
 #include "interpreter/Interpreter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+
 #include <utility>
 
 #include "channels/PortCommunication.h"
 #include "host/TestExecuter.h"
+#include "base/PacketHandler.h"
 #include "host/TesterHardware.h"
 #include "interpreter/Cmd.h"
 #include "interpreter/ErrorReportPlan.h"
@@ -73,6 +76,11 @@ void TInterpreter::Reset(bool full) {
     if (dialogs_.message) dialogs_.message->SetResetMark();
 }
 
+void TInterpreter::BeginRun() {
+    abortFlag_.store(false);
+    abortReported_.store(false);
+}
+
 // A re-run keeps the GLOBAL variables; a fresh run (allSymbols) does not.
 void TInterpreter::ClearTables(bool allSymbols) {
     MapTable().Clear();
@@ -98,6 +106,9 @@ int TInterpreter::ParseScript(const std::u16string& path, bool reset, TParseMode
         return kScriptStop;
     }
     LogBanner(path);
+    // A field that one test set must not reach the next test.
+    if (TPacketHandler* packets = hardware_.HasDriver() ? hardware_.GetPacketHandler() : nullptr)
+        packets->RestoreTxDefaults();
     abortEvent_.Reset();
     ApplyPendingAbort();
     if (parser_ && !IsStopped()) parser_->Parse(text, platform::ToUtf8(scriptName_), mode);
@@ -123,11 +134,24 @@ void TInterpreter::ResetScriptTables(int testNumber, int testCount) {
     DefinePredefinedSymbols(symbols_, CurrentValues(testNumber, testCount));
 }
 
+// Only a regular file is a script: a folder or a device would fail (or
+// block) in the middle of the read.
 bool TInterpreter::OpenScript(const std::u16string& path, std::string& text) {
-    std::ifstream file(platform::ToUtf8(path), std::ios::binary);
-    if (!file) return false;
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    const int fd = ::open(platform::ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool read = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    text.clear();
+    char buffer[65536];
+    while (read) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) read = false;
+        else text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return read;
 }
 
 void TInterpreter::LogBanner(const std::u16string& path) {
@@ -256,13 +280,15 @@ void TInterpreter::BreakpointCommand(int32_t command, std::u16string_view text, 
     breakpoints_.Command(command, text, line);
 }
 
-int TInterpreter::CheckBreakpoint(const TCmd& statement) {
+int TInterpreter::CheckBreakpoint(const TCmd& statement) { return CheckBreakpointAt(statement.Line()); }
+
+int TInterpreter::CheckBreakpointAt(int32_t line) {
     if (abortFlag_.load()) {
         ApplyPendingAbort();
         return 2;
     }
-    if (!breakpoints_.Has(scriptNameLower_, statement.Line())) return 0;
-    if (executer_.StopAtBreakpoint(scriptName_, statement.Line()) == kWaitContinue) return 0;
+    if (!breakpoints_.Has(scriptNameLower_, line)) return 0;
+    if (executer_.StopAtBreakpoint(scriptName_, line) == kWaitContinue) return 0;
     runState_ = kStopped;
     return 2;
 }
@@ -350,7 +376,7 @@ PredefinedValues TInterpreter::CurrentValues(int32_t testNumber, int32_t numberO
     v.qtxType = hardware_.GetBoardName();
     v.moduleId = hardware_.GetModuleId();
     v.expansionBoardId = hardware_.GetExpansionBoardId();
-    v.hexFile = executer_.GetHexFile(0);
+    v.hexFile = executer_.GetHexFileOfSlot(0);
     v.previousTestsPassed = executer_.PreviousTestsPassed() ? 1 : 0;
     const platform::LocalTime now = platform::Now();
     v.year = now.year;

@@ -56,6 +56,7 @@ public:
     int ParseScript(const std::u16string& path, bool reset, TParseMode mode, int testNumber,
                     int testCount) override;
     void Reset(bool full) override;
+    void BeginRun() override;
     void CloseAllChannels(bool all) override;
     void Abort() override;  // any thread
     void NewInput(uint8_t character) override;  // host thread
@@ -84,6 +85,8 @@ public:
     int WaitMs(uint32_t ms);
     // 0 to run the statement, 2 to skip it (aborted or stopped at a breakpoint).
     int CheckBreakpoint(const TCmd& statement);
+    // The same for a line a statement spans beyond its first (an ELIF).
+    int CheckBreakpointAt(int32_t line);
     // Text mode (bytes null) or raw mode; the result is the length, 0 on failure.
     int ExpandString(std::u16string& text, bool raw, std::vector<uint8_t>* bytes);
     TVariable* AddIntVariable(std::u16string name, int32_t value, bool global, bool array);

@@ -53,6 +53,9 @@ enum class EngineText : int {
     kVariableUndefined = 20213,
     kWaitTxTimedOut = 20214,
     kWaitRxTimedOut = 20215,
+    kRangeStepTooSmall = 20216,
+    kArrayTooLarge = 20217,
+    kNulByte = 20218,
     // Failures of statements, channels and the board
     kMapUndefined = 40100,
     kNameDefined = 40101,

@@ -73,7 +73,9 @@ typedef void (*VelScriptStatusFn)(int index, int status);
  * a VelLogKind; value: the line's number (0 when it has none).
  * Thread: "Test Executer" for the run's lines, the board driver's threads
  * for the driver's lines; the calling thread for the lines of open,
- * velExecuteTests ("A test is already running"), velAbort and velClose. */
+ * velExecuteTests ("A test is already running"), velAbort and velClose;
+ * the host's GUI thread, inside velWndProc, for the board link's messages
+ * (request VelRequestErrorBox). */
 typedef void (*VelLogLineFn)(const char16_t* text, int kind, int value);
 
 /* The controller board's status changed. connected: 1 in every report of
@@ -127,6 +129,9 @@ enum VelRequest {
     VelRequestDebugNotice = 4,  /* call VelDebugFn with the debugger's file, line and state */
     VelRequestShowMessage = 5,  /* show the message window (SHOW_MESSAGE) */
     VelRequestHideMessage = 6,  /* hide the message window (HIDE_MESSAGE) */
+    VelRequestErrorBox = 7,     /* a board link message (a port that does not open, a failed
+                                   reader thread): written as a VelLogFailure line whose value
+                                   is the message number */
 };
 
 /* Session results of VelFinishedFn. VelFailed also stands for a run that
@@ -217,7 +222,10 @@ CALVEX_API int velSetKey(VelHandle handle, const char16_t* name, const char16_t*
  * coverStop: nonzero stops the run when the cover opens. Returns 1 when
  * accepted; 0 when a run is on (logs "A test is already running"), count
  * is below -1, or scripts is null while scripts are asked for. The result
- * arrives through VelScriptStatusFn and VelFinishedFn. */
+ * arrives through VelScriptStatusFn and VelFinishedFn: every accepted run
+ * ends with exactly one VelFinishedFn, also one that velAbort stopped
+ * before it started, and a run that stopped before every test ran is never
+ * reported passed. */
 CALVEX_API int velExecuteTests(VelHandle handle, const char16_t* preparation, const char16_t* preamble,
                                const char16_t* postamble, const char16_t* const* scripts, int count, int rerun,
                                int coverStop);

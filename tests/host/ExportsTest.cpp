@@ -2,6 +2,7 @@
 // request filter of velWndProc, keys and input characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "ExportsFixture.h"
@@ -92,7 +93,7 @@ TEST_F(Exports, WndProcActsOnlyOnTheEngineRequest) {
     std::vector<VelWindowMessage> ignored = {
         {id + 1, 1, VelRequestCalibrate, 0},  // another message
         {id, 2, VelRequestCalibrate, 0},      // wParam other than 1
-        {id, 1, 7, 0},                        // unknown request
+        {id, 1, 99, 0},                       // unknown request
         {id, 1, 0, 0},
     };
     for (VelWindowMessage& message : ignored) velWndProc(handle, &message);
@@ -103,6 +104,27 @@ TEST_F(Exports, WndProcActsOnlyOnTheEngineRequest) {
     VelWindowMessage abortBoard{id, 1, VelRequestAbortBoard, 0};
     velWndProc(handle, &abortBoard);
     EXPECT_EQ((std::vector<std::string>{"HandleRequest(1)", "Abort"}), interpreter->Calls());
+}
+
+// A board whose port does not open: the host's log says so, on the thread
+// that pumps the host's window.
+TEST_F(ExportsFixture, PortThatDoesNotOpenIsReportedToTheHost) {
+    configuration[0].boardType = 1;
+    configuration[0].connectionKind = ConnectionComPort;
+    const std::u16string port = u"/nonexistent/ttyQX80";
+    std::copy(port.begin(), port.end(), configuration[0].address);
+    VelHandle handle = nullptr;
+    platform::PumpWindow window{[&](const platform::WindowMsg& msg) {
+        VelWindowMessage message{msg.message, msg.wParam, msg.lParam, 0};
+        velWndProc(handle, &message);
+    }};
+    handle = OpenEngine(window.Handle());
+    ASSERT_NE(nullptr, handle);
+    EXPECT_TRUE(recorder.Texts(VelLogFailure).empty()) << "shown only on the host's thread";
+    while (window.PumpWait(1000) > 0 && recorder.Texts(VelLogFailure).empty()) {
+    }
+    EXPECT_EQ(recorder.Texts(VelLogFailure), std::vector<std::string>{"Cannot open COM port"});
+    velClose(handle);
 }
 
 TEST_F(Exports, ModuleIdKeyAndOrderData) {

@@ -53,6 +53,7 @@ public:
         return script.result;
     }
     void Reset(bool full) override { Record("Reset(" + std::to_string(full) + ")"); }
+    void BeginRun() override { Record("BeginRun"); }
     void CloseAllChannels(bool all) override {
         Record("CloseAllChannels(" + std::to_string(all) + ")");
         if (all) runClosed.Set();

@@ -56,6 +56,49 @@ TEST_F(RunTest, MapCommandsModeLogsNothingAndMissingFileIsSilent) {
     EXPECT_EQ(trace.Lines(), (std::vector<int>{1}));
 }
 
+TEST_F(RunTest, FolderAsScriptIsReportedAndTheEngineRunsOn) {
+    const std::u16string path = platform::ToUtf16(folder.string());
+    Run(path);
+    EXPECT_TRUE(HasLine("Cannot open script file '" + platform::ToUtf8(path) + "'"));
+    EXPECT_EQ(host.Finished().back().first, 1);
+    Run(Script("after.tdl", "ok\n"), 2);
+    EXPECT_EQ(host.Finished().back().first, 0);
+}
+
+TEST_F(RunTest, HexFileSymbolIsTheFileTheHostSet) {
+    ASSERT_EQ(1, velSetHexFile(handle, 0, u"board.hex"));
+    Run(Script("h.tdl", "ok\n"));
+    EXPECT_EQ(interpreter->FindVariable(u"_HEX_FILE_")->GetStringValue(kNoIndex), u"board.hex");
+}
+
+// What stops a run while none is going belongs to no run: the next run's
+// preparation and tests run as if it never came.
+struct IdleStop {
+    const char* name;
+    void (*stop)(VelHandle handle);
+};
+
+class IdleStopTest : public InterpreterFixture, public ::testing::WithParamInterface<IdleStop> {};
+
+TEST_P(IdleStopTest, DoesNotFailTheNextRun) {
+    GetParam().stop(handle);
+    const std::u16string preparation = Script("prep.tdl", "ok\n");
+    const std::u16string test = Script("t.tdl", "ok\n");
+    const char16_t* scripts[] = {test.c_str()};
+    ASSERT_EQ(1, velExecuteTests(handle, preparation.c_str(), u"", u"", scripts, 1, 0, 0));
+    ASSERT_TRUE(host.WaitFinished(1));
+    EXPECT_EQ(host.Finished().back().first, 0);
+    EXPECT_EQ(trace.Lines(), (std::vector<int>{1, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, IdleStopTest,
+    ::testing::Values(IdleStop{"Abort", [](VelHandle h) { velAbort(h); }},
+                      IdleStop{"SupplyOverload",
+                               [](VelHandle h) { static_cast<TTestExecuter*>(h)->OnSupplyOverload(1, 900); }},
+                      IdleStop{"UsbVoltageLow", [](VelHandle h) { static_cast<TTestExecuter*>(h)->OnUsbVoltageLow(2); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct Outcome {
     const char* script;
     int verdict;             // the run's result: 0 passed, 1 failed

@@ -1,0 +1,124 @@
+// How an abort meets a run at each of its moments, and what a run takes
+// over from the host when it starts rather than when it is queued.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+#include "EngineFixture.h"
+
+namespace calvex::test {
+namespace {
+
+constexpr const char* kRemainingNotExecuted = "Remaining tests are not executed!";
+
+class RunEnd : public EngineFixture {
+protected:
+    bool Logged(const std::string& text) {
+        const auto lines = host.Texts();
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+};
+
+TEST_F(RunEnd, AbortDuringThePreparationFailsTheRunThatTestedNothing) {
+    interpreter->SetScript("prep.tst", {kScriptOk, [](TTestExecuter& e) { e.Abort(); }});
+    RunAndWait({u"one.tst"}, false, false, u"prep.tst");
+    EXPECT_EQ(1, host.Finished().at(0).first);
+    EXPECT_TRUE(Logged(kRemainingNotExecuted));
+    EXPECT_TRUE(host.Statuses().empty());
+}
+
+// The worker is still finishing an aborted run (its script ignores the
+// abort) when the host queues the next run and aborts that one too.
+TEST_F(RunEnd, RunAbortedBeforeTheWorkerTookItStillFinishesOnce) {
+    platform::Event inside{true, false}, release{true, false};
+    interpreter->SetScript("slow.tst", {kScriptOk, [&](TTestExecuter&) {
+                                            inside.Set();
+                                            release.Wait(kRunTimeoutMs);
+                                        }});
+    ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"slow.tst"}}));
+    ASSERT_TRUE(inside.Wait(kRunTimeoutMs));
+    engine->Abort();
+    ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"queued.tst"}}));
+    engine->Abort();
+    release.Set();
+    ASSERT_TRUE(host.WaitFinished(2));
+    EXPECT_EQ(1, host.Finished().at(1).first);
+    for (const ParseCall& call : interpreter->Parses()) EXPECT_NE("queued.tst", call.path);
+    EXPECT_FALSE(host.WaitFinished(3, 100));
+    EXPECT_FALSE(engine->IsBusy());
+}
+
+// Whenever the abort comes (before the worker takes the run, during the
+// preparation, at the breakpoint), the run ends, once, and never passes.
+TEST_F(RunEnd, AbortAtAnyMomentEndsTheRunAsFailed) {
+    interpreter->SetScript("prep.tst", {kScriptOk, {}});
+    interpreter->SetScript("bad.tst", {kScriptFailed, [](TTestExecuter& e) { e.StopAtBreakpoint(u"bad.tst", 1); }});
+    constexpr size_t kTries = 200;
+    for (size_t i = 1; i <= kTries; ++i) {
+        ASSERT_EQ(1, engine->ExecuteTests({.preparation = u"prep.tst", .scripts = {u"bad.tst"}}));
+        engine->Abort();
+        ASSERT_TRUE(host.WaitFinished(i)) << "try " << i;
+        ASSERT_EQ(1, host.Finished().back().first) << "try " << i;
+    }
+    EXPECT_FALSE(host.WaitFinished(kTries + 1, 100));
+}
+
+TEST_F(RunEnd, CoverStopOfTheRunHoldsForItsPreparation) {
+    interpreter->SetScript("prep.tst", {kScriptOk, [](TTestExecuter& e) { e.OnCoverOpened(); }});
+    ASSERT_EQ(1, engine->ExecuteTests({.coverStop = true, .preparation = u"prep.tst", .scripts = {u"one.tst"}}));
+    ASSERT_TRUE(host.WaitFinished(1));
+    const auto calls = interpreter->Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "HardwareError(The cover is opened)"), calls.end());
+}
+
+TEST_F(RunEnd, StoppedRunForgetsItsAbortBeforeTheNextPreparation) {
+    engine->Abort();
+    RunAndWait({u"one.tst"}, false, false, u"prep.tst");
+    const auto calls = interpreter->Calls();
+    const auto begin = std::find(calls.begin(), calls.end(), "BeginRun");
+    ASSERT_NE(begin, calls.end());
+    EXPECT_EQ(calls.end(), std::find(begin, calls.end(), "Abort"));
+    EXPECT_EQ(0, host.Finished().at(0).first);
+}
+
+// With no window to take the request, a dialog or breakpoint wait still
+// waits: only the abort ends it.
+TEST_F(RunEnd, LostPostDoesNotEndTheWait) {
+    platform::WindowHandle closed = 0;
+    {
+        platform::PumpWindow gone([](const platform::WindowMsg&) {});
+        closed = gone.Handle();
+    }
+    engine.reset();
+    engine = std::make_unique<TTestExecuter>(configuration_, false, ScriptedInterpreterFactory(interpreter), clock);
+    ASSERT_TRUE(engine->Start(closed, HostRecorder::Callbacks()));
+    std::atomic<bool> abortSent{false}, endedByAbort{false};
+    platform::Event asking{true, false};
+    interpreter->SetScript("ask.tst", {kScriptOk, [&](TTestExecuter& e) {
+                                           asking.Set();
+                                           e.AskHost(VelRequestQuestion);
+                                           endedByAbort = abortSent.load();
+                                       }});
+    ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"ask.tst"}}));
+    ASSERT_TRUE(asking.Wait(kRunTimeoutMs));
+    abortSent = true;
+    engine->Abort();
+    ASSERT_TRUE(host.WaitFinished(1));
+    EXPECT_TRUE(endedByAbort.load());
+}
+
+TEST_F(RunEnd, ExceptionFailsTheRunAndTheNextRunRuns) {
+    interpreter->SetScript("bad.tst", {kScriptOk, [](TTestExecuter&) { throw std::runtime_error("not a number"); }});
+    RunAndWait({u"bad.tst", u"never.tst"});
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 4}, {0, 1}}), host.Statuses());
+    EXPECT_EQ(1, host.Finished().at(0).first);
+    EXPECT_EQ("Internal error: not a number", host.Texts(1).back());
+    ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"good.tst"}}));
+    ASSERT_TRUE(host.WaitFinished(2));
+    EXPECT_EQ(0, host.Finished().at(1).first);
+}
+
+}  // namespace
+}  // namespace calvex::test
