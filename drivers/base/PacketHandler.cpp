@@ -92,8 +92,7 @@ bool TPacketHandler::SetChecksum(Packet& packet, std::u16string_view name, int32
     if (method == ChecksumNone) return true;
     if (method < ChecksumAdd || method > ChecksumXor) return false;
     if (fieldSize < 1 || fieldSize > kMaxChecksumBytes) return false;
-    if (Find(packet, name) == nullptr) return false;
-    if (firstByte < 1 || firstByte > lastByte || lastByte > packet.size) return false;
+    if (firstByte < 1 || firstByte > lastByte) return false;
     packet.checksum = Checksum{std::u16string(name), fieldSize, method, firstByte, lastByte, startValue};
     return true;
 }
@@ -105,6 +104,23 @@ void TPacketHandler::Finalize() {
     rx_.image.assign(static_cast<size_t>(rx_.size), 0);
     for (const Field& field : tx_.fields) WriteInt(field, tx_.image.data(), field.defaultValue);
     defined_.store(true);
+}
+
+std::optional<TPacketHandler::UnfitChecksumInfo> TPacketHandler::UnfitChecksum() const {
+    for (const Packet* p : {&tx_, &rx_}) {
+        std::lock_guard<std::mutex> g(p->lock);
+        const Checksum& checksum = p->checksum;
+        if (checksum.method == ChecksumNone) continue;
+        if (Find(*p, checksum.field) == nullptr || checksum.lastByte > p->size)
+            return UnfitChecksumInfo{checksum.field, p->size};
+    }
+    return std::nullopt;
+}
+
+void TPacketHandler::RestoreTxDefaults() {
+    std::lock_guard<std::mutex> g(tx_.lock);
+    for (const Field& field : tx_.fields)
+        if (FieldFits(field.offset, field.size, tx_.image.size())) WriteInt(field, tx_.image.data(), field.defaultValue);
 }
 
 int32_t TPacketHandler::TxSize() const {

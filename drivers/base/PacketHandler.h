@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,15 +45,27 @@ public:
     bool AddTxField(std::u16string_view name, int32_t size, int32_t defaultValue);
     bool AddRxField(std::u16string_view name, int32_t size, int32_t defaultValue);
     // False, and the method stays none, for an unknown method, a field size
-    // outside 1..4, a field that is not in the packet or a byte range
-    // (1-based, both included) outside the packet as described so far.
+    // outside 1..4 or a byte range (1-based, both included) that is empty or
+    // starts before byte 1. The checksum field may come before or after the
+    // bytes it covers, so the field and the range's end are checked by
+    // UnfitChecksum once the packet is described.
     bool SetTxChecksum(std::u16string_view name, int32_t fieldSize, int32_t method, int32_t firstByte,
                        int32_t lastByte, int32_t startValue);
     bool SetRxChecksum(std::u16string_view name, int32_t fieldSize, int32_t method, int32_t firstByte,
                        int32_t lastByte, int32_t startValue);
+    // A checksum whose field is not in its packet or whose range ends
+    // behind it: the field's name and the packet's size.
+    struct UnfitChecksumInfo {
+        std::u16string field;
+        int32_t packetSize = 0;
+    };
+    std::optional<UnfitChecksumInfo> UnfitChecksum() const;
     // Makes both images: the transmit fields take their defaults, the
     // receive image is zeroed.
     void Finalize();
+    // The transmit fields take their defaults again (each statement script
+    // starts from them).
+    void RestoreTxDefaults();
     bool Defined() const { return defined_.load(); }
 
     // ---- Fields (statements) ----

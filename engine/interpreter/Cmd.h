@@ -77,6 +77,7 @@ protected:
 
     // The breakpoint check every statement starts with: true to go on.
     bool PassBreakpoint() const;
+    bool PassBreakpointAt(int32_t line) const;
     // Stores `code` and reports it with `kind` (nothing with IGNORE): true
     // when the chain goes on.
     bool ReportFailure(int32_t kind, ResultCode code);

@@ -46,31 +46,9 @@ std::string Binary(uint32_t value, int width) {
     return digits;
 }
 
-// value / 1000 with `decimals` digits after the point, rounded half away
-// from zero, worked out in integers so that no binary fraction decides.
-std::string Thousandths(int32_t value, int decimals) {
-    const uint64_t magnitude = static_cast<uint64_t>(value < 0 ? -int64_t{value} : int64_t{value});
-    std::string fraction;
-    uint64_t units;
-    if (decimals >= 3) {
-        units = magnitude / 1000;
-        fraction = platform::Format("%03u", static_cast<unsigned>(magnitude % 1000));
-        fraction.append(decimals - 3, '0');
-    } else {
-        uint64_t divisor = decimals == 2 ? 10 : decimals == 1 ? 100 : 1000;
-        uint64_t scale = 1000 / divisor;  // 10^decimals
-        uint64_t rounded = (magnitude + divisor / 2) / divisor;
-        units = rounded / scale;
-        if (decimals > 0) fraction = platform::Format("%0*u", decimals, static_cast<unsigned>(rounded % scale));
-    }
-    std::string text = value < 0 ? "-" : "";
-    text += std::to_string(units);
-    if (decimals > 0) {
-        text += '.';
-        text += fraction;
-    }
-    return text;
-}
+// The value in thousandths, printed as the script writer's format says:
+// "%0.*f" of value * 0.001, ties and all.
+std::string Thousandths(int32_t value, int decimals) { return platform::Format("%0.*f", decimals, value * 0.001); }
 
 std::string Raw(uint32_t value, const InterpolationFormat& format) {
     std::string bytes;

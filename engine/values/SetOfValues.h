@@ -17,6 +17,9 @@ public:
     virtual bool GetNextString(std::u16string& out) = 0;
     virtual bool GetLastInt(int32_t& out) = 0;
     virtual bool GetLastString(std::u16string& out) = 0;
+    // False for a walk that never ends by itself (a range whose step is 0
+    // or less); a FOR loop still ends on abort, filling an array would not.
+    virtual bool Advances() { return true; }
 };
 
 }  // namespace calvex

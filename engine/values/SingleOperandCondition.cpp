@@ -23,8 +23,6 @@ int32_t TSingleOperandCondition::GetIntValue(int32_t) {
     case kOpNotEqual: return Compare(code_, referenceValue_, operand_->GetIntValue(kNoIndex));
     case kOpMinus: return wrapping::Negate(operand_->GetIntValue(kNoIndex));
     case kOpIntCast: return operand_->GetIntValue(kNoIndex);
-    // A STRING cast read as an integer gives the number its text holds.
-    case kOpStringCast: return TextToInt(operand_->GetStringValue(kNoIndex));
     case kOpLimits: return interpreter_.CheckLimit(referenceValue_, operand_->GetStringValue(kNoIndex));
     default: return 0;
     }

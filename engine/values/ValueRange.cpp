@@ -26,6 +26,8 @@ bool TValueRange::GetNextInt(int32_t& out) {
     return current_ <= end_->GetIntValue(kNoIndex);
 }
 
+bool TValueRange::Advances() { return step_->GetIntValue(kNoIndex) > 0; }
+
 bool TValueRange::GetLastInt(int32_t& out) {
     out = end_->GetIntValue(kNoIndex);
     return true;

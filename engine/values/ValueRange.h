@@ -20,6 +20,7 @@ public:
     bool GetNextString(std::u16string&) override { return false; }
     bool GetLastInt(int32_t& out) override;
     bool GetLastString(std::u16string&) override { return false; }
+    bool Advances() override;
 
 private:
     ExpressionPtr start_;

@@ -56,11 +56,13 @@ TEST_F(PacketFixture, ReceivedPacketsAreCheckedBeforeTheyAreRead) {
 }
 
 TEST_F(PacketFixture, SerialFieldsAreWrittenAsIntegersBitsAndTexts) {
-    EXPECT_EQ(0, Run("SET_SERIALFIELD [1] $Cmd = 258;\nSET_SERIALFIELD [1] $Flags.7 = 1;\n"
+    // The bit form sets the bit for any nonzero value and shows the value's
+    // lowest bit.
+    EXPECT_EQ(0, Run("SET_SERIALFIELD [1] $Cmd = 258;\nSET_SERIALFIELD [1] $Flags.7 = 2;\n"
                      "SET_SERIALFIELD [1] $Flags.0 = 5;\nSET_SERIALFIELD [1] $Name = \"ab\";\n"
                      "TEST_SERIALFIELD [1] [TX.$Flags] EXPECT == 129;\nLOG \"#_OUT_#\";"));
     EXPECT_THAT(StatementLines(),
-                ElementsAre("(  1) SET_SERIALFIELD[1] Cmd = 258", "(  2) SET_SERIALFIELD[1] Flags.7 = 1",
+                ElementsAre("(  1) SET_SERIALFIELD[1] Cmd = 258", "(  2) SET_SERIALFIELD[1] Flags.7 = 0",
                             "(  3) SET_SERIALFIELD[1] Flags.0 = 1", "(  4) SET_SERIALFIELD[1] Name = 0",
                             "(  5) TEST_SERIALFIELD[1] Flags\tValue = 129, Success = 1",
                             "(  6) LOG \"#_OUT_#\" INDENT = 0\t"));
@@ -122,10 +124,40 @@ TEST_F(CommandFixture, LeastSignificantByteFirstLaysOutBothPackets) {
     EXPECT_EQ(0, Run("TEST_SERIALFIELD [1] [$Value] EXPECT == 258;"));
 }
 
-TEST_F(CommandFixture, AChecksumThatCannotBeKeptIsAParseError) {
-    EXPECT_EQ(1, Run("[PACKETDEFINITIONS]\nENDIANESS = MSBYTE_FIRST;\n[TX]\n$A: SIZE = 2, DEFAULT = 1;\n"
-                     "$S: SIZE = 5, DEFAULT = CALC(1 .. 2, ADD, 0);\n"));
+class UnfitChecksum : public CommandFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnfitChecksum, IsAParseError) {
+    EXPECT_EQ(1, Run(GetParam()));
     EXPECT_FALSE(Packets().Defined());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, UnfitChecksum,
+    ::testing::Values(  // five bytes wide
+        "[PACKETDEFINITIONS]\nENDIANESS = MSBYTE_FIRST;\n[TX]\n$A: SIZE = 2, DEFAULT = 1;\n"
+        "$S: SIZE = 5, DEFAULT = CALC(1 .. 2, ADD, 0);\n",
+        // covers bytes behind the packet's end
+        "[PACKETDEFINITIONS]\nENDIANESS = MSBYTE_FIRST;\n[TX]\n$S: SIZE = 1, DEFAULT = CALC(2 .. 4, ADD, 0);\n"
+        "$A: SIZE = 2, DEFAULT = 1;\n",
+        // the same in the receive packet
+        "[PACKETDEFINITIONS]\nENDIANESS = MSBYTE_FIRST;\n[TX]\n$A: SIZE = 1;\n[RX]\n$R: SIZE = 1;\n"
+        "$S: SIZE = 1, DEFAULT = CALC(1 .. 3, XOR, 0);\n"));
+
+TEST_F(CommandFixture, AChecksumFieldMayComeBeforeTheBytesItCovers) {
+    ASSERT_EQ(0, Run("[PACKETDEFINITIONS]\nENDIANESS = MSBYTE_FIRST;\n[TX]\n$S: SIZE = 1, DEFAULT = CALC(2 .. 3, ADD, 0);\n"
+                     "$A: SIZE = 1, DEFAULT = 1;\n$B: SIZE = 1, DEFAULT = 2;\n"
+                     "[RX]\n$T: SIZE = 1, DEFAULT = CALC(2 .. 2, XOR, 0);\n$R: SIZE = 1;\n"));
+    std::vector<uint8_t> packet(8);
+    packet.resize(static_cast<size_t>(Packets().BuildTxPacket(packet.data(), 8)));
+    EXPECT_THAT(packet, ElementsAre(3, 1, 2));
+    const uint8_t reply[] = {7, 7};
+    EXPECT_TRUE(Packets().AcceptRxPacket(reply, 2));
+}
+
+// Each test starts from the fields' defaults, whatever the test before set.
+TEST_F(PacketFixture, EveryTestStartsFromTheTransmitDefaults) {
+    ASSERT_EQ(0, Run("SET_SERIALFIELD [1] $Cmd = 5;\nTEST_SERIALFIELD [1] [TX.$Cmd] EXPECT == 5;"));
+    EXPECT_EQ(0, Run("TEST_SERIALFIELD [1] [TX.$Cmd] EXPECT == 4660;"));
 }
 
 TEST_F(PacketFixture, PacketsAreBuiltWhileTheScriptWritesFields) {

@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"VAR #a = 2;\nIF (#a == 1)\n LOG \"1\";\nELIF (#a == 2)\n LOG \"2\";\nELSE\n LOG \"3\";\nENDIF;",
                  {"(  1)  VAR a = 2", "(  2) IF\t\tCondition = false", "(  4) IF\t\tCondition = true",
                   "(  5) LOG \"2\" INDENT = 0\t"}},
+        FlowCase{"LOG \"1\";\rLOG \"2\";", {"(  1) LOG \"1\" INDENT = 0\t", "(  2) LOG \"2\" INDENT = 0\t"}},
         FlowCase{"IF (1 == 2) LOG \"x\"; ENDIF;\nLOG \"y\";",
                  {"(  1) IF\t\tCondition = false", "(  2) LOG \"y\" INDENT = 0\t"}},
         FlowCase{"IF (1 == 2) ELSE LOG \"e\"; ENDIF;", {"(  1) IF\t\tCondition = false", "(  1) LOG \"e\" INDENT = 0\t"}},
@@ -52,6 +53,25 @@ INSTANTIATE_TEST_SUITE_P(
         // A failing body statement with ABORT ends the loop after that pass.
         FlowCase{"FOR #i { 1 .. 3 }\n #x = 1;\nENDFOR;\nLOG \"after\";", {}},
         FlowCase{"VAR #a = 0;\nFOR #i { 1 .. 3 }\n VAR #b;\nENDFOR;", {"(  1)  VAR a = 0"}}));
+
+// The debugger's stops; each stop is continued at once.
+VelHandle debugged = nullptr;
+std::vector<int> stopLines;
+void ContinueAtEveryStop(const char16_t*, int line, int state) {
+    if (state != 2) return;
+    stopLines.push_back(line);
+    velDebugger(debugged, 0, u"", 0);
+}
+
+TEST_F(FlowStatements, ABreakpointOnAnElifLineStopsThere) {
+    debugged = handle;
+    stopLines.clear();
+    velSetDebugFn(handle, ContinueAtEveryStop);
+    velDebugger(handle, 2, u"script.tdl", 4);
+    Run("VAR #a = 2;\nIF (#a == 1)\n LOG \"1\";\nELIF (#a == 2)\n LOG \"2\";\nENDIF;");
+    EXPECT_THAT(stopLines, ElementsAre(4));
+    EXPECT_THAT(LinesWith("LOG \"2\""), ::testing::SizeIs(1));
+}
 
 TEST_F(FlowStatements, AbortFromAnotherThreadEndsWhilePromptly) {
     const std::u16string path = platform::ToUtf16(Write("loop.tdl", "WHILE (1 == 1) ENDWHILE;\nLOG \"never\";\n"));

@@ -160,5 +160,24 @@ TEST(ScannerLines, CarriageReturnsBeforeNewlinesAreStripped) {
     EXPECT_EQ(3, state.line);
 }
 
+TEST(ScannerLines, ALoneCarriageReturnEndsALine) {
+    TScanState state;
+    TScanner scanner("LOG 1;\rWAITMS 2;", state);
+    for (int i = 0; i < 4; ++i) scanner.Next();
+    EXPECT_EQ(2, state.line);
+    EXPECT_EQ("WAITMS 2;", state.lineText);
+    EXPECT_EQ(1, state.SymbolColumn());
+}
+
+TEST(ScannerStrings, ANulByteIsAnErrorWhereItStands) {
+    RecordingSink sink;
+    const std::string text("LOG \"ab\0cd\";", 13);
+    Symbols(text, &sink);
+    ASSERT_FALSE(sink.errors.empty());
+    EXPECT_EQ("The script holds a NUL byte", sink.errors[0].message);
+    EXPECT_EQ(1, sink.errors[0].line);
+    EXPECT_EQ(8, sink.errors[0].column);
+}
+
 }  // namespace
 }  // namespace calvex::language

@@ -173,34 +173,44 @@ TEST_F(PacketHandlerTest, BuildCopiesAtMostTheCapacity) {
     EXPECT_EQ(h.BuildTxPacket(nullptr, 4), 0);
 }
 
+// The form of a checksum is checked when it is set; whether its field and
+// its bytes lie in the packet only once the packet is described, since the
+// field may come before the bytes it covers.
 TEST_F(PacketHandlerTest, ChecksumDefinitionsOutsideThePacketAreRefused) {
     struct Case {
         const char16_t* field;
         int32_t fieldSize, method, first, last;
-        bool accepted;
+        bool accepted, fits;
     };
     const Case cases[] = {
-        {u"CS", 1, 1, 1, 4, true},
-        {u"CS", 1, 1, 1, 5, false},     // beyond the packet
-        {u"CS", 1, 1, 0, 3, false},     // bytes count from 1
-        {u"CS", 1, 1, 3, 2, false},     // empty range
-        {u"CS", 0, 1, 1, 3, false},     // field size 1..4
-        {u"CS", 5, 1, 1, 3, false},
-        {u"CS", 1, 4, 1, 3, false},     // unknown method
-        {u"XX", 1, 1, 1, 3, false},     // not a field of the packet
-        {u"CS", 9, 0, 0, 99, true},     // method none needs nothing
+        {u"CS", 1, 1, 1, 4, true, true},
+        {u"CS", 1, 1, 1, 5, true, false},    // beyond the packet
+        {u"CS", 1, 1, 0, 3, false, true},    // bytes count from 1
+        {u"CS", 1, 1, 3, 2, false, true},    // empty range
+        {u"CS", 0, 1, 1, 3, false, true},    // field size 1..4
+        {u"CS", 5, 1, 1, 3, false, true},
+        {u"CS", 1, 4, 1, 3, false, true},    // unknown method
+        {u"XX", 1, 1, 1, 3, true, false},    // not a field of the packet
+        {u"CS", 9, 0, 0, 99, true, true},    // method none needs nothing
     };
     for (const Case& c : cases) {
         DescribeTx(0, {{u"D", 3}, {u"CS", 1}});
         EXPECT_EQ(h.SetTxChecksum(c.field, c.fieldSize, c.method, c.first, c.last, 0), c.accepted)
             << c.fieldSize << " " << c.method << " " << c.first << ".." << c.last;
+        const auto unfit = h.UnfitChecksum();
+        EXPECT_EQ(!unfit.has_value(), c.fits) << c.fieldSize << " " << c.method << " " << c.first << ".." << c.last;
+        if (unfit) {
+            EXPECT_EQ(unfit->field, c.field);
+            EXPECT_EQ(unfit->packetSize, 4);
+        }
         h.Finalize();
         h.SetFieldInt(1, u"D", 0x010203);
         h.SetFieldInt(1, u"CS", 0x55);
         const Bytes built = Build();
         ASSERT_EQ(built.size(), 4u);
-        // A refused definition leaves the method none: the field keeps its value.
-        if (!c.accepted || c.method == 0) {
+        // A refused definition leaves the method none, and one that does not
+        // fit is never applied: the field keeps its value.
+        if (!c.accepted || !c.fits || c.method == 0) {
             EXPECT_EQ(built[3], 0x55);
         }
     }

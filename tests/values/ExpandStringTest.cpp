@@ -74,14 +74,18 @@ TEST_F(ExpandStringTest, TextMode) {
     EXPECT_TRUE(services.errors.empty());
 }
 
-TEST_F(ExpandStringTest, RoundsThousandthsHalfAwayFromZero) {
+// The f format prints value * 0.001 as "%0.*f" does: an exact tie (1.25)
+// goes to the even digit, a product just above one rounds up.
+TEST_F(ExpandStringTest, ThousandthsArePrintedAsTheCLibraryPrintsThem) {
     services.symbols.AddIntVariable(u"h", 1250, false, false);
     services.symbols.AddIntVariable(u"m", -1250, false, false);
     services.symbols.AddIntVariable(u"w", 999500, false, false);
-    EXPECT_EQ(Text(u"#h:1f#"), "1.3");
-    EXPECT_EQ(Text(u"#m:1f#"), "-1.3");
+    services.symbols.AddIntVariable(u"t", 2500, false, false);
+    EXPECT_EQ(Text(u"#h:1f#"), "1.2");
+    EXPECT_EQ(Text(u"#m:1f#"), "-1.2");
     EXPECT_EQ(Text(u"#w:0f#"), "1000");
     EXPECT_EQ(Text(u"#h:2f#"), "1.25");
+    EXPECT_EQ(Text(u"#t:0f#"), "2");
 }
 
 TEST_F(ExpandStringTest, OutAndIn) {
@@ -132,8 +136,8 @@ TEST_F(ExpandStringTest, ErrorsAreLoggedReportedAndLeaveTheTextAlone) {
         {u"#a[i]#", false, "The array index must be an integer value.\n(forgot '#' in front of the index name?)", 0},
         {u"#a[-1]#", false, "The array index must be a positive value.\n(actual value is -1)", 0},
         {u"#a[#neg]#", false, "The array index must be a positive value.\n(actual value is -1)", 0},
-        {u"\\xZZ", true, "Invalid hex value ('\\xZZ').\n(all values must be 2 digits of 0..9 or A..F)", 2},
-        {u"\\x4", true, "Invalid hex value ('\\x4').\n(all values must be 2 digits of 0..9 or A..F)", 2},
+        {u"\\xZZ", true, "Invalid specification of a hex value ('\\xZZ').\n(all values must be 2 digits of 0..9 or A..F)", 2},
+        {u"\\x4", true, "Invalid specification of a hex value ('\\x4').\n(all values must be 2 digits of 0..9 or A..F)", 2},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(platform::ToUtf8(c.text));

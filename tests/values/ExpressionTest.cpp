@@ -163,7 +163,7 @@ TEST_F(ExpressionTest, SingleOperandNodes) {
     auto cast = node(kOpStringCast, I(42));
     EXPECT_TRUE(cast->IsString());
     EXPECT_EQ(cast->Evaluate(-1)->GetStringValue(-1), u"42");
-    EXPECT_EQ(cast->GetIntValue(-1), 42);
+    EXPECT_EQ(cast->GetIntValue(-1), 0);  // a STRING cast has no integer value
     EXPECT_EQ(node(kOpNot, nullptr)->GetIntValue(-1), 0);
     EXPECT_TRUE(services.errors.empty());
 }

@@ -30,16 +30,17 @@ void AddField(TParseContext& ctx, TPacketKind kind, const std::string& name, int
     else packets->AddRxField(field, size, defaultValue);
 }
 
-// The checksum refers to its field, so the field is added first.
+// The checksum is set before its field is added; whether the field and the
+// covered bytes lie in the packet is known only at the end of the file.
 void AddChecksumField(TParseContext& ctx, TPacketKind kind, const std::string& name, int32_t size, TBitRange bytes,
                       int32_t method, int32_t start) {
-    AddField(ctx, kind, name, size, 0);
     TPacketHandler* packets = Packets(ctx);
     if (packets == nullptr) return;
     const std::u16string field = platform::ToUtf16(name);
     const bool set = kind == TPacketKind::Tx
                          ? packets->SetTxChecksum(field, size, method, bytes.first, bytes.last, start)
                          : packets->SetRxChecksum(field, size, method, bytes.first, bytes.last, start);
+    AddField(ctx, kind, name, size, 0);
     if (set) return;
     const int32_t described = kind == TPacketKind::Tx ? packets->TxSize() : packets->RxSize();
     ctx.ParseError(EngineStrings().Format(EngineText::kBadChecksum, name.c_str(), described));
@@ -56,7 +57,13 @@ void PacketByteOrder(TParseContext& ctx, int32_t byteOrder) {
 }
 
 void PacketFileEnd(TParseContext& ctx) {
-    if (TPacketHandler* packets = Packets(ctx)) packets->Finalize();
+    TPacketHandler* packets = Packets(ctx);
+    if (packets == nullptr) return;
+    if (const auto unfit = packets->UnfitChecksum()) {
+        ctx.ParseError(EngineStrings().Format(EngineText::kBadChecksum, platform::ToUtf8(unfit->field).c_str(), unfit->packetSize));
+        return;
+    }
+    packets->Finalize();
 }
 
 void PacketTxBegin(TParseContext& ctx) {

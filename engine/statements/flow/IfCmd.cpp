@@ -10,6 +10,8 @@ TIfCmd::TIfCmd(TInterpreter* interpreter, std::vector<TIfBranch> branches, CmdPt
 bool TIfCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     for (TIfBranch& branch : branches_) {
+        // Each ELIF is a statement of its own line for the debugger.
+        if (&branch != &branches_.front() && !PassBreakpointAt(branch.line)) return false;
         const bool holds = branch.condition->GetIntValue(kNoIndex) != 0;
         LogFormat(kLogStatement, false, "(%3d) IF\t\tCondition = %s", branch.line, holds ? "true" : "false");
         if (holds) return !branch.body || branch.body->Execute(0);

@@ -51,7 +51,7 @@ bool TSetSerialFieldCmd::WriteInt(TPacketHandler& packets, int32_t channel, int3
         LogFormat(kLogStatement, true, "(%3d) SET_SERIALFIELD[%d] %s = %d", Line(), channel, name.c_str(), written);
     else
         LogFormat(kLogStatement, true, "(%3d) SET_SERIALFIELD[%d] %s.%d = %d", Line(), channel, name.c_str(), bit_,
-                  value != 0 ? 1 : 0);
+                  value & 1);
     return Conclude(result::kSuccess, kCategoryOther);
 }
 

@@ -24,36 +24,46 @@ bool TVarCmd::ExecuteOne(int) {
         return Refuse(EngineStrings().Format16(EngineText::kVariableInUse, platform::ToUtf8(name_).c_str()));
     // Evaluated once for both the variable and the line.
     const std::unique_ptr<TConstant> value = defaultValue_ ? defaultValue_->Evaluate(kNoIndex) : nullptr;
-    if (!exists) Create(value.get());
+    if (!exists) {
+        if (const std::u16string refused = Create(value.get()); !refused.empty()) return Refuse(refused);
+    }
     LogDeclaration(value.get());
     Interpreter()->SetLastCategory(kCategoryOther);
     return true;
 }
 
-void TVarCmd::Create(TConstant* value) {
+std::u16string TVarCmd::Create(TConstant* value) {
     TInterpreter& interpreter = *Interpreter();
     if (value) {
         if (value->IsString())
             interpreter.AddStringVariable(name_, value->GetStringValue(kNoIndex), global_, array_);
         else
             interpreter.AddIntVariable(name_, value->GetIntValue(kNoIndex), global_, array_);
-        return;
+        return {};
     }
     TVariable* variable = interpreter.AddIntVariable(name_, 0, global_, array_);
-    if (variable && defaultValues_) FillArray(*variable);
+    return variable && defaultValues_ ? FillArray(*variable) : std::u16string();
 }
 
-void TVarCmd::FillArray(TVariable& variable) {
+// The fill is bounded: a range's values all live in memory at once.
+std::u16string TVarCmd::FillArray(TVariable& variable) {
+    if (!defaultValues_->Advances()) return EngineStrings().Text16(EngineText::kRangeStepTooSmall);
+    const std::u16string tooLarge = EngineStrings().Format16(EngineText::kArrayTooLarge, kMaxArrayEntries);
     int32_t index = 0;
     if (defaultValues_->IsString()) {
         std::u16string text;
-        for (bool more = defaultValues_->GetFirstString(text); more; more = defaultValues_->GetNextString(text))
+        for (bool more = defaultValues_->GetFirstString(text); more; more = defaultValues_->GetNextString(text)) {
+            if (index == kMaxArrayEntries) return tooLarge;
             variable.SetStringValue(text, index++);
-        return;
+        }
+        return {};
     }
     int32_t value = 0;
-    for (bool more = defaultValues_->GetFirstInt(value); more; more = defaultValues_->GetNextInt(value))
+    for (bool more = defaultValues_->GetFirstInt(value); more; more = defaultValues_->GetNextInt(value)) {
+        if (index == kMaxArrayEntries) return tooLarge;
         variable.SetIntValue(value, index++);
+    }
+    return {};
 }
 
 void TVarCmd::LogDeclaration(TConstant* value) {

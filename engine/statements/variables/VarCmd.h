@@ -17,9 +17,12 @@ protected:
     bool ExecuteOne(int quiet) override;
 
 private:
-    // `value` is the evaluated default, null without one.
-    void Create(TConstant* value);
-    void FillArray(TVariable& variable);
+    static constexpr int32_t kMaxArrayEntries = 1'000'000;
+
+    // `value` is the evaluated default, null without one. Empty, or why the
+    // variable's values were refused.
+    std::u16string Create(TConstant* value);
+    std::u16string FillArray(TVariable& variable);
     void LogDeclaration(TConstant* value);
 
     std::u16string name_;
