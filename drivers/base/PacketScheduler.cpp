@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/QtxDriver.h"
+#include "link/ErrorBoxService.h"
 #include "link/PacketCom.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
@@ -48,8 +49,9 @@ void TPacketScheduler::Run() {
         }
     } catch (...) {
         // A model's fault must not take the process down; the board then
-        // reads as not connected.
+        // reads as not connected, and the user is told why.
         driver_.linkAlive_.store(false);
+        ShowEndingException(platform::ToUtf8(driver_.GetBoardName()) + " Packet Scheduler");
     }
     running_.store(false);
 }

@@ -9,7 +9,7 @@
 namespace calvex {
 
 namespace {
-constexpr int kUsbReopenIntervalMs = 1000;
+constexpr int kReopenIntervalMs = 1000;
 constexpr size_t kReadChunk = 512;
 }  // namespace
 
@@ -33,9 +33,10 @@ bool TCom::Fail(const OpenError& error) {
 
 bool TCom::OpenComPort(std::u16string_view portName, int baud) {
     if (Kind() != KindClosed) return true;
+    devicePath_ = SerialDevicePath(platform::ToUtf8(portName));
+    serialBaud_ = baud;
     OpenError error;
-    return StartReader(Transports().openSerial(SerialDevicePath(platform::ToUtf8(portName)), baud, error), KindSerial) ||
-           Fail(error);
+    return StartReader(Transports().openSerial(devicePath_, serialBaud_, error), KindSerial) || Fail(error);
 }
 
 bool TCom::OpenUsb(std::u16string_view serialNumber, int baud) {
@@ -100,26 +101,30 @@ void TCom::ReaderLoop() {
             if (r == ReadResult::Woken) break;
             if (r == ReadResult::Failed) {
                 // A TCP peer that closed ends the reader (the scheduler
-                // reconnects); a lost converter is reopened.
-                if (Kind() != KindUsb || !ReopenUsb()) break;
+                // reconnects); a port or converter that vanished is reopened.
+                if (Kind() == KindTcp || !Reopen()) break;
                 continue;
             }
             if (onByte_)
                 for (size_t i = 0; i < count; ++i) onByte_(buffer[i]);
         }
     } catch (...) {
-        // A failing callback ends the reader; the board falls silent.
+        // A failing callback ends the reader; the board falls silent, and
+        // the user is told why.
+        ShowEndingException("TCom Rx");
     }
     readerRunning_ = false;
 }
 
-bool TCom::ReopenUsb() {
+bool TCom::Reopen() {
     {
         std::lock_guard<std::mutex> g(writeLock_);
         transport_.reset();
     }
-    while (!stop_.Wait(kUsbReopenIntervalMs)) {
-        if (auto transport = Transports().openUsb(serialNumber_, usbBaud_)) {
+    while (!stop_.Wait(kReopenIntervalMs)) {
+        OpenError unshown;
+        if (auto transport = Kind() == KindUsb ? Transports().openUsb(serialNumber_, usbBaud_)
+                                               : Transports().openSerial(devicePath_, serialBaud_, unshown)) {
             std::lock_guard<std::mutex> g(writeLock_);
             transport_ = std::move(transport);
             return true;

@@ -57,9 +57,9 @@ private:
     // failed (no transport).
     bool StartReader(std::unique_ptr<TLinkTransport> transport, int kind);
     void ReaderLoop();
-    // USB only: reopens the vanished converter once a second until it is
-    // back (true) or the link stops (false).
-    bool ReopenUsb();
+    // Serial and USB: reopens the vanished port or converter once a second
+    // until it is back (true) or the link stops (false), silently.
+    bool Reopen();
     // Keeps and shows why an open failed; returns false.
     bool Fail(const OpenError& error);
 
@@ -70,6 +70,8 @@ private:
     std::unique_ptr<TLinkTransport> transport_;
     std::atomic<int> kind_{KindClosed};
     std::string serialNumber_;
+    std::string devicePath_;
+    int serialBaud_ = 0;
     std::string host_;
     int tcpPort_ = 0;
     int usbBaud_ = 0;

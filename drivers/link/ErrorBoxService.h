@@ -20,4 +20,8 @@ ErrorBoxService* SetErrorBoxService(ErrorBoxService* service);
 // Shows `text`, or the engine's text of `code` when `text` is empty.
 void ShowErrorBox(int code, const std::string& text);
 
+// Inside a catch block: shows the exception that ends the thread `thread`
+// (a box without a message number).
+void ShowEndingException(const std::string& thread);
+
 }  // namespace calvex

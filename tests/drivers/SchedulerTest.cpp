@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "GenericBoardModel.h"
@@ -14,6 +15,7 @@
 #include "SimBoard.h"
 #include "TestProcess.h"
 #include "platform/Clock.h"
+#include "link/ErrorBoxService.h"
 #include "link/VelPicComm.h"
 #include "platform/Text.h"
 
@@ -216,6 +218,55 @@ TEST_F(SchedulerTest, SchedulerThreadCarriesTheBoardName) {
     EXPECT_TRUE(ThreadNamed("Generic Packet "));   // names are cut to 15 bytes
 }
 
+// A model whose poll fails: the scheduler ends and says why.
+class FailingPollDriver : public TGenericDriver {
+public:
+    using TGenericDriver::TGenericDriver;
+    int32_t GetNextPacket(const uint8_t**) override { throw std::runtime_error("poll table broken"); }
+};
+
+class RecordedBoxes : public ErrorBoxService {
+public:
+    RecordedBoxes() : previous_(SetErrorBoxService(this)) {}
+    ~RecordedBoxes() override { SetErrorBoxService(previous_); }
+    void ShowErrorBox(int, const std::string& text) override {
+        std::lock_guard lock(lock_);
+        texts_.push_back(text);
+    }
+    std::vector<std::string> Texts() {
+        std::lock_guard lock(lock_);
+        return texts_;
+    }
+
+private:
+    ErrorBoxService* previous_;
+    std::mutex lock_;
+    std::vector<std::string> texts_;
+};
+
+TEST_F(SchedulerTest, AnExceptionThatEndsTheSchedulerIsShown) {
+    RecordedBoxes boxes;
+    const std::string path = board.OpenPty();
+    driver = std::make_unique<FailingPollDriver>(&callbacks);
+    driver->OpenComLink(platform::ToUtf16(path), 76800);
+    ASSERT_TRUE(testprocess::Eventually([&] { return !driver->SchedulerRunning(); }, 5000));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Generic Packet Scheduler: poll table broken"});
+    EXPECT_FALSE(driver->IsConnected(0));
+}
+
+// The link adds no checksum of its own: the base driver's one-byte probe
+// goes out as 0xFF, not with a checksum in its place.
+TEST(DriverLink, PacketsGoOutAsTheDriverMadeThem) {
+    qtxsim::SimBoard raw(false);
+    const std::string path = raw.OpenPty();
+    ASSERT_FALSE(path.empty());
+    TQtxDriver base(nullptr, nullptr, false, false);
+    base.OpenComLink(platform::ToUtf16(path), 76800);
+    ASSERT_TRUE(base.LinkOpen());
+    ASSERT_TRUE(raw.WaitForPackets(1, 5000));
+    EXPECT_EQ(raw.Received().at(0).bytes, qtxsim::Bytes{0xFF});
+}
+
 TEST_F(SchedulerTest, LightDriverNeverOpensALink) {
     const std::string path = board.OpenPty();
     TQtxDriver light(&callbacks, nullptr, true, false);
@@ -242,7 +293,7 @@ TEST_F(SchedulerTest, ProgrammerPacketsGoToTheProgrammerChannel) {
     driver = std::make_unique<TGenericDriver>(&callbacks, 1);
     driver->OpenComLink(platform::ToUtf16(path), 76800);
     ASSERT_NE(driver->ProgrammerChannel(), nullptr);
-    uint8_t request[8] = {0x03, 0x11, 0x22, 0};
+    uint8_t request[8] = {0x03, 0x11, 0x22, 0xCA};  // the packet's own checksum last
     EXPECT_EQ(driver->ProgrammerChannel()->SendGetPacket(request, 4, 1, 8), 4);
     EXPECT_EQ(request[0], 0x03);
     EXPECT_EQ(request[2], 0x22);

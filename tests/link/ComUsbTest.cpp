@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <stdexcept>
 
 #include "LinkTestSupport.h"
 #include "SimFrame.h"
@@ -87,21 +88,43 @@ TEST_F(UsbLink, MissingConverterFailsSilently) {
     EXPECT_EQ(link.LastError(), "");
 }
 
-TEST_F(UsbLink, UnpluggedConverterIsReopenedAndReceptionResumes) {
-    calvex::Transports().openUsb = [&](const std::string&, int) -> std::unique_ptr<TLinkTransport> {
+// A serial adapter or an FTDI converter that is unplugged and plugged back
+// in: the link reopens it (silently, once a second) and receives again.
+class VanishedDevice : public UsbLink, public testing::WithParamInterface<int> {};
+
+TEST_P(VanishedDevice, IsReopenedAndReceptionResumes) {
+    auto open = [&]() -> std::unique_ptr<TLinkTransport> {
         switch (opens++) {
             case 0: return std::make_unique<FakeConverter>(std::deque<Bytes>{qtxsim::MakeFrame({0x11}, false)}, true, &written);
             case 1: return nullptr;  // still unplugged at the first retry
             default: return std::make_unique<FakeConverter>(std::deque<Bytes>{qtxsim::MakeFrame({0x22}, false)}, false, &written);
         }
     };
+    calvex::Transports().openUsb = [&](const std::string&, int) { return open(); };
+    calvex::Transports().openSerial = [&](const std::string&, int, calvex::OpenError&) { return open(); };
     TPacketCom link(false, &PacketCollector::OnPacket, &got);
-    ASSERT_TRUE(link.OpenUsb(u"QX80A123", 76800));
+    ASSERT_TRUE(GetParam() == TCom::KindUsb ? link.OpenUsb(u"QX80A123", 76800) : link.OpenComPort(u"/dev/ttyQX0", 76800));
     ASSERT_TRUE(got.WaitFor(2, 5000));
     EXPECT_EQ(got.Packets(), (std::vector<Bytes>{{0x11}, {0x22}}));
     EXPECT_EQ(opens.load(), 3);
     EXPECT_TRUE(link.ReaderRunning());
-    EXPECT_EQ(link.Kind(), TCom::KindUsb);
+    EXPECT_EQ(link.Kind(), GetParam());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, VanishedDevice, testing::Values(int{TCom::KindUsb}, int{TCom::KindSerial}),
+                         [](const auto& info) { return info.param == TCom::KindUsb ? "Usb" : "Serial"; });
+
+TEST_F(UsbLink, AnExceptionThatEndsTheReaderIsShown) {
+    calvex::Transports().openUsb = [&](const std::string&, int) -> std::unique_ptr<TLinkTransport> {
+        return std::make_unique<FakeConverter>(std::deque<Bytes>{{0x01}}, false, &written);
+    };
+    TCom link([](uint8_t) { throw std::runtime_error("no memory"); });
+    ASSERT_TRUE(link.OpenUsb(u"QX80A123", 76800));
+    ASSERT_TRUE(linktest::Eventually([&] { return !link.ReaderRunning(); }, 5000));
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "TCom Rx: no memory");
 }
 
 TEST_F(UsbLink, DestroyingWhileTheConverterIsGoneReturnsPromptly) {

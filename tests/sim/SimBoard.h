@@ -21,13 +21,18 @@ namespace qtxsim {
 using Clock = std::chrono::steady_clock;
 
 struct ReceivedPacket {
-    Bytes bytes;  // payload (checksum byte removed in checksum mode)
+    Bytes bytes;  // the packet (its checksum byte removed on a checksummed board)
     Clock::time_point time;
     bool overTcp;
 };
 
 class SimBoard {
 public:
+    // `checksumMode`: the board's packets end in their own checksum byte
+    // (the QTX boards' command packets and replies): the board answers
+    // only packets whose bytes sum to 0, hands them to the model without
+    // that byte and adds it to each reply. The link's frame itself carries
+    // no checksum; without the mode the board sees the bytes as sent.
     SimBoard(std::unique_ptr<SimModel> model, bool checksumMode);
     explicit SimBoard(bool checksumMode = false) : SimBoard(std::make_unique<EchoModel>(), checksumMode) {}
     ~SimBoard();
