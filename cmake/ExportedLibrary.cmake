@@ -10,5 +10,10 @@ function(ordwin_exported_library target prefix)
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${map})
-  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}" "-Wl,--no-undefined")
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
+  # A ThreadSanitizer build links the sanitizer's runtime statically into
+  # the executables only, so its libraries leave those symbols open.
+  if(NOT ORDWIN_TSAN)
+    target_link_options(${target} PRIVATE "-Wl,--no-undefined")
+  endif()
 endfunction()

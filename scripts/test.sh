@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs every test twice: a normal build and an AddressSanitizer +
-# UndefinedBehaviorSanitizer build; then runs the fuzz target briefly.
+# UndefinedBehaviorSanitizer build; then the tests of the threaded parts
+# under ThreadSanitizer, and the fuzz targets briefly.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_ROOT:-$ROOT/build}
@@ -22,6 +23,8 @@ run_suite normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DORDWIN_SANITIZE=ON
+
+"$ROOT/scripts/tsan.sh" "$BUILD/tsan"
 
 if [ -x "$ROOT/scripts/fuzz.sh" ]; then "$ROOT/scripts/fuzz.sh" "$BUILD/fuzz"; fi
 echo "All tests passed."

@@ -2,6 +2,7 @@
 // through the exports as a host runs them. Each input is one script file.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -54,18 +55,25 @@ struct Engine {
     std::string path;
 };
 
+// A refused run means an earlier input broke the engine (or it never
+// opened): every later input would be tested by nothing, so stop here.
+[[noreturn]] void Refused(const char* what) {
+    std::fprintf(stderr, "script_parser_fuzz: %s\n", what);
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Engine engine;
-    if (!engine.handle) return 0;
+    if (!engine.handle) Refused("the engine did not open");
     std::ofstream(engine.path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
     const std::u16string path = platform::ToUtf16(engine.path);
     const char16_t* scripts[] = {path.c_str()};
     std::unique_lock guard(lock);
     const int before = finished;
     guard.unlock();
-    if (velExecuteTests(engine.handle, u"", u"", u"", scripts, -1, 0, 0) != 1) return 0;
+    if (velExecuteTests(engine.handle, u"", u"", u"", scripts, -1, 0, 0) != 1) Refused("the engine refused a run");
     guard.lock();
     finishedChanged.wait(guard, [&] { return finished > before; });
     return 0;
