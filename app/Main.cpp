@@ -130,18 +130,16 @@ QWidget* TMainScreen::BuildTileControl() {
                                       AddTile(kTagTest, Text(10012), Text(10013), 2793216),
                                       AddTile(kTagEditor, Text(10014), Text(10015), 1316030),
                                       AddTile(kTagTools, Text(10016), Text(10017), kGreyTile)}),
-                      0, Qt::AlignTop);
+                      2);
     groups->addWidget(BuildTileGroup(QStringLiteral("Documentation"),
                                      {AddTile(kTagScriptLanguageDoc, QStringLiteral("Marnox Script Language"), {}, 11949317),
                                       AddTile(kTagReferenceManualDoc, QStringLiteral("Jigbox Reference Manual"), {}, 2793216),
                                       AddTile(kTagSetUpManualDoc, QStringLiteral("Jigbox Set Up Manual"), {}, 1316030),
                                       AddTile(0, {}, {}, kGreyTile)}),
-                      0, Qt::AlignTop);
+                      2);
     settingsGroup_ = BuildTileGroup(QStringLiteral("Settings"), {AddTile(kTagUserData, Text(10018), Text(10019), kGreyTile)});
-    groups->addWidget(settingsGroup_, 0, Qt::AlignTop);
-    groups->addStretch();
-    layout->addLayout(groups);
-    layout->addStretch();
+    groups->addWidget(settingsGroup_, 1);
+    layout->addLayout(groups, 1);
     return tileControl_;
 }
 

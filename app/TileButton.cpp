@@ -8,7 +8,11 @@ QColor ColourFromBgr(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bg
 TTileButton::TTileButton(int tag, const QString& caption, const QString& subtitle, QColor colour, QWidget* parent)
     : QPushButton(parent), tag_(tag), caption_(new QLabel(caption, this)), subtitle_(new QLabel(subtitle, this)) {
     setObjectName(QStringLiteral("tile%1").arg(tag));
-    setFixedSize(250, 150);
+    // The tiles share what the window gives them: a 1280 x 720 screen
+    // shows every tile and the bottom bar, a larger one larger tiles.
+    setMinimumSize(kMinimumSize);
+    setMaximumSize(kMaximumSize);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setCursor(Qt::PointingHandCursor);
     const QColor light = colour.lighter(125);
     setStyleSheet(QStringLiteral("TTileButton { border: none; background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
@@ -34,6 +38,8 @@ TTileButton::TTileButton(int tag, const QString& caption, const QString& subtitl
     layout->addWidget(subtitle_);
     layout->addStretch();
 }
+
+QSize TTileButton::sizeHint() const { return kPreferredSize; }
 
 QString TTileButton::Caption() const { return caption_->text(); }
 QString TTileButton::Subtitle() const { return subtitle_->text(); }

@@ -12,6 +12,11 @@ class TTileButton : public QPushButton {
 public:
     TTileButton(int tag, const QString& caption, const QString& subtitle, QColor colour, QWidget* parent = nullptr);
 
+    static constexpr QSize kMinimumSize{176, 106};
+    static constexpr QSize kPreferredSize{250, 150};
+    static constexpr QSize kMaximumSize{480, 320};
+
+    QSize sizeHint() const override;
     int Tag() const { return tag_; }
     QString Caption() const;
     QString Subtitle() const;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPushButton>
 #include <fstream>
 #include <memory>
 
@@ -245,6 +246,34 @@ TEST_F(MainScreenTest, WebLinksComeFromTheSettings) {
     EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://example.com/")));
 }
 
+bool InView(QWidget* window, QWidget* child) {
+    return child->isVisibleTo(window) && window->rect().contains(QRect(child->mapTo(window, QPoint(0, 0)), child->size()));
+}
+
+// A 1280 x 720 screen shows every tile and the Close button; a larger
+// screen shows larger tiles.
+TEST_F(MainScreenTest, FitsA1280By720ScreenAndScalesUp) {
+    const QSize least = screen->minimumSizeHint();
+    EXPECT_LE(least.width(), 1280);
+    EXPECT_LE(least.height(), 720);
+    screen->resize(1280, 720);
+    screen->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->size(), QSize(1280, 720));
+    EXPECT_TRUE(InView(screen.get(), screen->findChild<QPushButton*>(QStringLiteral("CloseButton"))));
+    const QList<TTileButton*> tiles = screen->findChildren<TTileButton*>();
+    for (TTileButton* tile : tiles)
+        if (tile->isVisibleTo(screen.get())) EXPECT_TRUE(InView(screen.get(), tile)) << tile->objectName().toStdString();
+    auto* test = screen->findChild<TTileButton*>(QStringLiteral("tile101"));
+    ASSERT_NE(test, nullptr);
+    const QSize small = test->size();
+    screen->resize(1920, 1080);
+    QCoreApplication::processEvents();
+    EXPECT_GT(test->width(), small.width());
+    EXPECT_GT(test->height(), small.height());
+    EXPECT_TRUE(InView(screen.get(), screen->findChild<QPushButton*>(QStringLiteral("CloseButton"))));
+}
+
 TEST_F(MainScreenTest, Screenshot) {
     // As the shipped program shows itself.
     screen.reset();
@@ -252,9 +281,9 @@ TEST_F(MainScreenTest, Screenshot) {
     TStartUp startUp(QStringLiteral("/usr/bin/ordwin"));
     ASSERT_TRUE(startUp.Run());
     TMainScreen shipped(startUp);
-    shipped.setFixedSize(1280, 800);
+    shipped.setFixedSize(1280, 720);
     SaveScreenshot(shipped, "main-window.png");
-    EXPECT_EQ(shipped.grab().size(), QSize(1280, 800));
+    EXPECT_EQ(shipped.grab().size(), QSize(1280, 720));
 }
 
 }  // namespace
