@@ -4,13 +4,10 @@
 #include "language/ParseContext.h"
 #include "platform/Text.h"
 #include "statements/stimulus/ProgramCmd.h"
+#include "statements/stimulus/ChannelOutputCmd.h"
 #include "statements/stimulus/ResetCounterCmd.h"
-#include "statements/stimulus/SetAnalogCmd.h"
 #include "statements/stimulus/SetDigitalCmd.h"
-#include "statements/stimulus/SetPwmCmd.h"
 #include "statements/stimulus/SetSerialFieldCmd.h"
-#include "statements/stimulus/SetSupplyCmd.h"
-#include "statements/stimulus/SetUsbCmd.h"
 #include "texts/EngineStrings.h"
 
 namespace calvex::language {
@@ -43,7 +40,7 @@ std::optional<TMapEntry> ResolveMap(TParseContext& ctx, const std::string& map, 
 }
 
 CmdPtr MakeSetSupply(TParseContext& ctx, TExprValue channel, TExprValue value) {
-    return ctx.Build<TSetSupplyCmd>(std::move(channel.node), std::move(value.node));
+    return ctx.Build<TChannelOutputCmd>(kSetSupply, std::move(channel.node), std::move(value.node));
 }
 
 CmdPtr MakeSetDigital(TParseContext& ctx, TExprValue group, TExprValue firstBit, TExprValue lastBit, TExprValue value) {
@@ -59,21 +56,21 @@ CmdPtr MakeSetDigitalMapped(TParseContext& ctx, std::string map, TExprValue valu
 }
 
 CmdPtr MakeSetAnalog(TParseContext& ctx, TExprValue channel, TExprValue value) {
-    return ctx.Build<TSetAnalogCmd>(std::move(channel.node), std::move(value.node));
+    return ctx.Build<TChannelOutputCmd>(kSetAnalog, std::move(channel.node), std::move(value.node));
 }
 
 CmdPtr MakeSetAnalogMapped(TParseContext& ctx, std::string map, TExprValue value) {
     const std::optional<TMapEntry> entry = ResolveMap(ctx, map, kAnalogOutput);
     if (!entry) return nullptr;
-    return ctx.Build<TSetAnalogCmd>(ctx.Constant(entry->channel).node, std::move(value.node));
+    return ctx.Build<TChannelOutputCmd>(kSetAnalog, ctx.Constant(entry->channel).node, std::move(value.node));
 }
 
 CmdPtr MakeSetPwm(TParseContext& ctx, TExprValue channel, TExprValue value) {
-    return ctx.Build<TSetPwmCmd>(std::move(channel.node), std::move(value.node));
+    return ctx.Build<TChannelOutputCmd>(kSetPwm, std::move(channel.node), std::move(value.node));
 }
 
 CmdPtr MakeSetUsb(TParseContext& ctx, TExprValue channel, TExprValue value) {
-    return ctx.Build<TSetUsbCmd>(std::move(channel.node), std::move(value.node));
+    return ctx.Build<TChannelOutputCmd>(kSetUsb, std::move(channel.node), std::move(value.node));
 }
 
 CmdPtr MakeProgram(TParseContext& ctx, int32_t channel, TExprValue image, int32_t type) {

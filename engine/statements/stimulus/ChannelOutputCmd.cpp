@@ -1,23 +1,32 @@
 #include "statements/stimulus/ChannelOutputCmd.h"
 
+#include "host/TesterHardware.h"
 #include "interpreter/Interpreter.h"
 
 namespace calvex {
 
-TChannelOutputCmd::TChannelOutputCmd(TInterpreter* interpreter, ExpressionPtr channel, ExpressionPtr value,
-                                     const char* keyword, const char* unit, bool valueFirst)
-    : TStimulusCmd(interpreter),
-      channel_(std::move(channel)),
-      value_(std::move(value)),
-      keyword_(keyword),
-      unit_(unit),
-      valueFirst_(valueFirst) {}
+const TChannelOutput kSetSupply{"SET_SUPPLY", "", false, [](TTesterHardware& hardware, int32_t channel, int32_t value) {
+                                    return hardware.SetSupply(channel, value != 0);
+                                }};
+const TChannelOutput kSetAnalog{
+    "SET_ANALOG", " mV", true,
+    [](TTesterHardware& hardware, int32_t channel, int32_t value) { return hardware.SetAnalog(channel, value); }};
+const TChannelOutput kSetPwm{"SET_PWM", "", false, [](TTesterHardware& hardware, int32_t channel, int32_t value) {
+                                 return hardware.SetPwm(channel, value != 0);
+                             }};
+const TChannelOutput kSetUsb{"SET_USB", "", false, [](TTesterHardware& hardware, int32_t channel, int32_t value) {
+                                 return hardware.SetUsb(channel, value != 0);
+                             }};
+
+TChannelOutputCmd::TChannelOutputCmd(TInterpreter* interpreter, const TChannelOutput& output, ExpressionPtr channel,
+                                     ExpressionPtr value)
+    : TStimulusCmd(interpreter), output_(output), channel_(std::move(channel)), value_(std::move(value)) {}
 
 bool TChannelOutputCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     int32_t channel = 0;
     int32_t value = 0;
-    if (valueFirst_) {
+    if (output_.valueFirst) {
         value = value_->GetIntValue(kNoIndex);
         channel = channel_->GetIntValue(kNoIndex);
     } else {
@@ -25,9 +34,9 @@ bool TChannelOutputCmd::ExecuteOne(int) {
         value = value_->GetIntValue(kNoIndex);
     }
     Interpreter()->SetOutInt(value, kNoIndex);
-    const ThwError_t code = Apply(Hardware(), channel, value);
-    LogFormat(kLogStatement, true, "(%3d) %s[%d] = %d%s\tSuccess = %d", Line(), keyword_, channel, value, unit_,
-              code == kHwOk ? 1 : 0);
+    const ThwError_t code = output_.apply(Hardware(), channel, value);
+    LogFormat(kLogStatement, true, "(%3d) %s[%d] = %d%s\tSuccess = %d", Line(), output_.keyword, channel, value,
+              output_.unit, code == kHwOk ? 1 : 0);
     return Conclude(code, kCategoryStimulus);
 }
 
