@@ -1,0 +1,54 @@
+#include "editor/EditHistory.h"
+
+#include <array>
+#include <utility>
+
+#include "AppStrings.h"
+
+namespace editor {
+
+namespace {
+
+constexpr int kUndoText = 50101;
+constexpr int kRedoText = 50102;
+
+// Names of the kinds, in the order of `EditKind`.
+constexpr std::array<int, 8> kKindNameTexts = {50104, 50105, 50111, 50106, 50107, 50108, 50109, 50110};
+
+std::string Caption(int action, const std::deque<EditRecord>& history) {
+    std::string caption = AppStrings().Text(action);
+    if (!history.empty()) caption += ": " + EditKindName(history.back().kind);
+    return caption;
+}
+
+EditRecord TakeNewest(std::deque<EditRecord>& history) {
+    EditRecord record = std::move(history.back());
+    history.pop_back();
+    return record;
+}
+
+}  // namespace
+
+std::string EditKindName(EditKind kind) {
+    const auto index = static_cast<std::size_t>(kind);
+    if (index >= kKindNameTexts.size()) return std::to_string(index);
+    return AppStrings().Text(kKindNameTexts[index]);
+}
+
+void EditHistory::Record(EditRecord record) {
+    undo_.push_back(std::move(record));
+    redo_.clear();
+}
+
+void EditHistory::Clear() {
+    undo_.clear();
+    redo_.clear();
+}
+
+EditRecord EditHistory::TakeUndo() { return TakeNewest(undo_); }
+EditRecord EditHistory::TakeRedo() { return TakeNewest(redo_); }
+
+std::string EditHistory::UndoCaption() const { return Caption(kUndoText, undo_); }
+std::string EditHistory::RedoCaption() const { return Caption(kRedoText, redo_); }
+
+}  // namespace editor
