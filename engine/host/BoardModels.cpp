@@ -2,6 +2,8 @@
 
 #include "dummy/QtxDummy.h"
 #include "qtx80/Qtx80.h"
+#include "qtx80e/Qtx80e.h"
+#include "qtx80u/Qtx80u.h"
 #include "standalone/Standalone.h"
 
 namespace calvex {
@@ -18,14 +20,38 @@ constexpr TBoardCounts kQtx80Counts{.supplies = TQtx80::kSupplies,
                                     .i2c = 1,
                                     .programmerPorts = TQtx80::kModel.programmerPorts};
 
+constexpr TBoardCounts kQtx80eCounts{.supplies = TQtx80e::kSupplies,
+                                     .digitalGroups = TQtx80e::kGroups,
+                                     .digitalInputs = TQtx80e::kModel.digitalInputs,
+                                     .analogInputs = TQtx80e::kAnalogInputs,
+                                     .analogOutputs = TQtx80e::kAnalogOutputs,
+                                     .pwmOutputs = TQtx80e::kPwmOutputs,
+                                     .counters = TQtx80e::kCounters,
+                                     .uarts = 1,
+                                     .can = 1,
+                                     .spi = 1,
+                                     .i2c = 1,
+                                     .programmerPorts = TQtx80e::kModel.programmerPorts};
+
+constexpr TBoardCounts kQtx80uCounts{.supplies = TQtx80u::kSupplies,
+                                     .digitalGroups = TQtx80u::kGroups,
+                                     .digitalInputs = TQtx80u::kModel.digitalInputs,
+                                     .analogInputs = TQtx80u::kAnalogInputs,
+                                     .analogOutputs = TQtx80u::kAnalogOutputs,
+                                     .pwmOutputs = TQtx80u::kPwmOutputs,
+                                     .counters = TQtx80u::kCounters,
+                                     .uarts = 1,
+                                     .i2c = 1,
+                                     .programmerPorts = TQtx80u::kModel.programmerPorts};
+
 // One row per model. The dummy row comes last and has no codes: it is what
 // every unknown code and every model without a maker gets.
 const TBoardModelRow kModels[] = {
     {TBoardModel::Qtx80, u"QTX80", {1, 96}, kQtx80Counts, &MakeDriver<TQtx80>},
     {TBoardModel::Qtx60, u"QTX60", {3, 4}, {}, nullptr},
-    {TBoardModel::Qtx80e, u"QTX80E", {5}, {}, nullptr},
+    {TBoardModel::Qtx80e, u"QTX80E", {5}, kQtx80eCounts, &MakeDriver<TQtx80e>},
     {TBoardModel::Standalone, u"Standalone", {6}, {}, &MakeDriver<TStandalone>},
-    {TBoardModel::Qtx80u, u"QTX80U", {7}, {}, nullptr},
+    {TBoardModel::Qtx80u, u"QTX80U", {7}, kQtx80uCounts, &MakeDriver<TQtx80u>},
     {TBoardModel::Jigbox, u"Jigbox", {8, 9, 10}, {}, nullptr},
     {TBoardModel::Qtx50, u"QTX50", {80}, {}, nullptr},
     {TBoardModel::Dummy, u"Dummy", {}, {}, &MakeDriver<TQtxDummy>},

@@ -68,6 +68,8 @@ TEST_F(Hardware, CodesCreateTheirDriverOrTheDummy) {
     EXPECT_TRUE(standalone->IsStandalone());
     EXPECT_EQ(u"Standalone", standalone->GetBoardName());
     for (int32_t code : {1, 96}) EXPECT_EQ(u"QTX80B", Make(code)->GetBoardName()) << code;
+    EXPECT_EQ(u"QTX80E", Make(5)->GetBoardName());
+    EXPECT_EQ(u"QTX80U", Make(7)->GetBoardName());
     for (int32_t code : {2, 97}) {
         auto dummy = Make(code);
         EXPECT_TRUE(dummy->HasDriver()) << code;
