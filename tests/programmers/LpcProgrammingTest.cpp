@@ -79,6 +79,13 @@ TEST_F(LpcBoard, FlashEqualsTheImageWithTheVectorWordFixed) {
     EXPECT_TRUE(lpc->Running());
     EXPECT_EQ(pins.back(), 0);
 
+    // Progress counts against the whole flash, ends at 100 % and is then cleared.
+    {
+        std::lock_guard<std::mutex> g(reports.lock);
+        ASSERT_GE(reports.progress.size(), 2u);
+        EXPECT_EQ(reports.progress[reports.progress.size() - 2], "Programming 100");
+        EXPECT_EQ(reports.progress.back(), " 0");
+    }
     EXPECT_TRUE(reports.Logged("0:Bootloader version = 2.13"));
     EXPECT_TRUE(reports.Logged("0:Erasing"));
     EXPECT_TRUE(reports.Logged("0:  Sector  0 (0x00000000-0x00000FFF): Xmit.PrepareWrite"));
