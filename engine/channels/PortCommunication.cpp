@@ -1,5 +1,7 @@
 #include "channels/PortCommunication.h"
 
+#include <algorithm>
+
 #include "channels/ChannelResults.h"
 #include "channels/EolMode.h"
 #include "platform/Thread.h"
@@ -11,19 +13,22 @@ namespace {
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 
+// What Send appends and what ends a line in Read, by mode.
 struct EolBytes {
     int32_t code;
-    std::initializer_list<uint8_t> transmit;
-    std::initializer_list<uint8_t> receive;
+    uint8_t transmit[2];
+    int32_t transmitCount;
+    uint8_t receive[2];
+    int32_t receiveCount;
 };
 
-const EolBytes kEolTable[] = {
-    {kEolNone, {}, {}},
-    {kEolCr, {kCr}, {kCr}},
-    {kEolLf, {kLf}, {kLf}},
-    {kEolCrRxAny, {kCr}, {kCr, kLf}},
-    {kEolLfRxAny, {kLf}, {kCr, kLf}},
-    {kEolCrLf, {kCr, kLf}, {kCr, kLf}},
+constexpr EolBytes kEolTable[] = {
+    {kEolNone, {}, 0, {}, 0},
+    {kEolCr, {kCr}, 1, {kCr}, 1},
+    {kEolLf, {kLf}, 1, {kLf}, 1},
+    {kEolCrRxAny, {kCr}, 1, {kCr, kLf}, 2},
+    {kEolLfRxAny, {kLf}, 1, {kCr, kLf}, 2},
+    {kEolCrLf, {kCr, kLf}, 2, {kCr, kLf}, 2},
 };
 
 }  // namespace
@@ -47,10 +52,10 @@ int32_t TPortCommunication::SetEolMode(int32_t code) {
     eolMode_ = code;
     for (const EolBytes& row : kEolTable) {
         if (row.code != code) continue;
-        txEolCount_ = static_cast<int32_t>(row.transmit.size());
-        std::copy(row.transmit.begin(), row.transmit.end(), txEol_);
-        rxEolCount_ = static_cast<int32_t>(row.receive.size());
-        std::copy(row.receive.begin(), row.receive.end(), rxEol_);
+        txEolCount_ = row.transmitCount;
+        std::copy(row.transmit, row.transmit + 2, txEol_);
+        rxEolCount_ = row.receiveCount;
+        std::copy(row.receive, row.receive + 2, rxEol_);
     }
     return 0;
 }

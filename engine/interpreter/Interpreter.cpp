@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "channels/BoundaryScan.h"
 #include "channels/PortCommunication.h"
 #include "host/TestExecuter.h"
 #include "base/PacketHandler.h"
@@ -200,6 +201,17 @@ TPortCommunication* TInterpreter::GetComChannel(int32_t slot) const {
 
 TPortCommunication* TInterpreter::GetVisaChannel(int32_t slot) const {
     return dynamic_cast<TPortCommunication*>(visa_.Find(slot));
+}
+
+int32_t TInterpreter::AddBoundaryScanChannel(int32_t slot, std::unique_ptr<TScriptChannel> controller) {
+    constexpr int32_t kSlotTaken = 24;
+    constexpr int32_t kControllerTaken = 28;
+    const int32_t code = boundaryScan_.Add(slot, std::move(controller));
+    return code == kSlotTaken ? kControllerTaken : code;
+}
+
+TBoundaryScan* TInterpreter::GetBoundaryScanChannel(int32_t slot) const {
+    return dynamic_cast<TBoundaryScan*>(boundaryScan_.Find(slot));
 }
 
 // ---- Abort and hardware notices: any thread ----

@@ -28,6 +28,7 @@
 namespace calvex {
 
 class TCmd;
+class TBoundaryScan;
 class TPortCommunication;
 class TTestExecuter;
 class TTesterHardware;
@@ -141,6 +142,10 @@ public:
     int32_t CloseTcpChannel(int32_t slot) { return tcp_.Close(slot); }
     int32_t CloseComChannel(int32_t slot) { return com_.Close(slot); }
     int32_t CloseVisaChannel(int32_t slot) { return visa_.Close(slot); }
+    // A number already configured gives 28.
+    int32_t AddBoundaryScanChannel(int32_t slot, std::unique_ptr<TScriptChannel> controller);
+    TBoundaryScan* GetBoundaryScanChannel(int32_t slot) const;
+    int32_t CloseBoundaryScanChannel(int32_t slot) { return boundaryScan_.Close(slot); }
     // True once an abort has been asked for in this run (any thread).
     bool AbortRequested() const { return abortFlag_.load(); }
 

@@ -87,7 +87,7 @@ TGrammar::symbol_type yylex(yyscan_t scanner) { return ScanNext(scanner); }
 %type <CmdPtr> boundary_scan_statement var_statement
 %type <TExprValue> value sum product bitwise shift unary operand var_ref opt_index channel text
 %type <TExprValue> fullcond cond_term cond lit_ref lit_ref_onoff lit_ref_float onoff opt_log
-%type <TExprValue> kvp_part
+%type <TExprValue> kvp_part opt_autoclose
 %type <std::pair<int32_t, int32_t>> fail_options
 %type <int32_t> cmp_op mode opt_else opt_bit int_lit set_kvp_tag endianness checksum_method
 %type <std::string> varname mapref var_name map_decl loop_var opt_string field_name
@@ -402,23 +402,23 @@ simple_statement
     | CONFIG_EXTIO IN '=' int_lit ',' OUT '=' int_lit ';'
                                         { $$ = MakeConfigExtIo(ctx, $4, $8); }
     | CONFIG_TCP channel PORT '=' value ',' EOL '=' eol opt_autoclose ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_TCP"); }
+                                        { $$ = MakeConfigTcp(ctx, $2, {}, $5, $9, $10); }
     | CONFIG_TCP channel HOST '=' text ',' PORT '=' value ',' EOL '=' eol opt_autoclose ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_TCP"); }
-    | CONFIG_TCP channel CLOSE ';'      { $$ = MakeConfig(ctx, @1, "CONFIG_TCP"); }
+                                        { $$ = MakeConfigTcp(ctx, $2, $5, $9, $13, $14); }
+    | CONFIG_TCP channel CLOSE ';'      { $$ = MakeCloseTcp(ctx, $2); }
     | CONFIG_COM channel BAUDRATE '=' value ',' EOL '=' eol ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_COM"); }
+                                        { $$ = MakeConfigCom(ctx, $2, $5, {}, kParityNone, {}, $9); }
     | CONFIG_COM channel BAUDRATE '=' value ',' DATABITS '=' value ',' PARITY '=' parity ','
       STOPBITS '=' value ',' EOL '=' eol ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_COM"); }
-    | CONFIG_COM channel CLOSE ';'      { $$ = MakeConfig(ctx, @1, "CONFIG_COM"); }
+                                        { $$ = MakeConfigCom(ctx, $2, $5, $9, $13, $17, $21); }
+    | CONFIG_COM channel CLOSE ';'      { $$ = MakeCloseCom(ctx, $2); }
     | CONFIG_VISA channel INSTRUMENT '=' text opt_autoclose ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_VISA"); }
-    | CONFIG_VISA channel CLOSE ';'     { $$ = MakeConfig(ctx, @1, "CONFIG_VISA"); }
+                                        { $$ = MakeConfigVisa(ctx, $2, $5, $6); }
+    | CONFIG_VISA channel CLOSE ';'     { $$ = MakeCloseVisa(ctx, $2); }
     | CONFIG_BOUNDARY_SCAN channel CONTROLLER '=' text ',' LOG '=' onoff ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_BOUNDARY_SCAN"); }
+                                        { $$ = MakeConfigBoundaryScan(ctx, $2, $5, $9); }
     | CONFIG_BOUNDARY_SCAN channel CLOSE ';'
-                                        { $$ = MakeConfig(ctx, @1, "CONFIG_BOUNDARY_SCAN"); }
+                                        { $$ = MakeCloseBoundaryScan(ctx, $2); }
     /* maps and variables */
     | MAP map_decl ON DIGITAL IN BIT bit_range ';'
                                         { $$ = ctx.EmitMap(MakeDigitalMap(ctx, $2, kDigitalInput, 0, $7)); }
@@ -794,7 +794,10 @@ opt_eol
     | ',' EOL '=' eol                   { $$ = $4; }
     ;
 
-opt_autoclose   : %empty | ',' AUTOCLOSE '=' onoff { } ;
+opt_autoclose
+    : %empty                            { }
+    | ',' AUTOCLOSE '=' onoff           { $$ = $4; }
+    ;
 
 high_low
     : LOW                               { $$ = 0; }

@@ -57,6 +57,7 @@ enum class EngineText : int {
     kArrayTooLarge = 20217,
     kNulByte = 20218,
     // Failures of statements, channels and the board
+    kUnknownError = 40015,
     kMapUndefined = 40100,
     kNameDefined = 40101,
     kMapOtherKind = 40102,
@@ -85,6 +86,7 @@ enum class EngineText : int {
     kCommandTimeout = 40129,
     kCannotOpenFile = 40130,
     kPinNotSingleBit = 40132,
+    kCannotOpenTcp = 40133,
     kTcpConnect = 40134,
     kTcpTransmit = 40135,
     kTcpReceive = 40136,
@@ -94,6 +96,7 @@ enum class EngineText : int {
     kVerifyError = 40140,
     kProgrammingComms = 40141,
     kUnknownMap = 40142,
+    kCannotOpenCom = 40143,
     kComReceive = 40145,
     kComNotConfigured = 40146,
     kComAlreadyOpen = 40148,
@@ -103,6 +106,7 @@ enum class EngineText : int {
     kVppFirstUnsupported = 40153,
     kVddFirstUnsupported = 40154,
     kInvalidBit = 40155,
+    kScanControllerNotSupported = 40156,
     kScanControllerConfigured = 40157,
     kScanControllerNotConfigured = 40158,
     kNoClosingHash = 40159,
@@ -111,6 +115,7 @@ enum class EngineText : int {
     kEnumNotInteger = 40162,
     kEnumNotString = 40163,
     kCommandNotFound = 40164,
+    kCannotOpenInstrument = 40165,
     kVisaTransmit = 40166,
     kVisaReceive = 40167,
     kVisaNotConfigured = 40168,
@@ -161,6 +166,8 @@ enum class EngineText : int {
     kNotAnInteger = 40690,
     kWidthTooLarge = 40691,
     // Channels
+    kCannotExecute = 41200,
+    kProgramNotFound = 41201,
     kComTransmit = 44014,
     // Internal
     kUnknown = 65439,

@@ -6,7 +6,10 @@
 #include "language/ParseContext.h"
 #include "language/families/StimulusFactory.h"
 #include "platform/Text.h"
+#include "statements/config/CloseChannelCmd.h"
+#include "statements/config/ConfigBoundaryScanCmd.h"
 #include "statements/config/ConfigCanCmd.h"
+#include "statements/config/ConfigComCmd.h"
 #include "statements/config/ConfigDigitalCmd.h"
 #include "statements/config/ConfigExtIoCmd.h"
 #include "statements/config/ConfigLimitsCmd.h"
@@ -14,6 +17,8 @@
 #include "statements/config/ConfigRs485Cmd.h"
 #include "statements/config/ConfigSpiCmd.h"
 #include "statements/config/ConfigSupplyCmd.h"
+#include "statements/config/ConfigTcpCmd.h"
+#include "statements/config/ConfigVisaCmd.h"
 #include "texts/EngineStrings.h"
 
 namespace calvex::language {
@@ -95,8 +100,37 @@ CmdPtr MakeConfigLimits(TParseContext& ctx, TExprValue name, TExprValue low, TEx
 
 CmdPtr MakeConfigExtIo(TParseContext& ctx, int32_t in, int32_t out) { return ctx.Build<TConfigExtIoCmd>(in, out); }
 
-CmdPtr MakeConfig(TParseContext& ctx, const TSourcePos& where, const char* keyword) {
-    return ctx.NotSupported(where, keyword);
+CmdPtr MakeConfigTcp(TParseContext& ctx, TExprValue channel, TExprValue host, TExprValue port, int32_t eol,
+                     TExprValue autoClose) {
+    return ctx.Build<TConfigTcpCmd>(std::move(channel.node), std::move(host.node), std::move(port.node), eol,
+                                    std::move(autoClose.node));
+}
+
+CmdPtr MakeCloseTcp(TParseContext& ctx, TExprValue channel) { return ctx.Build<TCloseTcpCmd>(std::move(channel.node)); }
+
+CmdPtr MakeConfigCom(TParseContext& ctx, TExprValue channel, TExprValue baud, TExprValue dataBits, int32_t parity,
+                     TExprValue stopBits, int32_t eol) {
+    return ctx.Build<TConfigComCmd>(std::move(channel.node), std::move(baud.node), std::move(dataBits.node), parity,
+                                    std::move(stopBits.node), eol);
+}
+
+CmdPtr MakeCloseCom(TParseContext& ctx, TExprValue channel) { return ctx.Build<TCloseComCmd>(std::move(channel.node)); }
+
+CmdPtr MakeConfigVisa(TParseContext& ctx, TExprValue channel, TExprValue instrument, TExprValue autoClose) {
+    return ctx.Build<TConfigVisaCmd>(std::move(channel.node), std::move(instrument.node), std::move(autoClose.node));
+}
+
+CmdPtr MakeCloseVisa(TParseContext& ctx, TExprValue channel) {
+    return ctx.Build<TCloseVisaCmd>(std::move(channel.node));
+}
+
+CmdPtr MakeConfigBoundaryScan(TParseContext& ctx, TExprValue channel, TExprValue controller, TExprValue logFile) {
+    return ctx.Build<TConfigBoundaryScanCmd>(std::move(channel.node), std::move(controller.node),
+                                             std::move(logFile.node));
+}
+
+CmdPtr MakeCloseBoundaryScan(TParseContext& ctx, TExprValue channel) {
+    return ctx.Build<TCloseBoundaryScanCmd>(std::move(channel.node));
 }
 
 }  // namespace calvex::language

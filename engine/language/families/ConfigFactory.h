@@ -26,7 +26,18 @@ CmdPtr MakeConfigProgrammer(TParseContext& ctx, int32_t port, const std::string&
 CmdPtr MakeConfigLimits(TParseContext& ctx, TExprValue name, TExprValue low, TExprValue high);
 CmdPtr MakeConfigExtIo(TParseContext& ctx, int32_t in, int32_t out);
 
-// The channel forms are not built yet: each reports itself by its keyword.
-CmdPtr MakeConfig(TParseContext& ctx, const TSourcePos& where, const char* keyword);
+// Channels: an absent host is the local machine, an absent AUTOCLOSE 1,
+// absent DATABITS and STOPBITS 8 and 1. LOG of a boundary-scan controller
+// names its log file.
+CmdPtr MakeConfigTcp(TParseContext& ctx, TExprValue channel, TExprValue host, TExprValue port, int32_t eol,
+                     TExprValue autoClose);
+CmdPtr MakeCloseTcp(TParseContext& ctx, TExprValue channel);
+CmdPtr MakeConfigCom(TParseContext& ctx, TExprValue channel, TExprValue baud, TExprValue dataBits, int32_t parity,
+                     TExprValue stopBits, int32_t eol);
+CmdPtr MakeCloseCom(TParseContext& ctx, TExprValue channel);
+CmdPtr MakeConfigVisa(TParseContext& ctx, TExprValue channel, TExprValue instrument, TExprValue autoClose);
+CmdPtr MakeCloseVisa(TParseContext& ctx, TExprValue channel);
+CmdPtr MakeConfigBoundaryScan(TParseContext& ctx, TExprValue channel, TExprValue controller, TExprValue logFile);
+CmdPtr MakeCloseBoundaryScan(TParseContext& ctx, TExprValue channel);
 
 }  // namespace calvex::language

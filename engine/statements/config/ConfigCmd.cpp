@@ -13,4 +13,15 @@ bool TConfigCmd::Conclude(ResultCode code) {
     return ReportFailure(kAbort, code);
 }
 
+bool TConfigCmd::ConcludeOpen(ResultCode code, ResultCode explained, std::u16string_view explanation) {
+    if (code != explained) return Conclude(code);
+    Interpreter()->SetLastCategory(kCategoryConfig);
+    result_ = code;
+    LogLine(explanation, kLogFailure, false);
+    Interpreter()->ReportError(kAbort, result::kMessageLogged, nullptr, u"");
+    return false;
+}
+
+bool TConfigCmd::AbortRequested() const { return Interpreter()->AbortRequested(); }
+
 }  // namespace calvex

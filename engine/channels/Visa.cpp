@@ -1,0 +1,74 @@
+#include "channels/Visa.h"
+
+#include <vector>
+
+#include "channels/ChannelResults.h"
+#include "channels/EolMode.h"
+
+namespace calvex {
+
+TVisa::TVisa() : TVisa(VisaLibraryName()) {}
+
+TVisa::TVisa(const std::string& libraryName) : dll_(libraryName) {}
+
+TVisa::~TVisa() {
+    Close();
+    if (const visa::ViSession session = session_.exchange(0)) dll_.viClose(session);
+    if (manager_) dll_.viClose(manager_);
+}
+
+int32_t TVisa::Open(const std::string& resource) {
+    if (!dll_.Loaded()) return channel::kVisaMissing;
+    if (Aborted()) return channel::kAborted;
+    if (dll_.viOpenDefaultRM(&manager_) != visa::kSuccess || manager_ == 0) {
+        manager_ = 0;
+        return channel::kVisaOpenFailed;
+    }
+    resource_ = resource;
+    visa::ViSession session = 0;
+    if (dll_.viOpen(manager_, resource_.c_str(), 0, 0, &session) != visa::kSuccess) return channel::kVisaOpenFailed;
+    session_.store(session);
+    // An abort that came while the session opened has nothing to terminate.
+    if (Aborted()) return channel::kAborted;
+    SetEolMode(kEolLfRxAny);
+    return channel::kOk;
+}
+
+void TVisa::Abort() {
+    TPortCommunication::Abort();
+    if (const visa::ViSession session = session_.load()) dll_.viTerminate(session, 0, 0);
+}
+
+int32_t TVisa::Send(const uint8_t* data, int32_t length) {
+    FlushReceive();
+    const std::span<const uint8_t> eol = TransmitEol();
+    std::vector<uint8_t> bytes(data, data + (length > 0 ? length : 0));
+    bytes.insert(bytes.end(), eol.begin(), eol.end());
+    if (bytes.empty()) return channel::kOk;
+    const visa::ViSession session = session_.load();
+    dll_.viSetAttribute(session, visa::kAttrTimeoutValue, kWriteTimeoutMs);
+    visa::ViUInt32 written = 0;
+    dll_.viWrite(session, bytes.data(), static_cast<visa::ViUInt32>(bytes.size()), &written);
+    return written < bytes.size() ? channel::kVisaSendFailed : channel::kOk;
+}
+
+int32_t TVisa::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t) {
+    const visa::ViUInt32 capacity = count > 0 ? static_cast<visa::ViUInt32>(count) : 0;
+    count = 0;
+    if (Aborted()) return channel::kAborted;
+    const visa::ViSession session = session_.load();
+    const visa::ViUInt32 timeout = timeoutMs == 0 ? visa::kTimeoutInfinite : timeoutMs;
+    if (dll_.viSetAttribute(session, visa::kAttrTimeoutValue, timeout) != visa::kSuccess) return channel::kVisaReadFailed;
+    visa::ViUInt32 returned = 0;
+    const visa::ViStatus status = dll_.viRead(session, buffer, capacity, &returned);
+    if (status == visa::kErrorTimeout) return channel::kTimeout;
+    if (status == visa::kErrorAbort) return channel::kAborted;
+    if (status != visa::kSuccess && status != visa::kSuccessTermChar && status != visa::kSuccessMaxCount)
+        return channel::kVisaReadFailed;
+    if (returned > capacity) returned = capacity;  // a library that overstates its count
+    while (returned > 1 && (buffer[returned - 1] == 10 || buffer[returned - 1] == 13)) --returned;
+    count = static_cast<int32_t>(returned);
+    return channel::kOk;
+}
+
+}  // namespace calvex

@@ -1,0 +1,44 @@
+// TVisa: a script channel to a measuring instrument through the VISA
+// library. It has no receiver: Read asks the instrument directly.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "channels/PortCommunication.h"
+#include "channels/VisaDll.h"
+
+namespace calvex {
+
+class TVisa final : public TPortCommunication {
+public:
+    // How long a write may take.
+    static constexpr visa::ViUInt32 kWriteTimeoutMs = 10000;
+
+    // Binds the library named by the settings (VisaLibraryName).
+    TVisa();
+    explicit TVisa(const std::string& libraryName);
+    ~TVisa() override;
+
+    // 0; kVisaMissing without the library; kVisaOpenFailed when no resource
+    // manager or instrument session opens; kAborted. Lines then end with LF
+    // on sending and CR or LF on reading.
+    int32_t Open(const std::string& resource);
+    // Any thread: also ends the instrument's running I/O.
+    void Abort() override;
+    // 0 or kVisaSendFailed.
+    int32_t Send(const uint8_t* data, int32_t length) override;
+    // One read of the instrument (the expected length plays no part): 0 with
+    // the trailing CR and LF stripped (one byte stays), kTimeout, kAborted or
+    // kVisaReadFailed. A time-out of 0 waits without limit.
+    int32_t Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t expected) override;
+
+private:
+    TVisaDll dll_;
+    std::string resource_;
+    visa::ViSession manager_ = 0;
+    std::atomic<visa::ViSession> session_{0};
+};
+
+}  // namespace calvex

@@ -1,0 +1,140 @@
+#include "platform/Process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// posix_spawn's file actions and attributes, released on every path.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    SpawnSetup() { posix_spawn_file_actions_init(&actions); }
+    ~SpawnSetup() { posix_spawn_file_actions_destroy(&actions); }
+};
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (char c : line) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            else word += c;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inWord = true;
+        } else if (IsBlank(c)) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+ChildProcess::~ChildProcess() {
+    CloseFd(output_);
+    CloseFd(input_);
+    if (pid_ > 0 && !reaped_) {
+        // Left running on purpose: a waiter reaps it when it ends, so it
+        // never stays behind as a zombie.
+        const pid_t pid = pid_;
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        }).detach();
+    }
+}
+
+int ChildProcess::Start(const std::vector<std::string>& argv, const std::string& directory, bool capture) {
+    if (argv.empty() || argv[0].empty()) return ENOENT;
+    int outputPipe[2] = {-1, -1};
+    int inputPipe[2] = {-1, -1};
+    if (capture && (::pipe2(outputPipe, O_CLOEXEC) != 0 || ::pipe2(inputPipe, O_CLOEXEC) != 0)) {
+        const int error = errno;
+        for (int fd : {outputPipe[0], outputPipe[1], inputPipe[0], inputPipe[1]})
+            if (fd >= 0) ::close(fd);
+        return error;
+    }
+    SpawnSetup setup;
+    if (capture) {
+        posix_spawn_file_actions_adddup2(&setup.actions, inputPipe[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&setup.actions, outputPipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&setup.actions, outputPipe[1], STDERR_FILENO);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, directory.c_str());
+
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    const int error = ::posix_spawnp(&pid_, args[0], &setup.actions, nullptr, args.data(), environ);
+    if (capture) {
+        ::close(outputPipe[1]);
+        ::close(inputPipe[0]);
+        output_ = outputPipe[0];
+        input_ = inputPipe[1];
+    }
+    if (error != 0) {
+        pid_ = -1;
+        CloseFd(output_);
+        CloseFd(input_);
+    }
+    return error;
+}
+
+ssize_t ChildProcess::ReadOutput(char* buffer, size_t size) {
+    if (output_ < 0) return 0;
+    ssize_t n;
+    while ((n = ::read(output_, buffer, size)) < 0 && errno == EINTR) {}
+    return n;
+}
+
+bool ChildProcess::WriteInput(uint8_t byte) {
+    if (input_ < 0) return false;
+    ssize_t n;
+    while ((n = ::write(input_, &byte, 1)) < 0 && errno == EINTR) {}
+    return n == 1;
+}
+
+void ChildProcess::Kill() {
+    if (pid_ > 0 && !reaped_) ::kill(pid_, SIGKILL);
+}
+
+int ChildProcess::WaitExit() {
+    if (pid_ <= 0) return -1;
+    if (reaped_) return exitCode_;
+    int status = 0;
+    pid_t result;
+    while ((result = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {}
+    reaped_ = true;
+    if (result < 0) return exitCode_ = -1;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitCode_;
+}
+
+}  // namespace platform

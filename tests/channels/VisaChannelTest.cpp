@@ -1,0 +1,73 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "RingChannel.h"
+#include "channels/ChannelResults.h"
+#include "channels/Visa.h"
+
+namespace calvex::test {
+namespace {
+
+int32_t SendText(TPortCommunication& channel, const std::string& text) {
+    return channel.Send(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+}
+
+std::string Text(const ReadOutcome& outcome) { return {outcome.bytes.begin(), outcome.bytes.end()}; }
+
+TEST(VisaChannel, WithoutTheLibraryTheOpenSaysSo) {
+    TVisa visa("libordwin-no-such-visa.so");
+    EXPECT_EQ(channel::kVisaMissing, visa.Open("FAKE::1::INSTR"));
+}
+
+TEST(VisaChannel, AnUnknownInstrumentDoesNotOpen) {
+    TVisa visa(FAKE_VISA_LIBRARY);
+    EXPECT_EQ(channel::kVisaOpenFailed, visa.Open("GPIB0::7::INSTR"));
+}
+
+struct DialogueCase {
+    const char* request;
+    const char* answer;
+};
+
+class VisaDialogue : public ::testing::TestWithParam<DialogueCase> {};
+
+// Trailing CR and LF are stripped, but a read of only a line end keeps it.
+TEST_P(VisaDialogue, AnswersComeBackWithoutTheirLineEnd) {
+    TVisa visa(FAKE_VISA_LIBRARY);
+    ASSERT_EQ(channel::kOk, visa.Open("FAKE::1::INSTR"));
+    ASSERT_EQ(channel::kOk, SendText(visa, GetParam().request));
+    const ReadOutcome answer = ReadFrom(visa, 1000, 256, 0);
+    EXPECT_EQ(channel::kOk, answer.result);
+    EXPECT_EQ(GetParam().answer, Text(answer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fake, VisaDialogue,
+                         ::testing::Values(DialogueCase{"*IDN?", "FAKE,METER,42,1.0"},
+                                           DialogueCase{"MEAS?", "+1.250E+00"}, DialogueCase{"EMPTY?", "\n"}));
+
+TEST(VisaChannel, ASilentInstrumentTimesOut) {
+    TVisa visa(FAKE_VISA_LIBRARY);
+    ASSERT_EQ(channel::kOk, visa.Open("FAKE::2::INSTR"));
+    ASSERT_EQ(channel::kOk, SendText(visa, "TRIGGER"));
+    const ReadOutcome silence = ReadFrom(visa, 30, 64, 0);
+    EXPECT_EQ(channel::kTimeout, silence.result);
+    EXPECT_TRUE(silence.bytes.empty());
+}
+
+TEST(VisaChannel, AbortEndsAReadWithoutLimitAndEveryLaterOne) {
+    TVisa visa(FAKE_VISA_LIBRARY);
+    ASSERT_EQ(channel::kOk, visa.Open("FAKE::3::INSTR"));
+    std::thread aborter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        visa.Abort();
+    });
+    EXPECT_EQ(channel::kAborted, ReadFrom(visa, 0, 64, 0).result);
+    aborter.join();
+    EXPECT_EQ(channel::kAborted, ReadFrom(visa, 0, 64, 0).result);
+}
+
+}  // namespace
+}  // namespace calvex::test
