@@ -17,14 +17,6 @@ namespace calvex {
 
 namespace {
 
-// Waits until `fd` shows `events` or the abort fd is set: true when ready.
-bool Ready(int fd, short events, int abortFd) {
-    pollfd p[2] = {{abortFd, POLLIN, 0}, {fd, events, 0}};
-    int r;
-    while ((r = ::poll(p, 2, -1)) < 0 && errno == EINTR) {}
-    return r > 0 && p[0].revents == 0 && (p[1].revents & events);
-}
-
 tcflag_t DataBits(int32_t bits) {
     switch (bits) {
     case 5: return CS5;
@@ -43,13 +35,6 @@ TComPort::~TComPort() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool TComPort::Pause(int ms) const {
-    pollfd p{AbortFd(), POLLIN, 0};
-    int r;
-    while ((r = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {}
-    return r == 0;
-}
-
 int32_t TComPort::Open(int32_t port, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
                        int32_t eolMode) {
     devicePath_ = SerialDevicePath("COM" + std::to_string(port));
@@ -59,7 +44,8 @@ int32_t TComPort::Open(int32_t port, int32_t baud, int32_t dataBits, int32_t par
             ::close(fd_);  // another user holds the port
             fd_ = -1;
         }
-        if (!Pause(kAttemptPauseMs)) return channel::kAborted;
+        // A pause that only the abort ends: nothing else is watched.
+        if (WaitFd(-1, 0, kAttemptPauseMs) == kAbortSeen) return channel::kAborted;
     }
     if (fd_ < 0 || !Configure(baud, dataBits, parity, stopBits)) return channel::kComOpenFailed;
     SetEolMode(eolMode);
@@ -93,7 +79,7 @@ bool TComPort::Configure(int32_t baud, int32_t dataBits, int32_t parity, int32_t
 // Ends when the device fails or goes away, on an abort or Close.
 void TComPort::Receive() {
     uint8_t chunk[256];
-    while (Ready(fd_, POLLIN, AbortFd())) {
+    while (WaitFd(fd_, POLLIN, -1) == kReady) {
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n > 0) PutBytes({chunk, static_cast<size_t>(n)});
         else if (n == 0 || (errno != EINTR && errno != EAGAIN)) return;
@@ -101,10 +87,7 @@ void TComPort::Receive() {
 }
 
 int32_t TComPort::Send(const uint8_t* data, int32_t length) {
-    FlushReceive();
-    const std::span<const uint8_t> eol = TransmitEol();
-    std::vector<uint8_t> bytes(data, data + (length > 0 ? length : 0));
-    bytes.insert(bytes.end(), eol.begin(), eol.end());
+    const std::vector<uint8_t> bytes = Outgoing(data, length);
     if (bytes.empty()) return channel::kOk;
     if (fd_ < 0) return channel::kComOpenFailed;
     size_t written = 0;
@@ -113,7 +96,7 @@ int32_t TComPort::Send(const uint8_t* data, int32_t length) {
         if (n > 0) written += static_cast<size_t>(n);
         else if (n < 0 && errno == EINTR) continue;
         else if (n < 0 && errno == EAGAIN) {
-            if (!Ready(fd_, POLLOUT, AbortFd())) return channel::kComWriteFailed;
+            if (WaitFd(fd_, POLLOUT, -1) != kReady) return channel::kComWriteFailed;
         } else {
             return channel::kComWriteFailed;
         }

@@ -29,8 +29,6 @@ public:
 
 private:
     bool Configure(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits);
-    // Waits `ms` unless aborted: false when aborted.
-    bool Pause(int ms) const;
     void Receive();
 
     std::string devicePath_;

@@ -1,6 +1,9 @@
 #include "channels/PortCommunication.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "channels/ChannelResults.h"
 #include "channels/EolMode.h"
@@ -124,6 +127,23 @@ int32_t TPortCommunication::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& c
     while (!RingEmpty() && IsEolByte(ring_[static_cast<size_t>(read_.load(std::memory_order_relaxed))])) TakeByte();
     count = n;
     return channel::kOk;
+}
+
+std::vector<uint8_t> TPortCommunication::Outgoing(const uint8_t* data, int32_t length) {
+    FlushReceive();
+    std::vector<uint8_t> bytes(data, data + (length > 0 ? length : 0));
+    bytes.insert(bytes.end(), txEol_, txEol_ + txEolCount_);
+    return bytes;
+}
+
+TPortCommunication::TFdWait TPortCommunication::WaitFd(int fd, short events, int timeoutMs) const {
+    pollfd p[2] = {{abortWake_.Fd(), POLLIN, 0}, {fd, events, 0}};
+    int r;
+    while ((r = ::poll(p, 2, timeoutMs)) < 0 && errno == EINTR) {}
+    if (r < 0) return kWaitFailed;
+    if (p[0].revents) return kAbortSeen;
+    if (r == 0) return kTimedOut;
+    return (p[1].revents & events) ? kReady : kWaitFailed;
 }
 
 void TPortCommunication::StartReceiver(std::string name, std::function<void()> body) {

@@ -70,10 +70,15 @@ public:
     bool PutByte(uint8_t byte);
 
 protected:
-    std::span<const uint8_t> TransmitEol() const { return {txEol_, static_cast<size_t>(txEolCount_)}; }
+    // What a Send writes: first drops unread input, then gives the data
+    // followed by the transmit end-of-line bytes.
+    std::vector<uint8_t> Outgoing(const uint8_t* data, int32_t length);
+    // Waits until `fd` shows `events`, at most `timeoutMs` (-1: no limit):
+    // kReady, kTimedOut, kAbortSeen (the channel was aborted or closed) or
+    // kWaitFailed.
+    enum TFdWait { kReady, kTimedOut, kAbortSeen, kWaitFailed };
+    TFdWait WaitFd(int fd, short events, int timeoutMs) const;
     bool Aborted() const { return aborted_.load(); }
-    // Readable once the channel is aborted or closed: fd waits watch it.
-    int AbortFd() const { return abortWake_.Fd(); }
     // Runs `body` on the receiver thread named `name`; when the body returns
     // (end of input, failure or stop) readers no longer wait for bytes.
     void StartReceiver(std::string name, std::function<void()> body);

@@ -15,17 +15,6 @@ namespace calvex {
 
 namespace {
 
-// Waits until `fd` shows `events` or the abort fd is set: 1 ready, 0 time-out,
-// -1 aborted, -2 failure.
-int WaitFor(int fd, short events, int abortFd, int timeoutMs) {
-    pollfd p[2] = {{abortFd, POLLIN, 0}, {fd, events, 0}};
-    int r;
-    while ((r = ::poll(p, 2, timeoutMs)) < 0 && errno == EINTR) {}
-    if (r < 0) return -2;
-    if (p[0].revents) return -1;
-    return r == 0 ? 0 : 1;
-}
-
 bool Resolve(const std::string& host, int32_t port, sockaddr_in& address) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -56,11 +45,11 @@ int32_t TTcp::Open(const std::string& host, int32_t port, int32_t eolMode) {
     if (socket_ < 0) return channel::kTcpNoSocket;
     if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS) return channel::kTcpConnectFailed;
-        const int ready = WaitFor(socket_, POLLOUT, AbortFd(), kConnectTimeoutMs);
-        if (ready == -1) return channel::kAborted;
+        const TFdWait ready = WaitFd(socket_, POLLOUT, kConnectTimeoutMs);
+        if (ready == kAbortSeen) return channel::kAborted;
         int failure = 0;
         socklen_t size = sizeof failure;
-        if (ready != 1 || ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &failure, &size) != 0 || failure != 0)
+        if (ready != kReady || ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &failure, &size) != 0 || failure != 0)
             return channel::kTcpConnectFailed;
     }
     const int on = 1;
@@ -73,7 +62,7 @@ int32_t TTcp::Open(const std::string& host, int32_t port, int32_t eolMode) {
 // Ends on the peer's end of stream, a failure, an abort or Close.
 void TTcp::Receive() {
     uint8_t chunk[256];
-    while (WaitFor(socket_, POLLIN, AbortFd(), -1) == 1) {
+    while (WaitFd(socket_, POLLIN, -1) == kReady) {
         const ssize_t n = ::recv(socket_, chunk, sizeof chunk, 0);
         if (n > 0) PutBytes({chunk, static_cast<size_t>(n)});
         else if (n == 0 || (errno != EINTR && errno != EAGAIN)) return;
@@ -81,10 +70,7 @@ void TTcp::Receive() {
 }
 
 int32_t TTcp::Send(const uint8_t* data, int32_t length) {
-    FlushReceive();
-    const std::span<const uint8_t> eol = TransmitEol();
-    std::vector<uint8_t> bytes(data, data + (length > 0 ? length : 0));
-    bytes.insert(bytes.end(), eol.begin(), eol.end());
+    const std::vector<uint8_t> bytes = Outgoing(data, length);
     if (bytes.empty()) return channel::kOk;
     if (socket_ < 0) return channel::kTcpSendFailed;
     size_t sent = 0;
@@ -94,7 +80,7 @@ int32_t TTcp::Send(const uint8_t* data, int32_t length) {
             sent += static_cast<size_t>(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A full send buffer waits for room, as long as the channel lives.
-            if (WaitFor(socket_, POLLOUT, AbortFd(), -1) != 1) return channel::kTcpSendFailed;
+            if (WaitFd(socket_, POLLOUT, -1) != kReady) return channel::kTcpSendFailed;
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {

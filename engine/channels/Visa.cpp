@@ -40,10 +40,7 @@ void TVisa::Abort() {
 }
 
 int32_t TVisa::Send(const uint8_t* data, int32_t length) {
-    FlushReceive();
-    const std::span<const uint8_t> eol = TransmitEol();
-    std::vector<uint8_t> bytes(data, data + (length > 0 ? length : 0));
-    bytes.insert(bytes.end(), eol.begin(), eol.end());
+    const std::vector<uint8_t> bytes = Outgoing(data, length);
     if (bytes.empty()) return channel::kOk;
     const visa::ViSession session = session_.load();
     dll_.viSetAttribute(session, visa::kAttrTimeoutValue, kWriteTimeoutMs);

@@ -17,9 +17,7 @@ public:
         for (uint8_t byte : bytes) PutByte(byte);
     }
     int32_t Send(const uint8_t* data, int32_t length) override {
-        FlushReceive();
-        sent.assign(data, data + length);
-        for (uint8_t byte : TransmitEol()) sent.push_back(byte);
+        sent = Outgoing(data, length);
         return 0;
     }
 
