@@ -12,14 +12,15 @@ TFdTransport::TFdTransport(int fd, bool isSocket) : fd_(fd), isSocket_(isSocket)
 
 TFdTransport::~TFdTransport() { close(fd_); }
 
-bool TFdTransport::WaitReady(short events, const WakeSignal& wake) const {
+TFdTransport::Readiness TFdTransport::WaitReady(short events, const WakeSignal& wake, int timeoutMs) const {
     pollfd p[2] = {{wake.Fd(), POLLIN, 0}, {fd_, events, 0}};
     for (;;) {
-        const int r = poll(p, 2, -1);
+        const int r = poll(p, 2, timeoutMs);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0 || p[0].revents) return false;
+        if (r < 0 || p[0].revents) return Readiness::Stopped;
         // Errors and hang-ups are left for the following read or write to report.
-        if (p[1].revents) return true;
+        if (p[1].revents) return Readiness::Ready;
+        if (r == 0) return Readiness::TimedOut;
     }
 }
 
@@ -34,7 +35,7 @@ bool TFdTransport::Write(const uint8_t* data, size_t size, const WakeSignal& wak
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitReady(POLLOUT, wake)) return false;
+            if (WaitReady(POLLOUT, wake) != Readiness::Ready) return false;
         } else {
             return false;
         }
@@ -43,8 +44,17 @@ bool TFdTransport::Write(const uint8_t* data, size_t size, const WakeSignal& wak
 }
 
 ReadResult TFdTransport::Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) {
+    return ReadWithin(buffer, capacity, count, wake, -1);
+}
+
+ReadResult TFdTransport::ReadWithin(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake,
+                                    int timeoutMs) {
     count = 0;
-    if (!WaitReady(POLLIN, wake)) return wake.IsSet() ? ReadResult::Woken : ReadResult::Failed;
+    switch (WaitReady(POLLIN, wake, timeoutMs)) {
+    case Readiness::Stopped: return wake.IsSet() ? ReadResult::Woken : ReadResult::Failed;
+    case Readiness::TimedOut: return ReadResult::Data;
+    case Readiness::Ready: break;
+    }
     ssize_t n;
     do {
         n = isSocket_ ? recv(fd_, buffer, capacity, 0) : read(fd_, buffer, capacity);

@@ -13,10 +13,14 @@ public:
 
     bool Write(const uint8_t* data, size_t size, const WakeSignal& wake) override;
     ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) override;
+    ReadResult ReadWithin(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake,
+                          int timeoutMs) override;
 
 private:
-    // Waits until the descriptor is ready for `events`; false when woken or failed.
-    bool WaitReady(short events, const WakeSignal& wake) const;
+    enum class Readiness { Ready, TimedOut, Stopped };
+    // Waits until the descriptor is ready for `events` (`timeoutMs` < 0: no
+    // limit); Stopped when woken or failed.
+    Readiness WaitReady(short events, const WakeSignal& wake, int timeoutMs = -1) const;
 
     int fd_;
     bool isSocket_;

@@ -29,6 +29,14 @@ public:
     // True when every byte went out; false on failure or when woken.
     virtual bool Write(const uint8_t* data, size_t size, const WakeSignal& wake) = 0;
     virtual ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) = 0;
+    // Read that gives up after `timeoutMs` with Data and count 0; it may
+    // also return empty earlier. Transports whose Read never blocks for
+    // long (the FTDI converter rests briefly between empty reads) keep
+    // this default; a descriptor that blocks until data bounds its wait.
+    virtual ReadResult ReadWithin(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake,
+                                  int timeoutMs) {
+        return Read(buffer, capacity, count, wake);
+    }
 };
 
 }  // namespace calvex

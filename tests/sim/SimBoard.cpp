@@ -48,8 +48,8 @@ void WriteAll(int fd, bool tcp, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-SimBoard::SimBoard(std::unique_ptr<SimModel> model, bool checksumMode)
-    : model_(std::move(model)), checksum_(checksumMode), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+SimBoard::SimBoard(std::unique_ptr<SimModel> model, bool checksumMode, size_t frameLimit)
+    : model_(std::move(model)), checksum_(checksumMode), frameLimit_(frameLimit), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     thread_ = std::thread(&SimBoard::Run, this);
 }
 
@@ -88,7 +88,7 @@ std::string SimBoard::OpenPty() {
         std::lock_guard<std::mutex> g(lock_);
         ptySlave_ = slave;
         ptyMaster_ = master;
-        endpoints_.push_back(std::make_unique<Endpoint>(Endpoint{nextEndpointId_++, master, false, Deframer(checksum_)}));
+        endpoints_.push_back(std::make_unique<Endpoint>(Endpoint{nextEndpointId_++, master, false, Deframer(checksum_, frameLimit_)}));
     }
     Wake();
     return path;
@@ -226,6 +226,20 @@ void SimBoard::CloseConnections() {
     changed_.wait_for(g, std::chrono::seconds(5), [&] { return CountTcpEndpoints() == 0; });
 }
 
+void SimBoard::StreamNoise(int ms) {
+    constexpr int kGapMs = 5;
+    // Lone start bytes: a reader hunting for two in a row never finds them.
+    const Bytes noise{0x0F, 0x55, 0x0F, 0xAA, 0x0F, 0x00, 0x0F, 0x04};
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        const auto now = Clock::now();
+        for (int at = 0; at < ms; at += kGapMs)
+            for (auto& e : endpoints_)
+                pending_.push_back({now + std::chrono::milliseconds(at), e->id, noise, noise.size(), 0});
+    }
+    Wake();
+}
+
 void SimBoard::SendPacket(const Bytes& payload) {
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -268,7 +282,7 @@ void SimBoard::Run() {
                 const int on = 1;
                 setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                 std::lock_guard<std::mutex> g(lock_);
-                endpoints_.push_back(std::make_unique<Endpoint>(Endpoint{nextEndpointId_++, client, true, Deframer(checksum_)}));
+                endpoints_.push_back(std::make_unique<Endpoint>(Endpoint{nextEndpointId_++, client, true, Deframer(checksum_, frameLimit_)}));
                 changed_.notify_all();
                 continue;
             }

@@ -33,7 +33,8 @@ public:
     // only packets whose bytes sum to 0, hands them to the model without
     // that byte and adds it to each reply. The link's frame itself carries
     // no checksum; without the mode the board sees the bytes as sent.
-    SimBoard(std::unique_ptr<SimModel> model, bool checksumMode);
+    // `frameLimit`: the longest frame content the board takes in.
+    SimBoard(std::unique_ptr<SimModel> model, bool checksumMode, size_t frameLimit = kBoardFrameLimit);
     explicit SimBoard(bool checksumMode = false) : SimBoard(std::make_unique<EchoModel>(), checksumMode) {}
     ~SimBoard();
     SimBoard(const SimBoard&) = delete;
@@ -72,6 +73,8 @@ public:
     void SetSilent(bool silent);
     // Bytes written just before the next reply.
     void GarbageBeforeNextReply(Bytes garbage);
+    // Streams bytes that never make a frame start to every endpoint for `ms`.
+    void StreamNoise(int ms);
     // Closes every TCP connection now.
     void CloseConnections();
 
@@ -96,6 +99,7 @@ private:
 
     std::unique_ptr<SimModel> model_;
     const bool checksum_;
+    const size_t frameLimit_;
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
     std::vector<std::unique_ptr<Endpoint>> endpoints_;

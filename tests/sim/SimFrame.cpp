@@ -6,7 +6,6 @@ namespace qtxsim {
 
 namespace {
 constexpr uint8_t kStart = 0x0F, kEnd = 0x04, kEscape = 0x05;
-constexpr size_t kBoardBuffer = 256;
 }  // namespace
 
 Bytes FrameContent(const Bytes& payload, bool checksum) {
@@ -46,7 +45,7 @@ void Deframer::Feed(const uint8_t* data, size_t size, std::vector<Bytes>& out) {
             } else if (!current_.empty() && std::accumulate(current_.begin(), current_.end(), 0u) % 256 == 0) {
                 out.emplace_back(current_.begin(), current_.end() - 1);
             }
-        } else if (state_ == State::Inside && current_.size() < kBoardBuffer) {
+        } else if (state_ == State::Inside && current_.size() < limit_) {
             current_.push_back(b);
         }
     }

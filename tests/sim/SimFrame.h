@@ -12,6 +12,9 @@ namespace qtxsim {
 
 using Bytes = std::vector<uint8_t>;
 
+// What a controller board keeps of one frame.
+inline constexpr size_t kBoardFrameLimit = 256;
+
 // The data of a frame: the payload, plus its checksum in checksum mode.
 Bytes FrameContent(const Bytes& payload, bool checksum);
 // Wraps already complete frame content (escapes, start, end).
@@ -21,7 +24,8 @@ inline Bytes MakeFrame(const Bytes& payload, bool checksum) { return WrapFrame(F
 // Collects frames from a byte stream given in chunks of any size.
 class Deframer {
 public:
-    explicit Deframer(bool checksum) : checksum_(checksum) {}
+    // Frames longer than `limit` bytes are cut there (and so fail their checksum).
+    explicit Deframer(bool checksum, size_t limit = kBoardFrameLimit) : checksum_(checksum), limit_(limit) {}
     // Appends the payloads completed by `data`: in checksum mode those whose
     // sum is 0, without their checksum byte.
     void Feed(const uint8_t* data, size_t size, std::vector<Bytes>& out);
@@ -29,6 +33,7 @@ public:
 private:
     enum class State { Outside, Inside };
     bool checksum_;
+    size_t limit_;
     State state_ = State::Outside;
     bool escapeNext_ = false;
     Bytes current_;

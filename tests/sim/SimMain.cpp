@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "BootTarget.h"
 #include "SimBoard.h"
 
 namespace {
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the simulator's thread starts
 
-    qtxsim::SimBoard board(std::move(handler), checksum);
+    const size_t frameLimit = model.rfind("boot", 0) == 0 ? qtxsim::kBootFrameLimit : qtxsim::kBoardFrameLimit;
+    qtxsim::SimBoard board(std::move(handler), checksum, frameLimit);
     board.SetObserver(PrintPacket);
     if (pty) {
         const std::string path = board.OpenPty();

@@ -1,0 +1,123 @@
+#include "DownloadRunner.h"
+
+#include <algorithm>
+
+#include "FirmwareStrings.h"
+#include "bootloader/Bootloader.h"
+
+namespace firmware {
+
+namespace {
+
+// Closes the session however the run ends.
+class Session {
+public:
+    explicit Session(int32_t handle) : handle_(handle) {}
+    ~Session() {
+        if (handle_ > 0) bootClose(handle_);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+private:
+    int32_t handle_;
+};
+
+DownloadResult Failure(std::string message) { return {DownloadStatus::Failed, std::move(message)}; }
+
+DownloadResult Failure(int text) { return Failure(FirmwareStrings().Text(text)); }
+
+}  // namespace
+
+int DownloadRunner::BlockBytes(int family) {
+    switch (family) {
+    case 16: return 8;
+    case 18: return 64;
+    default: return 256;  // 64 instructions in 4 bytes each
+    }
+}
+
+DownloadRunner::DownloadRunner(const FirmwareImage& image, DownloadOptions options)
+    : image_(image), options_(std::move(options)) {}
+
+void DownloadRunner::Report(const std::string& step, int block, int blocks) const {
+    if (progress_) progress_({step, block, blocks});
+}
+
+DownloadResult DownloadRunner::Run() {
+    if (Aborted()) return {DownloadStatus::Aborted, kAborted};
+    const int32_t handle = bootOpen(image_.family, options_.port.c_str(), options_.rate, options_.timeoutMs);
+    if (handle <= 0) return Failure(FirmwareStrings().Format(kTextCannotOpen, options_.port.c_str()));
+    Session session(handle);
+    DownloadResult result = Program(handle);
+    // An abort that came during the last exchange still wins.
+    return Aborted() ? DownloadResult{DownloadStatus::Aborted, kAborted} : result;
+}
+
+DownloadResult DownloadRunner::Program(int32_t handle) {
+    const DownloadResult aborted{DownloadStatus::Aborted, kAborted};
+    if (Aborted()) return aborted;
+    if (!bootEnterBootMode(handle)) return Failure(kTextCannotEnterBootMode);
+
+    if (Aborted()) return aborted;
+    TargetIdentity identity;
+    identity.deviceId = bootGetDeviceId(handle);
+    if (identity.deviceId == -1) return Failure(kTextCannotReadCpuId);
+    if (Aborted()) return aborted;
+    identity.hasBoardInfo = bootGetBoardInfo(handle, &identity.boardType, &identity.boardRevision) != 0;
+    if (check_)
+        if (std::string refusal = check_(identity); !refusal.empty()) return Failure(std::move(refusal));
+
+    if (Aborted()) return aborted;
+    Report(FirmwareStrings().Text(kTextErasing));
+    const int32_t erased = bootEraseFlash(handle, image_.programSize, image_.firstWritableAddress);
+    if (erased < 0) return Failure(FirmwareStrings().Format(kTextEraseFailed, erased));
+
+    if (DownloadResult written = WriteBlocks(handle); written.status != DownloadStatus::Succeeded) return written;
+    if (image_.lowestEepromAddress != -1) return Failure(kEepromNotImplemented);
+
+    if (image_.eepromSize > 0) {
+        if (Aborted()) return aborted;
+        // Marks the EEPROM's last byte erased; the firmware takes that as
+        // "settings not yet written".
+        std::vector<uint8_t> eeprom = image_.eeprom;
+        const size_t last = static_cast<size_t>(image_.eepromSize) - 1;
+        if (eeprom.size() <= last) eeprom.resize(last + 1, 0xFF);
+        eeprom[last] = 0xFF;
+        if (bootProgramEepromBlock(handle, image_.eepromSize - 1, eeprom.data(), 1) < 0)
+            return Failure(bootGetLastError(handle));
+    }
+
+    if (Aborted()) return aborted;
+    Report(FirmwareStrings().Text(kTextReset));
+    const int32_t reset = bootResetTarget(handle);
+    return {DownloadStatus::Succeeded, reset > 0 ? FirmwareStrings().Text(kTextOk) : bootGetLastError(handle)};
+}
+
+DownloadResult DownloadRunner::WriteBlocks(int32_t handle) {
+    int32_t start = image_.lowestProgramAddress;
+    if (options_.startAtFirstWritable) start = std::max(start, image_.firstWritableAddress);
+    const int32_t step = BlockBytes(image_.family);
+    // A start above the highest address leaves nothing to write.
+    const int blocks = start >= 0 && image_.highestProgramAddress >= start
+                           ? (image_.highestProgramAddress - start) / step + 1
+                           : 0;
+
+    // The library reads a whole block from each start: past the image's
+    // end it reads erased flash.
+    std::vector<uint8_t> padded = image_.program;
+    const size_t needed = static_cast<size_t>(start) + static_cast<size_t>(blocks) * static_cast<size_t>(step);
+    if (blocks > 0 && padded.size() < needed) padded.resize(needed, 0xFF);
+
+    const std::string text = FirmwareStrings().Text(kTextWritingProgram);
+    for (int i = 0; i < blocks; ++i) {
+        Report(text, i, blocks);
+        if (Aborted()) return {DownloadStatus::Aborted, kAborted};
+        if (bootProgramFlashBlock(handle, start + i * step, padded.data(), 1) < 0)
+            return Failure(bootGetLastError(handle));
+    }
+    Report(text, blocks, blocks);
+    return {DownloadStatus::Succeeded, ""};
+}
+
+}  // namespace firmware
