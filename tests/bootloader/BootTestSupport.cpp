@@ -3,10 +3,10 @@
 #include <stdlib.h>
 
 #include <deque>
-#include <fstream>
 #include <mutex>
 
 #include "bootloader/Bootloader.h"
+#include "link/SerialPortName.h"
 #include "link/TransportFactory.h"
 #include "platform/Settings.h"
 
@@ -115,7 +115,7 @@ PortSettings::PortSettings() {
 PortSettings::~PortSettings() { std::filesystem::remove_all(root_); }
 
 void PortSettings::MapCom(const std::string& name, const std::string& device) {
-    std::ofstream(root_ / "machine/Marnox/Ordwin.ini", std::ios::app) << "[Ports]\n" << name << "=" << device << "\n";
+    platform::Settings::Instance().Write(calvex::kPortsKeyPath, name, device);
 }
 
 }  // namespace boottest

@@ -43,7 +43,8 @@ private:
 // checksum included): the command code, then zeros.
 Bytes ReplyOfCount(uint8_t code, int count);
 
-// Settings roots in a fresh folder; COM names map as the test writes them.
+// Settings roots in a fresh folder; COM names map as the test writes them
+// (the last mapping of a name wins).
 class PortSettings {
 public:
     PortSettings();
