@@ -4,8 +4,8 @@
 // are refused with -1 before anything is sent.
 #include <exception>
 
-#include "bootloader/Bootloader.h"
 #include "SessionTable.h"
+#include "bootloader/Bootloader.h"
 
 namespace bootloader {
 
@@ -39,8 +39,7 @@ using bootloader::WithSession;
 
 extern "C" {
 
-int32_t bootOpenEx(int32_t family, const char* port, int32_t rate,
-                                                          int32_t timeoutMs, int32_t address) {
+int32_t bootOpenEx(int32_t family, const char* port, int32_t rate, int32_t timeoutMs, int32_t address) {
     try {
         std::shared_ptr<TPicBootLoader> session = bootloader::MakeBootLoader(family, address);
         if (!session || !port || !session->OpenPort(port, rate, timeoutMs)) return bootloader::kFailed;
@@ -50,16 +49,14 @@ int32_t bootOpenEx(int32_t family, const char* port, int32_t rate,
     }
 }
 
-int32_t bootOpen(int32_t family, const char* port, int32_t rate,
-                                                        int32_t timeoutMs) {
+int32_t bootOpen(int32_t family, const char* port, int32_t rate, int32_t timeoutMs) {
     return bootOpenEx(family, port, rate, timeoutMs, bootloader::kNoAddress);
 }
 
 void bootClose(int32_t handle) {
     try {
         bootloader::SessionTable::Instance().Remove(handle);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 int32_t bootEnterBootMode(int32_t handle) {
@@ -79,31 +76,27 @@ int32_t bootGetBoardInfo(int32_t handle, int32_t* first, int32_t* second) {
     return WithSession(handle, 0, [&](TPicBootLoader& s) { return s.GetBoardInfo(first, second) ? 1 : 0; });
 }
 
-int32_t bootEraseFlash(int32_t handle, int32_t endAddress,
-                                                              int32_t startAddress) {
+int32_t bootEraseFlash(int32_t handle, int32_t endAddress, int32_t startAddress) {
     return WithSession(handle, 0, [&](TPicBootLoader& s) {
         return endAddress < 0 || startAddress < 0 ? bootloader::kFailed : s.EraseFlash(endAddress, startAddress);
     });
 }
 
-int32_t bootProgramFlashBlock(int32_t handle, int32_t address,
-                                                                     const uint8_t* image, int32_t blocks) {
+int32_t bootProgramFlashBlock(int32_t handle, int32_t address, const uint8_t* image, int32_t blocks) {
     return WithSession(handle, 0, [&](TPicBootLoader& s) {
         return bootloader::ValidBlock(address, image, blocks) ? s.ProgramFlashBlock(address, image, blocks)
                                                               : bootloader::kFailed;
     });
 }
 
-int32_t bootProgramConfigBlock(int32_t handle, int32_t offset,
-                                                                      const uint8_t* data, int32_t count) {
+int32_t bootProgramConfigBlock(int32_t handle, int32_t offset, const uint8_t* data, int32_t count) {
     return WithSession(handle, 0, [&](TPicBootLoader& s) {
         return bootloader::ValidBlock(offset, data, count) ? s.ProgramConfigBlock(offset, data, count)
                                                            : bootloader::kFailed;
     });
 }
 
-int32_t bootProgramEepromBlock(int32_t handle, int32_t address,
-                                                                      const uint8_t* data, int32_t count) {
+int32_t bootProgramEepromBlock(int32_t handle, int32_t address, const uint8_t* data, int32_t count) {
     return WithSession(handle, 0, [&](TPicBootLoader& s) {
         return bootloader::ValidBlock(address, data, count) ? s.ProgramEepromBlock(address, data, count)
                                                             : bootloader::kFailed;

@@ -99,9 +99,8 @@ DownloadResult DownloadRunner::WriteBlocks(int32_t handle) {
     if (options_.startAtFirstWritable) start = std::max(start, image_.firstWritableAddress);
     const int32_t step = BlockBytes(image_.family);
     // A start above the highest address leaves nothing to write.
-    const int blocks = start >= 0 && image_.highestProgramAddress >= start
-                           ? (image_.highestProgramAddress - start) / step + 1
-                           : 0;
+    const int blocks =
+        start >= 0 && image_.highestProgramAddress >= start ? (image_.highestProgramAddress - start) / step + 1 : 0;
 
     // The library reads a whole block from each start: past the image's
     // end it reads erased flash.

@@ -16,7 +16,7 @@
 namespace firmware {
 
 struct DownloadOptions {
-    std::string port;  // "COMn", "VEL<serial number>" or a TCP host
+    std::string port;      // "COMn", "VEL<serial number>" or a TCP host
     int32_t rate = 76800;  // baud rate, or the TCP port
     int32_t timeoutMs = 1000;
     // Heads whose bootloader sits low in flash: writing starts no lower

@@ -8,14 +8,14 @@
 namespace firmware {
 
 struct FirmwareImage {
-    int32_t family = 0;                 // target family of the bootloader
-    int32_t programSize = 0;            // hex-file byte addresses
-    int32_t eepromSize = 0;             // bytes, 0 without EEPROM
+    int32_t family = 0;       // target family of the bootloader
+    int32_t programSize = 0;  // hex-file byte addresses
+    int32_t eepromSize = 0;   // bytes, 0 without EEPROM
     int32_t firstWritableAddress = 0;
     int32_t lowestProgramAddress = -1;  // -1: the file holds no program data
     int32_t highestProgramAddress = 0;
-    int32_t lowestEepromAddress = -1;   // -1: the file holds no EEPROM data
-    std::vector<uint8_t> program;       // by hex-file byte address
+    int32_t lowestEepromAddress = -1;  // -1: the file holds no EEPROM data
+    std::vector<uint8_t> program;      // by hex-file byte address
     std::vector<uint8_t> eeprom;
 };
 

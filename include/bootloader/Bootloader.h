@@ -25,5 +25,4 @@ BOOT_API int32_t bootProgramConfigBlock(int32_t handle, int32_t offset, const ui
 BOOT_API int32_t bootProgramEepromBlock(int32_t handle, int32_t address, const uint8_t* data, int32_t count);
 BOOT_API int32_t bootResetTarget(int32_t handle);
 BOOT_API const char* bootGetLastError(int32_t handle);
-
 }

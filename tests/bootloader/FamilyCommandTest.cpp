@@ -50,9 +50,7 @@ TEST_F(Family, EraseStopsAtTheFirstFailure) {
 }
 
 TEST_F(Family, ShortRangesEraseNothing) {
-    const struct {
-        int family, end, start;
-    } cases[] = {{18, 0x0800 + 63, 0x0800}, {18, 0x0700, 0x0800}, {24, 2047, 0}};
+    const struct { int family, end, start; } cases[] = {{18, 0x0800 + 63, 0x0800}, {18, 0x0700, 0x0800}, {24, 2047, 0}};
     for (const auto& c : cases) {
         Open(c.family);
         EXPECT_EQ(bootEraseFlash(handle, c.end, c.start), 0);
@@ -89,9 +87,7 @@ TEST_F(Family, ErasedBlocksAreSkippedWhereTheFamilySkipsThem) {
         int result;
         size_t sent;
     } cases[] = {
-        {24, sixteen, 0, 0},
-        {18, Image(64, 0xFF), 0, 0},
-        {16, Image(8, 0xFF), 2, 1},  // family 16 sends every block
+        {24, sixteen, 0, 0}, {18, Image(64, 0xFF), 0, 0}, {16, Image(8, 0xFF), 2, 1},  // family 16 sends every block
     };
     for (const auto& c : cases) {
         target.Clear();

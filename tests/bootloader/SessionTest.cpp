@@ -29,7 +29,9 @@ qtxsim::BootTargetSetup InBootMode(qtxsim::BootTargetSetup setup, int address = 
 // A simulated target; `target` stays valid while the board lives.
 struct SimTarget {
     explicit SimTarget(qtxsim::BootTargetSetup setup)
-        : model(new BootTarget(setup)), target(*model), board(std::unique_ptr<qtxsim::SimModel>(model), true, qtxsim::kBootFrameLimit) {}
+        : model(new BootTarget(setup)),
+          target(*model),
+          board(std::unique_ptr<qtxsim::SimModel>(model), true, qtxsim::kBootFrameLimit) {}
     BootTarget* model;
     BootTarget& target;
     SimBoard board;
@@ -93,7 +95,11 @@ TEST_F(OverPty, ReplyFaultsTheExchangeRidesOut) {
         size_t sends;
     } cases[] = {
         {"bad checksum once", [](SimTarget& s) { s.board.CorruptReplies(1); }, 2},
-        {"frame broken off, then whole", [](SimTarget& s) { s.board.GarbageBeforeNextReply({0x0F, 0x0F, 0x00, 0x02}); }, 1},
+        {"frame broken off, then whole",
+         [](SimTarget& s) {
+             s.board.GarbageBeforeNextReply({0x0F, 0x0F, 0x00, 0x02});
+         },
+         1},
         {"reply later than the time-out", [](SimTarget& s) { s.board.DelayReplies(1, kTimeoutMs + 100); }, 2},
         {"reply split into single bytes", [](SimTarget& s) { s.board.SplitReplies(1, 1, 5); }, 1},
         {"reply from another address", [](SimTarget& s) { s.target.ReplyFromAddress(0x22, 1); }, 2},

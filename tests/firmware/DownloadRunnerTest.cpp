@@ -22,7 +22,9 @@ namespace {
 
 struct SimTarget {
     explicit SimTarget(qtxsim::BootTargetSetup setup)
-        : model(new BootTarget(setup)), target(*model), board(std::unique_ptr<qtxsim::SimModel>(model), true, qtxsim::kBootFrameLimit) {}
+        : model(new BootTarget(setup)),
+          target(*model),
+          board(std::unique_ptr<qtxsim::SimModel>(model), true, qtxsim::kBootFrameLimit) {}
     BootTarget* model;
     BootTarget& target;
     qtxsim::SimBoard board;
@@ -112,7 +114,8 @@ TEST(DownloadRunner, EightBitHeadGetsItsEepromMarker) {
     const auto result = runner.Run();
     EXPECT_EQ(result.status, DownloadStatus::Succeeded);
     const Bytes flash = sim.target.Flash();
-    EXPECT_EQ(Bytes(flash.begin() + 0x820, flash.begin() + 0x8A0), Bytes(image.program.begin() + 0x820, image.program.begin() + 0x8A0));
+    EXPECT_EQ(Bytes(flash.begin() + 0x820, flash.begin() + 0x8A0),
+              Bytes(image.program.begin() + 0x820, image.program.begin() + 0x8A0));
     EXPECT_EQ(sim.target.Eeprom()[255], 0xFF);
     // The 8-bit reset is not answered: the run may end before the target reads it.
     EXPECT_TRUE(testprocess::Eventually([&] { return sim.target.Resets() == 1; }, 2000));

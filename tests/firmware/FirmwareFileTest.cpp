@@ -1,9 +1,9 @@
 // Firmware files through the loader, the runner and the command-line tool:
 // plain and enciphered files of the fixture's rows.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +31,9 @@ const std::string kFiller = "mnbvcxzlkjhgfdsapoiuytrewq012345";
 
 struct SimTarget {
     explicit SimTarget(qtxsim::BootTargetSetup setup)
-        : model(new BootTarget(setup)), target(*model), board(std::unique_ptr<qtxsim::SimModel>(model), true, qtxsim::kBootFrameLimit) {}
+        : model(new BootTarget(setup)),
+          target(*model),
+          board(std::unique_ptr<qtxsim::SimModel>(model), true, qtxsim::kBootFrameLimit) {}
     BootTarget* model;
     BootTarget& target;
     qtxsim::SimBoard board;
@@ -107,7 +109,8 @@ TEST(FirmwareFile, LoadFailuresHaveTheScreensTexts) {
          "Invalid address in hex file"},
         {"no end record", "PIC18F4520", folder.Write("open.hex", HexData(0, {1, 2})), "No EOF record in hex file"},
         {"bad line", "PIC18F4520", folder.Write("bad.hex", ":0100000001FF\n" + HexEnd()), "The hex file is corrupt"},
-        {"unknown device", "PIC99X1", folder.Write("any.hex", HexEnd()), "Unknown device/partnumber.\nPlease contact Marnox support."},
+        {"unknown device", "PIC99X1", folder.Write("any.hex", HexEnd()),
+         "Unknown device/partnumber.\nPlease contact Marnox support."},
     };
     for (const auto& c : cases) {
         const auto loaded = firmware::LoadFirmware(c.device, c.path, u"", kFiller);
@@ -152,8 +155,8 @@ protected:
 TEST_F(Tool, ProgramsAPlainFileAndPrintsProgress) {
     SimTarget sim(qtxsim::Pic24HJ256GP610ATarget());
     const std::string path = folder.Write("fw.hex", SixteenBitHex());
-    const pid_t pid = Start({"--device", "PIC24HJ256GP610A", "--port", "127.0.0.1", "--rate",
-                             std::to_string(sim.board.ListenTcp()), path});
+    const pid_t pid = Start(
+        {"--device", "PIC24HJ256GP610A", "--port", "127.0.0.1", "--rate", std::to_string(sim.board.ListenTcp()), path});
     EXPECT_EQ(ExitCode(pid), 0);
     const std::string out = Output();
     EXPECT_NE(out.find("device id 0xFF, board type 9, revision 3"), std::string::npos) << out;

@@ -33,7 +33,8 @@ uint16_t Crc(const uint8_t* data, size_t n) {
     uint16_t crc = 0;
     for (size_t i = 0; i < n; ++i) {
         crc ^= static_cast<uint16_t>(data[i] << 8);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
     }
     return crc;
 }
@@ -180,9 +181,7 @@ Bytes BootTarget::Answer8Bit(const Bytes& c) {
         const uint8_t devid2 = static_cast<uint8_t>(setup_.deviceId >> 3);
         return {0x06, 0x02, c[2], c[3], c[4], devid1, devid2};
     }
-    case 0x03:
-        Erase(address, count * kEraseBlock8);
-        return {0x03};
+    case 0x03: Erase(address, count * kEraseBlock8); return {0x03};
     case 0x02: {
         const size_t block = setup_.family == 18 ? 64 : 8;
         const size_t at = setup_.family == 18 ? address : address * 2;
@@ -199,7 +198,8 @@ Bytes BootTarget::Answer8Bit(const Bytes& c) {
     }
     case 0x05: {
         if (dataBytes != count || address + count > eeprom_.size()) return {};
-        std::copy(c.begin() + 5, c.begin() + 5 + static_cast<long>(count), eeprom_.begin() + static_cast<long>(address));
+        std::copy(c.begin() + 5, c.begin() + 5 + static_cast<long>(count),
+                  eeprom_.begin() + static_cast<long>(address));
         return {0x05};
     }
     default: return {};
@@ -225,9 +225,7 @@ Bytes BootTarget::Answer16Bit(const Bytes& c) {
     case 0x06:
         if (wordAddress != kDeviceIdAddress16) return {};
         return {0x06, static_cast<uint8_t>(setup_.deviceId), static_cast<uint8_t>(setup_.deviceId >> 8), 0, 0};
-    case 0x03:
-        Erase(size_t{wordAddress} * 2, count * kErasePageWords16 * 2);
-        return {0x03};
+    case 0x03: Erase(size_t{wordAddress} * 2, count * kErasePageWords16 * 2); return {0x03};
     case 0x02: {
         if (dataBytes != count * 192) return {};
         if (writesBeforeSilence_ > 0) --writesBeforeSilence_;

@@ -20,12 +20,12 @@ namespace qtxsim {
 inline constexpr size_t kBootFrameLimit = 1 + 7 + 255 * 192 + 1;
 
 struct BootTargetSetup {
-    int family = 24;          // 16, 18, 24 (also 25, 30, 33) or 32
-    int address = -1;         // address byte of every frame; -1 none
+    int family = 24;   // 16, 18, 24 (also 25, 30, 33) or 32
+    int address = -1;  // address byte of every frame; -1 none
     uint16_t deviceId = 0;
-    uint8_t boardType = 0;    // board information of the 16-bit family
+    uint8_t boardType = 0;  // board information of the 16-bit family
     uint8_t boardRevision = 0;
-    size_t flashBytes = 0;    // by hex-file byte address
+    size_t flashBytes = 0;  // by hex-file byte address
     size_t eepromBytes = 0;
     bool inBootMode = false;  // as if the enter-boot frames had come
 };

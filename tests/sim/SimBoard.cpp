@@ -49,7 +49,10 @@ void WriteAll(int fd, bool tcp, const uint8_t* data, size_t size) {
 }  // namespace
 
 SimBoard::SimBoard(std::unique_ptr<SimModel> model, bool checksumMode, size_t frameLimit)
-    : model_(std::move(model)), checksum_(checksumMode), frameLimit_(frameLimit), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    : model_(std::move(model)),
+      checksum_(checksumMode),
+      frameLimit_(frameLimit),
+      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     thread_ = std::thread(&SimBoard::Run, this);
 }
 
@@ -88,7 +91,8 @@ std::string SimBoard::OpenPty() {
         std::lock_guard<std::mutex> g(lock_);
         ptySlave_ = slave;
         ptyMaster_ = master;
-        endpoints_.push_back(std::make_unique<Endpoint>(Endpoint{nextEndpointId_++, master, false, Deframer(checksum_, frameLimit_)}));
+        endpoints_.push_back(
+            std::make_unique<Endpoint>(Endpoint{nextEndpointId_++, master, false, Deframer(checksum_, frameLimit_)}));
     }
     Wake();
     return path;
@@ -282,7 +286,8 @@ void SimBoard::Run() {
                 const int on = 1;
                 setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                 std::lock_guard<std::mutex> g(lock_);
-                endpoints_.push_back(std::make_unique<Endpoint>(Endpoint{nextEndpointId_++, client, true, Deframer(checksum_, frameLimit_)}));
+                endpoints_.push_back(std::make_unique<Endpoint>(
+                    Endpoint{nextEndpointId_++, client, true, Deframer(checksum_, frameLimit_)}));
                 changed_.notify_all();
                 continue;
             }

@@ -31,14 +31,22 @@ bool Parse(int argc, char** argv, Arguments& a) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--device" && hasValue) a.device = argv[++i];
-        else if (arg == "--port" && hasValue) a.options.port = argv[++i];
-        else if (arg == "--rate" && hasValue) a.options.rate = std::atoi(argv[++i]);
-        else if (arg == "--timeout" && hasValue) a.options.timeoutMs = std::atoi(argv[++i]);
-        else if (arg == "--key" && hasValue) a.key = argv[++i];
-        else if (arg == "--start-at-first-writable") a.options.startAtFirstWritable = true;
-        else if (!arg.empty() && arg[0] != '-' && a.file.empty()) a.file = arg;
-        else return false;
+        if (arg == "--device" && hasValue)
+            a.device = argv[++i];
+        else if (arg == "--port" && hasValue)
+            a.options.port = argv[++i];
+        else if (arg == "--rate" && hasValue)
+            a.options.rate = std::atoi(argv[++i]);
+        else if (arg == "--timeout" && hasValue)
+            a.options.timeoutMs = std::atoi(argv[++i]);
+        else if (arg == "--key" && hasValue)
+            a.key = argv[++i];
+        else if (arg == "--start-at-first-writable")
+            a.options.startAtFirstWritable = true;
+        else if (!arg.empty() && arg[0] != '-' && a.file.empty())
+            a.file = arg;
+        else
+            return false;
     }
     return !a.device.empty() && !a.options.port.empty() && !a.file.empty();
 }
@@ -65,8 +73,7 @@ public:
         signals_ = signalfd(-1, &stop, SFD_CLOEXEC);
         thread_ = std::thread([this, &runner] {
             pollfd p[2] = {{signals_, POLLIN, 0}, {done_, POLLIN, 0}};
-            while (poll(p, 2, -1) < 0) {
-            }
+            while (poll(p, 2, -1) < 0) {}
             if (p[0].revents) {
                 std::fprintf(stderr, "aborting...\n");
                 runner.Abort();
