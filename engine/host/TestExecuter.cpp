@@ -274,11 +274,15 @@ void TTestExecuter::WndProc(VelWindowMessage* message) {
     case VelRequestHideMessage:
         if (interpreter_) interpreter_->HandleRequest(static_cast<int>(message->lParam));
         break;
-    case VelRequestAbortBoard:
+    case VelRequestAbortBoard: {
+        // Under the run lock: the worker cannot take the next run between
+        // the check and the aborts, so a stale notice never reaches it.
+        std::lock_guard lock(runLock_);
         if (noticeRun_.load() != runNumber_.load()) break;
         if (hardware_) hardware_->Abort(true);
         if (interpreter_) interpreter_->Abort();
         break;
+    }
     case VelRequestErrorBox: ShowErrorBoxes(); break;
     case VelRequestDebugNotice: {
         std::unique_lock lock(debugLock_);

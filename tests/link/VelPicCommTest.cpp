@@ -67,10 +67,10 @@ TEST_F(ProgrammerChannel, SilentBoardIsAskedTriesTimesOneTimeOutApart) {
     ASSERT_TRUE(board.WaitForPackets(3, 1000));
     const auto sent = board.Received();
     ASSERT_EQ(sent.size(), 3u);
-    // Receive stamps jitter under a loaded machine; half a time-out apart still
-    // tells retries that wait from retries sent back to back.
+    // A late receive stamp only moves a packet later, so each try is bounded
+    // from the start: try i cannot go out before i whole time-outs have passed.
     for (size_t i = 1; i < sent.size(); ++i)
-        EXPECT_GE(sent[i].time - sent[i - 1].time, std::chrono::milliseconds(kTimeoutMs / 2));
+        EXPECT_GE(sent[i].time - start, std::chrono::milliseconds(i * kTimeoutMs));
 }
 
 TEST_F(ProgrammerChannel, DroppedReplyIsAnsweredOnTheNextTry) {
