@@ -301,7 +301,7 @@ ThwError_t TQtxDriver::WriteVref(uint32_t mv, int32_t board) { return QueueFacto
 
 void TQtxDriver::OnLinkPacket(const uint8_t* packet, int32_t length) {
     if (packet == nullptr || length <= 0) return;
-    if (replyCredit_.load() < kCreditCap) replyCredit_.fetch_add(kCreditPerPacket);
+    if (replyCredit_.load() < creditCap_.load()) replyCredit_.fetch_add(kCreditPerPacket);
     if (packet[0] > kLastProgrammerLetter) {
         DispatchReply(packet, length);
     } else if (programmer_) {
@@ -382,6 +382,10 @@ void TQtxDriver::ApplyBoardStatus(const TBoardStatus& board) {
 
 void TQtxDriver::NotifyStatus(int32_t status) {
     ResetBoard();
+    ReportStatusChange(status);
+}
+
+void TQtxDriver::ReportStatusChange(int32_t status) {
     if (callbacks_ && callbacks_->statusChanged) callbacks_->statusChanged(status, callbacks_->context);
 }
 
@@ -404,7 +408,7 @@ void TQtxDriver::NotifyUsbVoltageLow(int32_t fixtureCardType) {
 
 void TQtxDriver::NotifyCanError(int32_t channel, int32_t errorBits) {
     if (callbacks_ && callbacks_->canError) callbacks_->canError(channel, errorBits, callbacks_->context);
-    if (channel == 1) canStatus_.fetch_or(errorBits);
+    if (channel == 1) AddCanStatus(errorBits);
 }
 
 void TQtxDriver::LogLine(std::u16string_view text, int32_t kind, int32_t value) {
@@ -422,9 +426,15 @@ void TQtxDriver::ReportProgress(std::u16string_view text, int32_t value, bool cl
 
 void TQtxDriver::ReportStatusRecord(bool linkAlive) {
     if (!callbacks_ || !callbacks_->statusRecord) return;
-    const std::u16string name = GetBoardName();
-    callbacks_->statusRecord(linkAlive, statusValue_.load(), boardDetect_.load(), coverState_.load(), name,
-                             serialNumber_.load(), firmwareVersion_.load(), callbacks_->context);
+    ReportStatusRecord(linkAlive, statusValue_.load(), boardDetect_.load(), coverState_.load(), GetBoardName(),
+                       serialNumber_.load(), firmwareVersion_.load());
+}
+
+void TQtxDriver::ReportStatusRecord(bool linkAlive, int32_t status, bool placed, int32_t cover,
+                                    std::u16string_view name, int32_t serialNumber, int32_t firmwareVersion) {
+    if (callbacks_ && callbacks_->statusRecord)
+        callbacks_->statusRecord(linkAlive, status, placed, cover, name, serialNumber, firmwareVersion,
+                                 callbacks_->context);
 }
 
 void TQtxDriver::NotifyCoverState(int32_t state) {

@@ -277,6 +277,9 @@ protected:
     TWaitOutcome WaitSwitchAck(uint32_t ms) { return AwaitResponse(TResponse::SwitchAck, ms); }
     // Report waits arm and wait in one go: the report is not requested.
     TWaitOutcome WaitReport(TResponse kind, uint32_t timeoutMs);
+    // True from the queueing of a command awaited as `kind` until its
+    // acknowledgement comes or a wait for it ends.
+    bool ResponsePending(TResponse kind) const { return !slots_[SlotOf(kind)].answered.load(); }
 
     // The models' reply handlers: an acknowledgement of `sequence`.
     void AcknowledgeSequence(uint8_t sequence);
@@ -295,15 +298,30 @@ protected:
     ThwError_t PutUartRx(int32_t channel, const uint8_t* bytes, size_t count);
     ThwError_t PutRs485Rx(int32_t channel, const uint8_t* bytes, size_t count);
     ThwError_t PutCanRx(int32_t channel, uint32_t identifier, const uint8_t* data, size_t length);
+    // Reads of UART receive ring `ring` and of the RS485 ring for a model
+    // whose script channel numbers differ from the rings': the end-of-line
+    // settings of `channel` apply.
+    ThwError_t ReadUartRing(int32_t ring, int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count,
+                            int32_t size);
+    ThwError_t ReadRs485Ring(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size);
+    // The most reply credit the link can build up (kCreditCap unless set).
+    void SetReplyCreditCap(int32_t cap) { creditCap_.store(cap); }
 
     // ---- Host callback invokers ----
+    // Resets the board, then reports the status value (callback 0).
     void NotifyStatus(int32_t status);
+    // Reports the status value only.
+    void ReportStatusChange(int32_t status);
     void NotifyBoardDetect(bool placed);
     void NotifyFirmwareInfo(int32_t boardType, int32_t hardwareVersion, int32_t firmwareVersion);
     void NotifySupplyOverload(int32_t supply, int32_t milliamperes);
     void NotifyUsbVoltageLow(int32_t fixtureCardType);
     void NotifyCanError(int32_t channel, int32_t errorBits);
+    // Adds to the status GetCanStatus answers for CAN queue 1.
+    void AddCanStatus(int32_t errorBits) { canStatus_.fetch_or(errorBits); }
     void ReportStatusRecord(bool linkAlive);
+    void ReportStatusRecord(bool linkAlive, int32_t status, bool placed, int32_t cover, std::u16string_view name,
+                            int32_t serialNumber, int32_t firmwareVersion);
     void NotifyCoverState(int32_t state);
     std::u16string GetHostHexFile(int32_t port);
     int32_t GetHostValue();
@@ -382,6 +400,7 @@ private:
     std::atomic<bool> programmingBusy_{false};
     std::atomic<bool> linkAlive_{false};
     std::atomic<int32_t> replyCredit_{0};
+    std::atomic<int32_t> creditCap_{kCreditCap};
     std::atomic<int32_t> shortPackets_{0};
 
     // The worker clears and programs (StoreHexFile), velGetHexFile reads on

@@ -49,18 +49,27 @@ ThwError_t TQtxDriver::PutCanRx(int32_t channel, uint32_t identifier, const uint
 }
 
 ThwError_t TQtxDriver::UartRead(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size) {
-    TReceiveRing* ring = UartRing(channel);
-    if (ring == nullptr) return kHwBadChannel;
-    return ReadRing(*ring, abort_,
+    return ReadUartRing(channel, channel, timeoutMs, buffer, count, size);
+}
+
+ThwError_t TQtxDriver::ReadUartRing(int32_t ring, int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count,
+                                    int32_t size) {
+    TReceiveRing* uart = UartRing(ring);
+    if (uart == nullptr) return kHwBadChannel;
+    return ReadRing(*uart, abort_,
                     {.timeoutMs = TimeoutOf(timeoutMs), .buffer = buffer, .count = count, .size = size,
                      .hasEolMode = GetUartEolMode(channel) != 0,
                      .isEol = [this, channel](uint8_t b) { return UartIsEolByte(channel, b); }});
 }
 
 ThwError_t TQtxDriver::Rs485Read(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size) {
-    TReceiveRing* ring = OnlyChannel(rs485Ring_, channel);
-    if (ring == nullptr) return kHwBadChannel;
-    return ReadRing(*ring, abort_,
+    if (channel != 1) return kHwBadChannel;
+    return ReadRs485Ring(channel, timeoutMs, buffer, count, size);
+}
+
+ThwError_t TQtxDriver::ReadRs485Ring(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count,
+                                     int32_t size) {
+    return ReadRing(rs485Ring_, abort_,
                     {.timeoutMs = TimeoutOf(timeoutMs), .buffer = buffer, .count = count, .size = size,
                      .hasEolMode = GetRs485EolMode(channel) != 0,
                      .isEol = [this, channel](uint8_t b) { return Rs485IsEolByte(channel, b); }});

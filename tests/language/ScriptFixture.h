@@ -95,7 +95,7 @@ protected:
 
     HostRecorder recorder;
     GuiThreadHost host{LinkedApi()};
-    TesterConfigEntry configuration[2] = {};
+    TesterConfigEntry configuration[4] = {};
     std::filesystem::path folder;
     VelHandle handle = nullptr;
 };

@@ -1,0 +1,324 @@
+// The operations and the poll of the QTX50 driver.
+#include "qtx50/Qtx50.h"
+
+#include "base/CommandPacket.h"
+#include "base/ExtensionBytes.h"
+
+namespace calvex {
+
+using namespace qtx50;
+
+namespace {
+
+constexpr int32_t kGroupBits[kGroups] = {4, 4, 4, 4, 8};
+constexpr int32_t kFirstExtensionGroup = kGroups + 1;
+constexpr int32_t kFirstExtensionInput = TQtx50::kDigitalInputs + 1;
+
+bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+bool FitsField(int32_t value) { return InRange(value, 0, TQtx50::kMaxFieldValue); }
+
+// The cycle: status request, serial-field data (or the outputs at once),
+// outputs, extension outputs (or a pause), pause.
+enum Step { kStatusStep = 0, kSerialFieldStep, kOutputStep, kExtensionStep };
+// After a pending packet the next poll is quiet and the one after it asks
+// for the status.
+constexpr int kAfterPending = kExtensionStep;
+
+}  // namespace
+
+TQtx50::TQtx50(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board)
+    : TQtxDriver(callbacks, board, false, false),
+      ack_(false, false),
+      abort_(platform::NamedEvent("ABORT", false, false)) {
+    SetBoardType(kBoardType);
+    for (int g = 1; g <= kGroups; ++g) groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(g, kGroupBits[g - 1]));
+    if (board != nullptr) OpenUsbLink(board->address, kBaud);
+}
+
+TQtx50::~TQtx50() { CloseLink(); }
+
+// ---- Acknowledgements ----
+
+void TQtx50::MarkPending(Pending kind) {
+    std::lock_guard<std::mutex> g(lock_);
+    ack_.Reset();
+    pending_[kind] = true;
+}
+
+ThwError_t TQtx50::AwaitAck() {
+    abort_.Reset();
+    switch (platform::Event::WaitAny({&ack_, &abort_}, kAckTimeoutMs)) {
+        case 0: return kHwOk;
+        case 1: return kHwAborted;
+        default: return kHwNoReply;
+    }
+}
+
+ThwError_t TQtx50::MarkAndMaybeWait(Pending kind, bool wait) {
+    MarkPending(kind);
+    return wait ? AwaitAck() : kHwOk;
+}
+
+// ---- Operations ----
+
+ThwError_t TQtx50::ResetBoard() {
+    // The output packet is built from the groups, so it follows them.
+    for (auto& group : groups_) group->SetAll(0);
+    for (int channel = 1; channel <= kAnalogOutputs; ++channel) SetAnalog(channel, 0, false);
+    for (int supply = 1; supply <= kSupplies; ++supply) SetSupply(supply, false, true);
+    UartFlush(1);
+    return kHwOk;
+}
+
+ThwError_t TQtx50::ConfigSupply(int32_t supply, int32_t mv, int32_t, bool) {
+    if (!InRange(supply, 1, kSupplies)) return kHwBadChannel;
+    if (!FitsField(mv)) return kHwBadValue;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        supplyMv_[static_cast<size_t>(supply - 1)] = static_cast<uint16_t>(mv);
+    }
+    MarkPending(kSupplyPending);
+    return kHwOk;
+}
+
+ThwError_t TQtx50::ConfigDigitalGroup(int32_t group, int32_t mv, bool) {
+    if (!InRange(group, 1, kVoltageGroups)) return kHwBadChannel;
+    if (!FitsField(mv)) return kHwBadValue;
+    Group(group).SetVoltage(mv);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        groupMv_[static_cast<size_t>(group - 1)] = static_cast<uint16_t>(mv);
+    }
+    MarkPending(kGroupPending);
+    return kHwOk;
+}
+
+ThwError_t TQtx50::ConfigSerial(int32_t channel, int32_t baud, int32_t, int32_t, int32_t, int32_t rxThreshold,
+                                int32_t rxTimeout, int32_t stxMode, int32_t, bool wait) {
+    if (channel != 1) return kHwBadChannel;
+    if (!FitsField(baud)) return kHwBadValue;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        baud_ = static_cast<uint16_t>(baud);
+        stxEtx_ = stxMode != 0;
+        rxThreshold_ = static_cast<uint8_t>(rxThreshold);
+        rxTimeout_ = static_cast<uint8_t>(rxTimeout);
+    }
+    return MarkAndMaybeWait(kSerialPending, wait);
+}
+
+ThwError_t TQtx50::ConfigExtIo(int32_t inputBytes, int32_t outputBytes, bool wait) {
+    if (!InRange(inputBytes, 0, kMaxExtBytes) || !InRange(outputBytes, 0, kMaxExtBytes)) return kHwBadValue;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        extInCount_ = inputBytes;
+        extOutputs_.assign(static_cast<size_t>(outputBytes), 0);
+    }
+    return MarkAndMaybeWait(kExtPending, wait);
+}
+
+ThwError_t TQtx50::ConfigProgrammer(int32_t port, const std::u16string& kind, int32_t supply,
+                                    const std::array<int32_t, 6>& settings, int32_t mode, bool flag, bool extra) {
+    return SetupProgrammer(port, kind, supply, settings, mode, flag, extra);
+}
+
+// A supply number the board does not have is "not supported" here.
+ThwError_t TQtx50::SetSupply(int32_t supply, bool on, bool wait) {
+    if (!InRange(supply, 1, kSupplies)) return kHwNotSupported;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        supplyOn_[static_cast<size_t>(supply - 1)] = on;
+    }
+    return MarkAndMaybeWait(kSwitchPending, wait);
+}
+
+// The outputs go out with the next cycle's output or extension packet.
+ThwError_t TQtx50::SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool) {
+    if (group < 1) return kHwBadChannel;
+    if (group >= kFirstExtensionGroup) return SetExtensionBits(group, firstBit, lastBit, value);
+    return Group(group).SetBits(firstBit, lastBit, value) ? kHwOk : kHwBadChannel;
+}
+
+ThwError_t TQtx50::SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (group >= kFirstExtensionGroup + static_cast<int32_t>(extOutputs_.size())) return kHwNotSupported;
+    return SetByteBits(extOutputs_[static_cast<size_t>(group - kFirstExtensionGroup)], firstBit, lastBit, value);
+}
+
+ThwError_t TQtx50::SetAnalog(int32_t channel, int32_t mv, bool) {
+    if (!InRange(channel, 1, kAnalogOutputs)) return kHwBadChannel;
+    if (!FitsField(mv)) return kHwBadValue;
+    std::lock_guard<std::mutex> g(lock_);
+    analogMv_[static_cast<size_t>(channel - 1)] = static_cast<uint16_t>(mv);
+    return kHwOk;
+}
+
+// The readings are those of the last input reply; nothing waits.
+int32_t TQtx50::TestSupplyCurrent(int32_t supply, bool) {
+    if (!InRange(supply, 1, kSupplies)) return kHwBadChannel;
+    return currentMa_[static_cast<size_t>(supply - 1)].load();
+}
+
+int32_t TQtx50::TestDigital(int32_t input, bool) {
+    if (InRange(input, 1, kDigitalInputs)) return static_cast<int32_t>((digital_.load() >> (input - 1)) & 1u);
+    const int32_t extBit = input - kFirstExtensionInput;
+    std::lock_guard<std::mutex> g(lock_);
+    if (extBit < 0 || extBit >= 8 * extInCount_) return kHwBadChannel;
+    return InputBit(extInputs_.data(), extBit);
+}
+
+int32_t TQtx50::TestAnalog(int32_t channel, bool) {
+    if (!InRange(channel, 1, kAnalogInputs)) return kHwBadChannel;
+    return analogInMv_[static_cast<size_t>(channel - 1)].load();
+}
+
+int32_t TQtx50::GetGroupBitCount(int32_t group) { return InRange(group, 1, kGroups) ? kGroupBits[group - 1] : 0; }
+
+int32_t TQtx50::SupplyVoltage(int supply) const {
+    std::lock_guard<std::mutex> g(lock_);
+    return supplyMv_.at(static_cast<size_t>(supply - 1));
+}
+
+bool TQtx50::SupplyOn(int supply) const {
+    std::lock_guard<std::mutex> g(lock_);
+    return supplyOn_.at(static_cast<size_t>(supply - 1));
+}
+
+int32_t TQtx50::GroupVoltage(int group) const {
+    std::lock_guard<std::mutex> g(lock_);
+    return groupMv_.at(static_cast<size_t>(group - 1));
+}
+
+int32_t TQtx50::AnalogOutput(int channel) const {
+    std::lock_guard<std::mutex> g(lock_);
+    return analogMv_.at(static_cast<size_t>(channel - 1));
+}
+
+// ---- Poll (scheduler thread) ----
+
+int32_t TQtx50::GetNextPacket(const uint8_t** packet) {
+    Packet next = NextPoll();
+    if (next.empty()) return 0;
+    return HandOut(std::move(next), packet);
+}
+
+Packet TQtx50::NextPoll() {
+    if (Packet pending = TakePending(); !pending.empty()) {
+        step_ = kAfterPending;
+        return pending;
+    }
+    switch (++step_) {
+        case kStatusStep:
+            counters_.statusRequests.fetch_add(1);
+            return StatusRequest();
+        case kSerialFieldStep:
+            if (Packet data = SerialFieldPacket(); !data.empty()) return data;
+            step_ = kOutputStep;
+            [[fallthrough]];
+        case kOutputStep:
+            counters_.outputsSent.fetch_add(1);
+            return OutputsPacket();
+        case kExtensionStep: {
+            std::lock_guard<std::mutex> g(lock_);
+            if (!extOutputs_.empty()) return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
+            break;
+        }
+        default: break;
+    }
+    step_ = -1;
+    return {};
+}
+
+Packet TQtx50::TakePending() {
+    std::lock_guard<std::mutex> g(lock_);
+    for (int kind = 0; kind < kPendingKinds; ++kind) {
+        if (!pending_[static_cast<size_t>(kind)]) continue;
+        pending_[static_cast<size_t>(kind)] = false;
+        if (kind != kExtPending) counters_.configSent.fetch_add(1);
+        return BuildPending(static_cast<Pending>(kind));
+    }
+    return {};
+}
+
+Packet TQtx50::BuildPending(Pending kind) const {
+    switch (kind) {
+        case kSupplyPending: return SupplyConfig(supplyMv_);
+        case kSerialPending: return SerialConfig(baud_, stxEtx_, rxThreshold_, rxTimeout_);
+        case kSwitchPending: return SupplySwitches(supplyOn_);
+        case kGroupPending: return GroupVoltages(groupMv_);
+        case kExtPending:
+        case kPendingKinds: break;
+    }
+    return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
+}
+
+Packet TQtx50::SerialFieldPacket() {
+    uint8_t data[kMaxUartData];
+    const int32_t count = GetSerialFieldHandler()->BuildTxPacket(data, kMaxUartData);
+    if (count <= 0) return {};
+    SignalSerialSent();
+    return UartData(data, static_cast<size_t>(count));
+}
+
+Packet TQtx50::OutputsPacket() const {
+    Outputs outputs;
+    for (size_t g = 0; g < groups_.size(); ++g) outputs.groupBytes[g] = static_cast<uint8_t>(groups_[g]->GetMask());
+    std::lock_guard<std::mutex> g(lock_);
+    outputs.analogMv = analogMv_;
+    return OutputPacket(outputs);
+}
+
+// ---- Replies (receive thread) ----
+
+void TQtx50::DispatchReply(const uint8_t* packet, int32_t length) {
+    if (packet == nullptr || length <= 0) return;
+    const size_t needed = MinReplyLength(packet[0]);
+    if (needed == 0) return;
+    if (CountShortPacket(length, static_cast<int32_t>(needed))) return;
+    switch (packet[0]) {
+        case kOutputs: OnInputs(packet); break;
+        case kStatus: OnStatus(packet); break;
+        case kUartData: OnUartData(packet, length); break;
+        case kAck:
+            counters_.acks.fetch_add(1);
+            ack_.Set();
+            break;
+        case kExtension: OnExtensionInputs(packet, length); break;
+        default: break;
+    }
+}
+
+void TQtx50::OnInputs(const uint8_t* packet) {
+    const InputReply reply = DecodeInputReply(packet);
+    digital_.store(reply.digital);
+    for (size_t i = 0; i < analogInMv_.size(); ++i) analogInMv_[i].store(reply.analogMv[i]);
+    for (size_t i = 0; i < currentMa_.size(); ++i) currentMa_[i].store(reply.currentMa[i]);
+    counters_.inputReplies.fetch_add(1);
+}
+
+// A changed status value is reported only; the board is not reset.
+void TQtx50::OnStatus(const uint8_t* packet) {
+    const StatusReply reply = DecodeStatusReply(packet);
+    if (reply.status != statusValue_.exchange(reply.status)) ReportStatusChange(reply.status);
+    if (reply.boardDetect != boardDetect_.exchange(reply.boardDetect)) NotifyBoardDetect(reply.boardDetect);
+    if (reply.firmwareVersion != firmwareVersion_.exchange(reply.firmwareVersion))
+        NotifyFirmwareInfo(kBoardType, 0, reply.firmwareVersion);
+    statusValue20_.store(reply.boardMv);
+    statusByte17_.store(reply.txBufferSize);
+    statusByte18_.store(reply.rxBufferSize);
+    statusByte19_.store(reply.flags);
+    counters_.statusReplies.fetch_add(1);
+}
+
+void TQtx50::OnUartData(const uint8_t* packet, int32_t length) {
+    if (GetSerialFieldHandler()->AcceptRxPacket(packet + 1, length - 2)) SignalSerialReceived();
+}
+
+void TQtx50::OnExtensionInputs(const uint8_t* packet, int32_t length) {
+    if (!ChecksumOk(packet, static_cast<size_t>(length))) return;
+    std::lock_guard<std::mutex> g(lock_);
+    if (packet[1] != extInCount_ || length != extInCount_ + static_cast<int32_t>(kExtReplyOverhead)) return;
+    std::copy(packet + 2, packet + 2 + extInCount_, extInputs_.begin());
+}
+
+}  // namespace calvex

@@ -1,0 +1,145 @@
+// TQtx50: the driver of the QTX50 controller board (board-type code 80),
+// the oldest of the family. Its packets carry no sequence numbers and are
+// not queued: an operation updates the driver's copy of the board's
+// settings and marks a packet pending; the 100 ms poll sends a pending
+// packet first and otherwise cycles through the status request, the
+// serial-field data, the outputs and the extension outputs. The board
+// acknowledges a configuration with '['; a waiting operation waits up to
+// 1000 ms for it, without a second try. Everything the board reports and
+// everything the operations set lives here, for the scripts and the window.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/QtxDriver.h"
+#include "io/QtxOutputs.h"
+#include "platform/Event.h"
+#include "qtx50/Qtx50Protocol.h"
+
+namespace calvex {
+
+inline constexpr char16_t kQtx50BoardName[] = u"QTX50";
+
+class TQtx50 : public TQtxDriver {
+public:
+    static constexpr int32_t kBoardType = 3;
+    static constexpr int kDigitalInputs = 20;
+    static constexpr int kAnalogInputs = 8;
+    static constexpr int kBaud = 76800;
+    static constexpr int32_t kPollIntervalMs = 100;
+    static constexpr uint32_t kAckTimeoutMs = 1000;
+    static constexpr int32_t kMaxFieldValue = 0xFFFF;
+
+    // What the window counts.
+    struct Counters {
+        std::atomic<int32_t> configSent{0};
+        std::atomic<int32_t> outputsSent{0};
+        std::atomic<int32_t> statusRequests{0};
+        std::atomic<int32_t> acks{0};
+        std::atomic<int32_t> statusReplies{0};
+        std::atomic<int32_t> inputReplies{0};
+    };
+
+    // Opens the FTDI USB device named by `board`; without a board entry
+    // there is no link.
+    TQtx50(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board);
+    ~TQtx50() override;
+
+    ThwError_t ResetBoard() override;
+    ThwError_t ConfigSupply(int32_t supply, int32_t mv, int32_t currentLimit, bool wait) override;
+    ThwError_t ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) override;
+    ThwError_t ConfigSerial(int32_t channel, int32_t baud, int32_t parity, int32_t txMode, int32_t rxMode,
+                            int32_t rxThreshold, int32_t rxTimeout, int32_t stxMode, int32_t eolMode,
+                            bool wait) override;
+    ThwError_t ConfigExtIo(int32_t inputBytes, int32_t outputBytes, bool wait) override;
+    ThwError_t ConfigProgrammer(int32_t port, const std::u16string& kind, int32_t supply,
+                                const std::array<int32_t, 6>& settings, int32_t mode, bool flag,
+                                bool extra) override;
+    ThwError_t SetSupply(int32_t supply, bool on, bool wait) override;
+    ThwError_t SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) override;
+    ThwError_t SetAnalog(int32_t channel, int32_t mv, bool wait) override;
+    int32_t TestSupplyCurrent(int32_t supply, bool fresh) override;
+    int32_t TestDigital(int32_t input, bool fresh) override;
+    int32_t TestAnalog(int32_t channel, bool fresh) override;
+    int32_t GetPollInterval() override { return kPollIntervalMs; }
+    int32_t GetNextPacket(const uint8_t** packet) override;
+    void DispatchReply(const uint8_t* packet, int32_t length) override;
+    std::u16string GetBoardName() override { return kQtx50BoardName; }
+    int32_t GetAnalogInputCount() override { return kAnalogInputs; }
+    int32_t GetAnalogOutputCount() override { return qtx50::kAnalogOutputs; }
+    int32_t GetDigitalInputCount() override { return kDigitalInputs; }
+    int32_t GetDigitalGroupCount() override { return qtx50::kGroups; }
+    int32_t GetGroupBitCount(int32_t group) override;
+    // One, although the supply operations take supplies 1 and 2.
+    int32_t GetSupplyCount() override { return 1; }
+    int32_t GetCounterCount() override { return 1; }
+    int32_t GetProgrammerPortCount() override { return 2; }
+
+    // ---- State for the window and the tests ----
+    TQtxDigitalOutputGroup& Group(int n) { return *groups_.at(static_cast<size_t>(n - 1)); }
+    int32_t SupplyVoltage(int supply) const;
+    bool SupplyOn(int supply) const;
+    int32_t GroupVoltage(int group) const;
+    int32_t AnalogOutput(int channel) const;
+    int32_t BoardVoltage() const { return statusValue20_.load(); }
+    const Counters& Count() const { return counters_; }
+
+private:
+    enum Pending { kSupplyPending, kSerialPending, kSwitchPending, kGroupPending, kExtPending, kPendingKinds };
+
+    // Marks `kind` for the next poll; an acknowledgement that came before
+    // belongs to an earlier packet.
+    void MarkPending(Pending kind);
+    // 0 on the acknowledgement, kHwAborted, kHwNoReply after the time-out.
+    ThwError_t AwaitAck();
+    ThwError_t MarkAndMaybeWait(Pending kind, bool wait);
+    ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value);
+    // The poll's packet (empty: nothing this poll); scheduler thread.
+    qtx50::Packet NextPoll();
+    qtx50::Packet TakePending();
+    qtx50::Packet SerialFieldPacket();
+    qtx50::Packet BuildPending(Pending kind) const;   // lock held
+    qtx50::Packet OutputsPacket() const;
+
+    // Replies (receive thread).
+    void OnInputs(const uint8_t* packet);
+    void OnStatus(const uint8_t* packet);
+    void OnUartData(const uint8_t* packet, int32_t length);
+    void OnExtensionInputs(const uint8_t* packet, int32_t length);
+
+    std::vector<std::unique_ptr<TQtxDigitalOutputGroup>> groups_;
+    platform::Event ack_;   // auto-reset, set by '['
+    platform::Event& abort_;
+    Counters counters_;
+
+    // The settings the packets are built from, their pending marks and the
+    // extension inputs: written by the executer, sent by the scheduler,
+    // filled by the receive thread.
+    mutable std::mutex lock_;
+    std::array<bool, kPendingKinds> pending_{};
+    std::array<uint16_t, qtx50::kSupplies> supplyMv_{};
+    std::array<bool, qtx50::kSupplies> supplyOn_{};
+    std::array<uint16_t, qtx50::kVoltageGroups> groupMv_{};
+    std::array<uint16_t, qtx50::kAnalogOutputs> analogMv_{};
+    uint16_t baud_ = 0;
+    bool stxEtx_ = false;
+    uint8_t rxThreshold_ = 0;
+    uint8_t rxTimeout_ = 0;
+    int32_t extInCount_ = 0;
+    std::vector<uint8_t> extOutputs_;
+    std::array<uint8_t, qtx50::kMaxExtBytes> extInputs_{};
+
+    // The last input reply.
+    std::atomic<uint32_t> digital_{0};
+    std::array<std::atomic<int32_t>, kAnalogInputs> analogInMv_{};
+    std::array<std::atomic<int32_t>, qtx50::kSupplies> currentMa_{};
+
+    int step_ = -1;   // scheduler thread only; -1 so that the first poll is 'V'
+};
+
+}  // namespace calvex

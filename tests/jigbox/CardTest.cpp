@@ -1,0 +1,246 @@
+// The Jigbox cards: their packets and waits against the simulated cards,
+// and their replies straight into the dispatcher.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+#include "CardFixture.h"
+#include "TestProcess.h"
+#include "jigbox/JigboxCards.h"
+
+namespace calvex::test {
+namespace {
+
+Bytes Payload(const Bytes& packet) { return Bytes(packet.begin() + 2, packet.end()); }
+
+class Card21 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        entry = sim.Entry(8);
+        callbacks = events.Callbacks();
+        card = std::make_unique<TQtx21>(&callbacks, false, &entry);
+        ASSERT_TRUE(card->LinkOpen());
+    }
+    void TearDown() override {
+        if (card) card->Abort(false);
+        card.reset();
+    }
+
+    UsbOverPty usb;
+    SimCard sim{1};
+    CardEvents events;
+    TQtxDriverCallbacks callbacks;
+    TesterConfigEntry entry{};
+    std::unique_ptr<TQtx21> card;
+};
+
+TEST_F(Card21, SupplyConfigurationOnTheWire) {
+    struct Case {
+        int32_t mv, ma;
+        int32_t result;
+        uint16_t sentMv, sentMa;
+    };
+    const Case cases[] = {
+        {1000, 500, kHwOk, 1240, 500},      // raised to the lowest setting
+        {12000, 1000, kHwOk, 12000, 583},   // 12 W cut to 7 W
+        {5000, 1000, kHwOk, 5000, 1000},    // 5 W passes
+        {24000, 2000, kHwOk, 24000, 291},   // capped at 1000 mA, then 7 W
+        {24001, 100, kHwBadValue, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const size_t from = sim.wire.Count();
+        EXPECT_EQ(c.result, card->ConfigSupply(101, c.mv, c.ma, true)) << c.mv;
+        const auto sent = sim.wire.Since(from, Letter('a'));
+        if (c.result != kHwOk) {
+            EXPECT_TRUE(sent.empty()) << c.mv;
+            continue;
+        }
+        ASSERT_EQ(1u, sent.size()) << c.mv;
+        const Bytes want{1, 0, static_cast<uint8_t>(c.sentMv), static_cast<uint8_t>(c.sentMv >> 8),
+                         static_cast<uint8_t>(c.sentMa), static_cast<uint8_t>(c.sentMa >> 8)};
+        EXPECT_EQ(want, Payload(sent[0])) << c.mv;
+    }
+    EXPECT_EQ(1260, card->GetSupplyMinMv());   // what the card reports all the same
+}
+
+TEST_F(Card21, QueuedCommandGoesAheadOfThePollsWithoutChangingTheirOrder) {
+    ASSERT_TRUE(sim.wire.WaitFor(0, Letter('i')));
+    const size_t from = sim.wire.Count();
+    ASSERT_EQ(kHwOk, card->SetDigital(101, 1, 4, 0x5, true));
+    ASSERT_TRUE(testprocess::Eventually([&] { return sim.wire.Count() >= from + 12; }, 3000));
+    std::string order;
+    for (const Bytes& p : sim.wire.Since(from, [](const Bytes&) { return true; })) order += static_cast<char>(p[0]);
+    EXPECT_EQ('e', order.front()) << order;
+    const std::string polls = order.substr(1);
+    const size_t start = polls.find('j');
+    ASSERT_NE(std::string::npos, start) << order;
+    for (size_t i = start; i + 3 <= polls.size(); i += 3) EXPECT_EQ("jhi", polls.substr(i, 3)) << order;
+}
+
+TEST_F(Card21, UnansweredCommandIsSentThreeTimesAndAbortEndsTheWait) {
+    sim.model->SetIgnoreCommands(true);
+    const size_t from = sim.wire.Count();
+    EXPECT_EQ(kHwNoReply, card->SetSupply(101, true, true));
+    EXPECT_EQ(3u, sim.wire.Since(from, Letter('f')).size());
+    auto waiting = std::async(std::launch::async, [&] { return card->ConfigDigitalGroup(101, 3300, true); });
+    // Set again until the wait has begun: a set before it is cleared by it.
+    while (waiting.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) card->Abort(true);
+    EXPECT_EQ(kHwAborted, waiting.get());
+}
+
+TEST_F(Card21, RangesOfTheCard) {
+    EXPECT_EQ(kHwBadChannel, card->ConfigSupply(201, 5000, 100, false));
+    EXPECT_EQ(kHwBadChannel, card->ConfigDigitalGroup(103, 5000, false));
+    EXPECT_EQ(kHwNotSupported, card->SetDigital(103, 1, 1, 1, false));
+    EXPECT_EQ(kHwBadChannel, card->SetDigital(101, 3, 2, 1, false));
+    EXPECT_EQ(kHwBadChannel, card->SetAnalog(105, 100, false));
+    EXPECT_EQ(kHwBadValue, card->SetAnalog(104, 24001, false));
+    EXPECT_EQ(kHwBadChannel, card->TestDigital(105, false));
+    EXPECT_EQ(kHwNotSupported, card->TestCounter(101, false));
+    uint8_t text[65] = {};
+    ASSERT_EQ(kHwOk, card->ConfigSerial(101, 9600, 0, 0, 0, 1, 1, 0, 0x33, true));
+    EXPECT_EQ(kHwPacketTooBig, card->UartWrite(101, text, 65, -1));
+    const size_t from = sim.wire.Count();
+    EXPECT_EQ(kHwOk, card->UartWrite(101, text, 64, -1));
+    const auto sent = sim.wire.WaitFor(from, Letter('g'));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(69u, sent->size());   // 70 bytes with the checksum: 64 data bytes, CR LF
+}
+
+TEST_F(Card21, FirstCardInformationResetsTheCard) {
+    sim.board.SendPacket(sim.model->InfoPacket(0));
+    ASSERT_TRUE(testprocess::Eventually([&] { return sim.model->Resets() == 1; }, 3000));
+    std::lock_guard<std::mutex> g(events.lock);
+    EXPECT_EQ(std::vector<int32_t>{-2}, events.statuses);
+}
+
+// ---- Replies straight into the dispatcher ----
+
+class CardReplies : public ::testing::Test {
+protected:
+    template <class Card>
+    void Reply(Card& card, Bytes payload) {
+        const Bytes p = WithChecksum(std::move(payload));
+        card.DispatchReply(p.data(), static_cast<int32_t>(p.size()));
+    }
+    CardEvents events;
+    TQtxDriverCallbacks callbacks = events.Callbacks();
+};
+
+TEST_F(CardReplies, SupplyStatesAndTheirNotices) {
+    TQtx22 card(&callbacks, true, nullptr);
+    struct Step {
+        uint8_t flags;
+        int32_t state;
+        size_t overloads, usbLow;
+    };
+    const Step steps[] = {{2, 2, 1, 0}, {2, 2, 1, 0}, {0, 0, 1, 0}, {2, 2, 2, 0}, {8, 3, 2, 1}, {8, 3, 2, 1}, {1, 1, 2, 1}};
+    for (const Step& s : steps) {
+        Reply(card, {'j', 0, 1, s.flags, 0x2C, 0x01});
+        EXPECT_EQ(s.state, card.GetSupplyState(201, false));
+        std::lock_guard<std::mutex> g(events.lock);
+        EXPECT_EQ(s.overloads, events.overloads.size());
+        EXPECT_EQ(s.usbLow, events.usbLow.size());
+    }
+    EXPECT_EQ(300, card.TestSupplyCurrent(201, false));
+    EXPECT_EQ((std::pair<int32_t, int32_t>{1, 300}), events.overloads[0]);
+    EXPECT_EQ(2, events.usbLow[0]);   // the card number
+    Reply(card, {'j', 0, 2, 2, 0, 0});   // another supply: ignored
+    EXPECT_EQ(1, card.GetSupplyState(201, false));
+}
+
+TEST_F(CardReplies, SequenceGaps) {
+    TQtx21 card(&callbacks, false, nullptr);
+    struct Step {
+        uint8_t sequence;
+        int32_t gaps;
+    };
+    Reply(card, {'o', 4});
+    const int32_t before = card.SequenceGapCount();
+    const Step steps[] = {{5, 0}, {7, 1}, {8, 1}, {255, 2}, {0, 2}};
+    for (const Step& s : steps) {
+        Reply(card, {'o', s.sequence});
+        EXPECT_EQ(before + s.gaps, card.SequenceGapCount()) << int(s.sequence);
+        EXPECT_EQ(s.sequence, card.Status().commStatus.load());
+    }
+}
+
+TEST_F(CardReplies, Qtx23InputsTakeSevenBits) {
+    TQtx23 card(&callbacks, false, nullptr);
+    Bytes report(22, 0);
+    report[0] = 'i';
+    report[5] = 0xFF;
+    report[6 + 2 * 7] = 0x34;
+    report[7 + 2 * 7] = 0x12;
+    Reply(card, report);
+    for (int32_t n = 301; n <= 307; ++n) EXPECT_EQ(1, card.TestDigital(n, false)) << n;
+    EXPECT_EQ(kHwBadChannel, card.TestDigital(308, false));
+    EXPECT_EQ(0, card.TestAnalog(301, false));
+    EXPECT_EQ(0x1234, card.TestAnalog(308, false));
+    report.pop_back();
+    Reply(card, report);   // one short: dropped and counted
+    EXPECT_EQ(1, card.ShortPacketCount());
+}
+
+TEST_F(CardReplies, Qtx22KeepsUartDataInRingTwo) {
+    TQtx22 card(&callbacks, false, nullptr);
+    ASSERT_EQ(kHwOk, card.ConfigSerial(201, 9600, 0, 0, 0, 1, 1, 0, 0, false));
+    Reply(card, {'g', 'a', 'b', 'c'});
+    uint8_t buffer[8] = {};
+    int32_t count = sizeof buffer;
+    EXPECT_EQ(kHwOk, card.UartRead(201, 0, buffer, &count, 2));
+    EXPECT_EQ(2, count);
+    EXPECT_EQ('a', buffer[0]);
+    EXPECT_EQ(kHwOk, card.UartFlush(201));
+    count = sizeof buffer;
+    EXPECT_EQ(kHwRxTimeout, card.UartRead(201, 0, buffer, &count, 1));
+    EXPECT_EQ(kHwBadChannel, card.UartRead(101, 0, buffer, &count, 1));
+}
+
+TEST_F(CardReplies, CanFrameLengthIsBoundedByThePacket) {
+    TQtx22 card(&callbacks, false, nullptr);
+    Reply(card, qtxsim::CardModel::CanPacket(0, 0x123, {1, 2, 3}, 8));
+    TCanMessage message;
+    ASSERT_EQ(kHwOk, card.CanReceive(201, 0, &message));
+    EXPECT_EQ(0x123u, message.identifier);
+    EXPECT_EQ(3u, message.length);
+}
+
+TEST(Qtx22Bus, I2cIsAnsweredByItsResult) {
+    UsbOverPty usb;
+    SimCard sim(2);
+    sim.model->SetI2cResult(0x5A);
+    TesterConfigEntry entry = sim.Entry(9);
+    TQtx22 card(nullptr, false, &entry);
+    ASSERT_TRUE(card.LinkOpen());
+    uint8_t byte = 0;
+    EXPECT_EQ(kHwOk, card.I2cRead(201, &byte, true));
+    EXPECT_EQ(0x5A, byte);
+    bool acknowledged = false;
+    EXPECT_EQ(kHwOk, card.I2cWrite(201, 0x11, &acknowledged, true));
+    EXPECT_TRUE(acknowledged);
+    EXPECT_EQ(kHwBadChannel, card.I2cStart(101, true));
+    EXPECT_EQ(0, sim.model->Malformed());
+}
+
+TEST_F(CardReplies, ReplyCreditAndTreeObjectsByModel) {
+    TQtx21 first(&callbacks, true, nullptr);
+    TQtx23 third(&callbacks, false, nullptr);
+    const Bytes ack{'o', 0, static_cast<uint8_t>(-'o')};
+    for (int i = 0; i < 40; ++i) {
+        first.OnLinkPacket(ack.data(), 3);
+        third.OnLinkPacket(ack.data(), 3);
+    }
+    EXPECT_EQ(100, first.ReplyCredit());
+    EXPECT_EQ(30, third.ReplyCredit());
+    EXPECT_EQ(u"T1", first.Status().Label());
+    EXPECT_EQ(u"Type 3", third.Status().Label());
+    EXPECT_EQ(TIoBinding::Tree, third.DigitalInput(307).Binding());
+    EXPECT_EQ(&third, third.Group(301).Driver());
+    EXPECT_EQ(7, third.Group(301).BitCount());
+    EXPECT_EQ(-1, third.StatusValue());
+}
+
+}  // namespace
+}  // namespace calvex::test

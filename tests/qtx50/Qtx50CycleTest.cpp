@@ -1,0 +1,176 @@
+// The QTX50's poll cycle, packets and ranges, without a board: the test
+// plays the scheduler and calls the poll itself.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "qtx50/Qtx50.h"
+
+namespace calvex::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// One letter per poll, '_' for a quiet one.
+std::string Polls(TQtx50& d, int count) {
+    std::string letters;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* packet = nullptr;
+        letters += d.GetNextPacket(&packet) > 0 ? static_cast<char>(packet[0]) : '_';
+    }
+    return letters;
+}
+
+Bytes Poll(TQtx50& d) {
+    const uint8_t* packet = nullptr;
+    const int32_t length = d.GetNextPacket(&packet);
+    return length > 0 ? Bytes(packet, packet + length) : Bytes{};
+}
+
+TEST(Qtx50Cycle, PollsByWhatIsPendingAndConfigured) {
+    struct Case {
+        const char* what;
+        std::function<void(TQtx50&)> setup;
+        std::string polls;
+    };
+    const Case cases[] = {
+        {"idle", [](TQtx50&) {}, "VT_VT_"},
+        {"extension outputs", [](TQtx50& d) { d.ConfigExtIo(0, 1, false); }, "\\_VT\\_VT\\_"},
+        {"one configuration", [](TQtx50& d) { d.ConfigSupply(1, 5000, 0, false); }, "Q_VT_"},
+        {"all in their order",
+         [](TQtx50& d) {
+             d.ConfigDigitalGroup(1, 3300, false);
+             d.SetSupply(2, true, false);
+             d.ConfigSerial(1, 9600, 0, 0, 0, 1, 1, 0, 0, false);
+             d.ConfigSupply(1, 5000, 0, false);
+         },
+         "QSUR_VT_"},
+        {"serial-field data",
+         [](TQtx50& d) {
+             TPacketHandler& h = *d.GetSerialFieldHandler();
+             h.Reset(TPacketHandler::MostSignificantFirst);
+             h.SetTxSize(0);
+             h.AddTxField(u"Cmd", 1, 0x52);
+             h.Finalize();
+         },
+         "VZT_VZT_"},
+    };
+    for (const Case& c : cases) {
+        TQtx50 d(nullptr, nullptr);
+        c.setup(d);
+        EXPECT_EQ(c.polls, Polls(d, static_cast<int>(c.polls.size()))) << c.what;
+    }
+}
+
+TEST(Qtx50Cycle, PendingPacketInTheMiddleOfTheCycle) {
+    TQtx50 d(nullptr, nullptr);
+    EXPECT_EQ("V", Polls(d, 1));
+    d.ConfigSupply(2, 12000, 0, false);
+    EXPECT_EQ("Q_VT_", Polls(d, 5));
+}
+
+TEST(Qtx50Cycle, CheckBytes) {
+    TQtx50 d(nullptr, nullptr);
+    EXPECT_EQ((Bytes{'V', 0xAA}), Poll(d));
+    ASSERT_EQ(kHwOk, d.SetDigital(5, 1, 8, 0x81, false));
+    ASSERT_EQ(kHwOk, d.SetAnalog(8, 0x1234, false));
+    Bytes outputs(23, 0);
+    outputs[0] = 'T';
+    outputs[15] = 0x34;
+    outputs[16] = 0x12;
+    outputs[21] = 0x81;
+    EXPECT_EQ(outputs, Poll(d));   // the check byte stays 0
+    ASSERT_EQ(kHwOk, d.ConfigExtIo(2, 1, false));
+    ASSERT_EQ(kHwOk, d.SetDigital(6, 2, 3, 3, false));
+    // '\' 2 1 0x06: the last byte brings the sum to 0.
+    EXPECT_EQ((Bytes{'\\', 2, 1, 0x06, static_cast<uint8_t>(-('\\' + 2 + 1 + 6))}), Poll(d));
+    d.ConfigSupply(1, 0x0102, 0, false);
+    d.ConfigSupply(2, 0x0304, 0, false);
+    EXPECT_EQ((Bytes{'Q', 0x02, 0x01, 0, 0, 0x04, 0x03, 0, 0, 0}), Poll(d));
+    d.ConfigSerial(1, 38400, 0, 0, 0, 16, 20, 1, 0, false);
+    EXPECT_EQ((Bytes{'S', 0x00, 0x96, 8, 16, 20, 0}), Poll(d));
+    d.SetSupply(2, true, false);
+    EXPECT_EQ((Bytes{'U', 2, 0}), Poll(d));
+}
+
+TEST(Qtx50Operations, RangesAndFields) {
+    struct Case {
+        const char* what;
+        std::function<int32_t(TQtx50&)> op;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"switch supply 3", [](TQtx50& d) { return d.SetSupply(3, true, false); }, kHwNotSupported},
+        {"configure supply 3", [](TQtx50& d) { return d.ConfigSupply(3, 5000, 0, false); }, kHwBadChannel},
+        {"supply beyond 16 bits", [](TQtx50& d) { return d.ConfigSupply(1, 65536, 0, false); }, kHwBadValue},
+        {"any supply voltage that fits", [](TQtx50& d) { return d.ConfigSupply(2, 65535, 0, false); }, kHwOk},
+        {"group 5 voltage", [](TQtx50& d) { return d.ConfigDigitalGroup(5, 5000, false); }, kHwBadChannel},
+        {"group voltage beyond 16 bits", [](TQtx50& d) { return d.ConfigDigitalGroup(1, 70000, false); }, kHwBadValue},
+        {"serial 2", [](TQtx50& d) { return d.ConfigSerial(2, 9600, 0, 0, 0, 1, 1, 0, 0, false); }, kHwBadChannel},
+        {"baud beyond 16 bits", [](TQtx50& d) { return d.ConfigSerial(1, 115200, 0, 0, 0, 1, 1, 0, 0, false); },
+         kHwBadValue},
+        {"ext 33 inputs", [](TQtx50& d) { return d.ConfigExtIo(33, 0, false); }, kHwBadValue},
+        {"ext 33 outputs", [](TQtx50& d) { return d.ConfigExtIo(0, 33, false); }, kHwBadValue},
+        {"ext 256", [](TQtx50& d) { return d.ConfigExtIo(256, 0, false); }, kHwBadValue},
+        {"group 0", [](TQtx50& d) { return d.SetDigital(0, 1, 1, 1, false); }, kHwBadChannel},
+        {"group 1 bit 5", [](TQtx50& d) { return d.SetDigital(1, 5, 5, 1, false); }, kHwBadChannel},
+        {"group 6 without ext", [](TQtx50& d) { return d.SetDigital(6, 1, 1, 1, false); }, kHwNotSupported},
+        {"analog 9", [](TQtx50& d) { return d.SetAnalog(9, 100, false); }, kHwBadChannel},
+        {"analog beyond 16 bits", [](TQtx50& d) { return d.SetAnalog(1, 65536, false); }, kHwBadValue},
+        {"digital 21 without ext", [](TQtx50& d) { return d.TestDigital(21, true); }, kHwBadChannel},
+        {"analog in 9", [](TQtx50& d) { return d.TestAnalog(9, true); }, kHwBadChannel},
+        {"supply current 3", [](TQtx50& d) { return d.TestSupplyCurrent(3, true); }, kHwBadChannel},
+        {"pwm", [](TQtx50& d) { return d.ConfigPwm(1, 100, 50, false); }, kHwNotSupported},
+        {"uart", [](TQtx50& d) { return d.UartWrite(1, nullptr, 0, -1); }, kHwNotSupported},
+    };
+    for (const Case& c : cases) {
+        TQtx50 d(nullptr, nullptr);
+        EXPECT_EQ(c.op(d), c.result) << c.what;
+    }
+}
+
+TEST(Qtx50Operations, ExtensionBitsAfterTheConfiguredBytes) {
+    TQtx50 d(nullptr, nullptr);
+    ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 1, false));
+    EXPECT_EQ(kHwBadBit, d.SetDigital(6, 0, 1, 1, false));
+    EXPECT_EQ(kHwBadBit, d.SetDigital(6, 3, 9, 1, false));
+    EXPECT_EQ(kHwNotSupported, d.SetDigital(7, 1, 1, 1, false));
+    EXPECT_EQ(0, d.TestDigital(28, false));
+    EXPECT_EQ(kHwBadChannel, d.TestDigital(29, false));
+}
+
+TEST(Qtx50Replies, ShortRepliesAreDroppedAndCounted) {
+    TQtx50 d(nullptr, nullptr);
+    Bytes inputs(25, 0);
+    inputs[0] = 'T';
+    inputs[1] = 0x01;
+    Bytes status(12, 0);
+    status[0] = 'V';
+    status[1] = 9;
+    for (Bytes* reply : {&inputs, &status}) {
+        reply->pop_back();
+        d.DispatchReply(reply->data(), static_cast<int32_t>(reply->size()));
+    }
+    EXPECT_EQ(2, d.ShortPacketCount());
+    EXPECT_EQ(0, d.TestDigital(1, false));
+    EXPECT_EQ(0, d.StatusValue());
+    inputs.push_back(0);
+    d.DispatchReply(inputs.data(), static_cast<int32_t>(inputs.size()));
+    EXPECT_EQ(1, d.TestDigital(1, false));
+}
+
+TEST(Qtx50Operations, Capabilities) {
+    TQtx50 d(nullptr, nullptr);
+    EXPECT_EQ(u"QTX50", d.GetBoardName());
+    EXPECT_EQ(3, d.GetBoardType(0));
+    EXPECT_EQ(5, d.UpdateFirmware(0));
+    EXPECT_EQ(1, d.GetSupplyCount());
+    EXPECT_EQ(100, d.GetPollInterval());
+    EXPECT_EQ(8, d.GetGroupBitCount(5));
+    EXPECT_EQ(0, d.GetGroupBitCount(6));
+    EXPECT_EQ(0, d.GetUartBufferSize());
+}
+
+}  // namespace
+}  // namespace calvex::test

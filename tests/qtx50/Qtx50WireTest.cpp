@@ -1,0 +1,120 @@
+// A QTX50 driver against the simulated QTX50 over a pseudo-terminal, opened
+// as its USB device through the transport seam; frames carry no checksum.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include "Qtx50Model.h"
+#include "SimBoard.h"
+#include "TestProcess.h"
+#include "UsbOverPty.h"
+#include "platform/Text.h"
+#include "qtx50/Qtx50.h"
+
+namespace calvex::test {
+namespace {
+
+struct StatusLog {
+    std::atomic<int32_t> last{-1};
+    std::atomic<int> count{0};
+    static void Changed(int32_t status, void* c) {
+        auto* self = static_cast<StatusLog*>(c);
+        self->last.store(status);
+        self->count.fetch_add(1);
+    }
+};
+
+class Qtx50Board : public ::testing::Test {
+protected:
+    Qtx50Board() : model(new qtxsim::Qtx50Model), board(std::unique_ptr<qtxsim::SimModel>(model), false) {
+        callbacks.statusChanged = &StatusLog::Changed;
+        callbacks.context = &status;
+    }
+    void SetUp() override {
+        const std::string path = board.OpenPty();
+        ASSERT_FALSE(path.empty());
+        entry.boardType = 80;
+        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
+        driver = std::make_unique<TQtx50>(&callbacks, &entry);
+        ASSERT_TRUE(driver->LinkOpen());
+    }
+    void TearDown() override {
+        if (driver) driver->Abort(false);
+        driver.reset();
+    }
+    bool OutputsShow(uint8_t group5) {
+        return testprocess::Eventually(
+            [&] {
+                const qtxsim::Bytes t = model->LastOutputs();
+                return t.size() == 23 && t[21] == group5;
+            },
+            3000);
+    }
+
+    UsbOverPty usb;
+    qtxsim::Qtx50Model* model;
+    qtxsim::SimBoard board;
+    StatusLog status;
+    TQtxDriverCallbacks callbacks;
+    TesterConfigEntry entry{};
+    std::unique_ptr<TQtx50> driver;
+};
+
+TEST_F(Qtx50Board, AcknowledgedConfigurationAndInputs) {
+    model->SetDigitalInputs(0x80001);
+    model->SetAnalogInput(8, 4321);
+    model->SetSupplyCurrent(2, -12);
+    EXPECT_EQ(kHwOk, driver->SetSupply(1, true, true));
+    EXPECT_EQ((qtxsim::Bytes{'U', 1, 0}), model->LastConfig('U'));
+    ASSERT_TRUE(testprocess::Eventually([&] { return driver->Count().inputReplies.load() > 0; }, 3000));
+    EXPECT_EQ(1, driver->TestDigital(1, true));
+    EXPECT_EQ(1, driver->TestDigital(20, true));
+    EXPECT_EQ(0, driver->TestDigital(2, true));
+    EXPECT_EQ(4321, driver->TestAnalog(8, true));
+    EXPECT_EQ(-12, driver->TestSupplyCurrent(2, true));
+    EXPECT_EQ(0, model->Malformed());
+}
+
+TEST_F(Qtx50Board, WithheldAcknowledgementFailsAfterOneTry) {
+    model->WithholdAcks(true);
+    EXPECT_EQ(kHwNoReply, driver->ConfigExtIo(1, 0, true));
+    EXPECT_EQ(kHwNoReply, driver->SetSupply(2, true, true));
+}
+
+TEST_F(Qtx50Board, AbortEndsTheWait) {
+    model->WithholdAcks(true);
+    auto waiting = std::async(std::launch::async, [&] { return driver->SetSupply(1, true, true); });
+    // Set again until the wait has begun: a set before it is cleared by it.
+    while (waiting.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) driver->Abort(true);
+    EXPECT_EQ(kHwAborted, waiting.get());
+}
+
+TEST_F(Qtx50Board, StrayAcknowledgementDoesNotAnswerTheNextCommand) {
+    model->WithholdAcks(true);
+    board.SendPacket(qtxsim::Qtx50Model::StrayAck());
+    ASSERT_TRUE(testprocess::Eventually([&] { return driver->Count().acks.load() == 1; }, 2000));
+    EXPECT_EQ(kHwNoReply, driver->SetSupply(1, true, true));
+}
+
+TEST_F(Qtx50Board, ResetClearsTheOutputsOnTheWire) {
+    ASSERT_EQ(kHwOk, driver->SetDigital(5, 1, 8, 0xA5, true));
+    ASSERT_TRUE(OutputsShow(0xA5));
+    ASSERT_EQ(kHwOk, driver->ResetBoard());
+    EXPECT_TRUE(OutputsShow(0));
+    EXPECT_EQ((qtxsim::Bytes{'U', 0, 0}), model->LastConfig('U'));
+}
+
+TEST_F(Qtx50Board, StatusChangeIsReportedWithoutAReset) {
+    ASSERT_EQ(kHwOk, driver->SetDigital(1, 1, 4, 0xF, true));
+    model->SetStatus({.status = 5, .detect = true, .firmware = 0x0203, .boardMv = 24100});
+    ASSERT_TRUE(testprocess::Eventually([&] { return status.last.load() == 5; }, 3000));
+    EXPECT_TRUE(driver->GetBoardDetect(0));
+    EXPECT_EQ(0x0203, driver->GetFirmwareVersion(0));
+    EXPECT_EQ(24100, driver->BoardVoltage());
+    EXPECT_EQ(0xF, driver->Group(1).GetMask());
+    EXPECT_EQ(1, status.count.load());
+}
+
+}  // namespace
+}  // namespace calvex::test

@@ -1,0 +1,146 @@
+#include "Qtx50Model.h"
+
+#include <numeric>
+
+#include "SimBytes.h"
+
+namespace qtxsim {
+
+namespace {
+
+constexpr uint8_t kConfigLetters[] = {'Q', 'S', 'U', 'R', '\\'};
+
+int ConfigIndex(uint8_t letter) {
+    for (int i = 0; i < 5; ++i)
+        if (kConfigLetters[i] == letter) return i;
+    return -1;
+}
+
+bool SumsToZero(const Bytes& p) { return static_cast<uint8_t>(std::accumulate(p.begin(), p.end(), 0u)) == 0; }
+
+}  // namespace
+
+bool Qtx50Model::LengthFits(const Bytes& p) const {
+    switch (p[0]) {
+        case 'V': return p.size() == 2 && p[1] == 0xAA;
+        case 'T': return p.size() == 23;
+        case 'Q': return p.size() == 10;
+        case 'S': return p.size() == 7;
+        case 'U': return p.size() == 3;
+        case 'R': return p.size() == 10;
+        case '\\': return p.size() >= 4 && p.size() == p[2] + 4u && SumsToZero(p);
+        case 'Z': return p.size() >= 2 && p.size() <= 31;
+        default: return false;
+    }
+}
+
+std::vector<Bytes> Qtx50Model::OnPacket(const Bytes& packet) {
+    if (packet.empty() || !LengthFits(packet)) {
+        malformed_.fetch_add(1);
+        return {};
+    }
+    switch (packet[0]) {
+        case 'V': return {StatusReply()};
+        case 'T': {
+            std::lock_guard<std::mutex> g(lock_);
+            lastOutputs_ = packet;
+        }
+            return {InputReply()};
+        case 'Z': return {};
+        default: break;
+    }
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        lastConfig_[static_cast<size_t>(ConfigIndex(packet[0]))] = packet;
+    }
+    if (packet[0] == '\\') return Acknowledged(ExtensionReply(packet[1]));
+    return Acknowledged();
+}
+
+std::vector<Bytes> Qtx50Model::Acknowledged(Bytes before) const {
+    std::vector<Bytes> replies;
+    if (!before.empty()) replies.push_back(std::move(before));
+    if (!withholdAcks_.load()) replies.push_back({'['});
+    return replies;
+}
+
+Bytes Qtx50Model::InputReply() const {
+    Bytes p(25, 0);
+    p[0] = 'T';
+    std::lock_guard<std::mutex> g(lock_);
+    for (int i = 0; i < 3; ++i) p[1 + i] = static_cast<uint8_t>(digital_ >> (8 * i));
+    for (size_t i = 0; i < analog_.size(); ++i) StoreWord(p, 4 + 2 * i, static_cast<uint16_t>(analog_[i]));
+    for (size_t i = 0; i < current_.size(); ++i) StoreWord(p, 20 + 2 * i, static_cast<uint16_t>(current_[i]));
+    return p;
+}
+
+// Byte 2 bit 0 is 0 while a board is detected.
+Bytes Qtx50Model::StatusReply() const {
+    Bytes p(12, 0);
+    p[0] = 'V';
+    std::lock_guard<std::mutex> g(lock_);
+    p[1] = status_.status;
+    p[2] = status_.detect ? 0 : 1;
+    StoreWord(p, 3, status_.firmware);
+    p[6] = 30;
+    p[7] = 30;
+    StoreWord(p, 9, static_cast<uint16_t>(status_.boardMv));
+    return p;
+}
+
+Bytes Qtx50Model::ExtensionReply(uint8_t count) const {
+    Bytes p{'\\', count};
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        for (size_t i = 0; i < count; ++i) p.push_back(i < extInputs_.size() ? extInputs_[i] : 0);
+    }
+    p.push_back(static_cast<uint8_t>(-std::accumulate(p.begin(), p.end(), 0u)));
+    return p;
+}
+
+void Qtx50Model::SetDigitalInputs(uint32_t bits) {
+    std::lock_guard<std::mutex> g(lock_);
+    digital_ = bits;
+}
+
+void Qtx50Model::SetAnalogInput(int channel, int16_t mv) {
+    std::lock_guard<std::mutex> g(lock_);
+    analog_.at(static_cast<size_t>(channel - 1)) = mv;
+}
+
+void Qtx50Model::SetSupplyCurrent(int supply, int16_t ma) {
+    std::lock_guard<std::mutex> g(lock_);
+    current_.at(static_cast<size_t>(supply - 1)) = ma;
+}
+
+void Qtx50Model::SetStatus(const Status& status) {
+    std::lock_guard<std::mutex> g(lock_);
+    status_ = status;
+}
+
+void Qtx50Model::SetExtensionInputs(const Bytes& bytes) {
+    std::lock_guard<std::mutex> g(lock_);
+    extInputs_ = bytes;
+}
+
+Bytes Qtx50Model::LastOutputs() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return lastOutputs_;
+}
+
+Bytes Qtx50Model::LastConfig(uint8_t letter) const {
+    const int i = ConfigIndex(letter);
+    if (i < 0) return {};
+    std::lock_guard<std::mutex> g(lock_);
+    return lastConfig_[static_cast<size_t>(i)];
+}
+
+// The command-line simulator starts this model as "qtx50".
+namespace {
+const bool kRegistered = [] {
+    RegisterModel("qtx50", [] { return std::make_unique<Qtx50Model>(); });
+    return true;
+}();
+}  // namespace
+
+}  // namespace qtxsim
