@@ -125,18 +125,19 @@ QWidget* TMainScreen::BuildTileControl() {
 
     auto* groups = new QHBoxLayout;
     groups->setSpacing(48);
-    groups->addWidget(BuildTileGroup(QStringLiteral("Testing"),
-                                     {AddTile(kTagChooser, Text(10010), Text(10011), 11949317),
-                                      AddTile(kTagTest, Text(10012), Text(10013), 2793216),
-                                      AddTile(kTagEditor, Text(10014), Text(10015), 1316030),
-                                      AddTile(kTagTools, Text(10016), Text(10017), kGreyTile)}),
-                      2);
-    groups->addWidget(BuildTileGroup(QStringLiteral("Documentation"),
-                                     {AddTile(kTagScriptLanguageDoc, QStringLiteral("Marnox Script Language"), {}, 11949317),
-                                      AddTile(kTagReferenceManualDoc, QStringLiteral("Jigbox Reference Manual"), {}, 2793216),
-                                      AddTile(kTagSetUpManualDoc, QStringLiteral("Jigbox Set Up Manual"), {}, 1316030),
-                                      AddTile(0, {}, {}, kGreyTile)}),
-                      2);
+    groups->addWidget(
+        BuildTileGroup(QStringLiteral("Testing"), {AddTile(kTagChooser, Text(10010), Text(10011), 11949317),
+                                                   AddTile(kTagTest, Text(10012), Text(10013), 2793216),
+                                                   AddTile(kTagEditor, Text(10014), Text(10015), 1316030),
+                                                   AddTile(kTagTools, Text(10016), Text(10017), kGreyTile)}),
+        2);
+    groups->addWidget(
+        BuildTileGroup(QStringLiteral("Documentation"),
+                       {AddTile(kTagScriptLanguageDoc, QStringLiteral("Marnox Script Language"), {}, 11949317),
+                        AddTile(kTagReferenceManualDoc, QStringLiteral("Jigbox Reference Manual"), {}, 2793216),
+                        AddTile(kTagSetUpManualDoc, QStringLiteral("Jigbox Set Up Manual"), {}, 1316030),
+                        AddTile(0, {}, {}, kGreyTile)}),
+        2);
     settingsGroup_ = BuildTileGroup(QStringLiteral("Settings"), {AddTile(kTagUserData, Text(10018), Text(10019), kGreyTile)});
     groups->addWidget(settingsGroup_, 1);
     layout->addLayout(groups, 1);

@@ -186,53 +186,27 @@ void ScriptDocument::Redo() {
 void ScriptDocument::UndoRecord(EditRecord record) {
     switch (record.kind) {
     case EditKind::Paste:
-    case EditKind::InsertLine:
-        DeleteLines(record.first, record.last, false, Recording::Replay);
-        break;
+    case EditKind::InsertLine: DeleteLines(record.first, record.last, false, Recording::Replay); break;
     case EditKind::Cut:
-    case EditKind::Delete:
-        InsertLines(record.first, *record.lines, Recording::Replay);
-        break;
-    case EditKind::ToggleComment:
-        ToggleComment(record.first, record.last, Recording::Replay);
-        break;
-    case EditKind::MoveUp:
-        MoveLinesDown(record.first - 1, record.last - 1, Recording::Replay);
-        break;
-    case EditKind::MoveDown:
-        MoveLinesUp(record.first + 1, record.last + 1, Recording::Replay);
-        break;
-    case EditKind::ReplaceCommand:
-        ReplayReplace(std::move(record), true);
-        return;
+    case EditKind::Delete: InsertLines(record.first, *record.lines, Recording::Replay); break;
+    case EditKind::ToggleComment: ToggleComment(record.first, record.last, Recording::Replay); break;
+    case EditKind::MoveUp: MoveLinesDown(record.first - 1, record.last - 1, Recording::Replay); break;
+    case EditKind::MoveDown: MoveLinesUp(record.first + 1, record.last + 1, Recording::Replay); break;
+    case EditKind::ReplaceCommand: ReplayReplace(std::move(record), true); return;
     }
     history_.PushRedo(std::move(record));
 }
 
 void ScriptDocument::RedoRecord(EditRecord record) {
     switch (record.kind) {
-    case EditKind::Paste:
-        InsertLines(record.first, *record.lines, Recording::Replay);
-        break;
-    case EditKind::InsertLine:
-        InsertEmptyLines(record.first, record.last, Recording::Replay);
-        break;
+    case EditKind::Paste: InsertLines(record.first, *record.lines, Recording::Replay); break;
+    case EditKind::InsertLine: InsertEmptyLines(record.first, record.last, Recording::Replay); break;
     case EditKind::Cut:
-    case EditKind::Delete:
-        DeleteLines(record.first, record.last, false, Recording::Replay);
-        break;
-    case EditKind::ToggleComment:
-        ToggleComment(record.first, record.last, Recording::Replay);
-        break;
-    case EditKind::MoveUp:
-        MoveLinesUp(record.first, record.last, Recording::Replay);
-        break;
-    case EditKind::MoveDown:
-        MoveLinesDown(record.first, record.last, Recording::Replay);
-        break;
-    case EditKind::ReplaceCommand:
-        ReplayReplace(std::move(record), false);
-        return;
+    case EditKind::Delete: DeleteLines(record.first, record.last, false, Recording::Replay); break;
+    case EditKind::ToggleComment: ToggleComment(record.first, record.last, Recording::Replay); break;
+    case EditKind::MoveUp: MoveLinesUp(record.first, record.last, Recording::Replay); break;
+    case EditKind::MoveDown: MoveLinesDown(record.first, record.last, Recording::Replay); break;
+    case EditKind::ReplaceCommand: ReplayReplace(std::move(record), false); return;
     }
     history_.PushUndo(std::move(record));
 }
@@ -245,8 +219,10 @@ void ScriptDocument::ReplayReplace(EditRecord record, bool toRedo) {
     if (!ClampToLines(first, last)) return;
     EditRecord swapped{EditKind::ReplaceCommand, first, last, LinesOf(first, last)};
     ReplaceLines(first, *record.lines, Recording::Replay);
-    if (toRedo) history_.PushRedo(std::move(swapped));
-    else history_.PushUndo(std::move(swapped));
+    if (toRedo)
+        history_.PushRedo(std::move(swapped));
+    else
+        history_.PushUndo(std::move(swapped));
 }
 
 bool ScriptDocument::FindText(std::string_view text, SearchDirection direction, bool caseSensitive) {

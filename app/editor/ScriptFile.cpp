@@ -21,9 +21,7 @@ constexpr char kCarriageReturn = '\r';
 constexpr std::string_view kLineBreak = "\r\n";
 constexpr mode_t kNewFileMode = 0644;
 
-FileResult Failed(const std::string& what) {
-    return {false, what + ": " + std::strerror(errno)};
-}
+FileResult Failed(const std::string& what) { return {false, what + ": " + std::strerror(errno)}; }
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -45,8 +43,8 @@ ScriptRows ParseScriptBytes(std::string_view bytes) {
     std::string line;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
-        const bool lineBreak = c == kLineFeed ||
-                               (c == kCarriageReturn && i + 1 < bytes.size() && bytes[i + 1] == kLineFeed);
+        const bool lineBreak =
+            c == kLineFeed || (c == kCarriageReturn && i + 1 < bytes.size() && bytes[i + 1] == kLineFeed);
         if (lineBreak) {
             if (c == kCarriageReturn) ++i;
             rows.push_back(std::move(line));

@@ -120,7 +120,8 @@ std::optional<TPacketHandler::UnfitChecksumInfo> TPacketHandler::UnfitChecksum()
 void TPacketHandler::RestoreTxDefaults() {
     std::lock_guard<std::mutex> g(tx_.lock);
     for (const Field& field : tx_.fields)
-        if (FieldFits(field.offset, field.size, tx_.image.size())) WriteInt(field, tx_.image.data(), field.defaultValue);
+        if (FieldFits(field.offset, field.size, tx_.image.size()))
+            WriteInt(field, tx_.image.data(), field.defaultValue);
 }
 
 int32_t TPacketHandler::TxSize() const {

@@ -140,7 +140,6 @@ void TQtxDriver::StoreHexFile(int32_t port, std::u16string name) {
     hexFiles_[port] = std::move(name);
 }
 
-
 // ---- Command path ----
 
 std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length) {

@@ -57,7 +57,10 @@ ThwError_t TQtxDriver::ReadUartRing(int32_t ring, int32_t channel, int32_t timeo
     TReceiveRing* uart = UartRing(ring);
     if (uart == nullptr) return kHwBadChannel;
     return ReadRing(*uart, abort_,
-                    {.timeoutMs = TimeoutOf(timeoutMs), .buffer = buffer, .count = count, .size = size,
+                    {.timeoutMs = TimeoutOf(timeoutMs),
+                     .buffer = buffer,
+                     .count = count,
+                     .size = size,
                      .hasEolMode = GetUartEolMode(channel) != 0,
                      .isEol = [this, channel](uint8_t b) { return UartIsEolByte(channel, b); }});
 }
@@ -70,7 +73,10 @@ ThwError_t TQtxDriver::Rs485Read(int32_t channel, int32_t timeoutMs, uint8_t* bu
 ThwError_t TQtxDriver::ReadRs485Ring(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count,
                                      int32_t size) {
     return ReadRing(rs485Ring_, abort_,
-                    {.timeoutMs = TimeoutOf(timeoutMs), .buffer = buffer, .count = count, .size = size,
+                    {.timeoutMs = TimeoutOf(timeoutMs),
+                     .buffer = buffer,
+                     .count = count,
+                     .size = size,
                      .hasEolMode = GetRs485EolMode(channel) != 0,
                      .isEol = [this, channel](uint8_t b) { return Rs485IsEolByte(channel, b); }});
 }

@@ -65,7 +65,9 @@ Packet GroupOutput(uint8_t channel, uint16_t mask) {
     return Command(kGroupOutput, {channel, ByteOf(mask, 0), ByteOf(mask, 1)});
 }
 
-Packet SupplySwitch(uint8_t channel, bool on) { return Command(kSupplySwitch, {channel, on ? uint8_t{1} : uint8_t{0}}); }
+Packet SupplySwitch(uint8_t channel, bool on) {
+    return Command(kSupplySwitch, {channel, on ? uint8_t{1} : uint8_t{0}});
+}
 
 Packet UartData(uint8_t channel, const uint8_t* data, size_t count) {
     return WithData({kUartData, 0, channel}, data, count);
@@ -104,8 +106,15 @@ Packet CanConfig(uint8_t index, uint32_t bitRate, bool extended) {
 }
 
 Packet CanSend(uint8_t channel, uint32_t identifier, const uint8_t* data, size_t length) {
-    Packet p{kMulti, kCanSend, 0, channel, ByteOf(identifier, 0), ByteOf(identifier, 1), ByteOf(identifier, 2),
-             ByteOf(identifier, 3), static_cast<uint8_t>(length)};
+    Packet p{kMulti,
+             kCanSend,
+             0,
+             channel,
+             ByteOf(identifier, 0),
+             ByteOf(identifier, 1),
+             ByteOf(identifier, 2),
+             ByteOf(identifier, 3),
+             static_cast<uint8_t>(length)};
     p.resize(p.size() + kCanDataBytes, 0);
     if (data != nullptr) std::copy_n(data, std::min<size_t>(length, kCanDataBytes), p.begin() + kCanFrameData);
     p.push_back(0);
@@ -117,22 +126,22 @@ Packet CanSend(uint8_t channel, uint32_t identifier, const uint8_t* data, size_t
 size_t MinReplyLength(const uint8_t* packet, size_t length, int analogInputs) {
     if (packet == nullptr || length == 0) return 0;
     switch (packet[0]) {
-        case kUartData: return 2;                                           // letter, data..., checksum
-        case kStatusPoll: return 13;                                        // the older status layout
-        case kInputPoll: return 6 + 2 * static_cast<size_t>(analogInputs) + 1;
-        case kSupplyPoll: return 7;
-        case kAck: return 3;
-        case kMulti:
-            if (length < 2) return 4;
-            switch (packet[1]) {
-                case kCardInfo: return 21;
-                case kI2cResult: return 7;
-                case kRs485Received: return 4;
-                case kCanFrame: return kCanFrameData + 1;
-                case kCanError: return 9;
-                default: return 0;
-            }
+    case kUartData: return 2;     // letter, data..., checksum
+    case kStatusPoll: return 13;  // the older status layout
+    case kInputPoll: return 6 + 2 * static_cast<size_t>(analogInputs) + 1;
+    case kSupplyPoll: return 7;
+    case kAck: return 3;
+    case kMulti:
+        if (length < 2) return 4;
+        switch (packet[1]) {
+        case kCardInfo: return 21;
+        case kI2cResult: return 7;
+        case kRs485Received: return 4;
+        case kCanFrame: return kCanFrameData + 1;
+        case kCanError: return 9;
         default: return 0;
+        }
+    default: return 0;
     }
 }
 

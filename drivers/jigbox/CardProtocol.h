@@ -34,11 +34,11 @@ enum Letter : uint8_t {
 
 // 'm' sub-commands: commands to the card, and the card's replies.
 enum Multi : uint8_t {
-    kCardInfo = 0,       // reply
-    kI2cResult = 1,      // reply
-    kI2c = 5,            // command; as a reply: RS485 data
-    kCanFrame = 6,       // reply
-    kCanError = 7,       // reply
+    kCardInfo = 0,   // reply
+    kI2cResult = 1,  // reply
+    kI2c = 5,        // command; as a reply: RS485 data
+    kCanFrame = 6,   // reply
+    kCanError = 7,   // reply
     kRs485Config = 11,
     kRs485Data = 12,
     kCanConfig = 13,

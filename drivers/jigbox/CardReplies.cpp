@@ -10,30 +10,30 @@ using namespace card;
 void TQtxCard::DispatchReply(const uint8_t* packet, int32_t length) {
     if (packet == nullptr || length <= 0 || !ChecksumOk(packet, static_cast<size_t>(length))) return;
     const size_t needed = MinReplyLength(packet, static_cast<size_t>(length), shape_.analogInputs);
-    if (needed == 0) return;   // not a reply of the cards
+    if (needed == 0) return;  // not a reply of the cards
     if (CountShortPacket(length, static_cast<int32_t>(needed))) return;
     switch (packet[0]) {
-        case kUartData:
-            if (HasUart()) OnUartData(packet, length);
-            return;   // carries no sequence
-        case kStatusPoll: ProcessStatus(packet, length); break;
-        case kInputPoll:
-            OnInputReport(packet);
-            SignalReport(TResponse::InputReport);
-            break;
-        case kSupplyPoll:
-            if (packet[2] != 1) return;   // the one supply only; its waiter times out
-            OnSupplyReport(packet);
-            SignalReport(TResponse::SupplyReport);
-            break;
-        case kMulti:
-            if (packet[1] == kCardInfo) {
-                OnCardInfo(packet);
-            } else if (!shape_.busChannels || !OnBusReply(packet, length)) {
-                return;
-            }
-            break;
-        default: break;   // 'o': a plain acknowledgement
+    case kUartData:
+        if (HasUart()) OnUartData(packet, length);
+        return;  // carries no sequence
+    case kStatusPoll: ProcessStatus(packet, length); break;
+    case kInputPoll:
+        OnInputReport(packet);
+        SignalReport(TResponse::InputReport);
+        break;
+    case kSupplyPoll:
+        if (packet[2] != 1) return;  // the one supply only; its waiter times out
+        OnSupplyReport(packet);
+        SignalReport(TResponse::SupplyReport);
+        break;
+    case kMulti:
+        if (packet[1] == kCardInfo) {
+            OnCardInfo(packet);
+        } else if (!shape_.busChannels || !OnBusReply(packet, length)) {
+            return;
+        }
+        break;
+    default: break;  // 'o': a plain acknowledgement
     }
     Acknowledge(packet[SequenceOffset(packet)]);
 }

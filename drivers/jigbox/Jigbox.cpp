@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "jigbox/JigboxStrings.h"
 #include "jigbox/JigboxCards.h"
+#include "jigbox/JigboxStrings.h"
 #include "platform/Text.h"
 
 namespace calvex {
@@ -67,9 +67,9 @@ void TJigbox::AddCard(int32_t code, const TesterConfigEntry& entry) {
     }
     const TQtxDriverCallbacks* callbacks = &cardCallbacks_[static_cast<size_t>(position)];
     switch (position) {
-        case 0: slot = std::make_unique<TQtx21>(callbacks, fixture_, &entry); break;
-        case 1: slot = std::make_unique<TQtx22>(callbacks, fixture_, &entry); break;
-        default: slot = std::make_unique<TQtx23>(callbacks, fixture_, &entry); break;
+    case 0: slot = std::make_unique<TQtx21>(callbacks, fixture_, &entry); break;
+    case 1: slot = std::make_unique<TQtx22>(callbacks, fixture_, &entry); break;
+    default: slot = std::make_unique<TQtx23>(callbacks, fixture_, &entry); break;
     }
 }
 

@@ -48,8 +48,7 @@ public:
                            int32_t eolMode, bool wait) override;
     ThwError_t ConfigCounter(int32_t channel, int32_t mode, int32_t edge, bool wait) override;
     ThwError_t ConfigProgrammer(int32_t port, const std::u16string& kind, int32_t supply,
-                                const std::array<int32_t, 6>& settings, int32_t mode, bool flag,
-                                bool extra) override;
+                                const std::array<int32_t, 6>& settings, int32_t mode, bool flag, bool extra) override;
     ThwError_t SetSupply(int32_t supply, bool on, bool wait) override;
     ThwError_t SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) override;
     ThwError_t SetAnalog(int32_t channel, int32_t mv, bool wait) override;

@@ -8,7 +8,7 @@ namespace calvex {
 
 enum JigboxStringId : int {
     kJigboxName = 41300,
-    kCardLongLabel1 = 41301,   // "Type 1".."Type 3"
+    kCardLongLabel1 = 41301,  // "Type 1".."Type 3"
     kTestHeadName = 41304,
     kCardShortLabel1 = 41305,  // "T1".."T3"
 };

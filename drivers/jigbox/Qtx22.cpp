@@ -143,39 +143,39 @@ int32_t TQtx22::GetCanStatus(int32_t channel) {
 
 bool TQtx22::OnBusReply(const uint8_t* packet, int32_t length) {
     switch (packet[1]) {
-        case kI2cResult:
-            i2cResult_.store(packet[5]);
-            SignalReport(TResponse::I2c);
-            return true;
-        case kRs485Received: {
-            // No sequence number: handled here, never acknowledged.
-            const int32_t count = length - 3;
-            if (count > 0 && PutRs485Rx(kBusRing, packet + 2, static_cast<size_t>(count)) == kHwOk) {
-                rs485_.LogRx(packet + 2, count, TimeSinceRunStart());
-                rs485_.CountPacket(true);
-            } else if (count > 0) {
-                rs485_.CountOverflow();
-            }
-            return false;
+    case kI2cResult:
+        i2cResult_.store(packet[5]);
+        SignalReport(TResponse::I2c);
+        return true;
+    case kRs485Received: {
+        // No sequence number: handled here, never acknowledged.
+        const int32_t count = length - 3;
+        if (count > 0 && PutRs485Rx(kBusRing, packet + 2, static_cast<size_t>(count)) == kHwOk) {
+            rs485_.LogRx(packet + 2, count, TimeSinceRunStart());
+            rs485_.CountPacket(true);
+        } else if (count > 0) {
+            rs485_.CountOverflow();
         }
-        case kCanFrame: {
-            // The length byte is bounded by what the packet holds.
-            const size_t room = static_cast<size_t>(length) - kCanFrameData - 1;
-            const size_t count = std::min<size_t>({packet[8], room, kCanDataBytes});
-            const uint32_t identifier = ReadLong(packet + 4);
-            PutCanRx(kBusRing, identifier, packet + kCanFrameData, count);
-            can_.LogRxFrame(packet + kCanFrameData, static_cast<int32_t>(count), static_cast<int32_t>(identifier),
-                            TimeSinceRunStart());
-            return true;
-        }
-        case kCanError: {
-            const int32_t errors = static_cast<int32_t>(ReadLong(packet + 4));
-            if (errors == 0 || !can_.Configured()) return true;
-            NotifyCanError(Channel(), errors);
-            AddCanStatus(errors);
-            return true;
-        }
-        default: return false;
+        return false;
+    }
+    case kCanFrame: {
+        // The length byte is bounded by what the packet holds.
+        const size_t room = static_cast<size_t>(length) - kCanFrameData - 1;
+        const size_t count = std::min<size_t>({packet[8], room, kCanDataBytes});
+        const uint32_t identifier = ReadLong(packet + 4);
+        PutCanRx(kBusRing, identifier, packet + kCanFrameData, count);
+        can_.LogRxFrame(packet + kCanFrameData, static_cast<int32_t>(count), static_cast<int32_t>(identifier),
+                        TimeSinceRunStart());
+        return true;
+    }
+    case kCanError: {
+        const int32_t errors = static_cast<int32_t>(ReadLong(packet + 4));
+        if (errors == 0 || !can_.Configured()) return true;
+        NotifyCanError(Channel(), errors);
+        AddCanStatus(errors);
+        return true;
+    }
+    default: return false;
     }
 }
 

@@ -23,7 +23,7 @@ void MakeTree(std::vector<std::unique_ptr<T>>& objects, int32_t base, int32_t co
 }  // namespace
 
 const TCardShape kQtx21Shape{1, 8, u"QTX21", 4, 4, {{4, true}, {4, false}}, 4, 1, false, 1, 100, true};
-const TCardShape kQtx22Shape{2, 9, u"QTX22", 4, 2, {{4, true}, {4, false}}, 0, 2, true, 1, TQtxDriver::kCreditCap,
+const TCardShape kQtx22Shape{2,   9, u"QTX22", 4, 2, {{4, true}, {4, false}}, 0, 2, true, 1, TQtxDriver::kCreditCap,
                              true};
 const TCardShape kQtx23Shape{3, 10, u"QTX23", 7, 8, {{7, true}}, 4, 0, false, 0, TQtxDriver::kCreditCap, false};
 
@@ -109,8 +109,9 @@ ThwError_t TQtxCard::ConfigSupply(int32_t supply, int32_t mv, int32_t currentLim
     if (mv * ma / 1000000 > kPowerLimitWatts) ma = kLimitedWatts * 1000000 / mv;
     supply_.SetVoltage(mv);
     supply_.SetCurrentLimit(ma);
-    return Send(SupplyConfig(1, static_cast<uint16_t>(supply_.Voltage()), static_cast<uint16_t>(supply_.CurrentLimit())),
-                TResponse::Ack, wait);
+    return Send(
+        SupplyConfig(1, static_cast<uint16_t>(supply_.Voltage()), static_cast<uint16_t>(supply_.CurrentLimit())),
+        TResponse::Ack, wait);
 }
 
 ThwError_t TQtxCard::ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) {
@@ -120,8 +121,7 @@ ThwError_t TQtxCard::ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) {
 }
 
 ThwError_t TQtxCard::ConfigSerial(int32_t channel, int32_t baud, int32_t parity, int32_t txMode, int32_t rxMode,
-                                  int32_t rxThreshold, int32_t rxTimeout, int32_t stxMode, int32_t eolMode,
-                                  bool wait) {
+                                  int32_t rxThreshold, int32_t rxTimeout, int32_t stxMode, int32_t eolMode, bool wait) {
     if (!HasUart()) return kHwNotSupported;
     if (channel != Base() + 1) return kHwBadChannel;
     uart_->SetConfig({baud, parity, txMode, rxMode, rxThreshold, rxTimeout, stxMode, eolMode});
@@ -284,10 +284,10 @@ int32_t TQtxCard::GetNextPacket(const uint8_t** packet) {
     }
     Packet poll;
     switch (poll_.Next().poll) {
-        case qtx80::TPoll::SupplyPoll: poll = SupplyPoll(); break;
-        case qtx80::TPoll::StatusPoll: poll = StatusPoll(); break;
-        case qtx80::TPoll::InputPoll: poll = InputPoll(); break;
-        default: return 0;
+    case qtx80::TPoll::SupplyPoll: poll = SupplyPoll(); break;
+    case qtx80::TPoll::StatusPoll: poll = StatusPoll(); break;
+    case qtx80::TPoll::InputPoll: poll = InputPoll(); break;
+    default: return 0;
     }
     return HandOut(FramePacket(poll.data(), poll.size()), packet);
 }

@@ -28,16 +28,16 @@ struct TCardGroup {
 
 // What one card model has.
 struct TCardShape {
-    int32_t card;                   // 1..3: the hundreds of its numbers
-    int32_t boardType;              // 8, 9, 10
-    const char16_t* name;           // "QTX21"
+    int32_t card;          // 1..3: the hundreds of its numbers
+    int32_t boardType;     // 8, 9, 10
+    const char16_t* name;  // "QTX21"
     int32_t digitalInputs;
     int32_t analogInputs;
     std::vector<TCardGroup> groups;
     int32_t analogOutputs;
-    int32_t uartRing;               // 0: no UART
-    bool busChannels;               // RS485, CAN and I2C
-    int32_t counterCount;           // reported only
+    int32_t uartRing;      // 0: no UART
+    bool busChannels;      // RS485, CAN and I2C
+    int32_t counterCount;  // reported only
     int32_t replyCreditCap;
     bool storesStatusByte19;
 };
@@ -54,14 +54,14 @@ public:
     static constexpr int kBaud = 76800;
     static constexpr int32_t kPollIntervalMs = 40;
     static constexpr int32_t kReportTimeoutMs = 1000;
-    static constexpr int32_t kMinSupplyMv = 1240;   // lower requests are raised to it
+    static constexpr int32_t kMinSupplyMv = 1240;  // lower requests are raised to it
     static constexpr int32_t kMaxSupplyMv = 24000;
     static constexpr int32_t kMaxSupplyMa = 1000;
     // A request of more than this many watts is cut to kLimitedWatts.
     static constexpr int32_t kPowerLimitWatts = 7;
     static constexpr int32_t kLimitedWatts = 7;
     static constexpr int32_t kMaxAnalogMv = 24000;
-    static constexpr int32_t kSupplyMinMv = 1260;     // what the card reports as its minimum
+    static constexpr int32_t kSupplyMinMv = 1260;  // what the card reports as its minimum
     static constexpr int32_t kSupplyMaxCurrent = 1000;
 
     // `fixture` picks the status block's short label. Opens the USB device

@@ -31,7 +31,8 @@ TQtx50::TQtx50(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* bo
       ack_(false, false),
       abort_(platform::NamedEvent("ABORT", false, false)) {
     SetBoardType(kBoardType);
-    for (int g = 1; g <= kGroups; ++g) groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(g, kGroupBits[g - 1]));
+    for (int g = 1; g <= kGroups; ++g)
+        groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(g, kGroupBits[g - 1]));
     if (board != nullptr) OpenUsbLink(board->address, kBaud);
 }
 
@@ -48,9 +49,9 @@ void TQtx50::MarkPending(Pending kind) {
 ThwError_t TQtx50::AwaitAck() {
     abort_.Reset();
     switch (platform::Event::WaitAny({&ack_, &abort_}, kAckTimeoutMs)) {
-        case 0: return kHwOk;
-        case 1: return kHwAborted;
-        default: return kHwNoReply;
+    case 0: return kHwOk;
+    case 1: return kHwAborted;
+    default: return kHwNoReply;
     }
 }
 
@@ -208,22 +209,18 @@ Packet TQtx50::NextPoll() {
         return pending;
     }
     switch (++step_) {
-        case kStatusStep:
-            counters_.statusRequests.fetch_add(1);
-            return StatusRequest();
-        case kSerialFieldStep:
-            if (Packet data = SerialFieldPacket(); !data.empty()) return data;
-            step_ = kOutputStep;
-            [[fallthrough]];
-        case kOutputStep:
-            counters_.outputsSent.fetch_add(1);
-            return OutputsPacket();
-        case kExtensionStep: {
-            std::lock_guard<std::mutex> g(lock_);
-            if (!extOutputs_.empty()) return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
-            break;
-        }
-        default: break;
+    case kStatusStep: counters_.statusRequests.fetch_add(1); return StatusRequest();
+    case kSerialFieldStep:
+        if (Packet data = SerialFieldPacket(); !data.empty()) return data;
+        step_ = kOutputStep;
+        [[fallthrough]];
+    case kOutputStep: counters_.outputsSent.fetch_add(1); return OutputsPacket();
+    case kExtensionStep: {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!extOutputs_.empty()) return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
+        break;
+    }
+    default: break;
     }
     step_ = -1;
     return {};
@@ -242,12 +239,12 @@ Packet TQtx50::TakePending() {
 
 Packet TQtx50::BuildPending(Pending kind) const {
     switch (kind) {
-        case kSupplyPending: return SupplyConfig(supplyMv_);
-        case kSerialPending: return SerialConfig(baud_, stxEtx_, rxThreshold_, rxTimeout_);
-        case kSwitchPending: return SupplySwitches(supplyOn_);
-        case kGroupPending: return GroupVoltages(groupMv_);
-        case kExtPending:
-        case kPendingKinds: break;
+    case kSupplyPending: return SupplyConfig(supplyMv_);
+    case kSerialPending: return SerialConfig(baud_, stxEtx_, rxThreshold_, rxTimeout_);
+    case kSwitchPending: return SupplySwitches(supplyOn_);
+    case kGroupPending: return GroupVoltages(groupMv_);
+    case kExtPending:
+    case kPendingKinds: break;
     }
     return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
 }
@@ -276,15 +273,15 @@ void TQtx50::DispatchReply(const uint8_t* packet, int32_t length) {
     if (needed == 0) return;
     if (CountShortPacket(length, static_cast<int32_t>(needed))) return;
     switch (packet[0]) {
-        case kOutputs: OnInputs(packet); break;
-        case kStatus: OnStatus(packet); break;
-        case kUartData: OnUartData(packet, length); break;
-        case kAck:
-            counters_.acks.fetch_add(1);
-            ack_.Set();
-            break;
-        case kExtension: OnExtensionInputs(packet, length); break;
-        default: break;
+    case kOutputs: OnInputs(packet); break;
+    case kStatus: OnStatus(packet); break;
+    case kUartData: OnUartData(packet, length); break;
+    case kAck:
+        counters_.acks.fetch_add(1);
+        ack_.Set();
+        break;
+    case kExtension: OnExtensionInputs(packet, length); break;
+    default: break;
     }
 }
 

@@ -58,8 +58,7 @@ public:
                             bool wait) override;
     ThwError_t ConfigExtIo(int32_t inputBytes, int32_t outputBytes, bool wait) override;
     ThwError_t ConfigProgrammer(int32_t port, const std::u16string& kind, int32_t supply,
-                                const std::array<int32_t, 6>& settings, int32_t mode, bool flag,
-                                bool extra) override;
+                                const std::array<int32_t, 6>& settings, int32_t mode, bool flag, bool extra) override;
     ThwError_t SetSupply(int32_t supply, bool on, bool wait) override;
     ThwError_t SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) override;
     ThwError_t SetAnalog(int32_t channel, int32_t mv, bool wait) override;
@@ -103,7 +102,7 @@ private:
     qtx50::Packet NextPoll();
     qtx50::Packet TakePending();
     qtx50::Packet SerialFieldPacket();
-    qtx50::Packet BuildPending(Pending kind) const;   // lock held
+    qtx50::Packet BuildPending(Pending kind) const;  // lock held
     qtx50::Packet OutputsPacket() const;
 
     // Replies (receive thread).
@@ -113,7 +112,7 @@ private:
     void OnExtensionInputs(const uint8_t* packet, int32_t length);
 
     std::vector<std::unique_ptr<TQtxDigitalOutputGroup>> groups_;
-    platform::Event ack_;   // auto-reset, set by '['
+    platform::Event ack_;  // auto-reset, set by '['
     platform::Event& abort_;
     Counters counters_;
 
@@ -139,7 +138,7 @@ private:
     std::array<std::atomic<int32_t>, kAnalogInputs> analogInMv_{};
     std::array<std::atomic<int32_t>, qtx50::kSupplies> currentMa_{};
 
-    int step_ = -1;   // scheduler thread only; -1 so that the first poll is 'V'
+    int step_ = -1;  // scheduler thread only; -1 so that the first poll is 'V'
 };
 
 }  // namespace calvex

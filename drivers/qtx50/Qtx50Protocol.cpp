@@ -17,9 +17,7 @@ void PutWord(Packet& p, uint16_t v) {
 void FinishUnchecked(Packet& p) { p.push_back(0); }
 
 // The check byte that brings the packet's sum to 0.
-void FinishChecked(Packet& p) {
-    p.push_back(static_cast<uint8_t>(-std::accumulate(p.begin(), p.end(), 0u)));
-}
+void FinishChecked(Packet& p) { p.push_back(static_cast<uint8_t>(-std::accumulate(p.begin(), p.end(), 0u))); }
 
 }  // namespace
 
@@ -93,12 +91,12 @@ Packet UartData(const uint8_t* data, size_t count) {
 
 size_t MinReplyLength(uint8_t letter) {
     switch (letter) {
-        case kOutputs: return kInputReplyLength;
-        case kStatus: return kStatusReplyLength;
-        case kUartData: return 3;   // letter, at least one byte, last byte
-        case kAck: return 1;
-        case kExtension: return kExtReplyOverhead;
-        default: return 0;
+    case kOutputs: return kInputReplyLength;
+    case kStatus: return kStatusReplyLength;
+    case kUartData: return 3;  // letter, at least one byte, last byte
+    case kAck: return 1;
+    case kExtension: return kExtReplyOverhead;
+    default: return 0;
     }
 }
 
@@ -106,7 +104,8 @@ InputReply DecodeInputReply(const uint8_t* packet) {
     InputReply r;
     r.digital = packet[1] | (packet[2] << 8) | ((packet[3] & 0x0Fu) << 16);
     for (size_t i = 0; i < r.analogMv.size(); ++i) r.analogMv[i] = static_cast<int16_t>(ReadWord(packet + 4 + 2 * i));
-    for (size_t i = 0; i < r.currentMa.size(); ++i) r.currentMa[i] = static_cast<int16_t>(ReadWord(packet + 20 + 2 * i));
+    for (size_t i = 0; i < r.currentMa.size(); ++i)
+        r.currentMa[i] = static_cast<int16_t>(ReadWord(packet + 20 + 2 * i));
     return r;
 }
 

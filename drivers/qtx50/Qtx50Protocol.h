@@ -36,7 +36,7 @@ inline constexpr int kMaxExtBytes = 32;
 
 struct Outputs {
     std::array<uint16_t, kAnalogOutputs> analogMv{};
-    std::array<uint8_t, kGroups> groupBytes{};   // bit 0 = bit 1 of the group
+    std::array<uint8_t, kGroups> groupBytes{};  // bit 0 = bit 1 of the group
 };
 
 Packet StatusRequest();
@@ -55,7 +55,7 @@ Packet UartData(const uint8_t* data, size_t count);
 size_t MinReplyLength(uint8_t letter);
 
 struct InputReply {
-    uint32_t digital = 0;                      // bit 0 = input 1, inputs 1..20
+    uint32_t digital = 0;  // bit 0 = input 1, inputs 1..20
     std::array<int32_t, 8> analogMv{};
     std::array<int32_t, kSupplies> currentMa{};
 };

@@ -37,7 +37,8 @@ TQtx60::TQtx60(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* bo
     Make(supplies_, kSupplies);
     Make(digitalInputs_, kDigitalInputs);
     Make(analogInputs_, kAnalogInputs);
-    for (int g = 1; g <= kGroups; ++g) groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(g, kGroupBits[g - 1]));
+    for (int g = 1; g <= kGroups; ++g)
+        groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(g, kGroupBits[g - 1]));
     Make(analogOutputs_, kAnalogOutputs);
     // The objects exist before the reader thread can hand over a reply.
     if (board != nullptr) OpenUsbLink(board->address, kBaud);
@@ -45,9 +46,7 @@ TQtx60::TQtx60(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* bo
 
 TQtx60::~TQtx60() { CloseLink(); }
 
-std::u16string TQtx60::GetBoardName() {
-    return GetBoardType(0) == kType3Board ? kQtx60Type3Name : kQtx60BoardName;
-}
+std::u16string TQtx60::GetBoardName() { return GetBoardType(0) == kType3Board ? kQtx60Type3Name : kQtx60BoardName; }
 
 // ---- Command path ----
 
@@ -110,8 +109,7 @@ ThwError_t TQtx60::ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) {
 }
 
 ThwError_t TQtx60::ConfigSerial(int32_t channel, int32_t baud, int32_t parity, int32_t txMode, int32_t rxMode,
-                                int32_t rxThreshold, int32_t rxTimeout, int32_t stxMode, int32_t eolMode,
-                                bool wait) {
+                                int32_t rxThreshold, int32_t rxTimeout, int32_t stxMode, int32_t eolMode, bool wait) {
     if (channel != 1) return kHwBadChannel;
     uart_.SetConfig({baud, parity, txMode, rxMode, rxThreshold, rxTimeout, stxMode, eolMode});
     return Send(SerialConfig(static_cast<uint16_t>(baud), SerialFlags(parity, rxMode, stxMode),
@@ -292,11 +290,11 @@ int32_t TQtx60::GetNextPacket(const uint8_t** packet) {
     const TPollStep step = poll_.Next();
     Packet poll;
     switch (step.poll) {
-        case TPoll::Pause: return 0;
-        case TPoll::SupplyPoll: poll = SupplyPoll(step.supply); break;
-        case TPoll::StatusPoll: poll = StatusPoll(); break;
-        case TPoll::InputPoll: poll = InputPoll(); break;
-        case TPoll::ExtensionPoll: poll = ExtensionPacket(); break;
+    case TPoll::Pause: return 0;
+    case TPoll::SupplyPoll: poll = SupplyPoll(step.supply); break;
+    case TPoll::StatusPoll: poll = StatusPoll(); break;
+    case TPoll::InputPoll: poll = InputPoll(); break;
+    case TPoll::ExtensionPoll: poll = ExtensionPacket(); break;
     }
     return HandOut(FramePacket(poll.data(), poll.size()), packet);
 }

@@ -7,16 +7,16 @@ namespace calvex::qtx60 {
 size_t MinReplyLength(const uint8_t* packet, size_t length) {
     if (packet == nullptr || length == 0) return 0;
     switch (packet[0]) {
-        case qtx80::kInputPoll: return kInputReplyLength;
-        case qtx80::kMulti:
-            if (length < 2) return 4;
-            return packet[1] == qtx80::kBoardInfo ? kBoardInfoLength : 0;
-        case qtx80::kUartData:
-        case qtx80::kStatusPoll:
-        case qtx80::kSupplyPoll:
-        case qtx80::kExtension:
-        case qtx80::kAck: return qtx80::MinReplyLength(packet, length);
-        default: return 0;
+    case qtx80::kInputPoll: return kInputReplyLength;
+    case qtx80::kMulti:
+        if (length < 2) return 4;
+        return packet[1] == qtx80::kBoardInfo ? kBoardInfoLength : 0;
+    case qtx80::kUartData:
+    case qtx80::kStatusPoll:
+    case qtx80::kSupplyPoll:
+    case qtx80::kExtension:
+    case qtx80::kAck: return qtx80::MinReplyLength(packet, length);
+    default: return 0;
     }
 }
 

@@ -20,7 +20,7 @@ inline constexpr size_t kBoardInfoLength = 25;
 size_t MinReplyLength(const uint8_t* packet, size_t length);
 
 struct InputReport {
-    uint32_t digital = 0;                  // bit 0 = input 1, inputs 1..20
+    uint32_t digital = 0;  // bit 0 = input 1, inputs 1..20
     std::array<uint16_t, 8> analogMv{};
 };
 InputReport DecodeInputReport(const uint8_t* packet);

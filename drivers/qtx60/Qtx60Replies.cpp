@@ -13,22 +13,22 @@ using namespace qtx80;
 void TQtx60::DispatchReply(const uint8_t* packet, int32_t length) {
     if (packet == nullptr || length <= 0 || !ChecksumOk(packet, static_cast<size_t>(length))) return;
     const size_t needed = qtx60::MinReplyLength(packet, static_cast<size_t>(length));
-    if (needed == 0) return;   // not a reply this driver acts on
+    if (needed == 0) return;  // not a reply this driver acts on
     if (CountShortPacket(length, static_cast<int32_t>(needed))) return;
     switch (packet[0]) {
-        case kUartData: OnUartData(packet, length); return;   // carries no sequence
-        case kStatusPoll: ProcessStatus(packet, length); break;
-        case kInputPoll:
-            OnInputReport(packet);
-            SignalReport(TResponse::InputReport);
-            break;
-        case kSupplyPoll:
-            OnSupplyReport(packet);
-            SignalReport(TResponse::SupplyReport);
-            break;
-        case kExtension: OnExtensionInputs(packet, length); break;
-        case kMulti: OnBoardInfo(packet); break;   // sub-command 0, the only one taken
-        default: break;                            // 'o': a plain acknowledgement
+    case kUartData: OnUartData(packet, length); return;  // carries no sequence
+    case kStatusPoll: ProcessStatus(packet, length); break;
+    case kInputPoll:
+        OnInputReport(packet);
+        SignalReport(TResponse::InputReport);
+        break;
+    case kSupplyPoll:
+        OnSupplyReport(packet);
+        SignalReport(TResponse::SupplyReport);
+        break;
+    case kExtension: OnExtensionInputs(packet, length); break;
+    case kMulti: OnBoardInfo(packet); break;  // sub-command 0, the only one taken
+    default: break;                           // 'o': a plain acknowledgement
     }
     AcknowledgeSequence(packet[SequenceOffset(packet)]);
 }
@@ -52,7 +52,8 @@ void TQtx60::OnUartData(const uint8_t* packet, int32_t length) {
 
 void TQtx60::OnInputReport(const uint8_t* packet) {
     const qtx60::InputReport report = qtx60::DecodeInputReport(packet);
-    for (int n = 0; n < kDigitalInputs; ++n) digitalInputs_[static_cast<size_t>(n)]->SetValue((report.digital >> n) & 1);
+    for (int n = 0; n < kDigitalInputs; ++n)
+        digitalInputs_[static_cast<size_t>(n)]->SetValue((report.digital >> n) & 1);
     for (size_t n = 0; n < report.analogMv.size(); ++n) analogInputs_[n]->SetValue(report.analogMv[n]);
 }
 
@@ -75,7 +76,7 @@ void TQtx60::OnSupplyReport(const uint8_t* packet) {
 void TQtx60::OnExtensionInputs(const uint8_t* packet, int32_t length) {
     {
         std::lock_guard<std::mutex> g(extLock_);
-        if (packet[2] != extInCount_) return;   // a stale layout: acknowledged only
+        if (packet[2] != extInCount_) return;  // a stale layout: acknowledged only
         if (CountShortPacket(length, static_cast<int32_t>(kExtReplyHeader) + extInCount_ + 1)) return;
         std::copy(packet + kExtReplyHeader, packet + kExtReplyHeader + extInCount_, extInputs_.begin());
     }

@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include "texts/EngineStrings.h"
 #include "link/WakeSignal.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -123,8 +123,8 @@ bool RunProcess(TProcess& process, const std::vector<std::string>& argv, const s
     return !process.aborted_;
 }
 
-bool RunProcess(TProcess& process, const std::string& commandLine, const std::string& directory,
-                platform::Event* abort, bool capture, bool wait) {
+bool RunProcess(TProcess& process, const std::string& commandLine, const std::string& directory, platform::Event* abort,
+                bool capture, bool wait) {
     return RunProcess(process, platform::SplitCommandLine(commandLine), directory, abort, capture, wait);
 }
 

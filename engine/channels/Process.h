@@ -66,7 +66,7 @@ private:
 bool RunProcess(TProcess& process, const std::vector<std::string>& argv, const std::string& directory,
                 platform::Event* abort, bool capture, bool wait);
 // The same for a command line, split into words without a shell.
-bool RunProcess(TProcess& process, const std::string& commandLine, const std::string& directory,
-                platform::Event* abort, bool capture, bool wait);
+bool RunProcess(TProcess& process, const std::string& commandLine, const std::string& directory, platform::Event* abort,
+                bool capture, bool wait);
 
 }  // namespace calvex

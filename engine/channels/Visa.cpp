@@ -55,7 +55,8 @@ int32_t TVisa::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t
     if (Aborted()) return channel::kAborted;
     const visa::ViSession session = session_.load();
     const visa::ViUInt32 timeout = timeoutMs == 0 ? visa::kTimeoutInfinite : timeoutMs;
-    if (dll_.viSetAttribute(session, visa::kAttrTimeoutValue, timeout) != visa::kSuccess) return channel::kVisaReadFailed;
+    if (dll_.viSetAttribute(session, visa::kAttrTimeoutValue, timeout) != visa::kSuccess)
+        return channel::kVisaReadFailed;
     visa::ViUInt32 returned = 0;
     const visa::ViStatus status = dll_.viRead(session, buffer, capacity, &returned);
     if (status == visa::kErrorTimeout) return channel::kTimeout;

@@ -156,8 +156,10 @@ void TTestExecuter::Execute() {
 void TTestExecuter::RunGuarded(const TQueuedRun& queued) {
     try {
         if (queued.run.mapCommands) {
-            if (queued.aborted) EndRun();
-            else RunMapCommands(queued.run);
+            if (queued.aborted)
+                EndRun();
+            else
+                RunMapCommands(queued.run);
         } else if (queued.aborted) {
             FinishUnstartedRun();
         } else {

@@ -41,9 +41,7 @@ void TCmd::LogFormat(int level, bool expand, const char* format, ...) const {
 
 bool TCmd::PassBreakpoint() const { return !interpreter_ || interpreter_->CheckBreakpoint(*this) == 0; }
 
-bool TCmd::PassBreakpointAt(int32_t line) const {
-    return !interpreter_ || interpreter_->CheckBreakpointAt(line) == 0;
-}
+bool TCmd::PassBreakpointAt(int32_t line) const { return !interpreter_ || interpreter_->CheckBreakpointAt(line) == 0; }
 
 bool TCmd::ReportFailure(int32_t kind, ResultCode code) {
     result_ = code;

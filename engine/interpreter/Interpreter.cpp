@@ -8,10 +8,10 @@
 
 #include <utility>
 
+#include "base/PacketHandler.h"
 #include "channels/BoundaryScan.h"
 #include "channels/PortCommunication.h"
 #include "host/TestExecuter.h"
-#include "base/PacketHandler.h"
 #include "host/TesterHardware.h"
 #include "interpreter/Cmd.h"
 #include "interpreter/ErrorReportPlan.h"
@@ -148,8 +148,10 @@ bool TInterpreter::OpenScript(const std::u16string& path, std::string& text) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) read = false;
-        else text.append(buffer, static_cast<size_t>(n));
+        if (n < 0)
+            read = false;
+        else
+            text.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
     return read;

@@ -123,15 +123,15 @@ typedef int (*VelSetActiveBoardFn)(int board, int testIndex);
 /* Request codes carried in lParam of the "Marnox" message; what velWndProc
  * does with each on the GUI thread. */
 enum VelRequest {
-    VelRequestCalibrate = 1,    /* show the calibration dialog (CALIBRATE) */
-    VelRequestQuestion = 2,     /* show the question dialog (ASK) */
-    VelRequestAbortBoard = 3,   /* a hardware notice: abort the board driver, then the script */
-    VelRequestDebugNotice = 4,  /* call VelDebugFn with the debugger's file, line and state */
-    VelRequestShowMessage = 5,  /* show the message window (SHOW_MESSAGE) */
-    VelRequestHideMessage = 6,  /* hide the message window (HIDE_MESSAGE) */
-    VelRequestErrorBox = 7,     /* a board link message (a port that does not open, a failed
-                                   reader thread): written as a VelLogFailure line whose value
-                                   is the message number */
+    VelRequestCalibrate = 1,   /* show the calibration dialog (CALIBRATE) */
+    VelRequestQuestion = 2,    /* show the question dialog (ASK) */
+    VelRequestAbortBoard = 3,  /* a hardware notice: abort the board driver, then the script */
+    VelRequestDebugNotice = 4, /* call VelDebugFn with the debugger's file, line and state */
+    VelRequestShowMessage = 5, /* show the message window (SHOW_MESSAGE) */
+    VelRequestHideMessage = 6, /* hide the message window (HIDE_MESSAGE) */
+    VelRequestErrorBox = 7,    /* a board link message (a port that does not open, a failed
+                                  reader thread): written as a VelLogFailure line whose value
+                                  is the message number */
 };
 
 /* Session results of VelFinishedFn. VelFailed also stands for a run that

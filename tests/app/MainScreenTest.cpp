@@ -247,7 +247,8 @@ TEST_F(MainScreenTest, WebLinksComeFromTheSettings) {
 }
 
 bool InView(QWidget* window, QWidget* child) {
-    return child->isVisibleTo(window) && window->rect().contains(QRect(child->mapTo(window, QPoint(0, 0)), child->size()));
+    return child->isVisibleTo(window) &&
+           window->rect().contains(QRect(child->mapTo(window, QPoint(0, 0)), child->size()));
 }
 
 // A 1280 x 720 screen shows every tile and the Close button; a larger
@@ -263,7 +264,8 @@ TEST_F(MainScreenTest, FitsA1280By720ScreenAndScalesUp) {
     EXPECT_TRUE(InView(screen.get(), screen->findChild<QPushButton*>(QStringLiteral("CloseButton"))));
     const QList<TTileButton*> tiles = screen->findChildren<TTileButton*>();
     for (TTileButton* tile : tiles)
-        if (tile->isVisibleTo(screen.get())) EXPECT_TRUE(InView(screen.get(), tile)) << tile->objectName().toStdString();
+        if (tile->isVisibleTo(screen.get()))
+            EXPECT_TRUE(InView(screen.get(), tile)) << tile->objectName().toStdString();
     auto* test = screen->findChild<TTileButton*>(QStringLiteral("tile101"));
     ASSERT_NE(test, nullptr);
     const QSize small = test->size();

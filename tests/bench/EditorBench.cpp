@@ -17,9 +17,8 @@ constexpr int kLines = 100000;
 // Blocks of ten lines: a FOR with an IF/ELSE, a WAITWHILE and a comment.
 std::string ScriptBytes() {
     static const char* const kBlock[] = {
-        "FOR I = 1 TO 3",       "  IF X > 1",          "SET_SUPPLY 1, 5.0",    "ELSE",
-        "SET_SUPPLY 1, 3.3",    "ENDIF",               "WAITWHILE V < 4.9",    "// settle",
-        "TEST_DIGITAL 1, 0x55", "ENDFOR",
+        "FOR I = 1 TO 3",    "  IF X > 1", "SET_SUPPLY 1, 5.0",    "ELSE",   "SET_SUPPLY 1, 3.3", "ENDIF",
+        "WAITWHILE V < 4.9", "// settle",  "TEST_DIGITAL 1, 0x55", "ENDFOR",
     };
     std::string bytes;
     for (int line = 0; line < kLines; ++line) {

@@ -29,8 +29,9 @@ protected:
 };
 
 TEST_F(ChannelScript, TcpOpensAndCloses) {
-    ExpectRun("CONFIG_TCP [2] HOST = \"127.0.0.1\", PORT = " + Port() + ", EOL = CRLF, AUTOCLOSE = OFF;\n"
-              "CONFIG_TCP [2] CLOSE;",
+    ExpectRun("CONFIG_TCP [2] HOST = \"127.0.0.1\", PORT = " + Port() +
+                  ", EOL = CRLF, AUTOCLOSE = OFF;\n"
+                  "CONFIG_TCP [2] CLOSE;",
               0,
               {"(  1) CONFIG_TCP [2] Host = \"127.0.0.1\", Port = " + Port() + ", Eol = 51\tSuccess = 1",
                "(  2) CLOSE_TCP [2]\tSuccess = 1"});
@@ -39,8 +40,10 @@ TEST_F(ChannelScript, TcpOpensAndCloses) {
 }
 
 TEST_F(ChannelScript, ASecondTcpOnTheSameNumberClosesTheFirstBeforeItConnects) {
-    ExpectRun("CONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = " + Port() + ", EOL = CR;\n"
-              "CONFIG_TCP [1] HOST = \"localhost\", PORT = " + Port() + ", EOL = LF;",
+    ExpectRun("CONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = " + Port() +
+                  ", EOL = CR;\n"
+                  "CONFIG_TCP [1] HOST = \"localhost\", PORT = " +
+                  Port() + ", EOL = LF;",
               0,
               {"(  1) CONFIG_TCP [1] Host = \"127.0.0.1\", Port = " + Port() + ", Eol = 17\tSuccess = 1",
                "(  2) CONFIG_TCP [1] Host = \"localhost\", Port = " + Port() + ", Eol = 34\tSuccess = 1"});
@@ -85,12 +88,13 @@ TEST_F(ChannelScript, ClosingANumberNeverConfiguredIsABadChannel) {
 TEST_F(ChannelScript, ComOverAPseudoTerminal) {
     Pty pty;
     settings.WriteMachine("[Ports]\nCOM7=" + pty.DevicePath() + "\n");
-    ExpectRun("CONFIG_COM [7] BAUDRATE = 9600, DATABITS = 7, PARITY = EVEN, STOPBITS = 2, EOL = CRLF;\n"
-              "CONFIG_COM [7] CLOSE;\nCONFIG_COM [7] BAUDRATE = 115200, EOL = LF;",
-              0,
-              {"(  1) CONFIG_COM [7] Channel = COM7, BaudRate = 9600, Parity = 2, Eol = 51\tSuccess = 1",
-               "(  2) CLOSE_COM [7]\tSuccess = 1",
-               "(  3) CONFIG_COM [7] Channel = COM7, BaudRate = 115200, Parity = 0, Eol = 34\tSuccess = 1"});
+    ExpectRun(
+        "CONFIG_COM [7] BAUDRATE = 9600, DATABITS = 7, PARITY = EVEN, STOPBITS = 2, EOL = CRLF;\n"
+        "CONFIG_COM [7] CLOSE;\nCONFIG_COM [7] BAUDRATE = 115200, EOL = LF;",
+        0,
+        {"(  1) CONFIG_COM [7] Channel = COM7, BaudRate = 9600, Parity = 2, Eol = 51\tSuccess = 1",
+         "(  2) CLOSE_COM [7]\tSuccess = 1",
+         "(  3) CONFIG_COM [7] Channel = COM7, BaudRate = 115200, Parity = 0, Eol = 34\tSuccess = 1"});
 }
 
 TEST_F(ChannelScript, ComZeroIsTriedAndRefused) {
@@ -101,12 +105,13 @@ TEST_F(ChannelScript, ComZeroIsTriedAndRefused) {
 
 TEST_F(ChannelScript, VisaThroughTheLibraryTheSettingsName) {
     settings.WriteMachine(std::string("[Settings]\nVisaLibrary=") + FAKE_VISA_LIBRARY + "\n");
-    ExpectRun("CONFIG_VISA [1] INSTRUMENT = \"FAKE::1::INSTR\", AUTOCLOSE = ON;\nCONFIG_VISA [1] CLOSE;\n"
-              "CONFIG_VISA [2] INSTRUMENT = \"GPIB0::1::INSTR\";",
-              1,
-              {"(  1) CONFIG_VISA [1] Instrument = FAKE::1::INSTR\tSuccess = 1", "(  2) CLOSE_VISA [1]\tSuccess = 1",
-               "(  3) CONFIG_VISA [2] Instrument = GPIB0::1::INSTR\tSuccess = 0"},
-              "Cannot open 'GPIB0::1::INSTR'");
+    ExpectRun(
+        "CONFIG_VISA [1] INSTRUMENT = \"FAKE::1::INSTR\", AUTOCLOSE = ON;\nCONFIG_VISA [1] CLOSE;\n"
+        "CONFIG_VISA [2] INSTRUMENT = \"GPIB0::1::INSTR\";",
+        1,
+        {"(  1) CONFIG_VISA [1] Instrument = FAKE::1::INSTR\tSuccess = 1", "(  2) CLOSE_VISA [1]\tSuccess = 1",
+         "(  3) CONFIG_VISA [2] Instrument = GPIB0::1::INSTR\tSuccess = 0"},
+        "Cannot open 'GPIB0::1::INSTR'");
 }
 
 TEST_F(ChannelScript, VisaWithoutALibraryGivesItsMessage) {
@@ -118,25 +123,27 @@ TEST_F(ChannelScript, VisaWithoutALibraryGivesItsMessage) {
 }
 
 TEST_F(ChannelScript, ABoundaryScanControllerIsConfiguredOnce) {
-    ExpectRun("VAR #log = \"scan.log\";\nCONFIG_BOUNDARY_SCAN [1] CONTROLLER = \"GOEPEL_UCM1149\", LOG = #log;\n"
-              "CONFIG_BOUNDARY_SCAN [1] CONTROLLER = \"GOEPEL_PICOTAB\", LOG = ON;",
-              1,
-              {"(  1)  VAR log = \"scan.log\"",
-               "(  2) CONFIG_BOUNDARYSCAN [1] Controller = GOEPEL_UCM1149, Log = scan.log;\tSuccess = 1",
-               "(  3) CONFIG_BOUNDARYSCAN [1] Controller = GOEPEL_PICOTAB, Log = 1;\tSuccess = 0"},
-              "Boundary Scan Controller [1] is already configured");
+    ExpectRun(
+        "VAR #log = \"scan.log\";\nCONFIG_BOUNDARY_SCAN [1] CONTROLLER = \"GOEPEL_UCM1149\", LOG = #log;\n"
+        "CONFIG_BOUNDARY_SCAN [1] CONTROLLER = \"GOEPEL_PICOTAB\", LOG = ON;",
+        1,
+        {"(  1)  VAR log = \"scan.log\"",
+         "(  2) CONFIG_BOUNDARYSCAN [1] Controller = GOEPEL_UCM1149, Log = scan.log;\tSuccess = 1",
+         "(  3) CONFIG_BOUNDARYSCAN [1] Controller = GOEPEL_PICOTAB, Log = 1;\tSuccess = 0"},
+        "Boundary Scan Controller [1] is already configured");
 }
 
 TEST_F(ChannelScript, ABoundaryScanControllerOfAnotherNameIsRefused) {
     ExpectRun("CONFIG_BOUNDARY_SCAN [2] CONTROLLER = \"Goepel_UCM1149\", LOG = OFF;", 1,
               {"(  1) CONFIG_BOUNDARYSCAN [2] Controller = Goepel_UCM1149, Log = 0;\tSuccess = 0"},
               "Boundary Scan Controller 'Goepel_UCM1149' is not supported");
-    ExpectRun("CONFIG_BOUNDARY_SCAN [2] CONTROLLER = \"GOEPEL_UCM3070\", LOG = OFF;\nCONFIG_BOUNDARY_SCAN [2] CLOSE;\n"
-              "CONFIG_BOUNDARY_SCAN [2] CLOSE;",
-              1,
-              {"(  1) CONFIG_BOUNDARYSCAN [2] Controller = Goepel_UCM1149, Log = 0;\tSuccess = 0",
-               "(  1) CONFIG_BOUNDARYSCAN [2] Controller = GOEPEL_UCM3070, Log = 0;\tSuccess = 1",
-               "(  2) CLOSE_BOUNDARYSCAN [2]\tSuccess = 1", "(  3) CLOSE_BOUNDARYSCAN [2]\tSuccess = 0"});
+    ExpectRun(
+        "CONFIG_BOUNDARY_SCAN [2] CONTROLLER = \"GOEPEL_UCM3070\", LOG = OFF;\nCONFIG_BOUNDARY_SCAN [2] CLOSE;\n"
+        "CONFIG_BOUNDARY_SCAN [2] CLOSE;",
+        1,
+        {"(  1) CONFIG_BOUNDARYSCAN [2] Controller = Goepel_UCM1149, Log = 0;\tSuccess = 0",
+         "(  1) CONFIG_BOUNDARYSCAN [2] Controller = GOEPEL_UCM3070, Log = 0;\tSuccess = 1",
+         "(  2) CLOSE_BOUNDARYSCAN [2]\tSuccess = 1", "(  3) CLOSE_BOUNDARYSCAN [2]\tSuccess = 0"});
 }
 
 }  // namespace

@@ -98,8 +98,10 @@ __attribute__((visibility("default"))) Status viRead(Session session, unsigned c
     if (it == instruments.end()) return kInvalidObject;
     Instrument& instrument = it->second;
     auto ready = [&] { return !instrument.pending.empty() || instrument.terminated; };
-    if (instrument.timeoutMs == kInfinite) changed.wait(guard, ready);
-    else changed.wait_for(guard, std::chrono::milliseconds(instrument.timeoutMs), ready);
+    if (instrument.timeoutMs == kInfinite)
+        changed.wait(guard, ready);
+    else
+        changed.wait_for(guard, std::chrono::milliseconds(instrument.timeoutMs), ready);
     if (instrument.terminated) return kAborted;
     if (instrument.pending.empty()) return kTimedOut;
     const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(instrument.pending.size()));

@@ -52,12 +52,14 @@ void EchoServer::Serve() {
         for (size_t i = 0; i < open; ++i) {
             if (!watched[i].revents) continue;
             std::unique_lock guard(lock_);
-            auto it = std::find_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.fd == watched[i].fd; });
+            auto it =
+                std::find_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.fd == watched[i].fd; });
             const Client client = *it;
             guard.unlock();
             if (Echo(client)) continue;
             guard.lock();
-            clients_.erase(std::find_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.fd == client.fd; }));
+            clients_.erase(
+                std::find_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.fd == client.fd; }));
             ::close(client.fd);
             guard.unlock();
             Record("closed " + std::to_string(client.number));

@@ -44,18 +44,18 @@ TEST_P(LineTable, ReadsUpToTheLineEndAndLeavesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ring, LineTable,
-    ::testing::Values(
-        LineCase{"CrLfPairIsConsumedWhole", kEolCrLf, {13, 10, 'O', 'K', 13, 10}, 64, 0, {'O', 'K'}, {}},
-        LineCase{"NoneEndsAtTheExpectedLength", kEolNone, {1, 2, 3, 4, 5}, 64, 3, {1, 2, 3}, {4, 5}},
-        LineCase{"CrTakesLineFeedAsData", kEolCr, {'a', 10, 'b', 13}, 64, 0, {'a', 10, 'b'}, {}},
-        LineCase{"CountEndsAReadWithoutLineEnds", kEolNone, {1, 2, 3, 4, 5, 6}, 4, 0, {1, 2, 3, 4}, {5, 6}},
-        LineCase{"CrRxAnyEndsAtEither", kEolCrRxAny, {'x', 10, 'y', 13}, 64, 0, {'x'}, {'y'}},
-        LineCase{"LfEndsOnlyAtLineFeed", kEolLf, {'p', 13, 'q', 10}, 64, 0, {'p', 13, 'q'}, {}}),
+    ::testing::Values(LineCase{"CrLfPairIsConsumedWhole", kEolCrLf, {13, 10, 'O', 'K', 13, 10}, 64, 0, {'O', 'K'}, {}},
+                      LineCase{"NoneEndsAtTheExpectedLength", kEolNone, {1, 2, 3, 4, 5}, 64, 3, {1, 2, 3}, {4, 5}},
+                      LineCase{"CrTakesLineFeedAsData", kEolCr, {'a', 10, 'b', 13}, 64, 0, {'a', 10, 'b'}, {}},
+                      LineCase{
+                          "CountEndsAReadWithoutLineEnds", kEolNone, {1, 2, 3, 4, 5, 6}, 4, 0, {1, 2, 3, 4}, {5, 6}},
+                      LineCase{"CrRxAnyEndsAtEither", kEolCrRxAny, {'x', 10, 'y', 13}, 64, 0, {'x'}, {'y'}},
+                      LineCase{"LfEndsOnlyAtLineFeed", kEolLf, {'p', 13, 'q', 10}, 64, 0, {'p', 13, 'q'}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EolModes, SendAppendsTheModesBytesAndAnUnknownCodeKeepsThem) {
-    const std::pair<int32_t, Bytes> table[] = {{kEolNone, {}},          {kEolCr, {13}},          {kEolLf, {10}},
-                                               {kEolCrRxAny, {13}},     {kEolLfRxAny, {10}},     {kEolCrLf, {13, 10}}};
+    const std::pair<int32_t, Bytes> table[] = {{kEolNone, {}},      {kEolCr, {13}},      {kEolLf, {10}},
+                                               {kEolCrRxAny, {13}}, {kEolLfRxAny, {10}}, {kEolCrLf, {13, 10}}};
     for (const auto& [mode, tail] : table) {
         RingChannel channel(mode);
         const uint8_t data[] = {'A'};

@@ -43,7 +43,8 @@ Captured Capture(const std::vector<std::string>& argv, platform::Event* abort = 
 TEST(CommandLine, QuotesGroupAndNothingElseIsSpecial) {
     EXPECT_THAT(platform::SplitCommandLine("  tool -u \"my project\" -t 'a b'  C:\\dir\\x.log "),
                 ElementsAre("tool", "-u", "my project", "-t", "a b", "C:\\dir\\x.log"));
-    EXPECT_THAT(platform::SplitCommandLine("echo a;b $(id) `id` |x"), ElementsAre("echo", "a;b", "$(id)", "`id`", "|x"));
+    EXPECT_THAT(platform::SplitCommandLine("echo a;b $(id) `id` |x"),
+                ElementsAre("echo", "a;b", "$(id)", "`id`", "|x"));
     EXPECT_THAT(platform::SplitCommandLine("x \"\" y"), ElementsAre("x", "", "y"));
 }
 

@@ -61,11 +61,11 @@ TEST_F(PacketFixture, SerialFieldsAreWrittenAsIntegersBitsAndTexts) {
     EXPECT_EQ(0, Run("SET_SERIALFIELD [1] $Cmd = 258;\nSET_SERIALFIELD [1] $Flags.7 = 2;\n"
                      "SET_SERIALFIELD [1] $Flags.0 = 5;\nSET_SERIALFIELD [1] $Name = \"ab\";\n"
                      "TEST_SERIALFIELD [1] [TX.$Flags] EXPECT == 129;\nLOG \"#_OUT_#\";"));
-    EXPECT_THAT(StatementLines(),
-                ElementsAre("(  1) SET_SERIALFIELD[1] Cmd = 258", "(  2) SET_SERIALFIELD[1] Flags.7 = 0",
-                            "(  3) SET_SERIALFIELD[1] Flags.0 = 1", "(  4) SET_SERIALFIELD[1] Name = 0",
-                            "(  5) TEST_SERIALFIELD[1] Flags\tValue = 129, Success = 1",
-                            "(  6) LOG \"#_OUT_#\" INDENT = 0\t"));
+    EXPECT_THAT(
+        StatementLines(),
+        ElementsAre("(  1) SET_SERIALFIELD[1] Cmd = 258", "(  2) SET_SERIALFIELD[1] Flags.7 = 0",
+                    "(  3) SET_SERIALFIELD[1] Flags.0 = 1", "(  4) SET_SERIALFIELD[1] Name = 0",
+                    "(  5) TEST_SERIALFIELD[1] Flags\tValue = 129, Success = 1", "(  6) LOG \"#_OUT_#\" INDENT = 0\t"));
     EXPECT_THAT(recorder.Texts(0), Contains("ab"));
     // 1 + 2 + 129 + 250 = 382 = 0x17E.
     EXPECT_THAT(TxPacket(), ElementsAre(0x01, 0x02, 0x81, 'a', 'b', 0, 0, 0, 0x7E));
@@ -144,9 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         "$S: SIZE = 1, DEFAULT = CALC(1 .. 3, XOR, 0);\n"));
 
 TEST_F(CommandFixture, AChecksumFieldMayComeBeforeTheBytesItCovers) {
-    ASSERT_EQ(0, Run("[PACKETDEFINITIONS]\nENDIANESS = MSBYTE_FIRST;\n[TX]\n$S: SIZE = 1, DEFAULT = CALC(2 .. 3, ADD, 0);\n"
-                     "$A: SIZE = 1, DEFAULT = 1;\n$B: SIZE = 1, DEFAULT = 2;\n"
-                     "[RX]\n$T: SIZE = 1, DEFAULT = CALC(2 .. 2, XOR, 0);\n$R: SIZE = 1;\n"));
+    ASSERT_EQ(
+        0, Run("[PACKETDEFINITIONS]\nENDIANESS = MSBYTE_FIRST;\n[TX]\n$S: SIZE = 1, DEFAULT = CALC(2 .. 3, ADD, 0);\n"
+               "$A: SIZE = 1, DEFAULT = 1;\n$B: SIZE = 1, DEFAULT = 2;\n"
+               "[RX]\n$T: SIZE = 1, DEFAULT = CALC(2 .. 2, XOR, 0);\n$R: SIZE = 1;\n"));
     std::vector<uint8_t> packet(8);
     packet.resize(static_cast<size_t>(Packets().BuildTxPacket(packet.data(), 8)));
     EXPECT_THAT(packet, ElementsAre(3, 1, 2));

@@ -14,9 +14,9 @@
 #include "GenericDriver.h"
 #include "SimBoard.h"
 #include "TestProcess.h"
-#include "platform/Clock.h"
 #include "link/ErrorBoxService.h"
 #include "link/VelPicComm.h"
+#include "platform/Clock.h"
 #include "platform/Text.h"
 
 namespace calvex::test {

@@ -25,7 +25,8 @@ Texts Indented(const Texts& input) {
 }
 
 const IndentCase kCases[] = {
-    {"ForBlock", {"FOR I = 1 TO 3", "  SET_SUPPLY 1, 5.0", "ENDFOR"},
+    {"ForBlock",
+     {"FOR I = 1 TO 3", "  SET_SUPPLY 1, 5.0", "ENDFOR"},
      {"FOR I = 1 TO 3", "    SET_SUPPLY 1, 5.0", "ENDFOR"}},
     {"IfElse", {"IF X > 1", "A", "ELSE", "B", "ENDIF"}, {"IF X > 1", "    A", "ELSE", "    B", "ENDIF"}},
     {"IfElif", {"IF X > 1", "A", "ELIF X > 0", "B", "ENDIF"}, {"IF X > 1", "    A", "ELIF X > 0", "    B", "ENDIF"}},
@@ -34,18 +35,24 @@ const IndentCase kCases[] = {
      {"FOR I = 1 TO 2", "    WAITWHILE X < 3", "        // poll", "        TEST_DIGITAL 1", "    LOG \"x\"", "ENDFOR"}},
     {"WaitWhileOutside", {"WAITWHILE X", "A", "B"}, {"WAITWHILE X", "    A", "B"}},
     {"CalibrateVarOpensBlock", {"CALIBRATE VAR X DO", "A", "END"}, {"CALIBRATE VAR X DO", "    A", "END"}},
-    {"CalibrateAnalogIsPlain", {"FOR I = 1 TO 2", "CALIBRATE ANALOG 1", "ENDFOR"},
+    {"CalibrateAnalogIsPlain",
+     {"FOR I = 1 TO 2", "CALIBRATE ANALOG 1", "ENDFOR"},
      {"FOR I = 1 TO 2", "    CALIBRATE ANALOG 1", "ENDFOR"}},
-    {"LeadingEndForKeepsLevelZero", {"ENDFOR", "A", "FOR I = 1 TO 2", "B", "ENDFOR"},
+    {"LeadingEndForKeepsLevelZero",
+     {"ENDFOR", "A", "FOR I = 1 TO 2", "B", "ENDFOR"},
      {"ENDFOR", "A", "FOR I = 1 TO 2", "    B", "ENDFOR"}},
-    {"MixedCase", {"For i = 1 To 2", "if x", "a", "EndIf", "eNdFoR"}, {"For i = 1 To 2", "    if x", "        a", "    EndIf", "eNdFoR"}},
+    {"MixedCase",
+     {"For i = 1 To 2", "if x", "a", "EndIf", "eNdFoR"},
+     {"For i = 1 To 2", "    if x", "        a", "    EndIf", "eNdFoR"}},
     {"PrefixMatchOpensOnFormula", {"formula = 1", "a", "end"}, {"formula = 1", "    a", "end"}},
-    {"NestedAndOverIndented", {"        WHILE X", "\t  IF Y", "          A", "ENDIF", "   ENDWHILE", "   B"},
+    {"NestedAndOverIndented",
+     {"        WHILE X", "\t  IF Y", "          A", "ENDIF", "   ENDWHILE", "   B"},
      {"WHILE X", "    IF Y", "        A", "    ENDIF", "ENDWHILE", "B"}},
     {"UnclosedBlockIndentsToTheEnd", {"FOR I = 1 TO 2", "A", "B"}, {"FOR I = 1 TO 2", "    A", "    B"}},
     // An end keyword inside a WAITWHILE's reach must not push the level
     // below zero for the blocks that follow.
-    {"EndAfterWaitWhileKeepsLaterBlocks", {"WAITWHILE X", "ENDFOR", "A", "FOR I = 1 TO 2", "B", "ENDFOR"},
+    {"EndAfterWaitWhileKeepsLaterBlocks",
+     {"WAITWHILE X", "ENDFOR", "A", "FOR I = 1 TO 2", "B", "ENDFOR"},
      {"WAITWHILE X", "ENDFOR", "A", "FOR I = 1 TO 2", "    B", "ENDFOR"}},
 };
 

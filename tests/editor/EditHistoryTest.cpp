@@ -29,7 +29,12 @@ struct UndoCase {
 };
 
 const UndoCase kCases[] = {
-    {"Paste", [](ScriptDocument& d) { d.SetCurrentLine(3); d.Paste({"X", "Y"}); }, "Paste"},
+    {"Paste",
+     [](ScriptDocument& d) {
+         d.SetCurrentLine(3);
+         d.Paste({"X", "Y"});
+     },
+     "Paste"},
     {"InsertFromCommandEditor", [](ScriptDocument& d) { d.InsertLines(2, LinesOf({"X"}), Recording::User); }, "Paste"},
     {"Cut", [](ScriptDocument& d) { d.Cut(2, 3); }, "Cut"},
     {"Delete", [](ScriptDocument& d) { d.DeleteLines(5, 7, false, Recording::User); }, "Delete"},
@@ -38,7 +43,11 @@ const UndoCase kCases[] = {
     {"ToggleComment", [](ScriptDocument& d) { d.ToggleComment(2, 4, Recording::User); }, "Toggle comment"},
     {"MoveUp", [](ScriptDocument& d) { d.MoveLinesUp(5, 6, Recording::User); }, "Move line(s) up"},
     {"MoveDown", [](ScriptDocument& d) { d.MoveLinesDown(2, 3, Recording::User); }, "Move line(s) down"},
-    {"Replace", [](ScriptDocument& d) { d.ReplaceLines(3, {{"X", ""}}, Recording::User); }, "Replace command"},
+    {"Replace",
+     [](ScriptDocument& d) {
+         d.ReplaceLines(3, {{"X", ""}}, Recording::User);
+     },
+     "Replace command"},
 };
 
 class UndoRedoTest : public testing::TestWithParam<UndoCase> {};

@@ -1,5 +1,6 @@
 // libFuzzer target: the script scanner and grammar in syntax-check mode,
 // through the exports as a host runs them. Each input is one script file.
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
 #include <string>
 
 #include <unistd.h>

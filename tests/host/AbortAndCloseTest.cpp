@@ -118,9 +118,9 @@ TEST_F(AbortAndClose, SupplyOverloadFailsTheTestAndAbortsOnTheGuiThread) {
     EXPECT_EQ(kWaitAborted, waitResult.load());
     ASSERT_EQ(1, window.PumpWait(kRunTimeoutMs));
     const auto calls = interpreter->Calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(),
-                        "HardwareError(Current overload on supply 2. Measured current = 900 mA)"),
-              calls.end());
+    EXPECT_NE(
+        std::find(calls.begin(), calls.end(), "HardwareError(Current overload on supply 2. Measured current = 900 mA)"),
+        calls.end());
     EXPECT_EQ("Abort", calls.back());
     EXPECT_EQ(VelRequestAbortBoard, posted.at(0).lParam);
 }

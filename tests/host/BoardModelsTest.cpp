@@ -43,8 +43,8 @@ TEST(BoardModels, RowsAreUniqueAndNamed) {
 
 // Which models have a driver today; the rest run on the dummy.
 TEST(BoardModels, ModelsWithoutADriverGetTheDummy) {
-    const std::set<TBoardModel> built = {TBoardModel::Qtx80,  TBoardModel::Qtx80e,     TBoardModel::Qtx80u,
-                                         TBoardModel::Qtx60,  TBoardModel::Qtx50,      TBoardModel::Jigbox,
+    const std::set<TBoardModel> built = {TBoardModel::Qtx80,      TBoardModel::Qtx80e, TBoardModel::Qtx80u,
+                                         TBoardModel::Qtx60,      TBoardModel::Qtx50,  TBoardModel::Jigbox,
                                          TBoardModel::Standalone, TBoardModel::Dummy};
     for (const TBoardModelRow& row : BoardModels())
         EXPECT_EQ(built.contains(row.model) ? row.model : TBoardModel::Dummy, AvailableModel(row.model))

@@ -121,8 +121,7 @@ TEST_F(ExportsFixture, PortThatDoesNotOpenIsReportedToTheHost) {
     handle = OpenEngine(window.Handle());
     ASSERT_NE(nullptr, handle);
     EXPECT_TRUE(recorder.Texts(VelLogFailure).empty()) << "shown only on the host's thread";
-    while (window.PumpWait(1000) > 0 && recorder.Texts(VelLogFailure).empty()) {
-    }
+    while (window.PumpWait(1000) > 0 && recorder.Texts(VelLogFailure).empty()) {}
     EXPECT_EQ(recorder.Texts(VelLogFailure), std::vector<std::string>{"Cannot open COM port"});
     velClose(handle);
 }

@@ -72,7 +72,7 @@ TEST_F(Hardware, CodesCreateTheirDriverOrTheDummy) {
     EXPECT_EQ(u"QTX80U", Make(7)->GetBoardName());
     for (int32_t code : {3, 4}) EXPECT_EQ(u"QTX60", Make(code)->GetBoardName()) << code;
     EXPECT_EQ(u"QTX50", Make(80)->GetBoardName());
-    EXPECT_EQ(u"QTX21", Make(8)->GetBoardName());   // a fixture of one card
+    EXPECT_EQ(u"QTX21", Make(8)->GetBoardName());  // a fixture of one card
     for (int32_t code : {2, 97}) {
         auto dummy = Make(code);
         EXPECT_TRUE(dummy->HasDriver()) << code;

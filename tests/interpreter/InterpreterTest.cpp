@@ -93,10 +93,10 @@ TEST_P(IdleStopTest, DoesNotFailTheNextRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, IdleStopTest,
-    ::testing::Values(IdleStop{"Abort", [](VelHandle h) { velAbort(h); }},
-                      IdleStop{"SupplyOverload",
-                               [](VelHandle h) { static_cast<TTestExecuter*>(h)->OnSupplyOverload(1, 900); }},
-                      IdleStop{"UsbVoltageLow", [](VelHandle h) { static_cast<TTestExecuter*>(h)->OnUsbVoltageLow(2); }}),
+    ::testing::Values(
+        IdleStop{"Abort", [](VelHandle h) { velAbort(h); }},
+        IdleStop{"SupplyOverload", [](VelHandle h) { static_cast<TTestExecuter*>(h)->OnSupplyOverload(1, 900); }},
+        IdleStop{"UsbVoltageLow", [](VelHandle h) { static_cast<TTestExecuter*>(h)->OnUsbVoltageLow(2); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Outcome {

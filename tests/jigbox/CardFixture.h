@@ -72,7 +72,7 @@ struct SimCard {
     }
 
     Wire wire;
-    qtxsim::CardModel* model;   // owned by the board
+    qtxsim::CardModel* model;  // owned by the board
     qtxsim::SimBoard board;
 };
 

@@ -42,10 +42,10 @@ TEST_F(Card21, SupplyConfigurationOnTheWire) {
         uint16_t sentMv, sentMa;
     };
     const Case cases[] = {
-        {1000, 500, kHwOk, 1240, 500},      // raised to the lowest setting
-        {12000, 1000, kHwOk, 12000, 583},   // 12 W cut to 7 W
-        {5000, 1000, kHwOk, 5000, 1000},    // 5 W passes
-        {24000, 2000, kHwOk, 24000, 291},   // capped at 1000 mA, then 7 W
+        {1000, 500, kHwOk, 1240, 500},     // raised to the lowest setting
+        {12000, 1000, kHwOk, 12000, 583},  // 12 W cut to 7 W
+        {5000, 1000, kHwOk, 5000, 1000},   // 5 W passes
+        {24000, 2000, kHwOk, 24000, 291},  // capped at 1000 mA, then 7 W
         {24001, 100, kHwBadValue, 0, 0},
     };
     for (const Case& c : cases) {
@@ -57,11 +57,15 @@ TEST_F(Card21, SupplyConfigurationOnTheWire) {
             continue;
         }
         ASSERT_EQ(1u, sent.size()) << c.mv;
-        const Bytes want{1, 0, static_cast<uint8_t>(c.sentMv), static_cast<uint8_t>(c.sentMv >> 8),
-                         static_cast<uint8_t>(c.sentMa), static_cast<uint8_t>(c.sentMa >> 8)};
+        const Bytes want{1,
+                         0,
+                         static_cast<uint8_t>(c.sentMv),
+                         static_cast<uint8_t>(c.sentMv >> 8),
+                         static_cast<uint8_t>(c.sentMa),
+                         static_cast<uint8_t>(c.sentMa >> 8)};
         EXPECT_EQ(want, Payload(sent[0])) << c.mv;
     }
-    EXPECT_EQ(1260, card->GetSupplyMinMv());   // what the card reports all the same
+    EXPECT_EQ(1260, card->GetSupplyMinMv());  // what the card reports all the same
 }
 
 TEST_F(Card21, QueuedCommandGoesAheadOfThePollsWithoutChangingTheirOrder) {
@@ -105,7 +109,7 @@ TEST_F(Card21, RangesOfTheCard) {
     EXPECT_EQ(kHwOk, card->UartWrite(101, text, 64, -1));
     const auto sent = sim.wire.WaitFor(from, Letter('g'));
     ASSERT_TRUE(sent);
-    EXPECT_EQ(69u, sent->size());   // 70 bytes with the checksum: 64 data bytes, CR LF
+    EXPECT_EQ(69u, sent->size());  // 70 bytes with the checksum: 64 data bytes, CR LF
 }
 
 TEST_F(Card21, FirstCardInformationResetsTheCard) {
@@ -135,7 +139,8 @@ TEST_F(CardReplies, SupplyStatesAndTheirNotices) {
         int32_t state;
         size_t overloads, usbLow;
     };
-    const Step steps[] = {{2, 2, 1, 0}, {2, 2, 1, 0}, {0, 0, 1, 0}, {2, 2, 2, 0}, {8, 3, 2, 1}, {8, 3, 2, 1}, {1, 1, 2, 1}};
+    const Step steps[] = {{2, 2, 1, 0}, {2, 2, 1, 0}, {0, 0, 1, 0}, {2, 2, 2, 0},
+                          {8, 3, 2, 1}, {8, 3, 2, 1}, {1, 1, 2, 1}};
     for (const Step& s : steps) {
         Reply(card, {'j', 0, 1, s.flags, 0x2C, 0x01});
         EXPECT_EQ(s.state, card.GetSupplyState(201, false));
@@ -145,8 +150,8 @@ TEST_F(CardReplies, SupplyStatesAndTheirNotices) {
     }
     EXPECT_EQ(300, card.TestSupplyCurrent(201, false));
     EXPECT_EQ((std::pair<int32_t, int32_t>{1, 300}), events.overloads[0]);
-    EXPECT_EQ(2, events.usbLow[0]);   // the card number
-    Reply(card, {'j', 0, 2, 2, 0, 0});   // another supply: ignored
+    EXPECT_EQ(2, events.usbLow[0]);     // the card number
+    Reply(card, {'j', 0, 2, 2, 0, 0});  // another supply: ignored
     EXPECT_EQ(1, card.GetSupplyState(201, false));
 }
 
@@ -179,7 +184,7 @@ TEST_F(CardReplies, Qtx23InputsTakeSevenBits) {
     EXPECT_EQ(0, card.TestAnalog(301, false));
     EXPECT_EQ(0x1234, card.TestAnalog(308, false));
     report.pop_back();
-    Reply(card, report);   // one short: dropped and counted
+    Reply(card, report);  // one short: dropped and counted
     EXPECT_EQ(1, card.ShortPacketCount());
 }
 

@@ -54,7 +54,7 @@ int BenchJigbox() {
     }
     entries.push_back(TesterConfigEntry{});
     calvex::TJigbox jigbox(nullptr, false, entries.data());
-    for (int32_t n : {101, 201, 301}) jigbox.TestDigital(n, true);   // every card's first report is in
+    for (int32_t n : {101, 201, 301}) jigbox.TestDigital(n, true);  // every card's first report is in
 
     constexpr double kIdleSeconds = 5.0;
     const double cpuStart = CpuSeconds();
@@ -109,9 +109,10 @@ int BenchQtx50() {
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double m : ms) sum += m;
-    std::printf("QTX50 acknowledged command: %d commands, mean %.1f ms, min %.1f ms, median %.1f ms, max %.1f ms "
-                "(poll %d ms)\n",
-                kCommands, sum / kCommands, ms.front(), ms[ms.size() / 2], ms.back(), calvex::TQtx50::kPollIntervalMs);
+    std::printf(
+        "QTX50 acknowledged command: %d commands, mean %.1f ms, min %.1f ms, median %.1f ms, max %.1f ms "
+        "(poll %d ms)\n",
+        kCommands, sum / kCommands, ms.front(), ms[ms.size() / 2], ms.back(), calvex::TQtx50::kPollIntervalMs);
     return 0;
 }
 

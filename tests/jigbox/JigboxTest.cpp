@@ -23,7 +23,7 @@ std::vector<TesterConfigEntry> Entries(std::vector<int32_t> codes) {
 TEST(JigboxConfiguration, CardsByModelNamesAndSums) {
     struct Case {
         std::vector<int32_t> codes;
-        std::array<const char16_t*, 3> cards;   // names at positions 1..3, null when empty
+        std::array<const char16_t*, 3> cards;  // names at positions 1..3, null when empty
         std::u16string name;
         int32_t analogInputs, digitalInputs;
     };
@@ -61,10 +61,10 @@ TEST(JigboxConfiguration, ForwardingByHundreds) {
         EXPECT_TRUE(jigbox.UartIsEolByte(channel, 'x')) << channel;
     }
     EXPECT_EQ(kHwOk, jigbox.ConfigDigitalGroup(201, 5000, false));
-    EXPECT_EQ(kHwBadChannel, jigbox.ConfigDigitalGroup(203, 5000, false));   // the card checks its own range
+    EXPECT_EQ(kHwBadChannel, jigbox.ConfigDigitalGroup(203, 5000, false));  // the card checks its own range
     EXPECT_EQ(kHwOk, jigbox.CalibrateSupplyFullScale(101, 500, 0));
     EXPECT_EQ(0u, jigbox.GetCard(1)->QueuedPackets());
-    EXPECT_EQ(0, jigbox.GetCanStatus(201));   // the card's own CAN status
+    EXPECT_EQ(0, jigbox.GetCanStatus(201));  // the card's own CAN status
     EXPECT_EQ(24000, jigbox.GetSupplyRangeMv(301));
     EXPECT_EQ(0, jigbox.GetSupplyRangeMv(302));
 }
@@ -115,8 +115,7 @@ TEST_F(JigboxBoards, ConnectedWhileEveryCardAnswers) {
 
 TEST_F(JigboxBoards, OneCardsStatusChangeResetsEveryCard) {
     cards[2].board.SendPacket(cards[2].model->InfoPacket(0));
-    for (SimCard& card : cards)
-        EXPECT_TRUE(testprocess::Eventually([&] { return card.model->Resets() >= 1; }, 3000));
+    for (SimCard& card : cards) EXPECT_TRUE(testprocess::Eventually([&] { return card.model->Resets() >= 1; }, 3000));
     std::lock_guard<std::mutex> g(events.lock);
     EXPECT_EQ(std::vector<int32_t>{-2}, events.statuses);
 }

@@ -44,12 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"LOG \"1\";\rLOG \"2\";", {"(  1) LOG \"1\" INDENT = 0\t", "(  2) LOG \"2\" INDENT = 0\t"}},
         FlowCase{"IF (1 == 2) LOG \"x\"; ENDIF;\nLOG \"y\";",
                  {"(  1) IF\t\tCondition = false", "(  2) LOG \"y\" INDENT = 0\t"}},
-        FlowCase{"IF (1 == 2) ELSE LOG \"e\"; ENDIF;", {"(  1) IF\t\tCondition = false", "(  1) LOG \"e\" INDENT = 0\t"}},
-        FlowCase{"VAR #a = 0;\nWHILE (#a < 2)\n #a = #a + 1;\nENDWHILE;",
-                 {"(  1)  VAR a = 0", "(  2) WHILE\t\t", "(  3) ASSIGN a = 1", "(  3) ASSIGN a = 2",
-                  "(  2) ENDWHILE\t\t"}},
+        FlowCase{"IF (1 == 2) ELSE LOG \"e\"; ENDIF;",
+                 {"(  1) IF\t\tCondition = false", "(  1) LOG \"e\" INDENT = 0\t"}},
+        FlowCase{
+            "VAR #a = 0;\nWHILE (#a < 2)\n #a = #a + 1;\nENDWHILE;",
+            {"(  1)  VAR a = 0", "(  2) WHILE\t\t", "(  3) ASSIGN a = 1", "(  3) ASSIGN a = 2", "(  2) ENDWHILE\t\t"}},
         FlowCase{"WHILE (1 == 2) ENDWHILE;", {"(  1) WHILE\t\t", "(  1) ENDWHILE\t\t"}},
-        FlowCase{"WAITMS 1;\nVAR #n = -5;\nWAITMS #n;", {"(  1) WAITMS 1 ms", "(  2)  VAR n = -5", "(  3) WAITMS -5 ms"}},
+        FlowCase{"WAITMS 1;\nVAR #n = -5;\nWAITMS #n;",
+                 {"(  1) WAITMS 1 ms", "(  2)  VAR n = -5", "(  3) WAITMS -5 ms"}},
         // A failing body statement with ABORT ends the loop after that pass.
         FlowCase{"FOR #i { 1 .. 3 }\n #x = 1;\nENDFOR;\nLOG \"after\";", {}},
         FlowCase{"VAR #a = 0;\nFOR #i { 1 .. 3 }\n VAR #b;\nENDFOR;", {"(  1)  VAR a = 0"}}));

@@ -95,15 +95,19 @@ class VanishedDevice : public UsbLink, public testing::WithParamInterface<int> {
 TEST_P(VanishedDevice, IsReopenedAndReceptionResumes) {
     auto open = [&]() -> std::unique_ptr<TLinkTransport> {
         switch (opens++) {
-            case 0: return std::make_unique<FakeConverter>(std::deque<Bytes>{qtxsim::MakeFrame({0x11}, false)}, true, &written);
-            case 1: return nullptr;  // still unplugged at the first retry
-            default: return std::make_unique<FakeConverter>(std::deque<Bytes>{qtxsim::MakeFrame({0x22}, false)}, false, &written);
+        case 0:
+            return std::make_unique<FakeConverter>(std::deque<Bytes>{qtxsim::MakeFrame({0x11}, false)}, true, &written);
+        case 1: return nullptr;  // still unplugged at the first retry
+        default:
+            return std::make_unique<FakeConverter>(std::deque<Bytes>{qtxsim::MakeFrame({0x22}, false)}, false,
+                                                   &written);
         }
     };
     calvex::Transports().openUsb = [&](const std::string&, int) { return open(); };
     calvex::Transports().openSerial = [&](const std::string&, int, calvex::OpenError&) { return open(); };
     TPacketCom link(false, &PacketCollector::OnPacket, &got);
-    ASSERT_TRUE(GetParam() == TCom::KindUsb ? link.OpenUsb(u"QX80A123", 76800) : link.OpenComPort(u"/dev/ttyQX0", 76800));
+    ASSERT_TRUE(GetParam() == TCom::KindUsb ? link.OpenUsb(u"QX80A123", 76800)
+                                            : link.OpenComPort(u"/dev/ttyQX0", 76800));
     ASSERT_TRUE(got.WaitFor(2, 5000));
     EXPECT_EQ(got.Packets(), (std::vector<Bytes>{{0x11}, {0x22}}));
     EXPECT_EQ(opens.load(), 3);

@@ -69,8 +69,7 @@ TEST_F(ProgrammerChannel, SilentBoardIsAskedTriesTimesOneTimeOutApart) {
     ASSERT_EQ(sent.size(), 3u);
     // A late receive stamp only moves a packet later, so each try is bounded
     // from the start: try i cannot go out before i whole time-outs have passed.
-    for (size_t i = 1; i < sent.size(); ++i)
-        EXPECT_GE(sent[i].time - start, std::chrono::milliseconds(i * kTimeoutMs));
+    for (size_t i = 1; i < sent.size(); ++i) EXPECT_GE(sent[i].time - start, std::chrono::milliseconds(i * kTimeoutMs));
 }
 
 TEST_F(ProgrammerChannel, DroppedReplyIsAnsweredOnTheNextTry) {

@@ -183,15 +183,13 @@ TEST_F(PacketHandlerTest, ChecksumDefinitionsOutsideThePacketAreRefused) {
         bool accepted, fits;
     };
     const Case cases[] = {
-        {u"CS", 1, 1, 1, 4, true, true},
-        {u"CS", 1, 1, 1, 5, true, false},    // beyond the packet
-        {u"CS", 1, 1, 0, 3, false, true},    // bytes count from 1
-        {u"CS", 1, 1, 3, 2, false, true},    // empty range
-        {u"CS", 0, 1, 1, 3, false, true},    // field size 1..4
-        {u"CS", 5, 1, 1, 3, false, true},
-        {u"CS", 1, 4, 1, 3, false, true},    // unknown method
-        {u"XX", 1, 1, 1, 3, true, false},    // not a field of the packet
-        {u"CS", 9, 0, 0, 99, true, true},    // method none needs nothing
+        {u"CS", 1, 1, 1, 4, true, true},  {u"CS", 1, 1, 1, 5, true, false},  // beyond the packet
+        {u"CS", 1, 1, 0, 3, false, true},                                    // bytes count from 1
+        {u"CS", 1, 1, 3, 2, false, true},                                    // empty range
+        {u"CS", 0, 1, 1, 3, false, true},                                    // field size 1..4
+        {u"CS", 5, 1, 1, 3, false, true}, {u"CS", 1, 4, 1, 3, false, true},  // unknown method
+        {u"XX", 1, 1, 1, 3, true, false},                                    // not a field of the packet
+        {u"CS", 9, 0, 0, 99, true, true},                                    // method none needs nothing
     };
     for (const Case& c : cases) {
         DescribeTx(0, {{u"D", 3}, {u"CS", 1}});

@@ -80,7 +80,7 @@ TEST(Qtx50Cycle, CheckBytes) {
     outputs[15] = 0x34;
     outputs[16] = 0x12;
     outputs[21] = 0x81;
-    EXPECT_EQ(outputs, Poll(d));   // the check byte stays 0
+    EXPECT_EQ(outputs, Poll(d));  // the check byte stays 0
     ASSERT_EQ(kHwOk, d.ConfigExtIo(2, 1, false));
     ASSERT_EQ(kHwOk, d.SetDigital(6, 2, 3, 3, false));
     // '\' 2 1 0x06: the last byte brings the sum to 0.

@@ -65,8 +65,16 @@ TEST(Qtx60Operations, WhatTheBoardDoesNotHaveIsNotSupported) {
         {"counter unit", [](TQtx60& d) { return d.GetCounterUnit(1); }},
         {"i2c start", [](TQtx60& d) { return d.I2cStart(1, true); }},
         {"i2c stop", [](TQtx60& d) { return d.I2cStop(1, true); }},
-        {"i2c read", [](TQtx60& d) { uint8_t b = 0; return d.I2cRead(1, &b, true); }},
-        {"i2c write", [](TQtx60& d) { bool a = false; return d.I2cWrite(1, 0, &a, true); }},
+        {"i2c read",
+         [](TQtx60& d) {
+             uint8_t b = 0;
+             return d.I2cRead(1, &b, true);
+         }},
+        {"i2c write",
+         [](TQtx60& d) {
+             bool a = false;
+             return d.I2cWrite(1, 0, &a, true);
+         }},
         {"supply state", [](TQtx60& d) { return d.GetSupplyState(1, true); }},
     };
     for (const Unsupported& c : cases) {
@@ -75,7 +83,7 @@ TEST(Qtx60Operations, WhatTheBoardDoesNotHaveIsNotSupported) {
         EXPECT_EQ(d.QueuedPackets(), 0u) << c.what;
     }
     TQtx60 d(nullptr, nullptr);
-    EXPECT_EQ(1, d.GetCounterCount());   // one counter reported all the same
+    EXPECT_EQ(1, d.GetCounterCount());  // one counter reported all the same
 }
 
 TEST(Qtx60Operations, TheLargestRequestIsNeverPowerLimited) {
@@ -87,11 +95,11 @@ TEST(Qtx60Operations, TheLargestRequestIsNeverPowerLimited) {
 
 TEST(Qtx60Operations, CapabilitiesOfTheBoard) {
     TQtx60 d(nullptr, nullptr);
-    const int32_t got[] = {d.GetAnalogInputCount(), d.GetAnalogOutputCount(), d.GetDigitalInputCount(),
-                           d.GetDigitalGroupCount(), d.GetGroupBitCount(4),   d.GetGroupBitCount(5),
-                           d.GetGroupBitCount(6),    d.GetSupplyCount(),      d.GetPwmCount(),
-                           d.GetProgrammerPortCount(), d.GetI2cCount(),       d.GetUartBufferSize(),
-                           d.GetPollInterval(),      d.UpdateFirmware(0)};
+    const int32_t got[] = {d.GetAnalogInputCount(),    d.GetAnalogOutputCount(), d.GetDigitalInputCount(),
+                           d.GetDigitalGroupCount(),   d.GetGroupBitCount(4),    d.GetGroupBitCount(5),
+                           d.GetGroupBitCount(6),      d.GetSupplyCount(),       d.GetPwmCount(),
+                           d.GetProgrammerPortCount(), d.GetI2cCount(),          d.GetUartBufferSize(),
+                           d.GetPollInterval(),        d.UpdateFirmware(0)};
     const int32_t want[] = {8, 8, 20, 5, 4, 8, 0, 2, 0, 2, 0, 64, 40, 0};
     EXPECT_TRUE(std::equal(std::begin(got), std::end(got), std::begin(want)));
     EXPECT_FALSE(d.HasExpansionBoard());
@@ -103,7 +111,9 @@ TEST(Qtx60Operations, CapabilitiesOfTheBoard) {
 class Qtx60Replies : public ::testing::Test {
 protected:
     Qtx60Replies() {
-        callbacks.statusChanged = [](int32_t status, void* c) { static_cast<std::vector<int32_t>*>(c)->push_back(status); };
+        callbacks.statusChanged = [](int32_t status, void* c) {
+            static_cast<std::vector<int32_t>*>(c)->push_back(status);
+        };
         callbacks.context = &statuses;
     }
     void Reply(Bytes payload) {
@@ -126,7 +136,7 @@ protected:
 };
 
 TEST_F(Qtx60Replies, InputReportOf25Bytes) {
-    Reply(InputReply(0xF80001, 1234));   // bits above input 20 are not inputs
+    Reply(InputReply(0xF80001, 1234));  // bits above input 20 are not inputs
     EXPECT_EQ(1, d.DigitalInput(1).GetValue());
     EXPECT_EQ(1, d.DigitalInput(20).GetValue());
     EXPECT_EQ(0, d.DigitalInput(19).GetValue());

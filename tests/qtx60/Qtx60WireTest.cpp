@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         const std::string path = board.OpenPty();
         ASSERT_FALSE(path.empty());
-        entry.connectionKind = ConnectionComPort;   // ignored: always the USB device
+        entry.connectionKind = ConnectionComPort;  // ignored: always the USB device
         entry.boardType = 3;
         platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
         driver = std::make_unique<TQtx60>(&callbacks, &entry);
@@ -57,8 +57,8 @@ TEST_F(Qtx60Board, ReceiveAnyModesAppendNothingToSentText) {
         int32_t mode;
         Bytes appended;
     };
-    const Eol cases[] = {{kEolCrRxAny, {}}, {kEolLfRxAny, {}}, {kEolCr, {'\r'}}, {kEolLf, {'\n'}},
-                         {kEolCrLf, {'\r', '\n'}}};
+    const Eol cases[] = {
+        {kEolCrRxAny, {}}, {kEolLfRxAny, {}}, {kEolCr, {'\r'}}, {kEolLf, {'\n'}}, {kEolCrLf, {'\r', '\n'}}};
     const uint8_t text[] = {'A', 'B'};
     for (const Eol& c : cases) {
         ASSERT_EQ(kHwOk, driver->ConfigSerial(1, 9600, 0, 0, 0, 1, 1, 0, c.mode, true));
@@ -75,7 +75,7 @@ TEST_F(Qtx60Board, ReceiveAnyModesAppendNothingToSentText) {
 
 TEST_F(Qtx60Board, FreshReadingWaitsForTheSupplySwitchInFlight) {
     model->SetDigitalInputs(1);
-    model->SetIgnoreCommands(true);   // the 'f' stays unanswered until the test answers it
+    model->SetIgnoreCommands(true);  // the 'f' stays unanswered until the test answers it
     const size_t from = wire.Count();
     ASSERT_EQ(kHwOk, driver->SetSupply(1, true, false));
     auto reading = std::async(std::launch::async, [&] { return driver->TestDigital(1, true); });

@@ -16,29 +16,29 @@ CardModel::CardModel(int card, InfoMode mode) : card_(card), mode_(mode) {}
 bool CardModel::LengthFits(const Bytes& p) const {
     const size_t n = p.size() + 1;
     switch (p[0]) {
-        case 'a': return n == 9;
-        case 'b': return n == 7;
-        case 'c': return n == 11 && card_ != 3;
-        case 'd': return n == 7 && card_ != 2;
-        case 'e': return n == 6;
-        case 'f': return n == 5;
-        case 'g': return n >= 5 && n <= 4 + 64 + 2 && card_ != 3;
-        case 0x60: return n == 3;
-        case 'h': return n == 3;
-        case 'i': return n == 3;
-        case 'j': return n == 4 && p[2] == 1;
-        case 'k': return n == 5 && p[2] == 1;
-        case 'm':
-            if (card_ != 2 || p.size() < 2) return false;
-            switch (p[1]) {
-                case 5: return n == (p.size() > 4 && p[4] == 3 ? 8u : 7u);
-                case 11: return n == 14;
-                case 12: return n >= 6;
-                case 13: return n == 10;
-                case 14: return n == 18;
-                default: return false;
-            }
+    case 'a': return n == 9;
+    case 'b': return n == 7;
+    case 'c': return n == 11 && card_ != 3;
+    case 'd': return n == 7 && card_ != 2;
+    case 'e': return n == 6;
+    case 'f': return n == 5;
+    case 'g': return n >= 5 && n <= 4 + 64 + 2 && card_ != 3;
+    case 0x60: return n == 3;
+    case 'h': return n == 3;
+    case 'i': return n == 3;
+    case 'j': return n == 4 && p[2] == 1;
+    case 'k': return n == 5 && p[2] == 1;
+    case 'm':
+        if (card_ != 2 || p.size() < 2) return false;
+        switch (p[1]) {
+        case 5: return n == (p.size() > 4 && p[4] == 3 ? 8u : 7u);
+        case 11: return n == 14;
+        case 12: return n >= 6;
+        case 13: return n == 10;
+        case 14: return n == 18;
         default: return false;
+        }
+    default: return false;
     }
 }
 
@@ -49,18 +49,18 @@ std::vector<Bytes> CardModel::OnPacket(const Bytes& packet) {
     }
     const uint8_t sequence = packet[0] == 'm' ? packet[2] : packet[1];
     switch (packet[0]) {
-        case 'h':
-            polls_.fetch_add(1);
-            if (mode_ == InfoMode::OnStatusPoll) return {InfoPacket(sequence)};
-            return WithInfoOnce({{'o', sequence}});
-        case 'i': polls_.fetch_add(1); return WithInfoOnce({InputReport(sequence)});
-        case 'j': polls_.fetch_add(1); return WithInfoOnce({SupplyReport(sequence)});
-        case 0x60: resets_.fetch_add(1); return {};
-        case 'd':
-        case 'e':
-        case 'k': return {};
-        case 'm': return OnMulti(packet);
-        default: break;
+    case 'h':
+        polls_.fetch_add(1);
+        if (mode_ == InfoMode::OnStatusPoll) return {InfoPacket(sequence)};
+        return WithInfoOnce({{'o', sequence}});
+    case 'i': polls_.fetch_add(1); return WithInfoOnce({InputReport(sequence)});
+    case 'j': polls_.fetch_add(1); return WithInfoOnce({SupplyReport(sequence)});
+    case 0x60: resets_.fetch_add(1); return {};
+    case 'd':
+    case 'e':
+    case 'k': return {};
+    case 'm': return OnMulti(packet);
+    default: break;
     }
     if (ignoreCommands_.load()) return {};
     return {{'o', sequence}};

@@ -26,8 +26,8 @@ public:
     std::vector<Bytes> OnPacket(const Bytes& packet) override;
 
     // ---- What the card reports ----
-    void SetDigitalInputs(uint8_t bits);              // bit 0 = the first input
-    void SetAnalogInput(int index, uint16_t mv);      // from 0
+    void SetDigitalInputs(uint8_t bits);          // bit 0 = the first input
+    void SetAnalogInput(int index, uint16_t mv);  // from 0
     void SetSupply(int16_t currentMa, uint8_t flags);
     void SetI2cResult(uint8_t result) { i2cResult_.store(result); }
     struct Info {
@@ -66,7 +66,7 @@ private:
     int16_t currentMa_ = 0;
     uint8_t supplyFlags_ = 0;
     Info info_;
-    bool infoSent_ = false;   // simulator's thread only
+    bool infoSent_ = false;  // simulator's thread only
     std::atomic<uint8_t> i2cResult_{0};
     std::atomic<bool> ignoreCommands_{false};
     std::atomic<int> malformed_{0};

@@ -22,15 +22,15 @@ bool SumsToZero(const Bytes& p) { return static_cast<uint8_t>(std::accumulate(p.
 
 bool Qtx50Model::LengthFits(const Bytes& p) const {
     switch (p[0]) {
-        case 'V': return p.size() == 2 && p[1] == 0xAA;
-        case 'T': return p.size() == 23;
-        case 'Q': return p.size() == 10;
-        case 'S': return p.size() == 7;
-        case 'U': return p.size() == 3;
-        case 'R': return p.size() == 10;
-        case '\\': return p.size() >= 4 && p.size() == p[2] + 4u && SumsToZero(p);
-        case 'Z': return p.size() >= 2 && p.size() <= 31;
-        default: return false;
+    case 'V': return p.size() == 2 && p[1] == 0xAA;
+    case 'T': return p.size() == 23;
+    case 'Q': return p.size() == 10;
+    case 'S': return p.size() == 7;
+    case 'U': return p.size() == 3;
+    case 'R': return p.size() == 10;
+    case '\\': return p.size() >= 4 && p.size() == p[2] + 4u && SumsToZero(p);
+    case 'Z': return p.size() >= 2 && p.size() <= 31;
+    default: return false;
     }
 }
 
@@ -40,14 +40,14 @@ std::vector<Bytes> Qtx50Model::OnPacket(const Bytes& packet) {
         return {};
     }
     switch (packet[0]) {
-        case 'V': return {StatusReply()};
-        case 'T': {
-            std::lock_guard<std::mutex> g(lock_);
-            lastOutputs_ = packet;
-        }
-            return {InputReply()};
-        case 'Z': return {};
-        default: break;
+    case 'V': return {StatusReply()};
+    case 'T': {
+        std::lock_guard<std::mutex> g(lock_);
+        lastOutputs_ = packet;
+    }
+        return {InputReply()};
+    case 'Z': return {};
+    default: break;
     }
     {
         std::lock_guard<std::mutex> g(lock_);

@@ -21,9 +21,9 @@ public:
     std::vector<Bytes> OnPacket(const Bytes& packet) override;
 
     // ---- What the board reports ----
-    void SetDigitalInputs(uint32_t bits);             // bit 0 = input 1
-    void SetAnalogInput(int channel, int16_t mv);     // 1..8
-    void SetSupplyCurrent(int supply, int16_t ma);    // 1..2
+    void SetDigitalInputs(uint32_t bits);           // bit 0 = input 1
+    void SetAnalogInput(int channel, int16_t mv);   // 1..8
+    void SetSupplyCurrent(int supply, int16_t ma);  // 1..2
     struct Status {
         uint8_t status = 0;
         bool detect = false;
@@ -37,7 +37,7 @@ public:
     static Bytes StrayAck() { return {'['}; }
 
     // ---- What the board was told ----
-    Bytes LastOutputs() const;       // the last 'T' packet
+    Bytes LastOutputs() const;  // the last 'T' packet
     Bytes LastConfig(uint8_t letter) const;
     int Malformed() const { return malformed_.load(); }
 
@@ -55,7 +55,7 @@ private:
     Status status_;
     Bytes extInputs_;
     Bytes lastOutputs_;
-    std::array<Bytes, 5> lastConfig_;   // 'Q' 'S' 'U' 'R' '\'
+    std::array<Bytes, 5> lastConfig_;  // 'Q' 'S' 'U' 'R' '\'
     std::atomic<bool> withholdAcks_{false};
     std::atomic<int> malformed_{0};
 };

@@ -136,8 +136,10 @@ TEST_F(ExpandStringTest, ErrorsAreLoggedReportedAndLeaveTheTextAlone) {
         {u"#a[i]#", false, "The array index must be an integer value.\n(forgot '#' in front of the index name?)", 0},
         {u"#a[-1]#", false, "The array index must be a positive value.\n(actual value is -1)", 0},
         {u"#a[#neg]#", false, "The array index must be a positive value.\n(actual value is -1)", 0},
-        {u"\\xZZ", true, "Invalid specification of a hex value ('\\xZZ').\n(all values must be 2 digits of 0..9 or A..F)", 2},
-        {u"\\x4", true, "Invalid specification of a hex value ('\\x4').\n(all values must be 2 digits of 0..9 or A..F)", 2},
+        {u"\\xZZ", true,
+         "Invalid specification of a hex value ('\\xZZ').\n(all values must be 2 digits of 0..9 or A..F)", 2},
+        {u"\\x4", true, "Invalid specification of a hex value ('\\x4').\n(all values must be 2 digits of 0..9 or A..F)",
+         2},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(platform::ToUtf8(c.text));

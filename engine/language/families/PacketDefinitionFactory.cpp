@@ -60,7 +60,8 @@ void PacketFileEnd(TParseContext& ctx) {
     TPacketHandler* packets = Packets(ctx);
     if (packets == nullptr) return;
     if (const auto unfit = packets->UnfitChecksum()) {
-        ctx.ParseError(EngineStrings().Format(EngineText::kBadChecksum, platform::ToUtf8(unfit->field).c_str(), unfit->packetSize));
+        ctx.ParseError(EngineStrings().Format(EngineText::kBadChecksum, platform::ToUtf8(unfit->field).c_str(),
+                                              unfit->packetSize));
         return;
     }
     packets->Finalize();

@@ -38,8 +38,9 @@ bool TConfigComCmd::ExecuteOne(int) {
                                      [&] { return com->Open(port, baud, dataBits, parity_, stopBits, eol_); });
         if (code == result::kSuccess) code = interpreter.AddComChannel(port, std::move(com));
     }
-    LogFormat(kLogStatement, true, "(%3d) CONFIG_COM [%d] Channel = COM%d, BaudRate = %d, Parity = %d, Eol = %d\tSuccess = %d",
-              Line(), port, port, baud, parity_, eol_, Succeeded(code));
+    LogFormat(kLogStatement, true,
+              "(%3d) CONFIG_COM [%d] Channel = COM%d, BaudRate = %d, Parity = %d, Eol = %d\tSuccess = %d", Line(), port,
+              port, baud, parity_, eol_, Succeeded(code));
     return ConcludeOpen(code, channel::kComOpenFailed, EngineStrings().Format16(EngineText::kCannotOpenCom, port));
 }
 

@@ -38,7 +38,8 @@ bool TConfigTcpCmd::ExecuteOne(int) {
     }
     LogFormat(kLogStatement, true, "(%3d) CONFIG_TCP [%d] Host = \"%s\", Port = %d, Eol = %d\tSuccess = %d", Line(),
               slot, host.c_str(), port, eol_, Succeeded(code));
-    return ConcludeOpen(code, channel::kTcpNoSocket, EngineStrings().Format16(EngineText::kCannotOpenTcp, host.c_str(), port));
+    return ConcludeOpen(code, channel::kTcpNoSocket,
+                        EngineStrings().Format16(EngineText::kCannotOpenTcp, host.c_str(), port));
 }
 
 }  // namespace calvex

@@ -10,8 +10,8 @@ namespace calvex {
 class TConfigTcpCmd final : public TConfigCmd {
 public:
     // `host` may be null (the local machine); `autoClose` may be null (1).
-    TConfigTcpCmd(TInterpreter* interpreter, ExpressionPtr channel, ExpressionPtr host, ExpressionPtr port,
-                  int32_t eol, ExpressionPtr autoClose);
+    TConfigTcpCmd(TInterpreter* interpreter, ExpressionPtr channel, ExpressionPtr host, ExpressionPtr port, int32_t eol,
+                  ExpressionPtr autoClose);
 
 protected:
     bool ExecuteOne(int quiet) override;
