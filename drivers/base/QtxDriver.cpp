@@ -266,7 +266,7 @@ int32_t TQtxDriver::GetNextPacket(const uint8_t** packet) {
 ThwError_t TQtxDriver::QueueFactoryPacket(uint8_t subCommand, uint8_t channel, uint8_t mode, uint32_t value) {
     uint8_t packet[11] = {kMultiLetter, 6, 0, subCommand, channel, mode};
     for (int i = 0; i < 4; ++i) packet[6 + i] = static_cast<uint8_t>(value >> (8 * i));
-    QueueCommand(packet, sizeof packet, TResponse::SwitchAck);
+    QueuePacket(packet, sizeof packet);
     return kHwOk;
 }
 

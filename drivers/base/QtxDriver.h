@@ -156,8 +156,9 @@ public:
     virtual bool GetBoardDetect(int32_t board) { return boardDetect_.load(); }
     virtual int32_t GetCoverState(int32_t board);
     virtual bool IsConnected(int32_t board) { return linkAlive_.load(); }
-    // Factory packets: queued with slot 1 armed; the caller waits with
-    // WaitSwitchAck.
+    // Factory packets: queued without waiting and with no response slot
+    // armed, as only the screens send them: a slot armed from the GUI thread
+    // could take the acknowledgement a script's wait is armed for.
     virtual ThwError_t CalibrateSupplyNull(int32_t supply, int32_t board);
     virtual ThwError_t CalibrateSupplyFullScale(int32_t supply, int32_t current, int32_t board);
     virtual ThwError_t SupplyCalibrationStep5(int32_t supply, int32_t board);
@@ -234,6 +235,15 @@ public:
     int32_t StatusValue() const { return statusValue_.load(); }
     int32_t ShortPacketCount() const { return shortPackets_.load(); }
     int32_t SequenceGapCount() const { return sequenceGaps_.load(); }
+    // The window's double click; a gap counted at that moment may be lost.
+    void ClearSequenceGaps() { sequenceGaps_.store(0); }
+    // The board's own supply in mV (status offset 20).
+    int32_t BoardSupplyMv() const { return statusValue20_.load(); }
+    // The status byte at offset 25 of the board information (temperature).
+    int32_t StatusValue25() const { return statusValue25_.load(); }
+    // 'm' 6 with its sub-command, channel, mode and 32-bit value, queued as
+    // the factory operations queue it.
+    ThwError_t QueueFactoryPacket(uint8_t subCommand, uint8_t channel, uint8_t mode, uint32_t value);
     int32_t LastAcknowledged() const { return lastAcknowledged_.load(); }
     size_t QueuedPackets() const { return queue_.Size(); }
     // True while a PIC programmer has the link to itself.
@@ -366,7 +376,6 @@ private:
     static int SlotOf(TResponse kind);
     // Frames and queues; with `awaited` the response slot is armed first.
     int32_t Enqueue(const uint8_t* bytes, size_t length, const TResponse* awaited);
-    ThwError_t QueueFactoryPacket(uint8_t subCommand, uint8_t channel, uint8_t mode, uint32_t value);
     TReceiveRing* UartRing(int32_t channel);
     template <class Open> void OpenLink(Open open);
     static void LinkPacket(void* context, const uint8_t* packet, int count);

@@ -102,7 +102,6 @@ public:
     bool PowerLimited(int supply) const { return powerLimited_.at(static_cast<size_t>(supply - 1)).load(); }
     int32_t ExtInCount() const;
     int32_t ExtOutCount() const;
-    int32_t BoardSupplyMv() const { return statusValue20_.load(); }
 
 private:
     ThwError_t Send(const qtx80::Packet& packet, TResponse kind, bool wait);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/Clock.h"
+#include "platform/Text.h"
 
 namespace calvex {
 
@@ -97,17 +98,29 @@ ThwError_t TQtx80Family::ResetBoard() {
 ThwError_t TQtx80Family::ConfigSupply(int32_t supply, int32_t mv, int32_t currentLimit, bool wait) {
     if (!InRange(supply, 1, 2)) return kHwBadChannel;
     if (!InRange(mv, kMinSupplyMv, kMaxSupplyMv) || currentLimit < 0) return kHwBadValue;
+    return Send(StoreSupplyConfig(supply, mv, currentLimit), TResponse::Ack, wait);
+}
+
+void TQtx80Family::HandSupplyConfig(int32_t supply, int32_t mv, int32_t currentLimitMa) {
+    if (!InRange(supply, 1, 2)) return;
+    Queue(StoreSupplyConfig(supply, mv, std::max(currentLimitMa, 0)));
+}
+
+Packet TQtx80Family::StoreSupplyConfig(int32_t supply, int32_t mv, int32_t currentLimit) {
     int32_t ma = std::min(currentLimit, kMaxSupplyMa);
-    const bool limited = static_cast<int64_t>(mv) * ma / 1000000 > kMaxSupplyWatts;
+    const bool limited = mv > 0 && static_cast<int64_t>(mv) * ma / 1000000 > kMaxSupplyWatts;
     if (limited) ma = kMaxSupplyWatts * 1000000 / mv;
     powerLimited_[static_cast<size_t>(supply - 1)].store(limited);
     TQtxPowerSupply& s = Supply(supply);
     s.SetVoltage(mv);
     s.SetCurrentLimit(ma);
-    return Send(model_.layout->supplyConfig(static_cast<uint8_t>(supply), static_cast<uint16_t>(s.Voltage()),
-                                            static_cast<uint16_t>(s.CurrentLimit())),
-                TResponse::Ack, wait);
+    return model_.layout->supplyConfig(static_cast<uint8_t>(supply), static_cast<uint16_t>(mv),
+                                       static_cast<uint16_t>(ma));
 }
+
+void TQtx80Family::WriteDescription(const std::u16string& text) { Queue(DescriptionWrite(platform::ToUtf8(text))); }
+
+void TQtx80Family::RequestDescription() { Queue(DescriptionRequest()); }
 
 ThwError_t TQtx80Family::ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) {
     if (!InRange(group, 1, kGroups)) return kHwBadChannel;

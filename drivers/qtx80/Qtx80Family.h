@@ -108,6 +108,15 @@ public:
     // window's USB check boxes call it without waiting.
     int32_t SendUsbSwitch(int32_t port, bool on, bool wait);
 
+    // ---- The board window's hand controls: queued, never awaited, no
+    // range checks beyond what keeps the packet's fields whole ----
+    // The supply configuration as the window's "Set" gives it: the 45 W
+    // rule applies and the setting is stored.
+    void HandSupplyConfig(int32_t supply, int32_t mv, int32_t currentLimitMa);
+    // The location text, cut to whole characters.
+    void WriteDescription(const std::u16string& text);
+    void RequestDescription();
+
     // ---- The board's I/O objects and state, for the window and the tests ----
     TQtxSerialChannel& Uart() { return uart_; }
     TQtxPowerSupply& Supply(int n) { return *supplies_.at(static_cast<size_t>(n - 1)); }
@@ -121,8 +130,8 @@ public:
     bool PowerLimited(int supply) const { return powerLimited_.at(static_cast<size_t>(supply - 1)).load(); }
     int32_t ExtInCount() const;
     int32_t ExtOutCount() const;
-    int32_t BoardSupplyMv() const { return statusValue20_.load(); }
     std::u16string Description() const;
+    const qtx80::TModelTable& Model() const { return model_; }
 
 protected:
     // The I/O objects exist once it returns; the model's constructor opens
@@ -137,13 +146,14 @@ protected:
     ThwError_t Send(const qtx80::Packet& packet, TResponse kind, bool wait);
     void Queue(const qtx80::Packet& packet) { QueuePacket(packet.data(), packet.size()); }
     int32_t TimeSinceRunStart() const;
-    const qtx80::TModelTable& Model() const { return model_; }
     // An 'm' reply of a sub-command the family does not know: true when
     // the model took it (it is then acknowledged).
     virtual bool OnModelMulti(const uint8_t* packet, int32_t length) { return false; }
 
 private:
     qtx80::Packet ExtensionPacket() const;
+    // Stores a supply's setting (45 W rule) and builds its 'a'.
+    qtx80::Packet StoreSupplyConfig(int32_t supply, int32_t mv, int32_t currentLimit);
     ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value);
     ThwError_t I2c(int32_t channel, qtx80::I2cOperation operation, uint8_t data, bool wait);
     // The report wait of the input operations: 0, kHwAborted or kHwNoReply.

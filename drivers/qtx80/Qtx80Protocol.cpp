@@ -1,5 +1,7 @@
 #include "qtx80/Qtx80Protocol.h"
 
+#include <algorithm>
+
 #include "qtx80/Qtx80ModelTable.h"
 
 #include <initializer_list>
@@ -110,6 +112,19 @@ Packet CounterReset(uint8_t counter) { return MultiCommand(kCounterReset, {count
 Packet CanStatusPoll() { return MultiCommand(kCanStatus, {}); }
 
 Packet UsbSwitch(uint8_t port, uint8_t on) { return MultiCommand(kUsbSwitch, {port, on, 0, 0, 0, 0, 0, 0, 0}); }
+
+Packet DescriptionWrite(const std::string& utf8) {
+    size_t length = std::min(utf8.size(), kMaxDescriptionBytes);
+    // A cut never leaves half a character: continuation bytes are 10xxxxxx.
+    while (length < utf8.size() && length > 0 && (static_cast<uint8_t>(utf8[length]) & 0xC0) == 0x80) --length;
+    Packet p{kMulti, kWriteDescription, 0, 0, static_cast<uint8_t>(length + 1), 0, 0, 0};
+    p.insert(p.end(), utf8.begin(), utf8.begin() + static_cast<std::ptrdiff_t>(length));
+    p.push_back(0);
+    Finish(p);
+    return p;
+}
+
+Packet DescriptionRequest() { return MultiCommand(kReadDescription, {0, 0, 0, 0, 0}); }
 
 Packet I2c(uint8_t channel, I2cOperation operation, uint8_t data) {
     // The byte behind the operation tells whether a data byte moves; a

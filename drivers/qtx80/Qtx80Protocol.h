@@ -38,14 +38,16 @@ enum Letter : uint8_t {
 
 // Sub-commands of 'm' packets; replies reuse some numbers.
 enum Multi : uint8_t {
-    kBoardInfo = 0,       // reply
-    kPwmConfig = 1,       // command; as a reply: the I2C result
+    kBoardInfo = 0,  // reply
+    kPwmConfig = 1,  // command; as a reply: the I2C result
     kPwmSwitch = 2,
     kCounterConfig = 3,
-    kCounterReset = 4,    // command; as a reply: the description text
+    kCounterReset = 4,  // command; as a reply: the description text
     kI2c = 5,
-    kCanStatus = 7,       // poll, and its reply
+    kCanStatus = 7,  // poll, and its reply
     kUsbSwitch = 8,
+    kWriteDescription = 9,
+    kReadDescription = 10,
 };
 inline constexpr uint8_t kI2cResult = kPwmConfig;
 inline constexpr uint8_t kExpansionId = kCounterConfig;
@@ -79,6 +81,13 @@ Packet I2c(uint8_t channel, I2cOperation operation, uint8_t data);
 Packet CanStatusPoll();
 // Port, on, then seven reserved bytes.
 Packet UsbSwitch(uint8_t port, uint8_t on);
+// The board's location text: its UTF-8 bytes cut to kMaxDescriptionBytes at
+// a character boundary, then a zero byte; the count (zero included) at 4,
+// the text from 8.
+inline constexpr size_t kMaxDescriptionBytes = 32;
+Packet DescriptionWrite(const std::string& utf8);
+// Asks for the description reply.
+Packet DescriptionRequest();
 
 // ---- Replies (lengths count the checksum byte) ----
 

@@ -23,6 +23,8 @@ public:
     ~SettingsFolder() { std::filesystem::remove_all(root_); }
     // Machine-wide Ordwin.ini text ("[Ports]\nCOM5=/dev/pts/3\n").
     void WriteMachine(const std::string& text) { std::ofstream(root_ / "machine/Marnox/Ordwin.ini") << text; }
+    // The machine's keys ("[Keys]\nName=value\n").
+    void WriteKeys(const std::string& text) { std::ofstream(root_ / "machine/Marnox/Keys.ini") << text; }
 
 private:
     std::filesystem::path root_;

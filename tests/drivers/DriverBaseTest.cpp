@@ -176,6 +176,9 @@ TEST(FactoryPacketTest, LayoutOfEachFactoryPacket) {
     for (const auto& c : cases) {
         TProbeDriver d;
         ASSERT_EQ(c.call(d), kHwOk) << c.name;
+        // Only the screens send them: a slot armed from there could take a
+        // script's switch acknowledgement.
+        EXPECT_FALSE(d.ResponsePending(TResponse::SwitchAck)) << c.name;
         std::vector<uint8_t> p;
         ASSERT_EQ(d.DequeuePacket(p), 11) << c.name;
         EXPECT_EQ(p[0], 'm');

@@ -26,6 +26,7 @@ public:
     using TQtxDriver::QueueCommand;
     using TQtxDriver::QueuePacket;
     using TQtxDriver::ReportProgress;
+    using TQtxDriver::ResponsePending;
     using TQtxDriver::SendCommand;
     using TQtxDriver::SignalReport;
     using TQtxDriver::WaitReport;

@@ -40,6 +40,9 @@ bool Qtx80Model::LengthFits(const Bytes& p) const {
                 case 3: return n == 7;
                 case 4: return n == 5;
                 case 5: return n == (p.size() > 4 && p[4] == 3 ? 8u : 7u);
+                case 6: return n == 11;  // factory data: sub-command, channel, mode, 32-bit value
+                case 9: return p.size() > 4 && n == static_cast<size_t>(p[4]) + 9;  // location text
+                case 10: return n == 9;                                             // location text request
                 default: return false;
             }
         default: return false;

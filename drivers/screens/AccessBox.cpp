@@ -1,0 +1,79 @@
+#include "screens/AccessBox.h"
+
+#include <charconv>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "platform/Settings.h"
+
+namespace calvex {
+namespace {
+
+const QColor kLockedColour(0xA4, 0xA0, 0xA0);
+constexpr int kNoLimit = 32767;
+
+}  // namespace
+
+TAccessBox::TAccessBox(const Shape& shape, Write write, QWidget* parent)
+    : QGroupBox(shape.title, parent),
+      shape_(shape),
+      write_(std::move(write)),
+      notice_(new QLabel(QStringLiteral("A password is required"), this)),
+      edit_(new QLineEdit(this)),
+      button_(new QPushButton(QStringLiteral("OK"), this)) {
+    setObjectName(shape.prefix + QStringLiteral("Panel"));
+    notice_->setObjectName(shape.prefix + QStringLiteral("Label"));
+    edit_->setObjectName(shape.editName);
+    button_->setObjectName(shape.buttonName);
+    // Digits only, typed or pasted.
+    edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
+    setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(notice_);
+    layout->addWidget(edit_, 1);
+    layout->addWidget(button_);
+    connect(button_, &QPushButton::clicked, this, &TAccessBox::ButtonClick);
+    connect(edit_, &QLineEdit::returnPressed, this, &TAccessBox::ButtonClick);
+    Lock();
+}
+
+void TAccessBox::Lock() {
+    unlocked_ = false;
+    notice_->show();
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, kLockedColour);
+    setPalette(grey);
+    button_->setText(QStringLiteral("OK"));
+    edit_->clear();
+    edit_->setMaxLength(kNoLimit);
+    edit_->setEchoMode(shape_.maskedWhileLocked ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TAccessBox::ButtonClick() {
+    const std::string text = edit_->text().toStdString();
+    if (text.empty()) return;
+    if (!unlocked_) {
+        const std::string code = platform::Settings::Instance().Secret(shape_.codeKey);
+        // A machine without the code configured never unlocks.
+        if (code.empty() || text != code) return;
+        unlocked_ = true;
+        notice_->hide();
+        setPalette(QPalette());
+        button_->setText(QStringLiteral("Write"));
+        edit_->clear();
+        edit_->setEchoMode(QLineEdit::Normal);
+        if (shape_.unlockedLength > 0) edit_->setMaxLength(shape_.unlockedLength);
+        return;
+    }
+    uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    // A number beyond 32 bits is not written.
+    if (error == std::errc() && stop == end) write_(value);
+}
+
+}  // namespace calvex

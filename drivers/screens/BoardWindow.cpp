@@ -1,0 +1,138 @@
+#include "screens/BoardWindow.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace calvex {
+
+TWarningQuestion& WarningQuestion() {
+    static TWarningQuestion ask = [](QWidget* parent, const QString& text) {
+        return QMessageBox::warning(parent, QString(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    return ask;
+}
+
+TBoardWindow::TBoardWindow(const QString& caption, int statusPanels)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      formCaption_(new QLabel(caption)),
+      statusBar_(new QStatusBar(this)),
+      captionPanel_(new QWidget(this)),
+      pages_(new QTabWidget(this)) {
+    setWindowTitle(caption);
+    captionPanel_->setObjectName(QStringLiteral("CaptionPanel"));
+    formCaption_->setObjectName(QStringLiteral("FormCaption"));
+    formCaption_->setTextFormat(Qt::PlainText);
+    pages_->setObjectName(QStringLiteral("ControlPage"));
+    statusBar_->setObjectName(QStringLiteral("StatusBar"));
+    statusBar_->setSizeGripEnabled(false);
+    captionPanel_->setAutoFillBackground(true);
+    captionPanel_->setBackgroundRole(QPalette::Highlight);
+    formCaption_->setForegroundRole(QPalette::HighlightedText);
+    QFont bold = formCaption_->font();
+    bold.setBold(true);
+    formCaption_->setFont(bold);
+
+    auto* captionLayout = new QHBoxLayout(captionPanel_);
+    captionLayout->setContentsMargins(8, 4, 8, 4);
+    captionLayout->addWidget(formCaption_);
+    captionLayout->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("X"), captionPanel_);
+    close->setObjectName(QStringLiteral("CloseBtn"));
+    close->setFlat(true);
+    close->setFixedWidth(28);
+    captionLayout->addWidget(close);
+    connect(close, &QPushButton::clicked, this, &QWidget::hide);
+
+    for (int i = 0; i < statusPanels; ++i) {
+        auto* panel = new QLabel(statusBar_);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
+        panel->setTextFormat(Qt::PlainText);
+        panel->setMinimumWidth(60);
+        statusBar_->addWidget(panel, 1);
+        panels_.push_back(panel);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(captionPanel_);
+    layout->addWidget(pages_, 1);
+    layout->addWidget(statusBar_);
+
+    captionPanel_->installEventFilter(this);
+    formCaption_->installEventFilter(this);
+    screenUpdate_.setInterval(kScreenUpdateMs);
+    connect(&screenUpdate_, &QTimer::timeout, this, [this] { ScreenUpdate(); });
+}
+
+void TBoardWindow::Show() {
+    if (QThread::currentThread() == thread()) {
+        show();
+        raise();
+    } else {
+        QMetaObject::invokeMethod(
+            this, [this] { Show(); }, Qt::QueuedConnection);
+    }
+}
+
+QString TBoardWindow::Caption() const { return formCaption_->text(); }
+
+QString TBoardWindow::StatusText(int panel) const {
+    return panel >= 0 && panel < static_cast<int>(panels_.size()) ? panels_[static_cast<size_t>(panel)]->text()
+                                                                  : QString();
+}
+
+void TBoardWindow::SetStatusText(int panel, const QString& text) {
+    if (panel < 0 || panel >= static_cast<int>(panels_.size())) return;
+    QLabel* label = panels_[static_cast<size_t>(panel)];
+    if (label->text() != text) label->setText(text);
+}
+
+void TBoardWindow::MakeDefault(QWidget* button, const std::vector<QWidget*>& group) {
+    for (QWidget* other : group)
+        if (auto* push = qobject_cast<QPushButton*>(other)) push->setDefault(other == button);
+}
+
+void TBoardWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    OnShown(true);
+    screenUpdate_.start();
+}
+
+void TBoardWindow::hideEvent(QHideEvent* event) {
+    screenUpdate_.stop();
+    OnShown(false);
+    QWidget::hideEvent(event);
+}
+
+bool TBoardWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) break;
+        dragging_ = true;
+        dragStart_ = mouse->globalPosition().toPoint();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (dragging_) {
+            const QPoint now = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            move(pos() + now - dragStart_);
+            dragStart_ = now;
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease: dragging_ = false; break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace calvex

@@ -1,0 +1,66 @@
+// TBoardWindow: what every board window shares. A borderless window that
+// the user drags by its caption panel, a page control, a status bar of
+// panels, and the screen update: a 100 ms GUI timer that runs only while
+// the window is shown. Attached to and owned by its driver's core; create
+// and destroy it on the GUI thread. Show() may be called from any thread.
+#pragma once
+
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "base/DriverWindow.h"
+
+class QLabel;
+class QStatusBar;
+class QTabWidget;
+
+namespace calvex {
+
+// Asks a Yes/No question with a warning; true for Yes. The program asks with
+// a message box; tests answer it themselves.
+using TWarningQuestion = std::function<bool(QWidget* parent, const QString& text)>;
+TWarningQuestion& WarningQuestion();
+
+class TBoardWindow : public QWidget, public TDriverWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kScreenUpdateMs = 100;
+
+    void Show() override;
+    QString Caption() const;
+    QString StatusText(int panel) const;
+    QTabWidget* Pages() const { return pages_; }
+    // One screen update now, as the timer gives it.
+    void UpdateScreen() { ScreenUpdate(); }
+    bool Updating() const { return screenUpdate_.isActive(); }
+
+protected:
+    TBoardWindow(const QString& caption, int statusPanels);
+    virtual void ScreenUpdate() = 0;
+    // The window was shown (true) or hidden: its channels log while shown.
+    virtual void OnShown(bool shown) {}
+    void SetStatusText(int panel, const QString& text);
+    // Makes `button` the one Enter presses among `group`.
+    static void MakeDefault(QWidget* button, const std::vector<QWidget*>& group);
+
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QLabel* formCaption_;
+    QStatusBar* statusBar_;
+
+private:
+    QWidget* captionPanel_;
+    QTabWidget* pages_;
+    std::vector<QLabel*> panels_;
+    QTimer screenUpdate_;
+    bool dragging_ = false;
+    QPoint dragStart_;
+};
+
+}  // namespace calvex

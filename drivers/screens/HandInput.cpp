@@ -1,0 +1,52 @@
+#include "screens/HandInput.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace calvex {
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<double> ParseDecimal(std::string_view text) {
+    text = Trimmed(text);
+    if (text.empty()) return std::nullopt;
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<int32_t> ParseInteger(std::string_view text) {
+    text = Trimmed(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+int32_t Thousandths(double units, int32_t lo, int32_t hi) {
+    const double scaled = std::trunc((units + 0.0005) * 1000.0);
+    if (!(scaled >= lo)) return lo;
+    if (scaled > hi) return hi;
+    return static_cast<int32_t>(scaled);
+}
+
+int32_t ThousandthsOfText(std::string_view text, int32_t lo, int32_t hi) {
+    const std::optional<double> units = ParseDecimal(text);
+    return units ? Thousandths(*units, lo, hi) : 0;
+}
+
+}  // namespace calvex

@@ -1,0 +1,674 @@
+#include "screens/Qtx80Window.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <limits>
+
+#include "io/IoTexts.h"
+#include "platform/Text.h"
+#include "qtx80/Qtx80Family.h"
+#include "screens/AccessBox.h"
+#include "screens/HandInput.h"
+#include "screens/IoControls.h"
+
+namespace calvex {
+namespace {
+
+using P = TStatusPanel;
+
+constexpr int32_t kAnyInt = std::numeric_limits<int32_t>::max();
+constexpr int32_t kNoLow = std::numeric_limits<int32_t>::min();
+constexpr int kPowerLimitWatts = TQtx80Family::kMaxSupplyWatts;
+
+QString Named(const char* format, int n) { return QString::asprintf(format, n); }
+
+QString Thousandths(int32_t value, const char* unit) {
+    return QString::fromStdString(platform::Format("%0.3f %s", value * 0.001, unit));
+}
+
+std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+QLineEdit* DigitsEdit(const QString& name, const QString& text, QWidget* parent) {
+    auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    return edit;
+}
+
+QLineEdit* ReadOnly(const QString& name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setMaximumWidth(80);
+    return edit;
+}
+
+QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    if (!name.isEmpty()) label->setObjectName(name);
+    return label;
+}
+
+QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+QRadioButton* Radio(const QString& name, const QString& text, QButtonGroup* group, QWidget* parent) {
+    auto* radio = new QRadioButton(text, parent);
+    radio->setObjectName(name);
+    group->addButton(radio);
+    return radio;
+}
+
+void SetText(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+// The state label of a supply: "OverLoad" in red, the others in the text colour.
+void ShowState(QLabel* label, int32_t state) {
+    const bool fault = state == TQtxPowerSupply::kOverload || state == TQtxPowerSupply::kInputTooLow;
+    QString text = QStringLiteral("Off");
+    if (state == TQtxPowerSupply::kOn) text = QStringLiteral("On");
+    if (state == TQtxPowerSupply::kOverload) text = QStringLiteral("OverLoad");
+    if (state == TQtxPowerSupply::kInputTooLow) text = QStringLiteral("Input voltage too low");
+    SetText(label, text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, fault ? QColor(Qt::red) : QPalette().color(QPalette::WindowText));
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+const TQtx80WindowRow kQtx80WindowRow = {
+    .caption = "QTX80",
+    .status = {P::Firmware, P::SerialNumber, P::ModuleId, P::BoardDetect, P::BoardSupply, P::Replies, P::ExtensionId,
+               P::Cover, P::Empty},
+    .rewritesVoltage = true,
+    .pwmFrequencyPerChannel = false,
+    .calibrationPanel = false,
+    .canPage = false,
+    .usbCaptions = {nullptr, nullptr},
+    .description = true,
+    .serialWriteMode = 4,
+    .vrefMasked = true,
+};
+
+const TQtx80WindowRow kQtx80eWindowRow = {
+    .caption = "QTX80E",
+    .status = {P::Firmware, P::SerialNumber, P::ModuleId, P::ExpansionBoard, P::BoardDetect, P::BoardSupply,
+               P::Temperature, P::Replies, P::ExtensionId, P::Cover},
+    .rewritesVoltage = false,
+    .pwmFrequencyPerChannel = true,
+    .calibrationPanel = false,
+    .canPage = true,
+    .usbCaptions = {"Marnox Module", "Expansion Board"},
+    .description = false,
+    .serialWriteMode = 0,
+    .vrefMasked = false,
+};
+
+const TQtx80WindowRow kQtx80uWindowRow = {
+    .caption = "QTX80U",
+    .status = {P::Firmware, P::SerialNumber, P::ModuleId, P::BoardDetect, P::BoardSupply, P::Replies, P::ExtensionId,
+               P::Cover, P::ExpansionBoard},
+    .rewritesVoltage = false,
+    .pwmFrequencyPerChannel = false,
+    .calibrationPanel = true,
+    .canPage = false,
+    .usbCaptions = {"UUT", "Expansion Board"},
+    .description = true,
+    .serialWriteMode = 4,
+    .vrefMasked = true,
+};
+
+TQtx80Window::TQtx80Window(TQtx80Family& driver, const TQtx80WindowRow& row)
+    : TBoardWindow(QString::fromLatin1(row.caption), static_cast<int>(row.status.size())), driver_(driver), row_(row) {
+    setObjectName(QString::fromLatin1(row.caption));
+    resize(1016, 741);
+    Pages()->addTab(BuildIoPage(), QStringLiteral("I/O"));
+    Pages()->addTab(BuildSupplyPage(), QStringLiteral("Power Supplies"));
+    Pages()->addTab(BuildConfigPage(), QStringLiteral("Dig I/O Configuration"));
+    auto* uart = new QWidget;
+    uart->setObjectName(QStringLiteral("UartPanel"));
+    Pages()->addTab(uart, QStringLiteral("UART"));
+    if (row.canPage) {
+        auto* can = new QWidget;
+        can->setObjectName(QStringLiteral("CanPanel"));
+        Pages()->addTab(can, QStringLiteral("CAN"));
+    }
+    if (row.usbCaptions[0] != nullptr) Pages()->addTab(BuildUsbPage(), QStringLiteral("USB"));
+    servicePage_ = BuildServicePage();
+    Pages()->addTab(servicePage_, QStringLiteral("Service"));
+    connect(Pages(), &QTabWidget::currentChanged, this, [this](int index) {
+        if (Pages()->widget(index) == servicePage_) ServiceShown();
+    });
+    if (row.status.size() > 9) statusBar_->installEventFilter(this);
+
+    calTimer_.setInterval(kCalibrationPeriodMs);
+    calTimer_.setSingleShot(true);
+    connect(&calTimer_, &QTimer::timeout, this, &TQtx80Window::EndCalibration);
+    for (int n = 1; n <= TQtx80Family::kCounters; ++n) {
+        TQtxCounter& counter = driver_.Counter(n);
+        counter.AttachView(counterViews_[static_cast<size_t>(n - 1)].get());
+        counter.Update();
+    }
+    ScreenUpdate();
+}
+
+// The core frees its window before its I/O objects go: nothing of the core
+// is touched here.
+TQtx80Window::~TQtx80Window() = default;
+
+template <class View, class... Args>
+View* TQtx80Window::Keep(Args&&... args) {
+    auto view = std::make_unique<View>(std::forward<Args>(args)...);
+    View* kept = view.get();
+    views_.push_back(std::move(view));
+    return kept;
+}
+
+QWidget* TQtx80Window::BuildIoPage() {
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+
+    auto* inputs = new QGroupBox(QStringLiteral("Inputs and board status"), page);
+    auto* inputsLayout = new QVBoxLayout(inputs);
+    auto* analog = new QGroupBox(QStringLiteral("Analog inputs"), inputs);
+    auto* analogGrid = new QGridLayout(analog);
+    for (int n = 1; n <= TQtx80Family::kAnalogInputs; ++n) {
+        TQtxAnalogInput& input = driver_.AnalogInput(n);
+        QLabel* caption = Label({}, ToQString(input.DisplayName()), analog);
+        QLineEdit* value = ReadOnly(Named("AnaIn%d", n), analog);
+        analogGrid->addWidget(caption, (n - 1) % 8, (n - 1) / 8 * 2);
+        analogGrid->addWidget(value, (n - 1) % 8, (n - 1) / 8 * 2 + 1);
+        input.AttachView(Keep<TValueView>(caption, value));
+    }
+    inputsLayout->addWidget(analog);
+    auto* digital = new QGroupBox(QStringLiteral("Digital inputs"), inputs);
+    auto* digitalGrid = new QGridLayout(digital);
+    for (int n = 1; n <= driver_.GetDigitalInputCount(); ++n) {
+        TQtxDigitalInput& input = driver_.DigitalInput(n);
+        auto* box = new QCheckBox(ToQString(input.DisplayName()), digital);
+        box->setObjectName(Named("DigIn%d", n));
+        // Shows the board's input; a click changes nothing.
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::NoFocus);
+        digitalGrid->addWidget(box, (n - 1) % 8, (n - 1) / 8);
+        input.AttachView(Keep<TCheckView>(box));
+    }
+    inputsLayout->addWidget(digital);
+    auto* counters = new QGroupBox(QStringLiteral("Counters"), inputs);
+    auto* counterGrid = new QGridLayout(counters);
+    for (int n = 1; n <= TQtx80Family::kCounters; ++n) {
+        TCounterView::Controls& c = counterControls_[static_cast<size_t>(n - 1)];
+        c.caption = Label({}, ToQString(driver_.Counter(n).DisplayName()), counters);
+        c.value = ReadOnly(Named("Counter%d", n), counters);
+        c.unit = Label(Named("Counter%dUnit", n), n == 1 ? QStringLiteral("Hz") : QStringLiteral("\u00b5s"), counters);
+        auto* reset = Button(Named("Cnt%dResetButton", n), QStringLiteral("0"), counters);
+        reset->setMaximumWidth(30);
+        c.reset = reset;
+        connect(reset, &QPushButton::clicked, this, [this, n] { driver_.ResetCounter(n, false); });
+        counterGrid->addWidget(c.caption, n - 1, 0);
+        counterGrid->addWidget(c.value, n - 1, 1);
+        counterGrid->addWidget(c.unit, n - 1, 2);
+        counterGrid->addWidget(reset, n - 1, 3);
+    }
+    inputsLayout->addWidget(counters);
+    inputsLayout->addStretch(1);
+    layout->addWidget(inputs);
+
+    auto* outputs = new QGroupBox(QStringLiteral("Outputs"), page);
+    auto* outputsLayout = new QVBoxLayout(outputs);
+    auto* groups = new QGroupBox(QStringLiteral("Digital Outputs"), outputs);
+    auto* groupsLayout = new QVBoxLayout(groups);
+    for (int g = 1; g <= TQtx80Family::kGroups; ++g) {
+        TQtxDigitalOutputGroup& group = driver_.Group(g);
+        auto* line = new QHBoxLayout;
+        line->addWidget(Label({}, Named("Group %d", g), groups));
+        auto* bits = new QGridLayout;
+        for (int bit = 1; bit <= group.BitCount(); ++bit) {
+            auto* box = new QCheckBox(QStringLiteral("G%1_%2").arg(g).arg(bit), groups);
+            box->setObjectName(box->text());
+            bits->addWidget(box, (bit - 1) / 8, (bit - 1) % 8);
+            group.BindBit(bit, Keep<TCheckView>(box));
+            connect(box, &QCheckBox::clicked, this,
+                    [this, g, bit](bool checked) { driver_.SetDigital(g, bit, bit, checked ? 1 : 0, false); });
+        }
+        line->addLayout(bits, 1);
+        groupsLayout->addLayout(line);
+    }
+    outputsLayout->addWidget(groups);
+    auto* analogOut = new QGroupBox(QStringLiteral("Analog Outputs"), outputs);
+    auto* analogOutGrid = new QGridLayout(analogOut);
+    for (int n = 1; n <= TQtx80Family::kAnalogOutputs; ++n) {
+        QLabel* caption = Label({}, Named("Output %d", n), analogOut);
+        auto* bar = new QSlider(Qt::Horizontal, analogOut);
+        bar->setObjectName(Named("AnaOut%d", n));
+        bar->setRange(0, TQtx80Family::kMaxAnalogMv);
+        bar->setSingleStep(3);
+        bar->setPageStep(1000);
+        bar->setTickInterval(1000);
+        bar->setTickPosition(QSlider::NoTicks);
+        QLabel* value = Label(Named("V_out%d", n), QStringLiteral("0.000"), analogOut);
+        value->setMinimumWidth(48);
+        analogOutGrid->addWidget(caption, (n - 1) % 8, (n - 1) / 8 * 3);
+        analogOutGrid->addWidget(bar, (n - 1) % 8, (n - 1) / 8 * 3 + 1);
+        analogOutGrid->addWidget(value, (n - 1) % 8, (n - 1) / 8 * 3 + 2);
+        driver_.AnalogOutput(n).AttachView(Keep<TTrackView>(caption, bar, value));
+        connect(bar, &QSlider::valueChanged, this, [this, n](int mv) { driver_.SetAnalog(n, mv, false); });
+    }
+    outputsLayout->addWidget(analogOut);
+    outputsLayout->addStretch(1);
+    layout->addWidget(outputs, 1);
+    return page;
+}
+
+QWidget* TQtx80Window::BuildSupplyBox(int supply) {
+    SupplyControls& s = supplies_[static_cast<size_t>(supply - 1)];
+    s.box = new QGroupBox(Named("Power Supply %d", supply));
+    auto* grid = new QGridLayout(s.box);
+    s.voltage = new QLineEdit(QStringLiteral("0"), s.box);
+    s.voltage->setObjectName(Named("SetVoltageSupply%d", supply));
+    s.current = new QLineEdit(QStringLiteral("0"), s.box);
+    s.current->setObjectName(Named("SetCurrentSupply%d", supply));
+    s.set = Button(Named("SetSupply%dButton", supply), QStringLiteral("Set"), s.box);
+    auto* onOff = Button(Named("Supply%dOnOffButton", supply), QStringLiteral("On/Off"), s.box);
+    s.state = Label(Named("StateLabel%d", supply), QStringLiteral("Off"), s.box);
+    s.voltageValue = Label(Named("VoltageLabel%d", supply), QString(), s.box);
+    s.currentValue = Label(Named("CurrentLabel%d", supply), QString(), s.box);
+    s.limitValue = Label(Named("CurrentLimitLabel%d", supply), QString(), s.box);
+    s.power = Label(Named("PowerLabel%d", supply), QStringLiteral("---"), s.box);
+    grid->addWidget(Label({}, QStringLiteral("Voltage"), s.box), 0, 0);
+    grid->addWidget(s.voltage, 0, 1);
+    grid->addWidget(Label({}, QStringLiteral("Current Limit"), s.box), 1, 0);
+    grid->addWidget(s.current, 1, 1);
+    grid->addWidget(s.set, 2, 0);
+    grid->addWidget(onOff, 2, 1);
+    auto* status = new QGroupBox(s.box);
+    auto* statusGrid = new QGridLayout(status);
+    statusGrid->addWidget(s.state, 0, 0);
+    statusGrid->addWidget(s.voltageValue, 0, 1);
+    statusGrid->addWidget(s.currentValue, 0, 2);
+    statusGrid->addWidget(Label({}, QStringLiteral("Current Limit:"), status), 1, 0);
+    statusGrid->addWidget(s.limitValue, 1, 1);
+    grid->addWidget(status, 0, 2, 3, 1);
+    grid->addWidget(s.power, 3, 0, 1, 3);
+
+    s.calPanel = new QWidget(s.box);
+    s.calPanel->setObjectName(Named("PS%dCalPanel", supply));
+    auto* cal = new QHBoxLayout(s.calPanel);
+    auto* cal0 = Button(Named("Curr%dCal0Btn", supply), QStringLiteral("Cal 0A"), s.calPanel);
+    auto* cal3 = Button(Named("Curr%dCal3Btn", supply), QStringLiteral("Cal 3A"), s.calPanel);
+    s.calValue = DigitsEdit(Named("Curr%dCalValue", supply), QStringLiteral("3000"), s.calPanel);
+    cal->addWidget(cal0);
+    cal->addWidget(cal3);
+    cal->addWidget(s.calValue);
+    cal->addWidget(Label({}, QStringLiteral("[mA]"), s.calPanel));
+    s.calPanel->hide();
+    grid->addWidget(s.calPanel, 4, 0, 1, 3);
+
+    // Tags: bit 0 the supply, bit 1 the full-scale step.
+    const int tag = supply - 1;
+    connect(cal0, &QPushButton::clicked, this, [this, tag] { CalibrationButton(tag); });
+    connect(cal3, &QPushButton::clicked, this, [this, tag] { CalibrationButton(tag | 2); });
+    connect(s.set, &QPushButton::clicked, this, [this, supply] { SetSupply(supply); });
+    connect(onOff, &QPushButton::clicked, this, [this, supply] { SwitchSupply(supply); });
+    const auto makeDefault = [this, supply] {
+        MakeDefault(supplies_[static_cast<size_t>(supply - 1)].set, {supplies_[0].set, supplies_[1].set});
+    };
+    connect(s.voltage, &QLineEdit::textEdited, this, makeDefault);
+    connect(s.current, &QLineEdit::textEdited, this, makeDefault);
+    return s.box;
+}
+
+QWidget* TQtx80Window::BuildSupplyPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* pair = new QHBoxLayout;
+    pair->addWidget(BuildSupplyBox(1));
+    pair->addWidget(BuildSupplyBox(2));
+    layout->addLayout(pair);
+
+    SupplyControls& third = supplies_[2];
+    third.box = new QGroupBox(QStringLiteral("Power Supply 3"), page);
+    third.box->setObjectName(QStringLiteral("PowerSupply3_Box"));
+    auto* thirdLayout = new QHBoxLayout(third.box);
+    third.state = Label(QStringLiteral("StateLabel3"), QStringLiteral("Off"), third.box);
+    auto* onOff = Button(QStringLiteral("Supply3OnOffButton"), QStringLiteral("On/Off"), third.box);
+    thirdLayout->addWidget(third.state);
+    thirdLayout->addWidget(Label({}, QStringLiteral("2 x 24V AC"), third.box));
+    thirdLayout->addWidget(onOff);
+    connect(onOff, &QPushButton::clicked, this, [this] { SwitchSupply(3); });
+    layout->addWidget(third.box);
+
+    auto* calibration = new QWidget(page);
+    calibration->setObjectName(QStringLiteral("CurrentCalibrationPanel"));
+    auto* calLayout = new QHBoxLayout(calibration);
+    supplyCalibration_ = new QCheckBox(QStringLiteral("Calibrate supply currents"), calibration);
+    supplyCalibration_->setObjectName(QStringLiteral("SupplyCalibration"));
+    calLayout->addWidget(supplyCalibration_);
+    calibration->setVisible(row_.calibrationPanel);
+    connect(supplyCalibration_, &QCheckBox::clicked, this, &TQtx80Window::CalibrationClick);
+    layout->addWidget(calibration);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TQtx80Window::BuildCounterBox(int n) {
+    TCounterView::Controls& c = counterControls_[static_cast<size_t>(n - 1)];
+    auto* box = new QGroupBox(Named("Counter %d", n));
+    auto* layout = new QHBoxLayout(box);
+    c.mode = Label(Named("Counter%dModeLabel", n), QString(), box);
+    c.edge = Label(Named("Counter%dEdgeLabel", n), QString(), box);
+    layout->addWidget(c.mode);
+    layout->addWidget(c.edge);
+    const auto configure = [this, n](int mode, int edge) { driver_.ConfigCounter(n, mode, edge, false); };
+    TQtxCounter& counter = driver_.Counter(n);
+    if (n == 1) {
+        auto* group = new QButtonGroup(box);
+        auto* count = Radio(QStringLiteral("Counter1Count"), QStringLiteral("Count"), group, box);
+        auto* freq = Radio(QStringLiteral("Counter1Freq"), QStringLiteral("Freq"), group, box);
+        (counter.mode.load() == TQtxCounter::kCount ? count : freq)->setChecked(true);
+        connect(count, &QRadioButton::clicked, this, [configure] { configure(TQtxCounter::kCount, 0); });
+        connect(freq, &QRadioButton::clicked, this, [configure] { configure(TQtxCounter::kFrequency, 0); });
+        layout->addWidget(count);
+        layout->addWidget(freq);
+        return box;
+    }
+    // Edge and mode are two choices of their own.
+    auto* edgeBox = new QGroupBox(QStringLiteral("Edge"), box);
+    auto* edgeLayout = new QHBoxLayout(edgeBox);
+    auto* edges = new QButtonGroup(edgeBox);
+    auto* pos = Radio(Named("Counter%dPos", n), QStringLiteral("Pos"), edges, edgeBox);
+    auto* neg = Radio(Named("Counter%dNeg", n), QStringLiteral("Neg"), edges, edgeBox);
+    (counter.edge.load() == 1 ? pos : neg)->setChecked(true);
+    edgeLayout->addWidget(pos);
+    edgeLayout->addWidget(neg);
+    auto* modeBox = new QGroupBox(QStringLiteral("Mode"), box);
+    auto* modeLayout = new QHBoxLayout(modeBox);
+    auto* modes = new QButtonGroup(modeBox);
+    auto* count = Radio(Named("Counter%dCounter", n), QStringLiteral("Counter"), modes, modeBox);
+    auto* pulse = Radio(Named("Counter%dPulse", n), QStringLiteral("Pulse"), modes, modeBox);
+    (counter.mode.load() == TQtxCounter::kCount ? count : pulse)->setChecked(true);
+    modeLayout->addWidget(count);
+    modeLayout->addWidget(pulse);
+    TQtxCounter* c2 = &counter;
+    connect(pos, &QRadioButton::clicked, this, [configure, c2] { configure(c2->mode.load(), 1); });
+    connect(neg, &QRadioButton::clicked, this, [configure, c2] { configure(c2->mode.load(), 0); });
+    connect(count, &QRadioButton::clicked, this, [configure, c2] { configure(TQtxCounter::kCount, c2->edge.load()); });
+    connect(pulse, &QRadioButton::clicked, this,
+            [configure, c2] { configure(TQtxCounter::kPulseWidth, c2->edge.load()); });
+    layout->addWidget(edgeBox);
+    layout->addWidget(modeBox);
+    return box;
+}
+
+QWidget* TQtx80Window::BuildPwmBox() {
+    auto* box = new QGroupBox(QStringLiteral("PWM Outputs"));
+    auto* grid = new QGridLayout(box);
+    int row = 0;
+    if (!row_.pwmFrequencyPerChannel) {
+        pwm_[0].frequency = Label(QStringLiteral("PwmFreq"), QString(), box);
+        sharedFrequency_ = DigitsEdit(QStringLiteral("SetPwmFrequency"), QStringLiteral("3000"), box);
+        sharedFrequencySet_ = Button(QStringLiteral("SetPwmFrequencyButton"), QStringLiteral("Set"), box);
+        configButtons_.push_back(sharedFrequencySet_);
+        grid->addWidget(pwm_[0].frequency, row, 0);
+        grid->addWidget(Label({}, QStringLiteral("Frequency"), box), row, 1);
+        grid->addWidget(sharedFrequency_, row, 2);
+        grid->addWidget(sharedFrequencySet_, row, 3);
+        connect(sharedFrequencySet_, &QPushButton::clicked, this, [this] { ConfigPwmClick(1); });
+        connect(sharedFrequency_, &QLineEdit::textEdited, this,
+                [this] { MakeDefault(sharedFrequencySet_, configButtons_); });
+        ++row;
+    }
+    for (int n = 1; n <= TQtx80Family::kPwmOutputs; ++n, ++row) {
+        PwmControls& p = pwm_[static_cast<size_t>(n - 1)];
+        grid->addWidget(Label({}, Named("PWM_%d", n), box), row, 0);
+        int column = 1;
+        if (row_.pwmFrequencyPerChannel) {
+            p.frequency = Label(Named("PwmFreq%d", n), QString(), box);
+            p.frequencyEdit = DigitsEdit(Named("SetPwmFrequency%d", n), QStringLiteral("3000"), box);
+            grid->addWidget(p.frequency, row, column++);
+            grid->addWidget(p.frequencyEdit, row, column++);
+        }
+        p.duty = Label(Named("PwmDuty%d", n), QString(), box);
+        p.dutyEdit = DigitsEdit(Named("SetPwmDuty%d", n), QStringLiteral("50"), box);
+        p.set = Button(Named(row_.pwmFrequencyPerChannel ? "SetPwmButton%d" : "ConfigPwmButton%d", n),
+                       QStringLiteral("Set"), box);
+        p.on = new QCheckBox(QStringLiteral("On"), box);
+        p.on->setObjectName(Named("Pwm%d", n));
+        configButtons_.push_back(p.set);
+        grid->addWidget(p.duty, row, column++);
+        grid->addWidget(Label({}, QStringLiteral("Duty cycle"), box), row, column++);
+        grid->addWidget(p.dutyEdit, row, column++);
+        grid->addWidget(p.set, row, column++);
+        grid->addWidget(p.on, row, column++);
+        connect(p.set, &QPushButton::clicked, this, [this, n] { ConfigPwmClick(n); });
+        connect(p.on, &QCheckBox::clicked, this, [this, n](bool on) { driver_.SetPwm(n, on, false); });
+        const auto makeDefault = [this, n] { MakeDefault(pwm_[static_cast<size_t>(n - 1)].set, configButtons_); };
+        connect(p.dutyEdit, &QLineEdit::textEdited, this, makeDefault);
+        if (p.frequencyEdit != nullptr) connect(p.frequencyEdit, &QLineEdit::textEdited, this, makeDefault);
+    }
+    return box;
+}
+
+QWidget* TQtx80Window::BuildConfigPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* groups = new QGroupBox(QStringLiteral("Digital Outputs"), page);
+    auto* groupGrid = new QGridLayout(groups);
+    for (int g = 1; g <= 4; ++g) {
+        const size_t i = static_cast<size_t>(g - 1);
+        groupGrid->addWidget(Label({}, Named("Group %d", g), groups), g - 1, 0);
+        groupVoltageValue_[i] = Label(Named("GroupVoltageLabel%d", g), QString(), groups);
+        groupVoltage_[i] = new QLineEdit(groups);
+        groupVoltage_[i]->setObjectName(Named("SetGroupVoltage%d", g));
+        groupSet_[i] = Button(Named("ConfigGroupButton%d", g), QStringLiteral("Set"), groups);
+        configButtons_.push_back(groupSet_[i]);
+        groupGrid->addWidget(groupVoltageValue_[i], g - 1, 1);
+        groupGrid->addWidget(groupVoltage_[i], g - 1, 2);
+        groupGrid->addWidget(Label({}, QStringLiteral("V"), groups), g - 1, 3);
+        groupGrid->addWidget(groupSet_[i], g - 1, 4);
+        connect(groupSet_[i], &QPushButton::clicked, this, [this, g] { SetGroupVoltage(g); });
+        connect(groupVoltage_[i], &QLineEdit::textEdited, this,
+                [this, i] { MakeDefault(groupSet_[i], configButtons_); });
+    }
+    layout->addWidget(groups);
+    auto* counters = new QGroupBox(QStringLiteral("Counters"), page);
+    auto* counterLayout = new QVBoxLayout(counters);
+    for (int n = 1; n <= TQtx80Family::kCounters; ++n) counterLayout->addWidget(BuildCounterBox(n));
+    layout->addWidget(counters);
+    layout->addWidget(BuildPwmBox());
+    layout->addStretch(1);
+    for (size_t i = 0; i < counterControls_.size(); ++i)
+        counterViews_[i] = std::make_unique<TCounterView>(counterControls_[i]);
+    return page;
+}
+
+QWidget* TQtx80Window::BuildUsbPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* box = new QGroupBox(QStringLiteral("USB"), page);
+    auto* boxLayout = new QVBoxLayout(box);
+    for (int port = 1; port <= 2; ++port) {
+        auto* check = new QCheckBox(QString::fromLatin1(row_.usbCaptions[static_cast<size_t>(port - 1)]), box);
+        check->setObjectName(Named("USB_%d", port));
+        // They show what the user chose last, both on at the start.
+        check->setChecked(true);
+        connect(check, &QCheckBox::clicked, this, [this, port](bool on) { driver_.SendUsbSwitch(port, on, false); });
+        boxLayout->addWidget(check);
+    }
+    layout->addWidget(box);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TQtx80Window::BuildServicePage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ProtectedSheet"));
+    auto* layout = new QVBoxLayout(page);
+    serialBox_ = new TAccessBox(
+        {QStringLiteral("Change Serial Number"), QStringLiteral("SerialNr"), QStringLiteral("SerialNumber"),
+         QStringLiteral("WriteSerialNumBtn"), kSerialNumberCodeKey, 0, true},
+        [this](uint32_t number) { driver_.QueueFactoryPacket(2, 0, row_.serialWriteMode, number); }, page);
+    vrefBox_ = new TAccessBox(
+        {QStringLiteral("Vref on analog input ADCs"), QStringLiteral("Vref"), QStringLiteral("Vref"),
+         QStringLiteral("WriteVrefBtn"), kVrefCodeKey, 4, row_.vrefMasked},
+        [this](uint32_t mv) { driver_.WriteVref(mv, 0); }, page);
+    layout->addWidget(serialBox_);
+    layout->addWidget(vrefBox_);
+    if (row_.description) {
+        auto* box = new QGroupBox(QStringLiteral("Location / Description"), page);
+        auto* boxLayout = new QHBoxLayout(box);
+        description_ = new QLineEdit(box);
+        description_->setObjectName(QStringLiteral("Description"));
+        description_->setMaxLength(31);
+        auto* write = Button(QStringLiteral("WrDescBtn"), QStringLiteral("OK"), box);
+        boxLayout->addWidget(description_, 1);
+        boxLayout->addWidget(write);
+        connect(write, &QPushButton::clicked, this,
+                [this] { driver_.WriteDescription(description_->text().toStdU16String()); });
+        layout->addWidget(box);
+    }
+    layout->addStretch(1);
+    return page;
+}
+
+void TQtx80Window::SetSupply(int supply) {
+    SupplyControls& s = supplies_[static_cast<size_t>(supply - 1)];
+    const std::optional<double> volts = ParseDecimal(TextOf(s.voltage));
+    const int32_t mv = volts ? calvex::Thousandths(*volts, TQtx80Family::kMinSupplyMv, TQtx80Family::kMaxSupplyMv) : 0;
+    const int32_t ma = ThousandthsOfText(TextOf(s.current), kNoLow, kAnyInt);
+    if (volts && row_.rewritesVoltage) s.voltage->setText(QString::number(mv / 1000.0));
+    driver_.HandSupplyConfig(supply, mv, ma);
+}
+
+void TQtx80Window::SwitchSupply(int supply) {
+    driver_.SetSupply(supply, driver_.Supply(supply).GetState() == TQtxPowerSupply::kOff, false);
+}
+
+void TQtx80Window::SetGroupVoltage(int group) {
+    const int32_t mv = ThousandthsOfText(TextOf(groupVoltage_[static_cast<size_t>(group - 1)]), kNoLow, kAnyInt);
+    driver_.ConfigDigitalGroup(group, mv, false);
+}
+
+// A duty that is not a number sends frequency 0 as well.
+void TQtx80Window::ConfigPwmClick(int channel) {
+    const PwmControls& p = pwm_[static_cast<size_t>(channel - 1)];
+    const QLineEdit* frequency = row_.pwmFrequencyPerChannel ? p.frequencyEdit : sharedFrequency_;
+    const std::optional<int32_t> duty = ParseInteger(TextOf(p.dutyEdit));
+    const int32_t hz = duty ? ParseInteger(TextOf(frequency)).value_or(0) : 0;
+    driver_.ConfigPwm(channel, hz, duty.value_or(0), false);
+}
+
+void TQtx80Window::CalibrationClick(bool checked) {
+    if (checked && !WarningQuestion()(this, QStringLiteral("WARNING:\nAre you sure to enter calibration mode?\n"
+                                                           "Doing so may result in permanently incorrect "
+                                                           "measurement values."))) {
+        supplyCalibration_->setChecked(false);
+        return;
+    }
+    if (!checked) {
+        EndCalibration();
+        return;
+    }
+    calTimer_.start();
+    supplies_[0].calPanel->show();
+    supplies_[1].calPanel->show();
+}
+
+void TQtx80Window::CalibrationButton(int tag) {
+    calTimer_.start();
+    const int index = tag & 1;
+    const QLineEdit* value = supplies_[static_cast<size_t>(index)].calValue;
+    if (value->text().isEmpty()) return;
+    if ((tag & 2) != 0) {
+        driver_.CalibrateSupplyFullScale(index, ParseInteger(TextOf(value)).value_or(0), 0);
+    } else {
+        driver_.CalibrateSupplyNull(index, 0);
+    }
+}
+
+void TQtx80Window::EndCalibration() {
+    calTimer_.stop();
+    supplyCalibration_->setChecked(false);
+    supplies_[0].calPanel->hide();
+    supplies_[1].calPanel->hide();
+}
+
+void TQtx80Window::ServiceShown() {
+    serialBox_->Lock();
+    vrefBox_->Lock();
+    if (row_.description) driver_.RequestDescription();
+}
+
+bool TQtx80Window::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == statusBar_ && event->type() == QEvent::MouseButtonDblClick) {
+        driver_.ClearSequenceGaps();
+        return true;
+    }
+    return TBoardWindow::eventFilter(watched, event);
+}
+
+void TQtx80Window::UpdateSupply(int supply) {
+    SupplyControls& s = supplies_[static_cast<size_t>(supply - 1)];
+    TQtxPowerSupply& object = driver_.Supply(supply);
+    ShowState(s.state, object.GetState());
+    if (supply == 3) return;
+    SetText(s.voltageValue, Thousandths(object.Voltage(), "V"));
+    SetText(s.currentValue, Thousandths(object.currentMa.load(), "A"));
+    SetText(s.limitValue, Thousandths(object.CurrentLimit(), "A"));
+    SetText(s.power, driver_.PowerLimited(supply) ? QStringLiteral("Power is limited to %1 W").arg(kPowerLimitWatts)
+                                                  : QString());
+}
+
+void TQtx80Window::UpdatePwm() {
+    for (int n = 1; n <= TQtx80Family::kPwmOutputs; ++n) {
+        const PwmControls& p = pwm_[static_cast<size_t>(n - 1)];
+        TQtxPwmOutput& pwm = driver_.Pwm(n);
+        if (p.frequency != nullptr) SetText(p.frequency, QStringLiteral("%1 Hz").arg(pwm.Frequency()));
+        SetText(p.duty, QStringLiteral("%1 %").arg(pwm.Duty()));
+        if (p.on->isChecked() != pwm.Enabled()) p.on->setChecked(pwm.Enabled());
+    }
+}
+
+void TQtx80Window::ScreenUpdate() {
+    for (int g = 1; g <= TQtx80Family::kGroups; ++g) driver_.Group(g).Update();
+    for (int n = 1; n <= driver_.GetDigitalInputCount(); ++n) driver_.DigitalInput(n).Update();
+    for (int n = 1; n <= TQtx80Family::kAnalogOutputs; ++n) driver_.AnalogOutput(n).Update();
+    for (int n = 1; n <= TQtx80Family::kAnalogInputs; ++n) driver_.AnalogInput(n).Update();
+    UpdatePwm();
+    if (ticks_++ % kCounterEvery == 0)
+        for (int n = 1; n <= TQtx80Family::kCounters; ++n) driver_.Counter(n).Update();
+    for (size_t i = 0; i < groupVoltageValue_.size(); ++i)
+        SetText(groupVoltageValue_[i], Thousandths(driver_.Group(static_cast<int>(i) + 1).GetVoltage(), "V"));
+    UpdateSupply(1);
+    UpdateSupply(2);
+    supplies_[2].box->setVisible(driver_.GetExpansionField(0) == 1);
+    UpdateSupply(3);
+    if (row_.description && description_ != nullptr) {
+        const QString text = ToQString(driver_.Description());
+        if (text != shownDescription_) description_->setText(shownDescription_ = text);
+    }
+    const TStatusSnapshot snapshot = SnapshotOf(driver_);
+    for (size_t i = 0; i < row_.status.size(); ++i)
+        SetStatusText(static_cast<int>(i), StatusPanelText(row_.status[i], snapshot));
+}
+
+void TQtx80Window::OnShown(bool) {}
+
+}  // namespace calvex
