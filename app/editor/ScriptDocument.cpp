@@ -229,20 +229,19 @@ bool ScriptDocument::FindText(std::string_view text, SearchDirection direction, 
     const std::string wanted = caseSensitive ? std::string(text) : AsciiLower(text);
     const int rows = LineCount();
     const int step = direction == SearchDirection::Down ? 1 : -1;
-    const auto wrapped = [rows](int row) { return row >= rows ? 0 : row < 0 ? rows - 1 : row; };
-    const int start = searchRow_ == kNoSearch ? (step > 0 ? 0 : rows - 1) : wrapped(searchRow_ + step);
-    int row = start;
-    do {
+    // A row number left over from a longer script wraps like any other, and
+    // counting the rows visited ends the round whatever the start.
+    const auto wrapped = [rows](int row) { return ((row % rows) + rows) % rows; };
+    int row = searchRow_ == kNoSearch ? (step > 0 ? 0 : rows - 1) : wrapped(searchRow_ + step);
+    for (int visited = 0; visited < rows; ++visited, row = wrapped(row + step)) {
         const std::string& line = lines_[static_cast<std::size_t>(row)].text;
         const auto at = caseSensitive ? line.find(wanted) : AsciiLower(line).find(wanted);
-        if (at != std::string::npos) {
-            searchRow_ = row;
-            searchPos_ = static_cast<int>(at) + 1;
-            SetCurrentLine(row + 1);
-            return true;
-        }
-        row = wrapped(row + step);
-    } while (row != start);
+        if (at == std::string::npos) continue;
+        searchRow_ = row;
+        searchPos_ = static_cast<int>(at) + 1;
+        SetCurrentLine(row + 1);
+        return true;
+    }
     return false;
 }
 
