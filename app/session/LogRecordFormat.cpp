@@ -1,0 +1,59 @@
+#include "session/LogRecordFormat.h"
+
+#include <algorithm>
+
+#include "AppStrings.h"
+#include "calvex/Calvex.h"
+
+namespace {
+
+constexpr int kVerdictTag = 62604;
+constexpr int kErrorTag = 62603;
+constexpr int kFailureTag = 62605;
+constexpr int kInfoTag = 62606;
+constexpr int kDebugTag = 62607;
+
+int TagResource(int kind) {
+    switch (kind) {
+    case VelLogInfo: return kInfoTag;
+    case VelLogFailure: return kFailureTag;
+    case VelLogDebug: return kDebugTag;
+    case VelLogVerdict: return kVerdictTag;
+    case VelLogError: return kErrorTag;
+    default: return 0;
+    }
+}
+
+// Depth 1 and 2 both give one blank, depth n gives n - 1.
+QString Indent(int value) {
+    if (value <= 0) return {};
+    return QString(std::max(1, std::min(value, kMaxLogIndent) - 1), QLatin1Char(' '));
+}
+
+}  // namespace
+
+QString LogTag(int kind) {
+    const int resource = TagResource(kind);
+    return resource ? QString::fromUtf8(AppStrings().Text(resource)) : QString();
+}
+
+FormattedLogRecord FormatLogRecord(const QString& text, int kind, int value, bool showDebug) {
+    FormattedLogRecord record;
+    if (kind == VelLogDebug && !showDebug) return record;
+    if (kind == VelLogMarker) {
+        record.action = FormattedLogRecord::kMarker;
+        return record;
+    }
+    record.action = FormattedLogRecord::kLines;
+    if (text.isEmpty()) {
+        record.lines.append(QString());
+        return record;
+    }
+    const QString indent = Indent(value);
+    QString tag = LogTag(kind);
+    for (const QString& piece : text.split(QLatin1Char('\n'))) {
+        record.lines.append(tag + QLatin1Char(' ') + indent + piece);
+        tag = QString(kLogTagWidth, QLatin1Char(' '));
+    }
+    return record;
+}
