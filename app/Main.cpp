@@ -16,6 +16,7 @@
 #include "AppStrings.h"
 #include "ClickLabel.h"
 #include "PromptService.h"
+#include "RunAndDebugFrame.h"
 #include "StartUp.h"
 #include "TileButton.h"
 #include "platform/Path.h"
@@ -231,16 +232,43 @@ QWidget* TMainScreen::BuildBottomBar() {
 // empty page of its tile.
 void TMainScreen::CreateScreens() {
     frChooser_ = PlaceholderScreen(QStringLiteral("frChooser"), parentPanel_);
-    frRunAndDebug_ = PlaceholderScreen(QStringLiteral("frRunAndDebug"), parentPanel_);
+    frRunAndDebug_ = new TfrRunAndDebug(database_->Handle(), QString::fromStdString(options_->DataDir()), parentPanel_);
+    LinkRunAndDebug();
     frTools_ = PlaceholderScreen(QStringLiteral("frTools"), parentPanel_);
     frUserData_ = PlaceholderScreen(QStringLiteral("frUserData"), parentPanel_);
 }
 
+void TMainScreen::LinkRunAndDebug() {
+    TfrRunAndDebug* frame = frRunAndDebug_;
+    links_.isTestRunning = [frame] { return frame->Execution().Running(); };
+    links_.hasUnsavedScript = [frame] { return frame->IsScriptModified(); };
+    links_.setRunAndDebugLayout = [frame](bool editMode) {
+        if (editMode)
+            frame->ShowForEditDebug();
+        else
+            frame->ShowForTest();
+    };
+    links_.setActivePcb = [frame](const QString& name, const QString& directory) { frame->SetPcb(name, directory); };
+    links_.openLastLogFile = [frame] { frame->ShowLogFile(); };
+}
+
 void TMainScreen::DeleteScreens() {
-    for (QWidget** screen : {&frChooser_, &frRunAndDebug_, &frTools_, &frUserData_}) {
+    delete frRunAndDebug_;
+    frRunAndDebug_ = nullptr;
+    for (QWidget** screen : {&frChooser_, &frTools_, &frUserData_}) {
         delete *screen;
         *screen = nullptr;
     }
+}
+
+QWidget* TMainScreen::RunAndDebug() const { return frRunAndDebug_; }
+
+QWidget* TMainScreen::GetIoFramePanel() const { return frRunAndDebug_ ? frRunAndDebug_->IoFramePanel() : nullptr; }
+
+TfrStatusLeds* TMainScreen::GetStatusLeds() const { return frRunAndDebug_ ? frRunAndDebug_->StatusLeds() : nullptr; }
+
+TTestExecution* TMainScreen::GetTestExecution() const {
+    return frRunAndDebug_ ? &frRunAndDebug_->Execution() : nullptr;
 }
 
 void TMainScreen::SetActivePcb(const QString& name, const QString& directory, bool selfTest) {

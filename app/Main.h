@@ -22,6 +22,9 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 class TClickLabel;
+class TTestExecution;
+class TfrRunAndDebug;
+class TfrStatusLeds;
 class TStartUp;
 class TTileButton;
 struct sqlite3;
@@ -54,7 +57,13 @@ public:
 
     // The four screens, each shown on its tile's detail page.
     QWidget* Chooser() const { return frChooser_; }
-    QWidget* RunAndDebug() const { return frRunAndDebug_; }
+    QWidget* RunAndDebug() const;
+    TfrRunAndDebug* RunAndDebugFrame() const { return frRunAndDebug_; }
+    // What the PCB manager builds the engine binding with; null without the
+    // run-and-debug screen.
+    QWidget* GetIoFramePanel() const;
+    TfrStatusLeds* GetStatusLeds() const;
+    TTestExecution* GetTestExecution() const;
     QWidget* Tools() const { return frTools_; }
     QWidget* UserData() const { return frUserData_; }
     TScreenLinks& Links() { return links_; }
@@ -99,6 +108,7 @@ private:
     QWidget* BuildBottomBar();
     void BuildDetailPage(TTileButton* tile);
     void CreateScreens();
+    void LinkRunAndDebug();
     void DeleteScreens();
 
     void PlaceScreens(int tag);
@@ -121,7 +131,7 @@ private:
     std::function<bool(const QUrl&)> openUrl_;
 
     QWidget* frChooser_ = nullptr;
-    QWidget* frRunAndDebug_ = nullptr;
+    TfrRunAndDebug* frRunAndDebug_ = nullptr;
     QWidget* frTools_ = nullptr;
     QWidget* frUserData_ = nullptr;
 

@@ -72,7 +72,7 @@ public:
     TCalvex& operator=(const TCalvex&) = delete;
 
     // The engine handle; null when opening failed.
-    VelHandle Engine() const { return engine_; }
+    VelHandle Engine() const override { return engine_; }
     platform::WindowHandle HiddenWindow() const;
 
     int ExecuteTests(const QString& preparation, const QString& preamble, const QString& postamble,
@@ -84,7 +84,7 @@ public:
                   int value2, int value3) override;
     bool ControllerConnected() override;
     bool UnitPlaced() override;
-    void NewInput(char16_t character);
+    void NewInput(char16_t character) override;
     int GetHardwareVersion(int board);
     int GetFirmwareVersion(int board);
     QString GetSerialNumberText(int board);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+#include "calvex/Calvex.h"
+
 class ITestEngine {
 public:
     virtual ~ITestEngine() = default;
@@ -20,4 +22,8 @@ public:
     // The controller answers / the unit under test lies on it.
     virtual bool ControllerConnected() = 0;
     virtual bool UnitPlaced() = 0;
+    // A character the operator typed, for the running script.
+    virtual void NewInput(char16_t character) = 0;
+    // The engine's handle, for its debugger.
+    virtual VelHandle Engine() const = 0;
 };

@@ -32,6 +32,8 @@ public:
     }
     bool ControllerConnected() override { return connected; }
     bool UnitPlaced() override { return placed; }
+    void NewInput(char16_t character) override { typed += character; }
+    VelHandle Engine() const override { return nullptr; }
 
     bool accept = true;
     bool connected = true;
@@ -40,6 +42,7 @@ public:
     std::vector<Started> runs;
     std::vector<std::pair<int, QString>> hexFiles;
     std::vector<QString> boards;
+    std::u16string typed;
 };
 
 class FakeSuite : public ITestSuite {

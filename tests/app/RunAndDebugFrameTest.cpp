@@ -1,0 +1,267 @@
+// The run screen offscreen over a recording engine: Run with its questions,
+// the log file of full runs and re-runs, the log window, jumps from the log
+// to a script, typed characters and the self-test's report.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <fstream>
+
+#include "LogWindow.h"
+#include "PumpEvents.h"
+#include "QStringPrinter.h"
+#include "RecordingPromptService.h"
+#include "RunAndDebugFrame.h"
+#include "SessionFakes.h"
+#include "TestDatabase.h"
+#include "TestSuiteFrame.h"
+#include "calvex/Calvex.h"
+#include "database/UutDataSource.h"
+
+namespace {
+
+using Answer = PromptService::Answer;
+
+class RunAndDebugFrameTest : public ::testing::Test {
+protected:
+    RunAndDebugFrameTest() {
+        TUutDataSource uuts(db.Db());
+        uuts.SetValue(uuts.AppendRecord(), TUutDataSource::kItemName, "Board");
+        dataDir = QString::fromStdString(folder.Path().string());
+        frame = std::make_unique<TfrRunAndDebug>(db.Db(), dataDir);
+        frame->resize(1000, 700);
+        TfrRunAndDebug::EditorLinks links;
+        links.isModified = [this] { return modified; };
+        links.showScriptLine = [this](int line, const QString& file) { shown.push_back({file, line}); };
+        links.setRunning = [this](bool editable) { editable_.push_back(editable); };
+        links.loadScript = [this](const QString& path) {
+            loaded.push_back(path);
+            return 1;
+        };
+        frame->SetEditorLinks(links);
+        frame->SetUrlOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        frame->SetPcb(QStringLiteral("Board"), QStringLiteral("/pcbs/board"));
+        const int suite = db.Int("SELECT id FROM testsuite");
+        for (int i = 1; i <= 3; ++i)
+            db.Exec("INSERT INTO script VALUES (null, 's" + std::to_string(i) + "', '', " + std::to_string(i) +
+                    ", 1, 0, " + std::to_string(suite) + ")");
+        frame->SetPcb(QStringLiteral("Board"), QStringLiteral("/pcbs/board"));
+        frame->Execution().SetCalvex(&engine);
+    }
+    ~RunAndDebugFrameTest() override { frame->Execution().SetCalvex(nullptr); }
+
+    // A session as the engine reports it: its log, then its result.
+    void Session(const QString& logLine, int result) {
+        frame->HandleLogRecord(logLine, VelLogInfo, 0);
+        frame->Execution().OnSessionFinished(result, 1);
+    }
+    QByteArray LogFileBytes() {
+        QFile file(dataDir + QStringLiteral("/Log/Board.log"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    int TopLine() { return frame->LogWindow()->cursorForPosition(QPoint(2, 2)).blockNumber(); }
+
+    RecordingPromptService prompts;
+    TestDatabase db;
+    TestFolder folder;
+    QString dataDir;
+    FakeEngine engine;
+    std::unique_ptr<TfrRunAndDebug> frame;
+    bool modified = false;
+    std::vector<std::pair<QString, int>> shown;
+    std::vector<bool> editable_;
+    std::vector<QString> loaded;
+    std::vector<QUrl> opened;
+};
+
+TEST_F(RunAndDebugFrameTest, WhyNoTestCanRun) {
+    frame->Execution().SetCalvex(nullptr);
+    EXPECT_FALSE(frame->acRun->isEnabled());
+    EXPECT_TRUE(frame->acInfo->isEnabled());
+    EXPECT_TRUE(frame->CanRunReason().contains(QStringLiteral("No PCB is connected (on chooser screen)")));
+    engine.connected = false;
+    frame->Execution().SetCalvex(&engine);
+    EXPECT_FALSE(frame->acRun->isEnabled());
+    EXPECT_TRUE(frame->CanRunReason().contains(QStringLiteral("The tester(s) is(are) not connected")));
+    engine.connected = true;
+    frame->Execution().UpdateCanRun();
+    EXPECT_TRUE(frame->acRun->isEnabled());
+    EXPECT_FALSE(frame->acInfo->isEnabled());
+}
+
+TEST_F(RunAndDebugFrameTest, FullRunReplacesTheLogFileAndRerunAppends) {
+    frame->acRunExecute();
+    ASSERT_EQ(engine.runs.size(), 1u);
+    EXPECT_TRUE(frame->acAbort->isEnabled());
+    Session(QStringLiteral("first session"), VelFailed);
+    EXPECT_EQ(frame->RunState(), TTestExecution::kFailed);
+    EXPECT_FALSE(frame->acAbort->isEnabled());
+    EXPECT_EQ(LogFileBytes(), QByteArray("[Info   ] first session\r\n"));
+
+    prompts.answers = {Answer::Yes};
+    frame->acRunExecute();
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("Run failed tests only?"));
+    EXPECT_EQ(prompts.prompts[0].buttons, PromptService::Buttons::YesNoCancel);
+    ASSERT_EQ(engine.runs.size(), 2u);
+    EXPECT_EQ(engine.runs[1].rerun, 1);
+    Session(QStringLiteral("re-run"), VelFailed);
+    EXPECT_EQ(LogFileBytes(), QByteArray("[Info   ] first session\r\n[Info   ] re-run\r\n"));
+    EXPECT_EQ(frame->Log().Lines(), QStringList{QStringLiteral("[Info   ] re-run")}) << "each run clears the window";
+
+    prompts.answers = {Answer::Cancel};
+    frame->acRunExecute();
+    EXPECT_EQ(engine.runs.size(), 2u) << "Cancel runs nothing";
+
+    prompts.answers = {Answer::No};
+    frame->acRunExecute();
+    ASSERT_EQ(engine.runs.size(), 3u);
+    EXPECT_EQ(engine.runs[2].rerun, 0);
+    Session(QStringLiteral("second session"), VelPassed);
+    EXPECT_EQ(LogFileBytes(), QByteArray("[Info   ] second session\r\n"));
+}
+
+TEST_F(RunAndDebugFrameTest, NoRerunQuestionAfterAPassOrASuiteChange) {
+    frame->acRunExecute();
+    Session(QStringLiteral("x"), VelPassed);
+    frame->acRunExecute();
+    Session(QStringLiteral("x"), VelFailed);
+    EXPECT_TRUE(prompts.prompts.empty()) << "a pass asks nothing";
+    frame->TestSuite()->ScriptsRoot()->child(2)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(frame->RunState(), TfrRunAndDebug::kNoSessionYet);
+    frame->acRunExecute();
+    EXPECT_TRUE(prompts.prompts.empty()) << "a changed suite asks nothing";
+}
+
+TEST_F(RunAndDebugFrameTest, UnsavedScriptQuestion) {
+    modified = true;
+    prompts.answers = {Answer::No};
+    frame->acRunExecute();
+    EXPECT_TRUE(engine.runs.empty());
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text,
+              QStringLiteral("The script in de editor is not saved.\nDo you want to continue anyway?"));
+    prompts.answers = {Answer::Yes};
+    frame->acRunExecute();
+    EXPECT_EQ(engine.runs.size(), 1u);
+    EXPECT_EQ(editable_, std::vector<bool>{false}) << "the editor is locked while the session runs";
+    frame->acAbortExecute();
+    EXPECT_EQ(engine.aborts, 1);
+    EXPECT_EQ(editable_, (std::vector<bool>{false, true}));
+}
+
+TEST_F(RunAndDebugFrameTest, SessionEndColoursTheLogForTwoSeconds) {
+    frame->acRunExecute();
+    Session(QStringLiteral("x"), VelFailed);
+    EXPECT_EQ(frame->LogWindow()->Background(), QColor(255, 0, 0));
+    EXPECT_TRUE(frame->ScreenTimerActive());
+    frame->ScreenTimerTimer();
+    EXPECT_EQ(frame->LogWindow()->Background(), QColor(255, 255, 255));
+    frame->acRunExecute();
+    Session(QStringLiteral("x"), VelPassed);
+    EXPECT_EQ(frame->LogWindow()->Background(), QColor(0, 159, 42));
+}
+
+TEST_F(RunAndDebugFrameTest, SelfTestReportIsHeardOnce) {
+    std::vector<int> reports;
+    frame->RunAndReport([&](int verdict) { reports.push_back(verdict); });
+    ASSERT_EQ(engine.runs.size(), 1u);
+    Session(QStringLiteral("x"), VelPassed);
+    frame->acRunExecute();
+    Session(QStringLiteral("x"), VelFailed);
+    EXPECT_EQ(reports, std::vector<int>{TTestExecution::kPassed});
+}
+
+TEST_F(RunAndDebugFrameTest, TypedCharactersGoToTheScript) {
+    frame->ShowForTest();
+    frame->LogWindow()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    QCoreApplication::sendEvent(frame->LogWindow(), &press);
+    EXPECT_EQ(engine.typed, std::u16string(u"y"));
+    frame->Execution().SetCalvex(nullptr);
+    QCoreApplication::sendEvent(frame->LogWindow(), &press);
+    EXPECT_EQ(engine.typed, std::u16string(u"y")) << "nothing is typed without an engine";
+}
+
+TEST_F(RunAndDebugFrameTest, DebugRecordsOnlyInTheEditViewWithTheFilterOpen) {
+    frame->acShowDebug->setChecked(true);
+    frame->ShowForTest();
+    frame->HandleLogRecord(QStringLiteral("d1"), VelLogDebug, 0);
+    EXPECT_FALSE(frame->acShowDebug->isVisible());
+    frame->ShowForEditDebug();
+    frame->HandleLogRecord(QStringLiteral("d2"), VelLogDebug, 0);
+    frame->acShowDebug->setChecked(false);
+    frame->HandleLogRecord(QStringLiteral("d3"), VelLogDebug, 0);
+    EXPECT_EQ(frame->Log().Lines(), QStringList{QStringLiteral("[Debug  ] d2")});
+}
+
+TEST_F(RunAndDebugFrameTest, TreeJumpsToTheMarkerOfAScript) {
+    frame->show();
+    for (int i = 0; i < 300; ++i) {
+        if (i == 150) frame->HandleLogRecord(QStringLiteral("T0.s2.tdl"), VelLogMarker, 0);
+        frame->HandleLogRecord(QStringLiteral("line %1").arg(i), VelLogInfo, 0);
+    }
+    frame->ShowScriptLog(QStringLiteral("s2.tdl"));
+    EXPECT_EQ(frame->LogWindow()->CaretLine(), 150);
+    EXPECT_EQ(frame->LogWindow()->textCursor().block().text(), QStringLiteral("[Info   ] line 150"));
+    EXPECT_EQ(TopLine(), 150) << "the marker's line is scrolled to the top";
+    frame->ShowScriptLog(QStringLiteral("other.tdl"));
+    EXPECT_EQ(frame->LogWindow()->CaretLine(), 150) << "an unknown script moves nothing";
+}
+
+TEST_F(RunAndDebugFrameTest, DoubleClickOnAParseErrorShowsTheScriptLine) {
+    frame->ShowForEditDebug();
+    frame->HandleLogRecord(QStringLiteral("==== Supply.tdl ===="), VelLogInfo, 0);
+    frame->HandleLogRecord(QStringLiteral("\nSET x\n  ^\nParse error in 'Supply.tdl', line 4 column 3: syntax error\n"),
+                           VelLogError, 0);
+    frame->LogWindow()->Flush();
+    QTextCursor cursor(frame->LogWindow()->document()->findBlockByNumber(4));
+    frame->LogWindow()->setTextCursor(cursor);
+    frame->LogWindowDblClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], std::make_pair(QStringLiteral("Supply.tdl"), 4));
+    EXPECT_TRUE(frame->EditorPanel()->isVisibleTo(frame.get()));
+
+    frame->ShowForTest();
+    frame->LogWindowDblClick();
+    EXPECT_EQ(shown.size(), 1u) << "the test view does not jump";
+}
+
+TEST_F(RunAndDebugFrameTest, OpenScriptFromTheTreeCreatesAMissingFile) {
+    frame->SetPcb(QStringLiteral("Board"), dataDir);
+    std::ofstream(folder.Path() / "Kept.tdl") << "LOG \"x\";\n";
+    frame->OpenScriptInEditor(QStringLiteral("Kept.tdl"));
+    frame->OpenScriptInEditor(QStringLiteral("New.tdl"));
+    frame->OpenScriptInEditor(QStringLiteral(".tdl"));
+    frame->OpenScriptInEditor(QString());
+    EXPECT_EQ(loaded,
+              (std::vector<QString>{dataDir + QStringLiteral("/Kept.tdl"), dataDir + QStringLiteral("/New.tdl")}));
+    EXPECT_TRUE(QFile::exists(dataDir + QStringLiteral("/New.tdl")));
+    EXPECT_EQ(QFile(dataDir + QStringLiteral("/Kept.tdl")).size(), 9) << "an existing script is never overwritten";
+}
+
+TEST_F(RunAndDebugFrameTest, ScriptDirectoryOfAPcb) {
+    frame->SetPcb(QStringLiteral("Board"), QStringLiteral("Board"));
+    EXPECT_EQ(frame->ScriptDirectory(), dataDir + QStringLiteral("/PCBs/Board"));
+    frame->SetPcb(QStringLiteral("Board"), QStringLiteral("/srv/scripts"));
+    EXPECT_EQ(frame->ScriptDirectory(), QStringLiteral("/srv/scripts"));
+}
+
+TEST_F(RunAndDebugFrameTest, ShowTheLogFile) {
+    frame->ShowLogFile();
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("There is no log file for PCB 'Board'"));
+    frame->acRunExecute();
+    Session(QStringLiteral("x"), VelPassed);
+    frame->ShowLogFile();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile(), dataDir + QStringLiteral("/Log/Board.log"));
+}
+
+}  // namespace
