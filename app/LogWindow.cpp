@@ -1,31 +1,88 @@
 #include "LogWindow.h"
 
+#include <QAbstractListModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QTextBlock>
+#include <algorithm>
 
 #include "session/SessionLog.h"
 
+// The lines of the log the view has taken over, read in place.
+class TLogLines : public QAbstractListModel {
+public:
+    TLogLines(const TSessionLog& log, QObject* parent) : QAbstractListModel(parent), log_(log) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : shown_; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= shown_) return {};
+        if (role == Qt::DisplayRole) return log_.Lines()[index.row()];
+        // All rows are one line high and as wide as the widest line, so the
+        // view measures one row only.
+        if (role == Qt::SizeHintRole) return QSize(widest_ * charWidth_ + 2 * kMargin, lineHeight_);
+        return {};
+    }
+
+    void SetMetrics(const QFontMetrics& metrics) {
+        charWidth_ = metrics.horizontalAdvance(QLatin1Char('M'));
+        lineHeight_ = metrics.height();
+    }
+
+    // Takes over what the log holds now.
+    void Update() {
+        const int count = log_.LineCount();
+        if (count < shown_) Reset();
+        if (count == shown_) return;
+        for (int i = shown_; i < count; ++i) widest_ = std::max(widest_, static_cast<int>(log_.Lines()[i].size()));
+        beginInsertRows({}, shown_, count - 1);
+        shown_ = count;
+        endInsertRows();
+    }
+
+    void Reset() {
+        beginResetModel();
+        shown_ = 0;
+        widest_ = 0;
+        endResetModel();
+    }
+
+    int Shown() const { return shown_; }
+
+private:
+    static constexpr int kMargin = 4;
+    const TSessionLog& log_;
+    int shown_ = 0;
+    int widest_ = 0;
+    int charWidth_ = 8;
+    int lineHeight_ = 14;
+};
+
 TLogWindow::TLogWindow(const TSessionLog& log, Events events, QWidget* parent)
-    : QPlainTextEdit(parent), log_(log), events_(std::move(events)) {
+    : QListView(parent), lines_(new TLogLines(log, this)), events_(std::move(events)) {
     setObjectName(QStringLiteral("LogWindow"));
-    setReadOnly(true);
-    setUndoRedoEnabled(false);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font(QStringLiteral("Monospace"));
+    font.setStyleHint(QFont::TypeWriter);
+    setFont(font);
+    lines_->SetMetrics(fontMetrics());
+    setModel(lines_);
+    setUniformItemSizes(true);
+    setLayoutMode(QListView::SinglePass);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setTextElideMode(Qt::ElideNone);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
     setLineWidth(2);
-    QFont font(QStringLiteral("Monospace"));
-    font.setStyleHint(QFont::TypeWriter);
-    setFont(font);
-    // The caret shows where a double click or a jump went.
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     batchTimer_.setSingleShot(true);
     batchTimer_.setInterval(kRedrawIntervalMs);
     connect(&batchTimer_, &QTimer::timeout, this, &TLogWindow::Flush);
     SetBackground(Qt::white);
 }
+
+TLogWindow::~TLogWindow() = default;
 
 void TLogWindow::LinesAdded() {
     if (!batchTimer_.isActive()) batchTimer_.start();
@@ -33,48 +90,34 @@ void TLogWindow::LinesAdded() {
 
 void TLogWindow::LinesCleared() {
     batchTimer_.stop();
-    clear();
-    shown_ = 0;
-    LinesAdded();
+    lines_->Reset();
 }
 
 void TLogWindow::Flush() {
     batchTimer_.stop();
-    const QStringList& lines = log_.Lines();
-    const int count = log_.LineCount();
-    if (count < shown_) {  // cleared behind our back
-        clear();
-        shown_ = 0;
-    }
-    if (count == shown_) return;
     QScrollBar* bar = verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
-    QString batch;
-    for (int i = shown_; i < count; ++i) {
-        if (i > 0) batch += QLatin1Char('\n');
-        batch += lines[i];
-    }
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(batch);
-    shown_ = count;
-    if (following) bar->setValue(bar->maximum());
+    lines_->Update();
+    if (following) scrollToBottom();
 }
 
 void TLogWindow::JumpToLine(int line) {
     Flush();
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::StartOfBlock);
-    setTextCursor(cursor);
-    ensureCursorVisible();
-    const QTextBlock block = document()->findBlockByNumber(line);
-    if (!block.isValid()) return;
-    setTextCursor(QTextCursor(block));
-    ensureCursorVisible();
+    if (line < 0 || line >= lines_->Shown()) return;
+    scrollToBottom();
+    const QModelIndex index = lines_->index(line);
+    SetCaretLine(line);
+    scrollTo(index, QAbstractItemView::PositionAtTop);
 }
 
-int TLogWindow::CaretLine() const { return textCursor().blockNumber(); }
+int TLogWindow::CaretLine() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+
+void TLogWindow::SetCaretLine(int line) {
+    Flush();
+    setCurrentIndex(lines_->index(line));
+}
+
+int TLogWindow::TopLine() const { return indexAt(QPoint(1, 1)).row(); }
 
 void TLogWindow::SetBackground(const QColor& colour) {
     QPalette colours = palette();
@@ -84,21 +127,36 @@ void TLogWindow::SetBackground(const QColor& colour) {
 
 QColor TLogWindow::Background() const { return palette().color(QPalette::Base); }
 
+int TLogWindow::ShownLines() const { return lines_->Shown(); }
+
+void TLogWindow::CopySelection() {
+    QModelIndexList selected = selectionModel()->selectedIndexes();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList texts;
+    for (const QModelIndex& index : selected) texts.append(index.data().toString());
+    QGuiApplication::clipboard()->setText(texts.join(QLatin1Char('\n')));
+}
+
 void TLogWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+        return;
+    }
     const QString typed = event->text();
     if (!typed.isEmpty() && events_.onKeyPress) {
         for (QChar character : typed) events_.onKeyPress(character);
     }
-    QPlainTextEdit::keyPressEvent(event);
+    // Typed letters would jump to matching lines; only moving keys move.
+    if (typed.isEmpty() || !typed[0].isPrint()) QListView::keyPressEvent(event);
 }
 
 void TLogWindow::mouseDoubleClickEvent(QMouseEvent* event) {
-    Flush();
-    QPlainTextEdit::mouseDoubleClickEvent(event);
+    QListView::mouseDoubleClickEvent(event);
     if (events_.onDoubleClick) events_.onDoubleClick();
 }
 
 bool TLogWindow::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Paint) ++redraws_;
-    return QPlainTextEdit::viewportEvent(event);
+    return QListView::viewportEvent(event);
 }

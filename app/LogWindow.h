@@ -1,17 +1,20 @@
 // TLogWindow: the read-only view of the run screen's log. Lines arrive in
-// the session log many thousands a second; the window takes them over in
-// batches at most every kRedrawIntervalMs, so the GUI thread never spends
-// long on one batch and the view redraws at a bounded rate. Typed
-// characters and double clicks go to the owner.
+// the session log many thousands a second; the view reads them straight
+// from the log (it paints only the lines in sight, all of one height) and
+// takes new ones over in batches at most every kRedrawIntervalMs, so the
+// GUI thread never spends long on the log and the view redraws at a
+// bounded rate. Typed characters and double clicks go to the owner; the
+// current line is the caret.
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QTimer>
 #include <functional>
 
 class TSessionLog;
+class TLogLines;
 
-class TLogWindow : public QPlainTextEdit {
+class TLogWindow : public QListView {
     Q_OBJECT
 public:
     static constexpr int kRedrawIntervalMs = 50;
@@ -22,6 +25,7 @@ public:
     };
 
     TLogWindow(const TSessionLog& log, Events events, QWidget* parent = nullptr);
+    ~TLogWindow() override;
 
     // The log has new lines: they are shown with the next batch.
     void LinesAdded();
@@ -30,14 +34,17 @@ public:
     // Shows what is waiting at once.
     void Flush();
 
-    // Scrolls so that `line` is the top line and puts the caret there.
+    // Scrolls so that `line` is the top line and makes it the caret line.
     void JumpToLine(int line);
-    // The line that holds the caret.
+    // The line that holds the caret; -1 without one.
     int CaretLine() const;
+    void SetCaretLine(int line);
+    // The first line in sight.
+    int TopLine() const;
     void SetBackground(const QColor& colour);
     QColor Background() const;
 
-    int ShownLines() const { return shown_; }
+    int ShownLines() const;
     // Paints of the view since construction.
     int Redraws() const { return redraws_; }
 
@@ -47,9 +54,10 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    const TSessionLog& log_;
+    void CopySelection();
+
+    TLogLines* lines_;
     Events events_;
     QTimer batchTimer_;
-    int shown_ = 0;
     int redraws_ = 0;
 };

@@ -1,12 +1,15 @@
 #!/bin/sh
-# Installs what is missing, builds, prepares the demo data directory and
-# starts ordwin with it.
+# Installs what is missing, builds, prepares the demo installation, starts
+# the simulated QTX80 of the demo PCB on a pseudo-terminal and ordwin on the
+# demo installation, and stops the simulator when ordwin ends.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/packages.sh"
 cmake -S "$ROOT" -B "$ROOT/build/normal" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$ROOT/build/normal" -j "$(nproc)" --target ordwin
+cmake --build "$ROOT/build/normal" -j "$(nproc)" --target ordwin qtx_sim_cli
 DEMO=$("$ROOT/scripts/setup-demo.sh" "$ROOT/demo")
+SIM=$("$ROOT/scripts/start-demo-sim.sh" "$DEMO" "$ROOT/build/normal/bin/qtx_sim")
+trap 'kill "$SIM" 2>/dev/null || true' EXIT INT TERM
 export XDG_CONFIG_DIRS="$DEMO/etc"
 export XDG_CONFIG_HOME="$DEMO/config"
-exec "$ROOT/build/normal/bin/ordwin" "$@"
+"$ROOT/build/normal/bin/ordwin" "$@"

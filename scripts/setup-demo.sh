@@ -1,7 +1,10 @@
 #!/bin/sh
 # Prepares a demo installation under DEMO (default ./demo): machine-wide and
-# user settings folders, the keys file, and the data directory with an
-# empty PCB database, PCBs/ and Log/. Existing files are left alone.
+# user settings folders, the keys file, and the data directory with the PCB
+# database, PCBs/ and Log/. The database holds the demo PCB "DemoBoard":
+# its suite runs the scripts of data/demo (supplies, digital and analog
+# tests, and one that fails on purpose) on a QTX80 on COM1, which
+# scripts/start-demo-sim.sh provides. Existing files are left alone.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DEMO=${1:-$ROOT/demo}
@@ -20,7 +23,31 @@ fi
 if [ ! -f "$DEMO/etc/Marnox/Keys.ini" ]; then
   cp "$ROOT/data/Keys.ini" "$DEMO/etc/Marnox/Keys.ini"
 fi
-if [ ! -f "$DEMO/data/Data/Ordwin" ]; then
-  sqlite3 "$DEMO/data/Data/Ordwin" < "$ROOT/data/schema.sql"
+DB="$DEMO/data/Data/Ordwin"
+if [ ! -f "$DB" ]; then
+  sqlite3 "$DB" < "$ROOT/data/schema.sql"
+fi
+
+# The demo PCB, its scripts and the test head it requires (T1).
+if [ ! -d "$DEMO/data/PCBs/DemoBoard" ]; then
+  mkdir -p "$DEMO/data/PCBs/DemoBoard"
+  cp "$ROOT"/data/demo/*.tdl "$DEMO/data/PCBs/DemoBoard/"
+fi
+if [ "$(sqlite3 "$DB" "SELECT count(*) FROM uut WHERE name = 'DemoBoard'")" = 0 ]; then
+  sqlite3 "$DB" <<'SQL'
+BEGIN;
+INSERT INTO uut VALUES (null, 'DemoBoard', 1, 'Demo PCB on a simulated QTX80');
+INSERT INTO testsuite VALUES (null, '', 'Demo suite', 'DemoBoard', (SELECT id FROM uut WHERE name = 'DemoBoard'));
+INSERT INTO qtx VALUES (null, 8, (SELECT id FROM uut WHERE name = 'DemoBoard'));
+INSERT INTO script SELECT null, 'Supplies', 'Supplies on, current drawn', 0, 1, 0, id FROM testsuite
+  WHERE uut = (SELECT id FROM uut WHERE name = 'DemoBoard');
+INSERT INTO script SELECT null, 'Digital', 'Digital outputs and inputs', 1, 1, 0, id FROM testsuite
+  WHERE uut = (SELECT id FROM uut WHERE name = 'DemoBoard');
+INSERT INTO script SELECT null, 'Analog', 'Analog rails', 2, 1, 0, id FROM testsuite
+  WHERE uut = (SELECT id FROM uut WHERE name = 'DemoBoard');
+INSERT INTO script SELECT null, 'Reference', 'Fails on purpose', 3, 1, 0, id FROM testsuite
+  WHERE uut = (SELECT id FROM uut WHERE name = 'DemoBoard');
+COMMIT;
+SQL
 fi
 echo "$DEMO"

@@ -5,8 +5,7 @@
 
 #include <QAction>
 #include <QFile>
-#include <QScrollBar>
-#include <QTextBlock>
+#include <QKeyEvent>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -65,7 +64,6 @@ protected:
         QFile file(dataDir + QStringLiteral("/Log/Board.log"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
-    int TopLine() { return frame->LogWindow()->cursorForPosition(QPoint(2, 2)).blockNumber(); }
 
     RecordingPromptService prompts;
     TestDatabase db;
@@ -209,8 +207,8 @@ TEST_F(RunAndDebugFrameTest, TreeJumpsToTheMarkerOfAScript) {
     }
     frame->ShowScriptLog(QStringLiteral("s2.tdl"));
     EXPECT_EQ(frame->LogWindow()->CaretLine(), 150);
-    EXPECT_EQ(frame->LogWindow()->textCursor().block().text(), QStringLiteral("[Info   ] line 150"));
-    EXPECT_EQ(TopLine(), 150) << "the marker's line is scrolled to the top";
+    EXPECT_EQ(frame->LogWindow()->currentIndex().data().toString(), QStringLiteral("[Info   ] line 150"));
+    EXPECT_EQ(frame->LogWindow()->TopLine(), 150) << "the marker's line is scrolled to the top";
     frame->ShowScriptLog(QStringLiteral("other.tdl"));
     EXPECT_EQ(frame->LogWindow()->CaretLine(), 150) << "an unknown script moves nothing";
 }
@@ -220,9 +218,7 @@ TEST_F(RunAndDebugFrameTest, DoubleClickOnAParseErrorShowsTheScriptLine) {
     frame->HandleLogRecord(QStringLiteral("==== Supply.tdl ===="), VelLogInfo, 0);
     frame->HandleLogRecord(QStringLiteral("\nSET x\n  ^\nParse error in 'Supply.tdl', line 4 column 3: syntax error\n"),
                            VelLogError, 0);
-    frame->LogWindow()->Flush();
-    QTextCursor cursor(frame->LogWindow()->document()->findBlockByNumber(4));
-    frame->LogWindow()->setTextCursor(cursor);
+    frame->LogWindow()->SetCaretLine(4);
     frame->LogWindowDblClick();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], std::make_pair(QStringLiteral("Supply.tdl"), 4));

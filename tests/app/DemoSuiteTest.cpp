@@ -1,0 +1,157 @@
+// The demo installation end to end: scripts/setup-demo.sh makes it,
+// scripts/start-demo-sim.sh starts the simulated QTX80 on a pseudo-terminal
+// and maps the demo PCB's COM1 to it, and the program's run screen runs the
+// demo suite on it: lights, verdicts, the log window and the log file, a
+// re-run of the failed script, and pictures of both screens after the run.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QFile>
+#include <QTreeWidget>
+#include <cstdio>
+#include <memory>
+
+#include "LogWindow.h"
+#include "Main.h"
+#include "PumpEvents.h"
+#include "QStringPrinter.h"
+#include "RecordingPromptService.h"
+#include "RunAndDebugFrame.h"
+#include "ScopedEnvironment.h"
+#include "Screenshot.h"
+#include "StartUp.h"
+#include "StatusLedFrame.h"
+#include "TestDatabase.h"
+#include "TestSuiteFrame.h"
+#include "platform/Settings.h"
+#include "platform/Text.h"
+#include "session/CalvexBinding.h"
+
+namespace {
+
+constexpr int kSessionMs = 60000;
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        if (pclose(pipe) != 0) out.clear();
+    }
+    return out;
+}
+
+class DemoSuiteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        demo = folder.Path() / "demo";
+        ASSERT_FALSE(Output(std::string(ORDWIN_SOURCE_DIR "/scripts/setup-demo.sh ") + demo.string()).empty());
+        const std::string pid = Output(std::string(ORDWIN_SOURCE_DIR "/scripts/start-demo-sim.sh ") + demo.string() +
+                                       " " + QTX_SIM_PROGRAM);
+        ASSERT_FALSE(pid.empty()) << "the simulator did not start";
+        simulator = std::stoi(pid);
+        platform::Settings::Instance().SetRoots((demo / "etc").string(), (demo / "config").string());
+
+        TStartUp startUp(QStringLiteral("/opt/ordwin"));
+        ASSERT_TRUE(startUp.Run());
+        screen = std::make_unique<TMainScreen>(startUp);
+        screen->resize(1280, 720);
+        frame = screen->RunAndDebugFrame();
+        Activate();
+    }
+    void TearDown() override {
+        binding.reset();
+        screen.reset();
+        if (simulator > 0) kill(simulator, SIGTERM);
+    }
+
+    // What the PCB manager does when the demo PCB is activated with the
+    // QTX80 on COM1.
+    void Activate() {
+        screen->SetActivePcb(QStringLiteral("DemoBoard"), QStringLiteral("DemoBoard"), false);
+        TesterConfigEntry configuration[2] = {};
+        platform::CopyTerminated(configuration[0].name, 100, u"COM1");
+        platform::CopyTerminated(configuration[0].address, 100, u"COM1");
+        configuration[0].connectionKind = ConnectionComPort;
+        configuration[0].boardType = 1;
+        TCalvex::Events events;
+        TTestExecution* execution = screen->GetTestExecution();
+        events.onScriptStatus = [execution](int index, int status) { execution->OnScriptStatus(index, status); };
+        events.onSessionFinished = [execution](int result, int count) { execution->OnSessionFinished(result, count); };
+        events.onLogLine = [this](const QString& text, int kind, int value) {
+            frame->HandleLogRecord(text, kind, value);
+        };
+        binding = std::make_unique<TCalvex>(configuration, screen->GetIoFramePanel(), nullptr, events,
+                                            screen->GetStatusLeds(), execution, screen->FixtureMode());
+    }
+
+    void RunSession() {
+        ASSERT_TRUE(PumpUntil([this] { return frame->acRun->isEnabled(); }, 10000))
+            << frame->CanRunReason().toStdString();
+        frame->acRunExecute();
+        ASSERT_TRUE(frame->Execution().Running());
+        ASSERT_TRUE(PumpUntil([this] { return !frame->Execution().Running(); }, kSessionMs));
+        frame->LogWindow()->Flush();
+    }
+
+    std::vector<int> Images() {
+        std::vector<int> images;
+        QTreeWidgetItem* scripts = frame->TestSuite()->ScriptsRoot();
+        for (int i = 0; i < scripts->childCount(); ++i) images.push_back(TfrTestSuite::StateImageOf(scripts->child(i)));
+        return images;
+    }
+    QString LogText() { return frame->Log().Lines().join(QLatin1Char('\n')); }
+    QByteArray LogFile() {
+        QFile file(QString::fromStdString((demo / "data/Log/DemoBoard.log").string()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    RecordingPromptService prompts;
+    TestFolder folder;
+    ScopedEnvironment runtimeDir{"XDG_RUNTIME_DIR", folder.Path().string()};
+    std::filesystem::path demo;
+    pid_t simulator = 0;
+    std::unique_ptr<TMainScreen> screen;
+    TfrRunAndDebug* frame = nullptr;
+    std::unique_ptr<TCalvex> binding;
+};
+
+TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
+    screen->ActivateTile(TMainScreen::kTagTest);
+    RunSession();
+    EXPECT_EQ(frame->RunState(), TTestExecution::kFailed) << LogText().toStdString();
+    EXPECT_EQ(Images(), (std::vector<int>{TfrTestSuite::kImagePassed, TfrTestSuite::kImagePassed,
+                                          TfrTestSuite::kImagePassed, TfrTestSuite::kImageFailed}));
+    const QString log = LogText();
+    for (const char* expected :
+         {"[Info   ] ==== Supplies.tdl ====", "[Info   ] Switching the supplies on", "          ***    PASSED    ***",
+          "[Info   ] ==== Reference.tdl ====", "[Failure] Test on analog input failed (actual value: 0)",
+          "          ***    FAILED    ***", "[Verdict] ====              One or more tests FAILED              ===="})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(expected))) << expected << "\n" << log.toStdString();
+    const QByteArray file = LogFile();
+    EXPECT_EQ(file, (frame->Log().Lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8())
+        << "the log file holds what the window shows";
+    SaveScreenshot(*screen, "test-screen.png");
+
+    EXPECT_FALSE(log.contains(QStringLiteral("TEST_ANALOG["))) << "statement lines are debug records";
+
+    // The edit and debug screen with its debug records shown re-runs the
+    // failed script.
+    screen->ActivateTile(TMainScreen::kTagEditor);
+    frame->acShowDebug->setChecked(true);
+    frame->OpenScriptInEditor(QStringLiteral("Reference.tdl"));
+    prompts.answers = {PromptService::Answer::Yes};
+    RunSession();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[Debug  ] ")) &&
+                LogText().contains(QStringLiteral("TEST_ANALOG[7]")))
+        << LogText().toStdString();
+    SaveScreenshot(*screen, "edit-debug-screen.png");
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("Run failed tests only?"));
+    EXPECT_FALSE(LogText().contains(QStringLiteral("==== Supplies.tdl ===="))) << "only the failed script runs";
+    EXPECT_TRUE(LogText().contains(QStringLiteral("==== Reference.tdl ====")));
+    EXPECT_TRUE(LogFile().startsWith(file)) << "a re-run appends to the log file";
+    EXPECT_GT(LogFile().size(), file.size());
+}
+
+}  // namespace
