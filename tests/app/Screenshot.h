@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -21,4 +22,18 @@ inline void SaveScreenshot(QWidget& widget, const char* name) {
     if (QImage(file).convertToFormat(QImage::Format_ARGB32) == image) return;
     std::filesystem::create_directories(ORDWIN_SCREENSHOT_DIR);
     EXPECT_TRUE(shot.save(file));
+}
+
+// A picture that shows the time of a run (a session's log) differs on every
+// run: it is written when it is missing or when ORDWIN_UPDATE_SCREENSHOTS
+// is set.
+inline void SaveRunScreenshot(QWidget& widget, const char* name) {
+    const QString file = QStringLiteral(ORDWIN_SCREENSHOT_DIR "/") + QString::fromLatin1(name);
+    if (QFileInfo::exists(file) && qEnvironmentVariableIsEmpty("ORDWIN_UPDATE_SCREENSHOTS")) {
+        widget.show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(widget.grab().isNull());
+        return;
+    }
+    SaveScreenshot(widget, name);
 }
