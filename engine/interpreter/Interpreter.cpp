@@ -11,6 +11,7 @@
 #include "base/PacketHandler.h"
 #include "channels/BoundaryScan.h"
 #include "channels/PortCommunication.h"
+#include "channels/SoundPlayerCommand.h"
 #include "host/TestExecuter.h"
 #include "host/TesterHardware.h"
 #include "interpreter/Cmd.h"
@@ -127,6 +128,20 @@ void TInterpreter::SetScriptPath(const std::u16string& path) {
     scriptNameLower_ = ToLowerText(scriptName_);
     const size_t separator = path.find_last_of(u"/\\");
     scriptDirectory_ = separator == std::u16string::npos ? u"" : DoubledBackslashes(path.substr(0, separator + 1));
+    scriptFolder_ = platform::DirectoryOf(platform::ToUtf8(path));
+    if (scriptFolder_.empty()) scriptFolder_ = separator == 0 ? "/" : ".";
+}
+
+std::optional<std::string> TInterpreter::FindScriptFile(std::u16string_view name) const {
+    std::string path = platform::JoinPath(scriptFolder_, platform::ToNativeSeparators(platform::ToUtf8(name)));
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0) return {};
+    return path;
+}
+
+platform::SoundPlayer& TInterpreter::Sounds() {
+    if (!sounds_) sounds_ = std::make_unique<platform::SoundPlayer>(SoundPlayerCommand());
+    return *sounds_;
 }
 
 void TInterpreter::ResetScriptTables(int testNumber, int testCount) {
@@ -495,21 +510,25 @@ bool TInterpreter::GetHighLimit(std::u16string_view name, int32_t& value) {
     return GetLimit(name, u"_high", u"_low", result::kNoHighLimit, value);
 }
 
-void TInterpreter::SetActiveBoard(int32_t board) {
+bool TInterpreter::SetActiveBoard(int32_t board) {
     const int32_t position = executer_.GetBoardPosition();
     countSuppressed_ = !(position < 1 || board == -1 || board == position);
-    executer_.CallSetActiveBoard(board);
+    return executer_.CallSetActiveBoard(board) != 0;
 }
 
 int TInterpreter::Repair(const std::u16string& text, int32_t value) { return executer_.CallRepair(text, value); }
 
 void TInterpreter::SetInputCallback(InputCallback callback, void* context) {
-    inputContext_.store(context);
-    inputCallback_.store(callback);
+    std::lock_guard guard(inputLock_);
+    inputCallback_ = callback;
+    inputContext_ = context;
 }
 
+// Under the lock: the callback and its context are one pair, and the
+// context cannot be unregistered and freed while a character is on its way.
 void TInterpreter::NewInput(uint8_t character) {
-    if (InputCallback callback = inputCallback_.load()) callback(character, inputContext_.load());
+    std::lock_guard guard(inputLock_);
+    if (inputCallback_) inputCallback_(character, inputContext_);
 }
 
 // ---- Dialogs ----

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@
 #include "interpreter/ScriptDialogs.h"
 #include "interpreter/ScriptParser.h"
 #include "platform/Event.h"
+#include "platform/SoundPlayer.h"
 #include "values/FunctionTable.h"
 #include "values/PredefinedSymbols.h"
 #include "values/ScriptServices.h"
@@ -78,6 +80,13 @@ public:
     int32_t ParserLine() const;
     const std::u16string& ScriptName() const { return scriptName_; }
     const std::u16string& ScriptDirectory() const { return scriptDirectory_; }
+    // The folder of the running script, as a path ("." for a bare name).
+    const std::string& ScriptFolder() const { return scriptFolder_; }
+    // A file the script names (picture, sound) beside the script: its path
+    // when it can be read, else nothing.
+    std::optional<std::string> FindScriptFile(std::u16string_view name) const;
+    // The player of PLAY_SOUND, made when first asked for.
+    platform::SoundPlayer& Sounds();
 
     // ---- Services for statements (worker thread) ----
     void ReportError(int32_t kind, ResultCode code, const TCmd* statement, std::u16string_view text);
@@ -98,8 +107,11 @@ public:
                         int32_t kind, const std::u16string& text5, const std::u16string& text6);
     bool FindLimit(std::u16string_view name, int32_t& value, bool quiet);
     bool ReportLimits(const std::u16string& name, bool hasLow, int32_t low, bool hasHigh, int32_t high);
-    void SetActiveBoard(int32_t board);
+    // False when the host refused the board or has no callback for it.
+    bool SetActiveBoard(int32_t board);
     int Repair(const std::u16string& text, int32_t value);
+    // Null unregisters; it returns once a character being handed over has
+    // been delivered, so the context may then go.
     void SetInputCallback(InputCallback callback, void* context);
     TOrderData OrderData() const;
     const std::map<std::u16string, Kvp_t, std::less<>>& KeyValues() const { return keyValues_; }
@@ -193,8 +205,10 @@ private:
     TTesterHardware& hardware_;
     TTestExecuter& executer_;
     TScriptDialogs dialogs_;
-    std::atomic<InputCallback> inputCallback_{nullptr};
-    std::atomic<void*> inputContext_{nullptr};
+    std::mutex inputLock_;  // velNewInput calls from the host's thread
+    InputCallback inputCallback_ = nullptr;
+    void* inputContext_ = nullptr;
+    std::unique_ptr<platform::SoundPlayer> sounds_;
     TChannelRegistry tcp_, com_, visa_, boundaryScan_;
     std::map<std::u16string, Kvp_t, std::less<>> keyValues_;
     int32_t errorCount_ = 0;
@@ -203,6 +217,7 @@ private:
     std::u16string scriptName_;
     std::u16string scriptNameLower_;
     std::u16string scriptDirectory_;
+    std::string scriptFolder_;
     std::atomic<bool> boardDetection_{true};
     mutable std::mutex orderLock_;  // velSetKey writes from the host's thread
     TOrderData order_;

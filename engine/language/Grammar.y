@@ -87,7 +87,8 @@ TGrammar::symbol_type yylex(yyscan_t scanner) { return ScanNext(scanner); }
 %type <CmdPtr> boundary_scan_statement var_statement
 %type <TExprValue> value sum product bitwise shift unary operand var_ref opt_index channel text
 %type <TExprValue> fullcond cond_term cond lit_ref lit_ref_onoff lit_ref_float onoff opt_log
-%type <TExprValue> kvp_part opt_autoclose
+%type <TExprValue> kvp_part opt_autoclose run_expect
+%type <TRunOptions> run_options
 %type <std::pair<int32_t, int32_t>> fail_options
 %type <int32_t> cmp_op mode opt_else opt_bit int_lit set_kvp_tag endianness checksum_method
 %type <std::string> varname mapref var_name map_decl loop_var opt_string field_name
@@ -108,7 +109,8 @@ TGrammar::symbol_type yylex(yyscan_t scanner) { return ScanNext(scanner); }
 %type <std::string> for_head opt_comma_string
 %type <const char*> receive_keyword
 %type <int32_t> parity auto_manual eol opt_eol high_low tx_edge pos_neg vpp_vdd
-%type <bool> programmer_after_supply slow_normal
+%type <bool> programmer_after_supply slow_normal wait_mode
+%type <int32_t> repair_class
 %type <TProgrammerOptions> programmer_options programmer_after_mode
 
 %start script
@@ -334,13 +336,13 @@ simple_statement
     | SET_SERIALFIELD channel field '=' value ';'
                                         { $$ = MakeSetSerialField(ctx, $2, $3, $5); }
     | SET_KVP '[' text ']' '=' value ',' UNIT '=' text ';'
-                                        { $$ = MakeSetKvp(ctx, @1, $3, $6, $10, 0); }
+                                        { $$ = MakeSetKvp(ctx, $3, $6, $10, 0); }
     | SET_KVP '[' text ']' '=' value ',' UNIT '=' text ',' TAG '=' set_kvp_tag ';'
-                                        { $$ = MakeSetKvp(ctx, @1, $3, $6, $10, $14); }
+                                        { $$ = MakeSetKvp(ctx, $3, $6, $10, $14); }
     | SET_ACTIVE_BOARD '[' value ']' ';'
-                                        { $$ = MakeSetActiveBoard(ctx, @1, $3); }
+                                        { $$ = MakeSetActiveBoard(ctx, $3); }
     | SET_ACTIVE_BOARD '[' CURRENT ']' ';'
-                                        { $$ = MakeSetActiveBoard(ctx, @1, {}); }
+                                        { $$ = MakeSetActiveBoard(ctx, {}); }
     /* I2C */
     | I2C_START channel ';'             { $$ = MakeI2cStart(ctx, @1, $2); }
     | I2C_STOP channel ';'              { $$ = MakeI2cStop(ctx, @1, $2); }
@@ -442,17 +444,17 @@ simple_statement
     | HIDE_MESSAGE ';'                  { $$ = MakeOperator(ctx, @1, "HIDE_MESSAGE"); }
     | FAIL text fail_options ';'        { auto o = $3; $$ = MakeFail(ctx, std::move($2), o.first, o.second); }
     | REPAIR STRING ',' CLASS '=' repair_class ';'
-                                        { $$ = MakeOperator(ctx, @1, "REPAIR"); }
+                                        { $$ = MakeRepair(ctx, $2, $6, kContinue); }
     | REPAIR STRING ',' CLASS '=' repair_class ',' mode ';'
-                                        { $$ = MakeOperator(ctx, @1, "REPAIR"); }
+                                        { $$ = MakeRepair(ctx, $2, $6, $8); }
     /* process, sound and board detection */
-    | ENABLE_BOARDDETECT ';'            { $$ = MakeProcess(ctx, @1, "ENABLE_BOARDDETECT"); }
-    | DISABLE_BOARDDETECT ';'           { $$ = MakeProcess(ctx, @1, "DISABLE_BOARDDETECT"); }
-    | PLAY_SOUND FILENAME '=' text ';'  { $$ = MakeProcess(ctx, @1, "PLAY_SOUND"); }
+    | ENABLE_BOARDDETECT ';'            { $$ = MakeBoardDetect(ctx, true); }
+    | DISABLE_BOARDDETECT ';'           { $$ = MakeBoardDetect(ctx, false); }
+    | PLAY_SOUND FILENAME '=' text ';'  { $$ = MakePlaySound(ctx, $4, true); }
     | PLAY_SOUND FILENAME '=' text ',' MODE '=' wait_mode ';'
-                                        { $$ = MakeProcess(ctx, @1, "PLAY_SOUND"); }
-    | PLAY_SOUND STOP ';'               { $$ = MakeProcess(ctx, @1, "PLAY_SOUND"); }
-    | VEL_CMD value value ';'           { $$ = MakeProcess(ctx, @1, "VEL_CMD"); }
+                                        { $$ = MakePlaySound(ctx, $4, $8); }
+    | PLAY_SOUND STOP ';'               { $$ = MakePlaySound(ctx, {}, true); }
+    | VEL_CMD value value ';'           { $$ = MakeInternal(ctx, $2, $3); }
     /* flow */
     | WAITMS lit_ref ';'                { $$ = MakeWaitMs(ctx, $2); }
     ;
@@ -747,24 +749,25 @@ ask_timeout
 
 run_statement
     : RUN text run_options run_expect opt_else
-                                        { $$ = MakeProcess(ctx, @1, "RUN"); }
+                                        { $$ = MakeRun(ctx, $2, $3, $4, $5); }
     ;
 
 run_options
-    : %empty
-    | ',' MODE '=' wait_mode
-    | ',' HIDE '=' onoff
+    : %empty                            { }
+    | ',' MODE '=' wait_mode            { $$.wait = $4; }
+    | ',' HIDE '=' onoff                { $$.hide = $4; }
     | ',' MODE '=' wait_mode ',' HIDE '=' onoff
+                                        { $$.wait = $4; $$.hide = $8; }
     ;
 
 run_expect
-    : %empty
-    | EXPECT cond                       { }
+    : %empty                            { }
+    | EXPECT cond                       { $$ = $2; }
     ;
 
 boundary_scan_statement
     : BOUNDARY_SCAN channel PROJECT '=' text ',' TEST '=' text
-                                        { $$ = MakeProcess(ctx, @1, "BOUNDARY_SCAN"); }
+                                        { $$ = MakeBoundaryScan(ctx, $2, $5, $9); }
     ;
 
 /* ---- Option words ---- */
@@ -814,8 +817,17 @@ pos_neg
     | POS                               { $$ = kEdgePositive; }
     ;
 ask_type        : OK | YESNO | INPUT ;
-repair_class    : ELECTRICAL | VISUAL | MIXED ;
-wait_mode       : WAIT | NOWAIT ;
+
+repair_class
+    : VISUAL                            { $$ = kRepairVisual; }
+    | ELECTRICAL                        { $$ = kRepairElectrical; }
+    | MIXED                             { $$ = kRepairMixed; }
+    ;
+
+wait_mode
+    : WAIT                              { $$ = true; }
+    | NOWAIT                            { $$ = false; }
+    ;
 
 set_kvp_tag
     : NONE                              { $$ = 0; }

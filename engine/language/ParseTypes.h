@@ -101,6 +101,12 @@ struct TProgrammerOptions {
     int32_t xtal = 0;
 };
 
+// RUN's MODE and HIDE: waits by default; HIDE is OFF when not given.
+struct TRunOptions {
+    bool wait = true;
+    TExprValue hide;
+};
+
 using IfBranches = std::vector<TIfBranch>;
 
 }  // namespace calvex::language

@@ -41,6 +41,7 @@ public:
     static void OnLogLine(const char16_t* text, int kind, int) {
         std::lock_guard lock(current_->lock_);
         current_->lines.push_back({platform::ToUtf8(platform::FromNullable(text)), kind, platform::ThreadName()});
+        current_->lineAdded_.notify_all();
     }
     static void OnStatus(int connected, int moduleId, int placed, int cover, int serial, int firmware,
                          const char16_t* boardName, const char16_t*) {
@@ -82,10 +83,21 @@ public:
                                          [&] { return finished.size() >= count; });
     }
 
+    // True once a line containing `part` has come.
+    bool WaitForLine(const std::string& part, int ms = 5000) {
+        std::unique_lock lock(lock_);
+        return lineAdded_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            for (const LogLine& line : lines)
+                if (line.text.find(part) != std::string::npos) return true;
+            return false;
+        });
+    }
+
 private:
     static inline HostRecorder* current_ = nullptr;
     std::mutex lock_;
     std::condition_variable finishedChanged_;
+    std::condition_variable lineAdded_;
     std::vector<LogLine> lines;
     std::vector<std::pair<int, int>> statuses;
     std::vector<std::pair<int, int>> finished;

@@ -1,6 +1,7 @@
 #include "language/families/OperatorFactory.h"
 
 #include "language/ParseContext.h"
+#include "platform/Text.h"
 #include "statements/messages/FailCmd.h"
 #include "statements/messages/LogCmd.h"
 
@@ -15,6 +16,10 @@ CmdPtr MakeLog(TParseContext& ctx, TExprValue message, TLogOptions options) {
 
 CmdPtr MakeFail(TParseContext& ctx, TExprValue message, int32_t mode, int32_t indent) {
     return ctx.Build<TFailCmd>(std::move(message.node), mode, indent);
+}
+
+CmdPtr MakeRepair(TParseContext& ctx, const std::string& text, int32_t repairClass, int32_t mode) {
+    return ctx.Build<TRepairCmd>(platform::ToUtf16(text), repairClass, mode);
 }
 
 CmdPtr MakeOperator(TParseContext& ctx, const TSourcePos& where, const char* keyword) {

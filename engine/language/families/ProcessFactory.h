@@ -7,8 +7,12 @@ namespace calvex::language {
 
 class TParseContext;
 
-// The classes of this family are not built yet: each form reports itself
-// by its keyword.
-CmdPtr MakeProcess(TParseContext& ctx, const TSourcePos& where, const char* keyword);
+// `condition` is absent without EXPECT; `mode` is CONTINUE without ELSE.
+CmdPtr MakeRun(TParseContext& ctx, TExprValue commandLine, TRunOptions options, TExprValue condition, int32_t mode);
+CmdPtr MakeBoundaryScan(TParseContext& ctx, TExprValue controller, TExprValue uut, TExprValue test);
+// `fileName` is absent for STOP.
+CmdPtr MakePlaySound(TParseContext& ctx, TExprValue fileName, bool wait);
+CmdPtr MakeBoardDetect(TParseContext& ctx, bool enable);
+CmdPtr MakeInternal(TParseContext& ctx, TExprValue command, TExprValue argument);
 
 }  // namespace calvex::language

@@ -3,6 +3,8 @@
 #include "interpreter/Interpreter.h"
 #include "language/ParseContext.h"
 #include "platform/Text.h"
+#include "statements/messages/SetActiveBoardCmd.h"
+#include "statements/messages/SetKvpCmd.h"
 #include "statements/stimulus/ChannelOutputCmd.h"
 #include "statements/stimulus/ProgramCmd.h"
 #include "statements/stimulus/ResetCounterCmd.h"
@@ -88,12 +90,12 @@ CmdPtr MakeSetSerialField(TParseContext& ctx, TExprValue channel, TFieldRef fiel
                                          std::move(value.node));
 }
 
-CmdPtr MakeSetKvp(TParseContext& ctx, const TSourcePos& where, TExprValue, TExprValue, TExprValue, int32_t) {
-    return ctx.NotSupported(where, "SET_KVP");
+CmdPtr MakeSetKvp(TParseContext& ctx, TExprValue key, TExprValue value, TExprValue unit, int32_t tag) {
+    return ctx.Build<TSetKvpCmd>(std::move(key.node), std::move(value.node), std::move(unit.node), tag);
 }
 
-CmdPtr MakeSetActiveBoard(TParseContext& ctx, const TSourcePos& where, TExprValue) {
-    return ctx.NotSupported(where, "SET_ACTIVE_BOARD");
+CmdPtr MakeSetActiveBoard(TParseContext& ctx, TExprValue board) {
+    return ctx.Build<TSetActiveBoardCmd>(std::move(board.node));
 }
 
 }  // namespace calvex::language

@@ -35,9 +35,8 @@ CmdPtr MakeProgram(TParseContext& ctx, int32_t channel, TExprValue image, int32_
 CmdPtr MakeResetCounter(TParseContext& ctx, TExprValue channel);
 CmdPtr MakeSetSerialField(TParseContext& ctx, TExprValue channel, TFieldRef field, TExprValue value);
 // `tag`: NONE 0, PASSED 1, FAILED 2, LIMIT 3.
-CmdPtr MakeSetKvp(TParseContext& ctx, const TSourcePos& where, TExprValue key, TExprValue value, TExprValue unit,
-                  int32_t tag);
+CmdPtr MakeSetKvp(TParseContext& ctx, TExprValue key, TExprValue value, TExprValue unit, int32_t tag);
 // `board` is absent for CURRENT.
-CmdPtr MakeSetActiveBoard(TParseContext& ctx, const TSourcePos& where, TExprValue board);
+CmdPtr MakeSetActiveBoard(TParseContext& ctx, TExprValue board);
 
 }  // namespace calvex::language
