@@ -1,11 +1,11 @@
 # Fails when a file of the engine includes a header of a layer above its own.
 # The engine's folders, lowest first; a file may include its own folder and
 # the folders below it:
-#   texts <- channels <- values <- interpreter <- statements <- language <- host
+#   texts <- channels <- values <- interpreter <- statements <- language <- host <- dialogs
 # usage: cmake -DROOT=<folder holding engine/> [-DALLOWED=<file>] -P CheckLayers.cmake
 # ALLOWED lists includes that still run against the layers, one
 # "<file> -> <header>" a line; they pass until they are mended, new ones fail.
-set(layers texts channels values interpreter statements language host)
+set(layers texts channels values interpreter statements language host dialogs)
 
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")

@@ -1,6 +1,8 @@
 // What the shared library puts together: engines opened through the vel...
-// functions get the interpreter with the script parser. Tests link the
-// parts on their own and choose their interpreter themselves.
+// functions get the interpreter with the script parser and the Qt script
+// dialogs. Tests link the parts on their own and choose their interpreter
+// themselves.
+#include "dialogs/ScriptDialogWindows.h"
 #include "host/ScriptInterpreter.h"
 #include "interpreter/Interpreter.h"
 #include "language/ScriptParserFactory.h"
@@ -10,7 +12,7 @@ namespace {
 
 const bool kInterpreterRegistered = [] {
     DefaultInterpreterFactory() = [](TTestExecuter& executer, TTesterHardware& hardware) {
-        return std::make_unique<TInterpreter>(executer, hardware, MakeScriptParser);
+        return std::make_unique<TInterpreter>(executer, hardware, MakeScriptParser, MakeScriptDialogWindows);
     };
     return true;
 }();

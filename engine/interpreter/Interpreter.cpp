@@ -535,13 +535,22 @@ void TInterpreter::NewInput(uint8_t character) {
 
 void TInterpreter::ShowCalibration(const TCalibrationSetup& setup) {
     if (!dialogs_.calibration) return;
-    dialogs_.calibration->Setup(executer_, hardware_, setup);
+    dialogs_.calibration->Setup([this](int32_t answer) { executer_.SetAnswerEvent(answer); },
+                                [this](int32_t kind, int32_t channel) { return SampleInput(kind, channel); }, setup);
     pendingDialog_ = kRequestCalibrate;
+}
+
+// On the GUI thread, for the calibration dialog: the driver's latest
+// reading, never a wait for a fresh one.
+int32_t TInterpreter::SampleInput(int32_t inputKind, int32_t channel) {
+    if (!hardware_.HasDriver()) return 0;
+    return inputKind == kCalibrateDigital ? hardware_.TestDigital(channel, false)
+                                          : hardware_.TestAnalog(channel, false);
 }
 
 void TInterpreter::ShowAsk(const TAskSetup& setup) {
     if (!dialogs_.ask) return;
-    dialogs_.ask->Setup(executer_, setup);
+    dialogs_.ask->Setup([this](int32_t answer) { executer_.SetAnswerEvent(answer); }, setup);
     pendingDialog_ = kRequestAsk;
 }
 
@@ -559,18 +568,34 @@ void TInterpreter::HideMessage() {
 // events are cleared before the operator can answer.
 int TInterpreter::WaitAnswer() {
     const int request = std::exchange(pendingDialog_, 0);
-    const int answer = request == 0 ? kWaitAborted : executer_.AskHost(request);
+    const int wait = request == 0 ? kWaitAborted : executer_.AskHost(request);
     ApplyPendingAbort();
-    return answer;
+    switch (wait) {
+    case kWaitAnswer1: return kAnswerOkYes;
+    case kWaitAnswer2: return kAnswerNoCancel;
+    case kWaitAnswer3: return kAnswerTimedOut;
+    default: return kAnswerAborted;
+    }
+}
+
+void TInterpreter::OpenCalibration() {
+    if (const int request = std::exchange(pendingDialog_, 0); request != 0) executer_.PostToHost(request);
+}
+
+void TInterpreter::CloseCalibration() {
+    if (dialogs_.calibration) dialogs_.calibration->Hide();
 }
 
 int32_t TInterpreter::AskResult() const { return dialogs_.ask ? dialogs_.ask->Result() : 0; }
+std::u16string TInterpreter::AskAnswer() const { return dialogs_.ask ? dialogs_.ask->Answer() : u""; }
 int32_t TInterpreter::CalibrationResult() const { return dialogs_.calibration ? dialogs_.calibration->Value() : -1; }
 void TInterpreter::SetCalibrationValue(int32_t value) {
     if (dialogs_.calibration) dialogs_.calibration->SetValue(value);
 }
 bool TInterpreter::CalibrationDone() const { return dialogs_.calibration ? dialogs_.calibration->Done() : true; }
-int32_t TInterpreter::CalibrationState() const { return dialogs_.calibration ? dialogs_.calibration->State() : 2; }
+int32_t TInterpreter::CalibrationState() const {
+    return dialogs_.calibration ? dialogs_.calibration->State() : kCalibrationCancelled;
+}
 
 void TInterpreter::HandleRequest(int code) {
     switch (code) {

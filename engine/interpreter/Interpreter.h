@@ -167,9 +167,16 @@ public:
     void ShowAsk(const TAskSetup& setup);
     void ShowMessage(const std::u16string& text, const std::u16string& picture);
     void HideMessage();
-    // 5, 6, 7 for answers 1 to 3; 1 when aborted.
+    // Posts the pending ASK or CALIBRATE request and waits: the dialog's
+    // answer (kAnswerOkYes, kAnswerNoCancel, kAnswerTimedOut), or
+    // kAnswerAborted when the run was aborted or no dialog was asked.
     int WaitAnswer();
+    // Posts the pending CALIBRATE request without waiting (CALIBRATE VAR).
+    void OpenCalibration();
+    // Takes the calibration dialog down (any thread).
+    void CloseCalibration();
     int32_t AskResult() const;
+    std::u16string AskAnswer() const;
     int32_t CalibrationResult() const;
     void SetCalibrationValue(int32_t value);
     bool CalibrationDone() const;
@@ -200,6 +207,7 @@ private:
     bool GetLimit(std::u16string_view name, std::u16string_view first, std::u16string_view second,
                   ResultCode missingFirst, int32_t& value);
     void SetIntSymbol(std::u16string_view name, int32_t value, int32_t index);
+    int32_t SampleInput(int32_t inputKind, int32_t channel);
     void SetTextSymbol(std::u16string_view name, std::u16string value, int32_t index);
 
     TTesterHardware& hardware_;

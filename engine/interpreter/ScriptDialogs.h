@@ -1,7 +1,8 @@
 // The three operator dialogs a script shows (ASK, CALIBRATE, SHOW_MESSAGE).
-// The worker fills their settings before it posts the request; showing and
-// hiding run on the host's GUI thread. The engine core knows them only
-// through these interfaces; the windows are made by the dialog factory.
+// The worker fills their settings before it posts the request; showing runs
+// on the host's GUI thread, hiding may be asked from any thread. The engine
+// core knows them only through these interfaces; the windows are made by
+// the dialog factory.
 #pragma once
 
 #include <cstdint>
@@ -11,47 +12,62 @@
 
 namespace calvex {
 
-class TTestExecuter;
-class TTesterHardware;
-class TVariable;
+// The answers a dialog gives: the executer's answer events 1 to 3; the
+// interpreter's wait also tells an abort.
+enum TDialogAnswer : int32_t { kAnswerAborted = 0, kAnswerOkYes = 1, kAnswerNoCancel = 2, kAnswerTimedOut = 3 };
+
+// Sets the answer event (GUI thread).
+using TAnswerSink = std::function<void(int32_t answer)>;
+// The latest reading of a digital (0) or analog (1) input, without waiting
+// for a fresh sample, so the GUI never blocks on the board.
+using TInputSampler = std::function<int32_t(int32_t inputKind, int32_t channel)>;
+
+enum TAskKind : int32_t { kAskOk = 0, kAskYesNo = 1, kAskInput = 2 };
 
 struct TAskSetup {
-    int32_t kind = 0;  // 0 OK, 1 YES/NO, 2 INPUT
+    int32_t kind = kAskOk;
     std::u16string message;
-    std::u16string picture;
-    TVariable* answerTarget = nullptr;  // receives the input text
-    int32_t timeoutMs = 0;
+    std::u16string picture;  // a path, empty for none
+    int32_t timeoutMs = 0;   // 0 or less: no count-down
 };
+
+enum TCalibrationInput : int32_t { kCalibrateDigital = 0, kCalibrateAnalog = 1, kCalibrateGiven = 2 };
+enum TCalibrationState : int32_t { kCalibrationOpen = 0, kCalibrationOk = 1, kCalibrationCancelled = 2 };
 
 struct TCalibrationSetup {
     std::u16string name;
-    int32_t inputKind = 0;  // 0 digital input, 1 analog input, 2 value set by the statement
+    int32_t inputKind = kCalibrateDigital;
     int32_t channel = 0;
     int32_t lowLimit = 0;
     int32_t highLimit = 0;
-    std::u16string unit;
+    std::u16string unit;  // a blank and the unit, or empty
     int32_t decimals = 0;
 };
 
 class TAskDialog {
 public:
     virtual ~TAskDialog() = default;
-    virtual void Setup(TTestExecuter& executer, const TAskSetup& setup) = 0;
+    virtual void Setup(TAnswerSink answer, const TAskSetup& setup) = 0;
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual int32_t Result() const = 0;  // 1 OK/Yes, 0 No, -1 time-out
+    // The text typed into the input, owned by the dialog and copied under
+    // its lock before the answer event is set.
+    virtual std::u16string Answer() const = 0;
 };
 
 class TCalibration {
 public:
     virtual ~TCalibration() = default;
-    virtual void Setup(TTestExecuter& executer, TTesterHardware& hardware, const TCalibrationSetup& setup) = 0;
+    virtual void Setup(TAnswerSink answer, TInputSampler sampler, const TCalibrationSetup& setup) = 0;
     virtual void Show() = 0;
     virtual void Hide() = 0;
+    // The reading shown (an input's, or the one the statement gave).
     virtual int32_t Value() const = 0;
     virtual void SetValue(int32_t value) = 0;
+    // Set once the dialog was closed in any way.
     virtual bool Done() const = 0;
-    virtual int32_t State() const = 0;
+    virtual int32_t State() const = 0;  // a TCalibrationState
 };
 
 class TMsgBox {

@@ -110,7 +110,13 @@ TGrammar::symbol_type yylex(yyscan_t scanner) { return ScanNext(scanner); }
 %type <const char*> receive_keyword
 %type <int32_t> parity auto_manual eol opt_eol high_low tx_edge pos_neg vpp_vdd
 %type <bool> programmer_after_supply slow_normal wait_mode
-%type <int32_t> repair_class
+%type <int32_t> repair_class ask_type
+%type <TAskOptions> ask_options ask_timeout
+%type <TCalibrateRange> calibrate_range
+%type <TCalibrateKvp> calibrate_kvp
+%type <TCalibrateVarTail> calibrate_var_tail
+%type <TCalibrateHead> calibrate_var_head
+%type <std::string> calibrate_var
 %type <TProgrammerOptions> programmer_options programmer_after_mode
 
 %start script
@@ -435,13 +441,13 @@ simple_statement
     /* operator, message and verdict */
     | LOG text log_options ';'          { $$ = MakeLog(ctx, $2, $3); }
     | CALIBRATE ANALOG channel calibrate_range ',' CAPTION '=' STRING opt_else calibrate_kvp ';'
-                                        { $$ = MakeOperator(ctx, @1, "CALIBRATE"); }
+                                        { $$ = MakeCalibrateAnalog(ctx, $3, $4, $8, $9, $10); }
     | CALIBRATE ANALOG '[' mapref ']' calibrate_range ',' CAPTION '=' STRING opt_else calibrate_kvp ';'
-                                        { $$ = MakeOperator(ctx, @1, "CALIBRATE"); }
-    | SHOW_MESSAGE STRING ';'           { $$ = MakeOperator(ctx, @1, "SHOW_MESSAGE"); }
+                                        { $$ = MakeCalibrateAnalogMapped(ctx, $4, $6, $10, $11, $12); }
+    | SHOW_MESSAGE STRING ';'           { $$ = MakeShowMessage(ctx, $2, {}); }
     | SHOW_MESSAGE STRING ',' PICTURE '=' text ';'
-                                        { $$ = MakeOperator(ctx, @1, "SHOW_MESSAGE"); }
-    | HIDE_MESSAGE ';'                  { $$ = MakeOperator(ctx, @1, "HIDE_MESSAGE"); }
+                                        { $$ = MakeShowMessage(ctx, $2, $6); }
+    | HIDE_MESSAGE ';'                  { $$ = MakeHideMessage(ctx); }
     | FAIL text fail_options ';'        { auto o = $3; $$ = MakeFail(ctx, std::move($2), o.first, o.second); }
     | REPAIR STRING ',' CLASS '=' repair_class ';'
                                         { $$ = MakeRepair(ctx, $2, $6, kContinue); }
@@ -493,7 +499,8 @@ block_statement
     | WAITWHILE '(' lit_ref ')' ELSE mode opt_comma_string wait_condition ';'
                                         { $$ = ctx.Emit(MakeWaitWhile(ctx, $3, $6, $7, $8)); }
     | calibrate_var_head stmt_list END ';'
-                                        { ctx.CloseBlock(); $$ = ctx.Emit(MakeOperator(ctx, @1, "CALIBRATE")); }
+                                        { const int32_t line = ctx.CloseBlock();
+                                          $$ = ctx.Emit(MakeCalibrateVar(ctx, line, $1, $2)); }
     ;
 
 for_head
@@ -542,29 +549,33 @@ while_head
 
 calibrate_var_head
     : CALIBRATE VAR '[' calibrate_var ']' calibrate_range ',' CAPTION '=' STRING calibrate_var_tail DO
-                                        { ctx.OpenBlock(@1); }
+                                        { ctx.OpenBlock(@1);
+                                          $$.variable = $4; $$.range = $6; $$.caption = $10; $$.tail = $11; }
     ;
 
 calibrate_var
-    : varname                           { }
-    | WORD                              { ctx.WordForVariable(); }
+    : varname                           { $$ = $1; }
+    | WORD                              { ctx.WordForVariable(); $$ = $1; }
     ;
 
 calibrate_var_tail
-    : calibrate_kvp
-    | ELSE mode calibrate_kvp
+    : calibrate_kvp                     { $$.kvp = $1; }
+    | ELSE mode calibrate_kvp           { $$.mode = $2; $$.kvp = $3; }
     | ',' UNIT '=' text ',' DECIMAL '=' value opt_else calibrate_kvp
+                                        { $$.unit = $4; $$.decimals = $8; $$.mode = $9; $$.kvp = $10; }
     | ',' DECIMAL '=' value opt_else calibrate_kvp
+                                        { $$.decimals = $4; $$.mode = $5; $$.kvp = $6; }
     ;
 
 calibrate_range
-    : '{' value DOTDOT value '}'
-    | '{' LIMITS text '}'
+    : '{' value DOTDOT value '}'        { $$.low = $2; $$.high = $4; }
+    | '{' LIMITS text '}'               { $$.name = $3; }
     ;
 
 calibrate_kvp
-    : %empty
+    : %empty                            { }
     | ',' KVP '=' text ',' UNIT '=' text
+                                        { $$.name = $4; $$.unit = $8; }
     ;
 
 opt_comma_string
@@ -733,18 +744,18 @@ program_statement
 
 ask_statement
     : ASK text ',' TYPE '=' ask_type ask_options
-                                        { $$ = MakeOperator(ctx, @1, "ASK"); }
+                                        { $$ = MakeAsk(ctx, $2, $6, $7); }
     ;
 
 ask_options
-    : ask_timeout
-    | ',' PICTURE '=' text ask_timeout
+    : ask_timeout                       { $$ = $1; }
+    | ',' PICTURE '=' text ask_timeout  { $$ = $5; $$.picture = $4; }
     ;
 
 ask_timeout
-    : %empty
-    | ',' TIMEOUT '=' lit_ref
-    | ',' TIMEOUT '=' lit_ref ELSE mode
+    : %empty                            { }
+    | ',' TIMEOUT '=' lit_ref           { $$.timeout = $4; }
+    | ',' TIMEOUT '=' lit_ref ELSE mode { $$.timeout = $4; $$.mode = $6; }
     ;
 
 run_statement
@@ -816,7 +827,11 @@ pos_neg
     : NEG                               { $$ = kEdgeNegative; }
     | POS                               { $$ = kEdgePositive; }
     ;
-ask_type        : OK | YESNO | INPUT ;
+ask_type
+    : OK                                { $$ = kAskOk; }
+    | YESNO                             { $$ = kAskYesNo; }
+    | INPUT                             { $$ = kAskInput; }
+    ;
 
 repair_class
     : VISUAL                            { $$ = kRepairVisual; }

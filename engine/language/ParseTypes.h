@@ -101,6 +101,40 @@ struct TProgrammerOptions {
     int32_t xtal = 0;
 };
 
+// ASK after its TYPE: the picture and the time-out (either may be absent)
+// and the reaction, ABORT_ALL without ELSE.
+struct TAskOptions {
+    TExprValue picture;
+    TExprValue timeout;
+    int32_t mode = kAbortAll;
+};
+
+// CALIBRATE's limits: a range, or the name of limits.
+struct TCalibrateRange {
+    TExprValue low, high;
+    TExprValue name;
+};
+
+// CALIBRATE's key-value name and unit; both absent without KVP.
+struct TCalibrateKvp {
+    TExprValue name, unit;
+};
+
+// CALIBRATE VAR after its caption.
+struct TCalibrateVarTail {
+    TExprValue unit, decimals;
+    int32_t mode = kContinue;
+    TCalibrateKvp kvp;
+};
+
+// CALIBRATE VAR up to DO; the block's statements follow.
+struct TCalibrateHead {
+    std::string variable;
+    TCalibrateRange range;
+    std::string caption;
+    TCalibrateVarTail tail;
+};
+
 // RUN's MODE and HIDE: waits by default; HIDE is OFF when not given.
 struct TRunOptions {
     bool wait = true;

@@ -194,8 +194,9 @@ TEST_F(Grammar, SyntaxCheckKnowsTheMapsItRead) {
 }
 
 TEST_F(Grammar, StatementsNotBuiltYetStopARunByName) {
-    EXPECT_EQ(1, Run("LOG \"before\";\n  HIDE_MESSAGE;\nLOG \"after\";\n"));
-    EXPECT_THAT(recorder.Texts(4), ::testing::Contains("\n  HIDE_MESSAGE;\n  ^\nParse error in 'script.tdl', line 2 column 3: HIDE_MESSAGE is not supported yet\n"));
+    EXPECT_EQ(1, Run("LOG \"before\";\n  TRANSMIT_SPI [1] \"x\";\nLOG \"after\";\n"));
+    EXPECT_THAT(recorder.Texts(4), ::testing::Contains("\n  TRANSMIT_SPI [1] \"x\";\n  ^\nParse error in 'script.tdl', "
+                                                       "line 2 column 3: TRANSMIT_SPI is not supported yet\n"));
     EXPECT_EQ(1u, LinesWith("LOG \"before\"").size());
     EXPECT_TRUE(LinesWith("LOG \"after\"").empty());
 }

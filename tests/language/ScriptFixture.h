@@ -28,8 +28,8 @@ protected:
     static constexpr int kSyntaxCheck = -1;
 
     void SetUp() override {
-        DefaultInterpreterFactory() = [](TTestExecuter& executer, TTesterHardware& hardware) {
-            return std::make_unique<TInterpreter>(executer, hardware, MakeScriptParser);
+        DefaultInterpreterFactory() = [this](TTestExecuter& executer, TTesterHardware& hardware) {
+            return std::make_unique<TInterpreter>(executer, hardware, MakeScriptParser, Dialogs());
         };
         ConfigureBoard(configuration[0]);
         folder = std::filesystem::temp_directory_path() /
@@ -41,6 +41,8 @@ protected:
         ASSERT_NE(nullptr, handle);
         host.Attach(handle);
     }
+    // The dialogs of the interpreter: none unless a fixture brings its own.
+    virtual ScriptDialogFactory Dialogs() { return nullptr; }
     // The board the engine opens: the standalone driver unless a fixture
     // brings its own.
     virtual void ConfigureBoard(TesterConfigEntry& entry) {
