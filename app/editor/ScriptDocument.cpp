@@ -38,6 +38,10 @@ std::vector<std::string> ScriptDocument::Texts() const {
     return texts;
 }
 
+void ScriptDocument::SetMarker(int line, std::string marker) {
+    if (line >= 1 && line <= LineCount()) lines_[static_cast<std::size_t>(line - 1)].marker = std::move(marker);
+}
+
 void ScriptDocument::SetCurrentLine(int line) {
     currentLine_ = line;
     selection_ = {line, line};

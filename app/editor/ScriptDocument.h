@@ -36,6 +36,9 @@ public:
     const ScriptLines& Lines() const { return lines_; }
     int LineCount() const { return static_cast<int>(lines_.size()); }
     std::vector<std::string> Texts() const;
+    // Sets the marker column of a line (not an edit: nothing is recorded);
+    // a line outside the script is left alone.
+    void SetMarker(int line, std::string marker);
 
     int CurrentLine() const { return currentLine_; }
     void SetCurrentLine(int line);

@@ -1,0 +1,597 @@
+#include "editor/ScriptEditorFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "AppStrings.h"
+#include "PromptService.h"
+#include "Utilities.h"
+#include "editor/ScriptGridModel.h"
+
+namespace {
+
+constexpr int kRowHeight = 19;
+constexpr int kNumberWidth = 50;
+constexpr int kFontPixels = 12;
+// A line scrolled into view stands this many rows below the top.
+constexpr int kScrollMargin = 3;
+constexpr int kScriptEditorCaption = 50014;
+constexpr int kDiscardChanges = 50002;
+constexpr int kCannotOpen = 50018;
+constexpr int kNotFound = 50019;
+constexpr int kCannotWrite = 50020;
+constexpr int kReloadModified = 50041;
+const QString kScriptFilter = QStringLiteral("Marnox Script File (*.tdl)");
+const QString kScriptSuffix = QStringLiteral("tdl");
+
+QString Text(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+
+QString Filled(int resource, const QString& value) { return Text(resource).replace(QStringLiteral("%s"), value); }
+
+std::string Bytes(const QString& text) { return text.toUtf8().toStdString(); }
+
+QString FromBytes(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Lines of the system clipboard's text, as a memo holds them: a final
+// line break ends the last line rather than starting an empty one.
+std::vector<std::string> ClipboardLines(const QString& text) {
+    std::vector<std::string> lines;
+    if (text.isEmpty()) return lines;
+    QStringList parts = text.split(QLatin1Char('\n'));
+    if (parts.back().isEmpty()) parts.removeLast();
+    for (QString& part : parts) {
+        if (part.endsWith(QLatin1Char('\r'))) part.chop(1);
+        lines.push_back(Bytes(part));
+    }
+    return lines;
+}
+
+editor::ScriptLines LinesOf(const std::vector<QString>& texts) {
+    editor::ScriptLines lines;
+    lines.reserve(texts.size());
+    for (const QString& text : texts) lines.push_back({Bytes(text), {}});
+    return lines;
+}
+
+}  // namespace
+
+// The frame's actions, in toolbar order.
+struct TfrScriptEditor::ActionRow {
+    QAction* TfrScriptEditor::*action;
+    const char* name;
+    const char* caption;
+    const char* hint;
+    QKeySequence::StandardKey standardKey;
+    const char* shortcut;
+    bool enabled;
+    void (TfrScriptEditor::*execute)();
+};
+
+const TfrScriptEditor::ActionRow TfrScriptEditor::kActions[] = {
+    {&TfrScriptEditor::acNew, "acNew", "New", "New File", QKeySequence::UnknownKey, "Ctrl+N", true,
+     &TfrScriptEditor::acNewExecute},
+    {&TfrScriptEditor::acOpen, "acOpen", "Open", "Open File", QKeySequence::UnknownKey, "Ctrl+O", true,
+     &TfrScriptEditor::acOpenExecute},
+    {&TfrScriptEditor::acSave, "acSave", "Save", "Save", QKeySequence::UnknownKey, "Ctrl+S", false,
+     &TfrScriptEditor::acSaveExecute},
+    {&TfrScriptEditor::acSaveAs, "acSaveAs", "Save as ...", "Save as ...", QKeySequence::UnknownKey, "", true,
+     &TfrScriptEditor::acSaveAsExecute},
+    {&TfrScriptEditor::acCopy, "acCopy", "Copy", "Copy", QKeySequence::UnknownKey, "Ctrl+C", true,
+     &TfrScriptEditor::acCopyExecute},
+    {&TfrScriptEditor::acPaste, "acPaste", "Paste", "Paste", QKeySequence::UnknownKey, "Ctrl+V", false,
+     &TfrScriptEditor::acPasteExecute},
+    {&TfrScriptEditor::acCut, "acCut", "Cut", "Cut", QKeySequence::UnknownKey, "Ctrl+X", true,
+     &TfrScriptEditor::acCutExecute},
+    {&TfrScriptEditor::acUp, "acUp", "Up", "Move one line up", QKeySequence::UnknownKey, "Ctrl+U", true,
+     &TfrScriptEditor::acUpExecute},
+    {&TfrScriptEditor::acDown, "acDown", "Down", "Move one line down", QKeySequence::UnknownKey, "Ctrl+D", true,
+     &TfrScriptEditor::acDownExecute},
+    {&TfrScriptEditor::acInsert, "acInsert", "Insert Line", "Insert Line", QKeySequence::UnknownKey, "Ctrl+I", true,
+     &TfrScriptEditor::acInsertExecute},
+    {&TfrScriptEditor::acDelete, "acDelete", "acDelete", "Delete (Bksp)", QKeySequence::UnknownKey, "", true,
+     &TfrScriptEditor::acDeleteExecute},
+    {&TfrScriptEditor::acToggleComment, "acToggleComment", "Toggle Comment", "Toggle comment", QKeySequence::UnknownKey,
+     "Ctrl+T", true, &TfrScriptEditor::acToggleCommentExecute},
+    {&TfrScriptEditor::acSyntaxCheck, "acSyntaxCheck", "Check syntax", "Check syntax", QKeySequence::UnknownKey, "",
+     false, &TfrScriptEditor::acSyntaxCheckExecute},
+    {&TfrScriptEditor::acUndo, "acUndo", "Undo", "Undo", QKeySequence::UnknownKey, "Ctrl+Z", false,
+     &TfrScriptEditor::acUndoExecute},
+    {&TfrScriptEditor::acRedo, "acRedo", "Redo", "Redo", QKeySequence::UnknownKey, "Ctrl+Y", false,
+     &TfrScriptEditor::acRedoExecute},
+    {&TfrScriptEditor::acRun, "acRun", "Run", "Run", QKeySequence::UnknownKey, "", false,
+     &TfrScriptEditor::acRunExecute},
+    {&TfrScriptEditor::acAbort, "acAbort", "Abort", "Abort", QKeySequence::UnknownKey, "", false,
+     &TfrScriptEditor::acAbortExecute},
+};
+
+TfrScriptEditor::TfrScriptEditor(QWidget* parent, bool fileButtons) : QFrame(parent), breakpoints_(document_) {
+    setObjectName(QStringLiteral("frScriptEditor"));
+    BuildActions();
+    BuildToolBar(fileButtons);
+    BuildGrid();
+    BuildPopupMenu();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar);
+    layout->addWidget(ScriptGrid, 1);
+
+    chooseFile_ = [this](FileDialog dialog, const QString& folder, const QString& fileName) {
+        const QString start = fileName.isEmpty() ? folder : fileName;
+        if (dialog == FileDialog::Open) return QFileDialog::getOpenFileName(this, QString(), start, kScriptFilter);
+        return QFileDialog::getSaveFileName(this, QString(), start, kScriptFilter);
+    };
+    LinesChanged(editor::LineRange{1, 1});
+}
+
+TfrScriptEditor::~TfrScriptEditor() = default;
+
+void TfrScriptEditor::BuildActions() {
+    for (const ActionRow& row : kActions) {
+        auto* action = new QAction(QString::fromLatin1(row.caption), this);
+        action->setObjectName(QString::fromLatin1(row.name));
+        action->setToolTip(QString::fromLatin1(row.hint));
+        action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
+        // The keys belong to the editor, not to the screen around it.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setEnabled(row.enabled);
+        connect(action, &QAction::triggered, this, [this, execute = row.execute] { (this->*execute)(); });
+        addAction(action);
+        this->*row.action = action;
+    }
+}
+
+void TfrScriptEditor::BuildToolBar(bool fileButtons) {
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const std::vector<QAction*> order = {acNew,         acOpen,  acSave, acSaveAs, nullptr,  acCopy,   acPaste,
+                                         acCut,         nullptr, acUp,   acDown,   acInsert, acDelete, acToggleComment,
+                                         acSyntaxCheck, nullptr, acUndo, acRedo,   nullptr,  acRun,    acAbort};
+    for (QAction* action : order) {
+        if (!action) {
+            ToolBar->addSeparator();
+            continue;
+        }
+        ToolBar->addAction(action);
+    }
+    if (fileButtons) {
+        ToolBar->widgetForAction(acNew)->setObjectName(QStringLiteral("NewFileBtn"));
+        ToolBar->widgetForAction(acOpen)->setObjectName(QStringLiteral("OpenFileBtn"));
+    } else {
+        // Only the buttons go: the actions stay on the frame with their keys.
+        for (QAction* fileAction : {acNew, acOpen}) ToolBar->removeAction(fileAction);
+    }
+}
+
+void TfrScriptEditor::BuildGrid() {
+    model_ = new TScriptGridModel(document_, this);
+    ScriptGrid = new QTableView(this);
+    ScriptGrid->setObjectName(QStringLiteral("ScriptGrid"));
+    ScriptGrid->setModel(model_);
+    ScriptGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ScriptGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    ScriptGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ScriptGrid->setWordWrap(false);
+    ScriptGrid->setTabKeyNavigation(false);
+    ScriptGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    ScriptGrid->verticalHeader()->hide();
+    ScriptGrid->horizontalHeader()->hide();
+    ScriptGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ScriptGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    ScriptGrid->horizontalHeader()->setStretchLastSection(true);
+    // Fixed sections keep their widths when the model is reset.
+    ScriptGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ScriptGrid->horizontalHeader()->setMinimumSectionSize(kRowHeight);
+    ScriptGrid->setColumnWidth(TScriptGridModel::kMarkerColumn, kRowHeight + 5);
+    ScriptGrid->setColumnWidth(TScriptGridModel::kNumberColumn, kNumberWidth);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(kFontPixels);
+    ScriptGrid->setFont(font);
+    ScriptGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    ScriptGrid->installEventFilter(this);
+    ScriptGrid->viewport()->installEventFilter(this);
+    connect(ScriptGrid, &QTableView::clicked, this, [this] { ScriptGridClick(); });
+    connect(ScriptGrid, &QTableView::doubleClicked, this, [this] { ScriptGridDoubleClick(); });
+    connect(ScriptGrid, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint& at) { ScriptGridPopupMenu->popup(ScriptGrid->viewport()->mapToGlobal(at)); });
+}
+
+void TfrScriptEditor::BuildPopupMenu() {
+    ScriptGridPopupMenu = new QMenu(this);
+    ScriptGridPopupMenu->setObjectName(QStringLiteral("ScriptGridPopupMenu"));
+    ScriptGridPopupMenu->addActions({acUndo, acRedo});
+    ScriptGridPopupMenu->addSeparator();
+    ScriptGridPopupMenu->addActions({acCopy, acPaste, acCut});
+    ScriptGridPopupMenu->addSeparator();
+    ScriptGridPopupMenu->addActions({acUp, acDown, acInsert, acToggleComment});
+}
+
+void TfrScriptEditor::SetEvents(Events events) {
+    events_ = std::move(events);
+    breakpoints_.SetEngineSource(events_.OnGetEngine);
+}
+
+QString TfrScriptEditor::FileName() const { return FromBytes(document_.FileName()); }
+
+QString TfrScriptEditor::ShortName() const { return FromBytes(document_.ShortName()); }
+
+// ---- showing the document ----
+
+void TfrScriptEditor::LinesChanged(std::optional<editor::LineRange> selection) {
+    const editor::LineRange keep = selection.value_or(SelectedLines());
+    const int top = TopRow();
+    model_->Refresh();
+    ScriptGrid->verticalScrollBar()->setValue(top);
+    breakpoints_.Resend();
+    const int last = document_.LineCount();
+    const int first = std::clamp(keep.first, 1, last);
+    const QItemSelection rows(model_->index(first - 1, 0),
+                              model_->index(std::clamp(keep.last, first, last) - 1, TScriptGridModel::kTextColumn));
+    ScriptGrid->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    ScriptGrid->selectionModel()->setCurrentIndex(model_->index(first - 1, TScriptGridModel::kTextColumn),
+                                                  QItemSelectionModel::NoUpdate);
+    if (selection) ScrollToLine(selection->first, selection->last);
+    UpdateActions();
+}
+
+void TfrScriptEditor::UpdateActions() {
+    const bool modified = document_.Modified();
+    acSave->setEnabled(editable_ && modified);
+    acSyntaxCheck->setEnabled(editable_ && !modified && !document_.FileName().empty());
+    acPaste->setEnabled(editable_ && ClipCount() != 0);
+    const editor::EditHistory& history = document_.History();
+    acUndo->setText(FromBytes(history.UndoCaption()));
+    acUndo->setEnabled(editable_ && history.CanUndo());
+    acRedo->setText(FromBytes(history.RedoCaption()));
+    acRedo->setEnabled(editable_ && history.CanRedo());
+}
+
+editor::LineRange TfrScriptEditor::SelectedLines() const {
+    const QModelIndexList rows = ScriptGrid->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        const int line = std::max(1, document_.CurrentLine());
+        return {line, line};
+    }
+    const auto [low, high] = std::minmax_element(
+        rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return {low->row() + 1, high->row() + 1};
+}
+
+int TfrScriptEditor::TopRow() const { return ScriptGrid->verticalScrollBar()->value(); }
+
+int TfrScriptEditor::VisibleRows() const { return std::max(1, ScriptGrid->viewport()->height() / kRowHeight); }
+
+void TfrScriptEditor::SelectLines(int first, int last) {
+    const int lines = document_.LineCount();
+    if (first < 1 || first > lines) return;
+    last = std::clamp(last, first, lines);
+    ScriptGrid->selectionModel()->select(
+        QItemSelection(model_->index(first - 1, 0), model_->index(last - 1, TScriptGridModel::kTextColumn)),
+        QItemSelectionModel::ClearAndSelect);
+    ScriptGrid->selectionModel()->setCurrentIndex(model_->index(first - 1, TScriptGridModel::kTextColumn),
+                                                  QItemSelectionModel::NoUpdate);
+    ScrollToLine(first, last);
+}
+
+// The line is shown a few rows below the top, so that what leads to it is
+// in view too.
+void TfrScriptEditor::ScrollToLine(int first, int last) {
+    if (first < 1 || first > document_.LineCount()) return;
+    const int top = TopRow();
+    if (first <= top)
+        ScriptGrid->verticalScrollBar()->setValue(std::max(0, first - kScrollMargin));
+    else if (last >= top + VisibleRows())
+        ScriptGrid->verticalScrollBar()->setValue(std::max(0, last - kScrollMargin));
+    ScriptGrid->viewport()->update();
+}
+
+// ---- owner's operations ----
+
+bool TfrScriptEditor::AskToDiscard(int question) {
+    return PromptService::Current().Show(PromptService::Icon::Question, Text(kScriptEditorCaption), Text(question),
+                                         PromptService::Buttons::YesNo) == PromptService::Answer::Yes;
+}
+
+void TfrScriptEditor::NewScript() {
+    if (document_.Modified() && !AskToDiscard(kDiscardChanges)) return;
+    document_.NewScript();
+    LinesChanged(editor::LineRange{1, 1});
+}
+
+int TfrScriptEditor::LoadScript(const QString& path) {
+    const bool sameFile = path == FileName();
+    if (document_.Modified()) {
+        if (!AskToDiscard(sameFile ? kReloadModified : kDiscardChanges)) {
+            document_.SetCurrentLine(0);
+            return 0;
+        }
+    }
+    if (sameFile) breakpoints_.Remember();
+    return Load(path);
+}
+
+int TfrScriptEditor::Load(const QString& path) {
+    breakpoints_.ClearEngine();
+    const editor::FileResult result = document_.LoadScript(Bytes(path));
+    model_->Refresh();
+    if (!result.ok) {
+        ShowErrorMessage(kCannotOpen, Filled(kCannotOpen, path));
+        UpdateActions();
+        return document_.CurrentLine();
+    }
+    breakpoints_.Restore();
+    model_->Refresh();
+    ScriptGrid->verticalScrollBar()->setValue(0);
+    UpdateActions();
+    return document_.CurrentLine();
+}
+
+bool TfrScriptEditor::SaveScript(bool saveAs) {
+    QString name = FileName();
+    if (saveAs || name.isEmpty()) {
+        name = chooseFile_(FileDialog::Save, ScriptDir, name);
+        if (name.isEmpty()) return false;
+        if (QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + kScriptSuffix;
+    }
+    const editor::FileResult result = document_.SaveScript(Bytes(name));
+    UpdateActions();
+    if (!result.ok) {
+        ShowErrorMessage(kCannotWrite, Filled(kCannotWrite, name) + QLatin1Char('\n') + FromBytes(result.error));
+        return false;
+    }
+    if (events_.OnSaved) events_.OnSaved(FileName());
+    return true;
+}
+
+void TfrScriptEditor::ShowScriptLine(int line, const QString& fileName) {
+    if (fileName != ShortName() && fileName != FileName()) {
+        if (document_.Modified() && !AskToDiscard(kDiscardChanges)) return;
+        const QString path = QFileInfo(fileName).isAbsolute() ? fileName : ScriptDir + QLatin1Char('/') + fileName;
+        Load(path);
+    }
+    SelectLines(line, line);
+    if (events_.OnLineShown) events_.OnLineShown();
+}
+
+void TfrScriptEditor::SetRunning(bool editable) {
+    editable_ = editable;
+    for (QAction* action : {acToggleComment, acCopy, acCut, acUp, acDown, acInsert, acNew, acOpen, acSaveAs, acDelete})
+        action->setEnabled(editable);
+    UpdateActions();
+}
+
+bool TfrScriptEditor::FindText(const QString& text, bool upward) {
+    const auto direction = upward ? editor::SearchDirection::Up : editor::SearchDirection::Down;
+    if (!document_.FindText(Bytes(text), direction, false)) {
+        PromptService::Current().Show(PromptService::Icon::Information, QString(), Filled(kNotFound, text),
+                                      PromptService::Buttons::Ok);
+        return false;
+    }
+    SelectLines(document_.CurrentLine(), document_.CurrentLine());
+    return true;
+}
+
+void TfrScriptEditor::OnCommandLine(bool insert, const QString& text) {
+    const int line = document_.CurrentLine();
+    if (line < 1) return;
+    const std::vector<QString> texts{text};
+    if (insert)
+        InsertLines(line, line, &texts, editor::Recording::User);
+    else
+        ReplaceLines(line, line, &texts, editor::Recording::User);
+    SelectLines(line, line);
+}
+
+// ---- line operations ----
+
+void TfrScriptEditor::InsertLines(int first, int last, const std::vector<QString>* texts, editor::Recording recording) {
+    if (texts)
+        document_.InsertLines(first, LinesOf(*texts), recording);
+    else
+        document_.InsertEmptyLines(first, last, recording);
+    LinesChanged(std::nullopt);
+}
+
+void TfrScriptEditor::DeleteLines(int first, int last, bool copy, editor::Recording recording) {
+    document_.DeleteLines(first, last, copy, recording);
+    if (copy && recording == editor::Recording::User) CopyToSystemClipboard();
+    LinesChanged(editor::LineRange{document_.CurrentLine(), document_.CurrentLine()});
+}
+
+void TfrScriptEditor::ReplaceLines(int first, int last, const std::vector<QString>* texts,
+                                   editor::Recording recording) {
+    if (texts) {
+        document_.ReplaceLines(first, LinesOf(*texts), recording);
+    } else {
+        document_.ReplaceLines(first, editor::ScriptLines(static_cast<std::size_t>(std::max(0, last - first + 1))),
+                               recording);
+    }
+    LinesChanged(std::nullopt);
+}
+
+void TfrScriptEditor::MoveLinesUp(int first, int last, editor::Recording recording) {
+    const editor::LineRange before = document_.Selection();
+    document_.MoveLinesUp(first, last, recording);
+    LinesChanged(document_.Selection() == before ? std::nullopt : std::optional(document_.Selection()));
+}
+
+void TfrScriptEditor::MoveLinesDown(int first, int last, editor::Recording recording) {
+    const editor::LineRange before = document_.Selection();
+    document_.MoveLinesDown(first, last, recording);
+    LinesChanged(document_.Selection() == before ? std::nullopt : std::optional(document_.Selection()));
+}
+
+void TfrScriptEditor::ToggleComment(int first, int last, editor::Recording recording) {
+    document_.ToggleComment(first, last, recording);
+    LinesChanged(std::nullopt);
+}
+
+// The system clipboard gets the texts of the internal one, line by line.
+void TfrScriptEditor::CopyToSystemClipboard() {
+    QStringList texts;
+    for (const editor::ScriptLine& line : document_.Clipboard()) texts.push_back(FromBytes(line.text));
+    QApplication::clipboard()->setText(texts.join(QLatin1Char('\n')));
+}
+
+// ---- actions ----
+
+void TfrScriptEditor::acNewExecute() { NewScript(); }
+
+void TfrScriptEditor::acOpenExecute() {
+    if (document_.Modified() && !AskToDiscard(kDiscardChanges)) return;
+    const QString path = chooseFile_(FileDialog::Open, ScriptDir, QString());
+    if (path.isEmpty()) return;
+    if (path == FileName()) breakpoints_.Remember();
+    Load(path);
+}
+
+void TfrScriptEditor::acSaveExecute() { SaveScript(false); }
+
+void TfrScriptEditor::acSaveAsExecute() { SaveScript(true); }
+
+void TfrScriptEditor::acCopyExecute() {
+    const editor::LineRange lines = SelectedLines();
+    document_.Copy(lines.first, lines.last);
+    CopyToSystemClipboard();
+    UpdateActions();
+}
+
+void TfrScriptEditor::acPasteExecute() {
+    const std::vector<std::string> texts = ClipboardLines(QApplication::clipboard()->text());
+    document_.Paste(texts);
+    const int line = std::max(1, document_.CurrentLine());
+    LinesChanged(editor::LineRange{line, line});
+}
+
+void TfrScriptEditor::acCutExecute() {
+    const editor::LineRange lines = SelectedLines();
+    DeleteLines(lines.first, lines.last, true, editor::Recording::User);
+}
+
+void TfrScriptEditor::acUpExecute() {
+    const editor::LineRange lines = SelectedLines();
+    MoveLinesUp(lines.first, lines.last, editor::Recording::User);
+}
+
+void TfrScriptEditor::acDownExecute() {
+    const editor::LineRange lines = SelectedLines();
+    MoveLinesDown(lines.first, lines.last, editor::Recording::User);
+}
+
+void TfrScriptEditor::acInsertExecute() {
+    const int line = document_.CurrentLine();
+    InsertLines(line, line, nullptr, editor::Recording::User);
+    SelectLines(std::max(1, line), std::max(1, line));
+}
+
+void TfrScriptEditor::acDeleteExecute() {
+    const editor::LineRange lines = SelectedLines();
+    DeleteLines(lines.first, lines.last, false, editor::Recording::User);
+}
+
+void TfrScriptEditor::acToggleCommentExecute() {
+    const editor::LineRange lines = SelectedLines();
+    ToggleComment(lines.first, lines.last, editor::Recording::User);
+}
+
+void TfrScriptEditor::acSyntaxCheckExecute() {
+    if (events_.OnCheckSyntax) events_.OnCheckSyntax(FileName());
+}
+
+void TfrScriptEditor::acUndoExecute() {
+    document_.Undo();
+    LinesChanged(std::nullopt);
+}
+
+void TfrScriptEditor::acRedoExecute() {
+    document_.Redo();
+    LinesChanged(std::nullopt);
+}
+
+void TfrScriptEditor::acRunExecute() {
+    breakpoints_.Continue();
+    if (events_.OnRunState) events_.OnRunState();
+    acRun->setEnabled(false);
+    ScriptGrid->viewport()->update();
+}
+
+void TfrScriptEditor::acAbortExecute() {
+    if (events_.OnRunState) events_.OnRunState();
+    ScriptGrid->viewport()->update();
+    if (events_.OnAbort) events_.OnAbort();
+}
+
+// ---- grid ----
+
+void TfrScriptEditor::ScriptGridClick() {
+    const editor::LineRange lines = SelectedLines();
+    document_.SetCurrentLine(lines.first);
+    document_.SetSearchRow(lines.first - 1);
+    ScriptGrid->viewport()->update();
+}
+
+// In the marker column a double-click (or Enter) sets or removes the
+// line's breakpoint.
+void TfrScriptEditor::ScriptGridDoubleClick() {
+    const editor::LineRange lines = SelectedLines();
+    document_.SetCurrentLine(lines.first);
+    const QModelIndex cell = ScriptGrid->indexAt(mouseDown_);
+    if (!cell.isValid() || cell.column() != TScriptGridModel::kMarkerColumn) return;
+    breakpoints_.Toggle(lines.first);
+    model_->Refresh();
+    SelectLines(lines.first, lines.first);
+}
+
+// Typed characters the grid maps to the editor's operations, so that they
+// work while it has the focus.
+bool TfrScriptEditor::KeyShortCutHandler(QChar typed) {
+    struct KeyRow {
+        char16_t code;
+        QAction* TfrScriptEditor::*action;
+    };
+    static constexpr KeyRow kKeys[] = {
+        {3, &TfrScriptEditor::acCopy},   {4, &TfrScriptEditor::acDown},           {8, &TfrScriptEditor::acDelete},
+        {9, &TfrScriptEditor::acInsert}, {14, &TfrScriptEditor::acNew},           {15, &TfrScriptEditor::acOpen},
+        {19, &TfrScriptEditor::acSave},  {20, &TfrScriptEditor::acToggleComment}, {21, &TfrScriptEditor::acUp},
+        {22, &TfrScriptEditor::acPaste}, {24, &TfrScriptEditor::acCut},           {25, &TfrScriptEditor::acRedo},
+        {26, &TfrScriptEditor::acUndo},  {121, &TfrScriptEditor::acUndo},
+    };
+    constexpr char16_t kEnter = 13;
+    if (typed.unicode() == kEnter) {
+        ScriptGridDoubleClick();
+        return true;
+    }
+    for (const KeyRow& key : kKeys) {
+        if (key.code != typed.unicode()) continue;
+        // A disabled action (a run is on) does nothing.
+        (this->*key.action)->trigger();
+        return true;
+    }
+    return false;
+}
+
+bool TfrScriptEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ScriptGrid->viewport() && event->type() == QEvent::MouseButtonPress) {
+        mouseDown_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    } else if (watched == ScriptGrid && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (typed.size() == 1 && KeyShortCutHandler(typed.front())) return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}

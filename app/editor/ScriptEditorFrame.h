@@ -1,0 +1,152 @@
+// TfrScriptEditor: the editor of one .tdl script, a grid of its lines
+// (marker, line number, text) with a toolbar, a pop-up menu and keys. Lines
+// change only by whole-line operations; the document below does the work
+// (re-indentation, undo history, file), this frame shows it, keeps the
+// actions in step and tells its owner through six events.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "editor/ScriptBreakpoints.h"
+#include "editor/ScriptDocument.h"
+
+class QAction;
+class QMenu;
+class QTableView;
+class QToolBar;
+class TScriptGridModel;
+
+class TfrScriptEditor : public QFrame {
+    Q_OBJECT
+public:
+    struct Events {
+        std::function<void()> OnLineShown;
+        std::function<void()> OnRunState;
+        std::function<IScriptDebugger*()> OnGetEngine;
+        std::function<void()> OnAbort;
+        std::function<void(const QString& fileName)> OnCheckSyntax;
+        std::function<void(const QString& fileName)> OnSaved;
+    };
+
+    enum class FileDialog { Open, Save };
+    // Returns the chosen file, or an empty text on Cancel.
+    using FileChooser = std::function<QString(FileDialog dialog, const QString& folder, const QString& fileName)>;
+
+    // The run screen hides the New and Open buttons; their keys stay.
+    TfrScriptEditor(QWidget* parent, bool fileButtons);
+    ~TfrScriptEditor() override;
+
+    void SetEvents(Events events);
+    void SetScriptDir(const QString& folder) { ScriptDir = folder; }
+    void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+
+    void NewScript();
+    // The new CurrentLine; 0 when the user kept unsaved changes, -1 when
+    // the file cannot be read.
+    int LoadScript(const QString& path);
+    // False when cancelled or not written (then the old name stays).
+    bool SaveScript(bool saveAs);
+    void ShowScriptLine(int line, const QString& fileName);
+    void SetRunning(bool editable);
+    void SelectLines(int first, int last);
+    void ScrollToLine(int first, int last);
+    bool FindText(const QString& text, bool upward);
+    // A command line from the command editor, inserted or replacing CurrentLine.
+    void OnCommandLine(bool insert, const QString& text);
+
+    void InsertLines(int first, int last, const std::vector<QString>* texts, editor::Recording recording);
+    void DeleteLines(int first, int last, bool copy, editor::Recording recording);
+    void ReplaceLines(int first, int last, const std::vector<QString>* texts, editor::Recording recording);
+    void MoveLinesUp(int first, int last, editor::Recording recording);
+    void MoveLinesDown(int first, int last, editor::Recording recording);
+    void ToggleComment(int first, int last, editor::Recording recording);
+
+    const editor::ScriptDocument& Document() const { return document_; }
+    QString FileName() const;
+    QString ShortName() const;
+    int CurrentLine() const { return document_.CurrentLine(); }
+    bool Modified() const { return document_.Modified(); }
+    bool Editable() const { return editable_; }
+    int ClipCount() const { return static_cast<int>(document_.Clipboard().size()); }
+    int TopRow() const;
+    int VisibleRows() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct ActionRow;
+    static const ActionRow kActions[];
+
+    void BuildGrid();
+    void BuildActions();
+    void BuildToolBar(bool fileButtons);
+    void BuildPopupMenu();
+
+    // After every change of lines: show the document, re-send the
+    // breakpoints and bring the actions in step; select `selection` when
+    // the operation chose the lines to show.
+    void LinesChanged(std::optional<editor::LineRange> selection);
+    void UpdateActions();
+    void CopyToSystemClipboard();
+    editor::LineRange SelectedLines() const;
+    bool AskToDiscard(int question);
+    int Load(const QString& path);
+
+    void acNewExecute();
+    void acOpenExecute();
+    void acSaveExecute();
+    void acSaveAsExecute();
+    void acCopyExecute();
+    void acPasteExecute();
+    void acCutExecute();
+    void acUpExecute();
+    void acDownExecute();
+    void acInsertExecute();
+    void acDeleteExecute();
+    void acToggleCommentExecute();
+    void acSyntaxCheckExecute();
+    void acUndoExecute();
+    void acRedoExecute();
+    void acRunExecute();
+    void acAbortExecute();
+    void ScriptGridClick();
+    void ScriptGridDoubleClick();
+    bool KeyShortCutHandler(QChar typed);
+
+public:
+    QTableView* ScriptGrid = nullptr;
+    QToolBar* ToolBar = nullptr;
+    QMenu* ScriptGridPopupMenu = nullptr;
+    QAction* acNew = nullptr;
+    QAction* acOpen = nullptr;
+    QAction* acSave = nullptr;
+    QAction* acSaveAs = nullptr;
+    QAction* acCopy = nullptr;
+    QAction* acPaste = nullptr;
+    QAction* acCut = nullptr;
+    QAction* acUp = nullptr;
+    QAction* acDown = nullptr;
+    QAction* acInsert = nullptr;
+    QAction* acDelete = nullptr;
+    QAction* acToggleComment = nullptr;
+    QAction* acSyntaxCheck = nullptr;
+    QAction* acUndo = nullptr;
+    QAction* acRedo = nullptr;
+    QAction* acRun = nullptr;
+    QAction* acAbort = nullptr;
+
+private:
+    editor::ScriptDocument document_;
+    TScriptBreakpoints breakpoints_;
+    TScriptGridModel* model_ = nullptr;
+    Events events_;
+    FileChooser chooseFile_;
+    QString ScriptDir = QStringLiteral(".");
+    bool editable_ = true;
+    QPoint mouseDown_;
+};

@@ -1,0 +1,28 @@
+// The script as the editor's grid shows it: one row per line, columns
+// marker, line number and text. It reads the document and is reset after
+// every change, since a change re-indents the whole script.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPixmap>
+
+#include "editor/ScriptDocument.h"
+
+class TScriptGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { kMarkerColumn = 0, kNumberColumn = 1, kTextColumn = 2, kColumns = 3 };
+
+    explicit TScriptGridModel(const editor::ScriptDocument& document, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The document changed: every row is shown anew.
+    void Refresh();
+
+private:
+    const editor::ScriptDocument& document_;
+    QPixmap breakpoint_;
+};
