@@ -42,7 +42,7 @@ void TScriptBreakpoints::Resend() {
 
 void TScriptBreakpoints::ClearEngine() { Send(VelDebugClear, QStringLiteral(""), 0); }
 
-void TScriptBreakpoints::Continue() { Send(VelDebugContinue, QString(), 0); }
+void TScriptBreakpoints::Continue() { Send(VelDebugContinue, QStringLiteral(""), 0); }
 
 void TScriptBreakpoints::Remember() {
     savedMarks_.clear();

@@ -360,9 +360,9 @@ bool TfrScriptEditor::SaveScript(bool saveAs) {
 }
 
 void TfrScriptEditor::ShowScriptLine(int line, const QString& fileName) {
-    if (fileName != ShortName() && fileName != FileName()) {
+    const QString path = QFileInfo(fileName).isAbsolute() ? fileName : ScriptDir + QLatin1Char('/') + fileName;
+    if (FileName().isEmpty() || QFileInfo(path).absoluteFilePath() != QFileInfo(FileName()).absoluteFilePath()) {
         if (document_.Modified() && !AskToDiscard(kDiscardChanges)) return;
-        const QString path = QFileInfo(fileName).isAbsolute() ? fileName : ScriptDir + QLatin1Char('/') + fileName;
         Load(path);
     }
     SelectLines(line, line);
@@ -480,18 +480,18 @@ void TfrScriptEditor::acPasteExecute() {
 }
 
 void TfrScriptEditor::acCutExecute() {
-    const editor::LineRange lines = SelectedLines();
-    DeleteLines(lines.first, lines.last, true, editor::Recording::User);
+    const auto [first, last] = SelectedLines();
+    DeleteLines(first, last, true, editor::Recording::User);
 }
 
 void TfrScriptEditor::acUpExecute() {
-    const editor::LineRange lines = SelectedLines();
-    MoveLinesUp(lines.first, lines.last, editor::Recording::User);
+    const auto [first, last] = SelectedLines();
+    MoveLinesUp(first, last, editor::Recording::User);
 }
 
 void TfrScriptEditor::acDownExecute() {
-    const editor::LineRange lines = SelectedLines();
-    MoveLinesDown(lines.first, lines.last, editor::Recording::User);
+    const auto [first, last] = SelectedLines();
+    MoveLinesDown(first, last, editor::Recording::User);
 }
 
 void TfrScriptEditor::acInsertExecute() {
@@ -501,13 +501,13 @@ void TfrScriptEditor::acInsertExecute() {
 }
 
 void TfrScriptEditor::acDeleteExecute() {
-    const editor::LineRange lines = SelectedLines();
-    DeleteLines(lines.first, lines.last, false, editor::Recording::User);
+    const auto [first, last] = SelectedLines();
+    DeleteLines(first, last, false, editor::Recording::User);
 }
 
 void TfrScriptEditor::acToggleCommentExecute() {
-    const editor::LineRange lines = SelectedLines();
-    ToggleComment(lines.first, lines.last, editor::Recording::User);
+    const auto [first, last] = SelectedLines();
+    ToggleComment(first, last, editor::Recording::User);
 }
 
 void TfrScriptEditor::acSyntaxCheckExecute() {

@@ -506,7 +506,7 @@ TEST_F(ScriptEditorFrameTest, RunContinuesAndAbortTellsTheOwner) {
     frame.acRun->setEnabled(true);
     frame.acAbort->setEnabled(true);
     frame.acRun->trigger();
-    EXPECT_EQ(engine.commands, (std::vector<DebugCommand>{{VelDebugContinue, QString(), true, 0}}));
+    EXPECT_EQ(engine.commands, (std::vector<DebugCommand>{{VelDebugContinue, QStringLiteral(""), false, 0}}));
     EXPECT_FALSE(frame.acRun->isEnabled());
     frame.acAbort->trigger();
     EXPECT_EQ(calls, (std::vector<std::string>{"RunState", "RunState", "Abort"}));
