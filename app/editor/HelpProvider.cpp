@@ -1,0 +1,24 @@
+#include "editor/HelpProvider.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+constexpr char kManual[] = "Help/Manual_Test_Language_Description.chm";
+
+}  // namespace
+
+TManualHelpProvider::TManualHelpProvider()
+    : manualFile_(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kManual)) {}
+
+// The desktop's viewer for the manual's format is asked to open it; the
+// topic travels as the URL's fragment, for viewers that follow one.
+bool TManualHelpProvider::ShowTopic(int helpContext) {
+    if (!QFileInfo(manualFile_).isFile()) return false;
+    QUrl url = QUrl::fromLocalFile(manualFile_);
+    url.setFragment(QString::number(helpContext));
+    return QDesktopServices::openUrl(url);
+}
