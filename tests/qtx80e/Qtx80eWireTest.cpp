@@ -197,6 +197,23 @@ TEST_F(Qtx80eWire, StatusFromBothRepliesResetsTheBoardOnce) {
     EXPECT_EQ(driver->GetFirmwareVersion(0), 0x0203);
 }
 
+TEST_F(Qtx80eWire, UnsolicitedBoardInfoTakesAnIdlePollsPlaceWithoutALostReply) {
+    qtxsim::Qtx80Model::BoardInfo info;
+    info.serial = 4242;
+    model->SetBoardState(info);
+    Start();
+    ASSERT_TRUE(wire.WaitFor(
+        0, [&](const Bytes&) { return model->Polls() >= 10; }, 3000));
+    const int32_t gaps = driver->SequenceGapCount();
+    model->ReportBoardInfo();
+    ASSERT_TRUE(wire.WaitFor(0, [&](const Bytes&) { return model->UnsolicitedSent() == 1; }));
+    const int polls = model->Polls();
+    ASSERT_TRUE(wire.WaitFor(
+        0, [&](const Bytes&) { return model->Polls() >= polls + 14; }, 3000));
+    EXPECT_EQ(driver->GetSerialNumber(0), 4242);
+    EXPECT_EQ(driver->SequenceGapCount(), gaps) << "no reply counts as lost";
+}
+
 TEST_F(Qtx80eWire, ExpansionBoardIdArrivesUnsolicited) {
     Start();
     model->QueueExpansionId(42);
@@ -204,6 +221,7 @@ TEST_F(Qtx80eWire, ExpansionBoardIdArrivesUnsolicited) {
 }
 
 TEST_F(Qtx80eWire, BoardAbsentAtConstructionLeavesNoSchedulerAndCommandsFail) {
+    testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
     model->SetRefuseConnections(true);
     board.StopListening();
     driver = std::make_unique<TQtx80e>(&callbacks, &entry);
@@ -211,6 +229,70 @@ TEST_F(Qtx80eWire, BoardAbsentAtConstructionLeavesNoSchedulerAndCommandsFail) {
     EXPECT_FALSE(driver->SchedulerRunning());
     EXPECT_EQ(driver->ConfigCan(1, 125000, false, true), kHwNoReply);
 }
+
+// Answers nothing on its first connection except the poll that opens tick
+// `answeredTick` (0: none), and counts the scheduler ticks that connection
+// saw; a tick's first packet is 'j' 1 or 'i'. Later connections are served.
+class SilentFirstConnection : public qtxsim::Qtx80eModel {
+public:
+    explicit SilentFirstConnection(int answeredTick) : answeredTick_(answeredTick) {}
+    bool AcceptsConnection() override {
+        connections_.fetch_add(1);
+        return true;
+    }
+    std::vector<Bytes> OnPacket(const Bytes& packet) override {
+        std::vector<Bytes> replies = Qtx80eModel::OnPacket(packet);
+        if (connections_.load() > 1) return replies;
+        const bool tickStart = packet[0] == 'i' || (packet[0] == 'j' && packet.size() > 2 && packet[2] == 1);
+        if (!tickStart) return {};
+        return firstTicks_.fetch_add(1) + 1 == answeredTick_ ? replies : std::vector<Bytes>{};
+    }
+    int Connections() const { return connections_.load(); }
+    int FirstConnectionTicks() const { return firstTicks_.load(); }
+
+private:
+    const int answeredTick_;
+    std::atomic<int> connections_{0};
+    std::atomic<int> firstTicks_{0};
+};
+
+class Qtx80eSilentBoard : public ::testing::TestWithParam<int> {};
+
+// The eleventh tick without a live link reconnects; a reply between
+// silent ticks keeps the link alive for its credit but does not clear the
+// count of silent ticks.
+TEST_P(Qtx80eSilentBoard, ReconnectsAtTheEleventhTickWithoutALiveLink) {
+    const int answeredTick = GetParam();
+    auto* model = new SilentFirstConnection(answeredTick);
+    qtxsim::SimBoard board(std::unique_ptr<qtxsim::SimModel>(model), true);
+    const int port = board.ListenTcp();
+    ASSERT_GT(port, 0);
+    testsupport::ScopedSeam<TransportFactory> transports(Transports(), TransportFactory::Default());
+    Transports().openTcp = [port](const std::string& host, int, OpenError& error) {
+        return OpenTcpTransport(host, port, 2000, error);
+    };
+    TesterConfigEntry entry{};
+    entry.boardType = 5;
+    platform::CopyTerminated(entry.address, 100, u"127.0.0.1");
+    TQtxDriverCallbacks callbacks;
+    TQtx80e driver(&callbacks, &entry);
+    ASSERT_TRUE(driver.LinkOpen());
+    ASSERT_TRUE(testprocess::Eventually([&] { return model->Connections() == 2; }, 5000)) << "no reconnect";
+    if (answeredTick == 0) {
+        EXPECT_EQ(model->FirstConnectionTicks(), 10) << "the eleventh tick reconnects before it polls";
+    } else {
+        EXPECT_GE(model->FirstConnectionTicks(), 11) << "the reply's live ticks are not counted";
+        EXPECT_LE(model->FirstConnectionTicks(), 13) << "the reply did not clear the count";
+    }
+    EXPECT_EQ(driver.ConfigCan(1, 125000, false, true), kHwOk) << "the new connection is served";
+    driver.Abort(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, Qtx80eSilentBoard, ::testing::Values(0, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("ElevenSilent")
+                                                    : std::string("FiveSilentAReplyAndMore");
+                         });
 
 TEST_F(Qtx80eWire, SilentBoardIsReconnectedAndAnswersAgain) {
     Start();

@@ -1,13 +1,10 @@
-// The QTX80U against the simulated QTX80U over a pseudo-terminal: the USB
-// switch with its tries, the poll round with 'm' 7, and the expansion
-// board's identity.
+// The QTX80U against the simulated QTX80U over a pseudo-terminal: the poll
+// round with 'm' 7 and the expansion board's identity (its USB ports are
+// in the table shared with the QTX80E, tests/qtx80e/Qtx80euUsbTest).
 #include <gtest/gtest.h>
-
-#include <thread>
 
 #include "Qtx80Fixture.h"
 #include "Qtx80uModel.h"
-#include "platform/Clock.h"
 #include "qtx80u/Qtx80u.h"
 
 namespace calvex::test {
@@ -39,48 +36,6 @@ protected:
     TesterConfigEntry entry{};
     std::unique_ptr<TQtx80u> driver;
 };
-
-TEST_F(Qtx80uWire, UsbSwitchIsAcknowledged) {
-    const size_t from = wire.Count();
-    EXPECT_EQ(driver->SetUsb(2, false, true), kHwOk);
-    const auto sent = wire.Since(from, Letter('m', 8));
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], (Bytes{'m', 8, sent[0][2], 2, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(model->UsbState(2), 0);
-    EXPECT_EQ(driver->SetUsb(1, true, true), kHwOk);
-    EXPECT_EQ(model->UsbState(1), 1);
-    EXPECT_TRUE(driver->Usb(1).on.load());
-}
-
-TEST_F(Qtx80uWire, SilentSwitchIsSentThreeTimesThenFails) {
-    model->SetIgnoreCommands(true);
-    const size_t from = wire.Count();
-    EXPECT_EQ(driver->SetUsb(1, true, true), kHwNoReply);
-    const auto tries = wire.Since(from, Letter('m', 8));
-    ASSERT_EQ(tries.size(), 3u);
-    EXPECT_NE(tries[0][2], tries[1][2]);
-    EXPECT_NE(tries[1][2], tries[2][2]);
-    EXPECT_TRUE(driver->Usb(1).on.load()) << "the port keeps the requested state";
-}
-
-TEST_F(Qtx80uWire, AbortEndsTheSwitchAfterTheFirstPacket) {
-    model->SetIgnoreCommands(true);
-    const size_t from = wire.Count();
-    std::thread aborter([&] {
-        wire.WaitFor(from, Letter('m', 8));
-        driver->Abort(true);
-    });
-    EXPECT_EQ(driver->SetUsb(2, true, true), kHwAborted);
-    aborter.join();
-    EXPECT_EQ(wire.Since(from, Letter('m', 8)).size(), 1u);
-}
-
-TEST_F(Qtx80uWire, WindowSwitchDoesNotWait) {
-    model->SetIgnoreCommands(true);
-    const uint32_t start = platform::TickCount();
-    EXPECT_EQ(driver->SendUsbSwitch(1, true, false), 1);
-    EXPECT_LT(platform::TickCount() - start, 100u);
-}
 
 TEST_F(Qtx80uWire, PollRoundAndExpansionIdKeepTheSequence) {
     model->QueueExpansionId(-1);
