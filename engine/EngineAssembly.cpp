@@ -3,7 +3,8 @@
 // dialogs. Tests link the parts on their own and choose their interpreter
 // themselves.
 #include "dialogs/ScriptDialogWindows.h"
-#include "host/ScriptInterpreter.h"
+#include "host/InterpreterFactory.h"
+#include "host/TestExecuter.h"
 #include "interpreter/Interpreter.h"
 #include "language/ScriptParserFactory.h"
 

@@ -44,7 +44,7 @@ ThwError_t Pic2ThwError(int32_t result) {
     if (result <= -1 && result >= -8) return kHwProgrammingTimeout - (-1 - result);
     char text[64];
     std::snprintf(text, sizeof text, "Unknown Error in Pic2ThwError: %d", result);
-    ShowErrorBox(0, text);
+    ShowErrorBox(LinkText::kNone, text);
     return kHwNoReply;
 }
 

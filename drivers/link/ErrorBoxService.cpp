@@ -9,14 +9,13 @@ namespace calvex {
 
 namespace {
 std::atomic<ErrorBoxService*> g_service{nullptr};
-// An exception has no message number of its own.
-constexpr int kExceptionBox = 0;
 }
 
 ErrorBoxService* SetErrorBoxService(ErrorBoxService* service) { return g_service.exchange(service); }
 
-void ShowErrorBox(int code, const std::string& text) {
-    if (ErrorBoxService* service = g_service.load()) service->ShowErrorBox(code, text.empty() ? LinkStrings().Text(code) : text);
+void ShowErrorBox(LinkText code, const std::string& text) {
+    if (ErrorBoxService* service = g_service.load())
+        service->ShowErrorBox(static_cast<int>(code), text.empty() ? LinkStrings().Text(code) : text);
 }
 
 void ShowEndingException(const std::string& thread) {
@@ -28,7 +27,7 @@ void ShowEndingException(const std::string& thread) {
     } catch (...) {
         what = "unknown exception";
     }
-    ShowErrorBox(kExceptionBox, thread + ": " + what);
+    ShowErrorBox(LinkText::kNone, thread + ": " + what);
 }
 
 }  // namespace calvex

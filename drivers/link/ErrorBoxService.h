@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "link/LinkStrings.h"
+
 namespace calvex {
 
 class ErrorBoxService {
@@ -17,8 +19,9 @@ public:
 // Installs the process's service (nullptr: none); returns the previous one.
 ErrorBoxService* SetErrorBoxService(ErrorBoxService* service);
 
-// Shows `text`, or the engine's text of `code` when `text` is empty.
-void ShowErrorBox(int code, const std::string& text);
+// Shows `text`, or the link's text of `code` when `text` is empty; the box
+// carries `code`'s number.
+void ShowErrorBox(LinkText code, const std::string& text);
 
 // Inside a catch block: shows the exception that ends the thread `thread`
 // (a box without a message number).

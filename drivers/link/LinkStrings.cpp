@@ -4,19 +4,19 @@ namespace calvex {
 
 namespace {
 
-constexpr platform::StringResource kEntries[] = {
-    {kErrSetComState, "Error setting COM port state"},
-    {kErrOpenComPort, "Cannot open COM port"},
-    {kErrTcpStartup, "Winsock dll error while opening TCP connection to '%s' (Error = %d)"},
-    {kErrTcpCreateSocket, "Cannot create Winsock for TCP connection to '%s' (Error = %d)"},
-    {kErrTcpConnect, "Cannot open Winsock for TCP connection to '%s' (Error = %d)"},
-    {kErrResolveHost, "Cannot resolve host name '%s'"},
+constexpr platform::TextEntry<LinkText> kEntries[] = {
+    {LinkText::kSetComState, "Error setting COM port state"},
+    {LinkText::kOpenComPort, "Cannot open COM port"},
+    {LinkText::kTcpStartup, "Winsock dll error while opening TCP connection to '%s' (Error = %d)"},
+    {LinkText::kTcpCreateSocket, "Cannot create Winsock for TCP connection to '%s' (Error = %d)"},
+    {LinkText::kTcpConnect, "Cannot open Winsock for TCP connection to '%s' (Error = %d)"},
+    {LinkText::kResolveHost, "Cannot resolve host name '%s'"},
 };
 
-constexpr platform::StringTable kTable{kEntries};
+constexpr platform::TextTable<LinkText> kTable{kEntries};
 
 }  // namespace
 
-const platform::StringTable& LinkStrings() { return kTable; }
+const platform::TextTable<LinkText>& LinkStrings() { return kTable; }
 
 }  // namespace calvex

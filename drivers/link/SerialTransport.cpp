@@ -42,13 +42,13 @@ bool Configure(int fd, int baud) {
 std::unique_ptr<TLinkTransport> OpenSerialTransport(const std::string& path, int baud, OpenError& error) {
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = {kErrOpenComPort, LinkStrings().Text(kErrOpenComPort)};
+        error = {LinkText::kOpenComPort, LinkStrings().Text(LinkText::kOpenComPort)};
         return nullptr;
     }
     if (!Configure(fd, baud)) {
         // A port that refuses its settings is closed, not left open.
         close(fd);
-        error = {kErrSetComState, LinkStrings().Text(kErrSetComState)};
+        error = {LinkText::kSetComState, LinkStrings().Text(LinkText::kSetComState)};
         return nullptr;
     }
     return std::make_unique<TFdTransport>(fd, false);

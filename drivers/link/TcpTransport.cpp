@@ -15,7 +15,7 @@ namespace calvex {
 
 namespace {
 
-OpenError Failure(int code, const std::string& host, int number) {
+OpenError Failure(LinkText code, const std::string& host, int number) {
     return {code, LinkStrings().Format(code, host.c_str(), number)};
 }
 
@@ -44,7 +44,7 @@ std::unique_ptr<TLinkTransport> OpenTcpTransport(const std::string& host, int po
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-        error = {kErrResolveHost, LinkStrings().Format(kErrResolveHost, host.c_str())};
+        error = {LinkText::kResolveHost, LinkStrings().Format(LinkText::kResolveHost, host.c_str())};
         return nullptr;
     }
     sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
@@ -53,12 +53,12 @@ std::unique_ptr<TLinkTransport> OpenTcpTransport(const std::string& host, int po
 
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) {
-        error = Failure(kErrTcpCreateSocket, host, errno);
+        error = Failure(LinkText::kTcpCreateSocket, host, errno);
         return nullptr;
     }
     if (const int failure = Connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address, timeoutMs)) {
         close(fd);
-        error = Failure(kErrTcpConnect, host, failure);
+        error = Failure(LinkText::kTcpConnect, host, failure);
         return nullptr;
     }
     // Packets are small request/reply exchanges: do not hold them back.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/LinkStrings.h"
 #include "link/WakeSignal.h"
 
 namespace calvex {
@@ -19,7 +20,7 @@ enum class ReadResult {
 
 // Why an open failed: the engine's message number and its filled text.
 struct OpenError {
-    int code = 0;
+    LinkText code = LinkText::kNone;
     std::string text;
 };
 

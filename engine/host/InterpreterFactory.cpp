@@ -1,4 +1,4 @@
-#include "host/ScriptInterpreter.h"
+#include "host/InterpreterFactory.h"
 
 namespace calvex {
 

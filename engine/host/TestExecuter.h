@@ -20,9 +20,10 @@
 #include "host/EngineClock.h"
 #include "host/HardwareListener.h"
 #include "host/HostErrorBoxes.h"
+#include "host/InterpreterFactory.h"
 #include "host/RunRequest.h"
-#include "host/ScriptInterpreter.h"
 #include "host/TesterHardware.h"
+#include "interpreter/ScriptHost.h"
 #include "platform/Event.h"
 
 namespace calvex {
@@ -35,17 +36,7 @@ struct THostCallbacks {
     VelProgressFn onProgress = nullptr;
 };
 
-// Results of the worker's waits.
-enum TWaitResult : int {
-    kWaitAborted = 1,
-    kWaitElapsed = 2,
-    kWaitAnswer1 = 5,
-    kWaitAnswer2 = 6,
-    kWaitAnswer3 = 7,
-    kWaitContinue = 8,
-};
-
-class TTestExecuter final : public IHardwareListener {
+class TTestExecuter final : public IHardwareListener, public IScriptHost {
 public:
     TTestExecuter(TesterConfigEntry* configuration, bool fixture, InterpreterFactory factory,
                   std::shared_ptr<const TEngineClock> clock = std::make_shared<TEngineClock>());
@@ -79,33 +70,33 @@ public:
     TTesterHardware* Hardware() const { return hardware_.get(); }
     IScriptInterpreter* Interpreter() const { return interpreter_.get(); }
 
-    // ---- For the interpreter (worker thread) ----
+    // ---- IScriptHost: for the interpreter (worker thread) ----
     // Posts "Marnox" (wParam 1, lParam `code`) to the host window.
-    bool PostToHost(intptr_t code);
+    bool PostToHost(intptr_t code) override;
     // Posts request 4 carrying (file, line, state) for the debug callback.
-    bool PostDebugNotice(const std::u16string& file, int line, int state);
-    int CallRepair(const std::u16string& text, int value);
+    bool PostDebugNotice(const std::u16string& file, int line, int state) override;
+    int CallRepair(const std::u16string& text, int value) override;
     int CallKeyValue(const std::u16string& a, const std::u16string& b, const std::u16string& c, int n,
-                     const std::u16string& d, const std::u16string& e);
-    int CallSetActiveBoard(int board);
-    int WaitMs(uint32_t ms);
+                     const std::u16string& d, const std::u16string& e) override;
+    int CallSetActiveBoard(int board) override;
+    int WaitMs(uint32_t ms) override;
     // Posts a dialog request and waits for its answer: 5, 6, 7 or 1.
-    int AskHost(int code);
+    int AskHost(int code) override;
     // Posts the breakpoint stop and waits for velDebugger 0: 8 or 1.
-    int StopAtBreakpoint(const std::u16string& file, int line);
+    int StopAtBreakpoint(const std::u16string& file, int line) override;
     // Dialogs on the GUI thread: n = 1, 2, 3.
-    void SetAnswerEvent(int n);
+    void SetAnswerEvent(int n) override;
     int32_t CurrentTest() const { return currentTest_.load(); }
     // Worker thread: no test of the run so far has failed.
-    bool PreviousTestsPassed() const { return runFailed_ == 0; }
-    std::u16string GetUutType() const;
-    std::u16string GetSerialNumberText() const;
-    std::u16string GetSnPrefix() const;
-    std::u16string GetSnCounter() const;
-    std::u16string GetSnSuffix() const;
-    int32_t GetBoardPosition() const;
-    int32_t GetUutNr() const;
-    int32_t GetNumOfUuts() const;
+    bool PreviousTestsPassed() const override { return runFailed_ == 0; }
+    std::u16string GetUutType() const override;
+    std::u16string GetSerialNumberText() const override;
+    std::u16string GetSnPrefix() const override;
+    std::u16string GetSnCounter() const override;
+    std::u16string GetSnSuffix() const override;
+    int32_t GetBoardPosition() const override;
+    int32_t GetUutNr() const override;
+    int32_t GetNumOfUuts() const override;
     const std::u16string& GetEngineVersion() const { return version_; }
     uint32_t RequestMessage() const { return requestMessage_; }
 

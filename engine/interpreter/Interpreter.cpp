@@ -12,8 +12,6 @@
 #include "channels/BoundaryScan.h"
 #include "channels/PortCommunication.h"
 #include "channels/SoundPlayerCommand.h"
-#include "host/TestExecuter.h"
-#include "host/TesterHardware.h"
 #include "interpreter/Cmd.h"
 #include "interpreter/ErrorReportPlan.h"
 #include "interpreter/StringExpander.h"
@@ -55,7 +53,7 @@ std::u16string DoubledBackslashes(std::u16string_view text) {
 
 }  // namespace
 
-TInterpreter::TInterpreter(TTestExecuter& executer, TTesterHardware& hardware, ScriptParserFactory parser,
+TInterpreter::TInterpreter(IScriptHost& executer, IScriptHardware& hardware, ScriptParserFactory parser,
                            ScriptDialogFactory dialogs)
     : hardware_(hardware), executer_(executer), functions_(*this) {
     if (dialogs) dialogs_ = dialogs();

@@ -14,11 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "host/ScriptInterpreter.h"
 #include "interpreter/Breakpoints.h"
 #include "interpreter/ChannelRegistry.h"
 #include "interpreter/ResultCodes.h"
 #include "interpreter/ScriptDialogs.h"
+#include "interpreter/ScriptHardware.h"
+#include "interpreter/ScriptHost.h"
+#include "interpreter/ScriptInterpreter.h"
 #include "interpreter/ScriptParser.h"
 #include "platform/Event.h"
 #include "platform/SoundPlayer.h"
@@ -32,8 +34,6 @@ namespace calvex {
 class TCmd;
 class TBoundaryScan;
 class TPortCommunication;
-class TTestExecuter;
-class TTesterHardware;
 
 struct Kvp_t {
     std::u16string name;
@@ -51,7 +51,7 @@ using InputCallback = void (*)(int character, void* context);
 
 class TInterpreter final : public IScriptInterpreter, public ScriptServices, private PredefinedSymbolProvider {
 public:
-    TInterpreter(TTestExecuter& executer, TTesterHardware& hardware, ScriptParserFactory parser,
+    TInterpreter(IScriptHost& executer, IScriptHardware& hardware, ScriptParserFactory parser,
                  ScriptDialogFactory dialogs = nullptr);
     ~TInterpreter() override;
 
@@ -75,7 +75,7 @@ public:
     bool IsStopped() const { return runState_ != kRunning; }
     int32_t RunState() const { return runState_; }
     int32_t GetErrorCount() const { return errorCount_; }
-    TTesterHardware& GetTesterHardware() const { return hardware_; }
+    IScriptHardware& GetTesterHardware() const { return hardware_; }
     // The line the scanner is on, for the statements being built.
     int32_t ParserLine() const;
     const std::u16string& ScriptName() const { return scriptName_; }
@@ -210,8 +210,8 @@ private:
     int32_t SampleInput(int32_t inputKind, int32_t channel);
     void SetTextSymbol(std::u16string_view name, std::u16string value, int32_t index);
 
-    TTesterHardware& hardware_;
-    TTestExecuter& executer_;
+    IScriptHardware& hardware_;
+    IScriptHost& executer_;
     TScriptDialogs dialogs_;
     std::mutex inputLock_;  // velNewInput calls from the host's thread
     InputCallback inputCallback_ = nullptr;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/ScriptInterpreter.h"
+#include "interpreter/ScriptInterpreter.h"
 
 namespace calvex {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ScriptInterpreter.h"
+#include "interpreter/ScriptInterpreter.h"
 #include "language/ParseTypes.h"
 #include "language/ScanState.h"
 

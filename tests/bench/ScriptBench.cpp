@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include "calvex/Calvex.h"
-#include "host/ScriptInterpreter.h"
+#include "host/InterpreterFactory.h"
+#include "host/TestExecuter.h"
 #include "interpreter/Interpreter.h"
 #include "language/ScriptParserFactory.h"
 #include "platform/Text.h"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 
 #include "GenericBoardModel.h"
 #include "GenericDriver.h"
+#include "Recorder.h"
 #include "SimBoard.h"
 #include "TestProcess.h"
 #include "link/ErrorBoxService.h"
@@ -22,22 +22,16 @@
 namespace calvex::test {
 namespace {
 
-// Link-alive reports of the scheduler, waited for with a condition variable.
+// Link-alive reports of the scheduler.
 struct AliveReports {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<bool> states;
+    testsupport::Recorder<bool> states;
 
+    // True once the last report within `ms` is `alive`.
     bool WaitFor(bool alive, int ms) {
-        std::unique_lock<std::mutex> g(lock);
-        return changed.wait_for(g, std::chrono::milliseconds(ms),
-                                [&] { return !states.empty() && states.back() == alive; });
+        return states.WaitUntil([&](const std::vector<bool>& s) { return !s.empty() && s.back() == alive; }, ms);
     }
     static void Record(bool alive, int32_t, bool, int32_t, std::u16string_view, int32_t, int32_t, void* c) {
-        auto* self = static_cast<AliveReports*>(c);
-        std::lock_guard<std::mutex> g(self->lock);
-        self->states.push_back(alive);
-        self->changed.notify_all();
+        static_cast<AliveReports*>(c)->states.Add(alive);
     }
 };
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/ScriptInterpreter.h"
+#include "host/InterpreterFactory.h"
 #include "host/TestExecuter.h"
 #include "platform/Event.h"
 #include "platform/Text.h"

@@ -14,7 +14,7 @@
 #include "GuiThreadHost.h"
 #include "HostRecorder.h"
 #include "calvex/Calvex.h"
-#include "host/ScriptInterpreter.h"
+#include "host/InterpreterFactory.h"
 #include "host/TestExecuter.h"
 #include "interpreter/Interpreter.h"
 #include "language/ScriptParserFactory.h"

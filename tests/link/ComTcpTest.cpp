@@ -2,11 +2,10 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "LinkTestSupport.h"
+#include "Recorder.h"
 #include "SimBoard.h"
 #include "link/PacketCom.h"
 #include "platform/Text.h"
@@ -145,20 +144,13 @@ TEST_F(TcpLink, DestroyingAnOpenLinkJoinsItsReaderPromptly) {
 
 TEST(TcpReader, BytesArriveOnTheNamedReaderThread) {
     qtxsim::SimBoard board;
-    std::mutex lock;
-    std::condition_variable arrived;
-    std::string threadName;
-    TCom link([&](uint8_t) {
-        std::lock_guard<std::mutex> g(lock);
-        threadName = platform::ThreadName();
-        arrived.notify_all();
-    });
+    testsupport::Recorder<std::string> threadNames;
+    TCom link([&](uint8_t) { threadNames.Add(platform::ThreadName()); });
     ASSERT_TRUE(link.OpenTcp(u"127.0.0.1", board.ListenTcp()));
     ASSERT_TRUE(board.WaitForTcpConnections(1, 2000));
     board.SendPacket({0x01});
-    std::unique_lock<std::mutex> g(lock);
-    ASSERT_TRUE(arrived.wait_for(g, std::chrono::seconds(2), [&] { return !threadName.empty(); }));
-    EXPECT_EQ(threadName, "TCom Rx");
+    ASSERT_TRUE(threadNames.WaitFor(1, 2000));
+    EXPECT_EQ(threadNames.Items().front(), "TCom Rx");
 }
 
 TEST(TcpOpenFailure, RefusedConnectionShows41004WithHostAndError) {

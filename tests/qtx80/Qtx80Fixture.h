@@ -6,16 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Qtx80Model.h"
+#include "Recorder.h"
 #include "ScopedSeam.h"
 #include "SimBoard.h"
 #include "platform/Text.h"
@@ -34,70 +32,48 @@ inline Bytes WithChecksum(Bytes payload) { return qtxsim::FrameContent(payload, 
 // One driver operation of a table of cases, giving its result.
 using Op = std::function<int32_t(TQtx80&)>;
 
-// Packets that reached the simulator, waited for with a condition variable.
+// Packets that reached the simulator, in order; a wait wakes as each comes.
 class Wire {
 public:
-    void Add(const Bytes& packet) {
-        std::lock_guard<std::mutex> g(lock_);
-        packets_.push_back(packet);
-        changed_.notify_all();
-    }
-    size_t Count() const {
-        std::lock_guard<std::mutex> g(lock_);
-        return packets_.size();
-    }
+    void Add(const Bytes& packet) { packets_.Add(packet); }
+    size_t Count() const { return packets_.Count(); }
     // The first packet from index `from` on that `match` accepts.
     std::optional<Bytes> WaitFor(size_t from, const std::function<bool(const Bytes&)>& match, int ms = 2000) const {
-        std::unique_lock<std::mutex> g(lock_);
         std::optional<Bytes> found;
-        changed_.wait_for(g, std::chrono::milliseconds(ms), [&] {
-            for (size_t i = from; i < packets_.size(); ++i)
-                if (match(packets_[i])) return found = packets_[i], true;
-            return false;
-        });
+        packets_.WaitUntil(
+            [&](const std::vector<Bytes>& packets) {
+                for (size_t i = from; i < packets.size(); ++i)
+                    if (match(packets[i])) return found = packets[i], true;
+                return false;
+            },
+            ms);
         return found;
     }
     std::vector<Bytes> Since(size_t from, const std::function<bool(const Bytes&)>& match) const {
-        std::lock_guard<std::mutex> g(lock_);
+        const std::vector<Bytes> packets = packets_.Items();
         std::vector<Bytes> out;
-        for (size_t i = from; i < packets_.size(); ++i)
-            if (match(packets_[i])) out.push_back(packets_[i]);
+        for (size_t i = from; i < packets.size(); ++i)
+            if (match(packets[i])) out.push_back(packets[i]);
         return out;
     }
 
 private:
-    mutable std::mutex lock_;
-    mutable std::condition_variable changed_;
-    std::vector<Bytes> packets_;
+    mutable testsupport::Recorder<Bytes> packets_;
 };
 
 inline std::function<bool(const Bytes&)> Letter(uint8_t letter, int sub = -1) {
     return [=](const Bytes& p) { return p[0] == letter && (sub < 0 || (p.size() > 1 && p[1] == sub)); };
 }
 
-// Counts of the host callbacks the serial paths use.
+// The host callbacks the serial paths use, one item each.
 struct SerialEvents {
-    std::mutex lock;
-    std::condition_variable changed;
-    int received = 0;
-    int sent = 0;
+    testsupport::Recorder<int> received;
+    testsupport::Recorder<int> sent;
     std::atomic<bool> running{true};
 
-    bool WaitFor(int& counter, int atLeast, int ms) {
-        std::unique_lock<std::mutex> g(lock);
-        return changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return counter >= atLeast; });
-    }
     static SerialEvents& Of(void* c) { return *static_cast<SerialEvents*>(c); }
-    static void Received(void* c) {
-        std::lock_guard<std::mutex> g(Of(c).lock);
-        ++Of(c).received;
-        Of(c).changed.notify_all();
-    }
-    static void Sent(void* c) {
-        std::lock_guard<std::mutex> g(Of(c).lock);
-        ++Of(c).sent;
-        Of(c).changed.notify_all();
-    }
+    static void Received(void* c) { Of(c).received.Add(1); }
+    static void Sent(void* c) { Of(c).sent.Add(1); }
     static bool Running(void* c) { return Of(c).running.load(); }
 };
 

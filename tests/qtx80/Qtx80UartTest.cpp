@@ -31,7 +31,7 @@ protected:
 TEST_F(QtxUart, ReceivedDataByLineAndByCount) {
     Configure(0, 0);
     board.SendPacket(qtxsim::Qtx80Model::UartPacket({'h', 'e', 'l', 'l', 'o', '\r', '\n'}));
-    ASSERT_TRUE(events.WaitFor(events.received, 1, 2000));
+    ASSERT_TRUE(events.received.WaitFor(1, 2000));
     uint8_t buffer[64] = {};
     int32_t count = sizeof buffer;
     ASSERT_EQ(driver->UartRead(1, 1000, buffer, &count, 0), kHwOk);
@@ -45,7 +45,7 @@ TEST_F(QtxUart, ReceivedDataByLineAndByCount) {
     count = sizeof buffer;
     EXPECT_EQ(driver->UartRead(1, 1000, buffer, &count, 0), kHwNoEolMode);
     // The data is readable before the receive thread has counted its packet.
-    ASSERT_TRUE(events.WaitFor(events.received, 2, 2000));
+    ASSERT_TRUE(events.received.WaitFor(2, 2000));
     EXPECT_EQ(driver->Uart().Packets(), 2);
 }
 
@@ -84,7 +84,7 @@ TEST_F(QtxUart, AutomaticTransmitByThePoll) {
     const auto sent = wire.WaitFor(from, Letter('g'), 3000);
     ASSERT_TRUE(sent.has_value());
     EXPECT_EQ(Bytes(sent->begin() + 2, sent->end()), (Bytes{1, 0x52, 0x03, 0x04, 0x59}));
-    EXPECT_TRUE(events.WaitFor(events.sent, 1, 1000));
+    EXPECT_TRUE(events.sent.WaitFor(1, 1000));
     EXPECT_EQ(model->PollOrderErrors(), 0) << "the serial-field packet does not disturb the poll order";
     const uint8_t one[] = {1};
     EXPECT_EQ(driver->UartWrite(1, one, 1, 100), kHwAutoTxMode);
@@ -94,7 +94,7 @@ TEST_F(QtxUart, AutomaticReceiveChecksThePacket) {
     DefineSerialFields();
     Configure(0, 1);
     board.SendPacket(qtxsim::Qtx80Model::UartPacket({0x41, 0x41}));
-    ASSERT_TRUE(events.WaitFor(events.received, 1, 2000));
+    ASSERT_TRUE(events.received.WaitFor(1, 2000));
     int32_t status = 0;
     EXPECT_EQ(driver->GetSerialFieldHandler()->GetRxFieldInt(1, u"Status", &status), 0);
     EXPECT_EQ(status, 0x41);
@@ -103,7 +103,7 @@ TEST_F(QtxUart, AutomaticReceiveChecksThePacket) {
     board.SendPacket(qtxsim::Qtx80Model::UartPacket({0x42, 0x00}));
     board.SendPacket(qtxsim::Qtx80Model::UartPacket({0x42}));
     board.SendPacket(qtxsim::Qtx80Model::UartPacket({0x43, 0x43}));
-    ASSERT_TRUE(events.WaitFor(events.received, 2, 2000));
+    ASSERT_TRUE(events.received.WaitFor(2, 2000));
     EXPECT_EQ(driver->Uart().Packets(), 4);
     EXPECT_EQ(driver->Uart().PacketErrors(), 2);
     driver->GetSerialFieldHandler()->GetRxFieldInt(1, u"Status", &status);

@@ -1,8 +1,8 @@
 #include "language/families/PacketDefinitionFactory.h"
 
 #include "base/PacketHandler.h"
-#include "host/TesterHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 #include "language/ParseContext.h"
 #include "platform/Text.h"
 #include "texts/EngineStrings.h"

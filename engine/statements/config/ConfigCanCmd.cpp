@@ -1,6 +1,6 @@
 #include "statements/config/ConfigCanCmd.h"
 
-#include "host/TesterHardware.h"
+#include "interpreter/ScriptHardware.h"
 
 namespace calvex {
 

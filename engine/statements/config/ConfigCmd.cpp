@@ -4,7 +4,7 @@
 
 namespace calvex {
 
-TTesterHardware& TConfigCmd::Hardware() const { return Interpreter()->GetTesterHardware(); }
+IScriptHardware& TConfigCmd::Hardware() const { return Interpreter()->GetTesterHardware(); }
 
 bool TConfigCmd::Conclude(ResultCode code) {
     Interpreter()->SetLastCategory(kCategoryConfig);

@@ -9,13 +9,13 @@
 
 namespace calvex {
 
-class TTesterHardware;
+class IScriptHardware;
 
 class TConfigCmd : public TCmd {
 protected:
     using TCmd::TCmd;
 
-    TTesterHardware& Hardware() const;
+    IScriptHardware& Hardware() const;
     // After the statement line: stores the configuration category; a failure
     // stops the script (these statements have no ELSE clause).
     bool Conclude(ResultCode code);

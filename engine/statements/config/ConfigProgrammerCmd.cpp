@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "host/TesterHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
 
 namespace calvex {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/ResultCodes.h"
-#include "host/TestExecuter.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHost.h"
 
 namespace calvex {
 namespace {

@@ -1,7 +1,7 @@
 #include "statements/flow/WaitWhileCmd.h"
 
-#include "host/TestExecuter.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHost.h"
 #include "platform/Clock.h"
 #include "values/Variable.h"
 

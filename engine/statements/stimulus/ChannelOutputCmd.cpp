@@ -1,20 +1,20 @@
 #include "statements/stimulus/ChannelOutputCmd.h"
 
-#include "host/TesterHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 
 namespace calvex {
 
-const TChannelOutput kSetSupply{"SET_SUPPLY", "", false, [](TTesterHardware& hardware, int32_t channel, int32_t value) {
+const TChannelOutput kSetSupply{"SET_SUPPLY", "", false, [](IScriptHardware& hardware, int32_t channel, int32_t value) {
                                     return hardware.SetSupply(channel, value != 0);
                                 }};
 const TChannelOutput kSetAnalog{
     "SET_ANALOG", " mV", true,
-    [](TTesterHardware& hardware, int32_t channel, int32_t value) { return hardware.SetAnalog(channel, value); }};
-const TChannelOutput kSetPwm{"SET_PWM", "", false, [](TTesterHardware& hardware, int32_t channel, int32_t value) {
+    [](IScriptHardware& hardware, int32_t channel, int32_t value) { return hardware.SetAnalog(channel, value); }};
+const TChannelOutput kSetPwm{"SET_PWM", "", false, [](IScriptHardware& hardware, int32_t channel, int32_t value) {
                                  return hardware.SetPwm(channel, value != 0);
                              }};
-const TChannelOutput kSetUsb{"SET_USB", "", false, [](TTesterHardware& hardware, int32_t channel, int32_t value) {
+const TChannelOutput kSetUsb{"SET_USB", "", false, [](IScriptHardware& hardware, int32_t channel, int32_t value) {
                                  return hardware.SetUsb(channel, value != 0);
                              }};
 

@@ -12,7 +12,7 @@ struct TChannelOutput {
     const char* keyword;
     const char* unit;  // follows the value in the line (" mV" or empty)
     bool valueFirst;   // the value is evaluated before the channel
-    ThwError_t (*apply)(TTesterHardware& hardware, int32_t channel, int32_t value);
+    ThwError_t (*apply)(IScriptHardware& hardware, int32_t channel, int32_t value);
 };
 
 // SET_SUPPLY: switches a supply on (nonzero value) or off; the line shows

@@ -1,7 +1,7 @@
 #include "statements/stimulus/ProgramCmd.h"
 
-#include "host/TesterHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
 
 namespace calvex {

@@ -1,6 +1,6 @@
 #include "statements/stimulus/ResetCounterCmd.h"
 
-#include "host/TesterHardware.h"
+#include "interpreter/ScriptHardware.h"
 
 namespace calvex {
 

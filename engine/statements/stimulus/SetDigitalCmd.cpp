@@ -1,7 +1,7 @@
 #include "statements/stimulus/SetDigitalCmd.h"
 
-#include "host/TesterHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 #include "statements/BitRange.h"
 
 namespace calvex {

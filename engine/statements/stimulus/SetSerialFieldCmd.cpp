@@ -1,8 +1,8 @@
 #include "statements/stimulus/SetSerialFieldCmd.h"
 
 #include "base/PacketHandler.h"
-#include "host/TesterHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
 #include "statements/packets/FieldBits.h"
 #include "texts/EngineStrings.h"

@@ -4,7 +4,7 @@
 
 namespace calvex {
 
-TTesterHardware& TStimulusCmd::Hardware() const { return Interpreter()->GetTesterHardware(); }
+IScriptHardware& TStimulusCmd::Hardware() const { return Interpreter()->GetTesterHardware(); }
 
 bool TStimulusCmd::Conclude(ResultCode code, int32_t category) {
     Interpreter()->SetLastCategory(category);

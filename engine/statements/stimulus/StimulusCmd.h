@@ -6,13 +6,13 @@
 
 namespace calvex {
 
-class TTesterHardware;
+class IScriptHardware;
 
 class TStimulusCmd : public TCmd {
 protected:
     using TCmd::TCmd;
 
-    TTesterHardware& Hardware() const;
+    IScriptHardware& Hardware() const;
     // After the statement line: stores the category; a failed board call
     // stops the script, since these statements have no ELSE clause.
     bool Conclude(ResultCode code, int32_t category);

@@ -16,7 +16,7 @@ TJudgedTestCmd::TJudgedTestCmd(TInterpreter* interpreter, ExpressionPtr expectat
                                const std::string& message, ExpressionPtr kvp, ExpressionPtr unit)
     : TTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), std::move(unit)) {}
 
-TTesterHardware& TJudgedTestCmd::Hardware() const { return Interpreter()->GetTesterHardware(); }
+IScriptHardware& TJudgedTestCmd::Hardware() const { return Interpreter()->GetTesterHardware(); }
 
 bool TJudgedTestCmd::WantsFreshSample() const { return Interpreter()->LastCategory() != kCategoryTest; }
 

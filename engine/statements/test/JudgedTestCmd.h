@@ -10,7 +10,7 @@
 
 namespace calvex {
 
-class TTesterHardware;
+class IScriptHardware;
 
 class TJudgedTestCmd : public TTestCmd {
 protected:
@@ -19,7 +19,7 @@ protected:
     TJudgedTestCmd(TInterpreter* interpreter, ExpressionPtr expectation, int32_t mode, const std::string& message,
                    ExpressionPtr kvp, ExpressionPtr unit);
 
-    TTesterHardware& Hardware() const;
+    IScriptHardware& Hardware() const;
     // A test right after another test reads the board's current sample;
     // after any other statement the driver waits for a fresh one.
     bool WantsFreshSample() const;

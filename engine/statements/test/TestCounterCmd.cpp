@@ -1,6 +1,6 @@
 #include "statements/test/TestCounterCmd.h"
 
-#include "host/TesterHardware.h"
+#include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
 #include "texts/EngineStrings.h"
 

@@ -1,6 +1,6 @@
 #include "statements/test/TestDigitalCmd.h"
 
-#include "host/TesterHardware.h"
+#include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
 #include "statements/BitRange.h"
 #include "texts/EngineStrings.h"

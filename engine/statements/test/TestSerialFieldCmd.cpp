@@ -2,8 +2,8 @@
 
 #include "base/PacketHandler.h"
 #include "base/ResultCodes.h"
-#include "host/TesterHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
 #include "statements/packets/FieldBits.h"
 #include "texts/EngineStrings.h"

@@ -1,7 +1,7 @@
 #include "statements/variables/AnalogMapCmd.h"
 
-#include "host/TesterHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
 #include "texts/EngineStrings.h"
 #include "values/MapTable.h"
@@ -19,7 +19,7 @@ bool TAnalogMapCmd::ExecuteOne(int) {
               kind_ == kAnalogOutput ? "OUT" : "IN", channel_, added ? 1 : 0);
     Interpreter()->SetLastCategory(kCategoryOther);
     if (!added) return Refuse(EngineStrings().Format16(EngineText::kNameDefined, name.c_str()));
-    TTesterHardware& hardware = Interpreter()->GetTesterHardware();
+    IScriptHardware& hardware = Interpreter()->GetTesterHardware();
     if (hardware.HasDriver()) {
         if (kind_ == kAnalogOutput)
             hardware.MapAnalogOut(name_, channel_);

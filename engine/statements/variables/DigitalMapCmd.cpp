@@ -1,7 +1,7 @@
 #include "statements/variables/DigitalMapCmd.h"
 
-#include "host/TesterHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
 #include "statements/BitRange.h"
 #include "texts/EngineStrings.h"
@@ -30,7 +30,7 @@ bool TDigitalMapCmd::ExecuteOne(int) {
     if (!added) return Refuse(EngineStrings().Format16(EngineText::kNameDefined, name.c_str()));
     // Only a single bit is known to the board by name; a range lives in the
     // map table alone.
-    TTesterHardware& hardware = Interpreter()->GetTesterHardware();
+    IScriptHardware& hardware = Interpreter()->GetTesterHardware();
     if (firstBit_ == lastBit_ && hardware.HasDriver()) {
         if (kind_ == kDigitalOutput)
             hardware.MapDigitalOut(name_, group_, firstBit_);

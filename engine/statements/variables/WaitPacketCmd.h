@@ -6,7 +6,7 @@
 
 namespace calvex {
 
-class TTesterHardware;
+class IScriptHardware;
 
 class TWaitPacketCmd : public TCmd {
 protected:
@@ -16,7 +16,7 @@ protected:
     bool ExecuteOne(int quiet) override;
 
     // One packet event of `board` within `timeoutMs`: a result code.
-    virtual int32_t WaitOne(TTesterHardware& hardware, int32_t board, uint32_t timeoutMs) = 0;
+    virtual int32_t WaitOne(IScriptHardware& hardware, int32_t board, uint32_t timeoutMs) = 0;
     virtual void LogEvent(int32_t board) = 0;
     virtual void LogOutcome(int32_t board, int32_t timeout, bool ok) = 0;
     // The result code of a failed wait and its default message.

@@ -1,11 +1,11 @@
 #include "statements/variables/WaitRxCmd.h"
 
-#include "host/TesterHardware.h"
+#include "interpreter/ScriptHardware.h"
 #include "texts/EngineStrings.h"
 
 namespace calvex {
 
-int32_t TWaitRxCmd::WaitOne(TTesterHardware& hardware, int32_t board, uint32_t timeoutMs) {
+int32_t TWaitRxCmd::WaitOne(IScriptHardware& hardware, int32_t board, uint32_t timeoutMs) {
     return hardware.WaitPacketReceived(board, timeoutMs);
 }
 

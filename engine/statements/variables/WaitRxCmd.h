@@ -13,7 +13,7 @@ public:
                          std::move(message)) {}
 
 protected:
-    int32_t WaitOne(TTesterHardware& hardware, int32_t board, uint32_t timeoutMs) override;
+    int32_t WaitOne(IScriptHardware& hardware, int32_t board, uint32_t timeoutMs) override;
     void LogEvent(int32_t board) override;
     void LogOutcome(int32_t board, int32_t timeout, bool ok) override;
     ResultCode FailureCode() const override { return 5; }

@@ -1,11 +1,11 @@
 #include "statements/variables/WaitTxCmd.h"
 
-#include "host/TesterHardware.h"
+#include "interpreter/ScriptHardware.h"
 #include "texts/EngineStrings.h"
 
 namespace calvex {
 
-int32_t TWaitTxCmd::WaitOne(TTesterHardware& hardware, int32_t board, uint32_t timeoutMs) {
+int32_t TWaitTxCmd::WaitOne(IScriptHardware& hardware, int32_t board, uint32_t timeoutMs) {
     return hardware.WaitPacketSent(board, timeoutMs);
 }
 

@@ -1,18 +1,13 @@
 // IScriptInterpreter: what the test executer needs of the interpreter. The
-// executer owns one, created through an InterpreterFactory once the tester
-// hardware exists, and drives every script of a run through ParseScript on
-// its worker thread.
+// executer owns one, created through the host's InterpreterFactory once
+// the tester hardware exists, and drives every script of a run through
+// ParseScript on its worker thread.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace calvex {
-
-class TTestExecuter;
-class TTesterHardware;
 
 // How ParseScript treats the statements it builds.
 enum class TParseMode { Execute, ParseOnly, MapCommands };
@@ -50,12 +45,5 @@ public:
     virtual void RemoveBreakpoint(const std::u16string& file, int line) = 0;
     virtual void ClearBreakpoints() = 0;
 };
-
-using InterpreterFactory =
-    std::function<std::unique_ptr<IScriptInterpreter>(TTestExecuter& executer, TTesterHardware& hardware)>;
-
-// The factory the exports open engines with; empty until the interpreter is
-// linked in, and an engine without an interpreter does not open.
-InterpreterFactory& DefaultInterpreterFactory();
 
 }  // namespace calvex
