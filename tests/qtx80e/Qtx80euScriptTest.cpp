@@ -45,15 +45,16 @@ struct UsbCase {
 
 void PrintTo(const UsbCase& c, std::ostream* out) { *out << c.name; }
 
-class Qtx80euScript : public ScriptFixture, public ::testing::WithParamInterface<std::tuple<Member, UsbCase>> {
+// The engine opened on the member's board, its idle cycle running.
+class MemberScript : public ScriptFixture {
 protected:
-    Qtx80euScript()
-        : model(MakeModel(std::get<0>(GetParam())).release()), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
+    explicit MemberScript(Member member)
+        : member_(member), model(MakeModel(member).release()), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
         board.SetObserver([this](const qtxsim::ReceivedPacket& p) { wire.Add(p.bytes); });
     }
 
     void ConfigureBoard(TesterConfigEntry& entry) override {
-        if (std::get<0>(GetParam()) == Member::Qtx80e) {
+        if (member_ == Member::Qtx80e) {
             const int port = board.ListenTcp();
             ASSERT_GT(port, 0);
             entry.boardType = 5;
@@ -74,12 +75,18 @@ protected:
         ASSERT_TRUE(wire.WaitFor(0, Letter('i')));
     }
 
+    const Member member_;
     Wire wire;                  // outlives the board's thread, which feeds it
     qtxsim::Qtx80Model* model;  // owned by the board
     qtxsim::SimBoard board;
     testsupport::ScopedSeam<TransportFactory> transports_{Transports(), TransportFactory::Default()};
-    // Nothing answers the silent cases' switches: no need to wait a second.
+    // Nothing answers the silent cases' commands: no need to wait a second.
     testsupport::ScopedSeam<uint32_t> quickWaits_{BoardWaitCapMs(), kQuickWaitMs};
+};
+
+class Qtx80euScript : public MemberScript, public ::testing::WithParamInterface<std::tuple<Member, UsbCase>> {
+protected:
+    Qtx80euScript() : MemberScript(std::get<0>(GetParam())) {}
 };
 
 TEST_P(Qtx80euScript, UsbStatementsLogJudgeAndSwitchTheBoardsPorts) {
@@ -137,6 +144,60 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Qtx80euScript,
                              return std::string(std::get<0>(info.param) == Member::Qtx80e ? "Qtx80e" : "Qtx80u") +
                                     std::get<1>(info.param).name;
                          });
+
+// CAN and SPI: the QTX80E's own buses.
+struct BusCase {
+    const char* name;
+    const char* script;
+    int result;
+    std::vector<std::string> lines;
+    std::vector<Bytes> packets;  // 'm' 13 and 'm' 15 on the wire, without sequence bytes
+};
+
+void PrintTo(const BusCase& c, std::ostream* out) { *out << c.name; }
+
+Bytes WithoutSequence(Bytes packet) {
+    packet.erase(packet.begin() + 2);
+    return packet;
+}
+
+class Qtx80eBusScript : public MemberScript, public ::testing::WithParamInterface<BusCase> {
+protected:
+    Qtx80eBusScript() : MemberScript(Member::Qtx80e) {}
+};
+
+TEST_P(Qtx80eBusScript, ConfigurationStatementsLogAndReachTheBoard) {
+    const BusCase& c = GetParam();
+    const size_t from = wire.Count();
+    EXPECT_EQ(c.result, Run(c.script));
+    EXPECT_THAT(StatementLines(), ElementsAreArray(c.lines));
+    std::vector<Bytes> sent;
+    for (const Bytes& p : wire.Since(from, [](const Bytes& p) { return p[0] == 'm' && (p[1] == 13 || p[1] == 15); }))
+        sent.push_back(WithoutSequence(p));
+    EXPECT_THAT(sent, ElementsAreArray(c.packets));
+    EXPECT_EQ(model->Malformed(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, Qtx80eBusScript,
+    ::testing::Values(
+        BusCase{
+            "CanAndSpi",
+            "CONFIG_CAN [1] BAUDRATE = 500000, EXTID = ON;\n"
+            "CONFIG_SPI [1] BAUDRATE = 1000000, CLK_IDLE = HIGH, TX_EDGE = IDLE_TO_ACT;",
+            0,
+            {"(  1) CONFIG_CAN[1] BAUDRATE = 500000, EXTID = 1\tSuccess = 1",
+             "(  2) CONFIG_SPI[1] BAUDRATE = 1000000, CLK Idle level = 'H', Tx Edge = Idle to Active\tSuccess = 1"},
+            {{'m', 13, 1, 0x20, 0xA1, 0x07, 0x00, 1}, {'m', 15, 1, 0x40, 0x42, 0x0F, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 5}}},
+        // One CAN and one SPI channel: channel 2 is refused before anything
+        // is sent, and the script stops.
+        BusCase{"SecondChannelRefused",
+                "CONFIG_SPI [2] BAUDRATE = 250000, CLK_IDLE = LOW, TX_EDGE = IDLE_TO_ACT;\n"
+                "CONFIG_CAN [1] BAUDRATE = 125000, EXTID = OFF;",
+                1,
+                {"(  1) CONFIG_SPI[2] BAUDRATE = 250000, CLK Idle level = 'L', Tx Edge = Idle to Active\tSuccess = 0"},
+                {}}),
+    [](const ::testing::TestParamInfo<BusCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace calvex::test
