@@ -203,6 +203,12 @@ TEST(Qtx80Members, CountsBitsAndChannels) {
         const int32_t acknowledged = d->LastAcknowledged();
         Feed(*d, {'m', 2, 99, 0, 0});
         EXPECT_EQ(d->LastAcknowledged(), acknowledged) << m.name << ": 'm' 2 is dropped unacknowledged";
+        // The QTX80E's CAN status and SPI data; the others drop them, so
+        // they cannot complete a USB switch that waits on their number.
+        Feed(*d, {'m', 7, 50, 0, 0, 0, 0, 0});
+        EXPECT_EQ(d->LastAcknowledged(), m.can ? 50 : acknowledged) << m.name << ": 'm' 7";
+        Feed(*d, {'m', 8, 51, 0, 0});
+        EXPECT_EQ(d->LastAcknowledged(), m.can ? 51 : acknowledged) << m.name << ": 'm' 8";
     }
 }
 
