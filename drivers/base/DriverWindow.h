@@ -3,12 +3,21 @@
 // frees it first when it is destroyed. Show() is called from the GUI thread.
 #pragma once
 
+#include <memory>
+
 namespace calvex {
+
+class TQtxDriver;
 
 class TDriverWindow {
 public:
     virtual ~TDriverWindow() = default;
     virtual void Show() = 0;
 };
+
+// Makes the window of a newly made driver, or null. The library that holds
+// the screens sets it; without it every driver runs headless.
+using TDriverWindowMaker = std::unique_ptr<TDriverWindow> (*)(TQtxDriver& driver);
+TDriverWindowMaker& DriverWindowMaker();
 
 }  // namespace calvex

@@ -94,6 +94,11 @@ void TQtxDriver::CloseLink() {
     linkAlive_.store(false);
 }
 
+TDriverWindowMaker& DriverWindowMaker() {
+    static TDriverWindowMaker maker = nullptr;
+    return maker;
+}
+
 void TQtxDriver::AttachWindow(std::unique_ptr<TDriverWindow> window) { window_ = std::move(window); }
 
 void TQtxDriver::SetBoardType(int32_t code) { boardType_.store(code); }

@@ -1,5 +1,7 @@
 #include "io/QtxChannels.h"
 
+#include <algorithm>
+
 #include "io/IoTexts.h"
 
 namespace calvex {
@@ -8,7 +10,8 @@ namespace {
 
 TTrafficEntry Entry(bool sent, const uint8_t* bytes, int32_t count, int32_t timeMs, int32_t identifier) {
     TTrafficEntry entry{sent, {}, timeMs, identifier};
-    if (bytes != nullptr && count > 0) entry.bytes.assign(bytes, bytes + count);
+    const int32_t limit = identifier >= 0 ? TQtxComChannel::kMaxCanLogBytes : TQtxComChannel::kMaxLogBytes;
+    if (bytes != nullptr && count > 0) entry.bytes.assign(bytes, bytes + std::min(count, limit));
     return entry;
 }
 
@@ -57,6 +60,12 @@ std::deque<TTrafficEntry> TQtxComChannel::TakeLog() {
 }
 
 // ---- TQtxSerialChannel ----
+
+void TQtxSerialChannel::ResetCounters() {
+    packets_.store(0);
+    packetErrors_.store(0);
+    overflows_.store(0);
+}
 
 TQtxSerialChannel::TQtxSerialChannel(int32_t number, TIoBinding binding, TQtxDriver* driver, bool isRs485)
     : TQtxComChannel(number, binding, driver), isRs485_(isRs485) {

@@ -22,6 +22,9 @@ class TQtxComChannel : public TQtxIo {
 public:
     // Entries beyond this are dropped oldest first until the window takes them.
     static constexpr size_t kMaxLogEntries = 4096;
+    // The data an entry keeps; longer traffic is cut.
+    static constexpr int32_t kMaxLogBytes = 100;
+    static constexpr int32_t kMaxCanLogBytes = 8;
 
     using TQtxIo::TQtxIo;
     virtual void LogTx(const uint8_t* bytes, int32_t count, int32_t timeMs);
@@ -84,6 +87,8 @@ public:
     // Received packets (the receive thread counts, the terminal shows them).
     void CountPacket(bool good);
     void CountOverflow() { overflows_.fetch_add(1); }
+    // The terminal's "Reset": packets, mismatches, overflows.
+    void ResetCounters();
     int32_t Packets() const { return packets_.load(); }
     int32_t PacketErrors() const { return packetErrors_.load(); }
     int32_t Overflows() const { return overflows_.load(); }
@@ -116,7 +121,10 @@ public:
     void CountOverflow() { overflows_.fetch_add(1); }
     void LogRxFrame(const uint8_t* bytes, int32_t count, int32_t identifier, int32_t timeMs);
     void LogTxFrame(const uint8_t* bytes, int32_t count, int32_t identifier, int32_t timeMs);
-    void ResetCounters() { rxCount_.store(0); }
+    void ResetCounters() {
+        rxCount_.store(0);
+        overflows_.store(0);
+    }
 
     int32_t BitRate() const { return bitRate_.load(); }
     bool ExtendedId() const { return extendedId_.load(); }

@@ -71,6 +71,12 @@ ThwError_t TQtx50::ResetBoard() {
     return kHwOk;
 }
 
+void TQtx50::ResetCounts() {
+    for (std::atomic<int32_t>* count : {&counters_.configSent, &counters_.outputsSent, &counters_.statusRequests,
+                                        &counters_.acks, &counters_.statusReplies, &counters_.inputReplies})
+        count->store(0);
+}
+
 ThwError_t TQtx50::ConfigSupply(int32_t supply, int32_t mv, int32_t, bool) {
     if (!InRange(supply, 1, kSupplies)) return kHwBadChannel;
     if (!FitsField(mv)) return kHwBadValue;

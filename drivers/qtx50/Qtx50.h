@@ -87,6 +87,8 @@ public:
     int32_t AnalogOutput(int channel) const;
     int32_t BoardVoltage() const { return statusValue20_.load(); }
     const Counters& Count() const { return counters_; }
+    // The window's "Reset" of the six counts.
+    void ResetCounts();
 
 private:
     enum Pending { kSupplyPending, kSerialPending, kSwitchPending, kGroupPending, kExtPending, kPendingKinds };

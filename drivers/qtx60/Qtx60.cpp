@@ -40,6 +40,7 @@ TQtx60::TQtx60(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* bo
     for (int g = 1; g <= kGroups; ++g)
         groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(g, kGroupBits[g - 1]));
     Make(analogOutputs_, kAnalogOutputs);
+    uart_.SetChangeHandler(&TQtx60::OnUartChange, this);
     // The objects exist before the reader thread can hand over a reply.
     if (board != nullptr) OpenUsbLink(board->address, kBaud);
 }
@@ -66,7 +67,10 @@ int32_t TQtx60::TimeSinceRunStart() const {
     return static_cast<int32_t>(platform::TickCount() - static_cast<uint32_t>(runStart_.load()));
 }
 
-void TQtx60::BeginRun(int32_t startTick) { runStart_.store(startTick); }
+void TQtx60::BeginRun(int32_t startTick) {
+    runStart_.store(startTick);
+    clearLog_.store(true);
+}
 
 ThwError_t TQtx60::ResetBoard() {
     Queue(BoardReset());
@@ -90,16 +94,32 @@ ThwError_t TQtx60::ResetBoard() {
 ThwError_t TQtx60::ConfigSupply(int32_t supply, int32_t mv, int32_t currentLimit, bool wait) {
     if (!InRange(supply, 1, kSupplies)) return kHwBadChannel;
     if (!InRange(mv, kMinSupplyMv, kMaxSupplyMv) || currentLimit < 0) return kHwBadValue;
+    return Send(StoreSupplyConfig(supply, mv, currentLimit), TResponse::Ack, wait);
+}
+
+void TQtx60::HandSupplyConfig(int32_t supply, int32_t mv, int32_t currentLimitMa) {
+    if (!InRange(supply, 1, kSupplies)) return;
+    Queue(StoreSupplyConfig(supply, mv, std::max(currentLimitMa, 0)));
+}
+
+Packet TQtx60::StoreSupplyConfig(int32_t supply, int32_t mv, int32_t currentLimit) {
     int32_t ma = std::min(currentLimit, kMaxSupplyMa);
-    const bool limited = static_cast<int64_t>(mv) * ma / 1000000 >= kPowerLimitWatts;
+    const bool limited = mv > 0 && static_cast<int64_t>(mv) * ma / 1000000 >= kPowerLimitWatts;
     if (limited) ma = kLimitedWatts * 1000000 / mv;
     powerLimited_[static_cast<size_t>(supply - 1)].store(limited);
     TQtxPowerSupply& s = Supply(supply);
     s.SetVoltage(mv);
     s.SetCurrentLimit(ma);
-    return Send(SupplyConfig(static_cast<uint8_t>(supply), static_cast<uint16_t>(s.Voltage()),
-                             static_cast<uint16_t>(s.CurrentLimit())),
-                TResponse::Ack, wait);
+    return SupplyConfig(static_cast<uint8_t>(supply), static_cast<uint16_t>(mv), static_cast<uint16_t>(ma));
+}
+
+// The UART page's "Set" stored new settings: send them, unawaited.
+void TQtx60::OnUartChange(int32_t code, void* context) {
+    if (code != 0) return;
+    auto* self = static_cast<TQtx60*>(context);
+    const TQtxSerialChannel::Config c = self->uart_.GetConfig();
+    self->ConfigSerial(1, c.baud, c.parity, c.txMode, c.rxMode, c.rxThreshold, c.rxTimeout, c.stxMode, c.eolMode,
+                       false);
 }
 
 ThwError_t TQtx60::ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) {

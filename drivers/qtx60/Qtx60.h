@@ -101,6 +101,11 @@ public:
     TQtxAnalogOutput& AnalogOutput(int n) { return *analogOutputs_.at(static_cast<size_t>(n - 1)); }
     bool PowerLimited(int supply) const { return powerLimited_.at(static_cast<size_t>(supply - 1)).load(); }
     int32_t ExtInCount() const;
+    // The window's supply "Set": the power rule applies and the setting is
+    // stored; queued, never awaited, no range checks.
+    void HandSupplyConfig(int32_t supply, int32_t mv, int32_t currentLimitMa);
+    // True once after each BeginRun: the window clears its traffic log.
+    bool TakeClearLog() { return clearLog_.exchange(false); }
     int32_t ExtOutCount() const;
 
 private:
@@ -112,6 +117,8 @@ private:
     ThwError_t AwaitReport(TResponse kind, bool fresh);
     int32_t SerialFieldPoll(const uint8_t** packet);
     int32_t TimeSinceRunStart() const;
+    qtx80::Packet StoreSupplyConfig(int32_t supply, int32_t mv, int32_t currentLimit);
+    static void OnUartChange(int32_t code, void* context);
 
     // Replies (receive thread).
     void OnUartData(const uint8_t* packet, int32_t length);
@@ -134,6 +141,7 @@ private:
     std::array<uint8_t, qtx80::kMaxExtBytes> extInputs_{};
 
     std::atomic<int32_t> runStart_{0};
+    std::atomic<bool> clearLog_{false};
 
     // Scheduler thread only.
     qtx80::TQtx80PollCycle poll_{false, kSupplies};

@@ -132,6 +132,8 @@ public:
     int32_t ExtOutCount() const;
     std::u16string Description() const;
     const qtx80::TModelTable& Model() const { return model_; }
+    // The CAN channel of the members that have one.
+    virtual TQtxCanChannel* CanChannel() { return nullptr; }
 
 protected:
     // The I/O objects exist once it returns; the model's constructor opens

@@ -54,6 +54,7 @@ public:
     ThwError_t SpiReceive(int32_t channel, const uint8_t** bytes, int32_t* count) override;
 
     TQtxCanChannel& Can() { return can_; }
+    TQtxCanChannel* CanChannel() override { return &can_; }
     TQtxSpiChannel& Spi() { return spi_; }
 
 protected:

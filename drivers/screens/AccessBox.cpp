@@ -25,8 +25,8 @@ TAccessBox::TAccessBox(const Shape& shape, Write write, QWidget* parent)
       notice_(new QLabel(QStringLiteral("A password is required"), this)),
       edit_(new QLineEdit(this)),
       button_(new QPushButton(QStringLiteral("OK"), this)) {
-    setObjectName(shape.prefix + QStringLiteral("Panel"));
-    notice_->setObjectName(shape.prefix + QStringLiteral("Label"));
+    setObjectName(shape.panelName);
+    notice_->setObjectName(shape.labelName);
     edit_->setObjectName(shape.editName);
     button_->setObjectName(shape.buttonName);
     // Digits only, typed or pasted.

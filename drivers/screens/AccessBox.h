@@ -25,7 +25,8 @@ class TAccessBox : public QGroupBox {
 public:
     struct Shape {
         QString title;
-        QString prefix;  // object names: <prefix>Panel, <prefix>Label, <edit>, <button>
+        QString panelName;
+        QString labelName;
         QString editName;
         QString buttonName;
         const char* codeKey;

@@ -1,9 +1,10 @@
 #include "screens/BoardWindow.h"
 
+#include "screens/CaptionDrag.h"
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -66,8 +67,7 @@ TBoardWindow::TBoardWindow(const QString& caption, int statusPanels)
     layout->addWidget(pages_, 1);
     layout->addWidget(statusBar_);
 
-    captionPanel_->installEventFilter(this);
-    formCaption_->installEventFilter(this);
+    new TCaptionDrag(this, {captionPanel_, formCaption_});
     screenUpdate_.setInterval(kScreenUpdateMs);
     connect(&screenUpdate_, &QTimer::timeout, this, [this] { ScreenUpdate(); });
 }
@@ -110,29 +110,6 @@ void TBoardWindow::hideEvent(QHideEvent* event) {
     screenUpdate_.stop();
     OnShown(false);
     QWidget::hideEvent(event);
-}
-
-bool TBoardWindow::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) break;
-        dragging_ = true;
-        dragStart_ = mouse->globalPosition().toPoint();
-        return true;
-    }
-    case QEvent::MouseMove:
-        if (dragging_) {
-            const QPoint now = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            move(pos() + now - dragStart_);
-            dragStart_ = now;
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease: dragging_ = false; break;
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace calvex

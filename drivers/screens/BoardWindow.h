@@ -5,7 +5,6 @@
 // and destroy it on the GUI thread. Show() may be called from any thread.
 #pragma once
 
-#include <QPoint>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -49,7 +48,6 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QLabel* formCaption_;
     QStatusBar* statusBar_;
@@ -59,8 +57,6 @@ private:
     QTabWidget* pages_;
     std::vector<QLabel*> panels_;
     QTimer screenUpdate_;
-    bool dragging_ = false;
-    QPoint dragStart_;
 };
 
 }  // namespace calvex

@@ -21,6 +21,8 @@
 #include "screens/AccessBox.h"
 #include "screens/HandInput.h"
 #include "screens/IoControls.h"
+#include "screens/TerminalFrames.h"
+#include "screens/WindowParts.h"
 
 namespace calvex {
 namespace {
@@ -29,66 +31,14 @@ using P = TStatusPanel;
 
 constexpr int32_t kAnyInt = std::numeric_limits<int32_t>::max();
 constexpr int32_t kNoLow = std::numeric_limits<int32_t>::min();
-constexpr int kPowerLimitWatts = TQtx80Family::kMaxSupplyWatts;
-
-QString Named(const char* format, int n) { return QString::asprintf(format, n); }
-
-QString Thousandths(int32_t value, const char* unit) {
-    return QString::fromStdString(platform::Format("%0.3f %s", value * 0.001, unit));
-}
 
 std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
-
-QLineEdit* DigitsEdit(const QString& name, const QString& text, QWidget* parent) {
-    auto* edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    return edit;
-}
-
-QLineEdit* ReadOnly(const QString& name, QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-    edit->setMaximumWidth(80);
-    return edit;
-}
-
-QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    if (!name.isEmpty()) label->setObjectName(name);
-    return label;
-}
-
-QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    return button;
-}
 
 QRadioButton* Radio(const QString& name, const QString& text, QButtonGroup* group, QWidget* parent) {
     auto* radio = new QRadioButton(text, parent);
     radio->setObjectName(name);
     group->addButton(radio);
     return radio;
-}
-
-void SetText(QLabel* label, const QString& text) {
-    if (label->text() != text) label->setText(text);
-}
-
-// The state label of a supply: "OverLoad" in red, the others in the text colour.
-void ShowState(QLabel* label, int32_t state) {
-    const bool fault = state == TQtxPowerSupply::kOverload || state == TQtxPowerSupply::kInputTooLow;
-    QString text = QStringLiteral("Off");
-    if (state == TQtxPowerSupply::kOn) text = QStringLiteral("On");
-    if (state == TQtxPowerSupply::kOverload) text = QStringLiteral("OverLoad");
-    if (state == TQtxPowerSupply::kInputTooLow) text = QStringLiteral("Input voltage too low");
-    SetText(label, text);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, fault ? QColor(Qt::red) : QPalette().color(QPalette::WindowText));
-    label->setPalette(palette);
 }
 
 }  // namespace
@@ -142,13 +92,11 @@ TQtx80Window::TQtx80Window(TQtx80Family& driver, const TQtx80WindowRow& row)
     Pages()->addTab(BuildIoPage(), QStringLiteral("I/O"));
     Pages()->addTab(BuildSupplyPage(), QStringLiteral("Power Supplies"));
     Pages()->addTab(BuildConfigPage(), QStringLiteral("Dig I/O Configuration"));
-    auto* uart = new QWidget;
-    uart->setObjectName(QStringLiteral("UartPanel"));
-    Pages()->addTab(uart, QStringLiteral("UART"));
+    uartTerminal_ = new TUartTerminalFrame(driver.Uart());
+    Pages()->addTab(uartTerminal_, QStringLiteral("UART"));
     if (row.canPage) {
-        auto* can = new QWidget;
-        can->setObjectName(QStringLiteral("CanPanel"));
-        Pages()->addTab(can, QStringLiteral("CAN"));
+        canTerminal_ = new TCanTerminalFrame(*driver.CanChannel());
+        Pages()->addTab(canTerminal_, QStringLiteral("CAN"));
     }
     if (row.usbCaptions[0] != nullptr) Pages()->addTab(BuildUsbPage(), QStringLiteral("USB"));
     servicePage_ = BuildServicePage();
@@ -191,8 +139,8 @@ QWidget* TQtx80Window::BuildIoPage() {
     auto* analogGrid = new QGridLayout(analog);
     for (int n = 1; n <= TQtx80Family::kAnalogInputs; ++n) {
         TQtxAnalogInput& input = driver_.AnalogInput(n);
-        QLabel* caption = Label({}, ToQString(input.DisplayName()), analog);
-        QLineEdit* value = ReadOnly(Named("AnaIn%d", n), analog);
+        QLabel* caption = MakeLabel({}, ToQString(input.DisplayName()), analog);
+        QLineEdit* value = MakeReadOnly(Named("AnaIn%d", n), analog);
         analogGrid->addWidget(caption, (n - 1) % 8, (n - 1) / 8 * 2);
         analogGrid->addWidget(value, (n - 1) % 8, (n - 1) / 8 * 2 + 1);
         input.AttachView(Keep<TValueView>(caption, value));
@@ -215,10 +163,11 @@ QWidget* TQtx80Window::BuildIoPage() {
     auto* counterGrid = new QGridLayout(counters);
     for (int n = 1; n <= TQtx80Family::kCounters; ++n) {
         TCounterView::Controls& c = counterControls_[static_cast<size_t>(n - 1)];
-        c.caption = Label({}, ToQString(driver_.Counter(n).DisplayName()), counters);
-        c.value = ReadOnly(Named("Counter%d", n), counters);
-        c.unit = Label(Named("Counter%dUnit", n), n == 1 ? QStringLiteral("Hz") : QStringLiteral("\u00b5s"), counters);
-        auto* reset = Button(Named("Cnt%dResetButton", n), QStringLiteral("0"), counters);
+        c.caption = MakeLabel({}, ToQString(driver_.Counter(n).DisplayName()), counters);
+        c.value = MakeReadOnly(Named("Counter%d", n), counters);
+        c.unit =
+            MakeLabel(Named("Counter%dUnit", n), n == 1 ? QStringLiteral("Hz") : QStringLiteral("\u00b5s"), counters);
+        auto* reset = MakeButton(Named("Cnt%dResetButton", n), QStringLiteral("0"), counters);
         reset->setMaximumWidth(30);
         c.reset = reset;
         connect(reset, &QPushButton::clicked, this, [this, n] { driver_.ResetCounter(n, false); });
@@ -238,7 +187,7 @@ QWidget* TQtx80Window::BuildIoPage() {
     for (int g = 1; g <= TQtx80Family::kGroups; ++g) {
         TQtxDigitalOutputGroup& group = driver_.Group(g);
         auto* line = new QHBoxLayout;
-        line->addWidget(Label({}, Named("Group %d", g), groups));
+        line->addWidget(MakeLabel({}, Named("Group %d", g), groups));
         auto* bits = new QGridLayout;
         for (int bit = 1; bit <= group.BitCount(); ++bit) {
             auto* box = new QCheckBox(QStringLiteral("G%1_%2").arg(g).arg(bit), groups);
@@ -255,7 +204,7 @@ QWidget* TQtx80Window::BuildIoPage() {
     auto* analogOut = new QGroupBox(QStringLiteral("Analog Outputs"), outputs);
     auto* analogOutGrid = new QGridLayout(analogOut);
     for (int n = 1; n <= TQtx80Family::kAnalogOutputs; ++n) {
-        QLabel* caption = Label({}, Named("Output %d", n), analogOut);
+        QLabel* caption = MakeLabel({}, Named("Output %d", n), analogOut);
         auto* bar = new QSlider(Qt::Horizontal, analogOut);
         bar->setObjectName(Named("AnaOut%d", n));
         bar->setRange(0, TQtx80Family::kMaxAnalogMv);
@@ -263,7 +212,7 @@ QWidget* TQtx80Window::BuildIoPage() {
         bar->setPageStep(1000);
         bar->setTickInterval(1000);
         bar->setTickPosition(QSlider::NoTicks);
-        QLabel* value = Label(Named("V_out%d", n), QStringLiteral("0.000"), analogOut);
+        QLabel* value = MakeLabel(Named("V_out%d", n), QStringLiteral("0.000"), analogOut);
         value->setMinimumWidth(48);
         analogOutGrid->addWidget(caption, (n - 1) % 8, (n - 1) / 8 * 3);
         analogOutGrid->addWidget(bar, (n - 1) % 8, (n - 1) / 8 * 3 + 1);
@@ -285,16 +234,16 @@ QWidget* TQtx80Window::BuildSupplyBox(int supply) {
     s.voltage->setObjectName(Named("SetVoltageSupply%d", supply));
     s.current = new QLineEdit(QStringLiteral("0"), s.box);
     s.current->setObjectName(Named("SetCurrentSupply%d", supply));
-    s.set = Button(Named("SetSupply%dButton", supply), QStringLiteral("Set"), s.box);
-    auto* onOff = Button(Named("Supply%dOnOffButton", supply), QStringLiteral("On/Off"), s.box);
-    s.state = Label(Named("StateLabel%d", supply), QStringLiteral("Off"), s.box);
-    s.voltageValue = Label(Named("VoltageLabel%d", supply), QString(), s.box);
-    s.currentValue = Label(Named("CurrentLabel%d", supply), QString(), s.box);
-    s.limitValue = Label(Named("CurrentLimitLabel%d", supply), QString(), s.box);
-    s.power = Label(Named("PowerLabel%d", supply), QStringLiteral("---"), s.box);
-    grid->addWidget(Label({}, QStringLiteral("Voltage"), s.box), 0, 0);
+    s.set = MakeButton(Named("SetSupply%dButton", supply), QStringLiteral("Set"), s.box);
+    auto* onOff = MakeButton(Named("Supply%dOnOffButton", supply), QStringLiteral("On/Off"), s.box);
+    s.state = MakeLabel(Named("StateLabel%d", supply), QStringLiteral("Off"), s.box);
+    s.voltageValue = MakeLabel(Named("VoltageLabel%d", supply), QString(), s.box);
+    s.currentValue = MakeLabel(Named("CurrentLabel%d", supply), QString(), s.box);
+    s.limitValue = MakeLabel(Named("CurrentLimitLabel%d", supply), QString(), s.box);
+    s.power = MakeLabel(Named("PowerLabel%d", supply), QStringLiteral("---"), s.box);
+    grid->addWidget(MakeLabel({}, QStringLiteral("Voltage"), s.box), 0, 0);
     grid->addWidget(s.voltage, 0, 1);
-    grid->addWidget(Label({}, QStringLiteral("Current Limit"), s.box), 1, 0);
+    grid->addWidget(MakeLabel({}, QStringLiteral("Current Limit"), s.box), 1, 0);
     grid->addWidget(s.current, 1, 1);
     grid->addWidget(s.set, 2, 0);
     grid->addWidget(onOff, 2, 1);
@@ -303,7 +252,7 @@ QWidget* TQtx80Window::BuildSupplyBox(int supply) {
     statusGrid->addWidget(s.state, 0, 0);
     statusGrid->addWidget(s.voltageValue, 0, 1);
     statusGrid->addWidget(s.currentValue, 0, 2);
-    statusGrid->addWidget(Label({}, QStringLiteral("Current Limit:"), status), 1, 0);
+    statusGrid->addWidget(MakeLabel({}, QStringLiteral("Current Limit:"), status), 1, 0);
     statusGrid->addWidget(s.limitValue, 1, 1);
     grid->addWidget(status, 0, 2, 3, 1);
     grid->addWidget(s.power, 3, 0, 1, 3);
@@ -311,13 +260,13 @@ QWidget* TQtx80Window::BuildSupplyBox(int supply) {
     s.calPanel = new QWidget(s.box);
     s.calPanel->setObjectName(Named("PS%dCalPanel", supply));
     auto* cal = new QHBoxLayout(s.calPanel);
-    auto* cal0 = Button(Named("Curr%dCal0Btn", supply), QStringLiteral("Cal 0A"), s.calPanel);
-    auto* cal3 = Button(Named("Curr%dCal3Btn", supply), QStringLiteral("Cal 3A"), s.calPanel);
-    s.calValue = DigitsEdit(Named("Curr%dCalValue", supply), QStringLiteral("3000"), s.calPanel);
+    auto* cal0 = MakeButton(Named("Curr%dCal0Btn", supply), QStringLiteral("Cal 0A"), s.calPanel);
+    auto* cal3 = MakeButton(Named("Curr%dCal3Btn", supply), QStringLiteral("Cal 3A"), s.calPanel);
+    s.calValue = MakeDigitsEdit(Named("Curr%dCalValue", supply), QStringLiteral("3000"), s.calPanel);
     cal->addWidget(cal0);
     cal->addWidget(cal3);
     cal->addWidget(s.calValue);
-    cal->addWidget(Label({}, QStringLiteral("[mA]"), s.calPanel));
+    cal->addWidget(MakeLabel({}, QStringLiteral("[mA]"), s.calPanel));
     s.calPanel->hide();
     grid->addWidget(s.calPanel, 4, 0, 1, 3);
 
@@ -347,10 +296,10 @@ QWidget* TQtx80Window::BuildSupplyPage() {
     third.box = new QGroupBox(QStringLiteral("Power Supply 3"), page);
     third.box->setObjectName(QStringLiteral("PowerSupply3_Box"));
     auto* thirdLayout = new QHBoxLayout(third.box);
-    third.state = Label(QStringLiteral("StateLabel3"), QStringLiteral("Off"), third.box);
-    auto* onOff = Button(QStringLiteral("Supply3OnOffButton"), QStringLiteral("On/Off"), third.box);
+    third.state = MakeLabel(QStringLiteral("StateLabel3"), QStringLiteral("Off"), third.box);
+    auto* onOff = MakeButton(QStringLiteral("Supply3OnOffButton"), QStringLiteral("On/Off"), third.box);
     thirdLayout->addWidget(third.state);
-    thirdLayout->addWidget(Label({}, QStringLiteral("2 x 24V AC"), third.box));
+    thirdLayout->addWidget(MakeLabel({}, QStringLiteral("2 x 24V AC"), third.box));
     thirdLayout->addWidget(onOff);
     connect(onOff, &QPushButton::clicked, this, [this] { SwitchSupply(3); });
     layout->addWidget(third.box);
@@ -372,8 +321,8 @@ QWidget* TQtx80Window::BuildCounterBox(int n) {
     TCounterView::Controls& c = counterControls_[static_cast<size_t>(n - 1)];
     auto* box = new QGroupBox(Named("Counter %d", n));
     auto* layout = new QHBoxLayout(box);
-    c.mode = Label(Named("Counter%dModeLabel", n), QString(), box);
-    c.edge = Label(Named("Counter%dEdgeLabel", n), QString(), box);
+    c.mode = MakeLabel(Named("Counter%dModeLabel", n), QString(), box);
+    c.edge = MakeLabel(Named("Counter%dEdgeLabel", n), QString(), box);
     layout->addWidget(c.mode);
     layout->addWidget(c.edge);
     const auto configure = [this, n](int mode, int edge) { driver_.ConfigCounter(n, mode, edge, false); };
@@ -422,12 +371,12 @@ QWidget* TQtx80Window::BuildPwmBox() {
     auto* grid = new QGridLayout(box);
     int row = 0;
     if (!row_.pwmFrequencyPerChannel) {
-        pwm_[0].frequency = Label(QStringLiteral("PwmFreq"), QString(), box);
-        sharedFrequency_ = DigitsEdit(QStringLiteral("SetPwmFrequency"), QStringLiteral("3000"), box);
-        sharedFrequencySet_ = Button(QStringLiteral("SetPwmFrequencyButton"), QStringLiteral("Set"), box);
+        pwm_[0].frequency = MakeLabel(QStringLiteral("PwmFreq"), QString(), box);
+        sharedFrequency_ = MakeDigitsEdit(QStringLiteral("SetPwmFrequency"), QStringLiteral("3000"), box);
+        sharedFrequencySet_ = MakeButton(QStringLiteral("SetPwmFrequencyButton"), QStringLiteral("Set"), box);
         configButtons_.push_back(sharedFrequencySet_);
         grid->addWidget(pwm_[0].frequency, row, 0);
-        grid->addWidget(Label({}, QStringLiteral("Frequency"), box), row, 1);
+        grid->addWidget(MakeLabel({}, QStringLiteral("Frequency"), box), row, 1);
         grid->addWidget(sharedFrequency_, row, 2);
         grid->addWidget(sharedFrequencySet_, row, 3);
         connect(sharedFrequencySet_, &QPushButton::clicked, this, [this] { ConfigPwmClick(1); });
@@ -437,23 +386,23 @@ QWidget* TQtx80Window::BuildPwmBox() {
     }
     for (int n = 1; n <= TQtx80Family::kPwmOutputs; ++n, ++row) {
         PwmControls& p = pwm_[static_cast<size_t>(n - 1)];
-        grid->addWidget(Label({}, Named("PWM_%d", n), box), row, 0);
+        grid->addWidget(MakeLabel({}, Named("PWM_%d", n), box), row, 0);
         int column = 1;
         if (row_.pwmFrequencyPerChannel) {
-            p.frequency = Label(Named("PwmFreq%d", n), QString(), box);
-            p.frequencyEdit = DigitsEdit(Named("SetPwmFrequency%d", n), QStringLiteral("3000"), box);
+            p.frequency = MakeLabel(Named("PwmFreq%d", n), QString(), box);
+            p.frequencyEdit = MakeDigitsEdit(Named("SetPwmFrequency%d", n), QStringLiteral("3000"), box);
             grid->addWidget(p.frequency, row, column++);
             grid->addWidget(p.frequencyEdit, row, column++);
         }
-        p.duty = Label(Named("PwmDuty%d", n), QString(), box);
-        p.dutyEdit = DigitsEdit(Named("SetPwmDuty%d", n), QStringLiteral("50"), box);
-        p.set = Button(Named(row_.pwmFrequencyPerChannel ? "SetPwmButton%d" : "ConfigPwmButton%d", n),
-                       QStringLiteral("Set"), box);
+        p.duty = MakeLabel(Named("PwmDuty%d", n), QString(), box);
+        p.dutyEdit = MakeDigitsEdit(Named("SetPwmDuty%d", n), QStringLiteral("50"), box);
+        p.set = MakeButton(Named(row_.pwmFrequencyPerChannel ? "SetPwmButton%d" : "ConfigPwmButton%d", n),
+                           QStringLiteral("Set"), box);
         p.on = new QCheckBox(QStringLiteral("On"), box);
         p.on->setObjectName(Named("Pwm%d", n));
         configButtons_.push_back(p.set);
         grid->addWidget(p.duty, row, column++);
-        grid->addWidget(Label({}, QStringLiteral("Duty cycle"), box), row, column++);
+        grid->addWidget(MakeLabel({}, QStringLiteral("Duty cycle"), box), row, column++);
         grid->addWidget(p.dutyEdit, row, column++);
         grid->addWidget(p.set, row, column++);
         grid->addWidget(p.on, row, column++);
@@ -473,15 +422,15 @@ QWidget* TQtx80Window::BuildConfigPage() {
     auto* groupGrid = new QGridLayout(groups);
     for (int g = 1; g <= 4; ++g) {
         const size_t i = static_cast<size_t>(g - 1);
-        groupGrid->addWidget(Label({}, Named("Group %d", g), groups), g - 1, 0);
-        groupVoltageValue_[i] = Label(Named("GroupVoltageLabel%d", g), QString(), groups);
+        groupGrid->addWidget(MakeLabel({}, Named("Group %d", g), groups), g - 1, 0);
+        groupVoltageValue_[i] = MakeLabel(Named("GroupVoltageLabel%d", g), QString(), groups);
         groupVoltage_[i] = new QLineEdit(groups);
         groupVoltage_[i]->setObjectName(Named("SetGroupVoltage%d", g));
-        groupSet_[i] = Button(Named("ConfigGroupButton%d", g), QStringLiteral("Set"), groups);
+        groupSet_[i] = MakeButton(Named("ConfigGroupButton%d", g), QStringLiteral("Set"), groups);
         configButtons_.push_back(groupSet_[i]);
         groupGrid->addWidget(groupVoltageValue_[i], g - 1, 1);
         groupGrid->addWidget(groupVoltage_[i], g - 1, 2);
-        groupGrid->addWidget(Label({}, QStringLiteral("V"), groups), g - 1, 3);
+        groupGrid->addWidget(MakeLabel({}, QStringLiteral("V"), groups), g - 1, 3);
         groupGrid->addWidget(groupSet_[i], g - 1, 4);
         connect(groupSet_[i], &QPushButton::clicked, this, [this, g] { SetGroupVoltage(g); });
         connect(groupVoltage_[i], &QLineEdit::textEdited, this,
@@ -522,12 +471,12 @@ QWidget* TQtx80Window::BuildServicePage() {
     page->setObjectName(QStringLiteral("ProtectedSheet"));
     auto* layout = new QVBoxLayout(page);
     serialBox_ = new TAccessBox(
-        {QStringLiteral("Change Serial Number"), QStringLiteral("SerialNr"), QStringLiteral("SerialNumber"),
-         QStringLiteral("WriteSerialNumBtn"), kSerialNumberCodeKey, 0, true},
+        {QStringLiteral("Change Serial Number"), QStringLiteral("SerialNrPanel"), QStringLiteral("SerNrLabel"),
+         QStringLiteral("SerialNumber"), QStringLiteral("WriteSerialNumBtn"), kSerialNumberCodeKey, 0, true},
         [this](uint32_t number) { driver_.QueueFactoryPacket(2, 0, row_.serialWriteMode, number); }, page);
     vrefBox_ = new TAccessBox(
-        {QStringLiteral("Vref on analog input ADCs"), QStringLiteral("Vref"), QStringLiteral("Vref"),
-         QStringLiteral("WriteVrefBtn"), kVrefCodeKey, 4, row_.vrefMasked},
+        {QStringLiteral("Vref on analog input ADCs"), QStringLiteral("VrefPanel"), QStringLiteral("VrefLabel"),
+         QStringLiteral("Vref"), QStringLiteral("WriteVrefBtn"), kVrefCodeKey, 4, row_.vrefMasked},
         [this](uint32_t mv) { driver_.WriteVref(mv, 0); }, page);
     layout->addWidget(serialBox_);
     layout->addWidget(vrefBox_);
@@ -537,7 +486,7 @@ QWidget* TQtx80Window::BuildServicePage() {
         description_ = new QLineEdit(box);
         description_->setObjectName(QStringLiteral("Description"));
         description_->setMaxLength(31);
-        auto* write = Button(QStringLiteral("WrDescBtn"), QStringLiteral("OK"), box);
+        auto* write = MakeButton(QStringLiteral("WrDescBtn"), QStringLiteral("OK"), box);
         boxLayout->addWidget(description_, 1);
         boxLayout->addWidget(write);
         connect(write, &QPushButton::clicked, this,
@@ -551,7 +500,7 @@ QWidget* TQtx80Window::BuildServicePage() {
 void TQtx80Window::SetSupply(int supply) {
     SupplyControls& s = supplies_[static_cast<size_t>(supply - 1)];
     const std::optional<double> volts = ParseDecimal(TextOf(s.voltage));
-    const int32_t mv = volts ? calvex::Thousandths(*volts, TQtx80Family::kMinSupplyMv, TQtx80Family::kMaxSupplyMv) : 0;
+    const int32_t mv = volts ? Thousandths(*volts, TQtx80Family::kMinSupplyMv, TQtx80Family::kMaxSupplyMv) : 0;
     const int32_t ma = ThousandthsOfText(TextOf(s.current), kNoLow, kAnyInt);
     if (volts && row_.rewritesVoltage) s.voltage->setText(QString::number(mv / 1000.0));
     driver_.HandSupplyConfig(supply, mv, ma);
@@ -627,21 +576,20 @@ bool TQtx80Window::eventFilter(QObject* watched, QEvent* event) {
 void TQtx80Window::UpdateSupply(int supply) {
     SupplyControls& s = supplies_[static_cast<size_t>(supply - 1)];
     TQtxPowerSupply& object = driver_.Supply(supply);
-    ShowState(s.state, object.GetState());
+    ShowSupplyState(s.state, object.GetState());
     if (supply == 3) return;
-    SetText(s.voltageValue, Thousandths(object.Voltage(), "V"));
-    SetText(s.currentValue, Thousandths(object.currentMa.load(), "A"));
-    SetText(s.limitValue, Thousandths(object.CurrentLimit(), "A"));
-    SetText(s.power, driver_.PowerLimited(supply) ? QStringLiteral("Power is limited to %1 W").arg(kPowerLimitWatts)
-                                                  : QString());
+    SetLabelText(s.voltageValue, ThousandthsWithUnit(object.Voltage(), "V"));
+    SetLabelText(s.currentValue, ThousandthsWithUnit(object.currentMa.load(), "A"));
+    SetLabelText(s.limitValue, ThousandthsWithUnit(object.CurrentLimit(), "A"));
+    SetLabelText(s.power, PowerLimitText(driver_.PowerLimited(supply), TQtx80Family::kMaxSupplyWatts));
 }
 
 void TQtx80Window::UpdatePwm() {
     for (int n = 1; n <= TQtx80Family::kPwmOutputs; ++n) {
         const PwmControls& p = pwm_[static_cast<size_t>(n - 1)];
         TQtxPwmOutput& pwm = driver_.Pwm(n);
-        if (p.frequency != nullptr) SetText(p.frequency, QStringLiteral("%1 Hz").arg(pwm.Frequency()));
-        SetText(p.duty, QStringLiteral("%1 %").arg(pwm.Duty()));
+        if (p.frequency != nullptr) SetLabelText(p.frequency, QStringLiteral("%1 Hz").arg(pwm.Frequency()));
+        SetLabelText(p.duty, QStringLiteral("%1 %").arg(pwm.Duty()));
         if (p.on->isChecked() != pwm.Enabled()) p.on->setChecked(pwm.Enabled());
     }
 }
@@ -655,7 +603,8 @@ void TQtx80Window::ScreenUpdate() {
     if (ticks_++ % kCounterEvery == 0)
         for (int n = 1; n <= TQtx80Family::kCounters; ++n) driver_.Counter(n).Update();
     for (size_t i = 0; i < groupVoltageValue_.size(); ++i)
-        SetText(groupVoltageValue_[i], Thousandths(driver_.Group(static_cast<int>(i) + 1).GetVoltage(), "V"));
+        SetLabelText(groupVoltageValue_[i],
+                     ThousandthsWithUnit(driver_.Group(static_cast<int>(i) + 1).GetVoltage(), "V"));
     UpdateSupply(1);
     UpdateSupply(2);
     supplies_[2].box->setVisible(driver_.GetExpansionField(0) == 1);
@@ -669,6 +618,10 @@ void TQtx80Window::ScreenUpdate() {
         SetStatusText(static_cast<int>(i), StatusPanelText(row_.status[i], snapshot));
 }
 
-void TQtx80Window::OnShown(bool) {}
+// The channels log while the window shows; their frames drain the logs.
+void TQtx80Window::OnShown(bool shown) {
+    driver_.Uart().SetLogging(shown);
+    if (canTerminal_ != nullptr) driver_.CanChannel()->SetLogging(shown);
+}
 
 }  // namespace calvex

@@ -25,6 +25,8 @@ class QSlider;
 namespace calvex {
 
 class TAccessBox;
+class TCanTerminalFrame;
+class TUartTerminalFrame;
 class TQtx80Family;
 
 struct TQtx80WindowRow {
@@ -54,6 +56,8 @@ public:
     TQtx80Window(TQtx80Family& driver, const TQtx80WindowRow& row);
     ~TQtx80Window() override;
 
+    TUartTerminalFrame* UartTerminal() const { return uartTerminal_; }
+    TCanTerminalFrame* CanTerminal() const { return canTerminal_; }
     // The calibration mode's period (tests shorten it).
     void SetCalibrationPeriod(int ms) { calTimer_.setInterval(ms); }
 
@@ -124,6 +128,8 @@ private:
     QCheckBox* supplyCalibration_ = nullptr;
     QTimer calTimer_;
     QWidget* servicePage_ = nullptr;
+    TUartTerminalFrame* uartTerminal_ = nullptr;
+    TCanTerminalFrame* canTerminal_ = nullptr;
     TAccessBox* serialBox_ = nullptr;
     TAccessBox* vrefBox_ = nullptr;
     QLineEdit* description_ = nullptr;

@@ -15,11 +15,23 @@ TBoardModel ModelOfBoardType(int32_t code) {
 // then answers "not supported" instead of the engine refusing to open.
 TBoardModel AvailableModel(TBoardModel model) { return BoardModelRow(model).make ? model : TBoardModel::Dummy; }
 
+namespace {
+
+// The driver's window, when the screens are linked in and can make one here.
+std::unique_ptr<TQtxDriver> WithWindow(std::unique_ptr<TQtxDriver> driver) {
+    if (driver && DriverWindowMaker() != nullptr)
+        if (std::unique_ptr<TDriverWindow> window = DriverWindowMaker()(*driver))
+            driver->AttachWindow(std::move(window));
+    return driver;
+}
+
+}  // namespace
+
 std::unique_ptr<TQtxDriver> CreateDriver(int32_t boardType, const TQtxDriverCallbacks* callbacks,
                                          const TesterConfigEntry* configuration, bool fixture) {
-    if (const DriverMaker& maker = DriverOverride()) return maker(boardType, callbacks, configuration);
+    if (const DriverMaker& maker = DriverOverride()) return WithWindow(maker(boardType, callbacks, configuration));
     const TBoardModelRow& row = BoardModelRow(AvailableModel(ModelOfBoardType(boardType)));
-    return row.make(callbacks, configuration, fixture);
+    return WithWindow(row.make(callbacks, configuration, fixture));
 }
 
 DriverMaker& DriverOverride() {

@@ -1,7 +1,9 @@
 // The engine binding over the real engine library on the standalone driver.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QThread>
 #include <thread>
 
@@ -89,6 +91,24 @@ TEST_F(CalvexBindingTest, OpeningShowsTheStandaloneControllerAsSilent) {
     EXPECT_EQ(lights.placed.back(), (HeadLights{4, 4, 4}));
     ASSERT_TRUE(PumpUntil([this] { return !ReceivedWith("log Calvex is initialized").empty(); }));
     EXPECT_TRUE(received.front().onGuiThread);
+}
+
+TEST_F(CalvexBindingTest, AnUnknownBoardsManualScreenSaysNoHardwareWasFound) {
+    configuration.assign(2, TesterConfigEntry{});
+    configuration[0].boardType = 9999;
+    binding =
+        std::make_unique<TCalvex>(configuration.data(), nullptr, nullptr, TCalvex::Events{}, &lights, nullptr, true);
+    ASSERT_NE(binding->Engine(), nullptr);
+    velShowManualScreen(binding->Engine());
+    const auto shown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "Marnox") return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return shown() != nullptr; }));
+    const QLabel* message = shown()->findChild<QLabel*>();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), "No tester hardware found!");
 }
 
 TEST_F(CalvexBindingTest, ListedHeadsThatDoNotAnswerShowRed) {

@@ -9,8 +9,13 @@
 #include <memory>
 #include <thread>
 
+#include "ScopedSeam.h"
 #include "dummy/QtxDummy.h"
+#include "host/DriverFactory.h"
+#include "qtx80/Qtx80.h"
+#include "screens/DriverWindows.h"
 #include "screens/ManualScreen.h"
+#include "screens/Qtx80Window.h"
 #include "screens/QtxDummyWindow.h"
 
 namespace calvex::test {
@@ -48,6 +53,29 @@ TEST(QtxDummyWindowTest, ShowFromAnotherThreadArrivesOnTheGuiThread) {
     driver.AttachWindow(std::move(window));
     std::thread([&driver] { driver.ShowManualScreen(); }).join();
     EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, 2000));
+}
+
+TEST(DriverWindowsTest, ADriverMadeOnTheGuiThreadGetsItsModelsWindow) {
+    testsupport::ScopedSeam<TDriverWindowMaker> screens(DriverWindowMaker(), &MakeDriverWindow);
+    const std::unique_ptr<TQtxDriver> unknown = CreateDriver(9999, nullptr, nullptr, false);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_NE(dynamic_cast<TQtxDummyWindow*>(unknown->Window()), nullptr);
+    TQtx80 qtx80(nullptr, nullptr);
+    const std::unique_ptr<TDriverWindow> window = MakeDriverWindow(qtx80);
+    ASSERT_NE(dynamic_cast<TQtx80Window*>(window.get()), nullptr);
+    EXPECT_EQ(static_cast<TQtx80Window*>(window.get())->Caption(), "QTX80");
+}
+
+TEST(DriverWindowsTest, ADriverMadeOnAnotherThreadOrWithoutScreensRunsHeadless) {
+    {
+        testsupport::ScopedSeam<TDriverWindowMaker> screens(DriverWindowMaker(), &MakeDriverWindow);
+        std::unique_ptr<TQtxDriver> made;
+        std::thread([&made] { made = CreateDriver(9999, nullptr, nullptr, false); }).join();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->Window(), nullptr);
+    }
+    const std::unique_ptr<TQtxDriver> withoutScreens = CreateDriver(9999, nullptr, nullptr, false);
+    EXPECT_EQ(withoutScreens->Window(), nullptr);
 }
 
 }  // namespace

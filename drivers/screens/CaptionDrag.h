@@ -1,0 +1,28 @@
+// Moves a borderless window while the left button drags one of its
+// caption widgets.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <initializer_list>
+
+class QWidget;
+
+namespace calvex {
+
+class TCaptionDrag : public QObject {
+    Q_OBJECT
+
+public:
+    TCaptionDrag(QWidget* window, std::initializer_list<QWidget*> handles);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+    bool dragging_ = false;
+    QPoint last_;
+};
+
+}  // namespace calvex

@@ -1,0 +1,38 @@
+#include "screens/DriverWindows.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include "dummy/QtxDummy.h"
+#include "qtx80/Qtx80.h"
+#include "qtx80e/Qtx80e.h"
+#include "qtx80u/Qtx80u.h"
+#include "screens/Qtx80Window.h"
+#include "screens/QtxDummyWindow.h"
+
+namespace calvex {
+namespace {
+
+bool OnGuiThread() {
+    const auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+template <class Driver>
+std::unique_ptr<TDriverWindow> FamilyWindow(TQtxDriver& driver, const TQtx80WindowRow& row) {
+    if (auto* model = dynamic_cast<Driver*>(&driver)) return std::make_unique<TQtx80Window>(*model, row);
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TDriverWindow> MakeDriverWindow(TQtxDriver& driver) {
+    if (!OnGuiThread()) return nullptr;
+    if (auto window = FamilyWindow<TQtx80>(driver, kQtx80WindowRow)) return window;
+    if (auto window = FamilyWindow<TQtx80e>(driver, kQtx80eWindowRow)) return window;
+    if (auto window = FamilyWindow<TQtx80u>(driver, kQtx80uWindowRow)) return window;
+    if (dynamic_cast<TQtxDummy*>(&driver) != nullptr) return std::make_unique<TQtxDummyWindow>();
+    return nullptr;
+}
+
+}  // namespace calvex

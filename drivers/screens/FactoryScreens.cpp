@@ -1,0 +1,112 @@
+#include "screens/FactoryScreens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/QtxDriver.h"
+#include "screens/AccessBox.h"
+#include "screens/BoardWindow.h"
+#include "screens/CaptionDrag.h"
+#include "screens/HandInput.h"
+#include "screens/WindowParts.h"
+
+namespace calvex {
+
+// ---- TFactoryScreen ----
+
+TFactoryScreen::TFactoryScreen(const QString& caption, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), caption_(new QLabel(caption)), body_(new QWidget(this)) {
+    setModal(true);
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("Panel1"));
+    top->setAutoFillBackground(true);
+    top->setBackgroundRole(QPalette::Highlight);
+    caption_->setObjectName(QStringLiteral("ScreenCaption"));
+    caption_->setForegroundRole(QPalette::HighlightedText);
+    auto* close = MakeButton(QStringLiteral("CloseBtn"), QStringLiteral("X"), top);
+    close->setFlat(true);
+    close->setAutoDefault(false);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->addWidget(caption_, 1);
+    topLayout->addWidget(close);
+    body_->setObjectName(QStringLiteral("Panel2"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(top);
+    layout->addWidget(body_, 1);
+    new TCaptionDrag(this, {this, top, caption_});
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TFactoryScreen::Caption() const { return caption_->text(); }
+
+void TFactoryScreen::SetCaption(const QString& caption) {
+    caption_->setText(caption);
+    setWindowTitle(caption);
+}
+
+// ---- TSupplyCalibration ----
+
+TSupplyCalibration::TSupplyCalibration(QWidget* owner)
+    : TFactoryScreen(QStringLiteral("<Supply calibration>"), owner),
+      fullScale_(MakeDigitsEdit(QStringLiteral("FullScaleValue"), QString(), Body())) {
+    auto* nullButton = MakeButton(QStringLiteral("NullCalibration"), QStringLiteral("Null"), Body());
+    auto* fullButton = MakeButton(QStringLiteral("FullScaleCalibration"), QStringLiteral("Full Scale"), Body());
+    auto* layout = new QHBoxLayout(Body());
+    layout->addWidget(fullScale_);
+    layout->addWidget(MakeLabel({}, QStringLiteral("[mA]"), Body()));
+    layout->addWidget(nullButton);
+    layout->addWidget(fullButton);
+    connect(nullButton, &QPushButton::clicked, this, [this] {
+        if (driver_ != nullptr) driver_->CalibrateSupplyNull(supply_, 0);
+    });
+    connect(fullButton, &QPushButton::clicked, this, [this] {
+        if (driver_ == nullptr) return;
+        driver_->CalibrateSupplyFullScale(supply_, ParseInteger(fullScale_->text().toStdString()).value_or(0), 0);
+    });
+}
+
+bool TSupplyCalibration::Execute(TQtxDriver& driver, const QString& caption, int32_t supply) {
+    driver_ = &driver;
+    supply_ = supply;
+    SetCaption(caption);
+    fullScale_->setText(QString::number(driver.GetSupplyMaxCurrent(supply)));
+    if (!WarningQuestion()(this, QStringLiteral("WARNING:\nAre you sure to enter calibration mode?\n"
+                                                "Doing so may result in permanently incorrect measurement values.")))
+        return false;
+    open();
+    return true;
+}
+
+// ---- TService ----
+
+TService::TService(QWidget* owner) : TFactoryScreen(QStringLiteral("<Service>"), owner) {
+    serial_ = new TAccessBox(
+        {QStringLiteral("Serial number"), QStringLiteral("SerialNrPanel"), QStringLiteral("SerNrLabel"),
+         QStringLiteral("SerialNumber"), QStringLiteral("WriteSerialNumBtn"), kSerialNumberCodeKey, 0, true},
+        [this](uint32_t number) {
+            if (driver_ != nullptr) driver_->WriteSerialNumber(number, 0);
+        },
+        Body());
+    vref_ = new TAccessBox(
+        {QStringLiteral("Vref [mV]"), QStringLiteral("VrefPanel"), QStringLiteral("VrefLabel"), QStringLiteral("Vref"),
+         QStringLiteral("WriteVrefBtn"), kVrefCodeKey, 4, true},
+        [this](uint32_t mv) {
+            if (driver_ != nullptr) driver_->WriteVref(mv, 0);
+        },
+        Body());
+    auto* layout = new QVBoxLayout(Body());
+    layout->addWidget(serial_);
+    layout->addWidget(vref_);
+}
+
+void TService::Execute(TQtxDriver& driver, const QString& caption) {
+    driver_ = &driver;
+    SetCaption(caption);
+    open();
+}
+
+}  // namespace calvex

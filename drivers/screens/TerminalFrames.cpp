@@ -1,0 +1,348 @@
+#include "screens/TerminalFrames.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "io/QtxChannels.h"
+#include "platform/Text.h"
+#include "screens/CaptionDrag.h"
+#include "screens/HandInput.h"
+#include "screens/TrafficLog.h"
+
+namespace calvex {
+namespace {
+
+const QStringList kUartRates = {"1200", "2400", "4800", "9600", "19200", "28800", "38400", "56000", "57600", "115200"};
+const QStringList kCanRates = {"20000",  "25000",  "50000",  "80000",  "100000", "125000",
+                               "200000", "250000", "500000", "625000", "1000000"};
+constexpr int32_t kDefaultUartBaud = 9600;
+constexpr int32_t kDefaultThreshold = 32;
+constexpr int32_t kDefaultTimeout = 10;
+constexpr int32_t kDefaultCanBaud = 250000;
+
+QLineEdit* Counter(const QString& name, QWidget* parent) {
+    auto* edit = new QLineEdit(QStringLiteral("0"), parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setMaximumWidth(70);
+    return edit;
+}
+
+QLabel* Named(QLabel* label, const char* name) {
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QComboBox* RateCombo(const QStringList& rates, const QString& initial, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QStringLiteral("BaudCombo"));
+    combo->setEditable(true);
+    combo->addItems(rates);
+    combo->setCurrentText(initial);
+    return combo;
+}
+
+int32_t IntegerOr(const QString& text, int32_t fallback) { return ParseInteger(text.toStdString()).value_or(fallback); }
+
+void SetCount(QLineEdit* edit, int32_t value) {
+    const QString text = QString::number(value);
+    if (edit->text() != text) edit->setText(text);
+}
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+QTextEdit* MakeLogBox(const QString& name, QWidget* parent) {
+    auto* box = new QTextEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    box->setLineWrapMode(QTextEdit::NoWrap);
+    return box;
+}
+
+// ---- TTerminalFrameBase ----
+
+TTerminalFrameBase::TTerminalFrameBase(QWidget* parent)
+    : QWidget(parent),
+      mainBox_(new QGroupBox(QStringLiteral("<Caption>"), this)),
+      log_(MakeLogBox(QStringLiteral("LogWindow"), this)) {
+    mainBox_->setObjectName(QStringLiteral("MainBox"));
+    screenUpdate_.setInterval(100);
+    connect(&screenUpdate_, &QTimer::timeout, this, [this] { ScreenUpdate(); });
+}
+
+void TTerminalFrameBase::DrainLog(TQtxComChannel& channel) {
+    FlushLog(channel, log_);
+    if (clearRequested_) {
+        log_->clear();
+        clearRequested_ = false;
+    }
+}
+
+void TTerminalFrameBase::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    screenUpdate_.start();
+}
+
+void TTerminalFrameBase::hideEvent(QHideEvent* event) {
+    screenUpdate_.stop();
+    QWidget::hideEvent(event);
+}
+
+// ---- TUartTerminalFrame ----
+
+TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, int32_t eolMode, QWidget* parent)
+    : TTerminalFrameBase(parent), channel_(channel), eolMode_(eolMode) {
+    setObjectName(QStringLiteral("UartTerminalFrame"));
+    settings_ = Named(new QLabel(QStringLiteral("38400 Baud, Parity = none"), mainBox_), "Settings");
+    txMode_ = Named(new QLabel(mainBox_), "TxMode");
+    rxMode_ = Named(new QLabel(mainBox_), "RxMode");
+    stxEtx_ = Named(new QLabel(mainBox_), "StxEtxMode");
+    packets_ = Counter(QStringLiteral("RxPacketCounter"), mainBox_);
+    errors_ = Counter(QStringLiteral("RxPacketErrors"), mainBox_);
+    overflows_ = Counter(QStringLiteral("RxPacketOverFlow"), mainBox_);
+    auto* reset = new QPushButton(QStringLiteral("Reset"), mainBox_);
+    reset->setObjectName(QStringLiteral("RxStatisticsResetButton"));
+
+    auto* manual = new QGroupBox(QStringLiteral("Set manually"), mainBox_);
+    manual->setObjectName(QStringLiteral("SettingsBox"));
+    baud_ = RateCombo(kUartRates, QStringLiteral("38400"), manual);
+    txModeCombo_ = new QComboBox(manual);
+    txModeCombo_->setObjectName(QStringLiteral("TxModeCombo"));
+    rxModeCombo_ = new QComboBox(manual);
+    rxModeCombo_->setObjectName(QStringLiteral("RxModeCombo"));
+    for (QComboBox* mode : {txModeCombo_, rxModeCombo_}) mode->addItems({"Manual", "Automatic"});
+    parityNone_ = new QRadioButton(QStringLiteral("None"), manual);
+    parityNone_->setObjectName(QStringLiteral("ParityNone"));
+    parityNone_->setChecked(true);
+    parityEven_ = new QRadioButton(QStringLiteral("Even"), manual);
+    parityEven_->setObjectName(QStringLiteral("ParityEven"));
+    auto* parityOdd = new QRadioButton(QStringLiteral("Odd"), manual);
+    parityOdd->setObjectName(QStringLiteral("ParityOdd"));
+    threshold_ = new QLineEdit(QStringLiteral("32"), manual);
+    threshold_->setObjectName(QStringLiteral("RxThreshold"));
+    timeout_ = new QLineEdit(QStringLiteral("10"), manual);
+    timeout_->setObjectName(QStringLiteral("RxTimeout"));
+    stxMode_ = new QCheckBox(QStringLiteral("STX/ETX"), manual);
+    stxMode_->setObjectName(QStringLiteral("StxMode"));
+    config_ = new QPushButton(QStringLiteral("Set"), manual);
+    config_->setObjectName(QStringLiteral("ConfigButton"));
+    auto* clear = new QPushButton(QStringLiteral("Clear"), this);
+    clear->setObjectName(QStringLiteral("ClearLogButton"));
+
+    auto* manualGrid = new QGridLayout(manual);
+    manualGrid->addWidget(new QLabel(QStringLiteral("Baud rate"), manual), 0, 0);
+    manualGrid->addWidget(baud_, 0, 1);
+    manualGrid->addWidget(new QLabel(QStringLiteral("Tx mode"), manual), 1, 0);
+    manualGrid->addWidget(txModeCombo_, 1, 1);
+    manualGrid->addWidget(new QLabel(QStringLiteral("Rx mode"), manual), 2, 0);
+    manualGrid->addWidget(rxModeCombo_, 2, 1);
+    manualGrid->addWidget(parityNone_, 0, 2);
+    manualGrid->addWidget(parityEven_, 1, 2);
+    manualGrid->addWidget(parityOdd, 2, 2);
+    manualGrid->addWidget(new QLabel(QStringLiteral("Rx threshold"), manual), 0, 3);
+    manualGrid->addWidget(threshold_, 0, 4);
+    manualGrid->addWidget(new QLabel(QStringLiteral("Rx timeout"), manual), 1, 3);
+    manualGrid->addWidget(timeout_, 1, 4);
+    manualGrid->addWidget(stxMode_, 2, 3);
+    manualGrid->addWidget(config_, 2, 4);
+
+    auto* grid = new QGridLayout(mainBox_);
+    grid->addWidget(settings_, 0, 0, 1, 2);
+    grid->addWidget(txMode_, 1, 0, 1, 2);
+    grid->addWidget(rxMode_, 2, 0, 1, 2);
+    grid->addWidget(stxEtx_, 3, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Packet Counter"), mainBox_), 0, 2);
+    grid->addWidget(packets_, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Mismatches"), mainBox_), 1, 2);
+    grid->addWidget(errors_, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Overflows"), mainBox_), 2, 2);
+    grid->addWidget(overflows_, 2, 3);
+    grid->addWidget(reset, 3, 3);
+    grid->addWidget(manual, 0, 4, 4, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(mainBox_);
+    layout->addWidget(log_, 1);
+    layout->addWidget(clear, 0, Qt::AlignLeft);
+
+    connect(config_, &QPushButton::clicked, this, &TUartTerminalFrame::ConfigButtonClick);
+    connect(clear, &QPushButton::clicked, log_, &QTextEdit::clear);
+    connect(reset, &QPushButton::clicked, this, [this] {
+        channel_.ResetCounters();
+        SetCount(packets_, 0);
+        SetCount(errors_, 0);
+        SetCount(overflows_, 0);
+    });
+    const auto makeDefault = [this] { config_->setDefault(true); };
+    for (QLineEdit* edit : {threshold_, timeout_}) connect(edit, &QLineEdit::textEdited, this, makeDefault);
+    for (QComboBox* mode : {txModeCombo_, rxModeCombo_}) connect(mode, &QComboBox::activated, this, makeDefault);
+}
+
+void TUartTerminalFrame::ConfigButtonClick() {
+    TQtxSerialChannel::Config c;
+    c.baud = IntegerOr(baud_->currentText(), kDefaultUartBaud);
+    c.parity = parityNone_->isChecked() ? 0 : parityEven_->isChecked() ? 2 : 1;
+    c.txMode = txModeCombo_->currentIndex();
+    c.rxMode = rxModeCombo_->currentIndex();
+    c.rxThreshold = IntegerOr(threshold_->text(), kDefaultThreshold);
+    c.rxTimeout = IntegerOr(timeout_->text(), kDefaultTimeout);
+    c.stxMode = stxMode_->isChecked() ? 1 : 0;
+    c.eolMode = eolMode_;
+    channel_.SetConfig(c);
+    channel_.NotifyChange(0);
+}
+
+void TUartTerminalFrame::ScreenUpdate() {
+    if (ticks_++ % kLabelEvery == 0) {
+        const TQtxSerialChannel::Config c = channel_.GetConfig();
+        static const char* const kParity[] = {"none", "odd", "even"};
+        const char* parity = c.parity >= 0 && c.parity <= 2 ? kParity[c.parity] : "none";
+        const auto mode = [](int32_t m) { return m != 0 ? "Auto" : "Manual"; };
+        settings_->setText(Text(platform::Format("%d Baud, Parity = %s", c.baud, parity)));
+        txMode_->setText(Text(platform::Format("Tx: mode = %s", mode(c.txMode))));
+        rxMode_->setText(Text(platform::Format("Rx: mode = %s, threshold = %d bytes, timeout = %d", mode(c.rxMode),
+                                               c.rxThreshold, c.rxTimeout)));
+        stxEtx_->setText(Text(platform::Format("STX/ETX = %s", c.stxMode != 0 ? "on" : "off")));
+    }
+    DrainLog(channel_);
+    SetCount(packets_, channel_.Packets());
+    SetCount(errors_, channel_.PacketErrors());
+    SetCount(overflows_, channel_.Overflows());
+}
+
+// ---- TCanTerminalFrame ----
+
+TCanTerminalFrame::TCanTerminalFrame(TQtxCanChannel& channel, QWidget* parent)
+    : TTerminalFrameBase(parent), channel_(channel) {
+    setObjectName(QStringLiteral("CanTerminalFrame"));
+    settings_ = Named(new QLabel(mainBox_), "Settings");
+    packets_ = Counter(QStringLiteral("RxPacketCounter"), mainBox_);
+    overflows_ = Counter(QStringLiteral("RxPacketOverFlow"), mainBox_);
+    auto* reset = new QPushButton(QStringLiteral("Reset"), mainBox_);
+    reset->setObjectName(QStringLiteral("RxStatisticsResetButton"));
+    auto* manual = new QGroupBox(QStringLiteral("Set manually"), mainBox_);
+    manual->setObjectName(QStringLiteral("SettingsBox"));
+    baud_ = RateCombo(kCanRates, QStringLiteral("250000"), manual);
+    extended_ = new QCheckBox(QStringLiteral("Extended IDs"), manual);
+    extended_->setObjectName(QStringLiteral("ExtendedIds"));
+    auto* config = new QPushButton(QStringLiteral("Set"), manual);
+    config->setObjectName(QStringLiteral("ConfigButton"));
+    auto* clear = new QPushButton(QStringLiteral("Clear"), this);
+    clear->setObjectName(QStringLiteral("ClearLogButton"));
+
+    auto* manualLayout = new QHBoxLayout(manual);
+    manualLayout->addWidget(baud_);
+    manualLayout->addWidget(extended_);
+    manualLayout->addWidget(config);
+    auto* grid = new QGridLayout(mainBox_);
+    grid->addWidget(settings_, 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Packet Counter"), mainBox_), 0, 1);
+    grid->addWidget(packets_, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Overflows"), mainBox_), 1, 1);
+    grid->addWidget(overflows_, 1, 2);
+    grid->addWidget(reset, 2, 2);
+    grid->addWidget(manual, 0, 3, 3, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(mainBox_);
+    layout->addWidget(log_, 1);
+    layout->addWidget(clear, 0, Qt::AlignLeft);
+
+    connect(config, &QPushButton::clicked, this, &TCanTerminalFrame::ConfigButtonClick);
+    connect(clear, &QPushButton::clicked, log_, &QTextEdit::clear);
+    connect(reset, &QPushButton::clicked, this, [this] {
+        channel_.ResetCounters();
+        SetCount(packets_, 0);
+        SetCount(overflows_, 0);
+    });
+}
+
+void TCanTerminalFrame::ConfigButtonClick() {
+    channel_.SetConfig(IntegerOr(baud_->currentText(), kDefaultCanBaud), extended_->isChecked());
+    channel_.NotifyChange(0);
+}
+
+void TCanTerminalFrame::ScreenUpdate() {
+    if (ticks_++ % kLabelEvery == 0) {
+        settings_->setText(Text(
+            platform::Format("%d Baud, %s IDs", channel_.BitRate(), channel_.ExtendedId() ? "Extended" : "Standard")));
+    }
+    DrainLog(channel_);
+    SetCount(packets_, channel_.RxCount());
+    SetCount(overflows_, channel_.Overflows());
+}
+
+// ---- TTerminal ----
+
+TTerminal::TTerminal()
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      caption_(new QLabel(QStringLiteral("<terminal>"))),
+      log_(MakeLogBox(QStringLiteral("LogWindow"), this)),
+      clear_(new QPushButton(QStringLiteral("Clear"), this)) {
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("Panel1"));
+    top->setAutoFillBackground(true);
+    top->setBackgroundRole(QPalette::Highlight);
+    caption_->setObjectName(QStringLiteral("ScreenCaption"));
+    caption_->setForegroundRole(QPalette::HighlightedText);
+    auto* close = new QPushButton(QStringLiteral("X"), top);
+    close->setObjectName(QStringLiteral("CloseBtn"));
+    close->setFlat(true);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->addWidget(caption_, 1);
+    topLayout->addWidget(close);
+    clear_->setObjectName(QStringLiteral("ClearBtn"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(top);
+    layout->addWidget(log_, 1);
+    layout->addWidget(clear_, 0, Qt::AlignLeft);
+    resize(560, 360);
+    new TCaptionDrag(this, {this, top, caption_});
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(clear_, &QPushButton::clicked, log_, &QTextEdit::clear);
+    screenUpdate_.setInterval(100);
+    connect(&screenUpdate_, &QTimer::timeout, this, &TTerminal::UpdateScreen);
+}
+
+void TTerminal::Execute(TQtxComChannel& channel, const QString& caption) {
+    if (channel_ != nullptr && channel_ != &channel && isVisible()) channel_->SetLogging(false);
+    channel_ = &channel;
+    caption_->setText(caption);
+    setWindowTitle(caption);
+    clear_->setDefault(false);
+    show();
+    channel.SetLogging(true);
+}
+
+void TTerminal::UpdateScreen() {
+    if (channel_ == nullptr) return;
+    FlushLog(*channel_, log_);
+    log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+void TTerminal::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (channel_ != nullptr) channel_->SetLogging(true);
+    screenUpdate_.start();
+}
+
+void TTerminal::hideEvent(QHideEvent* event) {
+    screenUpdate_.stop();
+    if (channel_ != nullptr) channel_->SetLogging(false);
+    QWidget::hideEvent(event);
+}
+
+}  // namespace calvex

@@ -1,0 +1,136 @@
+// The traffic screens of one channel: TUartTerminalFrame and
+// TCanTerminalFrame sit on a board window's page, TTerminal is a window of
+// its own opened from the I/O tree. Each shows the channel's settings and
+// counters and drains its traffic log every 100 ms; manual settings go back
+// to the channel, whose change handler sends them to the board unawaited.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+
+namespace calvex {
+
+class TQtxCanChannel;
+class TQtxComChannel;
+class TQtxSerialChannel;
+
+// A rich-text box for traffic, in a fixed-pitch font.
+QTextEdit* MakeLogBox(const QString& name, QWidget* parent);
+
+class TTerminalFrameBase : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kLabelEvery = 10;  // settings labels once a second
+    // One screen update now, as the timer gives it.
+    void UpdateScreen() { ScreenUpdate(); }
+    // Clears the log at the next update.
+    void RequestClear() { clearRequested_ = true; }
+    QTextEdit* Log() const { return log_; }
+
+protected:
+    explicit TTerminalFrameBase(QWidget* parent);
+    virtual void ScreenUpdate() = 0;
+    void DrainLog(TQtxComChannel& channel);
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+    QGroupBox* mainBox_;
+    QTextEdit* log_;
+    int ticks_ = 0;
+
+private:
+    QTimer screenUpdate_;
+    bool clearRequested_ = false;
+};
+
+class TUartTerminalFrame : public TTerminalFrameBase {
+    Q_OBJECT
+
+public:
+    // The end-of-line code a manual configuration sets.
+    static constexpr int32_t kManualEolMode = 49;
+
+    explicit TUartTerminalFrame(TQtxSerialChannel& channel, int32_t eolMode = kManualEolMode,
+                                QWidget* parent = nullptr);
+
+protected:
+    void ScreenUpdate() override;
+
+private:
+    void ConfigButtonClick();
+
+    TQtxSerialChannel& channel_;
+    const int32_t eolMode_;
+    QLabel* settings_;
+    QLabel* txMode_;
+    QLabel* rxMode_;
+    QLabel* stxEtx_;
+    QLineEdit* packets_;
+    QLineEdit* errors_;
+    QLineEdit* overflows_;
+    QComboBox* baud_;
+    QComboBox* txModeCombo_;
+    QComboBox* rxModeCombo_;
+    QRadioButton* parityNone_;
+    QRadioButton* parityEven_;
+    QLineEdit* threshold_;
+    QLineEdit* timeout_;
+    QCheckBox* stxMode_;
+    QPushButton* config_;
+};
+
+class TCanTerminalFrame : public TTerminalFrameBase {
+    Q_OBJECT
+
+public:
+    TCanTerminalFrame(TQtxCanChannel& channel, QWidget* parent = nullptr);
+
+protected:
+    void ScreenUpdate() override;
+
+private:
+    void ConfigButtonClick();
+
+    TQtxCanChannel& channel_;
+    QLabel* settings_;
+    QLineEdit* packets_;
+    QLineEdit* overflows_;
+    QComboBox* baud_;
+    QCheckBox* extended_;
+};
+
+// The borderless traffic window of a channel node. It collects the
+// channel's traffic while shown.
+class TTerminal : public QWidget {
+    Q_OBJECT
+
+public:
+    TTerminal();
+    void Execute(TQtxComChannel& channel, const QString& caption);
+    void UpdateScreen();
+    QTextEdit* Log() const { return log_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    TQtxComChannel* channel_ = nullptr;
+    QLabel* caption_;
+    QTextEdit* log_;
+    QPushButton* clear_;
+    QTimer screenUpdate_;
+};
+
+}  // namespace calvex

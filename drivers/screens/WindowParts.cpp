@@ -1,0 +1,71 @@
+#include "screens/WindowParts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "io/QtxPowerSupply.h"
+#include "platform/Text.h"
+
+namespace calvex {
+
+QString Named(const char* format, int n) { return QString::asprintf(format, n); }
+
+QString ThousandthsWithUnit(int32_t value, const char* unit) {
+    return QString::fromStdString(platform::Format("%0.3f %s", value * 0.001, unit));
+}
+
+QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    if (!name.isEmpty()) label->setObjectName(name);
+    return label;
+}
+
+QPushButton* MakeButton(const QString& name, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+QLineEdit* MakeDigitsEdit(const QString& name, const QString& text, QWidget* parent) {
+    auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    return edit;
+}
+
+QLineEdit* MakeReadOnly(const QString& name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setMinimumWidth(60);
+    edit->setMaximumWidth(80);
+    return edit;
+}
+
+void SetLabelText(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+void ShowSupplyState(QLabel* label, int32_t state) {
+    QString text = QStringLiteral("Off");
+    bool fault = false;
+    switch (state) {
+    case TQtxPowerSupply::kOn: text = QStringLiteral("On"); break;
+    case TQtxPowerSupply::kOverload: text = QStringLiteral("OverLoad"), fault = true; break;
+    case TQtxPowerSupply::kInputTooLow: text = QStringLiteral("Input voltage too low"), fault = true; break;
+    default: break;
+    }
+    SetLabelText(label, text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, fault ? QColor(Qt::red) : QPalette().color(QPalette::WindowText));
+    label->setPalette(palette);
+}
+
+QString PowerLimitText(bool limited, int32_t watts) {
+    return limited ? QStringLiteral("Power is limited to %1 W").arg(watts) : QString();
+}
+
+}  // namespace calvex

@@ -1,0 +1,29 @@
+// Small builders and writers the board windows share: named controls, and
+// label writes that repaint only what changed.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace calvex {
+
+QString Named(const char* format, int n);
+// "%0.3f <unit>" of thousandths (mV, mA).
+QString ThousandthsWithUnit(int32_t value, const char* unit);
+QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent);
+QPushButton* MakeButton(const QString& name, const QString& text, QWidget* parent);
+// An edit that takes digits only, typed or pasted.
+QLineEdit* MakeDigitsEdit(const QString& name, const QString& text, QWidget* parent);
+QLineEdit* MakeReadOnly(const QString& name, QWidget* parent);
+void SetLabelText(QLabel* label, const QString& text);
+// A supply's state: "Off", "On", "OverLoad" (red), "Input voltage too low" (red).
+void ShowSupplyState(QLabel* label, int32_t state);
+// The power label of a supply: "Power is limited to %d W" while limited.
+QString PowerLimitText(bool limited, int32_t watts);
+
+}  // namespace calvex

@@ -1,0 +1,284 @@
+// The QTX80E and QTX80U windows against their simulated boards: what sets
+// them apart from the QTX80's (the supply edit kept, USB switches, a
+// frequency per PWM channel, their status panels), and their pictures. The
+// status panels' texts are checked here as a table over fed states.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <chrono>
+
+#include "Qtx80Fixture.h"
+#include "Qtx80eFixture.h"
+#include "Qtx80uModel.h"
+#include "Screenshot.h"
+#include "qtx80u/Qtx80u.h"
+#include "screens/Qtx80Window.h"
+#include "screens/StatusPanels.h"
+
+namespace calvex::test {
+namespace {
+
+using Match = std::function<bool(const Bytes&)>;
+
+int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
+
+// What the family's window tests do with a window on its board's wire.
+struct WindowHands {
+    QWidget* window = nullptr;
+    Wire* wire = nullptr;
+
+    template <class T = QWidget>
+    T* Find(const char* name) const {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void Type(const char* edit, const QString& text) const { Find<QLineEdit>(edit)->setText(text); }
+    void Click(const char* button) const { Find<QAbstractButton>(button)->click(); }
+    std::optional<Bytes> After(const std::function<void()>& action, const Match& match) const {
+        const size_t from = wire->Count();
+        action();
+        return wire->WaitFor(from, match);
+    }
+};
+
+// Freezes the reply counter for a picture that changes only with the window.
+void FreezeReplies(TQtxDriver& driver) {
+    driver.CloseLink();
+    const Bytes ack = WithChecksum({'o', 42});
+    driver.OnLinkPacket(ack.data(), static_cast<int32_t>(ack.size()));
+    driver.ClearSequenceGaps();
+}
+
+class Qtx80eWindowTest : public Qtx80eBoard {
+protected:
+    void SetUp() override {
+        Qtx80eBoard::SetUp();
+        Start();
+        auto made = std::make_unique<TQtx80Window>(*driver, kQtx80eWindowRow);
+        window = made.get();
+        driver->AttachWindow(std::move(made));
+        hands = {window, &wire};
+    }
+    TQtx80Window* window = nullptr;
+    WindowHands hands;
+};
+
+class Qtx80uWindowTest : public ::testing::Test {
+protected:
+    Qtx80uWindowTest() : model(new qtxsim::Qtx80uModel), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
+        board.SetObserver([this](const qtxsim::ReceivedPacket& p) { wire.Add(p.bytes); });
+    }
+    void SetUp() override {
+        const std::string path = board.OpenPty();
+        ASSERT_FALSE(path.empty());
+        entry.connectionKind = ConnectionComPort;
+        entry.boardType = 7;
+        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
+        driver = std::make_unique<TQtx80u>(&callbacks, &entry);
+        ASSERT_TRUE(driver->LinkOpen());
+        auto made = std::make_unique<TQtx80Window>(*driver, kQtx80uWindowRow);
+        window = made.get();
+        driver->AttachWindow(std::move(made));
+        hands = {window, &wire};
+    }
+    void TearDown() override {
+        if (driver) driver->Abort(false);
+        driver.reset();
+    }
+
+    Wire wire;
+    qtxsim::Qtx80uModel* model;  // owned by the board
+    qtxsim::SimBoard board;
+    TQtxDriverCallbacks callbacks;
+    TesterConfigEntry entry{};
+    std::unique_ptr<TQtx80u> driver;
+    TQtx80Window* window = nullptr;
+    WindowHands hands;
+};
+
+TEST(StatusPanelTest, TextsFromTheBoardsState) {
+    struct Case {
+        TStatusPanel panel;
+        TStatusSnapshot state;
+        const char* text;
+    };
+    const auto with = [](auto set) {
+        TStatusSnapshot s;
+        set(s);
+        return s;
+    };
+    const Case cases[] = {
+        {TStatusPanel::Firmware, with([](auto& s) { s.firmware = 0x0102; }), "Firmware V1.2"},
+        {TStatusPanel::SerialNumber, with([](auto& s) { s.serialNumber = 4000000000u; }), "4000000000"},
+        {TStatusPanel::ExtensionId, with([](auto& s) { s.expansionField = 0; }), ""},
+        {TStatusPanel::ExtensionId, with([](auto& s) { s.expansionField = 1; }), "Ext Id: 1"},
+        {TStatusPanel::ExtensionId, with([](auto& s) { s.expansionField = 127; }), ""},
+        {TStatusPanel::Cover, with([](auto& s) {
+             s.expansionField = 127;
+             s.cover = 1;
+         }),
+         ""},
+        {TStatusPanel::Cover, with([](auto& s) {
+             s.expansionField = 1;
+             s.cover = 0;
+         }),
+         "Cover open"},
+        {TStatusPanel::Cover, with([](auto& s) {
+             s.expansionField = 2;
+             s.cover = 1;
+         }),
+         ""},
+        {TStatusPanel::ExpansionBoard, with([](auto& s) { s.expansionBoardId = 0; }), ""},
+        {TStatusPanel::ExpansionBoard, with([](auto& s) { s.expansionBoardId = 3; }), "Exp brd: 3"},
+        {TStatusPanel::ExpansionBoard, with([](auto& s) { s.expansionBoardId = 255; }), ""},
+        {TStatusPanel::Temperature, with([](auto& s) { s.temperature = 0; }), ""},
+        {TStatusPanel::Temperature, with([](auto& s) { s.temperature = 41; }), "Tboard: 41 \u00b0C"},
+        {TStatusPanel::Replies, with([](auto& s) {
+             s.lastSequence = 7;
+             s.lostReplies = 12;
+         }),
+         "007 (12)"},
+        {TStatusPanel::BoardSupply, with([](auto& s) { s.boardSupplyMv = -1500; }), "Vboard: -1.5 V"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StatusPanelText(c.panel, c.state), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST_F(Qtx80eWindowTest, SupplySetKeepsTheTypedText) {
+    hands.Type("SetVoltageSupply1", "30");
+    const auto sent = hands.After([&] { hands.Click("SetSupply1Button"); }, Letter('a'));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(hands.Find<QLineEdit>("SetVoltageSupply1")->text(), "30");
+}
+
+TEST_F(Qtx80eWindowTest, PwmTwoLeavesPwmOnesFrequency) {
+    hands.Type("SetPwmFrequency1", "3000");
+    hands.Type("SetPwmDuty1", "50");
+    ASSERT_TRUE(hands.After([&] { hands.Click("SetPwmButton1"); }, Letter('m', 1)));
+    hands.Type("SetPwmFrequency2", "1000");
+    hands.Type("SetPwmDuty2", "25");
+    const auto sent = hands.After([&] { hands.Click("SetPwmButton2"); }, Letter('m', 1));
+    ASSERT_TRUE(sent);
+    window->UpdateScreen();
+    EXPECT_EQ(hands.Find<QLabel>("PwmFreq1")->text(), "3000 Hz");
+    EXPECT_EQ(hands.Find<QLabel>("PwmFreq2")->text(), "1000 Hz");
+    EXPECT_EQ(hands.Find<QLabel>("PwmDuty2")->text(), "25 %");
+}
+
+TEST_F(Qtx80eWindowTest, UsbBoxSendsAtOnceEvenToASilentBoard) {
+    model->SetIgnoreCommands(true);
+    const auto start = std::chrono::steady_clock::now();
+    const auto sent = hands.After([&] { hands.Click("USB_2"); }, Letter('m', 8));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ((*sent)[3], 2);
+    EXPECT_EQ((*sent)[4], 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(hands.Find<QCheckBox>("USB_1")->text(), "Marnox Module");
+}
+
+TEST_F(Qtx80eWindowTest, ServicePageSendsNothingAndHasNoDescription) {
+    const size_t from = wire.Count();
+    window->Pages()->setCurrentWidget(hands.Find<QWidget>("ProtectedSheet"));
+    EXPECT_EQ(window->findChild<QLineEdit*>("Description"), nullptr);
+    board.WaitForPackets(board.ReceivedCount() + 6, 1000);
+    EXPECT_TRUE(wire.Since(from, Letter('m', 10)).empty());
+    EXPECT_EQ(hands.Find<QLineEdit>("Vref")->echoMode(), QLineEdit::Normal);
+}
+
+TEST_F(Qtx80eWindowTest, DoubleClickOnTheStatusBarClearsTheLostCount) {
+    // A reply out of order counts as lost; the link is closed so that no
+    // further reply counts between the click and the check.
+    driver->CloseLink();
+    const Bytes ack = WithChecksum({'o', 200});
+    driver->OnLinkPacket(ack.data(), static_cast<int32_t>(ack.size()));
+    ASSERT_GT(driver->SequenceGapCount(), 0);
+    QTest::mouseDClick(window->findChild<QStatusBar*>("StatusBar"), Qt::LeftButton);
+    EXPECT_EQ(driver->SequenceGapCount(), 0);
+    window->UpdateScreen();
+    EXPECT_EQ(window->StatusText(7), "200 (0)");
+}
+
+TEST_F(Qtx80eWindowTest, Screenshot) {
+    model->SetDigitalInputs(0x0F0F3);
+    for (int n = 1; n <= 16; ++n) model->SetAnalogInput(n, static_cast<uint16_t>(24000 - n * 1000));
+    driver->ConfigPwm(2, 1000, 25, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->UpdateScreen();
+            return hands.Find<QLineEdit>("AnaIn16")->text() == "8.000";
+        },
+        3000));
+    FreezeReplies(*driver);
+    window->Pages()->setCurrentIndex(2);
+    window->UpdateScreen();
+    SaveScreenshot(*window, "qtx80e-window.png");
+}
+
+struct USupplyCase {
+    const char* typed;
+    int32_t sentMv;
+};
+
+TEST_F(Qtx80uWindowTest, SupplySetClampsBeforeNarrowingAndKeepsTheText) {
+    const USupplyCase cases[] = {{"30", 24000}, {"0.5", 1240}, {"abc", 0}, {"70", 24000}, {"1e9", 24000}};
+    for (const USupplyCase& c : cases) {
+        hands.Type("SetVoltageSupply2", QString::fromLatin1(c.typed));
+        const auto sent = hands.After([&] { hands.Click("SetSupply2Button"); }, Letter('a'));
+        ASSERT_TRUE(sent) << c.typed;
+        EXPECT_EQ(Word(*sent, 3), c.sentMv) << c.typed;
+        EXPECT_EQ(hands.Find<QLineEdit>("SetVoltageSupply2")->text(), QString::fromLatin1(c.typed));
+    }
+}
+
+TEST_F(Qtx80uWindowTest, UsbAndCalibrationPanelsAreThere) {
+    EXPECT_EQ(hands.Find<QCheckBox>("USB_1")->text(), "UUT");
+    EXPECT_TRUE(hands.Find<QCheckBox>("USB_1")->isChecked());
+    EXPECT_FALSE(hands.Find<QWidget>("CurrentCalibrationPanel")->isHidden());
+    const auto sent = hands.After([&] { hands.Click("USB_1"); }, Letter('m', 8));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ((*sent)[3], 1);
+    EXPECT_EQ((*sent)[4], 0);
+}
+
+TEST_F(Qtx80uWindowTest, ExpansionBoardIdInTheLastPanel) {
+    EXPECT_EQ(window->StatusText(8), "");
+    model->QueueExpansionId(3);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->UpdateScreen();
+            return window->StatusText(8) == "Exp brd: 3";
+        },
+        3000));
+    model->QueueExpansionId(255);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->UpdateScreen();
+            return window->StatusText(8).isEmpty();
+        },
+        3000));
+}
+
+TEST_F(Qtx80uWindowTest, Screenshot) {
+    model->SetDigitalInputs(0xC30F);
+    for (int n = 1; n <= 16; ++n) model->SetAnalogInput(n, static_cast<uint16_t>(n * 1100));
+    driver->ConfigSupply(1, 12000, 1000, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->UpdateScreen();
+            return hands.Find<QLineEdit>("AnaIn16")->text() == "17.600";
+        },
+        3000));
+    FreezeReplies(*driver);
+    window->Pages()->setCurrentIndex(1);
+    window->UpdateScreen();
+    SaveScreenshot(*window, "qtx80u-window.png");
+}
+
+}  // namespace
+}  // namespace calvex::test

@@ -1,0 +1,141 @@
+// Traffic logs and the terminal screens over a channel with a recording
+// change handler: the log lines and their colours, logging off, the cuts,
+// the manual settings with their fall-backs, and the once-a-second labels.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "io/QtxChannels.h"
+#include "screens/TerminalFrames.h"
+#include "screens/TrafficLog.h"
+
+namespace calvex::test {
+namespace {
+
+// How often the channel's owner was told of a manual change.
+struct Changes {
+    int count = 0;
+    static void Record(int32_t code, void* context) {
+        if (code == 0) ++static_cast<Changes*>(context)->count;
+    }
+};
+
+TEST(TrafficLogTest, LinesOfEachKindOfEntry) {
+    struct Case {
+        const char* name;
+        TTrafficEntry entry;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"received text", {false, {'O', 'K', '\r'}, 61042, -1}, {"[<= 61.042] 4F 4B 0D ", "            OK\r"}},
+        {"sent, text ends at zero", {true, {'A', 0, 'B'}, 5, -1}, {"[=>  0.005] 41 00 42 ", "            A"}},
+        {"can frame", {false, {1, 2}, 1500, 0x123}, {"[<=  1.500] ID: 0x0123  DLC: 2  DATA: 01 02 "}},
+        {"sent can frame", {true, {}, 0, 0x7FF}, {"[=>  0.000] ID: 0x07FF  DLC: 0  DATA: "}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<TLogLine> lines = LogLines(c.entry);
+        ASSERT_EQ(lines.size(), c.lines.size()) << c.name;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].text, c.lines[i]) << c.name;
+            EXPECT_EQ(lines[i].sent, c.entry.sent) << c.name;
+        }
+    }
+}
+
+TEST(TrafficLogTest, ColoursAndLoggingOff) {
+    TQtxSerialChannel uart(1);
+    QTextEdit box;
+    const uint8_t data[] = {'x'};
+    uart.LogRx(data, 1, 0);
+    FlushLog(uart, &box);
+    EXPECT_TRUE(box.toPlainText().isEmpty()) << "logging is off";
+    uart.SetLogging(true);
+    uart.LogRx(data, 1, 0);
+    uart.LogTx(data, 1, 0);
+    FlushLog(uart, &box);
+    const QTextBlock first = box.document()->firstBlock();
+    EXPECT_EQ(first.begin().fragment().charFormat().foreground().color(), QColor(Qt::blue));
+    const QTextBlock third = first.next().next();
+    EXPECT_EQ(third.begin().fragment().charFormat().foreground().color(), QColor(Qt::magenta));
+    EXPECT_EQ(box.document()->blockCount(), 4);
+}
+
+TEST(TrafficLogTest, EntriesAreCutToTheirDataAreas) {
+    TQtxSerialChannel uart(1);
+    TQtxCanChannel can(1);
+    uart.SetLogging(true);
+    can.SetLogging(true);
+    const std::vector<uint8_t> many(150, 'a');
+    uart.LogTx(many.data(), 150, 0);
+    can.LogTxFrame(many.data(), 12, 1, 0);
+    EXPECT_EQ(uart.TakeLog().front().bytes.size(), 100u);
+    EXPECT_EQ(can.TakeLog().front().bytes.size(), 8u);
+}
+
+TEST(UartTerminalFrameTest, SetFallsBackOnTextsThatAreNoNumbers) {
+    TQtxSerialChannel uart(1);
+    Changes changes;
+    uart.SetChangeHandler(&Changes::Record, &changes);
+    TUartTerminalFrame frame(uart);
+    frame.findChild<QLineEdit*>("RxThreshold")->clear();
+    frame.findChild<QComboBox*>("BaudCombo")->setCurrentText(QString());
+    frame.findChild<QPushButton*>("ConfigButton")->click();
+    const TQtxSerialChannel::Config c = uart.GetConfig();
+    EXPECT_EQ(c.rxThreshold, 32);
+    EXPECT_EQ(c.baud, 9600);
+    EXPECT_EQ(c.rxTimeout, 10);
+    EXPECT_EQ(c.eolMode, 49);
+    EXPECT_EQ(changes.count, 1);
+}
+
+TEST(UartTerminalFrameTest, SettingsLabelsChangeAtMostOnceASecond) {
+    TQtxSerialChannel uart(1);
+    TUartTerminalFrame frame(uart);
+    QLabel* settings = frame.findChild<QLabel*>("Settings");
+    frame.UpdateScreen();
+    EXPECT_EQ(settings->text(), "9600 Baud, Parity = none");
+    TQtxSerialChannel::Config c = uart.GetConfig();
+    c.baud = 19200;
+    c.parity = 2;
+    uart.SetConfig(c);
+    for (int tick = 1; tick < TTerminalFrameBase::kLabelEvery; ++tick) frame.UpdateScreen();
+    EXPECT_EQ(settings->text(), "9600 Baud, Parity = none");
+    frame.UpdateScreen();
+    EXPECT_EQ(settings->text(), "19200 Baud, Parity = even");
+}
+
+TEST(CanTerminalFrameTest, SetWithALetterRateConfigures250000) {
+    TQtxCanChannel can(1);
+    Changes changes;
+    can.SetChangeHandler(&Changes::Record, &changes);
+    TCanTerminalFrame frame(can);
+    frame.findChild<QComboBox*>("BaudCombo")->setCurrentText(QStringLiteral("abc"));
+    frame.findChild<QPushButton*>("ConfigButton")->click();
+    EXPECT_EQ(can.BitRate(), 250000);
+    EXPECT_EQ(changes.count, 1);
+    frame.UpdateScreen();
+    EXPECT_EQ(frame.findChild<QLabel*>("Settings")->text(), "250000 Baud, Standard IDs");
+}
+
+TEST(TerminalTest, CollectsWhileShownAndScrollsToTheEnd) {
+    TQtxSerialChannel uart(1);
+    TTerminal terminal;
+    terminal.Execute(uart, QStringLiteral("UART 1 Terminal"));
+    EXPECT_TRUE(uart.Logging());
+    EXPECT_EQ(terminal.windowTitle(), "UART 1 Terminal");
+    const uint8_t data[] = {'z'};
+    uart.LogRx(data, 1, 0);
+    terminal.UpdateScreen();
+    EXPECT_TRUE(terminal.Log()->toPlainText().contains("7A"));
+    terminal.hide();
+    EXPECT_FALSE(uart.Logging());
+}
+
+}  // namespace
+}  // namespace calvex::test
