@@ -36,21 +36,35 @@ std::vector<TLogLine> LogLines(const TTrafficEntry& e) {
     return {{e.sent, Header(e) + HexBytes(e.bytes)}, {e.sent, "            " + text}};
 }
 
+// Lines of one colour go in as one insertion: a thousand entries cost one
+// insertion per change of direction, not two per entry.
 void FlushLog(TQtxComChannel& channel, QTextEdit* box) {
     const std::deque<TTrafficEntry> entries = channel.TakeLog();
     if (entries.empty()) return;
     QTextCursor cursor(box->document());
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
+    bool first = box->document()->isEmpty();
+    QString run;
+    bool runSent = false;
+    const auto insertRun = [&] {
+        if (run.isEmpty()) return;
+        QTextCharFormat format;
+        format.setForeground(runSent ? QColor(Qt::magenta) : QColor(Qt::blue));
+        cursor.insertText(run, format);
+        run.clear();
+    };
     for (const TTrafficEntry& entry : entries) {
         for (const TLogLine& line : LogLines(entry)) {
-            format.setForeground(line.sent ? QColor(Qt::magenta) : QColor(Qt::blue));
-            if (!box->document()->isEmpty()) cursor.insertBlock();
+            if (line.sent != runSent) insertRun();
+            runSent = line.sent;
+            if (!first) run += QChar(u'\n');
+            first = false;
             // Received bytes are shown as Latin-1 so that no byte is lost.
-            cursor.insertText(QString::fromLatin1(line.text.data(), static_cast<qsizetype>(line.text.size())), format);
+            run += QString::fromLatin1(line.text.data(), static_cast<qsizetype>(line.text.size()));
         }
     }
+    insertRun();
     cursor.endEditBlock();
 }
 

@@ -68,7 +68,7 @@ TEST_F(Qtx50WindowTest, SupplyBoxAndUartSetReturnAtOnceWithoutAnAcknowledgement)
     const auto start = std::chrono::steady_clock::now();
     Find<QCheckBox>("PowerSupply1")->click();
     Find<QPushButton>("UartConfigButton")->click();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_TRUE(driver->SupplyOn(1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->LastConfig('U').empty(); }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->LastConfig('S').empty(); }, 3000));

@@ -112,6 +112,8 @@ TEST_F(Qtx60WindowTest, StatusAndInputsFromTheBoard) {
     info.detect = true;
     info.boardMv = 5000;
     board.SendPacket(qtxsim::Qtx60Model::BoardInfoPacket(info));
+    // The board's status polls report the same from now on.
+    model->SetBoardState({.firmware = 0x0102, .status = 7, .detect = true, .supplyMv = 5000});
     model->SetDigitalInputs(1u << 19);
     ASSERT_TRUE(UpdatedUntil([&] { return window->StatusText(0) == "Firmware V1.2"; }));
     EXPECT_EQ(window->StatusText(1), "Module Id: 7");

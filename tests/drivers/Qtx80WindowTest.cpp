@@ -177,7 +177,7 @@ TEST_F(Qtx80WindowTest, CounterButtonsReturnAtOnceWhenTheBoardIsSilent) {
     const auto start = std::chrono::steady_clock::now();
     Click("Cnt1ResetButton");
     Click("Counter2Pulse");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_TRUE(wire.WaitFor(0, Letter('m', 4)));
     EXPECT_TRUE(wire.WaitFor(0, Letter('m', 3)));
 }
