@@ -578,6 +578,17 @@ TEST_F(ScriptEditorFrameTest, ReloadKeepsMarkersByLineAndAnotherFileDropsThem) {
     EXPECT_EQ(frame.Document().Lines()[1].marker, "");
 }
 
+TEST_F(ScriptEditorFrameTest, AMarkerOnALineTheReloadedFileNoLongerHasIsDropped) {
+    const QString path = Load({"LOG 1", "LOG 2", "LOG 3"});
+    DoubleClick(1, TScriptGridModel::kMarkerColumn);
+    DoubleClick(3, TScriptGridModel::kMarkerColumn);
+    Write("script.tdl", "LOG 1\r\nLOG 2\r\n");
+    engine.commands.clear();
+    frame.LoadScript(path);
+    EXPECT_EQ(frame.Document().LineCount(), 2);
+    EXPECT_EQ(engine.commands, (std::vector<DebugCommand>{kClear, Add(path, 1)}));
+}
+
 // ---- showing lines ----
 
 class ScriptEditorScrollTest : public ScriptEditorFrameTest {

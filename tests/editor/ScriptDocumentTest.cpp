@@ -78,6 +78,17 @@ TEST(LineOperations, OperationsOutsideTheRowsChangeOnlyExistingLines) {
     EXPECT_EQ(TextsOf(document), Texts{"A"});
 }
 
+TEST(LineOperations, MarkersGoOnExistingLinesOnlyAndAreNoEdit) {
+    auto document = DocumentOf({"A", "B"});
+    document.SetMarker(2, "B");
+    document.SetMarker(0, "B");
+    document.SetMarker(3, "B");
+    EXPECT_EQ(document.Lines()[0].marker, "");
+    EXPECT_EQ(document.Lines()[1].marker, "B");
+    EXPECT_EQ(document.LineCount(), 2);
+    EXPECT_FALSE(document.Modified());
+}
+
 TEST(LineOperations, ReplaceKeepsOtherLines) {
     auto document = DocumentOf({"A", "B", "C"});
     document.ReplaceLines(2, {{"X", "B"}}, Recording::User);
