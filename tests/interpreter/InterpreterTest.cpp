@@ -134,6 +134,30 @@ TEST_F(RunTest, ErrorsOfAnotherBoardAreNotCounted) {
     EXPECT_EQ(host.Finished().back().first, 0);
 }
 
+// velNewInput arrives on the host's thread while RUN registers and drops
+// its program: once unregistered, no character can still reach a context
+// that is then freed (the sanitizer build sees a use after free).
+TEST_F(RunTest, InputCallbackIsGoneBeforeItsContext) {
+    std::atomic<bool> stop{false};
+    std::thread hostThread([&] {
+        while (!stop.load()) interpreter->NewInput('x');
+    });
+    int late = 0;
+    for (int i = 0; i < 2000; ++i) {
+        auto count = std::make_unique<std::atomic<int>>(0);
+        interpreter->SetInputCallback([](int, void* context) { static_cast<std::atomic<int>*>(context)->fetch_add(1); },
+                                      count.get());
+        interpreter->SetInputCallback(nullptr, nullptr);
+        const int atUnregister = count->load();
+        interpreter->NewInput('y');
+        std::this_thread::yield();
+        late += count->load() - atUnregister;
+    }
+    stop.store(true);
+    hostThread.join();
+    EXPECT_EQ(0, late);
+}
+
 TEST_F(RunTest, AbortFromAnotherThreadEndsAWaitAndStopsTheScript) {
     const std::u16string path = Script("w.tdl", "wait 10000\nok\n");
     const char16_t* scripts[] = {path.c_str()};
