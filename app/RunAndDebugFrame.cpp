@@ -15,6 +15,8 @@
 #include "PromptService.h"
 #include "StatusLedFrame.h"
 #include "TestSuiteFrame.h"
+#include "editor/ScriptDebugger.h"
+#include "editor/ScriptEditorFrame.h"
 #include "session/StatusLights.h"
 #include "session/TestEngine.h"
 
@@ -100,6 +102,7 @@ TfrRunAndDebug::TfrRunAndDebug(sqlite3* db, const QString& dataDirectory, QWidge
     rightSplitter_->addWidget(BuildRunPanel());
     rightSplitter_->setStretchFactor(0, 3);
     rightSplitter_->setStretchFactor(1, 2);
+    PlaceScriptEditor();
     mainSplitter_->addWidget(rightSplitter_);
     mainSplitter_->setStretchFactor(0, 1);
     mainSplitter_->setStretchFactor(1, 3);
@@ -114,6 +117,23 @@ TfrRunAndDebug::TfrRunAndDebug(sqlite3* db, const QString& dataDirectory, QWidge
 }
 
 TfrRunAndDebug::~TfrRunAndDebug() { log_.CloseFile(); }
+
+void TfrRunAndDebug::PlaceScriptEditor() {
+    scriptEditor_ = new TfrScriptEditor(editorPanel_, false);
+    editorPanel_->layout()->addWidget(scriptEditor_);
+    TfrScriptEditor::Events events;
+    events.OnGetEngine = [this] { return GetEngineHandle(); };
+    events.OnAbort = [this] { RequestAbort(); };
+    events.OnSaved = [this](const QString& path) { OnScriptSaved(path); };
+    scriptEditor_->SetEvents(events);
+    TfrScriptEditor* editor = scriptEditor_;
+    editor_.isModified = [editor] { return editor->Modified(); };
+    editor_.setScriptDir = [editor](const QString& folder) { editor->SetScriptDir(folder); };
+    editor_.newScript = [editor] { editor->NewScript(); };
+    editor_.loadScript = [editor](const QString& path) { return editor->LoadScript(path); };
+    editor_.showScriptLine = [editor](int line, const QString& fileName) { editor->ShowScriptLine(line, fileName); };
+    editor_.setRunning = [editor](bool editable) { editor->SetRunning(editable); };
+}
 
 QWidget* TfrRunAndDebug::BuildLeftPanel() {
     leftSplitter_ = new QSplitter(Qt::Vertical);
@@ -363,6 +383,19 @@ void TfrRunAndDebug::OpenScriptInEditor(const QString& fileName) {
 }
 
 void TfrRunAndDebug::OnScriptSaved(const QString& path) { testSuite_->ScriptSaved(path); }
+
+IScriptDebugger* TfrRunAndDebug::GetEngineHandle() {
+    ITestEngine* engine = execution_->Calvex();
+    const VelHandle handle = engine ? engine->Engine() : nullptr;
+    if (!handle) return nullptr;
+    if (handle != debuggerEngine_) {
+        debugger_ = std::make_unique<TEngineDebugger>(handle);
+        debuggerEngine_ = handle;
+    }
+    return debugger_.get();
+}
+
+void TfrRunAndDebug::RequestAbort() { execution_->Abort(); }
 
 void TfrRunAndDebug::ShowLogFile() {
     const QString path = TLogFile::PathOf(log_.LogDirectory(), pcbName_);

@@ -18,7 +18,9 @@ class QAction;
 class QLabel;
 class QSplitter;
 class QToolButton;
+class IScriptDebugger;
 class TLogWindow;
+class TfrScriptEditor;
 class TfrStatusLeds;
 class TfrTestSuite;
 struct sqlite3;
@@ -58,8 +60,10 @@ public:
     QWidget* IoFramePanel() const { return ioFramePanel_; }
     void HandleLogRecord(const QString& text, int kind, int value);
 
-    // The editor panel and what the editor placed in it answers.
+    // The script editor in the editor panel, and what the frame asks of it
+    // (tests answer with their own closures).
     QWidget* EditorPanel() const { return editorPanel_; }
+    TfrScriptEditor* ScriptEditor() const { return scriptEditor_; }
     void SetEditorLinks(EditorLinks links) { editor_ = std::move(links); }
     // How the log file is opened (the desktop's handler).
     void SetUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
@@ -74,6 +78,10 @@ public:
     void ShowScriptLog(const QString& fileName);
     void OpenScriptInEditor(const QString& fileName);
     void OnScriptSaved(const QString& path);
+    // The editor's debugger commands go to the bound engine; null without one.
+    IScriptDebugger* GetEngineHandle();
+    // The editor's Abort: the session's abort, the editor stays as it is.
+    void RequestAbort();
 
     // State for the main window and the tests.
     bool TestView() const { return testView_; }
@@ -94,6 +102,7 @@ public:
 private:
     QWidget* BuildLeftPanel();
     QWidget* BuildRunPanel();
+    void PlaceScriptEditor();
     void ShowView(bool testView);
 
     void HandleCanRunChanged(bool canRun, const QString& reasons);
@@ -115,6 +124,8 @@ private:
     std::function<void(int)> onSessionFinished_;
     QString canRunReason_;
     EditorLinks editor_;
+    std::unique_ptr<IScriptDebugger> debugger_;
+    VelHandle debuggerEngine_ = nullptr;
     std::function<bool(const QUrl&)> openUrl_;
 
     QSplitter* mainSplitter_ = nullptr;
@@ -123,6 +134,7 @@ private:
     QWidget* leftPanel_ = nullptr;
     QWidget* ioPanel_ = nullptr;
     QWidget* editorPanel_ = nullptr;
+    TfrScriptEditor* scriptEditor_ = nullptr;
     QWidget* ioFramePanel_ = nullptr;
     QToolButton* infoButton_ = nullptr;
     TLogWindow* logWindow_ = nullptr;

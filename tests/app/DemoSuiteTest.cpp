@@ -23,6 +23,7 @@
 #include "StatusLedFrame.h"
 #include "TestDatabase.h"
 #include "TestSuiteFrame.h"
+#include "editor/ScriptEditorFrame.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "session/CalvexBinding.h"
@@ -140,6 +141,7 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
     screen->ActivateTile(TMainScreen::kTagEditor);
     frame->acShowDebug->setChecked(true);
     frame->OpenScriptInEditor(QStringLiteral("Reference.tdl"));
+    EXPECT_TRUE(frame->ScriptEditor()->FileName().endsWith(QStringLiteral("/DemoBoard/Reference.tdl")));
     prompts.answers = {PromptService::Answer::Yes};
     RunSession();
     EXPECT_TRUE(LogText().contains(QStringLiteral("[Debug  ] ")) &&

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QTableView>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -19,6 +21,7 @@
 #include "TestSuiteFrame.h"
 #include "calvex/Calvex.h"
 #include "database/UutDataSource.h"
+#include "editor/ScriptEditorFrame.h"
 
 namespace {
 
@@ -261,3 +264,51 @@ TEST_F(RunAndDebugFrameTest, ShowTheLogFile) {
 }
 
 }  // namespace
+
+// The screen with its own script editor in the editor panel.
+class RunAndDebugEditorTest : public ::testing::Test {
+protected:
+    RunAndDebugEditorTest() {
+        TUutDataSource uuts(db.Db());
+        uuts.SetValue(uuts.AppendRecord(), TUutDataSource::kItemName, "Board");
+        scriptDir = QString::fromStdString(folder.Path().string());
+        frame = std::make_unique<TfrRunAndDebug>(db.Db(), scriptDir);
+        frame->resize(1000, 700);
+        frame->SetPcb(QStringLiteral("Board"), scriptDir);
+        std::ofstream(folder.Path() / "Supply.tdl") << "LOG \"a\";\nLOG \"b\";\nLOG \"c\";\nSET x\nLOG \"e\";\n";
+    }
+
+    RecordingPromptService prompts;
+    TestDatabase db;
+    TestFolder folder;
+    QString scriptDir;
+    std::unique_ptr<TfrRunAndDebug> frame;
+};
+
+TEST_F(RunAndDebugEditorTest, ParseErrorLineOpensTheScriptAtItsLine) {
+    ASSERT_NE(frame->ScriptEditor(), nullptr);
+    frame->ShowForEditDebug();
+    frame->HandleLogRecord(QStringLiteral("\nSET x\n  ^\nParse error in 'Supply.tdl', line 4 column 3: syntax error\n"),
+                           VelLogError, 0);
+    frame->LogWindow()->SetCaretLine(3);
+    frame->LogWindowDblClick();
+    EXPECT_EQ(frame->ScriptEditor()->FileName(), scriptDir + QStringLiteral("/Supply.tdl"));
+    EXPECT_EQ(frame->ScriptEditor()->ScriptGrid->selectionModel()->currentIndex().row() + 1, 4)
+        << "the error's line is selected";
+    EXPECT_FALSE(frame->IsScriptModified());
+}
+
+TEST_F(RunAndDebugEditorTest, EditorIsLockedWhileASessionRuns) {
+    FakeEngine engine;
+    frame->Execution().SetCalvex(&engine);
+    const int suite = db.Int("SELECT id FROM testsuite");
+    db.Exec("INSERT INTO script VALUES (null, 'Supply', '', 1, 1, 0, " + std::to_string(suite) + ")");
+    frame->SetPcb(QStringLiteral("Board"), scriptDir);
+    frame->acRunExecute();
+    ASSERT_EQ(engine.runs.size(), 1u);
+    EXPECT_FALSE(frame->ScriptEditor()->Editable());
+    frame->Execution().OnSessionFinished(VelPassed, 1);
+    EXPECT_TRUE(frame->ScriptEditor()->Editable());
+    EXPECT_EQ(frame->GetEngineHandle(), nullptr) << "no debugger without an opened engine";
+    frame->Execution().SetCalvex(nullptr);
+}
