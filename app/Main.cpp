@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,12 +15,16 @@
 #include <filesystem>
 
 #include "AppStrings.h"
+#include "ChooserFrame.h"
 #include "ClickLabel.h"
+#include "NetworkedControllerServices.h"
 #include "PromptService.h"
 #include "RunAndDebugFrame.h"
 #include "StartUp.h"
 #include "TileButton.h"
 #include "platform/Path.h"
+#include "platform/Settings.h"
+#include "session/CalvexBinding.h"
 
 namespace {
 
@@ -62,6 +67,31 @@ QLabel* TitleHeading(const QString& text, int pointSize, QWidget* parent) {
     QLabel* label = Heading(text, pointSize, parent);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(ColourFromBgr(kTitleColour).name()));
     return label;
+}
+
+// Settings value of the port the controllers announce themselves on, and of
+// the one local address to take them on (empty: every address).
+constexpr const char* kDiscoveryPortValue = "DiscoveryPort";
+constexpr const char* kDiscoveryAddressValue = "DiscoveryAddress";
+
+// A value of the user's settings, else the machine-wide one.
+bool ReadSetting(TOptions& options, const char* name, std::string& value) {
+    if (platform::Settings::Instance().Read(platform::SettingsScope::User, options.KeyPath(), name, value) &&
+        !value.empty())
+        return true;
+    return options.ReadRegistryString(name, value) && !value.empty();
+}
+
+TQtxDiscovery::Endpoint DiscoveryEndpoint(TOptions& options) {
+    TQtxDiscovery::Endpoint endpoint;
+    std::string value;
+    if (ReadSetting(options, kDiscoveryPortValue, value)) {
+        bool ok = false;
+        const uint port = QString::fromStdString(value).toUInt(&ok);
+        if (ok && port <= 0xFFFF) endpoint.port = static_cast<uint16_t>(port);
+    }
+    if (ReadSetting(options, kDiscoveryAddressValue, value)) endpoint.bindAddress = value;
+    return endpoint;
 }
 
 QWidget* PlaceholderScreen(const QString& name, QWidget* parent) {
@@ -231,9 +261,35 @@ QWidget* TMainScreen::BuildBottomBar() {
 // The screens that later work on the program fills in; each starts as an
 // empty page of its tile.
 void TMainScreen::CreateScreens() {
-    frChooser_ = PlaceholderScreen(QStringLiteral("frChooser"), parentPanel_);
     frRunAndDebug_ = new TfrRunAndDebug(database_->Handle(), QString::fromStdString(options_->DataDir()), parentPanel_);
     LinkRunAndDebug();
+    controllerServices_ = std::make_unique<TUnavailableControllerServices>();
+    TfrChooser::Host host;
+    host.openEngine = [this](const TesterConfigEntry* configuration, std::function<void()> onFirstPlaced) {
+        TTestExecution* execution = GetTestExecution();
+        TCalvex::Events events;
+        events.onScriptStatus = [execution](int index, int status) { execution->OnScriptStatus(index, status); };
+        events.onSessionFinished = [execution](int result, int count) { execution->OnSessionFinished(result, count); };
+        events.onLogLine = [this](const QString& text, int kind, int value) {
+            frRunAndDebug_->HandleLogRecord(text, kind, value);
+        };
+        events.onFirstPlaced = std::move(onFirstPlaced);
+        return std::make_unique<TCalvex>(configuration, GetIoFramePanel(), nullptr, std::move(events), GetStatusLeds(),
+                                         execution, fixtureMode_);
+    };
+    host.setActivePcb = [this](const QString& name, const QString& directory, bool selfTest) {
+        SetActivePcb(name, directory, selfTest);
+    };
+    host.setEditorEnabled = [this](bool enabled) { SetEditorEnabled(enabled); };
+    host.resetForNoPcb = [this] { frRunAndDebug_->ResetForNoPcb(); };
+    host.chooseDirectory = [this](const QString& caption, const QString& start) {
+        return QFileDialog::getExistingDirectory(this, caption, start);
+    };
+    auto* chooser = new TfrChooser(database_->Handle(), *options_, fixtureMode_, DiscoveryEndpoint(*options_),
+                                   *controllerServices_, std::move(host), parentPanel_);
+    links_.deactivateActivePcb = [chooser] { chooser->Deactivate(); };
+    links_.closeEngine = [chooser] { chooser->CloseEngine(); };
+    frChooser_ = chooser;
     frTools_ = PlaceholderScreen(QStringLiteral("frTools"), parentPanel_);
     frUserData_ = PlaceholderScreen(QStringLiteral("frUserData"), parentPanel_);
 }

@@ -18,6 +18,7 @@
 #include "database/SqliteDatabase.h"
 
 class QLabel;
+class TUnavailableControllerServices;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -129,6 +130,7 @@ private:
     std::unique_ptr<TSqliteDatabase> database_;
     TScreenLinks links_;
     std::function<bool(const QUrl&)> openUrl_;
+    std::unique_ptr<TUnavailableControllerServices> controllerServices_;
 
     QWidget* frChooser_ = nullptr;
     TfrRunAndDebug* frRunAndDebug_ = nullptr;

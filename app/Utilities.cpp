@@ -77,6 +77,11 @@ void ShowInfoMessage(int resource, const QString& text) {
     ShowMessage(PromptService::Icon::Information, resource, text);
 }
 
+bool AskYesNo(int resource) {
+    return PromptService::Current().Show(PromptService::Icon::Question, QString(), ResourceText(resource),
+                                         PromptService::Buttons::YesNo) == PromptService::Answer::Yes;
+}
+
 void SetThreadName(const QString& name) { platform::SetThreadName(name.toStdString()); }
 
 QString BoardTypeName(int code) {

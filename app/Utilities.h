@@ -23,6 +23,8 @@ bool DirectoryExists(const QString& path);
 // resource's own text.
 void ShowErrorMessage(int resource, const QString& text);
 void ShowInfoMessage(int resource, const QString& text);
+// Asks the resource's question (Yes/No, empty caption); true on Yes.
+bool AskYesNo(int resource);
 
 void SetThreadName(const QString& name);
 

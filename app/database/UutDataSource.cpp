@@ -91,8 +91,12 @@ std::string TUutDataSource::GetDirectoryOfUut(const std::string& name) {
     return query.StepRow() ? query.ColumnText(0) : std::string();
 }
 
-void TUutDataSource::DataChanged() {
+void TUutDataSource::Requery() {
     requery_ = true;
     enumeration_.Finalize();
+}
+
+void TUutDataSource::DataChanged() {
+    Requery();
     if (onDataChanged_) onDataChanged_();
 }

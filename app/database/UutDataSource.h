@@ -26,6 +26,8 @@ public:
     // the next one, -1 after the last. A load restarts after every append
     // and delete; `index` only documents the caller's position.
     int GetRecordHandle(int index);
+    // Starts a new load, for changes made outside this source.
+    void Requery();
     TCellValue GetValue(int uutId, int item);
     // Renaming a PCB renames its suite alike.
     void SetValue(int uutId, int item, const std::string& value);

@@ -11,6 +11,7 @@ TUutTableModel::TUutTableModel(TUutDataSource& source, QObject* parent) : QAbstr
 
 void TUutTableModel::Reload() {
     beginResetModel();
+    source_.Requery();
     uutIds_.clear();
     uutIds_.reserve(static_cast<size_t>(source_.GetRecordCount()));
     // Read up to the end of the load, which also releases its cursor.

@@ -1,11 +1,6 @@
 // Controller discovery without widgets: the announcement datagram, the
 // board table with its ageing, the configuration built from a choice, and
 // the receiver thread on a loopback port.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Announcements.h"
 #include "Recorder.h"
 #include "discovery/Announcement.h"
 #include "discovery/BoardTable.h"
@@ -22,45 +18,23 @@
 
 namespace {
 
-// An announcement as a station lays it out: type at 1, occupied flag at 2,
-// name at 3, location at 35, server name at 107, occupied-by at 139.
-struct Datagram {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(171, 0);
-
-    Datagram& Type(uint8_t code) { return Byte(1, code); }
-    Datagram& Occupied(uint8_t flag) { return Byte(2, flag); }
-    Datagram& Byte(size_t offset, uint8_t value) {
-        bytes.at(offset) = value;
-        return *this;
-    }
-    Datagram& Text(size_t offset, const std::string& text) {
-        std::memcpy(bytes.data() + offset, text.data(), text.size());
-        return *this;
-    }
-    Datagram& Name(const std::string& text) { return Text(3, text); }
-    Datagram& Resize(size_t size) {
-        bytes.resize(size);
-        return *this;
-    }
-    std::optional<Announcement> Parse() const { return ParseAnnouncement(bytes); }
-};
+std::optional<Announcement> Parse(const Datagram& datagram) { return ParseAnnouncement(datagram.bytes); }
 
 std::u16string U16(const std::string& latin1) { return {latin1.begin(), latin1.end()}; }
 
 TEST(Announcement, OnlyDatagramsOfExactlyOneHundredSeventyOneBytesCount) {
-    for (size_t size : {0u, 170u, 172u, 200u}) EXPECT_FALSE(Datagram().Name("X").Resize(size).Parse()) << size;
-    EXPECT_TRUE(Datagram().Parse());
+    for (size_t size : {0u, 170u, 172u, 200u}) EXPECT_FALSE(Parse(Datagram().Name("X").Resize(size))) << size;
+    EXPECT_TRUE(Parse(Datagram()));
 }
 
 TEST(Announcement, FieldsAsStationsLayThemOut) {
-    const auto a = Datagram()
-                       .Type(9)
-                       .Occupied(1)
-                       .Name("Head 2")
-                       .Text(35, "Line 4, bench B")
-                       .Text(107, "hub-7")
-                       .Text(139, "operator@line4")
-                       .Parse();
+    const auto a = Parse(Datagram()
+                             .Type(9)
+                             .Occupied(1)
+                             .Name("Head 2")
+                             .Text(35, "Line 4, bench B")
+                             .Text(107, "hub-7")
+                             .Text(139, "operator@line4"));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->typeCode, 9);
     EXPECT_TRUE(a->occupied);
@@ -98,7 +72,7 @@ TEST(Announcement, TextRules) {
         {"Latin-1 letters widen", Datagram().Name("M\xFCller"), &Announcement::name, u"M\u00FCller"},
     };
     for (const TextCase& c : cases) {
-        const auto a = c.datagram.Parse();
+        const auto a = Parse(c.datagram);
         ASSERT_TRUE(a) << c.what;
         EXPECT_EQ((*a).*c.field, c.expected) << c.what;
     }
@@ -234,17 +208,7 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(receiver.Open(0, "127.0.0.1")); }
 
-    void Send(const std::vector<uint8_t>& bytes) {
-        const int s = socket(AF_INET, SOCK_DGRAM, 0);
-        ASSERT_GE(s, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(receiver.Port());
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-                  static_cast<ssize_t>(bytes.size()));
-        close(s);
-    }
+    void Send(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(SendFromLoopback(receiver.Port(), bytes)); }
 
     TBoardTable table;
     testsupport::Recorder<int> datagrams;

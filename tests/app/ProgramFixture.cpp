@@ -15,6 +15,9 @@ ProgramFixture::ProgramFixture() {
 void ProgramFixture::SetDataDir(const std::string& program, const std::filesystem::path& dataDir, bool machineWide) {
     auto& settings = platform::Settings::Instance();
     const std::string key = SettingsKeyOf(program);
+    // Announcements are taken on a free loopback port only.
+    settings.Write(key, "DiscoveryPort", "0");
+    settings.Write(key, "DiscoveryAddress", "127.0.0.1");
     if (!machineWide) {
         settings.Write(key, "DataDir", dataDir.string());
         return;

@@ -1,0 +1,333 @@
+// The PCB manager offscreen over a schema database: which PCBs can be
+// activated, activation and deactivation of the engine, the name and
+// directory checks, the key filter, and end to end with announcements from
+// a loopback sender.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+#include <filesystem>
+
+#include "Announcements.h"
+#include "AppStrings.h"
+#include "ChooserFrame.h"
+#include "NetworkedControllerServices.h"
+#include "Options.h"
+#include "ProgramFixture.h"
+#include "ProgramName.h"
+#include "PumpEvents.h"
+#include "Recorder.h"
+#include "Screenshot.h"
+#include "TestDatabase.h"
+#include "session/CalvexBinding.h"
+
+namespace {
+
+class RecordingServices;
+
+// Records, when it is freed, whether the engine binding was gone already.
+class RecordingUsbServer : public IUsbServerBinding {
+public:
+    explicit RecordingUsbServer(RecordingServices& services) : services_(services) {}
+    ~RecordingUsbServer() override;
+
+private:
+    RecordingServices& services_;
+};
+
+class RecordingServices : public INetworkedControllerServices, private IControllerConfigurator {
+public:
+    IControllerConfigurator& Configurator() override { return *this; }
+    std::unique_ptr<IUsbServerBinding> AttachUsbServer(const QString& serverName) override {
+        log.push_back("attach " + serverName.toStdString());
+        return std::make_unique<RecordingUsbServer>(*this);
+    }
+    void RequestConfiguration(const QString& name) override { log.push_back("configure " + name.toStdString()); }
+
+    TfrChooser* chooser = nullptr;
+    std::vector<std::string> log;
+};
+
+RecordingUsbServer::~RecordingUsbServer() {
+    services_.log.push_back(services_.chooser->EngineBinding() ? "server freed before the engine"
+                                                               : "server freed after the engine");
+}
+
+constexpr int kT1 = 8, kT2 = 9, kT3 = 10;
+
+class ChooserFrameTest : public ::testing::Test {
+protected:
+    ChooserFrameTest() {
+        dataDir = program.MakeDataDir("data");
+        program.SetDataDir("Probe", dataDir, false);
+        options = std::make_unique<TOptions>(SettingsKeyOf("Probe"), "Probe");
+        TfrChooser::Host host;
+        host.openEngine = [this](const TesterConfigEntry* configuration, std::function<void()> onFirstPlaced) {
+            for (const TesterConfigEntry* e = configuration; e->boardType != 0; ++e) opened.push_back(*e);
+            TCalvex::Events events;
+            events.onFirstPlaced = std::move(onFirstPlaced);
+            return std::make_unique<TCalvex>(configuration, nullptr, nullptr, std::move(events), nullptr, nullptr,
+                                             true);
+        };
+        host.setActivePcb = [this](const QString& name, const QString& directory, bool) {
+            activePcb = {name, directory};
+        };
+        host.resetForNoPcb = [this] { services.log.push_back("run screen reset"); };
+        host.chooseDirectory = [this](const QString&, const QString&) { return chosenDirectory; };
+        chooser = std::make_unique<TfrChooser>(db.Db(), *options, true,
+                                               TQtxDiscovery::Endpoint{0, "127.0.0.1", [this] { datagrams.Add(1); }},
+                                               services, std::move(host));
+        services.chooser = chooser.get();
+        chooser->Discovery()->RemovalTimer().stop();
+    }
+
+    // A PCB with its script directory (a folder of the PCB root) and the
+    // test heads it requires.
+    int AddPcb(const std::string& name, std::initializer_list<int> required, bool withDirectory = true) {
+        db.Exec("INSERT INTO uut (name) VALUES ('" + name + "')");
+        const int id = db.Int("SELECT max(id) FROM uut");
+        const std::string directory = withDirectory ? name : "";
+        db.Exec("INSERT INTO testsuite (name, directory, uut) VALUES ('" + name + "', '" + directory + "', " +
+                std::to_string(id) + ")");
+        if (withDirectory) std::filesystem::create_directories(dataDir / "PCBs" / name);
+        for (int type : required)
+            db.Exec("INSERT INTO qtx (type, uut) VALUES (" + std::to_string(type) + ", " + std::to_string(id) + ")");
+        chooser->UutModel().Reload();
+        return id;
+    }
+
+    void Announce(const std::u16string& address, int type, const std::u16string& name) {
+        Announcement a;
+        a.typeCode = type;
+        a.name = name;
+        chooser->Discovery()->Boards().Announce(address, a);
+    }
+
+    void Focus(int uutId) {
+        const int row = chooser->UutModel().RowOfUut(uutId);
+        chooser->UutGrid()->setCurrentIndex(chooser->UutModel().index(row, TUutDataSource::kItemName));
+    }
+    void Click(TfrChooser::NavigatorButton button) { chooser->NavigatorTool(button)->click(); }
+    bool ConnectEnabled() const { return chooser->NavigatorTool(TfrChooser::kConnect)->isEnabled(); }
+    QString Text(int id) const { return QString::fromUtf8(AppStrings().Text(id)); }
+
+    ProgramFixture program;
+    std::filesystem::path dataDir;
+    std::unique_ptr<TOptions> options;
+    TestDatabase db;
+    RecordingServices services;
+    testsupport::Recorder<int> datagrams;
+    std::vector<TesterConfigEntry> opened;
+    std::pair<QString, QString> activePcb;
+    QString chosenDirectory;
+    std::unique_ptr<TfrChooser> chooser;
+};
+
+TEST_F(ChooserFrameTest, ThePcbRootLiesInTheResolvedDataDirectory) {
+    EXPECT_EQ(chooser->GetPcbRoot(), QString::fromStdString((dataDir / "PCBs").string()));
+    EXPECT_TRUE(std::filesystem::is_directory(dataDir / "PCBs"));
+}
+
+TEST_F(ChooserFrameTest, APcbCanBeActivatedWhenEveryRequiredHeadIsListed) {
+    const int t1 = AddPcb("One head", {kT1});
+    const int t1t3 = AddPcb("Two heads", {kT1, kT3});
+    const int none = AddPcb("No head", {});
+    Announce(u"10.0.0.1", kT1, u"Head 1");
+    Announce(u"10.0.0.2", kT2, u"Head 2");
+    chooser->UpdateConnectButton();
+    struct Case {
+        int uutId;
+        bool activatable;
+    };
+    for (const Case& c : {Case{t1, true}, Case{t1t3, false}, Case{none, false}}) {
+        EXPECT_EQ(chooser->CanActivatePcb(c.uutId), c.activatable) << c.uutId;
+        EXPECT_EQ(chooser->UutStateImage(c.uutId),
+                  c.activatable ? TfrChooser::kImageAvailable : TfrChooser::kImageUnavailable);
+        Focus(c.uutId);
+        EXPECT_EQ(ConnectEnabled(), c.activatable) << c.uutId;
+    }
+    Announce(u"10.0.0.3", kT3, u"Head 3");
+    chooser->UpdateConnectButton();
+    EXPECT_TRUE(chooser->CanActivatePcb(t1t3));
+    EXPECT_FALSE(chooser->CanActivatePcb(none));
+}
+
+TEST_F(ChooserFrameTest, APcbWithoutAScriptDirectoryKeepsConnectDisabled) {
+    const int id = AddPcb("No directory", {kT1}, false);
+    Announce(u"10.0.0.1", kT1, u"Head 1");
+    chooser->UpdateConnectButton();
+    Focus(id);
+    EXPECT_TRUE(chooser->CanActivatePcb(id));
+    EXPECT_FALSE(ConnectEnabled());
+}
+
+TEST_F(ChooserFrameTest, StateImagesOfTheRequiredHeads) {
+    Announce(u"10.0.0.1", kT1, u"Head 1");
+    chooser->UpdateConnectButton();
+    EXPECT_EQ(chooser->QtxStateImage(kT1, true), TfrChooser::kHeadPresent);
+    EXPECT_EQ(chooser->QtxStateImage(kT1, false), TfrChooser::kHeadNotRequired);
+    EXPECT_EQ(chooser->QtxStateImage(kT2, true), TfrChooser::kHeadMissing);
+    EXPECT_EQ(chooser->QtxStateImage(kT2, false), TfrChooser::kNoImage);
+}
+
+TEST_F(ChooserFrameTest, RenamingToAnotherPcbsNameIsRefused) {
+    AddPcb("Board A", {kT1});
+    const int b = AddPcb("Board B", {kT1});
+    Focus(b);
+    QString error;
+    EXPECT_FALSE(chooser->tvUutCol_uutPropertiesValidate("Board A", error));
+    EXPECT_EQ(error, Text(10264));
+    error.clear();
+    EXPECT_TRUE(chooser->tvUutCol_uutPropertiesValidate("Board B", error));
+    EXPECT_TRUE(chooser->tvUutCol_uutPropertiesValidate("Board C", error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(program.prompts.prompts.empty());
+}
+
+TEST_F(ChooserFrameTest, ANewPcbNameCreatesItsDefaultDirectoryOnYes) {
+    const int id = AddPcb("", {}, false);
+    Focus(id);
+    QString error;
+    program.prompts.answers = {PromptService::Answer::Yes};
+    EXPECT_TRUE(chooser->tvUutCol_uutPropertiesValidate("Board N", error));
+    ASSERT_EQ(program.prompts.prompts.size(), 1u);
+    EXPECT_EQ(program.prompts.prompts[0].text, Text(10252));
+    EXPECT_TRUE(std::filesystem::is_directory(dataDir / "PCBs" / "Board N"));
+    EXPECT_EQ(db.Text("SELECT directory FROM testsuite WHERE uut = " + std::to_string(id)), "Board N");
+}
+
+TEST_F(ChooserFrameTest, BrowseMovesTheDirectoryAndStoresItsForm) {
+    const int id = AddPcb("Board A", {kT1});
+    Focus(id);
+    chosenDirectory = chooser->GetPcbRoot() + "/Renamed";
+    program.prompts.answers = {PromptService::Answer::Yes};
+    chooser->acBrowseScriptDirExecute();
+    EXPECT_EQ(db.Text("SELECT directory FROM testsuite WHERE uut = " + std::to_string(id)), "Renamed");
+    EXPECT_TRUE(std::filesystem::is_directory(dataDir / "PCBs" / "Renamed"));
+    EXPECT_FALSE(std::filesystem::exists(dataDir / "PCBs" / "Board A"));
+}
+
+// Typed and pasted text go through the same filter, in the name and the
+// directory column alike.
+TEST_F(ChooserFrameTest, TheEditorDropsWhatFileNamesMayNotHold) {
+    const int id = AddPcb("Board A", {kT1});
+    Focus(id);
+    Click(TfrChooser::kEdit);
+    for (int column : {TUutDataSource::kItemName, TUutDataSource::kItemDirectory}) {
+        chooser->UutGrid()->edit(chooser->UutModel().index(chooser->UutModel().RowOfUut(id), column));
+        auto* editor = chooser->UutGrid()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr) << column;
+        editor->clear();
+        editor->insert(QStringLiteral("C:\\pcb/it's"));
+        EXPECT_EQ(editor->text(), "Cpcbits") << column;
+        editor->setText(QStringLiteral("a|b"));
+        EXPECT_EQ(editor->text(), "ab") << column;
+        chooser->UutGrid()->closePersistentEditor(chooser->UutGrid()->currentIndex());
+        chooser->UutGrid()->setFocus();
+        delete editor;
+    }
+}
+
+TEST_F(ChooserFrameTest, EditingIsRefusedUntilEditIsClicked) {
+    const int id = AddPcb("Board A", {kT1});
+    Focus(id);
+    EXPECT_FALSE(chooser->tvUutEditing());
+    chooser->UutGrid()->edit(chooser->UutModel().index(chooser->UutModel().RowOfUut(id), TUutDataSource::kItemName));
+    EXPECT_EQ(chooser->UutGrid()->findChild<QLineEdit*>(), nullptr);
+}
+
+TEST_F(ChooserFrameTest, ActivationNeedsOneFocusedPcb) {
+    AddPcb("Board A", {kT1});
+    EXPECT_FALSE(chooser->Activate({}));
+    EXPECT_EQ(chooser->EngineBinding(), nullptr);
+    EXPECT_EQ(chooser->ActivePcbId(), -1);
+}
+
+TEST_F(ChooserFrameTest, ActivationByTypeOpensTheEngineForNoPcb) {
+    Announce(u"10.0.0.1", kT2, u"Head 2");
+    chooser->UpdateConnectButton();
+    EXPECT_TRUE(chooser->Activate({kT2}));
+    ASSERT_NE(chooser->EngineBinding(), nullptr);
+    EXPECT_EQ(chooser->ActivePcbId(), -1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].boardType, kT2);
+    chooser->Deactivate();
+    EXPECT_EQ(chooser->EngineBinding(), nullptr);
+}
+
+TEST_F(ChooserFrameTest, ExpandingShowsOnePcbsHeadsButNotTheActivePcbs) {
+    const int a = AddPcb("Board A", {kT1});
+    const int b = AddPcb("Board B", {kT2});
+    chooser->tvUutDataControllerDetailExpanded(chooser->UutModel().RowOfUut(a));
+    EXPECT_EQ(chooser->ExpandedPcbId(), a);
+    chooser->tvUutDataControllerDetailExpanded(chooser->UutModel().RowOfUut(b));
+    EXPECT_EQ(chooser->ExpandedPcbId(), b);
+    Announce(u"10.0.0.2", kT2, u"Head 2");
+    chooser->UpdateConnectButton();
+    Focus(b);
+    Click(TfrChooser::kConnect);
+    ASSERT_EQ(chooser->ActivePcbId(), b);
+    chooser->tvUutDataControllerDetailExpanded(chooser->UutModel().RowOfUut(b));
+    EXPECT_EQ(chooser->ExpandedPcbId(), -1);
+    chooser->Deactivate();
+}
+
+// End to end: a station announces its T1 head on loopback; the PCB that
+// requires it is activated, which opens the engine, requests the head's
+// configuration and attaches its device server; deactivation frees the
+// engine binding first; the silent head ages out.
+TEST_F(ChooserFrameTest, AnAnnouncedHeadActivatesAPcbEndToEnd) {
+    const int id = AddPcb("Board A", {kT1});
+    ASSERT_TRUE(SendFromLoopback(chooser->Discovery()->DiscoveryPort(),
+                                 Datagram().Type(kT1).Name("Head 1").Location("Bay 3").Server("hub-1").bytes));
+    ASSERT_TRUE(datagrams.WaitFor(1, 5000));
+    Click(TfrChooser::kRefresh);
+    ASSERT_EQ(chooser->Discovery()->Grid()->rowCount(), 1);
+    Focus(id);
+    ASSERT_TRUE(ConnectEnabled());
+
+    Click(TfrChooser::kConnect);
+    ASSERT_NE(chooser->EngineBinding(), nullptr);
+    EXPECT_NE(chooser->EngineBinding()->Engine(), nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(std::u16string(opened[0].address), u"127.0.0.1");
+    EXPECT_EQ(opened[0].connectionKind, ConnectionNetwork);
+    EXPECT_EQ(chooser->ActivePcbId(), id);
+    EXPECT_EQ(chooser->ActivePcbName(), "Board A");
+    EXPECT_EQ(activePcb.second, "Board A");
+    EXPECT_FALSE(chooser->ConnectShowsActivate());
+    EXPECT_EQ(chooser->UutStateImage(id), TfrChooser::kImageActive);
+    EXPECT_EQ(services.log, (std::vector<std::string>{"configure Head 1", "attach hub-1"}));
+
+    Click(TfrChooser::kConnect);
+    EXPECT_EQ(chooser->EngineBinding(), nullptr);
+    EXPECT_EQ(chooser->UsbServerBinding(), nullptr);
+    EXPECT_EQ(chooser->ActivePcbId(), -1);
+    EXPECT_TRUE(chooser->ConnectShowsActivate());
+    EXPECT_EQ(services.log, (std::vector<std::string>{"configure Head 1", "attach hub-1",
+                                                      "server freed after the engine", "run screen reset"}));
+
+    for (int tick = 0; tick <= TBoardTable::kMaxAge; ++tick) chooser->Discovery()->RemovalTimerTimer();
+    Click(TfrChooser::kRefresh);
+    EXPECT_EQ(chooser->Discovery()->Grid()->rowCount(), 0);
+    EXPECT_FALSE(chooser->CanActivatePcb(id));
+    EXPECT_FALSE(ConnectEnabled());
+}
+
+TEST_F(ChooserFrameTest, Screenshot) {
+    const int a = AddPcb("Board A", {kT1});
+    AddPcb("Board B", {kT1, kT3});
+    AddPcb("Power supply 12V", {kT2});
+    db.Exec("UPDATE uut SET description = 'Main controller board' WHERE id = " + std::to_string(a));
+    Announce(u"10.0.0.1", kT1, u"Head 1");
+    Announce(u"10.0.0.2", kT2, u"Head 2");
+    chooser->UpdateConnectButton();
+    Focus(a);
+    chooser->tvUutDataControllerDetailExpanded(chooser->UutModel().RowOfUut(a));
+    chooser->resize(900, 620);
+    SaveScreenshot(*chooser, "pcb-manager.png");
+}
+
+}  // namespace
