@@ -240,10 +240,16 @@ TfrChooser::TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const T
     TScriptDirectory::CreateDirectory(GetPcbRoot());
 }
 
-// The engine's threads end before the screens that receive its callbacks.
+// The engine's threads end before the screens that receive its callbacks;
+// the views and models go before the data sources they read.
 TfrChooser::~TfrChooser() {
     CloseEngine();
     canActivate_.clear();
+    delete discovery_;
+    delete tvUut_;
+    delete tvQtx_;
+    delete uutModel_;
+    delete tvQtxModel_;
 }
 
 QWidget* TfrChooser::BuildNavigator() {

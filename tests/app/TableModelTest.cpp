@@ -42,6 +42,16 @@ TEST_F(TableModelTest, PcbRowsFollowTheDatabase) {
               QStringLiteral("PCB Name"));
 }
 
+// An import writes PCBs past the model; a reload must show them.
+TEST_F(TableModelTest, AReloadShowsPcbsWrittenElsewhere) {
+    uutModel.AppendPcb();
+    db.Exec("INSERT INTO uut (name) VALUES ('Imported')");
+    uutModel.Reload();
+    EXPECT_EQ(uutModel.rowCount(), 2);
+    uutModel.Reload();
+    EXPECT_EQ(uutModel.rowCount(), 2);
+}
+
 TEST_F(TableModelTest, RequiredHeadsAreCheckBoxesOfTheShownPcb) {
     EXPECT_EQ(qtxModel.rowCount(), 0) << "no PCB shown";
     qtxModel.SetUut(4);
