@@ -21,6 +21,7 @@
 #include "PromptService.h"
 #include "RunAndDebugFrame.h"
 #include "StartUp.h"
+#include "StatusLedFrame.h"
 #include "TileButton.h"
 #include "platform/Path.h"
 #include "platform/Settings.h"
