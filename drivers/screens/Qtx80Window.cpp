@@ -55,6 +55,7 @@ const TQtx80WindowRow kQtx80WindowRow = {
     .description = true,
     .serialWriteMode = 4,
     .vrefMasked = true,
+    .lostCountClears = false,
 };
 
 const TQtx80WindowRow kQtx80eWindowRow = {
@@ -69,6 +70,7 @@ const TQtx80WindowRow kQtx80eWindowRow = {
     .description = false,
     .serialWriteMode = 0,
     .vrefMasked = false,
+    .lostCountClears = true,
 };
 
 const TQtx80WindowRow kQtx80uWindowRow = {
@@ -83,6 +85,7 @@ const TQtx80WindowRow kQtx80uWindowRow = {
     .description = true,
     .serialWriteMode = 4,
     .vrefMasked = true,
+    .lostCountClears = false,
 };
 
 TQtx80Window::TQtx80Window(TQtx80Family& driver, const TQtx80WindowRow& row)
@@ -104,7 +107,7 @@ TQtx80Window::TQtx80Window(TQtx80Family& driver, const TQtx80WindowRow& row)
     connect(Pages(), &QTabWidget::currentChanged, this, [this](int index) {
         if (Pages()->widget(index) == servicePage_) ServiceShown();
     });
-    if (row.status.size() > 9) statusBar_->installEventFilter(this);
+    if (row.lostCountClears) statusBar_->installEventFilter(this);
 
     calTimer_.setInterval(kCalibrationPeriodMs);
     calTimer_.setSingleShot(true);

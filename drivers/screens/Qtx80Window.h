@@ -40,6 +40,7 @@ struct TQtx80WindowRow {
     bool description;                        // "Location / Description" box, 'm' 10 on the service page
     uint8_t serialWriteMode;                 // byte 3 of the serial number's factory packet
     bool vrefMasked;                         // the Vref code typed as '*'
+    bool lostCountClears;                    // a status bar double click clears the lost-reply count
 };
 
 extern const TQtx80WindowRow kQtx80WindowRow;
