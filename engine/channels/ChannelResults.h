@@ -1,5 +1,5 @@
-// The result codes of the script channels and outside programs, as the
-// statements report them.
+// The result codes of the script channels, outside programs and the
+// pattern matcher, as the statements report them.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@ namespace calvex::channel {
 constexpr int32_t kOk = 0;
 constexpr int32_t kBadChannel = -2;
 constexpr int32_t kAborted = -4;
+constexpr int32_t kMessageLogged = 8;  // the failing code logged its own message
+constexpr int32_t kStringMismatch = 10;
 constexpr int32_t kTcpNoSocket = 13;      // socket, host resolution
 constexpr int32_t kTcpConnectFailed = 14;
 constexpr int32_t kTcpSendFailed = 15;

@@ -1,0 +1,260 @@
+#include "channels/PatternMatch.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "channels/ChannelResults.h"
+#include "channels/Printable.h"
+#include "platform/Text.h"
+#include "texts/EngineStrings.h"
+
+namespace calvex {
+namespace {
+
+bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool IsHexDigit(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+uint32_t HexValue(char16_t c) {
+    if (c <= '9') return c - '0';
+    return (c | 0x20) - 'a' + 10;
+}
+
+// A capture's format: its letter and, for raw bytes, count and order.
+struct TCaptureFormat {
+    char16_t letter = 'd';
+    int32_t rawCount = 1;
+    bool mostSignificantFirst = true;
+};
+
+// Whether `byte` belongs to the bytes a capture of `letter` takes.
+bool TakenBy(char16_t letter, uint8_t byte) {
+    switch (letter) {
+    case 'd': return IsDigit(byte) || byte == '-' || byte == '+';
+    case 'x': return IsHexDigit(byte);
+    case 'b': return byte == '0' || byte == '1';
+    case 'f': return IsDigit(byte) || byte == '.' || byte == '-' || byte == '+' || byte == 'e' || byte == 'E';
+    case 's': return byte != 13 && byte != 10 && byte != 0;
+    default: return false;
+    }
+}
+
+// Digits of `base` with an optional sign (base 10 only), wrapped to 32 bits
+// as the values of the language are; nullopt when the text is no number.
+std::optional<int32_t> WholeNumber(std::span<const uint8_t> text, uint32_t base) {
+    bool negative = false;
+    if (base == 10 && !text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text = text.subspan(1);
+    }
+    if (text.empty()) return std::nullopt;
+    uint32_t value = 0;
+    for (const uint8_t byte : text) {
+        if (!IsHexDigit(byte)) return std::nullopt;
+        const uint32_t digit = HexValue(byte);
+        if (digit >= base) return std::nullopt;
+        value = value * base + digit;
+    }
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+// A real number in thousandths, read the same under every locale.
+std::optional<int32_t> Thousandths(std::span<const uint8_t> text) {
+    const auto* first = reinterpret_cast<const char*>(text.data());
+    const char* last = first + text.size();
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+') ++first;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last) return std::nullopt;
+    const double scaled = std::trunc(value * 1000.0);
+    if (!std::isfinite(scaled)) return std::nullopt;
+    // Outside 32 bits the value wraps, as integer captures do.
+    const double wrapped = std::fmod(scaled, 4294967296.0);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(wrapped)));
+}
+
+// N bytes in the chosen order; more than 4 keep the least significant four.
+int32_t RawValue(std::span<const uint8_t> bytes, bool mostSignificantFirst) {
+    uint32_t value = 0;
+    if (mostSignificantFirst) {
+        for (const uint8_t byte : bytes) value = value << 8 | byte;
+    } else {
+        for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) value = value << 8 | *it;
+    }
+    return static_cast<int32_t>(value);
+}
+
+class TPatternWalk {
+public:
+    TPatternWalk(std::u16string_view pattern, std::span<const uint8_t> received, MatchServices& services)
+        : pattern_(pattern), received_(received), services_(services) {}
+
+    int32_t Run() {
+        while (at_ < pattern_.size()) {
+            const char16_t c = pattern_[at_];
+            std::optional<int32_t> failed;
+            if (c == '#')
+                failed = Capture();
+            else if (c == '*') {
+                if (pattern_.size() - at_ < 2) return channel::kOk;
+                failed = Wildcard();
+            } else if (c == '?') {
+                if (next_ == received_.size()) return Mismatch();
+                ++at_;
+                ++next_;
+            } else
+                failed = Literal();
+            if (failed) return *failed;
+        }
+        return next_ == received_.size() ? channel::kOk : channel::kStringMismatch;
+    }
+
+private:
+    // The byte the template item at the cursor stands for, the cursor moved
+    // past it; nullopt after a logged template error.
+    std::optional<uint16_t> LiteralAt(size_t& at) {
+        const char16_t c = pattern_[at++];
+        if (c != '\\' || at == pattern_.size()) return c;
+        const char16_t escaped = pattern_[at++];
+        switch (escaped) {
+        case 'f': return 12;
+        case 'n': return 10;
+        case 'r': return 13;
+        case 't': return 9;
+        case 'x': break;
+        default: return escaped;
+        }
+        const std::u16string_view digits = pattern_.substr(at, 2);
+        if (digits.size() < 2 || !IsHexDigit(digits[0]) || !IsHexDigit(digits[1])) {
+            Log(EngineStrings().Format(EngineText::kInvalidHexValue, platform::ToUtf8(digits).c_str()));
+            return std::nullopt;
+        }
+        at += 2;
+        return static_cast<uint16_t>(HexValue(digits[0]) << 4 | HexValue(digits[1]));
+    }
+
+    std::optional<int32_t> Literal() {
+        const std::optional<uint16_t> byte = LiteralAt(at_);
+        if (!byte) return channel::kMessageLogged;
+        if (next_ == received_.size() || received_[next_] != *byte) return Mismatch();
+        ++next_;
+        return std::nullopt;
+    }
+
+    // Skips received bytes up to the byte the next template item stands
+    // for; that item is then matched as a literal.
+    std::optional<int32_t> Wildcard() {
+        const size_t target = at_ + 1;
+        if (pattern_[target] == '#') return Fail(EngineText::kVariableAfterWildcard);
+        if (pattern_[target] == '*') return Fail(EngineText::kWildcardAfterWildcard);
+        size_t after = target;
+        const std::optional<uint16_t> byte = LiteralAt(after);
+        if (!byte) return channel::kMessageLogged;
+        while (next_ < received_.size() && received_[next_] != *byte) ++next_;
+        if (next_ == received_.size()) return Mismatch();
+        at_ = target;
+        return std::nullopt;
+    }
+
+    std::optional<int32_t> Capture() {
+        const size_t close = pattern_.find(u'#', at_ + 1);
+        if (close == std::u16string_view::npos) return Fail(EngineText::kMissingHashInExpected);
+        const std::u16string_view inside = pattern_.substr(at_ + 1, close - at_ - 1);
+        const size_t colon = inside.find(u':');
+        const std::u16string_view name = inside.substr(0, colon);
+        TCaptureFormat format;
+        if (colon != std::u16string_view::npos && !ReadFormat(inside.substr(colon + 1), format)) {
+            Log(EngineStrings().Format(EngineText::kInvalidFormatSpecifier, platform::ToUtf8(inside).c_str()));
+            return channel::kMessageLogged;
+        }
+        at_ = close + 1;
+        return format.letter == 'r' ? StoreRaw(name, format) : StoreTaken(name, format.letter);
+    }
+
+    // Exactly one letter; for r one digit and one order letter may follow.
+    static bool ReadFormat(std::u16string_view text, TCaptureFormat& format) {
+        if (text.empty()) return false;
+        format.letter = text[0];
+        text.remove_prefix(1);
+        if (format.letter != 'r') return text.empty();
+        if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+            format.rawCount = text[0] - '0';
+            text.remove_prefix(1);
+        }
+        if (!text.empty()) {
+            format.mostSignificantFirst = text[0] == 'm';
+            text.remove_prefix(1);
+        }
+        return text.empty();
+    }
+
+    std::optional<int32_t> StoreRaw(std::u16string_view name, const TCaptureFormat& format) {
+        const auto count = static_cast<size_t>(format.rawCount);
+        if (count == 0 || received_.size() - next_ < count) return Mismatch();
+        const std::span<const uint8_t> bytes = received_.subspan(next_, count);
+        next_ += count;
+        return Store(name, RawValue(bytes, format.mostSignificantFirst));
+    }
+
+    // Takes the bytes of the format's class; taking none, or bytes that do
+    // not read as a value, is a mismatch.
+    std::optional<int32_t> StoreTaken(std::u16string_view name, char16_t letter) {
+        if (letter != 'd' && letter != 'x' && letter != 'b' && letter != 'f' && letter != 's') {
+            Log(EngineStrings().Format(EngineText::kInvalidFormatLetter,
+                                       static_cast<int>(letter < 256 ? letter : '?')));
+            return channel::kMessageLogged;
+        }
+        const size_t first = next_;
+        while (next_ < received_.size() && TakenBy(letter, received_[next_])) ++next_;
+        const std::span<const uint8_t> taken = received_.subspan(first, next_ - first);
+        if (taken.empty()) return Mismatch();
+        if (letter == 's') {
+            if (services_.StoreText(name, std::u16string(taken.begin(), taken.end()))) return std::nullopt;
+            return Undefined(name);
+        }
+        const std::optional<int32_t> value = letter == 'f'   ? Thousandths(taken)
+                                             : letter == 'x' ? WholeNumber(taken, 16)
+                                             : letter == 'b' ? WholeNumber(taken, 2)
+                                                             : WholeNumber(taken, 10);
+        if (!value) return Mismatch();
+        return Store(name, *value);
+    }
+
+    std::optional<int32_t> Store(std::u16string_view name, int32_t value) {
+        if (services_.StoreInt(name, value)) return std::nullopt;
+        return Undefined(name);
+    }
+
+    int32_t Undefined(std::u16string_view name) {
+        Log(EngineStrings().Format(EngineText::kVariableUndefined, platform::ToUtf8(name).c_str()));
+        return channel::kMessageLogged;
+    }
+
+    int32_t Mismatch() {
+        Log(EngineStrings().Text(EngineText::kStringMismatch));
+        Log(EngineStrings().Format(EngineText::kMismatchReceived,
+                                   platform::ToUtf8(ToPrintable(received_, false)).c_str()));
+        Log(EngineStrings().Format(EngineText::kMismatchExpected, platform::ToUtf8(pattern_).c_str()));
+        return channel::kMessageLogged;
+    }
+
+    int32_t Fail(EngineText message) {
+        Log(EngineStrings().Text(message));
+        return channel::kMessageLogged;
+    }
+
+    void Log(const std::string& text) { services_.LogMessage(platform::ToUtf16(text)); }
+
+    std::u16string_view pattern_;
+    std::span<const uint8_t> received_;
+    MatchServices& services_;
+    size_t at_ = 0;    // template cursor
+    size_t next_ = 0;  // next received byte
+};
+
+}  // namespace
+
+int32_t MatchReceivedString(std::u16string_view pattern, std::span<const uint8_t> received, MatchServices& services) {
+    return TPatternWalk(pattern, received, services).Run();
+}
+
+}  // namespace calvex
