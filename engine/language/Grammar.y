@@ -90,7 +90,7 @@ TGrammar::symbol_type yylex(yyscan_t scanner) { return ScanNext(scanner); }
 %type <TExprValue> kvp_part opt_autoclose run_expect
 %type <TRunOptions> run_options
 %type <std::pair<int32_t, int32_t>> fail_options
-%type <int32_t> cmp_op mode opt_else opt_bit int_lit set_kvp_tag endianness checksum_method
+%type <int32_t> receive_keyword cmp_op mode opt_else opt_bit int_lit set_kvp_tag endianness checksum_method
 %type <std::string> varname mapref var_name map_decl loop_var opt_string field_name
 %type <TArgList> arg_list
 %type <SetPtr> value_set
@@ -107,7 +107,6 @@ TGrammar::symbol_type yylex(yyscan_t scanner) { return ScanNext(scanner); }
 %type <IfBranches> elif_list
 %type <CmdPtr> else_part
 %type <std::string> for_head opt_comma_string
-%type <const char*> receive_keyword
 %type <int32_t> parity auto_manual eol opt_eol high_low tx_edge pos_neg vpp_vdd
 %type <bool> programmer_after_supply slow_normal wait_mode
 %type <int32_t> repair_class ask_type
@@ -350,27 +349,29 @@ simple_statement
     | SET_ACTIVE_BOARD '[' CURRENT ']' ';'
                                         { $$ = MakeSetActiveBoard(ctx, {}); }
     /* I2C */
-    | I2C_START channel ';'             { $$ = MakeI2cStart(ctx, @1, $2); }
-    | I2C_STOP channel ';'              { $$ = MakeI2cStop(ctx, @1, $2); }
+    | I2C_START channel ';'             { $$ = MakeI2cStart(ctx, $2); }
+    | I2C_STOP channel ';'              { $$ = MakeI2cStop(ctx, $2); }
     | I2C_WRITE channel '=' value opt_else ';'
-                                        { $$ = MakeI2cWrite(ctx, @1, $2, $4, $5); }
+                                        { $$ = MakeI2cWrite(ctx, $2, $4, $5); }
     /* transmit */
     | TRANSMIT_SERIAL channel opt_log ';'
-                                        { $$ = MakeTransmit(ctx, @1, "TRANSMIT_SERIAL"); }
+                                        { $$ = MakeTransmitText(ctx, TTransmitTextCmd::TTarget::kSerial, $2, {}, $3); }
     | TRANSMIT_SERIAL channel text opt_log ';'
-                                        { $$ = MakeTransmit(ctx, @1, "TRANSMIT_SERIAL"); }
+                                        { $$ = MakeTransmitText(ctx, TTransmitTextCmd::TTarget::kSerial, $2, $3, $4); }
     | TRANSMIT_RS485 channel text opt_log ';'
-                                        { $$ = MakeTransmit(ctx, @1, "TRANSMIT_RS485"); }
+                                        { $$ = MakeTransmitText(ctx, TTransmitTextCmd::TTarget::kRs485, $2, $3, $4); }
     | TRANSMIT_TCP channel text opt_log ';'
-                                        { $$ = MakeTransmit(ctx, @1, "TRANSMIT_TCP"); }
+                                        { $$ = MakeTransmitText(ctx, TTransmitTextCmd::TTarget::kTcp, $2, $3, $4); }
     | TRANSMIT_COM channel text opt_log ';'
-                                        { $$ = MakeTransmit(ctx, @1, "TRANSMIT_COM"); }
+                                        { $$ = MakeTransmitText(ctx, TTransmitTextCmd::TTarget::kCom, $2, $3, $4); }
     | TRANSMIT_VISA channel text opt_log ';'
-                                        { $$ = MakeTransmit(ctx, @1, "TRANSMIT_VISA"); }
+                                        { $$ = MakeTransmitText(ctx, TTransmitTextCmd::TTarget::kVisa, $2, $3, $4); }
     | TRANSMIT_SPI channel text opt_log ';'
-                                        { $$ = MakeTransmit(ctx, @1, "TRANSMIT_SPI"); }
+                                        { $$ = MakeTransmitSpi(ctx, $2, $3, $4); }
+    | TRANSMIT_SPI channel varname '[' ']' ',' SIZE '=' value opt_log ';'
+                                        { $$ = MakeTransmitSpiArray(ctx, $2, $3, $9, $10); }
     | TRANSMIT_CAN channel text ',' ID '=' value opt_log ';'
-                                        { $$ = MakeTransmit(ctx, @1, "TRANSMIT_CAN"); }
+                                        { $$ = MakeTransmitCan(ctx, $2, $3, $7, $8); }
     /* packet waits */
     | WAITTX channel lit_ref wait_tail ';'
                                         { $$ = MakeWaitTx(ctx, $2, $3, $4); }
@@ -709,28 +710,28 @@ field_name
 
 receive_statement
     : receive_keyword channel text ',' TIMEOUT '=' lit_ref opt_else opt_log
-                                        { $$ = MakeReceive(ctx, @1, $1); }
+                                        { $$ = MakeReceiveText(ctx, TReceiveTextCmd::TSource($1), $2, $3, {}, $7, $8, $9); }
     | receive_keyword channel text ',' SIZE '=' value ',' TIMEOUT '=' lit_ref opt_else opt_log
-                                        { $$ = MakeReceive(ctx, @1, $1); }
+                                        { $$ = MakeReceiveText(ctx, TReceiveTextCmd::TSource($1), $2, $3, $7, $11, $12, $13); }
     | RECEIVE_VISA channel text ',' TIMEOUT '=' lit_ref opt_else opt_log
-                                        { $$ = MakeReceive(ctx, @1, "RECEIVE_VISA"); }
+                                        { $$ = MakeReceiveText(ctx, TReceiveTextCmd::TSource::kVisa, $2, $3, {}, $7, $8, $9); }
     | RECEIVE_CAN channel text ',' TIMEOUT '=' lit_ref opt_else opt_log
-                                        { $$ = MakeReceive(ctx, @1, "RECEIVE_CAN"); }
+                                        { $$ = MakeReceiveCan(ctx, $2, $3, {}, $7, $8, $9); }
     | RECEIVE_CAN channel text ',' ID '=' value ',' TIMEOUT '=' lit_ref opt_else opt_log
-                                        { $$ = MakeReceive(ctx, @1, "RECEIVE_CAN"); }
-    | RECEIVE_SPI channel               { $$ = MakeReceive(ctx, @1, "RECEIVE_SPI"); }
-    | RECEIVE_SPI channel LOG '=' onoff { $$ = MakeReceive(ctx, @1, "RECEIVE_SPI"); }
+                                        { $$ = MakeReceiveCan(ctx, $2, $3, $7, $11, $12, $13); }
+    | RECEIVE_SPI channel               { $$ = MakeReceiveSpi(ctx, $2, {}); }
+    | RECEIVE_SPI channel LOG '=' onoff { $$ = MakeReceiveSpi(ctx, $2, $5); }
     ;
 
 receive_keyword
-    : RECEIVE_SERIAL                    { $$ = "RECEIVE_SERIAL"; }
-    | RECEIVE_RS485                     { $$ = "RECEIVE_RS485"; }
-    | RECEIVE_TCP                       { $$ = "RECEIVE_TCP"; }
-    | RECEIVE_COM                       { $$ = "RECEIVE_COM"; }
+    : RECEIVE_SERIAL                    { $$ = int32_t(TReceiveTextCmd::TSource::kSerial); }
+    | RECEIVE_RS485                     { $$ = int32_t(TReceiveTextCmd::TSource::kRs485); }
+    | RECEIVE_TCP                       { $$ = int32_t(TReceiveTextCmd::TSource::kTcp); }
+    | RECEIVE_COM                       { $$ = int32_t(TReceiveTextCmd::TSource::kCom); }
     ;
 
 i2c_read
-    : I2C_READ channel                  { $$ = MakeI2cRead(ctx, @1, $2); }
+    : I2C_READ channel                  { $$ = MakeI2cRead(ctx, $2); }
     ;
 
 program_statement

@@ -52,6 +52,12 @@ std::u16string TVariable::GetStringValue(int32_t index) {
     return TConstant::GetStringValue(index);
 }
 
+int32_t TVariable::Length() const {
+    int32_t length = 0;
+    for (auto it = entries_.find(0); it != entries_.end() && it->first == length; ++it) ++length;
+    return length;
+}
+
 void TVariable::SetIntValue(int32_t value, int32_t index) {
     if (array_) {
         if (index == kNoIndex) return;

@@ -28,6 +28,9 @@ public:
     const std::u16string& Name() const { return name_; }
     bool IsGlobal() const { return global_; }
     bool IsArray() const { return array_; }
+    // An array's entries written one after the other from index 0: the
+    // count before the first gap.
+    int32_t Length() const;
 
 private:
     // Each entry keeps the type it was written with, so a variable whose type

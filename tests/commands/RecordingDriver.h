@@ -3,6 +3,7 @@
 // queue per operation, then the operation's default (0 when none is set).
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -129,7 +130,106 @@ public:
         return it == defaults_.end() ? 0 : it->second;
     }
 
+    // ---- Serial lines, CAN, SPI and I2C. A write records its channel (for
+    // CAN also the identifier) and then its bytes; a read takes the next
+    // bytes given to Incoming for its operation (none when there are none).
+    void Incoming(const std::string& operation, std::vector<uint8_t> bytes) {
+        std::lock_guard guard(lock_);
+        incoming_[operation].push_back(std::move(bytes));
+    }
+    ThwError_t UartWrite(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) override {
+        return Record("UartWrite", WithBytes({channel, timeoutMs}, bytes, length), false);
+    }
+    ThwError_t UartFlush(int32_t channel) override { return Record("UartFlush", {channel}, false); }
+    // Every test run starts by flushing every line: not one of the calls the
+    // statements make.
+    ThwError_t UartFlushAll() override { return kHwOk; }
+    ThwError_t UartRead(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size) override {
+        return Deliver("UartRead", {channel, timeoutMs, *count, size}, buffer, count);
+    }
+    int32_t GetUartEolMode(int32_t channel) override {
+        return SettingOr("GetUartEolMode", TQtxDriver::GetUartEolMode(channel));
+    }
+    ThwError_t Rs485Write(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) override {
+        return Record("Rs485Write", WithBytes({channel, timeoutMs}, bytes, length), false);
+    }
+    ThwError_t Rs485Read(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size) override {
+        return Deliver("Rs485Read", {channel, timeoutMs, *count, size}, buffer, count);
+    }
+    int32_t GetRs485EolMode(int32_t channel) override {
+        return SettingOr("GetRs485EolMode", TQtxDriver::GetRs485EolMode(channel));
+    }
+    ThwError_t CanSend(int32_t channel, const TCanMessage& message, int32_t) override {
+        return Record("CanSend",
+                      WithBytes({channel, static_cast<int32_t>(message.identifier)}, message.data,
+                                static_cast<int32_t>(message.length)),
+                      false);
+    }
+    // The frame's length is the count of bytes given, even beyond 8 (a
+    // board that reports a bad length); its identifier is "CanRxId".
+    ThwError_t CanReceive(int32_t channel, int32_t timeoutMs, TCanMessage* message) override {
+        const ThwError_t code = Record("CanReceive", {channel, timeoutMs}, false);
+        const std::vector<uint8_t> bytes = Take("CanReceive");
+        message->identifier = static_cast<uint32_t>(SettingOr("CanRxId", 0));
+        message->length = static_cast<uint32_t>(bytes.size());
+        std::copy_n(bytes.begin(), std::min(bytes.size(), sizeof message->data), message->data);
+        return code;
+    }
+    void ClearCanStatus(int32_t channel) override { Record("ClearCanStatus", {channel}, false); }
+    int32_t GetCanStatus(int32_t) override { return SettingOr("GetCanStatus", 0); }
+    ThwError_t SpiTransmit(int32_t channel, const uint8_t* bytes, int32_t length, int32_t) override {
+        return Record("SpiTransmit", WithBytes({channel}, bytes, length), false);
+    }
+    ThwError_t SpiReceive(int32_t channel, const uint8_t** bytes, int32_t* count) override {
+        const ThwError_t code = Record("SpiReceive", {channel}, false);
+        spiReceived_ = Take("SpiReceive");
+        *bytes = spiReceived_.data();
+        *count = static_cast<int32_t>(spiReceived_.size());
+        return code;
+    }
+    ThwError_t I2cStart(int32_t channel, bool wait) override { return Record("I2cStart", {channel}, wait); }
+    ThwError_t I2cStop(int32_t channel, bool wait) override { return Record("I2cStop", {channel}, wait); }
+    // The byte is "I2cReadByte".
+    ThwError_t I2cRead(int32_t channel, uint8_t* byte, bool wait) override {
+        const ThwError_t code = Record("I2cRead", {channel}, wait);
+        *byte = static_cast<uint8_t>(SettingOr("I2cReadByte", 0));
+        return code;
+    }
+    // The bit after the byte is "I2cAckBit" (1: not acknowledged).
+    ThwError_t I2cWrite(int32_t channel, uint8_t byte, bool* ackBit, bool wait) override {
+        const ThwError_t code = Record("I2cWrite", {channel, byte}, wait);
+        *ackBit = SettingOr("I2cAckBit", 0) != 0;
+        return code;
+    }
+
 private:
+    static std::vector<int32_t> WithBytes(std::vector<int32_t> head, const uint8_t* bytes, int32_t length) {
+        for (int32_t i = 0; i < length; ++i) head.push_back(bytes[i]);
+        return head;
+    }
+    std::vector<uint8_t> Take(const std::string& operation) {
+        std::lock_guard guard(lock_);
+        std::deque<std::vector<uint8_t>>& queued = incoming_[operation];
+        if (queued.empty()) return {};
+        std::vector<uint8_t> bytes = std::move(queued.front());
+        queued.pop_front();
+        return bytes;
+    }
+    ThwError_t Deliver(const std::string& operation, std::vector<int32_t> arguments, uint8_t* buffer, int32_t* count) {
+        const ThwError_t code = Record(operation, std::move(arguments), false);
+        const std::vector<uint8_t> bytes = Take(operation);
+        const size_t n = std::min(bytes.size(), static_cast<size_t>(std::max(*count, 0)));
+        std::copy_n(bytes.begin(), n, buffer);
+        *count = static_cast<int32_t>(n);
+        return code;
+    }
+    // A value set with Default, read without recording a call.
+    int32_t SettingOr(const std::string& name, int32_t fallback) const {
+        std::lock_guard guard(lock_);
+        auto it = defaults_.find(name);
+        return it == defaults_.end() ? fallback : it->second;
+    }
+
     int32_t Record(const std::string& operation, std::vector<int32_t> arguments, bool wait) {
         std::lock_guard guard(lock_);
         calls_.push_back({operation, std::move(arguments), wait});
@@ -146,6 +246,8 @@ private:
     std::vector<DriverCall> extIoCalls_;
     std::map<std::string, std::deque<int32_t>> answers_;
     std::map<std::string, int32_t> defaults_;
+    std::map<std::string, std::deque<std::vector<uint8_t>>> incoming_;
+    std::vector<uint8_t> spiReceived_;
 };
 
 }  // namespace calvex::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,40 @@ INSTANTIATE_TEST_SUITE_P(
                   {"(  1) SET_DIGITAL[G1 bit 1] = 0x1\tSuccess = 1", "(  2) TEST_DIGITAL[1..1]\tInput = -1"},
                   {{'e', 1, 0x01, 0x00}}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// A device on the board's UART answers each line it is sent with "ACK:" and
+// the line; the script sends, receives and captures.
+TEST_F(Qtx80Script, ExchangesLinesWithADeviceOnTheUart) {
+    std::mutex lock;
+    std::vector<Bytes> deviceGot;
+    model->SetUartDevice([&](const Bytes& data) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            deviceGot.push_back(data);
+        }
+        Bytes reply{'A', 'C', 'K', ':'};
+        for (const uint8_t byte : data)
+            if (byte != '\r' && byte != '\n') reply.push_back(byte);
+        reply.insert(reply.end(), {'\r', '\n'});
+        board.SendPacket(qtxsim::Qtx80Model::UartPacket(reply));
+    });
+    EXPECT_EQ(0, RunOnBoard("VAR #n = 0;\n"
+                            "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+                            "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n"
+                            "TRANSMIT_SERIAL [1] \"N=42\", LOG = ON;\n"
+                            "RECEIVE_SERIAL [1] \"ACK:N=#n#\", TIMEOUT = 2000, LOG = ON;\n"
+                            "LOG \"n=#n#\";"));
+    model->SetUartDevice(nullptr);
+    EXPECT_THAT(StatementLines(), Contains("(  3) TRANSMIT_SERIAL[1] \"N=42\"\tSuccess = 1"));
+    EXPECT_THAT(StatementLines(), Contains("(  4) RECEIVE_SERIAL[1] \"ACK:N=42\"\tSuccess = 1"));
+    EXPECT_THAT(recorder.Texts(0), Contains("SERIAL TX => N=42"));
+    EXPECT_THAT(recorder.Texts(0), Contains("SERIAL RX <= ACK:N=42"));
+    EXPECT_THAT(recorder.Texts(0), Contains("n=42"));
+    std::lock_guard<std::mutex> g(lock);
+    ASSERT_FALSE(deviceGot.empty());
+    EXPECT_EQ(Bytes({'N', '=', '4', '2'}), Bytes(deviceGot[0].begin(), deviceGot[0].begin() + 4));
+    EXPECT_EQ(0, model->Malformed());
+}
 
 }  // namespace
 }  // namespace calvex::test

@@ -1,0 +1,33 @@
+#include "statements/i2c/I2cWriteCmd.h"
+
+#include "interpreter/ScriptHardware.h"
+#include "interpreter/Interpreter.h"
+#include "texts/EngineStrings.h"
+
+namespace calvex {
+
+TI2cWriteCmd::TI2cWriteCmd(TInterpreter* interpreter, ExpressionPtr channel, ExpressionPtr value, int32_t mode)
+    : TI2cCmd(interpreter, std::move(channel)), value_(std::move(value)), mode_(mode) {}
+
+bool TI2cWriteCmd::ExecuteOne(int) {
+    if (!PassBreakpoint()) return false;
+    const int32_t channel = channel_->GetIntValue(kNoIndex);
+    const int32_t value = value_->GetIntValue(kNoIndex);
+    Interpreter()->SetOutInt(value, kNoIndex);
+    const auto byte = static_cast<uint8_t>(value);
+    // The bit the device drives after the byte: 1 when it did not
+    // acknowledge.
+    bool notAcknowledged = false;
+    const ResultCode code = Hardware().I2cWrite(channel, byte, &notAcknowledged);
+    const int ackBit = notAcknowledged ? 1 : 0;
+    const bool passed = code == result::kSuccess && ackBit == 0;
+    Interpreter()->SetInInt(ackBit, kNoIndex);
+    LogFormat(kLogStatement, true, "(%3d) I2C_WRITE[%d] = 0x%02x\tACK = %d, Success = %d", Line(), channel, byte,
+              ackBit, passed ? 1 : 0);
+    if (!Conclude(code, passed)) return false;
+    if (passed) return true;
+    LogLine(EngineStrings().Format16(EngineText::kNackReceived, byte), kLogFailure, true);
+    return ReportFailure(mode_, result::kMessageLogged);
+}
+
+}  // namespace calvex
