@@ -39,14 +39,6 @@ CmdPtr TParseContext::EmitMap(CmdPtr statement) {
     return nullptr;
 }
 
-CmdPtr TParseContext::NotSupported(const TSourcePos& where, const char* keyword) {
-    // A syntax check or a map-command file never runs the statement, so for
-    // them it is as good as any other.
-    if (mode_ == TParseMode::Execute && !Stopped())
-        ParseErrorAt(where, EngineStrings().Format(EngineText::kNotSupported, keyword));
-    return nullptr;
-}
-
 // ---- Blocks ----
 
 void TParseContext::OpenBlock(const TSourcePos& where) {

@@ -45,9 +45,6 @@ public:
     CmdPtr EmitDeclaration(CmdPtr statement);
     // MAP runs (and is dropped) in the map-command mode wherever it stands.
     CmdPtr EmitMap(CmdPtr statement);
-    // The parse action of a statement whose class is not built yet: a
-    // script that would run it stops with a parse error naming it.
-    CmdPtr NotSupported(const TSourcePos& where, const char* keyword);
 
     // ---- Blocks (FOR, IF, WHILE, CALIBRATE VAR) ----
     void OpenBlock(const TSourcePos& where);

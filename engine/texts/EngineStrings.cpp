@@ -44,7 +44,6 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<EngineText>>({
     {EngineText::kTopLevelVariables, "Variables must be defined on top level"},
     {EngineText::kExpressionTooDeep, "Expression is nested too deeply"},
     {EngineText::kBlocksTooDeep, "Blocks are nested too deeply"},
-    {EngineText::kNotSupported, "%s is not supported yet"},
     {EngineText::kScannerFailure, "The script cannot be read: %s"},
     {EngineText::kBadChecksum,
      "The checksum field '%s' must be 1 to 4 bytes wide and cover bytes 1 to %d of its packet at most"},

@@ -46,7 +46,6 @@ enum class EngineText : int {
     kTopLevelVariables = 20206,
     kExpressionTooDeep = 20207,
     kBlocksTooDeep = 20208,
-    kNotSupported = 20209,
     kScannerFailure = 20210,
     kBadChecksum = 20211,
     kVariableInUse = 20212,

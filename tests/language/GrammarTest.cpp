@@ -193,14 +193,6 @@ TEST_F(Grammar, SyntaxCheckKnowsTheMapsItRead) {
     EXPECT_TRUE(Accepts("MAP $Led ON DIGITAL OUT GROUP 1, BIT 3;\nSET_DIGITAL [$Led] = ON;\n"));
 }
 
-TEST_F(Grammar, StatementsNotBuiltYetStopARunByName) {
-    EXPECT_EQ(1, Run("LOG \"before\";\n  TRANSMIT_SPI [1] \"x\";\nLOG \"after\";\n"));
-    EXPECT_THAT(recorder.Texts(4), ::testing::Contains("\n  TRANSMIT_SPI [1] \"x\";\n  ^\nParse error in 'script.tdl', "
-                                                       "line 2 column 3: TRANSMIT_SPI is not supported yet\n"));
-    EXPECT_EQ(1u, LinesWith("LOG \"before\"").size());
-    EXPECT_TRUE(LinesWith("LOG \"after\"").empty());
-}
-
 TEST_F(Grammar, DeepExpressionsAreRefusedLongOnesAccepted) {
     std::string sum = "VAR #a = 1";
     for (int i = 0; i < 400; ++i) sum += " + 1";

@@ -1,7 +1,7 @@
 #include "statements/i2c/I2cReadCmd.h"
 
-#include "interpreter/ScriptHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 
 namespace calvex {
 

@@ -1,7 +1,7 @@
 #include "statements/i2c/I2cWriteCmd.h"
 
-#include "interpreter/ScriptHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 #include "texts/EngineStrings.h"
 
 namespace calvex {

@@ -1,8 +1,8 @@
 #include "statements/transmit/TransmitCanCmd.h"
 
 #include "channels/Printable.h"
-#include "interpreter/ScriptHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
 #include "statements/DataText.h"
 #include "texts/EngineStrings.h"

@@ -2,8 +2,8 @@
 
 #include "channels/PortCommunication.h"
 #include "channels/Printable.h"
-#include "interpreter/ScriptHardware.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
 #include "statements/DataText.h"
 
