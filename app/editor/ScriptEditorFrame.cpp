@@ -19,7 +19,11 @@
 #include "AppStrings.h"
 #include "PromptService.h"
 #include "Utilities.h"
+#include "editor/CommandEditorForm.h"
+#include "editor/CommandListPanel.h"
+#include "editor/HelpProvider.h"
 #include "editor/ScriptGridModel.h"
+#include "editor/ScriptSearchPanel.h"
 
 namespace {
 
@@ -34,6 +38,10 @@ constexpr int kCannotOpen = 50018;
 constexpr int kNotFound = 50019;
 constexpr int kCannotWrite = 50020;
 constexpr int kReloadModified = 50041;
+constexpr int kAllCategory = 54800;
+constexpr int kDebugStopped = 2;
+constexpr int kDebugRunning = 3;
+constexpr int kCommandListWidth = 190;
 const QString kScriptFilter = QStringLiteral("Marnox Script File (*.tdl)");
 const QString kScriptSuffix = QStringLiteral("tdl");
 
@@ -117,6 +125,10 @@ const TfrScriptEditor::ActionRow TfrScriptEditor::kActions[] = {
      &TfrScriptEditor::acRunExecute},
     {&TfrScriptEditor::acAbort, "acAbort", "Abort", "Abort", QKeySequence::UnknownKey, "", false,
      &TfrScriptEditor::acAbortExecute},
+    {&TfrScriptEditor::acFind, "acFind", "Find...", "Find...", QKeySequence::UnknownKey, "Ctrl+F", true,
+     &TfrScriptEditor::acFindExecute},
+    {&TfrScriptEditor::acFindAgain, "acFindAgain", "Find again", "Find again", QKeySequence::UnknownKey, "F3", true,
+     &TfrScriptEditor::acFindAgainExecute},
 };
 
 TfrScriptEditor::TfrScriptEditor(QWidget* parent, bool fileButtons) : QFrame(parent), breakpoints_(document_) {
@@ -125,11 +137,27 @@ TfrScriptEditor::TfrScriptEditor(QWidget* parent, bool fileButtons) : QFrame(par
     BuildToolBar(fileButtons);
     BuildGrid();
     BuildPopupMenu();
+    SearchPanel = new TScriptSearchPanel(document_, this);
+    SearchPanel->SetOnFound([this] { SelectLines(document_.CurrentLine(), document_.CurrentLine()); });
+    CommandList = new TCommandListPanel(this);
+    CommandList->setFixedWidth(kCommandListWidth);
+    CommandEditor = new TCommandEditor(this);
+    CommandList->SetOnOpenCommand([this](const editor::CommandWord& word) { CommandEditor->OpenForNew(word); });
+    CommandList->SetOnOtherKey([this](QKeyEvent* key) { return KeyShortCutHandler(key->text().front()); });
+    CommandEditor->SetLineHandler([this](bool insert, const QString& line) { OnCommandLine(insert, line); });
+    manual_ = std::make_unique<TManualHelpProvider>();
+    CommandEditor->SetHelpProvider(manual_.get());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(ToolBar);
-    layout->addWidget(ScriptGrid, 1);
+    auto* body = new QHBoxLayout;
+    auto* script = new QVBoxLayout;
+    script->addWidget(SearchPanel);
+    script->addWidget(ScriptGrid, 1);
+    body->addLayout(script, 1);
+    body->addWidget(CommandList);
+    layout->addLayout(body, 1);
 
     chooseFile_ = [this](FileDialog dialog, const QString& folder, const QString& fileName) {
         const QString start = fileName.isEmpty() ? folder : fileName;
@@ -260,6 +288,8 @@ void TfrScriptEditor::UpdateActions() {
     acUndo->setEnabled(editable_ && history.CanUndo());
     acRedo->setText(FromBytes(history.RedoCaption()));
     acRedo->setEnabled(editable_ && history.CanRedo());
+    // A built line is never dropped: without a current line there is nowhere to write it.
+    CommandEditor->SetLineAvailable(document_.CurrentLine() >= 1);
 }
 
 editor::LineRange TfrScriptEditor::SelectedLines() const {
@@ -378,7 +408,7 @@ void TfrScriptEditor::SetRunning(bool editable) {
 
 bool TfrScriptEditor::FindText(const QString& text, bool upward) {
     const auto direction = upward ? editor::SearchDirection::Up : editor::SearchDirection::Down;
-    if (!document_.FindText(Bytes(text), direction, false)) {
+    if (!document_.FindText(Bytes(text), direction, SearchPanel->Search().CaseSensitive())) {
         PromptService::Current().Show(PromptService::Icon::Information, QString(), Filled(kNotFound, text),
                                       PromptService::Buttons::Ok);
         return false;
@@ -390,6 +420,8 @@ bool TfrScriptEditor::FindText(const QString& text, bool upward) {
 void TfrScriptEditor::OnCommandLine(bool insert, const QString& text) {
     const int line = document_.CurrentLine();
     if (line < 1) return;
+    // Past the last row there is nothing to replace: the line is added there.
+    if (line > document_.LineCount()) insert = true;
     const std::vector<QString> texts{text};
     if (insert)
         InsertLines(line, line, &texts, editor::Recording::User);
@@ -528,13 +560,63 @@ void TfrScriptEditor::acRunExecute() {
     breakpoints_.Continue();
     if (events_.OnRunState) events_.OnRunState();
     acRun->setEnabled(false);
-    ScriptGrid->viewport()->update();
+    ShowStopLine();
 }
 
 void TfrScriptEditor::acAbortExecute() {
     if (events_.OnRunState) events_.OnRunState();
-    ScriptGrid->viewport()->update();
+    ShowStopLine();
     if (events_.OnAbort) events_.OnAbort();
+}
+
+void TfrScriptEditor::acFindExecute() { SearchPanel->StartFind(); }
+
+void TfrScriptEditor::acFindAgainExecute() { SearchPanel->FindAgain(); }
+
+// ---- debugger ----
+
+void TfrScriptEditor::DebugNotify(const QString& /*text*/, int line, int state) {
+    if (state == kDebugStopped) {
+        DebugLine_ = line;
+        if (events_.OnLineShown) events_.OnLineShown();
+        ScrollToStop(line);
+        acRun->setEnabled(true);
+        acAbort->setEnabled(true);
+    } else if (state == kDebugRunning) {
+        DebugLine_ = 0;
+        acRun->setEnabled(false);
+        acAbort->setEnabled(false);
+    } else {
+        return;
+    }
+    ShowStopLine();
+}
+
+void TfrScriptEditor::ShowStopLine() {
+    model_->SetStopLine(acRun->isEnabled() ? DebugLine_ : 0);
+    ScriptGrid->viewport()->update();
+}
+
+// A line past the script scrolls as far as the grid goes.
+void TfrScriptEditor::ScrollToStop(int line) {
+    if (line > document_.LineCount())
+        ScriptGrid->verticalScrollBar()->setValue(ScriptGrid->verticalScrollBar()->maximum());
+    else
+        ScrollToLine(line, line);
+}
+
+// ---- command list and editor ----
+
+bool TfrScriptEditor::SelectCommandCategory(const QString& name) { return CommandList->SelectCommandCategory(name); }
+
+void TfrScriptEditor::SetHelpProvider(IHelpProvider* provider) { CommandEditor->SetHelpProvider(provider); }
+
+void TfrScriptEditor::OpenCommandEditorOnLine(int line) {
+    if (!editable_ || line < 1 || line > document_.LineCount()) return;
+    SelectCommandCategory(Text(kAllCategory));
+    CommandEditor->OpenOnLine(FromBytes(document_.Lines()[static_cast<std::size_t>(line - 1)].text),
+                              CommandList->Words());
+    CommandList->SelectWord(CommandEditor->Word());
 }
 
 // ---- grid ----
@@ -552,7 +634,11 @@ void TfrScriptEditor::ScriptGridDoubleClick() {
     const editor::LineRange lines = SelectedLines();
     document_.SetCurrentLine(lines.first);
     const QModelIndex cell = ScriptGrid->indexAt(mouseDown_);
-    if (!cell.isValid() || cell.column() != TScriptGridModel::kMarkerColumn) return;
+    if (!cell.isValid()) return;
+    if (cell.column() != TScriptGridModel::kMarkerColumn) {
+        OpenCommandEditorOnLine(lines.first);
+        return;
+    }
     breakpoints_.Toggle(lines.first);
     model_->Refresh();
     SelectLines(lines.first, lines.first);

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,10 @@ class QMenu;
 class QTableView;
 class QToolBar;
 class TScriptGridModel;
+class TCommandEditor;
+class TCommandListPanel;
+class TScriptSearchPanel;
+class IHelpProvider;
 
 class TfrScriptEditor : public QFrame {
     Q_OBJECT
@@ -57,6 +62,13 @@ public:
     bool FindText(const QString& text, bool upward);
     // A command line from the command editor, inserted or replacing CurrentLine.
     void OnCommandLine(bool insert, const QString& text);
+    // The engine's report: 2 stopped before the line, 3 running again.
+    void DebugNotify(const QString& text, int line, int state);
+    int DebugLine() const { return DebugLine_; }
+    // Fills the command list with a category's words; false for an unknown name.
+    bool SelectCommandCategory(const QString& name);
+    // The program's help provider (the manual beside the program) unless set.
+    void SetHelpProvider(IHelpProvider* provider);
 
     void InsertLines(int first, int last, const std::vector<QString>* texts, editor::Recording recording);
     void DeleteLines(int first, int last, bool copy, editor::Recording recording);
@@ -114,6 +126,12 @@ private:
     void acRedoExecute();
     void acRunExecute();
     void acAbortExecute();
+    void acFindExecute();
+    void acFindAgainExecute();
+    // The stop line is highlighted while the engine waits there (Run enabled).
+    void ShowStopLine();
+    void ScrollToStop(int line);
+    void OpenCommandEditorOnLine(int line);
     void ScriptGridClick();
     void ScriptGridDoubleClick();
     bool KeyShortCutHandler(QChar typed);
@@ -139,6 +157,11 @@ public:
     QAction* acRedo = nullptr;
     QAction* acRun = nullptr;
     QAction* acAbort = nullptr;
+    QAction* acFind = nullptr;
+    QAction* acFindAgain = nullptr;
+    TScriptSearchPanel* SearchPanel = nullptr;
+    TCommandListPanel* CommandList = nullptr;
+    TCommandEditor* CommandEditor = nullptr;
 
 private:
     editor::ScriptDocument document_;
@@ -148,5 +171,7 @@ private:
     FileChooser chooseFile_;
     QString ScriptDir = QStringLiteral(".");
     bool editable_ = true;
+    int DebugLine_ = 0;
+    std::unique_ptr<IHelpProvider> manual_;
     QPoint mouseDown_;
 };

@@ -21,8 +21,14 @@ public:
 
     // The document changed: every row is shown anew.
     void Refresh();
+    // The line the engine stands at, highlighted; 0 for none.
+    void SetStopLine(int line);
+    int StopLine() const { return stopLine_; }
 
 private:
     const editor::ScriptDocument& document_;
     QPixmap breakpoint_;
+    QPixmap stop_;
+    QPixmap breakpointStop_;
+    int stopLine_ = 0;
 };

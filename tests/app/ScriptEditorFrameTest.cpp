@@ -2,12 +2,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
@@ -20,8 +27,12 @@
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
 #include "Screenshot.h"
+#include "editor/CommandEditorForm.h"
+#include "editor/CommandListPanel.h"
+#include "editor/ScriptDebugCallback.h"
 #include "editor/ScriptEditorFrame.h"
 #include "editor/ScriptGridModel.h"
+#include "editor/ScriptSearchPanel.h"
 
 namespace {
 
@@ -522,7 +533,7 @@ TEST_F(ScriptEditorFrameTest, CheckSyntaxHandsTheFileToTheOwner) {
 // ---- breakpoints ----
 
 TEST_F(ScriptEditorFrameTest, DoubleClickInTheMarkerColumnTogglesABreakpoint) {
-    const QString path = Load({"SET_SUPPLY 1", "LOG 2"});
+    const QString path = Load({"SET_SUPPLY 1", "LOG 2;"});
     DoubleClick(1, TScriptGridModel::kMarkerColumn);
     EXPECT_EQ(frame.Document().Lines()[0].marker, "B");
     DoubleClick(1, TScriptGridModel::kMarkerColumn);
@@ -637,6 +648,190 @@ TEST_F(ScriptEditorFrameTest, Screenshot) {
     DoubleClick(6, TScriptGridModel::kMarkerColumn);
     frame.SelectLines(3, 3);
     SaveScreenshot(frame, "script-editor.png");
+}
+
+// ---- debugger view ----
+
+TEST_F(ScriptEditorFrameTest, UndoAndRedoSendTheBreakpointsAgain) {
+    const QString path = Load({"A", "B", "C", "D", "LOG 5"});
+    DoubleClick(5, TScriptGridModel::kMarkerColumn);
+    frame.InsertLines(2, 2, nullptr, Recording::User);
+    engine.commands.clear();
+    frame.acUndo->trigger();
+    EXPECT_EQ(engine.commands, (std::vector<DebugCommand>{kClear, Add(path, 5)}));
+    engine.commands.clear();
+    frame.acRedo->trigger();
+    EXPECT_EQ(engine.commands, (std::vector<DebugCommand>{kClear, Add(path, 6)}));
+}
+
+QColor Background(const TfrScriptEditor& frame, int line) {
+    return frame.ScriptGrid->model()
+        ->index(line - 1, TScriptGridModel::kTextColumn)
+        .data(Qt::BackgroundRole)
+        .value<QColor>();
+}
+const QColor kStopBlue(166, 202, 240);
+
+TEST_F(ScriptEditorScrollTest, AStopIsShownHighlightedAndScrolledTo) {
+    frame.DebugNotify(QStringLiteral("long.tdl"), 40, 2);
+    EXPECT_EQ(frame.TopRow(), 37);
+    EXPECT_EQ(frame.DebugLine(), 40);
+    EXPECT_EQ(Background(frame, 40), kStopBlue);
+    EXPECT_FALSE(Background(frame, 41).isValid());
+    EXPECT_TRUE(frame.acRun->isEnabled());
+    EXPECT_TRUE(frame.acAbort->isEnabled());
+    EXPECT_EQ(linesShown, 1);
+    frame.DebugNotify(QStringLiteral("long.tdl"), 2, 2);
+    EXPECT_EQ(frame.TopRow(), 0);
+    EXPECT_FALSE(Background(frame, 40).isValid());
+    EXPECT_EQ(Background(frame, 2), kStopBlue);
+}
+
+TEST_F(ScriptEditorScrollTest, RunClearsTheHighlightBeforeTheEngineReports) {
+    frame.DebugNotify(QStringLiteral("long.tdl"), 5, 2);
+    engine.commands.clear();
+    frame.acRun->trigger();
+    EXPECT_FALSE(Background(frame, 5).isValid());
+    EXPECT_EQ(frame.DebugLine(), 5) << "until the running report";
+    EXPECT_EQ(engine.commands, (std::vector<DebugCommand>{{VelDebugContinue, QStringLiteral(""), false, 0}}));
+    frame.DebugNotify(QStringLiteral("long.tdl"), 5, 3);
+    EXPECT_EQ(frame.DebugLine(), 0);
+    EXPECT_FALSE(frame.acRun->isEnabled());
+    EXPECT_FALSE(frame.acAbort->isEnabled());
+}
+
+TEST_F(ScriptEditorScrollTest, OtherStatesAndLinesOutsideTheScript) {
+    frame.DebugNotify(QStringLiteral("long.tdl"), 7, 9);
+    EXPECT_EQ(frame.DebugLine(), 0);
+    EXPECT_FALSE(frame.acRun->isEnabled());
+    frame.DebugNotify(QStringLiteral("long.tdl"), 500, 2);
+    EXPECT_EQ(frame.TopRow() + frame.VisibleRows(), 100) << "as far as the grid goes";
+    for (int line = 1; line <= 100; ++line) ASSERT_FALSE(Background(frame, line).isValid()) << line;
+    frame.DebugNotify(QStringLiteral("long.tdl"), -4, 2);
+    for (int line = 1; line <= 100; ++line) ASSERT_FALSE(Background(frame, line).isValid()) << line;
+}
+
+TEST_F(ScriptEditorFrameTest, TheStopLineShowsItsMarkerOverTheBreakpoint) {
+    Load({"LOG 1", "LOG 2", "LOG 3"});
+    DoubleClick(2, TScriptGridModel::kMarkerColumn);
+    const auto picture = [this](int line) {
+        return frame.ScriptGrid->model()
+            ->index(line - 1, TScriptGridModel::kMarkerColumn)
+            .data(Qt::DecorationRole)
+            .value<QPixmap>()
+            .toImage();
+    };
+    const QImage breakpoint = picture(2);
+    frame.DebugNotify(QString(), 2, 2);
+    EXPECT_NE(picture(2), breakpoint);
+    frame.DebugNotify(QString(), 3, 2);
+    EXPECT_EQ(picture(2), breakpoint);
+    EXPECT_FALSE(picture(3).isNull());
+    EXPECT_NE(picture(3), picture(1 + 1));
+}
+
+TEST(ScriptDebugCallback, ReachesTheFrameWhileItLivesAndIsDroppedAfter) {
+    auto frame = std::make_unique<TfrScriptEditor>(nullptr, true);
+    SetScriptDebugTarget(frame.get());
+    ScriptDebugFn(u"script.tdl", 1, 2);
+    EXPECT_EQ(frame->DebugLine(), 1);
+    ScriptDebugFn(nullptr, 1, 3);
+    EXPECT_EQ(frame->DebugLine(), 0);
+    frame.reset();
+    EXPECT_EQ(ScriptDebugTarget(), nullptr);
+    ScriptDebugFn(u"script.tdl", 1, 2);
+}
+
+// ---- command editor, search and filter ----
+
+TEST_F(ScriptEditorFrameTest, DoubleClickOnALineOpensTheCommandEditorAndReplaceIsUndoable) {
+    Load({"LOG 1;", "SET_SUPPLY [ 1 ] = ON;"});
+    frame.SelectCommandCategory(QStringLiteral("I2C"));
+    DoubleClick(2, TScriptGridModel::kTextColumn);
+    ASSERT_TRUE(frame.CommandEditor->isVisible());
+    EXPECT_EQ(frame.CommandList->FilterBox->currentText(), QStringLiteral("All"));
+    EXPECT_EQ(frame.CommandList->CommandListBox->currentItem()->text(), QStringLiteral("SET_SUPPLY"));
+    frame.CommandEditor->ParameterNameGrid->item(1, 1)->setText(QStringLiteral("OFF"));
+    frame.CommandEditor->ReplaceButton->click();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"LOG 1;", "SET_SUPPLY [ 1 ] = OFF;"}));
+    EXPECT_EQ(frame.acUndo->text(), QStringLiteral("Undo: Replace command"));
+    frame.acUndo->trigger();
+    EXPECT_EQ(Texts()[1], "SET_SUPPLY [ 1 ] = ON;");
+}
+
+TEST_F(ScriptEditorFrameTest, CommandListOpensANewCommandThatIsInsertedAsAPaste) {
+    Load({"LOG 1;", "LOG 2;"});
+    QTest::mouseClick(frame.ScriptGrid->viewport(), Qt::LeftButton, {},
+                      frame.ScriptGrid->visualRect(frame.ScriptGrid->model()->index(1, 2)).center());
+    ASSERT_EQ(frame.CurrentLine(), 2);
+    frame.CommandList->CommandListBox->setCurrentRow(12);  // END
+    QTest::keyClick(frame.CommandList->CommandListBox, Qt::Key_Return);
+    ASSERT_TRUE(frame.CommandEditor->isVisible());
+    EXPECT_TRUE(frame.CommandEditor->AddButton->isDefault());
+    frame.CommandEditor->AddButton->click();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"LOG 1;", "END;", "LOG 2;"}));
+    EXPECT_EQ(frame.acUndo->text(), QStringLiteral("Undo: Paste"));
+}
+
+TEST_F(ScriptEditorFrameTest, ReplacePastTheLastRowInsertsThere) {
+    Load({"LOG 1;"});
+    ASSERT_EQ(frame.CurrentLine(), 2);
+    frame.OnCommandLine(false, QStringLiteral("END;"));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"LOG 1;", "END;"}));
+}
+
+TEST_F(ScriptEditorFrameTest, WithoutACurrentLineTheCommandEditorWritesNothing) {
+    frame.LoadScript(Path("missing.tdl"));
+    EXPECT_FALSE(frame.CommandEditor->AddButton->isEnabled());
+    EXPECT_FALSE(frame.CommandEditor->ReplaceButton->isEnabled());
+    Load({"LOG 1;"});
+    EXPECT_TRUE(frame.CommandEditor->AddButton->isEnabled());
+}
+
+TEST_F(ScriptEditorFrameTest, NotEditableWhileRunningOpensNoCommandEditor) {
+    Load({"LOG 1;"});
+    frame.SetRunning(false);
+    DoubleClick(1, TScriptGridModel::kTextColumn);
+    EXPECT_FALSE(frame.CommandEditor->isVisible());
+}
+
+TEST_F(ScriptEditorFrameTest, CtrlFOpensTheSearchPanelAndF3SearchesAgain) {
+    Load({"LOG 1;", "SET_SUPPLY [ 1 ] = ON;", "LOG 2;", "set_supply [ 2 ] = ON;"});
+    EXPECT_TRUE(frame.SearchPanel->isHidden());
+    QTest::keySequence(frame.ScriptGrid, QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_TRUE(frame.SearchPanel->isVisible());
+    frame.SearchPanel->FindCombo->setCurrentText(QStringLiteral("SET_"));
+    frame.SearchPanel->CaseSensitive->setChecked(true);
+    QTest::keyClick(frame.SearchPanel->FindCombo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(frame.ScriptGrid->selectionModel()->selectedRows().value(0).row(), 1);
+    QTest::keySequence(frame.ScriptGrid, QKeySequence(QStringLiteral("F3")));
+    EXPECT_EQ(frame.ScriptGrid->selectionModel()->selectedRows().value(0).row(), 1) << "the other case is skipped";
+    frame.SearchPanel->CaseSensitive->setChecked(false);
+    QTest::keySequence(frame.ScriptGrid, QKeySequence(QStringLiteral("F3")));
+    EXPECT_EQ(frame.ScriptGrid->selectionModel()->selectedRows().value(0).row(), 3);
+}
+
+TEST_F(ScriptEditorFrameTest, DeleteIsRecordedWithoutTouchingTheClipboard) {
+    Load({"LOG 1;", "LOG 2;", "LOG 3;"});
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    frame.SelectLines(2, 3);
+    frame.acDelete->trigger();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"LOG 1;"}));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    EXPECT_EQ(frame.ClipCount(), 0);
+    EXPECT_EQ(frame.acUndo->text(), QStringLiteral("Undo: Delete"));
+    frame.acUndo->trigger();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"LOG 1;", "LOG 2;", "LOG 3;"}));
+}
+
+TEST_F(ScriptEditorFrameTest, ScreenshotStoppedAtABreakpoint) {
+    Load({"// Supplies of the board", "VAR #volts;", "SET_SUPPLY [ 1 ] = ON;", "FOR #i { 1 .. 4 }", "IF ( #i > 2 )",
+          "TEST_DIGITAL [ #i ] EXPECT #r = 1;", "ELSE", "TEST_ANALOG [ #i ] EXPECT #r > 3.2;", "ENDIF;", "ENDFOR;",
+          "SET_SUPPLY [ 1 ] = OFF;"});
+    DoubleClick(6, TScriptGridModel::kMarkerColumn);
+    DoubleClick(8, TScriptGridModel::kMarkerColumn);
+    frame.DebugNotify(QStringLiteral("script.tdl"), 6, 2);
+    SaveScreenshot(frame, "debugger-stop.png");
 }
 
 }  // namespace

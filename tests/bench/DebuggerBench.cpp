@@ -8,12 +8,21 @@
 #include <vector>
 
 #include "editor/CommandEditorModel.h"
+#include "editor/ScriptBreakpoints.h"
 #include "editor/ScriptDocument.h"
 
 namespace {
 
 constexpr int kRounds = 1000;
 constexpr int kSearchLines = 20000;
+constexpr int kBreakpoints = 200;
+
+// Counts what the engine would be sent.
+class CountingDebugger : public IScriptDebugger {
+public:
+    void Debugger(VelDebugCommand, const QString&, int) override { ++commands; }
+    int commands = 0;
+};
 
 template <class Work>
 double Milliseconds(Work work) {
@@ -81,8 +90,18 @@ int main() {
     });
 
     model.OpenOnLine(runLine, words);
+    // Every tenth line of the script holds a breakpoint.
+    editor::ScriptDocument marked = SearchScript();
+    for (int line = 0; line < kBreakpoints; ++line) marked.SetMarker(line * 10 + 3, "B");
+    CountingDebugger engine;
+    TScriptBreakpoints breakpoints(marked);
+    breakpoints.SetEngineSource([&engine]() -> IScriptDebugger* { return &engine; });
+    const Figures resend = Timed([&] { breakpoints.Resend(); });
+
     std::printf("RUN line matched form %d of %zu\n", model.SelectedForm() + 1, model.Forms().size());
     Print("open on the last of RUN's 16 forms", openRun);
     Print("open on a RUN line of no form", openOdd);
     Print("search finding nothing in 20,000 lines", search);
+    std::printf("commands per re-send %d\n", engine.commands / kRounds);
+    Print("re-sending 200 breakpoints (clear, then each line)", resend);
 }
