@@ -20,6 +20,8 @@
 #include "PromptService.h"
 #include "Utilities.h"
 #include "chooser/ActivationRule.h"
+#include "pcbfile/PcbExport.h"
+#include "pcbfile/PcbImport.h"
 #include "session/CalvexBinding.h"
 
 namespace {
@@ -258,9 +260,10 @@ QWidget* TfrChooser::BuildNavigator() {
     auto* layout = new QHBoxLayout(navigator);
     layout->setContentsMargins(2, 2, 2, 2);
     const std::tuple<NavigatorButton, const char*, QString> buttons[] = {
-        {kAppend, "+", QStringLiteral("Add new PCB")}, {kDelete, "\u2212", QStringLiteral("Delete PCB")},
-        {kEdit, "\u270E", QStringLiteral("Edit PCB")}, {kRefresh, "\u21BB", QStringLiteral("Refresh")},
-        {kConnect, "\u25B6", Text(kActivateHint)},
+        {kAppend, "+", QStringLiteral("Add new PCB")},     {kDelete, "\u2212", QStringLiteral("Delete PCB")},
+        {kEdit, "\u270E", QStringLiteral("Edit PCB")},     {kRefresh, "\u21BB", QStringLiteral("Refresh")},
+        {kConnect, "\u25B6", Text(kActivateHint)},         {kImport, "\u2B73", QStringLiteral("Import PCB")},
+        {kExport, "\u2B71", QStringLiteral("Export PCB")},
     };
     for (const auto& [id, glyph, hint] : buttons) {
         auto* button = new QToolButton(navigator);
@@ -272,6 +275,7 @@ QWidget* TfrChooser::BuildNavigator() {
         navigator_[id] = button;
     }
     navigator_[kConnect]->setEnabled(false);
+    navigator_[kExport]->setEnabled(false);
     layout->addStretch();
     return navigator;
 }
@@ -360,6 +364,11 @@ void TfrChooser::tvUutNavigatorButtonsButtonClick(int button) {
         break;
     case kRefresh: UpdateConnectButton(); break;
     case kConnect: ConnectToggle(); break;
+    case kImport:
+        acImportExecute();
+        UpdateConnectButton();
+        break;
+    case kExport: acExportExecute(); break;
     default: break;
     }
 }
@@ -442,6 +451,7 @@ void TfrChooser::Deactivate() {
 
 void TfrChooser::tvUutFocusedRecordChanged(int row) {
     if (host_.toolsChanged) host_.toolsChanged();
+    navigator_.at(kExport)->setEnabled(row >= 0);
     const int uutId = uutModel_->UutIdOfRow(row);
     const QString directory = DirectoryOf(uutId);
     const QString name = NameOf(uutId);
@@ -554,4 +564,21 @@ int TfrChooser::QtxStateImage(int typeCode, bool required) const {
     const bool present = discovery_->HasBoardOfType(typeCode);
     if (present) return required ? kHeadPresent : kHeadNotRequired;
     return required ? kHeadMissing : kNoImage;
+}
+
+void TfrChooser::acExportExecute() {
+    const int uutId = FocusedUutId();
+    if (uutId <= 0 || !host_.chooseSaveFile) return;
+    TPcbExport(db_, GetPcbRoot().toStdString()).Run(uutId, [this](const std::string& suggested) {
+        return host_.chooseSaveFile(QStringLiteral("Export PCB"), QString::fromStdString(suggested)).toStdString();
+    });
+}
+
+void TfrChooser::acImportExecute() {
+    if (!host_.chooseOpenFile) return;
+    const QString path = host_.chooseOpenFile(QStringLiteral("Import PCB"), QString());
+    if (path.isEmpty()) return;
+    if (!TPcbImport(db_, GetPcbRoot().toStdString()).Run(path.toStdString())) return;
+    uutModel_->Reload();
+    OnControllersChanged();
 }

@@ -49,10 +49,22 @@ public:
         std::function<void()> toolsChanged;
         // Asks for a directory: (caption, start) -> the chosen one, empty on cancel.
         std::function<QString(const QString& caption, const QString& start)> chooseDirectory;
+        // Asks for the export file to write, or the one to import: (caption,
+        // proposed path) -> the chosen one, empty on cancel.
+        std::function<QString(const QString& caption, const QString& proposed)> chooseSaveFile;
+        std::function<QString(const QString& caption, const QString& start)> chooseOpenFile;
     };
 
     // Buttons of the navigator, numbered as the grid reports them.
-    enum NavigatorButton { kAppend = 7, kDelete = 8, kEdit = 9, kRefresh = 12, kConnect = 16 };
+    enum NavigatorButton {
+        kAppend = 7,
+        kDelete = 8,
+        kEdit = 9,
+        kRefresh = 12,
+        kConnect = 16,
+        kImport = 17,
+        kExport = 18
+    };
     // Images of the state column: active, not activatable, activatable.
     enum UutImage { kImageActive = 0, kImageUnavailable = 1, kImageAvailable = 2 };
     // Images of a required head's state; kNoImage draws nothing.
@@ -96,6 +108,8 @@ public:
     bool tvUutCol_pathPropertiesValidate(QString& value, QString& error);
     void tvUutCol_pathPropertiesEditValueChanged(const QString& text);
     void acBrowseScriptDirExecute();
+    void acExportExecute();
+    void acImportExecute();
     int UutStateImage(int uutId);
     int QtxStateImage(int typeCode, bool required) const;
     // The PCB expanded to show its test heads; -1 when none.

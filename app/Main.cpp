@@ -286,6 +286,13 @@ void TMainScreen::CreateScreens() {
     host.chooseDirectory = [this](const QString& caption, const QString& start) {
         return QFileDialog::getExistingDirectory(this, caption, start);
     };
+    host.chooseSaveFile = [this](const QString& caption, const QString& proposed) {
+        return QFileDialog::getSaveFileName(this, caption, proposed, QStringLiteral("Exported PCB scripts (*.zip)"),
+                                            nullptr, QFileDialog::DontConfirmOverwrite);
+    };
+    host.chooseOpenFile = [this](const QString& caption, const QString& start) {
+        return QFileDialog::getOpenFileName(this, caption, start, QStringLiteral("Exported PCB scripts (*.zip)"));
+    };
     auto* chooser = new TfrChooser(database_->Handle(), *options_, fixtureMode_, DiscoveryEndpoint(*options_),
                                    *controllerServices_, std::move(host), parentPanel_);
     links_.deactivateActivePcb = [chooser] { chooser->Deactivate(); };

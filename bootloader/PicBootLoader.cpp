@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "ErrorText.h"
-#include "link/SerialPortName.h"
 #include "link/TransportFactory.h"
+#include "platform/SerialLine.h"
 
 namespace bootloader {
 
@@ -54,7 +54,7 @@ bool TPicBootLoader::OpenPort(const std::string& port, int rateOrTcpPort, int ti
 }
 
 bool TPicBootLoader::OpenSerial(const std::string& port, int baud) {
-    PortName_m = calvex::SerialDevicePath(port);
+    PortName_m = platform::SerialDevicePath(port);
     calvex::OpenError error;
     auto link = calvex::Transports().openSerial(PortName_m, baud, error);
     if (!link) return false;

@@ -33,6 +33,16 @@ void TBoardTable::Tick() {
     }
 }
 
+void TBoardTable::Put(const DiscoveredBoard& board) {
+    std::lock_guard lock(lock_);
+    boards_[board.address] = board;
+}
+
+void TBoardTable::Remove(const std::u16string& address) {
+    std::lock_guard lock(lock_);
+    boards_.erase(address);
+}
+
 std::vector<DiscoveredBoard> TBoardTable::Boards() const {
     std::lock_guard lock(lock_);
     std::vector<DiscoveredBoard> copies;

@@ -42,6 +42,11 @@ public:
     // those older than kMaxAge leave.
     void Tick();
 
+    // Enters a local board (or replaces the record of its address); local
+    // boards are the scans' own and do not count against the cap.
+    void Put(const DiscoveredBoard& board);
+    void Remove(const std::u16string& address);
+
     // Copies in address order.
     std::vector<DiscoveredBoard> Boards() const;
     std::optional<DiscoveredBoard> Find(const std::u16string& address) const;

@@ -1,8 +1,8 @@
 #include "link/Com.h"
 
 #include "link/ErrorBoxService.h"
-#include "link/SerialPortName.h"
 #include "link/TransportFactory.h"
+#include "platform/SerialLine.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
 
@@ -33,7 +33,7 @@ bool TCom::Fail(const OpenError& error) {
 
 bool TCom::OpenComPort(std::u16string_view portName, int baud) {
     if (Kind() != KindClosed) return true;
-    devicePath_ = SerialDevicePath(platform::ToUtf8(portName));
+    devicePath_ = platform::SerialDevicePath(platform::ToUtf8(portName));
     serialBaud_ = baud;
     OpenError error;
     return StartReader(Transports().openSerial(devicePath_, serialBaud_, error), KindSerial) || Fail(error);

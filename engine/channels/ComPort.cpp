@@ -11,7 +11,7 @@
 
 #include "channels/ChannelResults.h"
 #include "channels/EolMode.h"
-#include "link/SerialPortName.h"
+#include "platform/SerialLine.h"
 
 namespace calvex {
 
@@ -37,7 +37,7 @@ TComPort::~TComPort() {
 
 int32_t TComPort::Open(int32_t port, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
                        int32_t eolMode) {
-    devicePath_ = SerialDevicePath("COM" + std::to_string(port));
+    devicePath_ = platform::SerialDevicePath("COM" + std::to_string(port));
     for (int attempt = 0; attempt < kOpenAttempts && fd_ < 0; ++attempt) {
         fd_ = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {

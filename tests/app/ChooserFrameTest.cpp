@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
 
 #include "Announcements.h"
 #include "AppStrings.h"
@@ -76,6 +77,8 @@ protected:
         };
         host.resetForNoPcb = [this] { services.log.push_back("run screen reset"); };
         host.chooseDirectory = [this](const QString&, const QString&) { return chosenDirectory; };
+        host.chooseSaveFile = [this](const QString&, const QString&) { return chosenFile; };
+        host.chooseOpenFile = [this](const QString&, const QString&) { return chosenFile; };
         chooser = std::make_unique<TfrChooser>(db.Db(), *options, true,
                                                TQtxDiscovery::Endpoint{0, "127.0.0.1", [this] { datagrams.Add(1); }},
                                                services, std::move(host));
@@ -122,6 +125,7 @@ protected:
     std::vector<TesterConfigEntry> opened;
     std::pair<QString, QString> activePcb;
     QString chosenDirectory;
+    QString chosenFile;
     std::unique_ptr<TfrChooser> chooser;
 };
 
@@ -152,6 +156,26 @@ TEST_F(ChooserFrameTest, APcbCanBeActivatedWhenEveryRequiredHeadIsListed) {
     chooser->UpdateConnectButton();
     EXPECT_TRUE(chooser->CanActivatePcb(t1t3));
     EXPECT_FALSE(chooser->CanActivatePcb(none));
+}
+
+TEST_F(ChooserFrameTest, ExportAndImportThroughTheNavigatorGiveACopy) {
+    const int id = AddPcb("Board", {kT1});
+    std::ofstream(dataDir / "PCBs" / "Board" / "Boot.tdl") << "LOG \"x\";\r\n";
+    EXPECT_FALSE(chooser->NavigatorTool(TfrChooser::kExport)->isEnabled()) << "nothing focused yet";
+    Focus(id);
+    ASSERT_TRUE(chooser->NavigatorTool(TfrChooser::kExport)->isEnabled());
+    chosenFile = QString::fromStdString((dataDir / "Board.zip").string());
+    chooser->NavigatorTool(TfrChooser::kExport)->click();
+    ASSERT_TRUE(std::filesystem::exists(dataDir / "Board.zip"));
+    EXPECT_EQ(program.prompts.prompts.back().text, "PCB and scripts sucessfully exported");
+
+    program.prompts.answers = {PromptService::Answer::Ok};  // the proposed name "Board - Copy"
+    chooser->NavigatorTool(TfrChooser::kImport)->click();
+    const int copy = chooser->UutModel().UutIdOfRow(
+        chooser->UutModel().RowOfUut(db.Int("SELECT id FROM uut WHERE name = 'Board - Copy'")));
+    EXPECT_GT(copy, 0) << "the grid shows the imported PCB";
+    EXPECT_TRUE(std::filesystem::exists(dataDir / "PCBs" / "Board - Copy" / "Board.tts"));
+    EXPECT_EQ(db.Int("SELECT count(*) FROM qtx WHERE uut = " + std::to_string(copy)), 1);
 }
 
 TEST_F(ChooserFrameTest, APcbWithoutAScriptDirectoryKeepsConnectDisabled) {

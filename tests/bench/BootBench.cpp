@@ -13,7 +13,7 @@
 #include "BootTarget.h"
 #include "SimBoard.h"
 #include "bootloader/Bootloader.h"
-#include "link/SerialPortName.h"
+#include "platform/SerialLine.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -65,7 +65,7 @@ void Measure(const char* name, bool overTcp, const Bytes& image, double floorBlo
         char folder[] = "/tmp/boot-bench-XXXXXX";
         const std::string root = mkdtemp(folder);
         platform::Settings::Instance().SetRoots(root + "/machine", root + "/user");
-        platform::Settings::Instance().Write(calvex::kPortsKeyPath, "COM1", board.OpenPty());
+        platform::Settings::Instance().Write(platform::kPortsKeyPath, "COM1", board.OpenPty());
         handle = bootOpen(24, "COM1", 76800, 1000);
         std::filesystem::remove_all(root);
     }

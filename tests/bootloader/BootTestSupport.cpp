@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "bootloader/Bootloader.h"
-#include "link/SerialPortName.h"
 #include "link/TransportFactory.h"
+#include "platform/SerialLine.h"
 #include "platform/Settings.h"
 
 namespace boottest {
@@ -115,7 +115,7 @@ PortSettings::PortSettings() {
 PortSettings::~PortSettings() { std::filesystem::remove_all(root_); }
 
 void PortSettings::MapCom(const std::string& name, const std::string& device) {
-    platform::Settings::Instance().Write(calvex::kPortsKeyPath, name, device);
+    platform::Settings::Instance().Write(platform::kPortsKeyPath, name, device);
 }
 
 }  // namespace boottest

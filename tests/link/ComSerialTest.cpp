@@ -8,7 +8,7 @@
 #include "LinkTestSupport.h"
 #include "SimBoard.h"
 #include "link/PacketCom.h"
-#include "link/SerialPortName.h"
+#include "platform/SerialLine.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 
@@ -102,7 +102,7 @@ TEST_F(PtyLink, OpenTwiceReturnsTrueAndChangesNothing) {
 
 TEST_F(PtyLink, ComNameMapsThroughTheUsersSettings) {
     SettingsFolder settings;
-    ASSERT_TRUE(platform::Settings::Instance().Write(calvex::kPortsKeyPath, "COM7", path));
+    ASSERT_TRUE(platform::Settings::Instance().Write(platform::kPortsKeyPath, "COM7", path));
     ASSERT_TRUE(link.OpenComPort(u"COM7", kBoardBaud));
     ASSERT_TRUE(Send({0x07}));
     EXPECT_TRUE(got.WaitFor(1, 2000));
@@ -122,7 +122,7 @@ TEST_F(ChecksumPtyLink, CorruptReplyIsDroppedAndTheNextDelivered) {
 TEST(SerialDevicePath, MapsNames) {
     SettingsFolder settings;
     settings.WriteMachine("[Ports]\nCOM4=/dev/machine4\nCOM5=/dev/machine5\n");
-    ASSERT_TRUE(platform::Settings::Instance().Write(calvex::kPortsKeyPath, "COM5", "/dev/user5"));
+    ASSERT_TRUE(platform::Settings::Instance().Write(platform::kPortsKeyPath, "COM5", "/dev/user5"));
     const struct {
         const char* name;
         const char* path;
@@ -131,7 +131,7 @@ TEST(SerialDevicePath, MapsNames) {
         {"COM5", "/dev/user5"},        {"\\\\.\\COM3", "/dev/ttyS2"},   {"/dev/ttyUSB0", "/dev/ttyUSB0"},
         {"ttyACM1", "/dev/ttyACM1"},   {"COMX", "/dev/COMX"},
     };
-    for (const auto& c : cases) EXPECT_EQ(calvex::SerialDevicePath(c.name), c.path) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(platform::SerialDevicePath(c.name), c.path) << c.name;
 }
 
 TEST(SerialOpenFailure, MissingPortShows41001) {

@@ -1,10 +1,11 @@
-// Serial port names as the configuration gives them ("COM3") mapped to
-// device paths.
+// Serial devices as the configuration names them ("COM3"), and their raw
+// set-up at any baud rate (the boards run at 76800, which has no
+// B-constant).
 #pragma once
 
 #include <string>
 
-namespace calvex {
+namespace platform {
 
 inline constexpr const char* kPortsKeyPath = "Software\\Marnox\\Ordwin\\Ports\\";
 
@@ -13,4 +14,8 @@ inline constexpr const char* kPortsKeyPath = "Software\\Marnox\\Ordwin\\Ports\\"
 // other name is taken as a device under /dev. A leading "\\.\" is dropped.
 std::string SerialDevicePath(const std::string& portName);
 
-}  // namespace calvex
+// Raw 8N1 at `baud`, no flow control, no character processing, DTR and RTS
+// low; false when the device refuses the settings.
+bool ConfigureRawSerial(int fd, int baud);
+
+}  // namespace platform

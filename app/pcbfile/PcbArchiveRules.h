@@ -1,0 +1,47 @@
+// What an imported PCB archive may contain, as pure checks: every entry is
+// checked before anything is written, so that a hostile archive can neither
+// reach outside the PCB's folder nor fill the disk.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ZipFile.h"
+
+namespace pcbfile {
+
+inline constexpr size_t kMaxEntries = 4096;
+inline constexpr uint64_t kMaxEntryBytes = 64ull << 20;
+inline constexpr uint64_t kMaxArchiveBytes = 512ull << 20;
+
+// A name a user could have typed for a PCB or a script: not empty, not "."
+// or "..", no control character, none of the characters a file name may not
+// hold and no single quote (the grid's key filter drops them).
+bool IsAcceptableName(std::string_view utf8);
+
+// An entry name that is a plain file name in one folder: no separator of
+// either kind, no drive colon, no control character, not "." or "..".
+bool IsPlainFileName(std::string_view utf8);
+
+// Why the archive cannot be imported (one line, in English), or nothing.
+std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEntry>& entries);
+
+// The description entry: the first, in archive order, whose name holds
+// ".tts"; -1 when there is none.
+int FindDescriptionEntry(const std::vector<platform::ZipEntry>& entries);
+
+// "Qtxs" of the description: decimal board-type codes joined with ";".
+// Nothing when a part is no decimal integer.
+std::optional<std::vector<int>> ParseRequiredTypes(std::string_view text);
+
+// A text as one INI value: line breaks become blanks.
+std::string OneLine(std::string_view text);
+
+// The name proposed for an import whose base name is taken: "Board",
+// then "Board - Copy", then "Board - Copy (2)", ...
+std::string CopyName(const std::string& base, int retry);
+
+}  // namespace pcbfile

@@ -1,0 +1,239 @@
+#include "pcbfile/PcbImport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "AppStrings.h"
+#include "PromptService.h"
+#include "Utilities.h"
+#include "database/QtxDataSource.h"
+#include "database/ScriptTreeData.h"
+#include "database/SqliteTransaction.h"
+#include "database/UutDataSource.h"
+#include "pcbfile/PcbArchiveRules.h"
+#include "platform/IniFile.h"
+#include "platform/ZipFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kCannotCreate = 10253;
+constexpr int kCancelled = 10261;
+constexpr int kRenamed = 10262;
+constexpr int kUseDirectory = 10263;
+constexpr int kSectionMissing = 10265;
+constexpr int kNoDescription = 10267;
+constexpr int kRefused = 10269;
+constexpr int kInvalidDescription = 10407;
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+PromptService::Answer Ask(int resource, const std::string& argument, PromptService::Buttons buttons) {
+    return PromptService::Current().Show(PromptService::Icon::Question, QString::number(resource),
+                                         Utf8(AppStrings().Format(resource, argument.c_str())), buttons);
+}
+
+void Error(int resource, const std::string& argument = {}) {
+    ShowErrorMessage(resource, argument.empty() ? QString() : Utf8(AppStrings().Format(resource, argument.c_str())));
+}
+
+// Writes through a fresh temporary file and a rename, so that a link
+// already standing at the target's place is replaced, never followed.
+bool WriteFileReplacing(const fs::path& target, const std::string& bytes) {
+    std::string pattern = (target.parent_path() / ".import-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, 0644) == 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(pattern.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(pattern.c_str());
+    return ok;
+}
+
+bool Extract(platform::ZipReader& zip, const fs::path& dir, std::string* error) {
+    std::string bytes;
+    for (size_t i = 0; i < zip.Entries().size(); ++i) {
+        const std::string& name = zip.Entries()[i].name;
+        if (!zip.Read(i, pcbfile::kMaxEntryBytes, &bytes)) {
+            *error = zip.Error();
+            return false;
+        }
+        if (!WriteFileReplacing(dir / name, bytes)) {
+            *error = (dir / name).string() + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+int ReadInteger(const platform::IniFile& ini, const std::string& section, const char* key, int fallback) {
+    const std::optional<std::string> text = ini.Read(section, key);
+    if (!text) return fallback;
+    try {
+        size_t used = 0;
+        const int value = std::stoi(*text, &used);
+        return used == text->size() ? value : fallback;
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+bool ReadBool(const platform::IniFile& ini, const std::string& section, const char* key) {
+    return ReadInteger(ini, section, key, 0) != 0;
+}
+
+bool HasSection(const platform::IniFile& ini, std::string_view wanted) {
+    for (const std::string& section : ini.Sections()) {
+        if (section.size() == wanted.size() &&
+            std::equal(section.begin(), section.end(), wanted.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TPcbImport::TPcbImport(sqlite3* db, std::string pcbRoot) : db_(db), pcbRoot_(std::move(pcbRoot)) {}
+
+// The base name while it is free, else the first free copy name after the
+// user agreed to it; empty when the user cancelled.
+std::string TPcbImport::ChooseName(const std::string& base) const {
+    TUutDataSource uuts(db_);
+    int retry = 0;
+    while (uuts.FindUutId(pcbfile::CopyName(base, retry)) >= 0) ++retry;
+    const std::string name = pcbfile::CopyName(base, retry);
+    if (retry > 0 && Ask(kRenamed, name, PromptService::Buttons::OkCancel) != PromptService::Answer::Ok) {
+        ShowInfoMessage(kCancelled, QString());
+        return {};
+    }
+    return name;
+}
+
+bool TPcbImport::PrepareDirectory(const std::string& dir) const {
+    std::error_code ec;
+    if (fs::exists(dir, ec)) {
+        if (Ask(kUseDirectory, dir, PromptService::Buttons::YesNo) == PromptService::Answer::Yes) return true;
+        ShowInfoMessage(kCancelled, QString());
+        return false;
+    }
+    if (fs::create_directories(dir, ec) && !ec) return true;
+    Error(kCannotCreate, dir);
+    ShowInfoMessage(kCancelled, QString());
+    return false;
+}
+
+bool TPcbImport::Run(const std::string& zipPath) {
+    platform::ZipReader zip;
+    if (!zip.Open(zipPath)) {
+        Error(kRefused, zip.Error());
+        return false;
+    }
+    if (const auto problem = pcbfile::CheckArchiveEntries(zip.Entries())) {
+        Error(kRefused, *problem);
+        return false;
+    }
+    const int descriptionIndex = pcbfile::FindDescriptionEntry(zip.Entries());
+    if (descriptionIndex < 0) {
+        Error(kNoDescription);
+        return false;
+    }
+    const std::string entryName = zip.Entries()[static_cast<size_t>(descriptionIndex)].name;
+    const std::string base = entryName.substr(0, entryName.find(".tts"));
+    if (!pcbfile::IsAcceptableName(base)) {
+        Error(kInvalidDescription);
+        return false;
+    }
+    const std::string name = ChooseName(base);
+    if (name.empty()) return false;
+    const std::string dir = (fs::path(pcbRoot_) / name).string();
+    if (!PrepareDirectory(dir)) return false;
+    std::string error;
+    if (!Extract(zip, dir, &error)) {
+        Error(kRefused, error);
+        return false;
+    }
+    zip.Close();
+
+    platform::IniFile ini;
+    if (!ini.Load((fs::path(dir) / entryName).string()) || !HasSection(ini, "TestSuite")) {
+        Error(kInvalidDescription);
+        return false;
+    }
+    // One transaction for the rows: what was written before a failure
+    // stays, as without it, but the disk is synchronised once.
+    TSqliteTransaction transaction(db_);
+    const bool added = WriteSuite(ini, name);
+    transaction.Commit();
+    return added;
+}
+
+bool TPcbImport::WriteSuite(const platform::IniFile& ini, const std::string& name) const {
+    TUutDataSource uuts(db_);
+    const int uutId = uuts.AppendRecord();
+    if (uutId <= 0) {
+        Error(kRefused, "the PCB cannot be added to the database");
+        return false;
+    }
+    uuts.SetValue(uutId, TUutDataSource::kItemName, name);
+    uuts.SetValue(uutId, TUutDataSource::kItemDescription, ini.ReadString("TestSuite", "Description"));
+    uuts.SetValue(uutId, TUutDataSource::kItemDirectory, name);
+
+    if (HasSection(ini, "ReqQtx")) {
+        const auto types = pcbfile::ParseRequiredTypes(ini.ReadString("ReqQtx", "Qtxs"));
+        if (!types) {
+            Error(kInvalidDescription);
+            return true;
+        }
+        TQtxDataSource qtxs(db_, true, {});
+        for (const int type : *types) qtxs.AddRequiredType(uutId, type);
+    }
+    if (ImportSection(ini, name, TScriptTreeData::kPreamble, "Preamble", 1) == SectionsRead::kAll &&
+        ImportSection(ini, name, TScriptTreeData::kPostamble, "Postamble", 1) == SectionsRead::kAll)
+        ImportSection(ini, name, TScriptTreeData::kRunList, "Script", ReadInteger(ini, "TestSuite", "ScriptCount", 0));
+    return true;
+}
+
+TPcbImport::SectionsRead TPcbImport::ImportSection(const platform::IniFile& ini, const std::string& pcbName, int kind,
+                                                   const std::string& base, int count) const {
+    TScriptTreeData data(db_);
+    for (int i = 0; i < count; ++i) {
+        const std::string section = base + std::to_string(i);
+        if (!HasSection(ini, section)) {
+            if (kind == TScriptTreeData::kRunList) {
+                Error(kSectionMissing, section);
+                return SectionsRead::kStopped;
+            }
+            const bool preamble = kind == TScriptTreeData::kPreamble;
+            data.AddScript(pcbName, kind, preamble ? "Preamble" : "Postamble", false,
+                           preamble ? TScriptTreeData::kPreambleLine : TScriptTreeData::kPostambleLine,
+                           preamble ? "Preamble for test" : "Postamble for test");
+            continue;
+        }
+        const std::string name = ini.ReadString(section, "Name");
+        if (!pcbfile::IsAcceptableName(name)) {
+            Error(kInvalidDescription);
+            return SectionsRead::kStopped;
+        }
+        // A run-list script without a line of its own keeps its place:
+        // a negative line would make it a second preamble or postamble.
+        int line = ReadInteger(ini, section, "Line", -1);
+        if (kind == TScriptTreeData::kRunList && line < 0) line = i;
+        data.AddScript(pcbName, kind, name, ReadBool(ini, section, "Enabled"), line,
+                       ini.ReadString(section, "Description"));
+    }
+    return SectionsRead::kAll;
+}

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "RecordingPromptService.h"
+#include "TestDatabase.h"
+#include "database/QtxDataSource.h"
+#include "database/ScriptTreeData.h"
+#include "database/UutDataSource.h"
+#include "pcbfile/PcbArchiveRules.h"
+#include "pcbfile/PcbExport.h"
+#include "pcbfile/PcbImport.h"
+#include "platform/IniFile.h"
+#include "platform/ZipFile.h"
+
+namespace fs = std::filesystem;
+using Answer = PromptService::Answer;
+
+namespace {
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> EntryNames(const fs::path& zipPath) {
+    platform::ZipReader zip;
+    EXPECT_TRUE(zip.Open(zipPath.string())) << zip.Error();
+    std::vector<std::string> names;
+    for (const platform::ZipEntry& entry : zip.Entries()) names.push_back(entry.name);
+    return names;
+}
+
+// An archive built entry by entry, for what our own writer never makes.
+class RawZip {
+public:
+    explicit RawZip(const fs::path& path) {
+        int code = 0;
+        zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    }
+    RawZip& Add(const std::string& name, const std::string& bytes, mode_t mode = S_IFREG | 0644) {
+        texts_.push_back(bytes);
+        zip_source_t* source = zip_source_buffer(zip_, texts_.back().data(), texts_.back().size(), 0);
+        const zip_int64_t index = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        EXPECT_GE(index, 0) << name;
+        zip_file_set_external_attributes(zip_, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                         static_cast<zip_uint32_t>(mode) << 16);
+        return *this;
+    }
+    void Close() { EXPECT_EQ(zip_close(zip_), 0); }
+
+private:
+    zip_t* zip_;
+    std::deque<std::string> texts_;
+};
+
+const std::string kDescription =
+    "[TestSuite]\nName=Board\nDescription=d\nScriptCount=1\n[ReqQtx]\nQtxs=9\n[Script0]\nName=A\nEnabled=1\nLine=0\n";
+
+class PcbArchiveTest : public ::testing::Test {
+protected:
+    PcbArchiveTest() : uuts(db.Db()), root(folder.Path() / "PCBs") { fs::create_directories(root); }
+
+    int AddPcb(const std::string& name, const std::string& description = {}) {
+        const int id = uuts.AppendRecord();
+        uuts.SetValue(id, TUutDataSource::kItemName, name);
+        uuts.SetValue(id, TUutDataSource::kItemDescription, description);
+        uuts.SetValue(id, TUutDataSource::kItemDirectory, name);
+        fs::create_directories(root / name);
+        return id;
+    }
+
+    bool Import(const fs::path& zipPath) { return TPcbImport(db.Db(), root.string()).Run(zipPath.string()); }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& prompt : prompts.prompts) texts.push_back(prompt.text.toStdString());
+        return texts;
+    }
+
+    TestFolder folder;
+    TestDatabase db;
+    TUutDataSource uuts;
+    fs::path root;
+    RecordingPromptService prompts;
+};
+
+TEST(PcbArchiveRules, EntryNamesThatCouldLeaveTheFolderAreRefused) {
+    const std::pair<const char*, bool> names[] = {
+        {"Board.tts", true}, {"A b.tdl", true}, {"..x", true}, {"../x", false}, {"/abs", false}, {"a\\b", false},
+        {"C:x", false},      {".", false},      {"..", false}, {"", false},     {"a\nb", false}, {"dir/", false},
+    };
+    for (const auto& [name, plain] : names) EXPECT_EQ(pcbfile::IsPlainFileName(name), plain) << name;
+
+    using platform::ZipEntry;
+    EXPECT_FALSE(pcbfile::CheckArchiveEntries({{"a.tdl", 10}, {"b.tts", 10}}));
+    EXPECT_TRUE(pcbfile::CheckArchiveEntries({{"a.tdl", 10, false, true}}));
+    EXPECT_TRUE(pcbfile::CheckArchiveEntries({{"a.tdl", pcbfile::kMaxEntryBytes + 1}}));
+    EXPECT_TRUE(pcbfile::CheckArchiveEntries(std::vector<ZipEntry>(pcbfile::kMaxEntries + 1, ZipEntry{"a", 1})));
+}
+
+TEST(PcbArchiveRules, RequiredTypesAndNames) {
+    EXPECT_EQ(pcbfile::ParseRequiredTypes("8;10"), (std::vector<int>{8, 10}));
+    EXPECT_EQ(pcbfile::ParseRequiredTypes(""), std::vector<int>{});
+    EXPECT_EQ(pcbfile::ParseRequiredTypes("9;"), std::vector<int>{9});
+    for (const char* bad : {"8;x", "8;;10", " 8", "0x8", "8.0"}) EXPECT_FALSE(pcbfile::ParseRequiredTypes(bad)) << bad;
+
+    for (const char* good : {"Board", "Board - Copy (2)", "Test 1.tdl"}) EXPECT_TRUE(pcbfile::IsAcceptableName(good));
+    for (const char* bad : {"", "..", "a/b", "a'b", "a*b", "a\tb", "C:"}) EXPECT_FALSE(pcbfile::IsAcceptableName(bad));
+    EXPECT_EQ(pcbfile::CopyName("Board", 0), "Board");
+    EXPECT_EQ(pcbfile::CopyName("Board", 1), "Board - Copy");
+    EXPECT_EQ(pcbfile::CopyName("Board", 2), "Board - Copy (2)");
+}
+
+TEST_F(PcbArchiveTest, ExportThenImportGivesACopyWithSuiteHeadsAndFiles) {
+    const int id = AddPcb("Board", "Main 'board'\nrev B");
+    TQtxDataSource qtxs(db.Db(), true, {});
+    qtxs.AddRequiredType(id, 8);
+    qtxs.AddRequiredType(id, 10);
+    TScriptTreeData tree(db.Db());
+    tree.SetUut("Board");
+    tree.SetPreamble("Init", "Power up", true);
+    tree.SetPostamble("Off", "Power down", false);
+    tree.AppendScript("A", "first", true);
+    tree.AppendScript("", "never named", true);
+    tree.AppendScript("B.tdl", "second", false);
+    for (const char* file : {"Init.tdl", "Off.tdl", "A.tdl", "B.tdl"})
+        WriteText(root / "Board" / file, std::string("// ") + file + "\n");
+
+    const fs::path zipPath = folder.Path() / "Board.zip";
+    std::string error;
+    ASSERT_TRUE(TPcbExport(db.Db(), root.string()).Write(id, zipPath.string(), &error)) << error;
+    EXPECT_EQ(EntryNames(zipPath), (std::vector<std::string>{"Init.tdl", "A.tdl", "B.tdl", "Board.tts"}))
+        << "a disabled postamble and an unnamed entry are left out";
+
+    platform::IniFile tts;
+    ASSERT_TRUE(tts.Load((root / "Board" / "Board.tts").string()));
+    EXPECT_EQ(tts.ReadString("TestSuite", "Description"), "Main 'board' rev B");
+    EXPECT_EQ(tts.ReadString("TestSuite", "ScriptCount"), "2") << "the sections written, not the tree's entries";
+    EXPECT_EQ(tts.ReadString("ReqQtx", "Qtxs"), "8;10");
+    EXPECT_EQ(tts.ReadString("Preamble0", "Name"), "Init");
+    EXPECT_EQ(tts.ReadString("Script1", "Name"), "B.tdl");
+    EXPECT_EQ(tts.ReadString("Script1", "Enabled"), "0");
+    EXPECT_FALSE(tts.Read("Postamble0", "Name"));
+
+    ASSERT_TRUE(Import(zipPath));
+    const int copy = uuts.FindUutId("Board - Copy");
+    ASSERT_GT(copy, 0);
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_NE(Texts()[0].find("'Board - Copy'"), std::string::npos);
+    EXPECT_EQ(std::get<std::string>(uuts.GetValue(copy, TUutDataSource::kItemDirectory)), "Board - Copy");
+    EXPECT_EQ(std::get<std::string>(uuts.GetValue(copy, TUutDataSource::kItemDescription)), "Main 'board' rev B");
+    EXPECT_EQ(qtxs.GetRequiredTypes(copy), (std::vector<int>{8, 10}));
+    EXPECT_EQ(ReadText(root / "Board - Copy" / "A.tdl"), "// A.tdl\n");
+
+    tree.SetUut("Board - Copy");
+    ASSERT_TRUE(tree.GetPreamble());
+    EXPECT_EQ(tree.GetPreamble()->name, "Init");
+    EXPECT_TRUE(tree.GetPreamble()->enabled);
+    EXPECT_EQ(db.Int("SELECT line FROM script WHERE name = 'Init' AND testsuite = " + std::to_string(tree.SuiteId())),
+              -1);
+    ASSERT_TRUE(tree.GetPostamble());
+    EXPECT_EQ(tree.GetPostamble()->name, "Postamble");
+    EXPECT_EQ(tree.GetPostamble()->description, "Postamble for test");
+    EXPECT_FALSE(tree.GetPostamble()->enabled);
+    std::vector<std::pair<std::string, bool>> scripts;
+    tree.OpenScriptList();
+    while (const ScriptRecord* record = tree.NextScript()) scripts.emplace_back(record->name, record->enabled);
+    EXPECT_EQ(scripts, (std::vector<std::pair<std::string, bool>>{{"A", true}, {"B.tdl", false}}));
+}
+
+TEST_F(PcbArchiveTest, TakenNamesProposeTheNextCopyAndCancelWritesNothing) {
+    AddPcb("Board");
+    AddPcb("Board - Copy");
+    const fs::path zipPath = folder.Path() / "in.zip";
+    RawZip(zipPath).Add("Board.tts", kDescription).Close();
+    prompts.answers = {Answer::Cancel};
+    EXPECT_FALSE(Import(zipPath));
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_NE(Texts()[0].find("'Board - Copy (2)'"), std::string::npos);
+    EXPECT_EQ(Texts()[1], "PCB import is cancelled");
+    EXPECT_FALSE(fs::exists(root / "Board - Copy (2)"));
+    EXPECT_EQ(uuts.FindUutId("Board - Copy (2)"), -1);
+}
+
+TEST_F(PcbArchiveTest, AMissingScriptSectionStopsAfterTheOnesBefore) {
+    const fs::path zipPath = folder.Path() / "in.zip";
+    RawZip(zipPath)
+        .Add("P.tts", "[TestSuite]\nScriptCount=3\n[Script0]\nName=A\n[Script1]\nName=B\n[Script3]\nName=D\n")
+        .Close();
+    ASSERT_TRUE(Import(zipPath));
+    // Sections without "Line" keep their order in the run list rather
+    // than taking the preamble's line.
+    EXPECT_EQ(db.Text("SELECT group_concat(name || ':' || line) FROM script WHERE line >= 0 ORDER BY line"), "A:0,B:1");
+    EXPECT_EQ(Texts().back(),
+              "There is an error in the import script:\nsection 'Script2' is missing.\n\nImport is aborted");
+    EXPECT_EQ(db.Int("SELECT count(*) FROM script WHERE line >= 0"), 2);
+    EXPECT_EQ(db.Text("SELECT description FROM script WHERE line = -1"), "Preamble for test");
+}
+
+TEST_F(PcbArchiveTest, HostileArchivesAreRefusedBeforeAnyWrite) {
+    const std::pair<const char*, mode_t> entries[] = {
+        {"../x.tdl", S_IFREG | 0644}, {"/abs.tdl", S_IFREG | 0644}, {"a\\b.tdl", S_IFREG | 0644},
+        {"link.tdl", S_IFLNK | 0777}, {"sub/", S_IFDIR | 0755},
+    };
+    for (const auto& [name, mode] : entries) {
+        const fs::path zipPath = folder.Path() / "hostile.zip";
+        RawZip(zipPath).Add("Evil.tts", kDescription).Add(name, "/etc/passwd", mode).Close();
+        prompts.prompts.clear();
+        EXPECT_FALSE(Import(zipPath)) << name;
+        ASSERT_EQ(Texts().size(), 1u) << name;
+        EXPECT_EQ(Texts()[0].rfind("The PCB cannot be imported:\n", 0), 0u) << Texts()[0];
+        EXPECT_FALSE(fs::exists(root / "Evil")) << name;
+        EXPECT_FALSE(fs::exists(folder.Path() / "x.tdl")) << name;
+        EXPECT_EQ(uuts.FindUutId("Evil"), -1) << name;
+    }
+}
+
+TEST_F(PcbArchiveTest, ALinkInTheFolderIsReplacedNotFollowed) {
+    const fs::path outside = folder.Path() / "outside.txt";
+    WriteText(outside, "keep");
+    fs::create_directories(root / "Board");
+    fs::create_symlink(outside, root / "Board" / "A.tdl");
+    const fs::path zipPath = folder.Path() / "in.zip";
+    RawZip(zipPath).Add("Board.tts", kDescription).Add("A.tdl", "new").Close();
+    prompts.answers = {Answer::Yes};  // use the existing folder
+    ASSERT_TRUE(Import(zipPath));
+    EXPECT_EQ(ReadText(outside), "keep");
+    EXPECT_FALSE(fs::is_symlink(root / "Board" / "A.tdl"));
+    EXPECT_EQ(ReadText(root / "Board" / "A.tdl"), "new");
+}
+
+TEST_F(PcbArchiveTest, BadDescriptionsStopWithTheInvalidFileMessage) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"B1.tts", "[Other]\nx=1\n"},                                         // no TestSuite
+        {"Bo'ard.tts", kDescription},                                         // a name no user could type
+        {"B3.tts", "[TestSuite]\nScriptCount=1\n[Script0]\nName=../../x\n"},  // a script name
+        {"B4.tts", "[TestSuite]\n[ReqQtx]\nQtxs=8;x\n"},                      // not a decimal code
+    };
+    for (const auto& [entry, text] : cases) {
+        const fs::path zipPath = folder.Path() / "in.zip";
+        RawZip(zipPath).Add(entry, text).Close();
+        prompts.prompts.clear();
+        Import(zipPath);
+        ASSERT_FALSE(Texts().empty()) << text;
+        EXPECT_EQ(Texts().back(), "The .tts file for the PCB to be imported is invalid") << text;
+        EXPECT_EQ(db.Int("SELECT count(*) FROM script WHERE line >= 0"), 0) << text;
+    }
+    prompts.prompts.clear();
+    RawZip(folder.Path() / "none.zip").Add("A.tdl", "x").Close();
+    EXPECT_FALSE(Import(folder.Path() / "none.zip"));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Incomplete ZIP file (.tts file mssing)"});
+}
+
+TEST_F(PcbArchiveTest, AFailedExportIsShownAndLeavesNoFile) {
+    const int id = AddPcb("Board");
+    const fs::path target = folder.Path() / "missing" / "Board.zip";
+    EXPECT_FALSE(TPcbExport(db.Db(), root.string()).Run(id, [&](const std::string&) { return target.string(); }));
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].rfind("The PCB export file could not be written:\n", 0), 0u) << Texts()[0];
+    EXPECT_FALSE(fs::exists(target));
+
+    // An existing file: No asks again, Yes replaces it once the new one is complete.
+    const fs::path existing = folder.Path() / "Board.zip";
+    WriteText(existing, "old");
+    prompts.prompts.clear();
+    prompts.answers = {Answer::No, Answer::Yes};
+    int asked = 0;
+    EXPECT_TRUE(TPcbExport(db.Db(), root.string()).Run(id, [&](const std::string& suggested) {
+        EXPECT_EQ(suggested, "Board.zip");
+        ++asked;
+        return existing.string();
+    }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Texts().back(), "PCB and scripts sucessfully exported");
+    EXPECT_EQ(EntryNames(existing), std::vector<std::string>{"Board.tts"});
+}
+
+}  // namespace
