@@ -199,5 +199,25 @@ INSTANTIATE_TEST_SUITE_P(
                 {}}),
     [](const ::testing::TestParamInfo<BusCase>& info) { return std::string(info.param.name); });
 
+// CAN frames through the statements, both ways, over the QTX80E's TCP link.
+class Qtx80eCanScript : public MemberScript {
+protected:
+    Qtx80eCanScript() : MemberScript(Member::Qtx80e) {}
+    qtxsim::Qtx80eModel& Board() { return *static_cast<qtxsim::Qtx80eModel*>(model); }
+};
+
+TEST_F(Qtx80eCanScript, TransmitReachesTheBoardsBus) {
+    EXPECT_EQ(0, Run("CONFIG_CAN [1] BAUDRATE = 500000, EXTID = OFF;\n"
+                     "TRANSMIT_CAN [1] \"hi\", ID = 0x1A5;"));
+    EXPECT_THAT(StatementLines(), Contains("(  2) TRANSMIT_CAN[1] ID: 0x1A5, DATA: 0x68 0x69\tSuccess = 1"));
+    ASSERT_EQ(Board().CanTransmits(), 1);
+    const auto frame = Board().LastCanTransmit();
+    EXPECT_EQ(frame.identifier, 0x1A5u);
+    EXPECT_EQ(frame.length, 2);
+    EXPECT_EQ(frame.bytes[0], 'h');
+    EXPECT_EQ(frame.bytes[1], 'i');
+    EXPECT_EQ(model->Malformed(), 0);
+}
+
 }  // namespace
 }  // namespace calvex::test
