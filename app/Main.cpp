@@ -23,6 +23,7 @@
 #include "StartUp.h"
 #include "StatusLedFrame.h"
 #include "TileButton.h"
+#include "editor/ScriptDebugCallback.h"
 #include "platform/Path.h"
 #include "platform/Settings.h"
 #include "session/CalvexBinding.h"
@@ -275,8 +276,8 @@ void TMainScreen::CreateScreens() {
             frRunAndDebug_->HandleLogRecord(text, kind, value);
         };
         events.onFirstPlaced = std::move(onFirstPlaced);
-        return std::make_unique<TCalvex>(configuration, GetIoFramePanel(), nullptr, std::move(events), GetStatusLeds(),
-                                         execution, fixtureMode_);
+        return std::make_unique<TCalvex>(configuration, GetIoFramePanel(), &ScriptDebugFn, std::move(events),
+                                         GetStatusLeds(), execution, fixtureMode_);
     };
     host.setActivePcb = [this](const QString& name, const QString& directory, bool selfTest) {
         SetActivePcb(name, directory, selfTest);

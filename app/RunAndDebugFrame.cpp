@@ -15,6 +15,7 @@
 #include "PromptService.h"
 #include "StatusLedFrame.h"
 #include "TestSuiteFrame.h"
+#include "editor/ScriptDebugCallback.h"
 #include "editor/ScriptDebugger.h"
 #include "editor/ScriptEditorFrame.h"
 #include "session/StatusLights.h"
@@ -120,6 +121,8 @@ TfrRunAndDebug::~TfrRunAndDebug() { log_.CloseFile(); }
 
 void TfrRunAndDebug::PlaceScriptEditor() {
     scriptEditor_ = new TfrScriptEditor(editorPanel_, false);
+    // The engine reports the debugger's stops to this editor.
+    SetScriptDebugTarget(scriptEditor_);
     editorPanel_->layout()->addWidget(scriptEditor_);
     TfrScriptEditor::Events events;
     events.OnGetEngine = [this] { return GetEngineHandle(); };
