@@ -29,7 +29,10 @@ const char* const kExports[] = {
 class LoadedLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        library = dlopen(CALVEX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        // Kept mapped after dlclose, as a host keeps it: the libraries it
+        // pulls in (Qt among them) allocate once at load and free nothing
+        // at unload, which would read as a leak from an unknown module.
+        library = dlopen(CALVEX_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         ASSERT_NE(nullptr, library) << dlerror();
     }
     void TearDown() override {
