@@ -111,7 +111,8 @@ TMainScreen::TMainScreen(TStartUp& startUp, QWidget* parent)
       instance_(startUp.TakeInstanceLock()),
       options_(startUp.TakeOptions()),
       database_(startUp.TakeDatabase()),
-      openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+      openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      exit_([](int code) { QCoreApplication::exit(code); }) {
     setObjectName(QStringLiteral("MainScreen"));
     setWindowFlag(Qt::FramelessWindowHint);
     setWindowTitle(programName_ + QLatin1Char(' ') + fileVersion_);
@@ -466,5 +467,5 @@ void TMainScreen::CloseButtonClick() {
     DeleteSelfTestScript();
     // The event loop ends and the window is destroyed in order (see the
     // destructor); the program then ends with exit code 0.
-    QCoreApplication::exit(0);
+    exit_(0);
 }

@@ -86,6 +86,8 @@ public:
 
     // How documents and web pages are opened (the desktop's handler).
     void SetUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
+    // How the program's event loop is ended with an exit code.
+    void SetExitHandler(std::function<void(int)> exit) { exit_ = std::move(exit); }
 
     // Handlers of the tiles and the bottom bar.
     void ActivateDetail(int tag);
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<TSqliteDatabase> database_;
     TScreenLinks links_;
     std::function<bool(const QUrl&)> openUrl_;
+    std::function<void(int)> exit_;
     std::unique_ptr<TUnavailableControllerServices> controllerServices_;
 
     QWidget* frChooser_ = nullptr;

@@ -26,6 +26,9 @@ protected:
             opened.push_back(url);
             return true;
         });
+        // Ending the real event loop here would make every later loop of
+        // this process return at once.
+        screen->SetExitHandler([this](int code) { exitCodes.push_back(code); });
     }
 
     bool ShownOn(QWidget* frame, int tag) const {
@@ -36,6 +39,7 @@ protected:
     std::filesystem::path dataDir;
     std::unique_ptr<TMainScreen> screen;
     std::vector<QUrl> opened;
+    std::vector<int> exitCodes;
 };
 
 TEST_F(MainScreenTest, CaptionTilesAndScreens) {
@@ -197,11 +201,13 @@ TEST_F(MainScreenTest, CloseButtonRemovesTheDecipheredSelfTestScript) {
     screen->CloseButtonClick();
     EXPECT_FALSE(screen->Closing());
     EXPECT_TRUE(std::filesystem::exists(script));
+    EXPECT_TRUE(exitCodes.empty());
 
     program.prompts.answers = {PromptService::Answer::Yes};
     screen->CloseButtonClick();
     EXPECT_TRUE(screen->Closing());
     EXPECT_FALSE(std::filesystem::exists(script));
+    EXPECT_EQ(exitCodes, std::vector<int>{0});
     screen->CloseButtonClick();  // a missing file is no error
 }
 

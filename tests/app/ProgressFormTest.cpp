@@ -133,7 +133,7 @@ TEST(ProgressFormTest, CancelStopsAPollingJobAndWaitsForIt) {
         returned = true;
     });
     bool disabled = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, dialog.data(), [&] {
         ASSERT_TRUE(polling.Wait(kPatience));
         QPushButton* cancel = Part<QPushButton>(dialog, "CancelBtn");
         QObject::connect(cancel, &QPushButton::clicked, [&, cancel] { disabled = !cancel->isEnabled(); });
