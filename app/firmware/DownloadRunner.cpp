@@ -46,6 +46,9 @@ void DownloadRunner::Report(const std::string& step, int block, int blocks) cons
 
 DownloadResult DownloadRunner::Run() {
     if (Aborted()) return {DownloadStatus::Aborted, kAborted};
+    // Nothing to write would erase the head and leave it empty: refused
+    // before the target is touched.
+    if (BlockCount() == 0) return Failure(kTextNothingToWrite);
     const int32_t handle = bootOpen(image_.family, options_.port.c_str(), options_.rate, options_.timeoutMs);
     if (handle <= 0) return Failure(FirmwareStrings().Format(kTextCannotOpen, options_.port.c_str()));
     Session session(handle);
@@ -90,17 +93,26 @@ DownloadResult DownloadRunner::Program(int32_t handle) {
 
     if (Aborted()) return aborted;
     Report(FirmwareStrings().Text(kTextReset));
-    const int32_t reset = bootResetTarget(handle);
-    return {DownloadStatus::Succeeded, reset > 0 ? FirmwareStrings().Text(kTextOk) : bootGetLastError(handle)};
+    if (bootResetTarget(handle) <= 0) return Failure(bootGetLastError(handle));
+    return {DownloadStatus::Succeeded, FirmwareStrings().Text(kTextOk)};
+}
+
+int32_t DownloadRunner::WriteStart() const {
+    const int32_t lowest = image_.lowestProgramAddress;
+    return options_.startAtFirstWritable ? std::max(lowest, image_.firstWritableAddress) : lowest;
+}
+
+int DownloadRunner::BlockCount() const {
+    const int32_t start = WriteStart();
+    // A start above the highest address (or no program data) leaves nothing.
+    if (image_.lowestProgramAddress < 0 || image_.highestProgramAddress < start) return 0;
+    return (image_.highestProgramAddress - start) / BlockBytes(image_.family) + 1;
 }
 
 DownloadResult DownloadRunner::WriteBlocks(int32_t handle) {
-    int32_t start = image_.lowestProgramAddress;
-    if (options_.startAtFirstWritable) start = std::max(start, image_.firstWritableAddress);
+    const int32_t start = WriteStart();
     const int32_t step = BlockBytes(image_.family);
-    // A start above the highest address leaves nothing to write.
-    const int blocks =
-        start >= 0 && image_.highestProgramAddress >= start ? (image_.highestProgramAddress - start) / step + 1 : 0;
+    const int blocks = BlockCount();
 
     // The library reads a whole block from each start: past the image's
     // end it reads erased flash.

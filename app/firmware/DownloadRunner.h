@@ -41,8 +41,8 @@ enum class DownloadStatus { Succeeded, Failed, Aborted };
 
 struct DownloadResult {
     DownloadStatus status = DownloadStatus::Failed;
-    // "OK", or what went wrong; a failed reset is reported here while the
-    // run still counts as done (the target restarts on its own).
+    // "OK", or what went wrong. A failed reset fails the run: the target
+    // may still sit in its bootloader.
     std::string message;
 };
 
@@ -68,6 +68,8 @@ public:
 private:
     DownloadResult Program(int32_t handle);
     DownloadResult WriteBlocks(int32_t handle);
+    int32_t WriteStart() const;
+    int BlockCount() const;
     void Report(const std::string& step, int block = 0, int blocks = 0) const;
     bool Aborted() const { return abort_.load(); }
 

@@ -17,6 +17,7 @@ constexpr platform::StringResource kTexts[] = {
     {kTextEraseFailed, "Error during flash erasing (err = %d)"},
     {kTextOtherBoardType, "A different type of QTX is connected (%s instead of %s)"},
     {kTextOtherRevision, "The hardware revision of the board is not as specified (%02x instead of %02x)"},
+    {kTextNothingToWrite, "The firmware file holds no program data above the boot block"},
     {kTextCannotOpenHex, "Cannot open hex file"},
     {kTextInvalidAddress, "Invalid address in hex file"},
     {kTextNoEofRecord, "No EOF record in hex file"},

@@ -18,6 +18,7 @@ enum FirmwareText : int {
     kTextEraseFailed = 50031,
     kTextOtherBoardType = 50032,
     kTextOtherRevision = 50033,
+    kTextNothingToWrite = 50034,
     kTextCannotOpenHex = 51100,
     kTextInvalidAddress = 51101,
     kTextNoEofRecord = 51102,

@@ -177,8 +177,11 @@ TEST(DownloadRunner, StopsWhereTheSequenceStops) {
         {"target refused by the caller", [](FirmwareImage&) {}, "wrong board", "wrong board", 0, 0},
         {"EEPROM data in the file", [](FirmwareImage& i) { i.lowestEepromAddress = 0; }, "",
          "Eeprom programming not implemented....", 6, 0},
+        // Erasing and then writing nothing would leave the head without
+        // firmware, reported as a success.
         {"start above the highest address writes no block",
-         [](FirmwareImage& i) { i.lowestProgramAddress = i.highestProgramAddress + 1; }, "", "OK", 6, 1},
+         [](FirmwareImage& i) { i.lowestProgramAddress = i.highestProgramAddress + 1; }, "",
+         "The firmware file holds no program data above the boot block", 0, 0},
     };
     for (const auto& c : cases) {
         SimTarget sim(qtxsim::Pic24HJ256GP610ATarget());
@@ -190,10 +193,19 @@ TEST(DownloadRunner, StopsWhereTheSequenceStops) {
         EXPECT_EQ(result.message, c.message) << c.what;
         EXPECT_EQ(CountCommands(sim.target, 0x03), c.erases) << c.what;
         EXPECT_EQ(sim.target.Resets(), c.resets) << c.what;
-        if (c.message == "OK") {
-            EXPECT_EQ(CountCommands(sim.target, 0x02), 0u) << c.what;
-        }
+        EXPECT_EQ(result.status, DownloadStatus::Failed) << c.what;
     }
+}
+
+TEST(DownloadRunner, UnansweredResetFailsTheRun) {
+    SimTarget sim(qtxsim::Pic24HJ256GP610ATarget());
+    const FirmwareImage image = SixteenBitImage(0x400);  // four blocks
+    sim.target.FallSilentAfterWrites(4);
+    DownloadRunner runner(image, Tcp(sim.board.ListenTcp(), 150));
+    const auto result = runner.Run();
+    EXPECT_EQ(result.status, DownloadStatus::Failed);
+    EXPECT_EQ(result.message, "ERROR_GEN_READWRITE");  // the library's text for a silent TCP peer
+    EXPECT_EQ(CountCommands(sim.target, 0x02), 4u);
 }
 
 TEST(DownloadRunner, UnreachablePortFailsTheOpen) {
