@@ -1,0 +1,24 @@
+// What the program asks of an attached USB device server, whatever library
+// speaks to it: the PCB manager keeps one while a PCB on a networked
+// controller is active, and lends it to the controller configuration dialog,
+// which reads the server's address and sets its network parameters.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class IUsbServerBinding {
+public:
+    virtual ~IUsbServerBinding() = default;
+
+    // The server's dotted address as found; empty while it is not found.
+    virtual std::u16string IpAddressText() const = 0;
+    virtual bool Dhcp() const = 0;
+
+    // Each returns true when the server took the change.
+    virtual bool SetDhcp(bool on) = 0;
+    // Four numbers 0 to 255 joined by dots; other text changes nothing.
+    virtual bool SetIp(std::u16string_view dotted) = 0;
+    virtual bool SetSubnet(std::u16string_view dotted) = 0;
+    virtual bool SetUpParameter(bool flag1, bool flag2) = 0;
+};
