@@ -1,11 +1,158 @@
-// The program's user-visible texts, keyed by resource number.
+// The program's user-visible texts, keyed by AppText. The text functions
+// take only that type, so a plain number where a text is meant does not
+// compile; an id also titles the message box that shows its text.
 #pragma once
+
+#include <array>
 
 #include "platform/StringTable.h"
 
-const platform::StringTable& AppStrings();
+enum class AppText : int {
+    kNone = 0,  // no text: looks up as ""
+    // The main window's tiles and its closing questions
+    kChooserTile = 10010,
+    kChooserTileHint = 10011,
+    kTestTile = 10012,
+    kTestTileHint = 10013,
+    kEditorTile = 10014,
+    kEditorTileHint = 10015,
+    kToolsTile = 10016,
+    kToolsTileHint = 10017,
+    kUserDataTile = 10018,
+    kUserDataTileHint = 10019,  // no text in the table: the tile shows none
+    kAbortAndClose = 10040,
+    kDiscardAndClose = 10041,
+    kProgramAlreadyRunning = 10042,
+    // The PCB manager and the test suite tree
+    kBrowseCaption = 10050,
+    kScriptFileFilter = 10051,
+    kErrorWord = 10100,
+    kLineWord = 10101,
+    kNoTesterConnected = 10150,
+    kRunFailedOnly = 10151,
+    kAskCopy = 10200,
+    kCopyFailed = 10201,
+    kNotFromScriptDir = 10202,
+    kDescriptionCaption = 10203,
+    kScriptsCaption = 10204,
+    kPreambleCaption = 10205,
+    kPostambleCaption = 10206,
+    kAskAssociate = 10207,
+    kAskRename = 10208,
+    kAskDelete = 10209,
+    kRenameFailed = 10210,
+    kActivateHint = 10250,
+    kDeactivateHint = 10251,
+    kCreateDefaultDirectory = 10252,
+    kCannotCreateDirectory = 10253,
+    kCannotMoveDirectory = 10254,
+    kDirectoryExists = 10255,
+    kRenameOriginalDirectory = 10256,
+    kLeaveEmpty = 10257,
+    kDirectoryMissing = 10259,
+    // PCB export and import
+    kPcbExported = 10260,
+    kImportCancelled = 10261,
+    kImportRenamed = 10262,
+    kImportUseDirectory = 10263,
+    kNameInUse = 10264,
+    kImportSectionMissing = 10265,
+    kOverwriteExport = 10266,
+    kImportNoDescription = 10267,
+    kExportFailed = 10268,
+    kImportRefused = 10269,
+    kImportInvalidDescription = 10407,
+    kNoLogFile = 10408,
+    // Why no test can run
+    kReasonsTitle = 10500,
+    kReasonNoPcb = 10501,
+    kReasonNotConnected = 10502,
+    kReasonAlreadyRunning = 10503,
+    kReasonNotPlaced = 10504,
+    kReasonNoTestsSelected = 10505,
+    kScriptNotSaved = 12102,
+    // Controller network configuration
+    kConfigReplyTimeout = 14700,
+    kAddressFormat = 14701,
+    kMaskFormat = 14702,
+    kUsbServerReset = 14705,
+    kSwitchOffAndOn = 14706,
+    kBroadcastAddress = 14707,
+    kBroadcastMask = 14708,
+    // The script editor and the command editor
+    kUnexpectedValue = 50000,
+    kTypeHint = 50001,
+    kDiscardScriptChanges = 50002,
+    kExpressionType = 50005,
+    kConditionType = 50006,
+    kFloatType = 50007,
+    kIntegerType = 50008,
+    kEnumListType = 50009,
+    kPositiveIntegerType = 50010,
+    kStringType = 50011,
+    kTestingCommandType = 50012,
+    kVariableType = 50013,
+    kScriptEditorCaption = 50014,
+    kValueError = 50015,  // no text in the table: titles the box of a refused value
+    kNoneWord = 50016,
+    kMapNameType = 50017,
+    kCannotOpenScript = 50018,
+    kSearchNotFound = 50019,
+    kCannotWriteScript = 50020,
+    kBlankSearch = 50040,
+    kReloadModified = 50041,
+    kUndo = 50101,
+    kRedo = 50102,
+    kEditPaste = 50104,
+    kEditCut = 50105,
+    kEditInsertLine = 50106,
+    kEditToggleComment = 50107,
+    kEditMoveUp = 50108,
+    kEditMoveDown = 50109,
+    kEditReplace = 50110,
+    kEditDelete = 50111,
+    // Verdict lights and board names
+    kAllPassed = 51206,
+    kTestsFailed = 51207,
+    kTestsRunning = 51208,
+    kNotExecuted = 51209,
+    kStandalone = 51400,
+    kUnknownBoard = 51403,
+    kScanningControllers = 51404,
+    kLocalOwner = 51407,
+    kTestHeadT1 = 51408,
+    kTestHeadT2 = 51409,
+    kTestHeadT3 = 51410,
+    kJigboxType1 = 51411,
+    kJigboxType2 = 51412,
+    kJigboxType3 = 51413,
+    // Categories of the command list
+    kCategoryAll = 54800,
+    kCategoryTestHead1 = 54801,
+    kCategoryTestHead2 = 54802,
+    kCategoryTestHead3 = 54803,
+    kCategoryAnalogInput = 54804,
+    kCategoryAnalogOutput = 54805,
+    kCategoryBoardDetection = 54806,
+    kCategoryCanBus = 54807,
+    kCategoryDigitalInput = 54808,
+    kCategoryDigitalOutput = 54809,
+    kCategoryI2c = 54810,
+    kCategoryRs485 = 54813,
+    kCategoryPowerSupply = 54814,
+    kCategoryUart = 54815,
+    // The test session and the log's tags
+    kExecuteFailed = 62587,
+    kErrorTag = 62603,
+    kVerdictTag = 62604,
+    kFailureTag = 62605,
+    kInfoTag = 62606,
+    kDebugTag = 62607,
+};
 
-// First of the three names of the fixture's test heads, one per head, and
-// of the Jigbox types that stand for them.
-inline constexpr int kTestHeadNames = 51408;
-inline constexpr int kJigboxNames = 51411;
+const platform::TextTable<AppText>& AppStrings();
+
+// The names of the fixture's three test heads, and of the Jigbox types that
+// stand for them, by head.
+inline constexpr std::array kTestHeadNames = {AppText::kTestHeadT1, AppText::kTestHeadT2, AppText::kTestHeadT3};
+inline constexpr std::array kJigboxNames = {AppText::kJigboxType1, AppText::kJigboxType2, AppText::kJigboxType3};

@@ -26,17 +26,9 @@
 
 namespace {
 
-constexpr int kBrowseCaption = 10050;
-constexpr int kActivateHint = 10250;
-constexpr int kDeactivateHint = 10251;
-constexpr int kCreateDefaultDirectory = 10252;
-constexpr int kCannotCreate = 10253;
-constexpr int kDirectoryExists = 10255;
-constexpr int kDirectoryMissing = 10259;
-constexpr int kNameInUse = 10264;
 constexpr int kImageSize = 24;
 
-QString Text(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 
 void ShowError(const QString& text) {
     PromptService::Current().Show(PromptService::Icon::Error, QString(), text, PromptService::Buttons::Ok);
@@ -260,9 +252,9 @@ QWidget* TfrChooser::BuildNavigator() {
     auto* layout = new QHBoxLayout(navigator);
     layout->setContentsMargins(2, 2, 2, 2);
     const std::tuple<NavigatorButton, const char*, QString> buttons[] = {
-        {kAppend, "+", QStringLiteral("Add new PCB")},     {kDelete, "\u2212", QStringLiteral("Delete PCB")},
-        {kEdit, "\u270E", QStringLiteral("Edit PCB")},     {kRefresh, "\u21BB", QStringLiteral("Refresh")},
-        {kConnect, "\u25B6", Text(kActivateHint)},         {kImport, "\u2B73", QStringLiteral("Import PCB")},
+        {kAppend, "+", QStringLiteral("Add new PCB")},      {kDelete, "\u2212", QStringLiteral("Delete PCB")},
+        {kEdit, "\u270E", QStringLiteral("Edit PCB")},      {kRefresh, "\u21BB", QStringLiteral("Refresh")},
+        {kConnect, "\u25B6", Text(AppText::kActivateHint)}, {kImport, "\u2B73", QStringLiteral("Import PCB")},
         {kExport, "\u2B71", QStringLiteral("Export PCB")},
     };
     for (const auto& [id, glyph, hint] : buttons) {
@@ -302,7 +294,7 @@ void TfrChooser::SetConnectButton(bool showActivate, bool enabled) {
     connectShowsActivate_ = showActivate;
     QToolButton* connect = navigator_.at(kConnect);
     connect->setText(showActivate ? QStringLiteral("\u25B6") : QStringLiteral("\u25A0"));
-    connect->setToolTip(Text(showActivate ? kActivateHint : kDeactivateHint));
+    connect->setToolTip(Text(showActivate ? AppText::kActivateHint : AppText::kDeactivateHint));
     connect->setEnabled(enabled);
 }
 
@@ -499,18 +491,18 @@ void TfrChooser::tvUutSelectionChanged() {
 bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& error) {
     const int uutId = FocusedUutId();
     if (value != NameOf(uutId) && uutSource_->FindUutId(value.toStdString()) >= 0) {
-        error = Text(kNameInUse);
+        error = Text(AppText::kNameInUse);
         return false;
     }
-    if (!DirectoryOf(uutId).isEmpty() || value.isEmpty() || !AskYesNo(kCreateDefaultDirectory)) return true;
+    if (!DirectoryOf(uutId).isEmpty() || value.isEmpty() || !AskYesNo(AppText::kCreateDefaultDirectory)) return true;
     const TScriptDirectory directories(GetPcbRoot());
     const QString path = directories.FullPath(value);
     if (!DirectoryExists(path)) {
         if (!TScriptDirectory::CreateDirectory(path)) {
-            ShowErrorMessage(kCannotCreate, CannotCreateText(path));
+            ShowErrorMessage(AppText::kCannotCreateDirectory, CannotCreateText(path));
             return true;
         }
-    } else if (!AskYesNo(kDirectoryExists)) {
+    } else if (!AskYesNo(AppText::kDirectoryExists)) {
         return true;
     }
     uutSource_->SetValue(uutId, TUutDataSource::kItemDirectory, directories.StoredForm(path).toStdString());
@@ -527,9 +519,9 @@ bool TfrChooser::tvUutCol_pathPropertiesValidate(QString& value, QString& error)
     }
     value = moved.stored;
     const QString path = directories.FullPath(value);
-    if (!value.isEmpty() && !DirectoryExists(path) && AskYesNo(kDirectoryMissing) &&
+    if (!value.isEmpty() && !DirectoryExists(path) && AskYesNo(AppText::kDirectoryMissing) &&
         !TScriptDirectory::CreateDirectory(path))
-        ShowErrorMessage(kCannotCreate, CannotCreateText(path));
+        ShowErrorMessage(AppText::kCannotCreateDirectory, CannotCreateText(path));
     return true;
 }
 
@@ -543,7 +535,7 @@ void TfrChooser::acBrowseScriptDirExecute() {
     const TScriptDirectory directories(GetPcbRoot());
     const QString old = DirectoryOf(uutId);
     const QString chosen =
-        host_.chooseDirectory(Text(kBrowseCaption), old.isEmpty() ? GetPcbRoot() : directories.FullPath(old));
+        host_.chooseDirectory(Text(AppText::kBrowseCaption), old.isEmpty() ? GetPcbRoot() : directories.FullPath(old));
     if (!chosen.isEmpty()) {
         const TScriptDirectory::MoveResult moved = directories.MoveScriptDirectory(old, chosen);
         if (moved.ok)

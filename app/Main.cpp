@@ -37,14 +37,11 @@ constexpr int kGreyTile = 8421504;
 
 constexpr QMargins kHomeIndents(64, 40, 64, 40);
 
-constexpr int kAbortAndClose = 10040;
-constexpr int kDiscardAndClose = 10041;
-
 // Settings values holding the maker's web pages (deployment settings).
 constexpr const char* kFootprintUrlValue = "FootprintUrl";
 constexpr const char* kHomePageUrlValue = "HomePageUrl";
 
-QString Text(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 
 QString DocumentOfTile(int tag) {
     switch (tag) {
@@ -160,10 +157,11 @@ QWidget* TMainScreen::BuildTileControl() {
     auto* groups = new QHBoxLayout;
     groups->setSpacing(48);
     groups->addWidget(
-        BuildTileGroup(QStringLiteral("Testing"), {AddTile(kTagChooser, Text(10010), Text(10011), 11949317),
-                                                   AddTile(kTagTest, Text(10012), Text(10013), 2793216),
-                                                   AddTile(kTagEditor, Text(10014), Text(10015), 1316030),
-                                                   AddTile(kTagTools, Text(10016), Text(10017), kGreyTile)}),
+        BuildTileGroup(QStringLiteral("Testing"),
+                       {AddTile(kTagChooser, Text(AppText::kChooserTile), Text(AppText::kChooserTileHint), 11949317),
+                        AddTile(kTagTest, Text(AppText::kTestTile), Text(AppText::kTestTileHint), 2793216),
+                        AddTile(kTagEditor, Text(AppText::kEditorTile), Text(AppText::kEditorTileHint), 1316030),
+                        AddTile(kTagTools, Text(AppText::kToolsTile), Text(AppText::kToolsTileHint), kGreyTile)}),
         2);
     groups->addWidget(
         BuildTileGroup(QStringLiteral("Documentation"),
@@ -172,7 +170,8 @@ QWidget* TMainScreen::BuildTileControl() {
                         AddTile(kTagSetUpManualDoc, QStringLiteral("Jigbox Set Up Manual"), {}, 1316030),
                         AddTile(0, {}, {}, kGreyTile)}),
         2);
-    settingsGroup_ = BuildTileGroup(QStringLiteral("Settings"), {AddTile(kTagUserData, Text(10018), Text(10019), kGreyTile)});
+    settingsGroup_ = BuildTileGroup(QStringLiteral("Settings"), {AddTile(kTagUserData, Text(AppText::kUserDataTile),
+                                                                         Text(AppText::kUserDataTileHint), kGreyTile)});
     groups->addWidget(settingsGroup_, 1);
     layout->addLayout(groups, 1);
     return tileControl_;
@@ -442,15 +441,16 @@ void TMainScreen::LogFileLabelClick() {
     if (links_.openLastLogFile) links_.openLastLogFile();
 }
 
-bool TMainScreen::AskBeforeClosing(int resource) {
+bool TMainScreen::AskBeforeClosing(AppText resource) {
     const QString text = QString::fromUtf8(AppStrings().Format(resource, programName_.toUtf8().constData()));
     return PromptService::Current().Show(PromptService::Icon::Question, QString(), text, PromptService::Buttons::YesNo) ==
            PromptService::Answer::Yes;
 }
 
 bool TMainScreen::CanClose() {
-    if (links_.isTestRunning && links_.isTestRunning() && !AskBeforeClosing(kAbortAndClose)) return false;
-    if (links_.hasUnsavedScript && links_.hasUnsavedScript() && !AskBeforeClosing(kDiscardAndClose)) return false;
+    if (links_.isTestRunning && links_.isTestRunning() && !AskBeforeClosing(AppText::kAbortAndClose)) return false;
+    if (links_.hasUnsavedScript && links_.hasUnsavedScript() && !AskBeforeClosing(AppText::kDiscardAndClose))
+        return false;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "AppStrings.h"
 #include "Options.h"
 #include "ScreenLinks.h"
 #include "SingleInstance.h"
@@ -118,7 +119,7 @@ private:
     void ShowOnPage(int tag, QWidget* screen);
     void ParkScreen(QWidget* screen);
     void ShowTopPage();
-    bool AskBeforeClosing(int resource);
+    bool AskBeforeClosing(AppText resource);
     void OpenSettingsUrl(const char* valueName);
     void DeleteSelfTestScript();
 

@@ -21,32 +21,30 @@
 
 namespace {
 
-constexpr int kNoneText = 50016;
-constexpr int kUnknownText = 51403;
 constexpr int kImageSize = 24;
 constexpr int kHeaderHeight = 40;
 
-QString Text(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 struct TypeText {
     int code;
     const char* model;
-    int testHeadText;  // 0: the model name in both modes
-    int jigboxText;
+    AppText testHeadText;  // kNone: the model name in both modes
+    AppText jigboxText;
 };
 
 // This frame's own names of the board types.
 constexpr TypeText kTypeTexts[] = {
-    {1, "QTX80B", 0, 0},
-    {2, "VEL1", 0, 0},
-    {3, "QTX50", 0, 0},
-    {4, "QTX60", 0, 0},
-    {5, "QTX80E", 0, 0},
-    {7, "QTX80U", 0, 0},
-    {8, nullptr, kTestHeadNames, kJigboxNames},
-    {9, nullptr, kTestHeadNames + 1, kJigboxNames + 1},
-    {10, nullptr, kTestHeadNames + 2, kJigboxNames + 2},
+    {1, "QTX80B", AppText::kNone, AppText::kNone},
+    {2, "VEL1", AppText::kNone, AppText::kNone},
+    {3, "QTX50", AppText::kNone, AppText::kNone},
+    {4, "QTX60", AppText::kNone, AppText::kNone},
+    {5, "QTX80E", AppText::kNone, AppText::kNone},
+    {7, "QTX80U", AppText::kNone, AppText::kNone},
+    {8, nullptr, AppText::kTestHeadT1, AppText::kJigboxType1},
+    {9, nullptr, AppText::kTestHeadT2, AppText::kJigboxType2},
+    {10, nullptr, AppText::kTestHeadT3, AppText::kJigboxType3},
 };
 
 // The state images: 0 occupied, 1 selected.
@@ -202,7 +200,7 @@ QString TQtxDiscovery::BoardTypeText(int typeCode) const {
         if (t.model) return QString::fromLatin1(t.model);
         return Text(fixtureMode_ ? t.testHeadText : t.jigboxText);
     }
-    return Text(kUnknownText);
+    return Text(AppText::kUnknownBoard);
 }
 
 bool TQtxDiscovery::IsJigboxType(int typeCode) { return typeCode >= 8 && typeCode <= 10; }
@@ -279,7 +277,7 @@ QStringList TQtxDiscovery::NamesToSelect(bool keepSelection) const {
     // starts afresh selects nothing.
     if (!keepSelection) return names;
     if (NoneBtn->isChecked())
-        names << Text(kNoneText);
+        names << Text(AppText::kNoneWord);
     else if (StandaloneBtn->isChecked())
         names << FromU16(StandaloneName());
     else
@@ -312,7 +310,7 @@ void TQtxDiscovery::FillGrid(const QStringList& select) {
 
 void TQtxDiscovery::SetChoiceButtons(const QStringList& collected) {
     ListBtn->setChecked(true);
-    if (collected.isEmpty() || (collected.size() == 1 && collected.front() == Text(kNoneText)))
+    if (collected.isEmpty() || (collected.size() == 1 && collected.front() == Text(AppText::kNoneWord)))
         NoneBtn->setChecked(true);
     else if (collected.size() == 1 && collected.front() == FromU16(StandaloneName()))
         StandaloneBtn->setChecked(true);

@@ -23,11 +23,6 @@
 
 namespace {
 
-constexpr int kNoTesterConnected = 10150;
-constexpr int kRunFailedOnly = 10151;
-constexpr int kNoLogFile = 10408;
-constexpr int kScriptNotSaved = 12102;
-
 constexpr int kScreenTimerMs = 2000;
 // Lines written to the log file reach the system at least this often.
 constexpr int kFileFlushMs = 500;
@@ -36,9 +31,9 @@ const QColor kWhite(255, 255, 255);
 const QColor kGreen(0, 159, 42);
 const QColor kRed(255, 0, 0);
 
-QString Text(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 
-bool Ask(int resource, PromptService::Buttons buttons, PromptService::Answer& answer) {
+bool Ask(AppText resource, PromptService::Buttons buttons, PromptService::Answer& answer) {
     answer = PromptService::Current().Show(PromptService::Icon::Question, QString(), Text(resource), buttons);
     return answer != PromptService::Answer::Cancel;
 }
@@ -164,7 +159,7 @@ QWidget* TfrRunAndDebug::BuildLeftPanel() {
     captionLayout->addWidget(new QLabel(QStringLiteral("  Real time I/O control"), ioCaption), 1);
     captionLayout->addWidget(new QLabel(QStringLiteral("|  Foot prints...   |"), ioCaption));
     ioLayout->addWidget(ioCaption);
-    auto* ioFrame = new QLabel(Text(kNoTesterConnected), ioPanel_);
+    auto* ioFrame = new QLabel(Text(AppText::kNoTesterConnected), ioPanel_);
     ioFrame->setObjectName(QStringLiteral("IoFramePanel"));
     ioFrame->setAlignment(Qt::AlignCenter);
     ioFramePanel_ = ioFrame;
@@ -271,12 +266,12 @@ bool TfrRunAndDebug::IsScriptModified() const { return editor_.isModified && edi
 void TfrRunAndDebug::acRunExecute() {
     PromptService::Answer answer;
     if (IsScriptModified() &&
-        (!Ask(kScriptNotSaved, PromptService::Buttons::YesNo, answer) || answer != PromptService::Answer::Yes))
+        (!Ask(AppText::kScriptNotSaved, PromptService::Buttons::YesNo, answer) || answer != PromptService::Answer::Yes))
         return;
     bool failedOnly = false;
     if ((runState_ == TTestExecution::kFailed || runState_ == TTestExecution::kAborted) &&
         testSuite_->GetEnabledCount() > 1) {
-        if (!Ask(kRunFailedOnly, PromptService::Buttons::YesNoCancel, answer)) return;
+        if (!Ask(AppText::kRunFailedOnly, PromptService::Buttons::YesNoCancel, answer)) return;
         failedOnly = answer == PromptService::Answer::Yes;
     }
     ClearLog();
@@ -407,7 +402,8 @@ void TfrRunAndDebug::ShowLogFile() {
         return;
     }
     if (pcbName_.isEmpty()) return;
-    PromptService::Current().Show(PromptService::Icon::Information, QString(),
-                                  QString::fromUtf8(AppStrings().Format(kNoLogFile, pcbName_.toUtf8().constData())),
-                                  PromptService::Buttons::Ok);
+    PromptService::Current().Show(
+        PromptService::Icon::Information, QString(),
+        QString::fromUtf8(AppStrings().Format(AppText::kNoLogFile, pcbName_.toUtf8().constData())),
+        PromptService::Buttons::Ok);
 }

@@ -5,12 +5,6 @@
 #include "PromptService.h"
 #include "platform/Path.h"
 
-namespace {
-
-constexpr int kAlreadyRunning = 10042;
-
-}  // namespace
-
 TStartUp::TStartUp(const QString& executablePath) : programName_(ProgramNameFromPath(executablePath.toStdString())) {}
 
 bool TStartUp::Run() {
@@ -22,7 +16,7 @@ bool TStartUp::Run() {
 bool TStartUp::CheckSingleInstance() {
     instance_ = std::make_unique<TSingleInstance>(programName_);
     if (instance_->GetState() != TSingleInstance::State::AlreadyRunning) return true;
-    const QString text = QString::fromUtf8(AppStrings().Format(kAlreadyRunning, programName_.c_str()));
+    const QString text = QString::fromUtf8(AppStrings().Format(AppText::kProgramAlreadyRunning, programName_.c_str()));
     PromptService::Current().Show(PromptService::Icon::Information, QString(), text, PromptService::Buttons::Ok);
     return false;
 }

@@ -12,10 +12,6 @@ constexpr int kLightSize = 24;
 constexpr int kLightGap = 6;
 
 // Texts of the verdict light.
-constexpr int kAllPassed = 51206;
-constexpr int kFailed = 51207;
-constexpr int kRunning = 51208;
-constexpr int kNotExecuted = 51209;
 
 QPixmap DrawLight(const QColor& colour) {
     QPixmap picture(kLightSize, kLightSize);
@@ -31,7 +27,7 @@ QPixmap DrawLight(const QColor& colour) {
     return picture;
 }
 
-QString Text(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 
 }  // namespace
 
@@ -116,13 +112,13 @@ void TfrStatusLeds::SetPlaced(int head1, int head2, int head3) { SetHeads(placed
 void TfrStatusLeds::SetVerdict(int verdict, bool visible) {
     VerdictText->setVisible(visible);
     Picture shown;
-    int text;
+    AppText text;
     switch (verdict) {
-    case kVerdictPassed: shown = kGreen, text = kAllPassed; break;
-    case kVerdictFailed: shown = kRed, text = kFailed; break;
+    case kVerdictPassed: shown = kGreen, text = AppText::kAllPassed; break;
+    case kVerdictFailed: shown = kRed, text = AppText::kTestsFailed; break;
     case kVerdictAborted:
-    case kVerdictRunning: shown = kBlue, text = kRunning; break;
-    case kVerdictNotExecuted: shown = kBlue, text = kNotExecuted; break;
+    case kVerdictRunning: shown = kBlue, text = AppText::kTestsRunning; break;
+    case kVerdictNotExecuted: shown = kBlue, text = AppText::kNotExecuted; break;
     default: return;
     }
     VerdictText->setText(Text(text));

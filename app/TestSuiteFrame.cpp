@@ -18,21 +18,6 @@
 
 namespace {
 
-enum Resource : int {
-    kScriptFileFilter = 10051,
-    kAskCopy = 10200,
-    kCopyFailed = 10201,
-    kNotFromScriptDir = 10202,
-    kDescriptionCaption = 10203,
-    kScriptsCaption = 10204,
-    kPreambleCaption = 10205,
-    kPostambleCaption = 10206,
-    kAskAssociate = 10207,
-    kAskRename = 10208,
-    kAskDelete = 10209,
-    kRenameFailed = 10210,
-};
-
 constexpr int kDataWordRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kNameRole = Qt::UserRole + 2;  // the name as last accepted
@@ -41,7 +26,7 @@ constexpr int kImageSize = 24;
 const QString kTdl = QStringLiteral(".tdl");
 const QString kPreamblePrefix = QStringLiteral("Preamble");
 
-QString Text(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
@@ -132,7 +117,7 @@ TfrTestSuite::TfrTestSuite(sqlite3* db, Events events, QWidget* parent)
     ScriptTreeList = new QTreeWidget(this);
     ScriptTreeList->setObjectName(QStringLiteral("ScriptTreeList"));
     ScriptTreeList->setColumnCount(3);
-    ScriptTreeList->setHeaderLabels({QString(), QString(), Text(kDescriptionCaption)});
+    ScriptTreeList->setHeaderLabels({QString(), QString(), Text(AppText::kDescriptionCaption)});
     ScriptTreeList->setIconSize(QSize(kImageSize, kImageSize));
     ScriptTreeList->setSortingEnabled(false);
     ScriptTreeList->setRootIsDecorated(true);
@@ -271,7 +256,7 @@ void TfrTestSuite::ClearTree() {
     updating_ = was;
 }
 
-QTreeWidgetItem* TfrTestSuite::AddRoot(int caption, int word) {
+QTreeWidgetItem* TfrTestSuite::AddRoot(AppText caption, int word) {
     auto* root = new QTreeWidgetItem(ScriptTreeList);
     root->setText(kNameColumn, Text(caption));
     root->setText(kDescriptionColumn, Text(caption));
@@ -310,7 +295,7 @@ void TfrTestSuite::ShowSuite(const QString& pcbName) {
 
     updating_ = true;
     ScriptTreeList->headerItem()->setText(kNameColumn, pcbName);
-    roots_[0] = AddRoot(kScriptsCaption, kScriptsRoot);
+    roots_[0] = AddRoot(AppText::kScriptsCaption, kScriptsRoot);
     const int rows = data_->OpenScriptList();
     for (int i = 0; i < rows; ++i) {
         const ScriptRecord* record = data_->NextScript();
@@ -319,17 +304,17 @@ void TfrTestSuite::ShowSuite(const QString& pcbName) {
                           record->enabled),
                  kImageIdle);
     }
-    roots_[1] = AddRoot(kPreambleCaption, kPreambleRoot);
-    AddAmbleEntry(roots_[1], data_->GetPreamble(), kPreambleCaption, true);
-    roots_[2] = AddRoot(kPostambleCaption, kPostambleRoot);
-    AddAmbleEntry(roots_[2], data_->GetPostamble(), kPostambleCaption, false);
+    roots_[1] = AddRoot(AppText::kPreambleCaption, kPreambleRoot);
+    AddAmbleEntry(roots_[1], data_->GetPreamble(), AppText::kPreambleCaption, true);
+    roots_[2] = AddRoot(AppText::kPostambleCaption, kPostambleRoot);
+    AddAmbleEntry(roots_[2], data_->GetPostamble(), AppText::kPostambleCaption, false);
     updating_ = false;
     FinishTree();
 }
 
 // A suite without a preamble (postamble) row gets one, stored and shown
 // not enabled, so that display and stored flag agree.
-void TfrTestSuite::AddAmbleEntry(QTreeWidgetItem* root, const ScriptRecord* record, int caption, bool preamble) {
+void TfrTestSuite::AddAmbleEntry(QTreeWidgetItem* root, const ScriptRecord* record, AppText caption, bool preamble) {
     if (record) {
         const ScriptRecord copy = *record;
         AddEntry(root, copy.id, ToQString(copy.name), ToQString(copy.description), copy.enabled);
@@ -345,11 +330,11 @@ void TfrTestSuite::ShowSelfTestSuite(const QString& pcbName) {
     const QString caption = QStringLiteral("Self test for ") + pcbName;
     updating_ = true;
     ScriptTreeList->headerItem()->setText(kNameColumn, caption);
-    roots_[0] = AddRoot(kScriptsCaption, kScriptsRoot);
+    roots_[0] = AddRoot(AppText::kScriptsCaption, kScriptsRoot);
     SetImage(AddEntry(roots_[0], 0, QStringLiteral("Selftest"), caption, true), kImageIdle);
-    roots_[1] = AddRoot(kPreambleCaption, kPreambleRoot);
+    roots_[1] = AddRoot(AppText::kPreambleCaption, kPreambleRoot);
     AddEntry(roots_[1], 0, QStringLiteral("Preamble"), QStringLiteral("Preamble"), false);
-    roots_[2] = AddRoot(kPostambleCaption, kPostambleRoot);
+    roots_[2] = AddRoot(AppText::kPostambleCaption, kPostambleRoot);
     AddEntry(roots_[2], 0, QStringLiteral("Postamble"), QStringLiteral("Postamble"), false);
     updating_ = false;
     FinishTree();
@@ -364,7 +349,8 @@ void TfrTestSuite::FinishTree() {
 }
 
 bool TfrTestSuite::IsSelfTestPcb(const QString& name) const {
-    for (int resource : {51408, 51411, 51409, 51412, 51410, 51413})
+    for (const AppText resource : {AppText::kTestHeadT1, AppText::kJigboxType1, AppText::kTestHeadT2,
+                                   AppText::kJigboxType2, AppText::kTestHeadT3, AppText::kJigboxType3})
         if (name == Text(resource)) return true;
     return false;
 }
@@ -375,7 +361,7 @@ void TfrTestSuite::SetEditMode(bool edit, bool expand, bool enable) {
     const bool was = std::exchange(updating_, true);
     ScriptTreeList->setColumnHidden(kNameColumn, !edit);
     ScriptTreeList->headerItem()->setText(kDescriptionColumn,
-                                          edit ? Text(kDescriptionCaption) : ToQString(data_->GetUutName()));
+                                          edit ? Text(AppText::kDescriptionCaption) : ToQString(data_->GetUutName()));
     roots_[1]->setHidden(!edit);
     roots_[2]->setHidden(!edit);
     ScriptTreeList->setRootIsDecorated(edit);
@@ -547,7 +533,7 @@ void TfrTestSuite::ScriptTreeListNavigatorButtonsButtonClick(int button) {
     QTreeWidgetItem* entry = SingleSelectedEntry();
     if (!entry) return;
     if (button == kDelete) {
-        if (PromptService::Current().Show(PromptService::Icon::Question, QString(), Text(kAskDelete),
+        if (PromptService::Current().Show(PromptService::Icon::Question, QString(), Text(AppText::kAskDelete),
                                           PromptService::Buttons::YesNo) != PromptService::Answer::Yes)
             return;
         data_->DeleteScript(DataWord(entry));
@@ -644,7 +630,7 @@ void TfrTestSuite::colNamePropertiesButtonClick() {
 QString TfrTestSuite::SelectScriptFile(QTreeWidgetItem* entry) {
     if (!entry || entry == roots_[0]) return QString();
     const QString current = Name(entry);
-    const QString chosen = chooseFile_(ScriptDir(), current, Text(kScriptFileFilter));
+    const QString chosen = chooseFile_(ScriptDir(), current, Text(AppText::kScriptFileFilter));
     if (chosen.isEmpty()) return current;
     const auto [sourceDir, name] = SplitPath(chosen);
     int id = DataWord(entry);
@@ -653,7 +639,7 @@ QString TfrTestSuite::SelectScriptFile(QTreeWidgetItem* entry) {
 }
 
 bool TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QString& name) {
-    auto ask = [](int resource) {
+    auto ask = [](AppText resource) {
         return PromptService::Current().Show(PromptService::Icon::Warning, QString(), Text(resource),
                                              PromptService::Buttons::YesNo) == PromptService::Answer::Yes;
     };
@@ -661,13 +647,14 @@ bool TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QSt
     if (!sourceDir.isEmpty() && sourceDir != dir) {
         const QString target = JoinPath(dir, name);
         if (FileExists(target)) {
-            ShowErrorMessage(kNotFromScriptDir, QString());
+            ShowErrorMessage(AppText::kNotFromScriptDir, QString());
             return false;
         }
-        if (!ask(kAskCopy)) return false;
+        if (!ask(AppText::kAskCopy)) return false;
         std::error_code ec;
         if (!std::filesystem::copy_file(FsPath(JoinPath(sourceDir, name)), FsPath(target), ec)) {
-            ShowErrorMessage(kCopyFailed, QString::fromStdString(AppStrings().Format(kCopyFailed, Utf8(target).c_str())));
+            ShowErrorMessage(AppText::kCopyFailed,
+                             QString::fromStdString(AppStrings().Format(AppText::kCopyFailed, Utf8(target).c_str())));
             return false;
         }
     } else if (id > 0) {
@@ -676,9 +663,9 @@ bool TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QSt
         const QString newPath = JoinPath(dir, WithTdlExtension(name));
         if (oldPath != newPath) {
             if (FileExists(newPath)) {
-                if (!ask(kAskAssociate)) return false;
+                if (!ask(AppText::kAskAssociate)) return false;
             } else {
-                if (!ask(kAskRename) || !RenameScriptFile(oldPath, newPath)) return false;
+                if (!ask(AppText::kAskRename) || !RenameScriptFile(oldPath, newPath)) return false;
             }
         }
     }
@@ -697,8 +684,9 @@ bool TfrTestSuite::RenameScriptFile(const QString& oldPath, const QString& newPa
     std::error_code ec;
     std::filesystem::rename(FsPath(oldPath), FsPath(newPath), ec);
     if (!ec) return true;
-    ShowErrorMessage(kRenameFailed, QString::fromStdString(AppStrings().Format(kRenameFailed, Utf8(oldPath).c_str(),
-                                                                                Utf8(newPath).c_str())));
+    ShowErrorMessage(AppText::kRenameFailed,
+                     QString::fromStdString(
+                         AppStrings().Format(AppText::kRenameFailed, Utf8(oldPath).c_str(), Utf8(newPath).c_str())));
     return false;
 }
 

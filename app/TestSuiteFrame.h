@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "AppStrings.h"
 #include "database/ScriptTreeData.h"
 #include "session/TestSuite.h"
 
@@ -108,10 +109,10 @@ private:
     enum Column { kStateColumn = 0, kNameColumn = 1, kDescriptionColumn = 2 };
 
     QWidget* BuildNavigator();
-    QTreeWidgetItem* AddRoot(int caption, int word);
+    QTreeWidgetItem* AddRoot(AppText caption, int word);
     QTreeWidgetItem* AddEntry(QTreeWidgetItem* root, int id, const QString& name, const QString& description,
                               bool checked);
-    void AddAmbleEntry(QTreeWidgetItem* root, const ScriptRecord* record, int caption, bool preamble);
+    void AddAmbleEntry(QTreeWidgetItem* root, const ScriptRecord* record, AppText caption, bool preamble);
     void ShowSelfTestSuite(const QString& pcbName);
     bool IsSelfTestPcb(const QString& name) const;
     void FinishTree();

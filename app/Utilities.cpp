@@ -13,26 +13,26 @@ namespace {
 struct BoardTypeNames {
     int code;
     const char* model;
-    int testHeadResource;  // 0: none
-    int jigboxResource;
+    AppText testHeadResource;  // kNone: none
+    AppText jigboxResource;
 };
 
 // In the order names are tried when read back.
 constexpr BoardTypeNames kBoardTypes[] = {
-    {3, "QTX50", 0, 0},
-    {4, "QTX60", 0, 0},
-    {1, "QTX80B", 0, 0},
-    {7, "QTX80U", 0, 0},
-    {5, "QTX80E", 0, 0},
-    {8, "QTX21", kTestHeadNames, kJigboxNames},
-    {9, "QTX22", kTestHeadNames + 1, kJigboxNames + 1},
-    {10, "QTX23", kTestHeadNames + 2, kJigboxNames + 2},
+    {3, "QTX50", AppText::kNone, AppText::kNone},
+    {4, "QTX60", AppText::kNone, AppText::kNone},
+    {1, "QTX80B", AppText::kNone, AppText::kNone},
+    {7, "QTX80U", AppText::kNone, AppText::kNone},
+    {5, "QTX80E", AppText::kNone, AppText::kNone},
+    {8, "QTX21", AppText::kTestHeadT1, AppText::kJigboxType1},
+    {9, "QTX22", AppText::kTestHeadT2, AppText::kJigboxType2},
+    {10, "QTX23", AppText::kTestHeadT3, AppText::kJigboxType3},
 };
 
-QString ResourceText(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+QString ResourceText(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 
-void ShowMessage(PromptService::Icon icon, int resource, const QString& text) {
-    PromptService::Current().Show(icon, QString::number(resource), text.isEmpty() ? ResourceText(resource) : text,
+void ShowMessage(PromptService::Icon icon, AppText resource, const QString& text) {
+    PromptService::Current().Show(icon, MessageTitle(resource), text.isEmpty() ? ResourceText(resource) : text,
                                   PromptService::Buttons::Ok);
 }
 
@@ -71,13 +71,17 @@ bool DirectoryExists(const QString& path) {
     return !path.isEmpty() && std::filesystem::is_directory(path.toStdString(), ec);
 }
 
-void ShowErrorMessage(int resource, const QString& text) { ShowMessage(PromptService::Icon::Error, resource, text); }
+QString MessageTitle(AppText resource) { return QString::number(static_cast<int>(resource)); }
 
-void ShowInfoMessage(int resource, const QString& text) {
+void ShowErrorMessage(AppText resource, const QString& text) {
+    ShowMessage(PromptService::Icon::Error, resource, text);
+}
+
+void ShowInfoMessage(AppText resource, const QString& text) {
     ShowMessage(PromptService::Icon::Information, resource, text);
 }
 
-bool AskYesNo(int resource) {
+bool AskYesNo(AppText resource) {
     return PromptService::Current().Show(PromptService::Icon::Question, QString(), ResourceText(resource),
                                          PromptService::Buttons::YesNo) == PromptService::Answer::Yes;
 }
@@ -101,7 +105,8 @@ QString BoardTypeName(int code) {
 int BoardTypeId(const QString& name) {
     for (const BoardTypeNames& type : kBoardTypes) {
         if (name == QLatin1String(type.model)) return type.code;
-        if (type.testHeadResource && (name == ResourceText(type.testHeadResource) || name == ResourceText(type.jigboxResource)))
+        if (type.testHeadResource != AppText::kNone &&
+            (name == ResourceText(type.testHeadResource) || name == ResourceText(type.jigboxResource)))
             return type.code;
     }
     return 0;

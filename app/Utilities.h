@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "AppStrings.h"
+
 class QComboBox;
 class QListWidget;
 
@@ -19,12 +21,14 @@ bool IsInvalidFileNameChar(char16_t c);
 
 bool DirectoryExists(const QString& path);
 
+// A message box's title: the number of the text it shows.
+QString MessageTitle(AppText resource);
 // Message box titled with the resource number; an empty text shows the
 // resource's own text.
-void ShowErrorMessage(int resource, const QString& text);
-void ShowInfoMessage(int resource, const QString& text);
+void ShowErrorMessage(AppText resource, const QString& text);
+void ShowInfoMessage(AppText resource, const QString& text);
 // Asks the resource's question (Yes/No, empty caption); true on Yes.
-bool AskYesNo(int resource);
+bool AskYesNo(AppText resource);
 
 void SetThreadName(const QString& name);
 

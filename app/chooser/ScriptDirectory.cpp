@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr int kCannotCreate = 10253;
-constexpr int kCannotMove = 10254;
-constexpr int kRenameOriginal = 10256;
-constexpr int kLeaveEmpty = 10257;
-
 bool HasSeparator(const QString& value) {
     return value.contains(QLatin1Char('/')) || value.contains(QLatin1Char('\\'));
 }
@@ -21,7 +16,7 @@ bool HasSeparator(const QString& value) {
 }  // namespace
 
 QString CannotCreateText(const QString& path) {
-    return QString::fromUtf8(AppStrings().Format(kCannotCreate, path.toUtf8().constData()));
+    return QString::fromUtf8(AppStrings().Format(AppText::kCannotCreateDirectory, path.toUtf8().constData()));
 }
 
 QString TScriptDirectory::FullPath(const QString& value) const {
@@ -63,14 +58,15 @@ bool TScriptDirectory::MoveDirectory(const QString& from, const QString& to) {
 TScriptDirectory::MoveResult TScriptDirectory::MoveScriptDirectory(const QString& oldValue,
                                                                    const QString& newValue) const {
     if (newValue.isEmpty()) {
-        if (!oldValue.isEmpty() && !AskYesNo(kLeaveEmpty)) return {true, oldValue, {}};
+        if (!oldValue.isEmpty() && !AskYesNo(AppText::kLeaveEmpty)) return {true, oldValue, {}};
         return {true, {}, {}};
     }
     const QString oldPath = FullPath(oldValue);
     const QString newPath = FullPath(newValue);
     if (!DirectoryExists(newPath)) {
-        if (!oldValue.isEmpty() && AskYesNo(kRenameOriginal)) {
-            if (!MoveDirectory(oldPath, newPath)) return {false, {}, QString::fromUtf8(AppStrings().Text(kCannotMove))};
+        if (!oldValue.isEmpty() && AskYesNo(AppText::kRenameOriginalDirectory)) {
+            if (!MoveDirectory(oldPath, newPath))
+                return {false, {}, QString::fromUtf8(AppStrings().Text(AppText::kCannotMoveDirectory))};
         } else if (!CreateDirectory(newPath)) {
             return {false, {}, CannotCreateText(newPath)};
         }

@@ -5,8 +5,8 @@
 
 TQtxDataSource::TQtxDataSource(sqlite3* db, bool fixtureMode, std::function<void()> onChange)
     : db_(db), onChange_(std::move(onChange)) {
-    const int first = fixtureMode ? kTestHeadNames : kJigboxNames;
-    for (int row = 0; row < kRowCount; ++row) rowNames_.emplace_back(AppStrings().Text(first + row));
+    for (const AppText name : fixtureMode ? kTestHeadNames : kJigboxNames)
+        rowNames_.emplace_back(AppStrings().Text(name));
 }
 
 bool TQtxDataSource::IsRequired(int uutId, int type) {

@@ -6,8 +6,8 @@
 #include "database/SqliteStatement.h"
 
 int SelfTestUutId(const std::string& name) {
-    for (int head = 0; head < 3; ++head) {
-        if (name == AppStrings().Text(kTestHeadNames + head) || name == AppStrings().Text(kJigboxNames + head))
+    for (size_t head = 0; head < kTestHeadNames.size(); ++head) {
+        if (name == AppStrings().Text(kTestHeadNames[head]) || name == AppStrings().Text(kJigboxNames[head]))
             return kSelfTestUutIds[head];
     }
     return 0;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kStandaloneText = 51400;
 constexpr int32_t kStandaloneBoardType = 6;
 
 template <size_t N>
@@ -37,7 +36,7 @@ TesterConfigEntry EntryOf(const DiscoveredBoard& board) {
 
 }  // namespace
 
-std::u16string StandaloneName() { return platform::ToUtf16(AppStrings().Text(kStandaloneText)); }
+std::u16string StandaloneName() { return platform::ToUtf16(AppStrings().Text(AppText::kStandalone)); }
 
 std::u16string AddressOfBoard(const TBoardTable& table, const std::u16string& name) {
     if (name == StandaloneName()) return name;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kLocalOwner = 51407;
 constexpr char16_t kNotResponding[] = u"Not responding";
 
 bool IsFtdiBoard(const localprobe::FtdiDevice& device) {
@@ -50,7 +49,7 @@ TLocalScan::TLocalScan(TBoardTable& table, InConfiguration inConfiguration, Loca
 
 void TLocalScan::SetOccupancy(DiscoveredBoard& board, bool occupied) const {
     board.occupied = occupied;
-    board.occupiedBy = occupied ? platform::ToUtf16(AppStrings().Text(kLocalOwner)) : std::u16string();
+    board.occupiedBy = occupied ? platform::ToUtf16(AppStrings().Text(AppText::kLocalOwner)) : std::u16string();
 }
 
 void TLocalScan::StoreLocalBoard(const std::u16string& address, int32_t kind, const std::string& description,

@@ -10,12 +10,6 @@
 
 #include "AppStrings.h"
 
-namespace {
-
-constexpr int kScriptEditorText = 50014;
-
-}  // namespace
-
 TCommandDescriptionSelection::TCommandDescriptionSelection(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("CommandDescriptionSelection"));
@@ -25,7 +19,7 @@ TCommandDescriptionSelection::TCommandDescriptionSelection(QWidget* parent)
     CaptionPanel->setAutoFillBackground(true);
     CaptionPanel->setStyleSheet(QStringLiteral("background: #2b5797; color: white;"));
     auto* caption = new QHBoxLayout(CaptionPanel);
-    FormCaption = new QLabel(QString::fromUtf8(AppStrings().Text(kScriptEditorText)), CaptionPanel);
+    FormCaption = new QLabel(QString::fromUtf8(AppStrings().Text(AppText::kScriptEditorCaption)), CaptionPanel);
     caption->addWidget(FormCaption);
     layout->addWidget(CaptionPanel);
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kValueErrorNumber = 50015;
 constexpr int kNameColumn = 0;
 constexpr int kValueColumn = 1;
 
@@ -260,14 +259,14 @@ void TCommandEditor::ParameterNameGridSelectCell(int row) { ParameterNameGrid->s
 
 void TCommandEditor::ParameterNameGridValidate(int row) {
     model_.SetValue(row, ParameterNameGrid->item(row, kValueColumn)->text().toStdString());
-    if (!model_.RowAccepts(row)) ShowErrorMessage(kValueErrorNumber, ToQ(model_.RowError(row)));
+    if (!model_.RowAccepts(row)) ShowErrorMessage(AppText::kValueError, ToQ(model_.RowError(row)));
 }
 
 void TCommandEditor::Finish(bool insert) {
     if (!lineAvailable_ || model_.SelectedForm() == editor::CommandEditorModel::kNoForm) return;
     if (const auto refused = model_.FirstRefusedRow()) {
         ParameterNameGrid->setCurrentCell(*refused, kValueColumn);
-        ShowErrorMessage(kValueErrorNumber, ToQ(model_.RowError(*refused)));
+        ShowErrorMessage(AppText::kValueError, ToQ(model_.RowError(*refused)));
         return;
     }
     const auto line = model_.BuildLine();

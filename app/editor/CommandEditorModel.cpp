@@ -13,8 +13,6 @@ namespace editor {
 
 namespace {
 
-constexpr int kUnexpectedValueText = 50000;
-constexpr int kTypeHintText = 50001;
 constexpr std::string_view kExpressionWord = "EXPRESSION";
 constexpr char kVariableMark = '#';
 
@@ -147,13 +145,14 @@ bool CommandEditorModel::RowAccepts(int row) const {
 std::string CommandEditorModel::RowHint(int row) const {
     if (!ValidRow(row) || rows_[static_cast<std::size_t>(row)].codes.empty()) return {};
     const auto& parameter = rows_[static_cast<std::size_t>(row)];
-    return AppStrings().Format(kTypeHintText, parameter.name.c_str(), TypeDescription(parameter.codes).c_str());
+    return AppStrings().Format(AppText::kTypeHint, parameter.name.c_str(), TypeDescription(parameter.codes).c_str());
 }
 
 std::string CommandEditorModel::RowError(int row) const {
     if (!ValidRow(row)) return {};
     const auto& parameter = rows_[static_cast<std::size_t>(row)];
-    return AppStrings().Format(kUnexpectedValueText, parameter.name.c_str(), TypeDescription(parameter.codes).c_str());
+    return AppStrings().Format(AppText::kUnexpectedValue, parameter.name.c_str(),
+                               TypeDescription(parameter.codes).c_str());
 }
 
 std::vector<std::string> CommandEditorModel::PickList(int row) const {

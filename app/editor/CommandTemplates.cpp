@@ -320,25 +320,27 @@ constexpr std::array<CommandDescription_t, kTemplateSlots> kCommandTemplates = B
 
 struct CategoryRow {
     std::uint32_t featureMask;
-    int nameText;
+    AppText nameText;
 };
 
 constexpr CategoryRow kCategoryRows[] = {
-    {kAll, 54800},
-    {kAnalogInput | kAnalogOutput | kDigitalInput | kDigitalOutput | kUart | kPowerSupply | kBoardDetection, 54801},
+    {kAll, AppText::kCategoryAll},
+    {kAnalogInput | kAnalogOutput | kDigitalInput | kDigitalOutput | kUart | kPowerSupply | kBoardDetection,
+     AppText::kCategoryTestHead1},
     {kAnalogInput | kDigitalInput | kDigitalOutput | kCanBus | kRs485 | kUart | kPowerSupply | kBoardDetection | kI2c,
-     54802},
-    {kAnalogInput | kAnalogOutput | kDigitalInput | kDigitalOutput | kPowerSupply | kBoardDetection, 54803},
-    {kAnalogInput, 54804},
-    {kAnalogOutput, 54805},
-    {kBoardDetection, 54806},
-    {kCanBus, 54807},
-    {kDigitalInput, 54808},
-    {kDigitalOutput, 54809},
-    {kI2c, 54810},
-    {kRs485, 54813},
-    {kPowerSupply, 54814},
-    {kUart, 54815},
+     AppText::kCategoryTestHead2},
+    {kAnalogInput | kAnalogOutput | kDigitalInput | kDigitalOutput | kPowerSupply | kBoardDetection,
+     AppText::kCategoryTestHead3},
+    {kAnalogInput, AppText::kCategoryAnalogInput},
+    {kAnalogOutput, AppText::kCategoryAnalogOutput},
+    {kBoardDetection, AppText::kCategoryBoardDetection},
+    {kCanBus, AppText::kCategoryCanBus},
+    {kDigitalInput, AppText::kCategoryDigitalInput},
+    {kDigitalOutput, AppText::kCategoryDigitalOutput},
+    {kI2c, AppText::kCategoryI2c},
+    {kRs485, AppText::kCategoryRs485},
+    {kPowerSupply, AppText::kCategoryPowerSupply},
+    {kUart, AppText::kCategoryUart},
 };
 
 bool Selects(std::uint32_t categoryMask, const CommandDescription_t& slot) {

@@ -9,13 +9,12 @@ namespace editor {
 
 namespace {
 
-constexpr int kUndoText = 50101;
-constexpr int kRedoText = 50102;
-
 // Names of the kinds, in the order of `EditKind`.
-constexpr std::array<int, 8> kKindNameTexts = {50104, 50105, 50111, 50106, 50107, 50108, 50109, 50110};
+constexpr std::array kKindNameTexts = {AppText::kEditPaste,      AppText::kEditCut,           AppText::kEditDelete,
+                                       AppText::kEditInsertLine, AppText::kEditToggleComment, AppText::kEditMoveUp,
+                                       AppText::kEditMoveDown,   AppText::kEditReplace};
 
-std::string Caption(int action, const std::deque<EditRecord>& history) {
+std::string Caption(AppText action, const std::deque<EditRecord>& history) {
     std::string caption = AppStrings().Text(action);
     if (!history.empty()) caption += ": " + EditKindName(history.back().kind);
     return caption;
@@ -48,7 +47,7 @@ void EditHistory::Clear() {
 EditRecord EditHistory::TakeUndo() { return TakeNewest(undo_); }
 EditRecord EditHistory::TakeRedo() { return TakeNewest(redo_); }
 
-std::string EditHistory::UndoCaption() const { return Caption(kUndoText, undo_); }
-std::string EditHistory::RedoCaption() const { return Caption(kRedoText, redo_); }
+std::string EditHistory::UndoCaption() const { return Caption(AppText::kUndo, undo_); }
+std::string EditHistory::RedoCaption() const { return Caption(AppText::kRedo, redo_); }
 
 }  // namespace editor

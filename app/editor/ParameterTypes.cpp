@@ -11,19 +11,6 @@ namespace {
 
 constexpr char kEnumCode = 'e';
 
-enum TypeText {
-    kExpressionText = 50005,
-    kConditionText = 50006,
-    kFloatText = 50007,
-    kIntegerText = 50008,
-    kEnumListText = 50009,
-    kPositiveIntegerText = 50010,
-    kStringText = 50011,
-    kTestingCommandText = 50012,
-    kVariableText = 50013,
-    kMapNameText = 50017,
-};
-
 std::vector<std::string_view> Items(std::string_view codes) {
     std::vector<std::string_view> items;
     std::size_t at = 0;
@@ -92,21 +79,21 @@ bool CodeAccepts(char code, std::string_view value) {
     }
 }
 
-int TypeLineText(char code) {
+AppText TypeLineText(char code) {
     switch (code) {
     case 'a':
-    case 's': return kStringText;
-    case 'c': return kConditionText;
-    case 'f': return kFloatText;
+    case 's': return AppText::kStringType;
+    case 'c': return AppText::kConditionType;
+    case 'f': return AppText::kFloatType;
     case 'i':
-    case 'n': return kIntegerText;
-    case 'l': return kEnumListText;
-    case 'm': return kMapNameText;
-    case 'p': return kPositiveIntegerText;
-    case 't': return kTestingCommandText;
-    case 'v': return kVariableText;
-    case 'x': return kExpressionText;
-    default: return 0;
+    case 'n': return AppText::kIntegerType;
+    case 'l': return AppText::kEnumListType;
+    case 'm': return AppText::kMapNameType;
+    case 'p': return AppText::kPositiveIntegerType;
+    case 't': return AppText::kTestingCommandType;
+    case 'v': return AppText::kVariableType;
+    case 'x': return AppText::kExpressionType;
+    default: return AppText::kNone;
     }
 }
 
@@ -139,7 +126,7 @@ std::string TypeDescription(std::string_view codes) {
             std::string values;
             for (const auto& value : EnumValues(codes)) values += (values.empty() ? "'" : " '") + value + "'";
             description += values + "\n";
-        } else if (const int text = TypeLineText(code); text != 0) {
+        } else if (const AppText text = TypeLineText(code); text != AppText::kNone) {
             description += std::string(AppStrings().Text(text)) + "\n";
         }
     }

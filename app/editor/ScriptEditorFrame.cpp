@@ -32,22 +32,15 @@ constexpr int kNumberWidth = 50;
 constexpr int kFontPixels = 12;
 // A line scrolled into view stands this many rows below the top.
 constexpr int kScrollMargin = 3;
-constexpr int kScriptEditorCaption = 50014;
-constexpr int kDiscardChanges = 50002;
-constexpr int kCannotOpen = 50018;
-constexpr int kNotFound = 50019;
-constexpr int kCannotWrite = 50020;
-constexpr int kReloadModified = 50041;
-constexpr int kAllCategory = 54800;
 constexpr int kDebugStopped = 2;
 constexpr int kDebugRunning = 3;
 constexpr int kCommandListWidth = 190;
 const QString kScriptFilter = QStringLiteral("Marnox Script File (*.tdl)");
 const QString kScriptSuffix = QStringLiteral("tdl");
 
-QString Text(int resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 
-QString Filled(int resource, const QString& value) { return Text(resource).replace(QStringLiteral("%s"), value); }
+QString Filled(AppText resource, const QString& value) { return Text(resource).replace(QStringLiteral("%s"), value); }
 
 std::string Bytes(const QString& text) { return text.toUtf8().toStdString(); }
 
@@ -333,13 +326,13 @@ void TfrScriptEditor::ScrollToLine(int first, int last) {
 
 // ---- owner's operations ----
 
-bool TfrScriptEditor::AskToDiscard(int question) {
-    return PromptService::Current().Show(PromptService::Icon::Question, Text(kScriptEditorCaption), Text(question),
-                                         PromptService::Buttons::YesNo) == PromptService::Answer::Yes;
+bool TfrScriptEditor::AskToDiscard(AppText question) {
+    return PromptService::Current().Show(PromptService::Icon::Question, Text(AppText::kScriptEditorCaption),
+                                         Text(question), PromptService::Buttons::YesNo) == PromptService::Answer::Yes;
 }
 
 void TfrScriptEditor::NewScript() {
-    if (document_.Modified() && !AskToDiscard(kDiscardChanges)) return;
+    if (document_.Modified() && !AskToDiscard(AppText::kDiscardScriptChanges)) return;
     document_.NewScript();
     LinesChanged(editor::LineRange{1, 1});
 }
@@ -347,7 +340,7 @@ void TfrScriptEditor::NewScript() {
 int TfrScriptEditor::LoadScript(const QString& path) {
     const bool sameFile = path == FileName();
     if (document_.Modified()) {
-        if (!AskToDiscard(sameFile ? kReloadModified : kDiscardChanges)) {
+        if (!AskToDiscard(sameFile ? AppText::kReloadModified : AppText::kDiscardScriptChanges)) {
             document_.SetCurrentLine(0);
             return 0;
         }
@@ -361,7 +354,7 @@ int TfrScriptEditor::Load(const QString& path) {
     const editor::FileResult result = document_.LoadScript(Bytes(path));
     model_->Refresh();
     if (!result.ok) {
-        ShowErrorMessage(kCannotOpen, Filled(kCannotOpen, path));
+        ShowErrorMessage(AppText::kCannotOpenScript, Filled(AppText::kCannotOpenScript, path));
         UpdateActions();
         return document_.CurrentLine();
     }
@@ -382,7 +375,8 @@ bool TfrScriptEditor::SaveScript(bool saveAs) {
     const editor::FileResult result = document_.SaveScript(Bytes(name));
     UpdateActions();
     if (!result.ok) {
-        ShowErrorMessage(kCannotWrite, Filled(kCannotWrite, name) + QLatin1Char('\n') + FromBytes(result.error));
+        ShowErrorMessage(AppText::kCannotWriteScript,
+                         Filled(AppText::kCannotWriteScript, name) + QLatin1Char('\n') + FromBytes(result.error));
         return false;
     }
     if (events_.OnSaved) events_.OnSaved(FileName());
@@ -392,7 +386,7 @@ bool TfrScriptEditor::SaveScript(bool saveAs) {
 void TfrScriptEditor::ShowScriptLine(int line, const QString& fileName) {
     const QString path = QFileInfo(fileName).isAbsolute() ? fileName : ScriptDir + QLatin1Char('/') + fileName;
     if (FileName().isEmpty() || QFileInfo(path).absoluteFilePath() != QFileInfo(FileName()).absoluteFilePath()) {
-        if (document_.Modified() && !AskToDiscard(kDiscardChanges)) return;
+        if (document_.Modified() && !AskToDiscard(AppText::kDiscardScriptChanges)) return;
         Load(path);
     }
     SelectLines(line, line);
@@ -409,8 +403,8 @@ void TfrScriptEditor::SetRunning(bool editable) {
 bool TfrScriptEditor::FindText(const QString& text, bool upward) {
     const auto direction = upward ? editor::SearchDirection::Up : editor::SearchDirection::Down;
     if (!document_.FindText(Bytes(text), direction, SearchPanel->Search().CaseSensitive())) {
-        PromptService::Current().Show(PromptService::Icon::Information, QString(), Filled(kNotFound, text),
-                                      PromptService::Buttons::Ok);
+        PromptService::Current().Show(PromptService::Icon::Information, QString(),
+                                      Filled(AppText::kSearchNotFound, text), PromptService::Buttons::Ok);
         return false;
     }
     SelectLines(document_.CurrentLine(), document_.CurrentLine());
@@ -486,7 +480,7 @@ void TfrScriptEditor::CopyToSystemClipboard() {
 void TfrScriptEditor::acNewExecute() { NewScript(); }
 
 void TfrScriptEditor::acOpenExecute() {
-    if (document_.Modified() && !AskToDiscard(kDiscardChanges)) return;
+    if (document_.Modified() && !AskToDiscard(AppText::kDiscardScriptChanges)) return;
     const QString path = chooseFile_(FileDialog::Open, ScriptDir, QString());
     if (path.isEmpty()) return;
     if (path == FileName()) breakpoints_.Remember();
@@ -613,7 +607,7 @@ void TfrScriptEditor::SetHelpProvider(IHelpProvider* provider) { CommandEditor->
 
 void TfrScriptEditor::OpenCommandEditorOnLine(int line) {
     if (!editable_ || line < 1 || line > document_.LineCount()) return;
-    SelectCommandCategory(Text(kAllCategory));
+    SelectCommandCategory(Text(AppText::kCategoryAll));
     CommandEditor->OpenOnLine(FromBytes(document_.Lines()[static_cast<std::size_t>(line - 1)].text),
                               CommandList->Words());
     CommandList->SelectWord(CommandEditor->Word());

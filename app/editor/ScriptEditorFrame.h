@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "AppStrings.h"
 #include "editor/ScriptBreakpoints.h"
 #include "editor/ScriptDocument.h"
 
@@ -106,7 +107,7 @@ private:
     void UpdateActions();
     void CopyToSystemClipboard();
     editor::LineRange SelectedLines() const;
-    bool AskToDiscard(int question);
+    bool AskToDiscard(AppText question);
     int Load(const QString& path);
 
     void acNewExecute();

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kNotFoundText = 50019;
-constexpr int kBlankText = 50040;
-
 void Inform(const QString& text) {
     PromptService::Current().Show(PromptService::Icon::Information, QString(), text, PromptService::Buttons::Ok);
 }
@@ -77,10 +74,10 @@ void TScriptSearchPanel::Report(editor::SearchOutcome outcome) {
         break;
     case editor::SearchOutcome::NotFound:
         // The text fills the message; it is never used as its format.
-        Inform(QString::fromUtf8(AppStrings().Text(kNotFoundText))
+        Inform(QString::fromUtf8(AppStrings().Text(AppText::kSearchNotFound))
                    .replace(QStringLiteral("%s"), FindCombo->currentText()));
         break;
-    case editor::SearchOutcome::BlankText: Inform(QString::fromUtf8(AppStrings().Text(kBlankText))); break;
+    case editor::SearchOutcome::BlankText: Inform(QString::fromUtf8(AppStrings().Text(AppText::kBlankSearch))); break;
     case editor::SearchOutcome::NoSearch: break;
     }
 }

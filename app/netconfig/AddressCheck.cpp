@@ -6,12 +6,12 @@ constexpr size_t kMaxDigits = 3;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-// The message id of `text` as an address (or mask) field, 0 when it is good.
-int CheckField(std::u16string_view text, int formatMessage, int broadcastMessage) {
+// The message of `text` as an address (or mask) field, kNone when it is good.
+AppText CheckField(std::u16string_view text, AppText formatMessage, AppText broadcastMessage) {
     const std::optional<Ip4> value = ParseIp4(text);
     if (!value) return formatMessage;
     if (*value == kDhcpAddress) return broadcastMessage;
-    return 0;
+    return AppText::kNone;
 }
 
 }  // namespace
@@ -38,11 +38,15 @@ std::optional<Ip4> ParseIp4(std::u16string_view text) {
     return address;
 }
 
-int CheckAddressFields(const AddressFields& f) {
-    if (!f.fixedIp) return 0;
-    if (const int failed = CheckField(f.controllerAddress, kMsgAddressFormat, kMsgBroadcastAddress)) return failed;
+AppText CheckAddressFields(const AddressFields& f) {
+    if (!f.fixedIp) return AppText::kNone;
+    if (const AppText failed = CheckField(f.controllerAddress, AppText::kAddressFormat, AppText::kBroadcastAddress);
+        failed != AppText::kNone)
+        return failed;
     if (f.serverAttached) {
-        if (const int failed = CheckField(f.serverAddress, kMsgAddressFormat, kMsgBroadcastAddress)) return failed;
+        if (const AppText failed = CheckField(f.serverAddress, AppText::kAddressFormat, AppText::kBroadcastAddress);
+            failed != AppText::kNone)
+            return failed;
     }
-    return CheckField(f.mask, kMsgMaskFormat, kMsgBroadcastMask);
+    return CheckField(f.mask, AppText::kMaskFormat, AppText::kBroadcastMask);
 }

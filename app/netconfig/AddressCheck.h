@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "AppStrings.h"
 #include "netconfig/ConfigReply.h"
 
 // Four decimal numbers 0 to 255 joined by dots, and nothing else.
@@ -19,12 +20,8 @@ struct AddressFields {
     std::u16string_view mask;
 };
 
-// Message ids of the failed checks; 0 when the fields may be written.
-inline constexpr int kMsgAddressFormat = 14701;
-inline constexpr int kMsgMaskFormat = 14702;
-inline constexpr int kMsgBroadcastAddress = 14707;
-inline constexpr int kMsgBroadcastMask = 14708;
-
 // The first failing check, controller address, server address, then mask;
-// nothing is checked without a fixed address.
-int CheckAddressFields(const AddressFields& fields);
+// nothing is checked without a fixed address. The message of the failed
+// check (kAddressFormat, kMaskFormat, kBroadcastAddress, kBroadcastMask), or
+// AppText::kNone when the fields may be written.
+AppText CheckAddressFields(const AddressFields& fields);

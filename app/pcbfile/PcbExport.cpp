@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kExported = 10260;
-constexpr int kOverwrite = 10266;
-constexpr int kExportFailed = 10268;
 constexpr const char* kTdl = ".tdl";
 
 struct SuiteEntry {
@@ -146,16 +143,17 @@ bool TPcbExport::Run(int uutId, const SaveChooser& choose) {
         std::error_code ec;
         if (!fs::exists(path, ec)) break;
         // The old file is replaced only once the new one is complete.
-        if (PromptService::Current().Show(PromptService::Icon::Question, QString::number(kOverwrite),
-                                          QString::fromUtf8(AppStrings().Text(kOverwrite)),
+        if (PromptService::Current().Show(PromptService::Icon::Question, MessageTitle(AppText::kOverwriteExport),
+                                          QString::fromUtf8(AppStrings().Text(AppText::kOverwriteExport)),
                                           PromptService::Buttons::YesNo) == PromptService::Answer::Yes)
             break;
     }
     std::string error;
     if (!Write(uutId, path, &error)) {
-        ShowErrorMessage(kExportFailed, QString::fromUtf8(AppStrings().Format(kExportFailed, error.c_str())));
+        ShowErrorMessage(AppText::kExportFailed,
+                         QString::fromUtf8(AppStrings().Format(AppText::kExportFailed, error.c_str())));
         return false;
     }
-    ShowInfoMessage(kExported, QString());
+    ShowInfoMessage(AppText::kPcbExported, QString());
     return true;
 }

@@ -23,23 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCannotCreate = 10253;
-constexpr int kCancelled = 10261;
-constexpr int kRenamed = 10262;
-constexpr int kUseDirectory = 10263;
-constexpr int kSectionMissing = 10265;
-constexpr int kNoDescription = 10267;
-constexpr int kRefused = 10269;
-constexpr int kInvalidDescription = 10407;
-
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-PromptService::Answer Ask(int resource, const std::string& argument, PromptService::Buttons buttons) {
-    return PromptService::Current().Show(PromptService::Icon::Question, QString::number(resource),
+PromptService::Answer Ask(AppText resource, const std::string& argument, PromptService::Buttons buttons) {
+    return PromptService::Current().Show(PromptService::Icon::Question, MessageTitle(resource),
                                          Utf8(AppStrings().Format(resource, argument.c_str())), buttons);
 }
 
-void Error(int resource, const std::string& argument = {}) {
+void Error(AppText resource, const std::string& argument = {}) {
     ShowErrorMessage(resource, argument.empty() ? QString() : Utf8(AppStrings().Format(resource, argument.c_str())));
 }
 
@@ -116,8 +107,9 @@ std::string TPcbImport::ChooseName(const std::string& base) const {
     int retry = 0;
     while (uuts.FindUutId(pcbfile::CopyName(base, retry)) >= 0) ++retry;
     const std::string name = pcbfile::CopyName(base, retry);
-    if (retry > 0 && Ask(kRenamed, name, PromptService::Buttons::OkCancel) != PromptService::Answer::Ok) {
-        ShowInfoMessage(kCancelled, QString());
+    if (retry > 0 &&
+        Ask(AppText::kImportRenamed, name, PromptService::Buttons::OkCancel) != PromptService::Answer::Ok) {
+        ShowInfoMessage(AppText::kImportCancelled, QString());
         return {};
     }
     return name;
@@ -126,35 +118,36 @@ std::string TPcbImport::ChooseName(const std::string& base) const {
 bool TPcbImport::PrepareDirectory(const std::string& dir) const {
     std::error_code ec;
     if (fs::exists(dir, ec)) {
-        if (Ask(kUseDirectory, dir, PromptService::Buttons::YesNo) == PromptService::Answer::Yes) return true;
-        ShowInfoMessage(kCancelled, QString());
+        if (Ask(AppText::kImportUseDirectory, dir, PromptService::Buttons::YesNo) == PromptService::Answer::Yes)
+            return true;
+        ShowInfoMessage(AppText::kImportCancelled, QString());
         return false;
     }
     if (fs::create_directories(dir, ec) && !ec) return true;
-    Error(kCannotCreate, dir);
-    ShowInfoMessage(kCancelled, QString());
+    Error(AppText::kCannotCreateDirectory, dir);
+    ShowInfoMessage(AppText::kImportCancelled, QString());
     return false;
 }
 
 bool TPcbImport::Run(const std::string& zipPath) {
     platform::ZipReader zip;
     if (!zip.Open(zipPath)) {
-        Error(kRefused, zip.Error());
+        Error(AppText::kImportRefused, zip.Error());
         return false;
     }
     if (const auto problem = pcbfile::CheckArchiveEntries(zip.Entries())) {
-        Error(kRefused, *problem);
+        Error(AppText::kImportRefused, *problem);
         return false;
     }
     const int descriptionIndex = pcbfile::FindDescriptionEntry(zip.Entries());
     if (descriptionIndex < 0) {
-        Error(kNoDescription);
+        Error(AppText::kImportNoDescription);
         return false;
     }
     const std::string entryName = zip.Entries()[static_cast<size_t>(descriptionIndex)].name;
     const std::string base = entryName.substr(0, entryName.find(".tts"));
     if (!pcbfile::IsAcceptableName(base)) {
-        Error(kInvalidDescription);
+        Error(AppText::kImportInvalidDescription);
         return false;
     }
     const std::string name = ChooseName(base);
@@ -163,14 +156,14 @@ bool TPcbImport::Run(const std::string& zipPath) {
     if (!PrepareDirectory(dir)) return false;
     std::string error;
     if (!Extract(zip, dir, &error)) {
-        Error(kRefused, error);
+        Error(AppText::kImportRefused, error);
         return false;
     }
     zip.Close();
 
     platform::IniFile ini;
     if (!ini.Load((fs::path(dir) / entryName).string()) || !HasSection(ini, "TestSuite")) {
-        Error(kInvalidDescription);
+        Error(AppText::kImportInvalidDescription);
         return false;
     }
     // One transaction for the rows: what was written before a failure
@@ -185,7 +178,7 @@ bool TPcbImport::WriteSuite(const platform::IniFile& ini, const std::string& nam
     TUutDataSource uuts(db_);
     const int uutId = uuts.AppendRecord();
     if (uutId <= 0) {
-        Error(kRefused, "the PCB cannot be added to the database");
+        Error(AppText::kImportRefused, "the PCB cannot be added to the database");
         return false;
     }
     uuts.SetValue(uutId, TUutDataSource::kItemName, name);
@@ -195,7 +188,7 @@ bool TPcbImport::WriteSuite(const platform::IniFile& ini, const std::string& nam
     if (HasSection(ini, "ReqQtx")) {
         const auto types = pcbfile::ParseRequiredTypes(ini.ReadString("ReqQtx", "Qtxs"));
         if (!types) {
-            Error(kInvalidDescription);
+            Error(AppText::kImportInvalidDescription);
             return true;
         }
         TQtxDataSource qtxs(db_, true, {});
@@ -214,7 +207,7 @@ TPcbImport::SectionsRead TPcbImport::ImportSection(const platform::IniFile& ini,
         const std::string section = base + std::to_string(i);
         if (!HasSection(ini, section)) {
             if (kind == TScriptTreeData::kRunList) {
-                Error(kSectionMissing, section);
+                Error(AppText::kImportSectionMissing, section);
                 return SectionsRead::kStopped;
             }
             const bool preamble = kind == TScriptTreeData::kPreamble;
@@ -225,7 +218,7 @@ TPcbImport::SectionsRead TPcbImport::ImportSection(const platform::IniFile& ini,
         }
         const std::string name = ini.ReadString(section, "Name");
         if (!pcbfile::IsAcceptableName(name)) {
-            Error(kInvalidDescription);
+            Error(AppText::kImportInvalidDescription);
             return SectionsRead::kStopped;
         }
         // A run-list script without a line of its own keeps its place:

@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr int kErrorWord = 10100;
-constexpr int kLineWord = 10101;
-constexpr int kInfoTag = 62606;
-
 const QString kParseErrorIn = QStringLiteral("parse error in '");
 const QString kScriptExtension = QStringLiteral(".tdl");
 const QString kBannerOpening = QStringLiteral(" ==== ");
@@ -17,7 +13,7 @@ const QString kBannerOpening = QStringLiteral(" ==== ");
 // "', line ".
 constexpr qsizetype kQuoteToNumber = 7;
 
-QString Word(int resource) { return QString::fromUtf8(AppStrings().Text(resource)).toLower(); }
+QString Word(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)).toLower(); }
 
 // The integer at `from` as "%d" reads it: blanks skipped, an optional sign,
 // at least one digit; nothing past the text's end or beyond int.
@@ -64,7 +60,7 @@ QString FileNameInLine(const QString& text, const QString& lower, qsizetype exte
 // The script whose banner ("[Info   ] ==== name.tdl ====") is nearest above
 // the clicked line; the first line of the log is never a banner.
 QString FileNameFromBanner(const QStringList& lines, int clicked) {
-    const QString banner = QString::fromUtf8(AppStrings().Text(kInfoTag)) + kBannerOpening;
+    const QString banner = QString::fromUtf8(AppStrings().Text(AppText::kInfoTag)) + kBannerOpening;
     for (int i = clicked - 1; i >= 1; --i) {
         const QString& candidate = lines[i];
         const qsizetype at = candidate.indexOf(banner);
@@ -79,7 +75,7 @@ QString FileNameFromBanner(const QStringList& lines, int clicked) {
 
 std::optional<ScriptLocation> ErrorLineLocation(const QStringList& lines, int clicked, const QString& lower) {
     const QString& text = lines[clicked];
-    const QString lineWord = Word(kLineWord);
+    const QString lineWord = Word(AppText::kLineWord);
     const std::optional<int> line = ReadInt(lower, lower.indexOf(lineWord) + lineWord.size());
     if (!line) return std::nullopt;
     const qsizetype extension = lower.indexOf(kScriptExtension);
@@ -95,6 +91,6 @@ std::optional<ScriptLocation> ScriptLocationOfLogLine(const QStringList& lines, 
     const QString lower = lines[clicked].toLower();
     const qsizetype parseError = lower.indexOf(kParseErrorIn);
     if (parseError >= 0) return ParseErrorLocation(lines[clicked], lower, parseError);
-    if (!lower.contains(Word(kLineWord)) || !lower.contains(Word(kErrorWord))) return std::nullopt;
+    if (!lower.contains(Word(AppText::kLineWord)) || !lower.contains(Word(AppText::kErrorWord))) return std::nullopt;
     return ErrorLineLocation(lines, clicked, lower);
 }

@@ -7,20 +7,14 @@
 
 namespace {
 
-constexpr int kVerdictTag = 62604;
-constexpr int kErrorTag = 62603;
-constexpr int kFailureTag = 62605;
-constexpr int kInfoTag = 62606;
-constexpr int kDebugTag = 62607;
-
-int TagResource(int kind) {
+AppText TagResource(int kind) {
     switch (kind) {
-    case VelLogInfo: return kInfoTag;
-    case VelLogFailure: return kFailureTag;
-    case VelLogDebug: return kDebugTag;
-    case VelLogVerdict: return kVerdictTag;
-    case VelLogError: return kErrorTag;
-    default: return 0;
+    case VelLogInfo: return AppText::kInfoTag;
+    case VelLogFailure: return AppText::kFailureTag;
+    case VelLogDebug: return AppText::kDebugTag;
+    case VelLogVerdict: return AppText::kVerdictTag;
+    case VelLogError: return AppText::kErrorTag;
+    default: return AppText::kNone;
     }
 }
 
@@ -33,8 +27,8 @@ QString Indent(int value) {
 }  // namespace
 
 QString LogTag(int kind) {
-    const int resource = TagResource(kind);
-    return resource ? QString::fromUtf8(AppStrings().Text(resource)) : QString();
+    const AppText resource = TagResource(kind);
+    return resource != AppText::kNone ? QString::fromUtf8(AppStrings().Text(resource)) : QString();
 }
 
 FormattedLogRecord FormatLogRecord(const QString& text, int kind, int value, bool showDebug) {

@@ -4,16 +4,7 @@
 
 namespace {
 
-enum Reason : int {
-    kReasonsTitle = 10500,
-    kNoPcb = 10501,
-    kNotConnected = 10502,
-    kAlreadyRunning = 10503,
-    kNotPlaced = 10504,
-    kNoTestsSelected = 10505,
-};
-
-void AddReason(QString& reasons, int resource) {
+void AddReason(QString& reasons, AppText resource) {
     reasons += QStringLiteral("\n - ") + QString::fromUtf8(AppStrings().Text(resource));
 }
 
@@ -33,15 +24,15 @@ RerunSelection SelectFailed(const std::vector<TestScript_t>& runList) {
 
 CanRunState EvaluateCanRun(const CanRunInputs& in) {
     CanRunState state;
-    state.reasons = QString::fromUtf8(AppStrings().Text(kReasonsTitle));
+    state.reasons = QString::fromUtf8(AppStrings().Text(AppText::kReasonsTitle));
     if (!in.binding) {
-        AddReason(state.reasons, kNoPcb);
+        AddReason(state.reasons, AppText::kReasonNoPcb);
     } else {
-        if (!in.connected) AddReason(state.reasons, kNotConnected);
-        if (in.running) AddReason(state.reasons, kAlreadyRunning);
-        if (!in.placed) AddReason(state.reasons, kNotPlaced);
+        if (!in.connected) AddReason(state.reasons, AppText::kReasonNotConnected);
+        if (in.running) AddReason(state.reasons, AppText::kReasonAlreadyRunning);
+        if (!in.placed) AddReason(state.reasons, AppText::kReasonNotPlaced);
     }
-    if (in.runListEmpty) AddReason(state.reasons, kNoTestsSelected);
+    if (in.runListEmpty) AddReason(state.reasons, AppText::kReasonNoTestsSelected);
     state.canRun = in.binding && in.connected && !in.running && in.placed && !in.runListEmpty;
     return state;
 }

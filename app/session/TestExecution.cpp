@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kExecuteFailed = 62587;
 constexpr int kHexSlotsCleared = 2;
 
 }  // namespace
@@ -37,7 +36,7 @@ bool TTestExecution::Run(bool rerunFailedOnly) {
     engine_->SetBoard(pcbName_, QString(), QString(), QString(), 0, 1, 1);
     if (engine_->ExecuteTests(preparation_, preamble_, postamble_, testNames_, numberToRun_, rerunFailedOnly ? 1 : 0,
                               0) == 0) {
-        ShowErrorMessage(kExecuteFailed, QString());
+        ShowErrorMessage(AppText::kExecuteFailed, QString());
         EndSession(kNotExecuted);
         return false;
     }

@@ -114,7 +114,7 @@ protected:
     }
     void Click(TfrChooser::NavigatorButton button) { chooser->NavigatorTool(button)->click(); }
     bool ConnectEnabled() const { return chooser->NavigatorTool(TfrChooser::kConnect)->isEnabled(); }
-    QString Text(int id) const { return QString::fromUtf8(AppStrings().Text(id)); }
+    QString Text(AppText id) const { return QString::fromUtf8(AppStrings().Text(id)); }
 
     ProgramFixture program;
     std::filesystem::path dataDir;
@@ -202,7 +202,7 @@ TEST_F(ChooserFrameTest, RenamingToAnotherPcbsNameIsRefused) {
     Focus(b);
     QString error;
     EXPECT_FALSE(chooser->tvUutCol_uutPropertiesValidate("Board A", error));
-    EXPECT_EQ(error, Text(10264));
+    EXPECT_EQ(error, Text(AppText::kNameInUse));
     error.clear();
     EXPECT_TRUE(chooser->tvUutCol_uutPropertiesValidate("Board B", error));
     EXPECT_TRUE(chooser->tvUutCol_uutPropertiesValidate("Board C", error));
@@ -217,7 +217,7 @@ TEST_F(ChooserFrameTest, ANewPcbNameCreatesItsDefaultDirectoryOnYes) {
     program.prompts.answers = {PromptService::Answer::Yes};
     EXPECT_TRUE(chooser->tvUutCol_uutPropertiesValidate("Board N", error));
     ASSERT_EQ(program.prompts.prompts.size(), 1u);
-    EXPECT_EQ(program.prompts.prompts[0].text, Text(10252));
+    EXPECT_EQ(program.prompts.prompts[0].text, Text(AppText::kCreateDefaultDirectory));
     EXPECT_TRUE(std::filesystem::is_directory(dataDir / "PCBs" / "Board N"));
     EXPECT_EQ(db.Text("SELECT directory FROM testsuite WHERE uut = " + std::to_string(id)), "Board N");
 }

@@ -62,7 +62,7 @@ protected:
         std::ofstream(folder.Path() / "PCBs" / "old" / "a.tdl") << "x";
     }
     bool Exists(const char* relative) const { return std::filesystem::exists(folder.Path() / "PCBs" / relative); }
-    QString Text(int id) const { return QString::fromUtf8(AppStrings().Text(id)); }
+    QString Text(AppText id) const { return QString::fromUtf8(AppStrings().Text(id)); }
 
     TestFolder folder;
     QString root;
@@ -85,7 +85,7 @@ TEST_F(ScriptDirectoryTest, YesRenamesTheOriginalDirectory) {
     EXPECT_TRUE(Exists("new/a.tdl"));
     EXPECT_FALSE(Exists("old"));
     ASSERT_EQ(prompts.prompts.size(), 1u);
-    EXPECT_EQ(prompts.prompts[0].text, Text(10256));
+    EXPECT_EQ(prompts.prompts[0].text, Text(AppText::kRenameOriginalDirectory));
 }
 
 TEST_F(ScriptDirectoryTest, NoCreatesANewEmptyDirectory) {
@@ -102,7 +102,7 @@ TEST_F(ScriptDirectoryTest, AMoveThatFailsIsRefusedWithItsText) {
     prompts.answers = {PromptService::Answer::Yes};
     const auto moved = directories.MoveScriptDirectory("missing", "new");
     EXPECT_FALSE(moved.ok);
-    EXPECT_EQ(moved.error, Text(10254));
+    EXPECT_EQ(moved.error, Text(AppText::kCannotMoveDirectory));
     EXPECT_FALSE(Exists("new"));
 }
 

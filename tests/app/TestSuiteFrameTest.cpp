@@ -330,7 +330,7 @@ TEST_F(TestSuiteFrameTest, RenameMovesTheFileOrKeepsTheOldName) {
     // An existing file is associated only when the user says so.
     prompts.answers = {A::No};
     Entry(0)->setText(1, QStringLiteral("three"));
-    EXPECT_EQ(prompts.prompts.back().text, QString::fromUtf8(AppStrings().Text(10207)));
+    EXPECT_EQ(prompts.prompts.back().text, QString::fromUtf8(AppStrings().Text(AppText::kAskAssociate)));
     EXPECT_TRUE(prompts.prompts.back().text.endsWith(QStringLiteral("associate the test with this script file?")));
     EXPECT_EQ(TfrTestSuite::Name(Entry(0)), QStringLiteral("first"));
 }

@@ -47,7 +47,7 @@ struct FieldsCase {
     const char16_t* controller;
     const char16_t* server;
     const char16_t* mask;
-    int message;
+    AppText message;
 };
 
 class AddressFieldsCheck : public ::testing::TestWithParam<FieldsCase> {};
@@ -60,22 +60,25 @@ TEST_P(AddressFieldsCheck, GivesTheMessageOfTheFirstBadField) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AddressFieldsCheck,
     ::testing::Values(
-        FieldsCase{"dhcp_checks_nothing", false, true, u"x", u"y", u"z", 0},
-        FieldsCase{"good", true, true, u"10.0.0.2", u"10.0.0.3", u"255.0.0.0", 0},
-        FieldsCase{"no_server_ignores_its_field", true, false, u"10.0.0.2", u"---", u"255.0.0.0", 0},
-        FieldsCase{"bad_controller", true, true, u"300.1.1.1", u"10.0.0.3", u"255.0.0.0", kMsgAddressFormat},
-        FieldsCase{"bad_server", true, true, u"10.0.0.2", u"1.2.3", u"255.0.0.0", kMsgAddressFormat},
-        FieldsCase{"bad_mask", true, true, u"10.0.0.2", u"10.0.0.3", u"1.2.3.4x", kMsgMaskFormat},
-        FieldsCase{"broadcast_controller", true, false, u"255.255.255.255", u"", u"255.0.0.0", kMsgBroadcastAddress},
-        FieldsCase{"broadcast_server", true, true, u"10.0.0.2", u"255.255.255.255", u"255.0.0.0", kMsgBroadcastAddress},
-        FieldsCase{"broadcast_mask", true, true, u"10.0.0.2", u"10.0.0.3", u"255.255.255.255", kMsgBroadcastMask},
-        FieldsCase{"controller_before_mask", true, true, u"1.2.3", u"10.0.0.3", u"1.2", kMsgAddressFormat}),
+        FieldsCase{"dhcp_checks_nothing", false, true, u"x", u"y", u"z", AppText::kNone},
+        FieldsCase{"good", true, true, u"10.0.0.2", u"10.0.0.3", u"255.0.0.0", AppText::kNone},
+        FieldsCase{"no_server_ignores_its_field", true, false, u"10.0.0.2", u"---", u"255.0.0.0", AppText::kNone},
+        FieldsCase{"bad_controller", true, true, u"300.1.1.1", u"10.0.0.3", u"255.0.0.0", AppText::kAddressFormat},
+        FieldsCase{"bad_server", true, true, u"10.0.0.2", u"1.2.3", u"255.0.0.0", AppText::kAddressFormat},
+        FieldsCase{"bad_mask", true, true, u"10.0.0.2", u"10.0.0.3", u"1.2.3.4x", AppText::kMaskFormat},
+        FieldsCase{"broadcast_controller", true, false, u"255.255.255.255", u"", u"255.0.0.0",
+                   AppText::kBroadcastAddress},
+        FieldsCase{"broadcast_server", true, true, u"10.0.0.2", u"255.255.255.255", u"255.0.0.0",
+                   AppText::kBroadcastAddress},
+        FieldsCase{"broadcast_mask", true, true, u"10.0.0.2", u"10.0.0.3", u"255.255.255.255", AppText::kBroadcastMask},
+        FieldsCase{"controller_before_mask", true, true, u"1.2.3", u"10.0.0.3", u"1.2", AppText::kAddressFormat}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AddressFieldsCheck, EveryMessageHasItsText) {
-    for (const int id : {kMsgAddressFormat, kMsgMaskFormat, kMsgBroadcastAddress, kMsgBroadcastMask})
-        EXPECT_STRNE(AppStrings().Text(id), "") << id;
-    EXPECT_STREQ(AppStrings().Text(kMsgMaskFormat), "Please use the n.n.n.n format for the subnet mask");
+    for (const AppText id :
+         {AppText::kAddressFormat, AppText::kMaskFormat, AppText::kBroadcastAddress, AppText::kBroadcastMask})
+        EXPECT_STRNE(AppStrings().Text(id), "") << static_cast<int>(id);
+    EXPECT_STREQ(AppStrings().Text(AppText::kMaskFormat), "Please use the n.n.n.n format for the subnet mask");
 }
 
 }  // namespace

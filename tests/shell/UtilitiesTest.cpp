@@ -50,15 +50,15 @@ TEST(DirectoryExists, OnlyForDirectories) {
 
 TEST(MessageBoxes, TitledWithTheResourceNumber) {
     RecordingPromptService prompts;
-    ShowErrorMessage(62587, "");
-    ShowInfoMessage(10001, "Done.");
+    ShowErrorMessage(AppText::kExecuteFailed, "");
+    ShowInfoMessage(AppText::kPcbExported, "Done.");
     ASSERT_EQ(prompts.prompts.size(), 2u);
     EXPECT_EQ(prompts.prompts[0].icon, PromptService::Icon::Error);
     EXPECT_EQ(prompts.prompts[0].title, "62587");
     EXPECT_EQ(prompts.prompts[0].text, "velExecuteTest() failed");
     EXPECT_EQ(prompts.prompts[0].buttons, PromptService::Buttons::Ok);
     EXPECT_EQ(prompts.prompts[1].icon, PromptService::Icon::Information);
-    EXPECT_EQ(prompts.prompts[1].title, "10001");
+    EXPECT_EQ(prompts.prompts[1].title, "10260");
     EXPECT_EQ(prompts.prompts[1].text, "Done.");
 }
 
