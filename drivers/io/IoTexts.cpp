@@ -1,5 +1,6 @@
 #include "io/IoTexts.h"
 
+#include "io/IoStrings.h"
 #include "platform/Text.h"
 
 namespace calvex {
@@ -22,14 +23,16 @@ std::u16string NumberedText(const char* format, int32_t number) {
     return platform::ToUtf16(platform::Format(format, number));
 }
 
-std::u16string OnOffText(bool on) { return on ? u"On" : u"Off"; }
+std::u16string OnOffText(bool on) { return IoStrings().Text16(on ? IoText::kOn : IoText::kOff); }
+
+std::u16string AutoManualText(int32_t mode) { return IoStrings().Text16(mode != 0 ? IoText::kAuto : IoText::kManual); }
 
 std::u16string ParityText(int32_t parity) {
     switch (parity) {
-        case 0: return u"None";
-        case 1: return u"Odd";
-        case 2: return u"Even";
-        default: return u"ERROR: Parity2String";
+    case 0: return IoStrings().Text16(IoText::kNone);
+    case 1: return IoStrings().Text16(IoText::kOdd);
+    case 2: return IoStrings().Text16(IoText::kEven);
+    default: return u"ERROR: Parity2String";
     }
 }
 

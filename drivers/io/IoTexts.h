@@ -18,6 +18,8 @@ std::u16string DecimalText(int32_t value);
 // `format` with its one "%d" filled by `number` ("DigIn%d").
 std::u16string NumberedText(const char* format, int32_t number);
 std::u16string OnOffText(bool on);
+// A serial channel's transmit or receive mode: "Auto" when not 0, else "Manual".
+std::u16string AutoManualText(int32_t mode);
 std::u16string ParityText(int32_t parity);
 // Name of a terminal (end-of-line) mode code.
 std::u16string TermModeText(int32_t mode);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "io/IoTexts.h"
+#include "platform/Text.h"
 
 namespace calvex {
 
@@ -31,11 +32,14 @@ bool EolOfMode(int32_t mode, EolBytes& tx, EolBytes& rx) {
     }
 }
 
-std::u16string AutoManual(int32_t mode) { return mode != 0 ? u"Auto" : u"Manual"; }
-
 }  // namespace
 
 // ---- TQtxComChannel ----
+
+std::u16string TQtxComChannel::TerminalCaption() const {
+    return IoStrings().Format16(IoText::kTerminalCaption, platform::ToUtf8(InterfaceName()).c_str(),
+                                platform::ToUtf8(Label()).c_str());
+}
 
 void TQtxComChannel::Append(TTrafficEntry entry) {
     if (!logging_.load()) return;
@@ -73,6 +77,27 @@ TQtxSerialChannel::TQtxSerialChannel(int32_t number, TIoBinding binding, TQtxDri
 }
 
 std::u16string TQtxSerialChannel::DefaultLabel() const { return NumberedLabel("Serial Channel %d"); }
+
+std::span<const TIoTreeRow> TQtxSerialChannel::TreeRows() const {
+    static constexpr TIoTreeRow kUartRows[] = {
+        {kBaud, IoText::kBaudRate, u""},
+        {kParity, IoText::kParity, u""},
+        {kTermMode, IoText::kTerminalMode, u""},
+        {kStxMode, IoText::kStxMode, u""},
+        {kTxMode, IoText::kTxMode, u""},
+        {kRxMode, IoText::kRxMode, u""},
+        {kRxThreshold, IoText::kRxThreshold, u"bytes"},
+        {kRxTimeout, IoText::kRxTimeout, u"ms"},
+    };
+    // An RS485 channel has no STX, Tx-mode and Rx-mode rows.
+    static constexpr TIoTreeRow kRs485Rows[] = {
+        {kBaud, IoText::kBaudRate, u""},         {kParity, IoText::kParity, u""},
+        {kTermMode, IoText::kTerminalMode, u""}, {kRxThreshold, IoText::kRxThreshold, u"bytes"},
+        {kRxTimeout, IoText::kRxTimeout, u"ms"},
+    };
+    if (isRs485_) return kRs485Rows;
+    return kUartRows;
+}
 
 void TQtxSerialChannel::SetConfig(const Config& config) {
     std::lock_guard<std::mutex> g(configLock_);
@@ -116,8 +141,8 @@ void TQtxSerialChannel::Present(TQtxIoView& view) {
     view.ShowText(kTermMode, TermModeText(c.eolMode));
     if (!isRs485_) {
         view.ShowText(kStxMode, OnOffText(c.stxMode != 0));
-        view.ShowText(kTxMode, AutoManual(c.txMode));
-        view.ShowText(kRxMode, AutoManual(c.rxMode));
+        view.ShowText(kTxMode, AutoManualText(c.txMode));
+        view.ShowText(kRxMode, AutoManualText(c.rxMode));
     }
     view.ShowText(kRxThreshold, DecimalText(c.rxThreshold));
     view.ShowText(kRxTimeout, DecimalText(c.rxTimeout));
@@ -131,6 +156,11 @@ TQtxCanChannel::TQtxCanChannel(int32_t number, TIoBinding binding, TQtxDriver* d
 }
 
 std::u16string TQtxCanChannel::DefaultLabel() const { return NumberedLabel("CAN %d"); }
+
+std::span<const TIoTreeRow> TQtxCanChannel::TreeRows() const {
+    static constexpr TIoTreeRow kRows[] = {{kBaud, IoText::kBaudRate, u""}, {kExtendedId, IoText::kExtendedId, u""}};
+    return kRows;
+}
 
 void TQtxCanChannel::SetConfig(int32_t bitRate, bool extendedId) {
     bitRate_.store(bitRate);
@@ -156,11 +186,18 @@ void TQtxCanChannel::Present(TQtxIoView& view) {
 
 // ---- TQtxSpiChannel ----
 
-TQtxSpiChannel::TQtxSpiChannel(int32_t number) : TQtxComChannel(number, TIoBinding::Controls, nullptr) {
+TQtxSpiChannel::TQtxSpiChannel(int32_t number, TIoBinding binding, TQtxDriver* driver)
+    : TQtxComChannel(number, binding, driver) {
     MakeDefaultName();
 }
 
-std::u16string TQtxSpiChannel::DefaultLabel() const { return NumberedText("SPI %d", Number()); }
+std::u16string TQtxSpiChannel::DefaultLabel() const { return NumberedLabel("SPI %d"); }
+
+std::span<const TIoTreeRow> TQtxSpiChannel::TreeRows() const {
+    static constexpr TIoTreeRow kRows[] = {
+        {kBitRate, IoText::kBaudRate, u""}, {kClockIdle, IoText::kClockIdle, u""}, {kTxEdge, IoText::kTxEdge, u""}};
+    return kRows;
+}
 
 void TQtxSpiChannel::SetConfig(int32_t bitRate, int32_t clockIdle, int32_t txEdge) {
     bitRate_.store(bitRate);
@@ -169,6 +206,12 @@ void TQtxSpiChannel::SetConfig(int32_t bitRate, int32_t clockIdle, int32_t txEdg
 }
 
 // A bound SPI channel shows nothing; the board window shows its settings.
-void TQtxSpiChannel::Present(TQtxIoView&) {}
+void TQtxSpiChannel::Present(TQtxIoView& view) {
+    if (!InTree()) return;
+    view.ShowText(0, u"");
+    view.ShowText(kBitRate, DecimalText(bitRate_.load()));
+    view.ShowText(kClockIdle, DecimalText(clockIdle_.load()));
+    view.ShowText(kTxEdge, DecimalText(txEdge_.load()));
+}
 
 }  // namespace calvex

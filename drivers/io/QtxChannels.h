@@ -34,6 +34,10 @@ public:
     virtual void SetLogging(bool on) { logging_.store(on); }
     bool Logging() const { return logging_.load(); }
     virtual void RefreshTerminal() {}
+    // The interface's name ("UART", "RS485", "CAN", "SPI").
+    virtual std::u16string InterfaceName() const = 0;
+    // "%s %s Terminal" with the interface and the channel's label.
+    std::u16string TerminalCaption() const;
 
 protected:
     void Append(TTrafficEntry entry);
@@ -94,9 +98,15 @@ public:
     int32_t Overflows() const { return overflows_.load(); }
     bool LastPacketGood() const { return lastPacketGood_.load(); }
 
+    std::u16string InterfaceName() const override { return isRs485_ ? u"RS485" : u"UART"; }
+    TIoEditor Editor(TIoColumn column, int row, bool expanded) const override;
+    void Edit(TIoColumn column, int row, const TIoEdit& edit) override;
+
 protected:
     std::u16string DefaultLabel() const override;
     void Present(TQtxIoView& view) override;
+    std::u16string CategoryText() const override { return InterfaceName(); }
+    std::span<const TIoTreeRow> TreeRows() const override;
 
 private:
     const bool isRs485_;
@@ -132,9 +142,15 @@ public:
     int32_t RxCount() const { return rxCount_.load(); }
     int32_t Overflows() const { return overflows_.load(); }
 
+    std::u16string InterfaceName() const override { return u"CAN"; }
+    TIoEditor Editor(TIoColumn column, int row, bool expanded) const override;
+    void Edit(TIoColumn column, int row, const TIoEdit& edit) override;
+
 protected:
     std::u16string DefaultLabel() const override;
     void Present(TQtxIoView& view) override;
+    std::u16string CategoryText() const override { return InterfaceName(); }
+    std::span<const TIoTreeRow> TreeRows() const override;
 
 private:
     std::atomic<int32_t> bitRate_{250000};
@@ -146,15 +162,23 @@ private:
 
 class TQtxSpiChannel : public TQtxComChannel {
 public:
-    explicit TQtxSpiChannel(int32_t number);
+    enum Row { kBitRate = 1, kClockIdle, kTxEdge };
+
+    explicit TQtxSpiChannel(int32_t number, TIoBinding binding = TIoBinding::Controls, TQtxDriver* driver = nullptr);
     void SetConfig(int32_t bitRate, int32_t clockIdle, int32_t txEdge);
     int32_t BitRate() const { return bitRate_.load(); }
     int32_t ClockIdle() const { return clockIdle_.load(); }
     int32_t TxEdge() const { return txEdge_.load(); }
 
+    std::u16string InterfaceName() const override { return u"SPI"; }
+    TIoEditor Editor(TIoColumn column, int row, bool expanded) const override;
+    void Edit(TIoColumn column, int row, const TIoEdit& edit) override;
+
 protected:
     std::u16string DefaultLabel() const override;
     void Present(TQtxIoView& view) override;
+    std::u16string CategoryText() const override { return InterfaceName(); }
+    std::span<const TIoTreeRow> TreeRows() const override;
 
 private:
     std::atomic<int32_t> bitRate_{250000};

@@ -11,6 +11,21 @@ TQtxStatus::TQtxStatus(TQtxDriver* driver, std::u16string_view label)
     MakeDefaultName();
 }
 
+std::u16string TQtxStatus::CategoryText() const { return IoStrings().Text16(IoText::kStatusInfo); }
+
+std::span<const TIoTreeRow> TQtxStatus::TreeRows() const {
+    static constexpr TIoTreeRow kRows[] = {
+        {kSerialNumber, IoText::kSerialNumber, u""},      {kFirmwareVersion, IoText::kFirmwareVersion, u""},
+        {kBoardSupply, IoText::kBoardSupply, u"V", true}, {kTemperature, IoText::kTemperature, u"\u00b0C", true},
+        {kBoardDetection, IoText::kBoardDetection, u""},  {kCommStatus, IoText::kCommunicationStatus, u""},
+    };
+    return kRows;
+}
+
+std::u16string TQtxStatus::ServiceCaption() const {
+    return IoStrings().Format16(IoText::kServiceSettings, serialNumber.load());
+}
+
 void TQtxStatus::Present(TQtxIoView& view) {
     if (!view.Expanded()) {
         view.ShowText(0, DecimalText(serialNumber.load()));
@@ -34,6 +49,8 @@ TQtxDigitalInput::TQtxDigitalInput(int32_t number, TIoBinding binding, TQtxDrive
 
 std::u16string TQtxDigitalInput::DefaultLabel() const { return NumberedLabel("DigIn%d"); }
 
+std::u16string TQtxDigitalInput::CategoryText() const { return IoStrings().Text16(IoText::kDigitalInputs); }
+
 void TQtxDigitalInput::Present(TQtxIoView& view) { view.ShowChecked(0, value_.load() != 0); }
 
 // ---- TQtxAnalogInput ----
@@ -44,6 +61,8 @@ TQtxAnalogInput::TQtxAnalogInput(int32_t number, TIoBinding binding, TQtxDriver*
 }
 
 std::u16string TQtxAnalogInput::DefaultLabel() const { return NumberedLabel("AnaIn%d"); }
+
+std::u16string TQtxAnalogInput::CategoryText() const { return IoStrings().Text16(IoText::kAnalogInputs); }
 
 void TQtxAnalogInput::Present(TQtxIoView& view) {
     const int32_t mv = value_.load();

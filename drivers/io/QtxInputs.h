@@ -13,6 +13,9 @@ public:
 
     TQtxStatus(TQtxDriver* driver, std::u16string_view label);
     void SetValue(int32_t value) override { value_.store(value != 0 ? 1 : 0); }
+    TIoEditor Editor(TIoColumn column, int row, bool expanded) const override;
+    // "Service settings %d" with the serial number.
+    std::u16string ServiceCaption() const;
 
     std::atomic<int32_t> serialNumber{0};
     std::atomic<int32_t> boardSupplyMv{0};
@@ -27,6 +30,10 @@ public:
 protected:
     std::u16string DefaultLabel() const override { return fixedLabel_; }
     void Present(TQtxIoView& view) override;
+    std::u16string CategoryText() const override;
+    std::span<const TIoTreeRow> TreeRows() const override;
+    // The status node starts collapsed: it shows the serial number alone.
+    void OnTreeBuilt(TIoTreeNode& node) override { node.SetExpanded(false); }
 
 private:
     const std::u16string fixedLabel_;
@@ -36,19 +43,24 @@ class TQtxDigitalInput : public TQtxInput {
 public:
     TQtxDigitalInput(int32_t number, TIoBinding binding = TIoBinding::Controls, TQtxDriver* driver = nullptr);
     void SetValue(int32_t value) override { value_.store(value != 0 ? 1 : 0); }
+    TIoEditor Editor(TIoColumn column, int row, bool expanded) const override;
 
 protected:
     std::u16string DefaultLabel() const override;
     void Present(TQtxIoView& view) override;
+    std::u16string CategoryText() const override;
 };
 
 class TQtxAnalogInput : public TQtxInput {
 public:
     TQtxAnalogInput(int32_t number, TIoBinding binding = TIoBinding::Controls, TQtxDriver* driver = nullptr);
+    TIoEditor Editor(TIoColumn column, int row, bool expanded) const override;
 
 protected:
     std::u16string DefaultLabel() const override;
     void Present(TQtxIoView& view) override;
+    std::u16string CategoryText() const override;
+    std::u16string_view NodeUnit() const override { return u"V"; }
 };
 
 // A counter input (controls only): a count, a frequency in Hz or a pulse

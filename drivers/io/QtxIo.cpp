@@ -61,6 +61,34 @@ std::u16string TQtxIo::NumberedLabel(const char* controlsFormat) const {
     return InTree() ? DecimalText(number_) : NumberedText(controlsFormat, number_);
 }
 
+namespace {
+
+// The child of `parent` whose name is `text` (the whole text), made when
+// there is none. Category nodes carry no row record.
+TIoTreeNode& CategoryNode(TIoTreeNode& parent, const std::u16string& text) {
+    for (int i = 0; i < parent.ChildCount(); ++i) {
+        TIoTreeNode& child = parent.Child(i);
+        if (!child.Row() && child.Text() == text) return child;
+    }
+    return parent.AddChild(text, std::nullopt);
+}
+
+}  // namespace
+
+TIoTreeNode& TQtxIo::AttachTree(TIoTreeNode& parent) {
+    TIoTreeNode& node = CategoryNode(parent, CategoryText()).AddChild(Label(), TIoRow{this, 0});
+    node.SetUnit(NodeUnit());
+    for (const TIoTreeRow& row : TreeRows()) {
+        TIoTreeNode& child = node.AddChild(IoStrings().Text16(row.name), TIoRow{this, row.kind});
+        child.SetUnit(row.unit);
+        child.SetHidden(row.hidden);
+    }
+    OnTreeBuilt(node);
+    AttachView(&node.RowsView());
+    aliasChanged_.store(true);
+    return node;
+}
+
 void TQtxIo::SetAliasText(std::u16string alias) {
     std::lock_guard<std::mutex> g(nameLock_);
     alias_ = std::move(alias);

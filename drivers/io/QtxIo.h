@@ -8,14 +8,57 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "io/IoStrings.h"
+#include "io/IoTree.h"
 #include "io/QtxIoView.h"
 
 namespace calvex {
 
 class TQtxDriver;
+
+// One row a class hangs under its node in the tree.
+struct TIoTreeRow {
+    int kind;
+    IoText name;
+    std::u16string_view unit;
+    bool hidden = false;
+};
+
+// The editors a tree cell offers.
+enum class TIoEditorKind : int {
+    kNone = -1,  // shown as text, not edited
+    kServiceButton = 0,
+    kCalibrationButton = 1,
+    kTerminalButton = 2,
+    kCheckBox = 3,
+    kText = 4,
+    kTrackBar1000 = 5,
+    kTrackBar24000 = 6,
+    kComboBox = 7,  // a fixed list, no typing
+    kProgressBar24000 = 8,
+};
+
+struct TIoEditor {
+    TIoEditorKind kind = TIoEditorKind::kNone;
+    bool editable = false;
+    // A button's caption, a text's or the combo's current text.
+    std::u16string text;
+    std::vector<std::u16string> items;  // combo only
+    bool checked = false;               // check box only
+};
+
+// What the user did in a cell: a check state, a track-bar position or the
+// chosen item (position, -1 for none with its text), or a typed text.
+struct TIoEdit {
+    bool checked = false;
+    int32_t position = -1;
+    std::u16string text;
+};
 
 class TQtxIo {
 public:
@@ -47,6 +90,18 @@ public:
     // The view is the window's; it must outlive its attachment.
     void AttachView(TQtxIoView* view) { view_ = view; }
 
+    // ---- Tree-bound objects ----
+    // Finds or creates the category node under `parent`, adds the object's
+    // node (its label, row record (this, 0)) and its rows, and shows itself
+    // there from now on. Returns the object's node.
+    TIoTreeNode& AttachTree(TIoTreeNode& parent);
+    // The editor of a cell of the object's node (row 0) or of one of its
+    // rows; `expanded` tells whether the object's node is expanded.
+    virtual TIoEditor Editor(TIoColumn column, int row, bool expanded) const { return {}; }
+    // Stores what the user chose and sends it to the board through the
+    // driver, without waiting. Buttons are the tree's to handle.
+    virtual void Edit(TIoColumn column, int row, const TIoEdit& edit) {}
+
 protected:
     virtual void MakeDefaultName();
     virtual std::u16string DefaultLabel() const;
@@ -57,6 +112,12 @@ protected:
     virtual void Present(TQtxIoView& view) = 0;
     void SetAliasText(std::u16string alias);
     bool InTree() const { return binding_ == TIoBinding::Tree; }
+    // What AttachTree builds: the category text, the rows, the unit of the
+    // object's own node, and what a class adds once the rows stand.
+    virtual std::u16string CategoryText() const { return {}; }
+    virtual std::span<const TIoTreeRow> TreeRows() const { return {}; }
+    virtual std::u16string_view NodeUnit() const { return {}; }
+    virtual void OnTreeBuilt(TIoTreeNode& node) {}
     TQtxIoView* View() const { return view_; }
 
 private:

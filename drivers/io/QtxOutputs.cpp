@@ -32,6 +32,12 @@ std::u16string TQtxDigitalOutputGroup::DefaultLabel() const {
     return NumberedText(InTree() ? "Group %d" : "DigOut G%d", Number());
 }
 
+std::u16string TQtxDigitalOutputGroup::CategoryText() const { return IoStrings().Text16(IoText::kDigitalOutputs); }
+
+void TQtxDigitalOutputGroup::OnTreeBuilt(TIoTreeNode& node) {
+    for (auto& bit : bits_) bit->AttachView(&node.AddChild(bit->Label(), TIoRow{bit.get(), 0}).RowsView());
+}
+
 void TQtxDigitalOutputGroup::SetAlias(std::u16string_view name) {
     TQtxIo::SetAlias(name);
     if (!name.empty()) return;
@@ -109,6 +115,8 @@ TQtxAnalogOutput::TQtxAnalogOutput(int32_t number, TIoBinding binding, TQtxDrive
 }
 
 std::u16string TQtxAnalogOutput::DefaultLabel() const { return NumberedLabel("AnaOut%d"); }
+
+std::u16string TQtxAnalogOutput::CategoryText() const { return IoStrings().Text16(IoText::kAnalogOutputs); }
 
 void TQtxAnalogOutput::Present(TQtxIoView& view) {
     const int32_t mv = value_.load();

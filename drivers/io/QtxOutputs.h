@@ -17,6 +17,8 @@ public:
     TQtxDigitalOutput(const TQtxDigitalOutputGroup& group, int32_t bit);
     void SetValue(int32_t value) override { value_.store(value != 0 ? 1 : 0); }
     int32_t GroupNumber() const;
+    TIoEditor Editor(TIoColumn column, int row, bool expanded) const override;
+    void Edit(TIoColumn column, int row, const TIoEdit& edit) override;
 
 protected:
     std::u16string DefaultLabel() const override;
@@ -52,10 +54,15 @@ public:
     TQtxDigitalOutput* Bit(int32_t bit) const;
     // Shows the group, then every bit.
     void Update() override;
+    TIoEditor Editor(TIoColumn column, int row, bool expanded) const override;
+    void Edit(TIoColumn column, int row, const TIoEdit& edit) override;
 
 protected:
     std::u16string DefaultLabel() const override;
     void Present(TQtxIoView& view) override;
+    std::u16string CategoryText() const override;
+    // A node per bit under the group's node.
+    void OnTreeBuilt(TIoTreeNode& node) override;
 
 private:
     const bool voltageAdjustable_;
@@ -68,10 +75,14 @@ private:
 class TQtxAnalogOutput : public TQtxOutput {
 public:
     TQtxAnalogOutput(int32_t number, TIoBinding binding = TIoBinding::Controls, TQtxDriver* driver = nullptr);
+    TIoEditor Editor(TIoColumn column, int row, bool expanded) const override;
+    void Edit(TIoColumn column, int row, const TIoEdit& edit) override;
 
 protected:
     std::u16string DefaultLabel() const override;
     void Present(TQtxIoView& view) override;
+    std::u16string CategoryText() const override;
+    std::u16string_view NodeUnit() const override { return u"V"; }
 };
 
 // Stores its settings only; the board window shows them itself.

@@ -11,6 +11,21 @@ TQtxPowerSupply::TQtxPowerSupply(int32_t number, TIoBinding binding, TQtxDriver*
 
 std::u16string TQtxPowerSupply::DefaultLabel() const { return NumberedLabel("Power Supply %d"); }
 
+std::u16string TQtxPowerSupply::CategoryText() const { return IoStrings().Text16(IoText::kPowerSupplies); }
+
+std::span<const TIoTreeRow> TQtxPowerSupply::TreeRows() const {
+    static constexpr TIoTreeRow kRows[] = {
+        {kVoltage, IoText::kVoltage, u"V"},
+        {kCurrent, IoText::kCurrent, u"A"},
+        {kCurrentLimit, IoText::kCurrentLimit, u"A"},
+    };
+    return kRows;
+}
+
+std::u16string TQtxPowerSupply::CalibrationCaption() const {
+    return IoStrings().Format16(IoText::kCalibrationOfSupply, Number());
+}
+
 // The latch is cleared here rather than when a window happens to show the
 // on state, so that a fault is not kept by a supply that went on and off
 // between two screen updates.
@@ -25,9 +40,9 @@ void TQtxPowerSupply::Present(TQtxIoView& view) {
     const int32_t state = state_.load();
     if (state == kOff || state == kOn) view.ShowChecked(0, state == kOn);
     switch (latchedFault_.load()) {
-        case kOverload: view.ShowUnit(0, u"OverLoad"); break;
-        case kInputTooLow: view.ShowUnit(0, u"Input voltage too low"); break;
-        default: view.ShowUnit(0, u""); break;
+    case kOverload: view.ShowUnit(0, IoStrings().Text16(IoText::kOverLoad)); break;
+    case kInputTooLow: view.ShowUnit(0, IoStrings().Text16(IoText::kInputVoltageTooLow)); break;
+    default: view.ShowUnit(0, u""); break;
     }
     view.ShowText(kVoltage, ThousandthsText(voltageMv_.load()));
     view.ShowLevel(kVoltage, voltageMv_.load());

@@ -25,9 +25,16 @@ public:
     std::atomic<int32_t> currentMa{0};   // measured
     std::atomic<bool> calibrationAllowed{false};
 
+    TIoEditor Editor(TIoColumn column, int row, bool expanded) const override;
+    void Edit(TIoColumn column, int row, const TIoEdit& edit) override;
+    // "Calibration of supply %d" with the number.
+    std::u16string CalibrationCaption() const;
+
 protected:
     std::u16string DefaultLabel() const override;
     void Present(TQtxIoView& view) override;
+    std::u16string CategoryText() const override;
+    std::span<const TIoTreeRow> TreeRows() const override;
 
 private:
     std::atomic<int32_t> voltageMv_{0};

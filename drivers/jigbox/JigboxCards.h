@@ -55,6 +55,7 @@ public:
 protected:
     bool OnBusReply(const uint8_t* packet, int32_t length) override;
     void ResetChannels() override;
+    std::vector<TQtxIo*> BusChannels() override { return {&rs485_, &can_}; }
 
 private:
     int32_t Channel() const { return Base() + 1; }

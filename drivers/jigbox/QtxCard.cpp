@@ -57,6 +57,22 @@ TQtxCard::TQtxCard(const TCardShape& shape, const TQtxDriverCallbacks* callbacks
 
 TQtxCard::~TQtxCard() { CloseLink(); }
 
+std::vector<TQtxIo*> TQtxCard::Objects() {
+    std::vector<TQtxIo*> objects;
+    if (uart_) objects.push_back(uart_.get());
+    for (TQtxIo* channel : BusChannels()) objects.push_back(channel);
+    objects.push_back(&supply_);
+    const auto add = [&objects](auto& list) {
+        for (auto& object : list) objects.push_back(object.get());
+    };
+    add(digitalInputs_);
+    add(groups_);
+    add(analogInputs_);
+    add(analogOutputs_);
+    objects.push_back(&status_);
+    return objects;
+}
+
 // ---- Command path ----
 
 ThwError_t TQtxCard::Send(const Packet& packet, TResponse kind, bool wait) {

@@ -128,6 +128,9 @@ public:
     TQtxDigitalOutputGroup& Group(int32_t number) { return *groups_.at(Index(number)); }
     TQtxAnalogOutput& AnalogOutput(int32_t number) { return *analogOutputs_.at(Index(number)); }
     TQtxSerialChannel* Uart() { return uart_.get(); }
+    // Every object of the card, in the order it hangs them in the fixture's
+    // tree: channels, supply, inputs, groups, analog inputs and outputs, status.
+    std::vector<TQtxIo*> Objects();
 
 protected:
     int32_t Base() const { return shape_.card * 100; }
@@ -146,6 +149,8 @@ protected:
     virtual bool OnBusReply(const uint8_t* packet, int32_t length) { return false; }
     // The card's further flushes after a reset.
     virtual void ResetChannels() {}
+    // The channels a model adds after its UART.
+    virtual std::vector<TQtxIo*> BusChannels() { return {}; }
 
 private:
     ThwError_t AwaitReport(TResponse kind, bool fresh);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CardFixture.h"
+#include "RecordingTree.h"
 #include "TestProcess.h"
 #include "jigbox/JigboxCards.h"
 
@@ -245,6 +246,34 @@ TEST_F(CardReplies, ReplyCreditAndTreeObjectsByModel) {
     EXPECT_EQ(&third, third.Group(301).Driver());
     EXPECT_EQ(7, third.Group(301).BitCount());
     EXPECT_EQ(-1, third.StatusValue());
+}
+
+}  // namespace
+}  // namespace calvex::test
+
+namespace calvex::test {
+namespace {
+
+// The three cards hang their objects under one parent: each category once,
+// in the order of the first card that has it.
+TEST(CardTree, ThreeCardsShareTheirCategoryNodes) {
+    TQtx21 card1(nullptr, true, nullptr);
+    TQtx22 card2(nullptr, true, nullptr);
+    TQtx23 card3(nullptr, true, nullptr);
+    RecordingNode root(u"Test Head");
+    for (TQtxCard* card :
+         {static_cast<TQtxCard*>(&card1), static_cast<TQtxCard*>(&card2), static_cast<TQtxCard*>(&card3)})
+        for (TQtxIo* object : card->Objects()) object->AttachTree(root);
+    EXPECT_EQ(root.ChildTexts(),
+              (std::vector<std::u16string>{u"UART", u"Power Supplies", u"Digital Inputs", u"Digital Outputs",
+                                           u"Analog Inputs", u"Analog Outputs", u"Status info", u"RS485", u"CAN"}));
+    EXPECT_EQ(root.Find(u"Status info")->ChildTexts(), (std::vector<std::u16string>{u"T1", u"T2", u"T3"}));
+    EXPECT_EQ(root.Find(u"Power Supplies")->ChildTexts(), (std::vector<std::u16string>{u"101", u"201", u"301"}));
+    EXPECT_EQ(root.Find(u"Digital Inputs")->ChildCount(), 15);
+    EXPECT_EQ(root.Find(u"Digital Outputs")->ChildTexts(),
+              (std::vector<std::u16string>{u"Group 101", u"Group 102", u"Group 201", u"Group 202", u"Group 301"}));
+    EXPECT_EQ(root.Find(u"UART")->ChildTexts(), (std::vector<std::u16string>{u"101", u"201"}));
+    EXPECT_EQ(root.Find(u"RS485")->At(0).ChildCount(), 5) << "no STX, Tx-mode and Rx-mode rows";
 }
 
 }  // namespace
