@@ -15,8 +15,10 @@
 #include <algorithm>
 
 #include "AppStrings.h"
+#include "ProgressForm.h"
 #include "PromptService.h"
 #include "discovery/DiscoveryReceiver.h"
+#include "discovery/LocalScan.h"
 #include "platform/Text.h"
 
 namespace {
@@ -324,8 +326,35 @@ void TQtxDiscovery::ColourChoiceButtons() {
     }
 }
 
-void TQtxDiscovery::Refresh(bool keepSelection, bool /*directScan*/) {
+std::vector<std::u16string> TQtxDiscovery::ConfiguredAddresses() const {
+    std::vector<std::u16string> addresses;
+    const auto& entries = configuration_.entries;
+    for (int32_t i = 0; i < configuration_.count && i < static_cast<int32_t>(entries.size()); ++i)
+        addresses.emplace_back(entries[static_cast<size_t>(i)].address);
+    return addresses;
+}
+
+// The full scan runs on the worker of a hidden modal progress dialog, which
+// holds the program until it ends; the direct scan runs here.
+void TQtxDiscovery::ScanLocalBoards(bool directScan) {
+    TLocalScan scan(
+        boards_,
+        [configured = ConfiguredAddresses()](const std::u16string& address) {
+            return std::find(configured.begin(), configured.end(), address) != configured.end();
+        },
+        MachineDevices());
+    if (AllComPorts->isChecked() || directScan) {
+        scan.ScanLocalBoardsDirect();
+        return;
+    }
+    auto* progress = new TProgress(this, [&scan](TWorkerThread&, TProgress&) { scan.ScanLocalBoards(); });
+    progress->SetTitle(Text(AppText::kScanningControllers));
+    progress->Run(true, false);  // the dialog is gone when Run returns
+}
+
+void TQtxDiscovery::Refresh(bool keepSelection, bool directScan) {
     const QStringList names = NamesToSelect(keepSelection);
+    ScanLocalBoards(directScan);
     FillGrid(names);
     SetChoiceButtons(names);
     ColourChoiceButtons();

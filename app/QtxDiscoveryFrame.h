@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "discovery/BoardTable.h"
 #include "discovery/ControllerConfiguration.h"
@@ -86,6 +87,8 @@ private:
     void ColourChoiceButtons();
     std::vector<std::u16string> RowNames(bool selectedRowsOnly) const;
     void ShowReceiverError(const QString& text);
+    std::vector<std::u16string> ConfiguredAddresses() const;
+    void ScanLocalBoards(bool directScan);
 
     bool fixtureMode_;
     TBoardTable boards_;

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -63,7 +64,9 @@ bool ProbePort(int fd, TProbeFrame& frame, int gapMs) {
     }
 }
 
-std::vector<FtdiDevice> ListFtdiDevices() {
+namespace {
+
+std::vector<FtdiDevice> ListUsbBusDevices() {
     std::vector<FtdiDevice> devices;
     FtdiContext ftdi;
     if (!ftdi.context) return devices;
@@ -81,7 +84,37 @@ std::vector<FtdiDevice> ListFtdiDevices() {
     return devices;
 }
 
+FtdiProbe ProbeNamedDevice(const std::string& path, TProbeFrame& frame, int gapMs) {
+    frame.Reset();
+    PortState state;
+    const int fd = OpenProbePort(path, &state);
+    if (fd < 0) return state == PortState::kBusy ? FtdiProbe::kBusy : FtdiProbe::kSilent;
+    const bool answered = ProbePort(fd, frame, gapMs);
+    close(fd);
+    return answered ? FtdiProbe::kAnswered : FtdiProbe::kSilent;
+}
+
+}  // namespace
+
+// The settings' converters come first and stand for a bus device of the
+// same serial number.
+std::vector<FtdiDevice> ListFtdiDevices() {
+    std::vector<FtdiDevice> devices;
+    for (const platform::NamedUsbDevice& named : platform::NamedUsbDevices())
+        devices.push_back({named.serialNumber, named.description});
+    const size_t namedCount = devices.size();
+    for (FtdiDevice& device : ListUsbBusDevices()) {
+        const auto end = devices.begin() + static_cast<std::ptrdiff_t>(namedCount);
+        if (std::none_of(devices.begin(), end,
+                         [&](const FtdiDevice& d) { return d.serialNumber == device.serialNumber; }))
+            devices.push_back(std::move(device));
+    }
+    return devices;
+}
+
 FtdiProbe ProbeFtdiDevice(const std::string& serialNumber, TProbeFrame& frame, int gapMs) {
+    const std::string path = platform::NamedUsbDevicePath(serialNumber);
+    if (!path.empty()) return ProbeNamedDevice(path, frame, gapMs);
     frame.Reset();
     FtdiContext ftdi;
     if (!ftdi.context) return FtdiProbe::kSilent;

@@ -31,13 +31,13 @@ struct FtdiDevice {
     std::string description;
 };
 
-// The FTDI converters on the USB buses; empty when the library finds none
-// or cannot list them.
+// The FTDI converters the settings name as serial devices, and those on the
+// USB buses (none when the library finds none or cannot list them).
 std::vector<FtdiDevice> ListFtdiDevices();
 
 enum class FtdiProbe { kAnswered, kSilent, kBusy };
-// Opens the converter by serial number, listens at the link's rate and
-// closes it. A converter that cannot be claimed is held elsewhere.
+// Opens the converter by serial number (a named one as its serial device),
+// listens at the link's rate and closes it. A converter that cannot be claimed is held elsewhere.
 FtdiProbe ProbeFtdiDevice(const std::string& serialNumber, TProbeFrame& frame, int gapMs = kFtdiGapMs);
 
 }  // namespace localprobe

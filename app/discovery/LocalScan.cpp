@@ -41,6 +41,11 @@ DiscoveredBoard LocalRecord(const std::u16string& address, int32_t kind) {
 
 }  // namespace
 
+LocalDevices& MachineDevices() {
+    static LocalDevices devices;
+    return devices;
+}
+
 TLocalScan::TLocalScan(TBoardTable& table, InConfiguration inConfiguration, LocalDevices devices)
     : table_(table), inConfiguration_(std::move(inConfiguration)), devices_(std::move(devices)) {
     if (!devices_.comPath)

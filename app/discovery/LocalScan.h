@@ -26,6 +26,11 @@ struct LocalDevices {
     std::function<std::string(int n)> comPath;
 };
 
+// The devices the program's scans reach; test programs put stand-ins in
+// place before a frame is made, so that no test opens this machine's ports
+// or converters.
+LocalDevices& MachineDevices();
+
 class TLocalScan {
 public:
     static constexpr int kComPorts = 100;

@@ -1,11 +1,20 @@
 #include "link/TransportFactory.h"
 
+#include "platform/SerialLine.h"
+
 namespace calvex {
+
+std::unique_ptr<TLinkTransport> OpenUsbTransport(const std::string& serialNumber, int baud) {
+    const std::string path = platform::NamedUsbDevicePath(serialNumber);
+    if (path.empty()) return OpenFtdiTransport(serialNumber, baud);
+    OpenError unshown;  // a converter fails silently
+    return OpenSerialTransport(path, baud, unshown);
+}
 
 TransportFactory TransportFactory::Default() {
     TransportFactory f;
     f.openSerial = OpenSerialTransport;
-    f.openUsb = OpenFtdiTransport;
+    f.openUsb = OpenUsbTransport;
     f.openTcp = [](const std::string& host, int port, OpenError& error) {
         return OpenTcpTransport(host, port, kTcpConnectTimeoutMs, error);
     };

@@ -29,6 +29,9 @@ TransportFactory& Transports();
 // The real openers.
 std::unique_ptr<TLinkTransport> OpenSerialTransport(const std::string& path, int baud, OpenError& error);
 std::unique_ptr<TLinkTransport> OpenFtdiTransport(const std::string& serialNumber, int baud);
+// A converter the settings name as a serial device is opened as that
+// device; any other through the USB bus.
+std::unique_ptr<TLinkTransport> OpenUsbTransport(const std::string& serialNumber, int baud);
 // Gives up on a connection that is not made within `timeoutMs`.
 std::unique_ptr<TLinkTransport> OpenTcpTransport(const std::string& host, int port, int timeoutMs, OpenError& error);
 

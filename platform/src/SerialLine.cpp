@@ -3,8 +3,10 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cctype>
 
+#include "platform/IniFile.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 
@@ -50,6 +52,32 @@ std::string SerialDevicePath(const std::string& portName) {
     for (auto scope : {SettingsScope::User, SettingsScope::Machine})
         if (settings.Read(scope, kPortsKeyPath, key, value) && !value.empty()) return value;
     return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+std::vector<NamedUsbDevice> NamedUsbDevices() {
+    std::vector<NamedUsbDevice> devices;
+    auto& settings = Settings::Instance();
+    const std::string section = Settings::SectionOf(kUsbDevicesKeyPath);
+    for (auto scope : {SettingsScope::User, SettingsScope::Machine}) {
+        IniFile ini;
+        ini.Load(settings.FileOf(scope, kUsbDevicesKeyPath));
+        for (const std::string& serialNumber : ini.Keys(section)) {
+            const std::string value = ini.ReadString(section, serialNumber);
+            const size_t split = value.find(';');
+            NamedUsbDevice device{serialNumber, split == std::string::npos ? std::string() : value.substr(split + 1),
+                                  value.substr(0, split)};
+            const bool known = std::any_of(devices.begin(), devices.end(),
+                                           [&](const NamedUsbDevice& d) { return d.serialNumber == serialNumber; });
+            if (!known && !device.devicePath.empty()) devices.push_back(std::move(device));
+        }
+    }
+    return devices;
+}
+
+std::string NamedUsbDevicePath(const std::string& serialNumber) {
+    for (const NamedUsbDevice& device : NamedUsbDevices())
+        if (device.serialNumber == serialNumber) return device.devicePath;
+    return {};
 }
 
 bool ConfigureRawSerial(int fd, int baud) {

@@ -4,13 +4,22 @@
 
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QThread>
+#include <set>
 
 #include "Announcements.h"
+#include "CardModel.h"
 #include "QStringPrinter.h"
 #include "QtxDiscoveryFrame.h"
 #include "Recorder.h"
 #include "RecordingPromptService.h"
+#include "ScopedSeam.h"
 #include "Screenshot.h"
+#include "SimBoard.h"
+#include "TestDatabase.h"
+#include "discovery/LocalScan.h"
+#include "platform/SerialLine.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -49,7 +58,7 @@ TEST_F(DiscoveryFrameTest, TheGridShowsTheTableAfterARefresh) {
     frame.Boards().Announce(u"10.0.0.1", Board(u"Head 1", 8));
     frame.Boards().Announce(u"VEL0042", Board(u"Local", 6));
     EXPECT_EQ(frame.Grid()->rowCount(), 0);
-    frame.Refresh(true, false);
+    frame.Refresh(true, true);  // the full scan would purge the unlisted converter
     ASSERT_EQ(frame.Grid()->rowCount(), 3);
     EXPECT_EQ(Cell(0, TQtxDiscovery::kColName), "Head 1");
     EXPECT_EQ(Cell(0, TQtxDiscovery::kColType), "Test Head T1");
@@ -134,6 +143,73 @@ TEST_F(DiscoveryFrameTest, AnnouncementsFromLoopbackAppearAndAgeOut) {
     for (int tick = 0; tick <= TBoardTable::kMaxAge; ++tick) frame.RemovalTimerTimer();
     frame.Refresh(true, false);
     EXPECT_EQ(frame.Grid()->rowCount(), 0);
+}
+
+// A simulated card on a pseudo-terminal, named by the settings as the
+// converter VEL5001; the scans reach only what the settings name.
+class DiscoveryScanTest : public DiscoveryFrameTest {
+protected:
+    DiscoveryScanTest() {
+        platform::Settings::Instance().SetRoots((folder.Path() / "machine").string(),
+                                                (folder.Path() / "user").string());
+        qtxsim::CardModel::Info info;
+        info.serial = 5001;
+        card->SetInfo(info);
+        card->SetLocation("Line 3");
+        board.SendEvery(card->Identification(), qtxsim::CardModel::kIdentificationPeriodMs);
+        platform::Settings::Instance().Write(platform::kUsbDevicesKeyPath, "VEL5001", board.OpenPty() + ";QTX21");
+    }
+    static LocalDevices NamedOnly(std::set<Qt::HANDLE>* probeThreads) {
+        LocalDevices devices;
+        devices.listFtdi = [] {
+            std::vector<localprobe::FtdiDevice> named;
+            for (const auto& d : platform::NamedUsbDevices()) named.push_back({d.serialNumber, d.description});
+            return named;
+        };
+        devices.probeFtdi = [probeThreads](const std::string& serial, TProbeFrame& frame) {
+            probeThreads->insert(QThread::currentThreadId());
+            return localprobe::ProbeFtdiDevice(serial, frame);
+        };
+        devices.comPath = [probeThreads](int) {
+            probeThreads->insert(QThread::currentThreadId());
+            return std::string("/nonexistent/ordwin-test-port");
+        };
+        return devices;
+    }
+
+    TestFolder folder;
+    qtxsim::CardModel* card = new qtxsim::CardModel(1);
+    qtxsim::SimBoard board{std::unique_ptr<qtxsim::SimModel>(card), true};
+};
+
+TEST_F(DiscoveryScanTest, RefreshProbesOnAWorkerAndListsTheHead) {
+    std::set<Qt::HANDLE> threads;
+    testsupport::ScopedSeam<LocalDevices> devices(MachineDevices(), NamedOnly(&threads));
+    frame.Refresh(true, false);
+    ASSERT_EQ(frame.Grid()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, TQtxDiscovery::kColName), "5001");
+    EXPECT_EQ(Cell(0, TQtxDiscovery::kColType), "Test Head T1");
+    EXPECT_EQ(Cell(0, TQtxDiscovery::kColConnection), "USB");
+    EXPECT_EQ(Cell(0, TQtxDiscovery::kColLocation), "Line 3");
+    EXPECT_EQ(frame.AddressOfBoard(QStringLiteral("5001")), "VEL5001");
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_EQ(threads.count(QThread::currentThreadId()), 0u) << "the full scan runs on the progress dialog's worker";
+
+    // Chosen, the head is the engine's: later scans leave it closed and
+    // show it taken by this computer.
+    frame.SelectFreeBoardOfType(8);
+    frame.RefreshKeepingConfiguration();
+    ASSERT_EQ(frame.Grid()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, TQtxDiscovery::kColOccupied), "Local");
+}
+
+TEST_F(DiscoveryScanTest, TheDirectScanRunsHere) {
+    std::set<Qt::HANDLE> threads;
+    testsupport::ScopedSeam<LocalDevices> devices(MachineDevices(), NamedOnly(&threads));
+    frame.Refresh(true, true);
+    ASSERT_EQ(frame.Grid()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, TQtxDiscovery::kColName), "5001");
+    EXPECT_EQ(threads, (std::set<Qt::HANDLE>{QThread::currentThreadId()}));
 }
 
 TEST_F(DiscoveryFrameTest, Screenshot) {

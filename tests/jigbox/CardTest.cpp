@@ -120,6 +120,27 @@ TEST_F(Card21, FirstCardInformationResetsTheCard) {
     EXPECT_EQ(std::vector<int32_t>{-2}, events.statuses);
 }
 
+// A card announces itself on its link by itself; the driver takes those
+// frames for no reply of its own: commands are still acknowledged, and no
+// short packet, sequence gap or status comes of them.
+TEST_F(Card21, IdentificationFramesOnTheLinkAreIgnored) {
+    qtxsim::CardModel::Info info;
+    info.serial = 0x6F6F6F6F;  // 'o' bytes where a reply carries its sequence
+    sim.model->SetInfo(info);
+    sim.model->SetLocation("oooo");
+    ASSERT_EQ(kHwOk, card->ConfigSupply(101, 5000, 100, true));  // the first reply sets the sequence
+    const int32_t gaps = card->SequenceGapCount();
+    sim.board.SendEvery(sim.model->Identification(), 2);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(kHwOk, card->ConfigSupply(101, 5000, 100, true)) << i;
+    sim.model->SetDigitalInputs(0x05);
+    ASSERT_TRUE(testprocess::Eventually([&] { return card->TestDigital(101, false) == 1; }, 3000));
+    EXPECT_EQ(0, card->ShortPacketCount());
+    EXPECT_EQ(gaps, card->SequenceGapCount());
+    std::lock_guard<std::mutex> g(events.lock);
+    EXPECT_TRUE(events.statuses.empty()) << "no card information came";
+    EXPECT_TRUE(events.failures.empty());
+}
+
 // ---- Replies straight into the dispatcher ----
 
 class CardReplies : public ::testing::Test {

@@ -134,6 +134,36 @@ TEST(SerialDevicePath, MapsNames) {
     for (const auto& c : cases) EXPECT_EQ(platform::SerialDevicePath(c.name), c.path) << c.name;
 }
 
+TEST(NamedUsbDevices, SettingsNameConvertersAsSerialDevices) {
+    SettingsFolder settings;
+    settings.WriteMachine("[UsbDevices]\nVEL7=/dev/machine7;QTX21 card\nVEL8=/dev/machine8;QTX22\nVEL9=\n");
+    ASSERT_TRUE(platform::Settings::Instance().Write(platform::kUsbDevicesKeyPath, "VEL8", "/dev/user8;QTX23"));
+    ASSERT_TRUE(platform::Settings::Instance().Write(platform::kUsbDevicesKeyPath, "VEL5", "/dev/user5"));
+    std::vector<std::string> listed;
+    for (const auto& d : platform::NamedUsbDevices())
+        listed.push_back(d.serialNumber + "|" + d.devicePath + "|" + d.description);
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"VEL8|/dev/user8|QTX23", "VEL5|/dev/user5|", "VEL7|/dev/machine7|QTX21 card"}))
+        << "the user's entry wins; one without a path is no device";
+    EXPECT_EQ(platform::NamedUsbDevicePath("VEL7"), "/dev/machine7");
+    EXPECT_EQ(platform::NamedUsbDevicePath("VEL9"), "");
+    EXPECT_EQ(platform::NamedUsbDevicePath("VEL1"), "");
+}
+
+TEST(NamedUsbDevices, ALinkOpensANamedConverterAsItsSerialDevice) {
+    SettingsFolder settings;
+    qtxsim::SimBoard board(false);
+    settings.WriteMachine("[UsbDevices]\nVEL42=" + board.OpenPty() + ";QTX21\n");
+    PacketCollector got;
+    TPacketCom link(false, &PacketCollector::OnPacket, &got);
+    ASSERT_TRUE(link.OpenUsb(u"VEL42", kBoardBaud));
+    EXPECT_EQ(board.PtyBaud(), kBoardBaud);
+    const Bytes packet{0x41, 0x42};
+    ASSERT_TRUE(link.WritePacket(packet.data(), packet.size()));
+    ASSERT_TRUE(got.WaitFor(1, 2000));
+    EXPECT_EQ(got.Packets(), (std::vector<Bytes>{packet})) << "the simulator echoes";
+}
+
 TEST(SerialOpenFailure, MissingPortShows41001) {
     RecordingErrorBoxes boxes;
     TCom link(nullptr);

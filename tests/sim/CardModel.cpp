@@ -1,5 +1,7 @@
 #include "CardModel.h"
 
+#include <algorithm>
+
 #include "SimBytes.h"
 
 namespace qtxsim {
@@ -7,6 +9,10 @@ namespace qtxsim {
 namespace {
 
 constexpr int kAnalogInputs[] = {4, 2, 8};
+constexpr uint8_t kIdentificationMark = 0xFE;
+constexpr int kFirstCardType = 8;
+constexpr size_t kLocationOffset = 8;
+constexpr size_t kLocationField = 32;
 
 }  // namespace
 
@@ -147,6 +153,21 @@ void CardModel::SetSupply(int16_t currentMa, uint8_t flags) {
     std::lock_guard<std::mutex> g(lock_);
     currentMa_ = currentMa;
     supplyFlags_ = flags;
+}
+
+void CardModel::SetLocation(const std::string& location) {
+    std::lock_guard<std::mutex> g(lock_);
+    location_ = location.substr(0, kLocationField - 1);
+}
+
+Bytes CardModel::Identification() const {
+    Bytes p(kLocationOffset + kLocationField, 0);
+    p[0] = kIdentificationMark;
+    p[2] = static_cast<uint8_t>(kFirstCardType + card_ - 1);
+    std::lock_guard<std::mutex> g(lock_);
+    StoreLong(p, 4, info_.serial);
+    std::copy(location_.begin(), location_.end(), p.begin() + kLocationOffset);
+    return p;
 }
 
 void CardModel::SetInfo(const Info& info) {

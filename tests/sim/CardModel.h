@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "SimModel.h"
 
@@ -37,6 +38,12 @@ public:
         bool detect = false;
     };
     void SetInfo(const Info& info);
+    // What the identification frame says besides the card's type and serial.
+    void SetLocation(const std::string& location);
+    // 0xFE, the board-type code (8 to 10) at 2, the serial number at 4 to 7
+    // (little-endian), the location from 8 (NUL-terminated, at most 31).
+    Bytes Identification() const override;
+    static constexpr int kIdentificationPeriodMs = 100;
     // While set, commands are recorded but not answered (polls still are).
     void SetIgnoreCommands(bool ignore) { ignoreCommands_.store(ignore); }
 
@@ -66,6 +73,7 @@ private:
     int16_t currentMa_ = 0;
     uint8_t supplyFlags_ = 0;
     Info info_;
+    std::string location_;
     bool infoSent_ = false;  // simulator's thread only
     std::atomic<uint8_t> i2cResult_{0};
     std::atomic<bool> ignoreCommands_{false};

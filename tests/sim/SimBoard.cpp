@@ -253,6 +253,24 @@ void SimBoard::SendPacket(const Bytes& payload) {
     Wake();
 }
 
+void SimBoard::SendEvery(const Bytes& payload, int periodMs) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        periodic_ = MakeFrame(payload, checksum_);
+        period_ = std::chrono::milliseconds(periodMs);
+        nextPeriodic_ = Clock::now();
+    }
+    Wake();
+}
+
+void SimBoard::QueuePeriodic() {
+    if (period_.count() <= 0) return;
+    const auto now = Clock::now();
+    if (now < nextPeriodic_) return;
+    for (auto& e : endpoints_) pending_.push_back({now, e->id, periodic_, periodic_.size(), 0});
+    nextPeriodic_ = now + period_;
+}
+
 void SimBoard::Run() {
     for (;;) {
         std::vector<pollfd> fds{{wakeFd_, POLLIN, 0}};
@@ -373,13 +391,21 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
 
 int SimBoard::NextDueMs() const {
     std::lock_guard<std::mutex> g(lock_);
-    if (pending_.empty()) return -1;
-    auto next = std::min_element(pending_.begin(), pending_.end(), [](auto& a, auto& b) { return a.due < b.due; })->due;
+    if (pending_.empty() && period_.count() <= 0) return -1;
+    auto next =
+        pending_.empty()
+            ? nextPeriodic_
+            : std::min_element(pending_.begin(), pending_.end(), [](auto& a, auto& b) { return a.due < b.due; })->due;
+    if (period_.count() > 0) next = std::min(next, nextPeriodic_);
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
     return static_cast<int>(std::max<long long>(ms, 0));
 }
 
 void SimBoard::FlushDue() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        QueuePeriodic();
+    }
     for (;;) {
         PendingWrite write;
         {

@@ -80,6 +80,8 @@ public:
 
     // Sends an unsolicited packet to every connected endpoint.
     void SendPacket(const Bytes& payload);
+    // From now on sends `payload` to every endpoint every `periodMs`.
+    void SendEvery(const Bytes& payload, int periodMs);
 
 private:
     struct Endpoint;
@@ -88,6 +90,7 @@ private:
     void ServeReadable(Endpoint& endpoint);
     void Answer(int endpointId, const Bytes& packet);
     void FlushDue();
+    void QueuePeriodic();  // with lock_ held
     int NextDueMs() const;
     void WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs);
     void CloseEndpoint(int endpointId);
@@ -118,6 +121,9 @@ private:
     size_t splitChunk_ = 1;
     bool silent_ = false;
     Bytes garbage_;
+    Bytes periodic_;
+    std::chrono::milliseconds period_{0};
+    Clock::time_point nextPeriodic_;
 
     std::thread thread_;
 };

@@ -1,9 +1,12 @@
 // Starts a simulated controller board by hand:
 //   qtx_sim [--pty] [--tcp[=PORT]] [--checksum] [--model NAME] [--quiet]
 //           [--placed] [--inputs BITS] [--analog CHANNEL=MV]...
+//           [--serial N] [--location TEXT]
 // prints where it listens and (unless quiet) every packet it receives,
-// until interrupted. The QTX80 family's models take the unit placed, their
-// digital inputs (bit 0 = input 1) and analog inputs from the options.
+// until interrupted. The QTX80 family's models and the cards take the unit
+// placed, their digital inputs (bit 0 = input 1) and analog inputs from the
+// options; a card sends its identification frame (serial number and
+// location from the options) every 100 ms.
 #include <signal.h>
 
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "BootTarget.h"
+#include "CardModel.h"
 #include "Qtx80Model.h"
 #include "SimBoard.h"
 
@@ -22,7 +26,8 @@ namespace {
 void Usage() {
     std::fprintf(stderr,
                  "usage: qtx_sim [--pty] [--tcp[=PORT]] [--checksum] [--model NAME] [--quiet]\n"
-                 "               [--placed] [--inputs BITS] [--analog CHANNEL=MV]...\nmodels:");
+                 "               [--placed] [--inputs BITS] [--analog CHANNEL=MV]...\n"
+                 "               [--serial N] [--location TEXT]\nmodels:");
     for (const auto& name : qtxsim::ModelNames()) std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");
 }
@@ -40,6 +45,9 @@ struct BoardInputs {
     bool placed = false;
     uint32_t digital = 0;
     std::vector<std::pair<int, uint16_t>> analog;
+    bool identity = false;
+    uint32_t serial = 0;
+    std::string location;
 };
 
 // "CHANNEL=MV" with a channel 1 to 16 and a value in millivolts.
@@ -53,7 +61,25 @@ bool ParseAnalog(const std::string& text, BoardInputs& inputs) {
     return true;
 }
 
+// Analog channels count from 1 on the command line.
+bool ApplyToCard(const BoardInputs& inputs, qtxsim::CardModel& card) {
+    qtxsim::CardModel::Info info;
+    info.detect = inputs.placed;
+    info.serial = inputs.serial;
+    card.SetInfo(info);
+    card.SetLocation(inputs.location);
+    card.SetDigitalInputs(static_cast<uint8_t>(inputs.digital));
+    for (const auto& [channel, mv] : inputs.analog)
+        if (channel > 8)
+            return false;
+        else
+            card.SetAnalogInput(channel - 1, mv);
+    return true;
+}
+
 bool Apply(const BoardInputs& inputs, qtxsim::SimModel& model) {
+    if (auto* card = dynamic_cast<qtxsim::CardModel*>(&model)) return ApplyToCard(inputs, *card);
+    if (inputs.identity) return false;
     if (!inputs.any) return true;
     auto* board = dynamic_cast<qtxsim::Qtx80Model*>(&model);
     if (!board) return false;
@@ -89,6 +115,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--analog" && i + 1 < argc && ParseAnalog(argv[i + 1], inputs)) {
             inputs.any = true;
             ++i;
+        } else if (arg == "--serial" && i + 1 < argc) {
+            inputs.identity = true;
+            inputs.serial = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
+        } else if (arg == "--location" && i + 1 < argc) {
+            inputs.identity = true;
+            inputs.location = argv[++i];
         } else {
             Usage();
             return 2;
@@ -108,7 +140,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the simulator's thread starts
 
     const size_t frameLimit = model.rfind("boot", 0) == 0 ? qtxsim::kBootFrameLimit : qtxsim::kBoardFrameLimit;
+    const qtxsim::Bytes identification = handler->Identification();
     qtxsim::SimBoard board(std::move(handler), checksum, frameLimit);
+    if (!identification.empty()) board.SendEvery(identification, qtxsim::CardModel::kIdentificationPeriodMs);
     if (!quiet) board.SetObserver(PrintPacket);
     if (pty) {
         const std::string path = board.OpenPty();

@@ -21,6 +21,10 @@ public:
     // the last packet came on is dropped once its replies are written.
     virtual bool AcceptsConnection() { return true; }
     virtual bool DisconnectNow() { return false; }
+    // The identification frame's payload that a board sends on its link by
+    // itself, so that a scan of the computer's devices can tell what it is;
+    // empty for a board that sends none.
+    virtual Bytes Identification() const { return {}; }
 };
 
 // Answers every packet with a copy of itself.
