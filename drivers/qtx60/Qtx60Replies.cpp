@@ -26,61 +26,16 @@ void TQtx60::DispatchReply(const uint8_t* packet, int32_t length) {
         OnSupplyReport(packet);
         SignalReport(TResponse::SupplyReport);
         break;
-    case kExtension: OnExtensionInputs(packet, length); break;
+    case kExtension: TakeExtensionInputs(packet, length); break;  // a short one is acknowledged too
     case kMulti: OnBoardInfo(packet); break;  // sub-command 0, the only one taken
     default: break;                           // 'o': a plain acknowledgement
     }
     AcknowledgeSequence(packet[SequenceOffset(packet)]);
 }
 
-void TQtx60::OnUartData(const uint8_t* packet, int32_t length) {
-    const uint8_t* data = packet + 1;
-    const int32_t count = length - 2;
-    if (count <= 0) return;
-    if (uart_.RxMode() == 1) {
-        const bool accepted = GetSerialFieldHandler()->AcceptRxPacket(data, count);
-        uart_.CountPacket(accepted);
-        if (accepted) SignalSerialReceived();
-    } else if (PutUartRx(1, data, static_cast<size_t>(count)) == kHwOk) {
-        uart_.CountPacket(true);
-        SignalSerialReceived();
-    } else {
-        uart_.CountOverflow();
-    }
-    uart_.LogRx(data, count, TimeSinceRunStart());
-}
-
 void TQtx60::OnInputReport(const uint8_t* packet) {
     const qtx60::InputReport report = qtx60::DecodeInputReport(packet);
-    for (int n = 0; n < kDigitalInputs; ++n)
-        digitalInputs_[static_cast<size_t>(n)]->SetValue((report.digital >> n) & 1);
-    for (size_t n = 0; n < report.analogMv.size(); ++n) analogInputs_[n]->SetValue(report.analogMv[n]);
-}
-
-void TQtx60::OnSupplyReport(const uint8_t* packet) {
-    const SupplyReport report = DecodeSupplyReport(packet);
-    if (report.supply < 1 || report.supply > kSupplies) return;
-    TQtxPowerSupply& supply = Supply(report.supply);
-    supply.currentMa.store(report.currentMa);
-    if (report.overload) {
-        // Reported once per overload: again only after the supply left it.
-        if (supply.GetState() != TQtxPowerSupply::kOverload) {
-            NotifySupplyOverload(report.supply, report.currentMa);
-            supply.SetState(TQtxPowerSupply::kOverload);
-        }
-    } else {
-        supply.SetState(report.on ? TQtxPowerSupply::kOn : TQtxPowerSupply::kOff);
-    }
-}
-
-void TQtx60::OnExtensionInputs(const uint8_t* packet, int32_t length) {
-    {
-        std::lock_guard<std::mutex> g(extLock_);
-        if (packet[2] != extInCount_) return;  // a stale layout: acknowledged only
-        if (CountShortPacket(length, static_cast<int32_t>(kExtReplyHeader) + extInCount_ + 1)) return;
-        std::copy(packet + kExtReplyHeader, packet + kExtReplyHeader + extInCount_, extInputs_.begin());
-    }
-    SignalReport(TResponse::InputReport2);
+    ApplyInputs(report.digital, report.analogMv);
 }
 
 // Unlike the QTX80's, a changed status value is only reported (the board

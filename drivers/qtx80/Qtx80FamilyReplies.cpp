@@ -22,9 +22,11 @@ void TQtx80Family::DispatchReply(const uint8_t* packet, int32_t length) {
             OnInputReport(packet);
             SignalReport(TResponse::InputReport);
             break;
-        case kSupplyPoll: OnSupplyReport(packet); break;
+        case kSupplyPoll:
+            if (OnSupplyReport(packet)) SignalReport(TResponse::SupplyReport);
+            break;
         case kExtension:
-            if (!OnExtensionInputs(packet, length)) return;
+            if (TakeExtensionInputs(packet, length) == TExtensionReply::Short) return;
             break;
         case kMulti:
             if (!OnMulti(packet, length)) return;
@@ -34,58 +36,11 @@ void TQtx80Family::DispatchReply(const uint8_t* packet, int32_t length) {
     AcknowledgeSequence(packet[SequenceOffset(packet)]);
 }
 
-void TQtx80Family::OnUartData(const uint8_t* packet, int32_t length) {
-    const uint8_t* data = packet + 1;
-    const int32_t count = length - 2;
-    if (count <= 0) return;
-    if (uart_.RxMode() == 1) {
-        const bool accepted = GetSerialFieldHandler()->AcceptRxPacket(data, count);
-        uart_.CountPacket(accepted);
-        if (accepted) SignalSerialReceived();
-    } else if (PutUartRx(1, data, static_cast<size_t>(count)) == kHwOk) {
-        uart_.CountPacket(true);
-        SignalSerialReceived();
-    } else {
-        uart_.CountOverflow();
-    }
-    uart_.LogRx(data, count, TimeSinceRunStart());
-}
-
 void TQtx80Family::OnInputReport(const uint8_t* packet) {
     const InputReport report = DecodeInputReport(packet);
-    for (int n = 0; n < model_.digitalInputs; ++n)
-        digitalInputs_[static_cast<size_t>(n)]->SetValue((report.digital[static_cast<size_t>(n / 8)] >> (n % 8)) & 1);
-    for (size_t n = 0; n < report.analogMv.size(); ++n) analogInputs_[n]->SetValue(report.analogMv[n]);
+    ApplyInputs(report.digital[0] | (report.digital[1] << 8) | (report.digital[2] << 16), report.analogMv);
     for (size_t n = 0; n < report.counters.size(); ++n)
         counters_[n]->SetValue(static_cast<int32_t>(report.counters[n]));
-}
-
-void TQtx80Family::OnSupplyReport(const uint8_t* packet) {
-    const SupplyReport report = model_.layout->decodeSupplyReport(packet);
-    if (report.supply < 1 || report.supply > kSupplies) return;
-    TQtxPowerSupply& supply = Supply(report.supply);
-    supply.currentMa.store(report.currentMa);
-    if (report.overload) {
-        // Reported once per overload: again only after the supply left it.
-        if (supply.GetState() != TQtxPowerSupply::kOverload) {
-            NotifySupplyOverload(report.supply, report.currentMa);
-            supply.SetState(TQtxPowerSupply::kOverload);
-        }
-    } else {
-        supply.SetState(report.on ? TQtxPowerSupply::kOn : TQtxPowerSupply::kOff);
-    }
-    SignalReport(TResponse::SupplyReport);
-}
-
-bool TQtx80Family::OnExtensionInputs(const uint8_t* packet, int32_t length) {
-    {
-        std::lock_guard<std::mutex> g(extLock_);
-        if (packet[2] != extInCount_) return true;   // a stale layout: acknowledged only
-        if (CountShortPacket(length, static_cast<int32_t>(kExtReplyHeader) + extInCount_ + 1)) return false;
-        std::copy(packet + kExtReplyHeader, packet + kExtReplyHeader + extInCount_, extInputs_.begin());
-    }
-    SignalReport(TResponse::InputReport2);
-    return true;
 }
 
 bool TQtx80Family::OnMulti(const uint8_t* packet, int32_t length) {
