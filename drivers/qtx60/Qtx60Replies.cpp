@@ -26,7 +26,9 @@ void TQtx60::DispatchReply(const uint8_t* packet, int32_t length) {
         OnSupplyReport(packet);
         SignalReport(TResponse::SupplyReport);
         break;
-    case kExtension: TakeExtensionInputs(packet, length); break;  // a short one is acknowledged too
+    case kExtension:
+        TakeExtensionInputs(packet, length);  // a short one is acknowledged too
+        break;
     case kMulti: OnBoardInfo(packet); break;  // sub-command 0, the only one taken
     default: break;                           // 'o': a plain acknowledgement
     }
