@@ -73,7 +73,10 @@ void TJigbox::AddCard(int32_t code, const TesterConfigEntry& entry) {
     }
 }
 
+// The window shows the cards' objects and its terminals log their
+// channels: it goes before the cards. With it goes the manual screen.
 TJigbox::~TJigbox() {
+    AttachWindow(nullptr);
     for (auto& card : cards_) card.reset();
 }
 

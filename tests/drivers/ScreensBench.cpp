@@ -1,7 +1,7 @@
-// Timing of the board windows' screen update and of draining a traffic log,
-// run by hand (not by ctest), offscreen. Each window sits on a core without
-// a link whose I/O objects carry values, so an update changes what it
-// shows. Prints Markdown.
+// Timing of the board windows' screen update, the fixture tree's update and
+// of draining a traffic log, run by hand (not by ctest), offscreen. Each
+// window sits on a core without a link whose I/O objects carry values, so
+// an update changes what it shows. Prints Markdown.
 #include <QApplication>
 #include <QTextEdit>
 #include <algorithm>
@@ -12,16 +12,22 @@
 #include <memory>
 #include <vector>
 
+#include <QTreeWidget>
+
 #include "io/QtxChannels.h"
+#include "jigbox/Jigbox.h"
 #include "qtx50/Qtx50.h"
 #include "qtx60/Qtx60.h"
 #include "qtx80/Qtx80.h"
 #include "qtx80e/Qtx80e.h"
 #include "qtx80u/Qtx80u.h"
 #include "screens/BoardWindow.h"
+#include "screens/JigboxWindow.h"
+#include "screens/ManualScreen.h"
 #include "screens/Qtx50Window.h"
 #include "screens/Qtx60Window.h"
 #include "screens/Qtx80Window.h"
+#include "screens/QtxTreeFrame.h"
 #include "screens/TrafficLog.h"
 
 namespace {
@@ -95,6 +101,27 @@ int main(int argc, char** argv) {
         Time("QTX50 window", kUpdates, [&](int i) {
             driver.SetDigital(5, 1, 8, i & 0xFF, false);
             window.UpdateScreen();
+        });
+    }
+    {
+        // Three cards without links; every node expanded, so each row is drawn.
+        std::vector<TesterConfigEntry> entries(4);
+        entries[0].boardType = 8;
+        entries[1].boardType = 9;
+        entries[2].boardType = 10;
+        TJigbox fixture(nullptr, true, entries.data());
+        TJigboxWindow window(fixture);
+        window.Tree().TreeList()->expandAll();
+        window.Screen().show();
+        Time("fixture tree, three cards", kUpdates, [&](int i) {
+            for (int card = 1; card <= 3; ++card) {
+                TQtxCard& driver = *fixture.GetCard(card);
+                for (int32_t n = 1; n <= driver.GetAnalogInputCount(); ++n)
+                    driver.AnalogInput(card * 100 + n).SetValue((i * 37 + n * 101) % 24000);
+                for (int32_t n = 1; n <= driver.GetDigitalInputCount(); ++n)
+                    driver.DigitalInput(card * 100 + n).SetValue((i + n) % 2);
+                window.UpdateCard(card);
+            }
         });
     }
     {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -12,9 +13,15 @@
 #include "ScopedSeam.h"
 #include "dummy/QtxDummy.h"
 #include "host/DriverFactory.h"
+#include "jigbox/Jigbox.h"
+#include "qtx50/Qtx50.h"
+#include "qtx60/Qtx60.h"
 #include "qtx80/Qtx80.h"
 #include "screens/DriverWindows.h"
+#include "screens/JigboxWindow.h"
 #include "screens/ManualScreen.h"
+#include "screens/Qtx50Window.h"
+#include "screens/Qtx60Window.h"
 #include "screens/Qtx80Window.h"
 #include "screens/QtxDummyWindow.h"
 
@@ -64,6 +71,35 @@ TEST(DriverWindowsTest, ADriverMadeOnTheGuiThreadGetsItsModelsWindow) {
     const std::unique_ptr<TDriverWindow> window = MakeDriverWindow(qtx80);
     ASSERT_NE(dynamic_cast<TQtx80Window*>(window.get()), nullptr);
     EXPECT_EQ(static_cast<TQtx80Window*>(window.get())->Caption(), "QTX80");
+}
+
+TEST(DriverWindowsTest, EveryModelGetsItsWindow) {
+    TQtx60 qtx60(nullptr, nullptr);
+    TQtx50 qtx50(nullptr, nullptr);
+    TesterConfigEntry card[2]{};
+    card[0].boardType = 10;
+    TJigbox fixture(nullptr, true, card);
+    EXPECT_NE(dynamic_cast<TQtx60Window*>(MakeDriverWindow(qtx60).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TQtx50Window*>(MakeDriverWindow(qtx50).get()), nullptr);
+    const std::unique_ptr<TDriverWindow> tree = MakeDriverWindow(fixture);
+    ASSERT_NE(dynamic_cast<TJigboxWindow*>(tree.get()), nullptr);
+    EXPECT_FALSE(static_cast<TJigboxWindow*>(tree.get())->Screen().isVisible());
+}
+
+// The fixture frees its window, manual screen and tree with it, before its
+// cards: nothing of the window outlives the objects it shows.
+TEST(DriverWindowsTest, TheFixtureFreesItsManualScreen) {
+    TesterConfigEntry cards[3]{};
+    cards[0].boardType = 8;
+    cards[1].boardType = 9;
+    auto fixture = std::make_unique<TJigbox>(nullptr, false, cards);
+    auto made = std::make_unique<TJigboxWindow>(*fixture);
+    QPointer<TManualScreen> screen = &made->Screen();
+    fixture->AttachWindow(std::move(made));
+    fixture->ShowManualScreen();
+    EXPECT_TRUE(screen->isVisible());
+    fixture.reset();
+    EXPECT_TRUE(screen.isNull());
 }
 
 TEST(DriverWindowsTest, ADriverMadeOnAnotherThreadOrWithoutScreensRunsHeadless) {

@@ -1,0 +1,266 @@
+// The fixture's I/O tree against three simulated cards on pseudo-terminals:
+// the manual screen and its tree, what the cells' editors send to the
+// cards, the terminal opened from the tree, and the picture.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <array>
+
+#include "CardFixture.h"
+#include "Screenshot.h"
+#include "TestProcess.h"
+#include "jigbox/Jigbox.h"
+#include "jigbox/JigboxCards.h"
+#include "screens/JigboxWindow.h"
+#include "screens/ManualScreen.h"
+#include "screens/QtxTreeFrame.h"
+#include "screens/TerminalFrames.h"
+
+namespace calvex::test {
+namespace {
+
+constexpr int kValue = static_cast<int>(TIoColumn::kValue);
+constexpr int kUnit = static_cast<int>(TIoColumn::kUnit);
+constexpr int kSetting = static_cast<int>(TIoColumn::kSetting);
+
+QStringList ChildTexts(QTreeWidgetItem* item) {
+    QStringList texts;
+    for (int i = 0; i < item->childCount(); ++i) texts << item->child(i)->text(0);
+    return texts;
+}
+
+// The cards' status blocks are labelled by the fixture flag, and so is the top node.
+TEST(JigboxWindowTest, TheTopNodeNamesTheFixture) {
+    for (bool testHead : {true, false}) {
+        TJigbox fixture(nullptr, testHead, nullptr);
+        TJigboxWindow window(fixture);
+        QTreeWidget* tree = window.Tree().TreeList();
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), testHead ? "Test Head" : "Jigbox");
+        EXPECT_EQ(tree->columnCount(), 5);
+        EXPECT_EQ(window.Screen().windowTitle(), "I/O control");
+        EXPECT_EQ(window.Tree().parentWidget(), window.Screen().PlaceHolder());
+    }
+}
+
+class JigboxTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        entries = {cards[0].Entry(8), cards[1].Entry(9), cards[2].Entry(10), TesterConfigEntry{}};
+        callbacks = events.Callbacks();
+        fixture = std::make_unique<TJigbox>(&callbacks, true, entries.data());
+        for (int card = 1; card <= 3; ++card) ASSERT_TRUE(fixture->GetCard(card)->LinkOpen()) << card;
+        auto made = std::make_unique<TJigboxWindow>(*fixture);
+        window = made.get();
+        fixture->AttachWindow(std::move(made));
+    }
+    void TearDown() override { fixture.reset(); }
+
+    TQtx21& Card1() { return static_cast<TQtx21&>(*fixture->GetCard(1)); }
+    TQtx22& Card2() { return static_cast<TQtx22&>(*fixture->GetCard(2)); }
+    TQtxCard& Card3() { return *fixture->GetCard(3); }
+    TQtxTreeFrame& Tree() { return window->Tree(); }
+    QTreeWidgetItem* Root() { return Tree().TreeList()->topLevelItem(0); }
+    QTreeWidgetItem* Item(const TQtxIo& object, int row = 0) {
+        QTreeWidgetItem* item = Tree().ItemOf(object, row);
+        EXPECT_NE(item, nullptr);
+        return item;
+    }
+    template <class T>
+    T* Editor(const TQtxIo& object, int row, TIoColumn column) {
+        auto* editor = qobject_cast<T*>(Tree().CellEditor(object, row, column));
+        EXPECT_NE(editor, nullptr);
+        return editor;
+    }
+    // Updates every card until `done` holds.
+    bool UpdatedUntil(const std::function<bool()>& done) {
+        return QTest::qWaitFor(
+            [&] {
+                for (int card = 1; card <= 3; ++card) window->UpdateCard(card);
+                return done();
+            },
+            3000);
+    }
+    // Chooses `item` in a cell's combo as the user does.
+    void Choose(const TQtxIo& object, int row, const QString& item) {
+        auto* combo = Editor<QComboBox>(object, row, TIoColumn::kSetting);
+        const int index = combo->findText(item);
+        ASSERT_GE(index, 0) << item.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    UsbOverPty usb;
+    std::array<SimCard, 3> cards{SimCard{1}, SimCard{2}, SimCard{3}};
+    std::vector<TesterConfigEntry> entries;
+    CardEvents events;
+    TQtxDriverCallbacks callbacks;
+    std::unique_ptr<TJigbox> fixture;
+    TJigboxWindow* window = nullptr;
+};
+
+TEST_F(JigboxTreeTest, EveryCardHangsInOneTreeByCategory) {
+    EXPECT_EQ(Root()->text(0), "Test Head");
+    EXPECT_TRUE(Root()->isExpanded());
+    EXPECT_EQ(ChildTexts(Root()), (QStringList{"UART", "Power Supplies", "Digital Inputs", "Digital Outputs",
+                                               "Analog Inputs", "Analog Outputs", "Status info", "RS485", "CAN"}));
+    EXPECT_EQ(ChildTexts(Root()->child(1)), (QStringList{"101", "201", "301"}));
+    QTreeWidgetItem* status = Item(Card2().Status());
+    EXPECT_EQ(status->text(0), "T2");
+    EXPECT_FALSE(status->isExpanded());
+    EXPECT_EQ(ChildTexts(Item(Card1().Supply())), (QStringList{"Voltage", "Current", "Current limit"}));
+    EXPECT_EQ(Item(Card1().Supply(), TQtxPowerSupply::kCurrent)->text(kUnit), "A");
+    EXPECT_EQ(ChildTexts(Item(Card2().Rs485())),
+              (QStringList{"Baud rate", "Parity", "Terminal mode", "Rx Threshold", "Rx Timeout"}));
+    EXPECT_EQ(Item(Card2().Rs485(), TQtxSerialChannel::kRxTimeout)->text(kUnit), "ms");
+}
+
+TEST_F(JigboxTreeTest, TheCardsValuesReachTheirNodes) {
+    cards[2].model->SetAnalogInput(1, 12345);
+    cards[0].model->SetDigitalInputs(0b0101);
+    cards[0].model->SetSupply(250, 1);
+    ASSERT_TRUE(UpdatedUntil([&] { return Item(Card3().AnalogInput(302))->text(kValue) == "12.345"; }));
+    EXPECT_EQ(Item(Card3().AnalogInput(302))->text(kUnit), "V");
+    EXPECT_EQ(Editor<QProgressBar>(Card3().AnalogInput(302), 0, TIoColumn::kSetting)->value(), 12345);
+    ASSERT_TRUE(UpdatedUntil([&] { return Item(Card1().DigitalInput(101))->checkState(kValue) == Qt::Checked; }));
+    EXPECT_EQ(Item(Card1().DigitalInput(102))->checkState(kValue), Qt::Unchecked);
+    EXPECT_EQ(Item(Card1().DigitalInput(103))->checkState(kValue), Qt::Checked);
+    ASSERT_TRUE(
+        UpdatedUntil([&] { return Item(Card1().Supply(), TQtxPowerSupply::kCurrent)->text(kValue) == "0.250"; }));
+}
+
+TEST_F(JigboxTreeTest, SupplyBoxOnSendsTheSettingThenTheSwitchOffOnlyTheSwitch) {
+    window->UpdateCard(1);
+    Card1().Supply().SetVoltage(5000);
+    Card1().Supply().SetCurrentLimit(400);
+    QTreeWidgetItem* supply = Item(Card1().Supply());
+    const size_t from = cards[0].wire.Count();
+    supply->setCheckState(kValue, Qt::Checked);
+    const auto config = cards[0].wire.WaitFor(from, Letter('a'));
+    const auto on = cards[0].wire.WaitFor(from, Letter('f'));
+    ASSERT_TRUE(config && on);
+    EXPECT_EQ(Bytes(config->begin() + 4, config->begin() + 8), (Bytes{0x88, 0x13, 0x90, 0x01}));
+    EXPECT_EQ(on->back(), 1);
+    const std::vector<Bytes> sent =
+        cards[0].wire.Since(from, [](const Bytes& p) { return p[0] == 'a' || p[0] == 'f'; });
+    EXPECT_EQ(sent.front()[0], 'a') << "the setting goes before the switch";
+
+    const size_t offFrom = cards[0].wire.Count();
+    supply->setCheckState(kValue, Qt::Unchecked);
+    const auto off = cards[0].wire.WaitFor(offFrom, Letter('f'));
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->back(), 0);
+    EXPECT_TRUE(cards[0].wire.Since(offFrom, Letter('a')).empty());
+}
+
+TEST_F(JigboxTreeTest, EditorsSendToTheirCard) {
+    window->UpdateCard(1);
+    window->UpdateCard(2);
+    const size_t from1 = cards[0].wire.Count();
+    Item(*Card1().Group(102).Bit(2))->setCheckState(kValue, Qt::Checked);
+    const auto bit = cards[0].wire.WaitFor(from1, Letter('e'));
+    ASSERT_TRUE(bit);
+
+    // The RS485 channel sends its own configuration; LF_RX_ANY is 0x32.
+    const size_t from2 = cards[1].wire.Count();
+    Choose(Card2().Rs485(), TQtxSerialChannel::kBaud, "19200");
+    ASSERT_TRUE(cards[1].wire.WaitFor(from2, Letter('m', 11)));
+    Choose(*Card1().Uart(), TQtxSerialChannel::kTermMode, "LF_RX_ANY");
+    EXPECT_EQ(Card1().Uart()->EolMode(), 0x32);
+    ASSERT_TRUE(cards[0].wire.WaitFor(from1, Letter('c')));
+    EXPECT_TRUE(Card1().Uart()->IsRxEolByte('\r'));
+
+    // A track bar sends when it is let go.
+    auto* limit = Editor<QSlider>(Card1().Supply(), TQtxPowerSupply::kCurrentLimit, TIoColumn::kSetting);
+    EXPECT_EQ(limit->maximum(), 1000);
+    const size_t fromLimit = cards[0].wire.Count();
+    limit->setValue(300);
+    const auto config = cards[0].wire.WaitFor(fromLimit, Letter('a'));
+    ASSERT_TRUE(config);
+    EXPECT_EQ((*config)[6] | (*config)[7] << 8, 300);
+    for (SimCard& card : cards) EXPECT_EQ(0, card.model->Malformed());
+}
+
+TEST_F(JigboxTreeTest, AnExpandedGroupOffersItsVoltageBar) {
+    QTreeWidgetItem* group = Item(Card3().Group(301));
+    window->UpdateCard(3);
+    EXPECT_EQ(Tree().CellEditor(Card3().Group(301), 0, TIoColumn::kSetting), nullptr);
+    group->setExpanded(true);
+    auto* bar = Editor<QSlider>(Card3().Group(301), 0, TIoColumn::kSetting);
+    ASSERT_NE(bar, nullptr);
+    const size_t from = cards[2].wire.Count();
+    bar->setValue(3300);
+    const auto voltage = cards[2].wire.WaitFor(from, Letter('b'));
+    ASSERT_TRUE(voltage);
+    EXPECT_EQ((*voltage)[4] | (*voltage)[5] << 8, 3300);
+}
+
+TEST_F(JigboxTreeTest, TheTerminalButtonOpensTheChannelsTerminalThatLogsWhileShown) {
+    window->UpdateCard(1);
+    auto* button = Editor<QPushButton>(*Card1().Uart(), 0, TIoColumn::kValue);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Terminal");
+    button->click();
+    TTerminal* terminal = Tree().TerminalOf(*Card1().Uart());
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_TRUE(terminal->isVisible());
+    EXPECT_EQ(terminal->windowTitle(), "UART 101 Terminal");
+    EXPECT_TRUE(Card1().Uart()->Logging());
+    cards[0].board.SendPacket(qtxsim::CardModel::UartPacket({'O', 'K'}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            terminal->UpdateScreen();
+            return terminal->Log()->toPlainText().contains("4F 4B");
+        },
+        3000));
+    terminal->hide();
+    EXPECT_FALSE(Card1().Uart()->Logging());
+    button->click();
+    EXPECT_EQ(Tree().TerminalOf(*Card1().Uart()), terminal) << "made once and kept";
+}
+
+TEST_F(JigboxTreeTest, CardNodesUpdateWhileTheScreenIsShown) {
+    EXPECT_FALSE(window->Updating());
+    fixture->ShowManualScreen();
+    EXPECT_TRUE(window->Screen().isVisible());
+    EXPECT_TRUE(window->Updating());
+    cards[1].model->SetAnalogInput(0, 2500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Item(Card2().AnalogInput(201))->text(kValue) == "2.500"; }, 3000))
+        << "the card's own timer shows it";
+    window->Screen().hide();
+    EXPECT_FALSE(window->Updating());
+}
+
+TEST_F(JigboxTreeTest, Picture) {
+    cards[0].model->SetDigitalInputs(0b1001);
+    cards[0].model->SetAnalogInput(0, 3300);
+    cards[0].model->SetAnalogInput(3, 12000);
+    cards[0].model->SetSupply(120, 1);
+    cards[2].model->SetAnalogInput(2, 5000);
+    Card1().Supply().SetVoltage(12000);
+    Card1().Supply().SetCurrentLimit(500);
+    Card1().Supply().SetState(TQtxPowerSupply::kOn);
+    Card1().Group(101).SetAll(0b0110);
+    Card1().Group(101).SetVoltage(5000);
+    Card1().AnalogInput(102).SetAlias(u"VCC");
+    for (const char* category : {"Power Supplies", "Digital Inputs", "Analog Inputs", "Digital Outputs"})
+        for (int i = 0; i < Root()->childCount(); ++i)
+            if (Root()->child(i)->text(0) == category) Root()->child(i)->setExpanded(true);
+    Item(Card1().Supply())->setExpanded(true);
+    ASSERT_TRUE(UpdatedUntil([&] {
+        return Item(Card1().AnalogInput(104))->text(kValue) == "12.000" &&
+               Item(Card1().Supply(), TQtxPowerSupply::kCurrent)->text(kValue) == "0.120" &&
+               Item(Card3().AnalogInput(303))->text(kValue) == "5.000";
+    }));
+    window->Screen().resize(620, 900);
+    SaveScreenshot(window->Screen(), "fixture-tree.png");
+}
+
+}  // namespace
+}  // namespace calvex::test
