@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what is missing, builds, prepares the demo installation, starts
-# the simulated QTX80 of the demo PCB on a pseudo-terminal and ordwin on the
+# the simulated test head of the demo PCB on a pseudo-terminal and ordwin on the
 # demo installation, and stops the simulator when ordwin ends.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

@@ -3,8 +3,8 @@
 # user settings folders, the keys file, and the data directory with the PCB
 # database, PCBs/ and Log/. The database holds the demo PCB "DemoBoard":
 # its suite runs the scripts of data/demo (supplies, digital and analog
-# tests, and one that fails on purpose) on a QTX80 on COM1, which
-# scripts/start-demo-sim.sh provides. Existing files are left alone.
+# tests, and one that fails on purpose) on test head T1 (a QTX21 card),
+# which scripts/start-demo-sim.sh provides. Existing files are left alone.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DEMO=${1:-$ROOT/demo}
@@ -36,7 +36,7 @@ fi
 if [ "$(sqlite3 "$DB" "SELECT count(*) FROM uut WHERE name = 'DemoBoard'")" = 0 ]; then
   sqlite3 "$DB" <<'SQL'
 BEGIN;
-INSERT INTO uut VALUES (null, 'DemoBoard', 1, 'Demo PCB on a simulated QTX80');
+INSERT INTO uut VALUES (null, 'DemoBoard', 1, 'Demo PCB on test head T1');
 INSERT INTO testsuite VALUES (null, '', 'Demo suite', 'DemoBoard', (SELECT id FROM uut WHERE name = 'DemoBoard'));
 INSERT INTO qtx VALUES (null, 8, (SELECT id FROM uut WHERE name = 'DemoBoard'));
 INSERT INTO script SELECT null, 'Supplies', 'Supplies on, current drawn', 0, 1, 0, id FROM testsuite

@@ -1,15 +1,18 @@
 #!/bin/sh
-# Starts the simulated QTX80 of the demo installation DEMO on a
-# pseudo-terminal, maps COM1 (the demo PCB's port) to it in the user's
-# settings of DEMO and prints the simulator's process id. The board reports
-# a unit placed, inputs 2, 4, 5 and 7 high and the demo board's rails:
-# 3.3 V on analog input 1, 1.8 V on input 2.
+# Starts the simulated test head T1 (a QTX21 card, serial number 5001) of
+# the demo installation DEMO on a pseudo-terminal, names its USB converter
+# VEL5001 as that device in the user's settings of DEMO, so that the
+# program's scan lists the head and the engine opens it there, and prints
+# the simulator's process id. The card reports a unit placed, inputs 102
+# and 104 high and the demo board's rails: 3.3 V on analog input 101,
+# 1.8 V on input 102.
 # usage: start-demo-sim.sh DEMO QTX_SIM
 set -e
 DEMO=${1:?demo folder}
 SIM=${2:?qtx_sim program}
 OUT="$DEMO/qtx_sim.out"
-"$SIM" --model qtx80 --pty --checksum --quiet --placed --inputs 0x5A --analog 1=3300 --analog 2=1800 > "$OUT" 2>&1 &
+"$SIM" --model qtx21 --pty --checksum --quiet --placed --inputs 0x0A --analog 1=3300 --analog 2=1800 \
+  --serial 5001 --location "Demo line" > "$OUT" 2>&1 &
 PID=$!
 tries=0
 PTY=""
@@ -24,7 +27,12 @@ while [ -z "$PTY" ]; do
   fi
   sleep 0.05
 done
-# The ports belong to the engine's key path (Software\Marnox\Ordwin\Ports\).
+# The converters belong to the program's key path (Software\Marnox\Ordwin\UsbDevices\).
+# The file's other sections are kept.
+INI="$DEMO/config/Marnox/Ordwin.ini"
 mkdir -p "$DEMO/config/Marnox"
-printf '[Ports]\nCOM1=%s\n' "$PTY" > "$DEMO/config/Marnox/Ordwin.ini"
+touch "$INI"
+awk '/^\[/ { skip = tolower($0) == "[usbdevices]" } !skip' "$INI" > "$INI.new"
+printf '[UsbDevices]\nVEL5001=%s;QTX21\n' "$PTY" >> "$INI.new"
+mv "$INI.new" "$INI"
 echo "$PID"

@@ -1,6 +1,6 @@
 // The demo installation end to end: scripts/setup-demo.sh makes it,
-// scripts/start-demo-sim.sh starts the simulated QTX80 on a pseudo-terminal
-// and maps the demo PCB's COM1 to it, and the program's run screen runs the
+// scripts/start-demo-sim.sh starts the simulated test head T1 on a
+// pseudo-terminal and names its converter as that device, and the program's run screen runs the
 // demo suite on it: lights, verdicts, the log window and the log file, a
 // re-run of the failed script, and pictures of both screens after the run.
 #include <gtest/gtest.h>
@@ -66,15 +66,15 @@ protected:
         if (simulator > 0) kill(simulator, SIGTERM);
     }
 
-    // What the PCB manager does when the demo PCB is activated with the
-    // QTX80 on COM1.
+    // What the PCB manager does when the demo PCB is activated with test
+    // head T1 on its converter VEL5001.
     void Activate() {
         screen->SetActivePcb(QStringLiteral("DemoBoard"), QStringLiteral("DemoBoard"), false);
         TesterConfigEntry configuration[2] = {};
-        platform::CopyTerminated(configuration[0].name, 100, u"COM1");
-        platform::CopyTerminated(configuration[0].address, 100, u"COM1");
-        configuration[0].connectionKind = ConnectionComPort;
-        configuration[0].boardType = 1;
+        platform::CopyTerminated(configuration[0].name, 100, u"5001");
+        platform::CopyTerminated(configuration[0].address, 100, u"VEL5001");
+        configuration[0].connectionKind = ConnectionFtdiUsb;
+        configuration[0].boardType = 8;
         TCalvex::Events events;
         TTestExecution* execution = screen->GetTestExecution();
         events.onScriptStatus = [execution](int index, int status) { execution->OnScriptStatus(index, status); };
@@ -125,7 +125,7 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
                                           TfrTestSuite::kImagePassed, TfrTestSuite::kImageFailed}));
     const QString log = LogText();
     for (const char* expected :
-         {"[Info   ] ==== Supplies.tdl ====", "[Info   ] Switching the supplies on", "          ***    PASSED    ***",
+         {"[Info   ] ==== Supplies.tdl ====", "[Info   ] Switching the supply on", "          ***    PASSED    ***",
           "[Info   ] ==== Reference.tdl ====", "[Failure] Test on analog input failed (actual value: 0)",
           "          ***    FAILED    ***", "[Verdict] ====              One or more tests FAILED              ===="})
         EXPECT_TRUE(log.contains(QString::fromUtf8(expected))) << expected << "\n" << log.toStdString();
@@ -145,7 +145,7 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
     prompts.answers = {PromptService::Answer::Yes};
     RunSession();
     EXPECT_TRUE(LogText().contains(QStringLiteral("[Debug  ] ")) &&
-                LogText().contains(QStringLiteral("TEST_ANALOG[7]")))
+                LogText().contains(QStringLiteral("TEST_ANALOG[104]")))
         << LogText().toStdString();
     SaveRunScreenshot(*screen, "edit-debug-screen.png");
     ASSERT_EQ(prompts.prompts.size(), 1u);
