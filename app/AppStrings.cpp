@@ -80,6 +80,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kSwitchOffAndOn, "Please switch the QTX off and on in order let the new IP settings take effect"},
     {AppText::kBroadcastAddress, "255.255.255.255 is not a valid IP address"},
     {AppText::kBroadcastMask, "255.255.255.255 is not a valid net mask"},
+    {AppText::kConfigStepRefused, "The QTX did not take its new settings. Please try again."},
     {AppText::kUnexpectedValue, "Unexpected parameter value type.\n'%s' must be of type:\n%s"},
     {AppText::kTypeHint, "'%s' is of type:\n%s"},
     {AppText::kDiscardScriptChanges, "Current script file is not saved. Discard changes?"},

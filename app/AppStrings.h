@@ -79,6 +79,7 @@ enum class AppText : int {
     kSwitchOffAndOn = 14706,
     kBroadcastAddress = 14707,
     kBroadcastMask = 14708,
+    kConfigStepRefused = 14709,
     // The script editor and the command editor
     kUnexpectedValue = 50000,
     kTypeHint = 50001,

@@ -403,7 +403,8 @@ bool TfrChooser::Activate(const std::vector<int>& types, std::function<void()> o
         if (host_.openEngine) engine_ = host_.openEngine(configuration.entries.data(), std::move(onFirstPlaced));
         const TesterConfigEntry& first = configuration.entries.front();
         if (first.connectionKind == ConnectionNetwork && !discovery_->IsStandalone()) {
-            services_.Configurator().RequestConfiguration(QString::fromStdU16String(first.name));
+            if (IControllerConfigurator* configurator = services_.Configurator())
+                configurator->RequestConfiguration(QString::fromStdU16String(first.name));
             const QString server = QString::fromStdU16String(first.usbServerName);
             if (!server.isEmpty()) usbServer_ = services_.AttachUsbServer(server);
         }

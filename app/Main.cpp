@@ -19,6 +19,7 @@
 #include "ClickLabel.h"
 #include "NetworkedControllerServices.h"
 #include "PromptService.h"
+#include "QtxConfigurationForm.h"
 #include "RunAndDebugFrame.h"
 #include "StartUp.h"
 #include "StatusLedFrame.h"
@@ -81,16 +82,33 @@ bool ReadSetting(TOptions& options, const char* name, std::string& value) {
     return options.ReadRegistryString(name, value) && !value.empty();
 }
 
+// A port number from the settings; false when there is none or it is no port.
+bool ReadPortSetting(TOptions& options, const char* name, uint16_t& port) {
+    std::string value;
+    if (!ReadSetting(options, name, value)) return false;
+    bool ok = false;
+    const uint number = QString::fromStdString(value).toUInt(&ok);
+    if (!ok || number > 0xFFFF) return false;
+    port = static_cast<uint16_t>(number);
+    return true;
+}
+
 TQtxDiscovery::Endpoint DiscoveryEndpoint(TOptions& options) {
     TQtxDiscovery::Endpoint endpoint;
+    ReadPortSetting(options, kDiscoveryPortValue, endpoint.port);
     std::string value;
-    if (ReadSetting(options, kDiscoveryPortValue, value)) {
-        bool ok = false;
-        const uint port = QString::fromStdString(value).toUInt(&ok);
-        if (ok && port <= 0xFFFF) endpoint.port = static_cast<uint16_t>(port);
-    }
     if (ReadSetting(options, kDiscoveryAddressValue, value)) endpoint.bindAddress = value;
     return endpoint;
+}
+
+// Settings value of the port of the controllers' configuration exchange.
+constexpr const char* kConfigPortValue = "ConfigPort";
+
+ConfigExchangeSettings ConfigExchangeSettingsOf(TOptions& options) {
+    ConfigExchangeSettings settings;
+    uint16_t port = 0;
+    if (ReadPortSetting(options, kConfigPortValue, port) && port != 0) settings.port = port;
+    return settings;
 }
 
 QWidget* PlaceholderScreen(const QString& name, QWidget* parent) {
@@ -265,7 +283,14 @@ QWidget* TMainScreen::BuildBottomBar() {
 void TMainScreen::CreateScreens() {
     frRunAndDebug_ = new TfrRunAndDebug(database_->Handle(), QString::fromStdString(options_->DataDir()), parentPanel_);
     LinkRunAndDebug();
-    controllerServices_ = std::make_unique<TUnavailableControllerServices>();
+    // The dialog borrows the PCB manager's device server binding, when there is one.
+    qtxConfig_ = new TQtxConfig(
+        ConfigExchangeSettingsOf(*options_),
+        [this]() -> IUsbServerBinding* {
+            return frChooser_ ? static_cast<TfrChooser*>(frChooser_)->UsbServerBinding() : nullptr;
+        },
+        this);
+    controllerServices_ = std::make_unique<TProgramControllerServices>(qtxConfig_);
     TfrChooser::Host host;
     host.openEngine = [this](const TesterConfigEntry* configuration, std::function<void()> onFirstPlaced) {
         TTestExecution* execution = GetTestExecution();

@@ -19,7 +19,8 @@
 #include "database/SqliteDatabase.h"
 
 class QLabel;
-class TUnavailableControllerServices;
+class TProgramControllerServices;
+class TQtxConfig;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -134,7 +135,9 @@ private:
     TScreenLinks links_;
     std::function<bool(const QUrl&)> openUrl_;
     std::function<void(int)> exit_;
-    std::unique_ptr<TUnavailableControllerServices> controllerServices_;
+    // The configuration dialog of networked controllers, for activation.
+    TQtxConfig* qtxConfig_ = nullptr;
+    std::unique_ptr<TProgramControllerServices> controllerServices_;
 
     QWidget* frChooser_ = nullptr;
     TfrRunAndDebug* frRunAndDebug_ = nullptr;

@@ -1,12 +1,12 @@
 // What activation asks of a networked controller: the configuration
 // request through the controller network configuration dialog, and the
-// binding of the USB device server that carries the controller. Both come
-// later; until then the program's implementation reports that the feature
-// is not available, and activation goes on without it.
+// binding of the USB device server that carries the controller.
 #pragma once
 
 #include <QString>
 #include <memory>
+
+#include "usbserver/UsbServerBinding.h"
 
 class IControllerConfigurator {
 public:
@@ -15,27 +15,23 @@ public:
     virtual void RequestConfiguration(const QString& controllerName) = 0;
 };
 
-// Attached while it exists.
-class IUsbServerBinding {
-public:
-    virtual ~IUsbServerBinding() = default;
-};
-
 class INetworkedControllerServices {
 public:
     virtual ~INetworkedControllerServices() = default;
-    virtual IControllerConfigurator& Configurator() = 0;
+    // The configuration dialog; null when there is none, and activation goes on.
+    virtual IControllerConfigurator* Configurator() = 0;
     // The binding of the device server named `serverName`; null when there is none.
     virtual std::unique_ptr<IUsbServerBinding> AttachUsbServer(const QString& serverName) = 0;
 };
 
-// The present implementation: each request tells the user that the
-// feature is not available.
-class TUnavailableControllerServices : public INetworkedControllerServices, private IControllerConfigurator {
+// The program's services: requests go to the configuration dialog it is
+// given; the device server binding tells the user that it is not available.
+class TProgramControllerServices : public INetworkedControllerServices {
 public:
-    IControllerConfigurator& Configurator() override { return *this; }
+    explicit TProgramControllerServices(IControllerConfigurator* configurator) : configurator_(configurator) {}
+    IControllerConfigurator* Configurator() override { return configurator_; }
     std::unique_ptr<IUsbServerBinding> AttachUsbServer(const QString& serverName) override;
 
 private:
-    void RequestConfiguration(const QString& controllerName) override;
+    IControllerConfigurator* configurator_;
 };

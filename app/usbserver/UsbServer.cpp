@@ -65,6 +65,8 @@ bool TUsbServer::FindByName(const std::string& name) {
     return FindServer();
 }
 
+bool TUsbServer::FindByName(std::u16string_view name) { return FindByName(platform::ToUtf8(name)); }
+
 bool TUsbServer::FindServer() {
     found_ = false;
     if (handle_ == 0 || !library_.initDeviceIteration(handle_)) return false;

@@ -49,6 +49,7 @@ public:
     TUsbServer& operator=(const TUsbServer&) = delete;
 
     bool FindByName(const std::string& name);
+    bool FindByName(std::u16string_view name) override;
     bool FindServer();
     void ConnectPorts(bool searchFirst, IConnectProgress* progress);
 

@@ -11,6 +11,9 @@ class IUsbServerBinding {
 public:
     virtual ~IUsbServerBinding() = default;
 
+    // Searches the network for the server of that name again; false when it
+    // does not answer.
+    virtual bool FindByName(std::u16string_view name) = 0;
     // The server's dotted address as found; empty while it is not found.
     virtual std::u16string IpAddressText() const = 0;
     virtual bool Dhcp() const = 0;

@@ -4,7 +4,9 @@
 // a loopback sender.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
@@ -14,11 +16,14 @@
 #include "Announcements.h"
 #include "AppStrings.h"
 #include "ChooserFrame.h"
+#include "ControllerReplies.h"
+#include "FakeController.h"
 #include "NetworkedControllerServices.h"
 #include "Options.h"
 #include "ProgramFixture.h"
 #include "ProgramName.h"
 #include "PumpEvents.h"
+#include "QtxConfigurationForm.h"
 #include "Recorder.h"
 #include "Screenshot.h"
 #include "TestDatabase.h"
@@ -33,6 +38,13 @@ class RecordingUsbServer : public IUsbServerBinding {
 public:
     explicit RecordingUsbServer(RecordingServices& services) : services_(services) {}
     ~RecordingUsbServer() override;
+    bool FindByName(std::u16string_view) override { return false; }
+    std::u16string IpAddressText() const override { return {}; }
+    bool Dhcp() const override { return false; }
+    bool SetDhcp(bool) override { return false; }
+    bool SetIp(std::u16string_view) override { return false; }
+    bool SetSubnet(std::u16string_view) override { return false; }
+    bool SetUpParameter(bool, bool) override { return false; }
 
 private:
     RecordingServices& services_;
@@ -40,14 +52,20 @@ private:
 
 class RecordingServices : public INetworkedControllerServices, private IControllerConfigurator {
 public:
-    IControllerConfigurator& Configurator() override { return *this; }
+    IControllerConfigurator* Configurator() override { return withConfigurator ? this : nullptr; }
     std::unique_ptr<IUsbServerBinding> AttachUsbServer(const QString& serverName) override {
         log.push_back("attach " + serverName.toStdString());
         return std::make_unique<RecordingUsbServer>(*this);
     }
-    void RequestConfiguration(const QString& name) override { log.push_back("configure " + name.toStdString()); }
+    void RequestConfiguration(const QString& name) override {
+        log.push_back("configure " + name.toStdString());
+        if (dialog) dialog->RequestConfiguration(name);
+    }
 
     TfrChooser* chooser = nullptr;
+    bool withConfigurator = true;
+    // The configuration dialog the requests go on to, when a test gives one.
+    IControllerConfigurator* dialog = nullptr;
     std::vector<std::string> log;
 };
 
@@ -338,6 +356,55 @@ TEST_F(ChooserFrameTest, AnAnnouncedHeadActivatesAPcbEndToEnd) {
     EXPECT_EQ(chooser->Discovery()->Grid()->rowCount(), 0);
     EXPECT_FALSE(chooser->CanActivatePcb(id));
     EXPECT_FALSE(ConnectEnabled());
+}
+
+// Activation on a networked controller opens the configuration dialog
+// filled from the controller's reply; OK with DHCP writes steps 10 to 14.
+TEST_F(ChooserFrameTest, ActivationOnANetworkedControllerOpensItsConfiguration) {
+    FakeController controller([](const std::vector<uint8_t>& request) -> std::optional<std::vector<uint8_t>> {
+        if (request.at(0) == 6) return controller_replies::Acknowledgement(true);
+        return controller_replies::Configuration()
+            .Name("Head 1")
+            .Location("Bay 3")
+            .Address(255, 255, 255, 255)
+            .Size(137)
+            .bytes;
+    });
+    TQtxConfig dialog({controller.Port()}, [this] { return chooser->UsbServerBinding(); });
+    services.dialog = &dialog;
+    const int id = AddPcb("Board A", {kT1});
+    // The name the head announces is a host name the dialog connects to.
+    Announce(u"127.0.0.1", kT1, u"localhost");
+    Click(TfrChooser::kRefresh);
+    Focus(id);
+    Click(TfrChooser::kConnect);
+    ASSERT_EQ(chooser->ActivePcbId(), id);
+    ASSERT_TRUE(PumpUntil([&] { return dialog.isVisible(); }));
+    EXPECT_EQ(dialog.Name->text(), "Head 1");
+    EXPECT_EQ(dialog.Location->text(), "Bay 3");
+    EXPECT_FALSE(dialog.FixedIp->isChecked());
+    EXPECT_EQ(dialog.QtxIpAddress->text(), "localhost");
+
+    dialog.OKBtn->click();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.CurrentWriteStep() == WriteStep::None; }));
+    std::vector<int> steps;
+    for (const auto& request : controller.requests.Items())
+        if (request.at(0) == 6) steps.push_back(request.at(1));
+    EXPECT_EQ(steps, (std::vector<int>{10, 11, 12, 13, 14}));
+    services.dialog = nullptr;
+}
+
+// Without a dialog object the PCB is activated all the same.
+TEST_F(ChooserFrameTest, ActivationGoesOnWithoutAConfigurationDialog) {
+    services.withConfigurator = false;
+    const int id = AddPcb("Board A", {kT1});
+    Announce(u"127.0.0.1", kT1, u"Head 1");
+    Click(TfrChooser::kRefresh);
+    Focus(id);
+    Click(TfrChooser::kConnect);
+    EXPECT_EQ(chooser->ActivePcbId(), id);
+    EXPECT_NE(chooser->EngineBinding(), nullptr);
+    EXPECT_TRUE(services.log.empty());
 }
 
 TEST_F(ChooserFrameTest, Screenshot) {

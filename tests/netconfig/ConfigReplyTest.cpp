@@ -6,38 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "ControllerReplies.h"
 #include "netconfig/ConfigReply.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A configuration reply as the controller lays it out: name at 1, location
-// at 33, address at 97, mask at 101, server name at 105, version at 137.
-struct Configuration {
-    Bytes bytes = Bytes(139, 0);
-
-    Configuration() { bytes[0] = 3; }
-    Configuration& Text(size_t offset, const std::string& text) {
-        std::memcpy(bytes.data() + offset, text.data(), text.size());
-        return *this;
-    }
-    Configuration& Byte(size_t offset, uint8_t value) {
-        bytes.at(offset) = value;
-        return *this;
-    }
-    Configuration& Address(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-        return Byte(97, a).Byte(98, b).Byte(99, c).Byte(100, d);
-    }
-    Configuration& Mask(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-        return Byte(101, a).Byte(102, b).Byte(103, c).Byte(104, d);
-    }
-    Configuration& Version(uint8_t major, uint8_t minor) { return Byte(137, major).Byte(138, minor); }
-    Configuration& Size(size_t size) {
-        bytes.resize(size);
-        return *this;
-    }
-};
+using controller_replies::Configuration;
 
 ConfigurationReply AsConfiguration(const Bytes& payload) {
     const ConfigReplyKind reply = ParseConfigReply(payload);
