@@ -16,7 +16,6 @@ namespace {
 constexpr uint8_t kEnterBootCommand = 0x9A;
 constexpr int kEnterBootFrames = 4;
 constexpr int kBootModeProbes = 5;
-constexpr auto kBootModePause = std::chrono::milliseconds(100);
 // The converter's own read time-out; the session's time-out is not used.
 constexpr int kFtdiReadTimeoutMs = 1000;
 
@@ -123,6 +122,11 @@ int TPicBootLoader::Exchange(std::vector<uint8_t> request, uint8_t* reply, int r
     return result;
 }
 
+std::chrono::milliseconds& BootModePause() {
+    static std::chrono::milliseconds pause{100};
+    return pause;
+}
+
 bool TPicBootLoader::EnterBootMode() {
     for (int i = 0; i < kEnterBootFrames; ++i) {
         BootFrameBuilder frame(3);
@@ -131,11 +135,11 @@ bool TPicBootLoader::EnterBootMode() {
         frame.Add(static_cast<uint8_t>(bootFrameSequence.fetch_add(1)));
         if (!WriteFrame(frame.Finish())) return false;
     }
-    std::this_thread::sleep_for(kBootModePause);
+    std::this_thread::sleep_for(BootModePause());
     for (int probe = 1;; ++probe) {
         if (IsInBootMode()) return true;
         if (probe == kBootModeProbes) return false;
-        std::this_thread::sleep_for(kBootModePause);
+        std::this_thread::sleep_for(BootModePause());
     }
 }
 

@@ -3,6 +3,7 @@
 // families give the commands (TPicBootLoader8Bit, 16Bit, 32Bit).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,11 @@
 #include "BootTransport.h"
 
 namespace bootloader {
+
+// The pause after the enter-boot frames and between the probes that follow,
+// while the processor restarts into its boot loader. A simulated target
+// restarts at once, so its tests shorten it; set it while no session runs.
+std::chrono::milliseconds& BootModePause();
 
 class TPicBootLoader {
 public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/QtxDriver.h"
 #include "link/VelPicComm.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
@@ -98,11 +99,13 @@ PicProgrammer::~PicProgrammer() {
 }
 
 // Several programmers share the board's channel: each sets its own time-out
-// whenever it talks.
+// whenever it talks. The target answers through the board, so the board's
+// wait cap bounds it too.
 void PicProgrammer::ApplyTimeout() {
     if (!channel_ || !image_) return;
     const bool slow = image_->GetFamily() == 16 && image_->GetProgVariant() == 2;
-    channel_->SetTimeout(slow ? kLongTimeoutMs : kNormalTimeoutMs);
+    const uint32_t timeoutMs = slow ? kLongTimeoutMs : kNormalTimeoutMs;
+    channel_->SetTimeout(static_cast<int>(std::min(timeoutMs, BoardWaitCapMs())));
 }
 
 void PicProgrammer::Abort() {

@@ -1,6 +1,8 @@
 // The operations and the poll of the QTX50 driver.
 #include "qtx50/Qtx50.h"
 
+#include <algorithm>
+
 #include "base/CommandPacket.h"
 #include "base/ExtensionBytes.h"
 
@@ -48,7 +50,7 @@ void TQtx50::MarkPending(Pending kind) {
 
 ThwError_t TQtx50::AwaitAck() {
     abort_.Reset();
-    switch (platform::Event::WaitAny({&ack_, &abort_}, kAckTimeoutMs)) {
+    switch (platform::Event::WaitAny({&ack_, &abort_}, std::min(kAckTimeoutMs, BoardWaitCapMs()))) {
     case 0: return kHwOk;
     case 1: return kHwAborted;
     default: return kHwNoReply;

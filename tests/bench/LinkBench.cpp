@@ -3,12 +3,11 @@
 // TCP, and the frame codec's throughput. Prints a Markdown table.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "Recorder.h"
 #include "SimBoard.h"
 #include "link/LinkFrame.h"
 #include "link/PacketCom.h"
@@ -19,23 +18,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
 
+// The sizes of the replies as they arrive.
 class ReplyCounter {
 public:
-    static void OnPacket(void* self, const uint8_t*, int) {
-        auto* c = static_cast<ReplyCounter*>(self);
-        std::lock_guard<std::mutex> g(c->lock_);
-        ++c->count_;
-        c->arrived_.notify_one();
-    }
-    bool WaitFor(long count) {
-        std::unique_lock<std::mutex> g(lock_);
-        return arrived_.wait_for(g, std::chrono::seconds(2), [&] { return count_ >= count; });
-    }
+    static void OnPacket(void* self, const uint8_t*, int size) { static_cast<ReplyCounter*>(self)->sizes_.Add(size); }
+    bool WaitFor(long count) { return sizes_.WaitFor(static_cast<size_t>(count), 2000); }
 
 private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    long count_ = 0;
+    testsupport::Recorder<int> sizes_;
 };
 
 void Row(const char* what, const char* value) { std::printf("| %s | %s |\n", what, value); }

@@ -2,14 +2,13 @@
 // (assignments, arithmetic, IF), run through velExecuteTests with a host
 // that counts the log lines it is handed. Run by hand: script_bench.
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 #include <unistd.h>
 
+#include "Recorder.h"
 #include "calvex/Calvex.h"
 #include "host/InterpreterFactory.h"
 #include "host/TestExecuter.h"
@@ -19,18 +18,15 @@
 
 namespace {
 
-std::mutex lock;
-std::condition_variable changed;
-int finished = 0;
+// A run of the bench script ends well within this.
+constexpr int kRunLimitMs = 600000;
+
+testsupport::Recorder<int> finished;
 long lines = 0;
 bool keepLines = true;
 std::u16string kept;
 
-void OnFinished(int, int) {
-    std::lock_guard guard(lock);
-    ++finished;
-    changed.notify_all();
-}
+void OnFinished(int result, int) { finished.Add(result); }
 void OnLogLine(const char16_t* text, int, int) {
     ++lines;
     if (keepLines) kept = text;  // a host that stores each line
@@ -54,13 +50,10 @@ constexpr double kStatements = 1000000.0;
 
 double Run(VelHandle handle, const std::u16string& path) {
     const char16_t* scripts[] = {path.c_str()};
-    std::unique_lock guard(lock);
-    const int before = finished;
-    guard.unlock();
+    const size_t before = finished.Count();
     const auto start = std::chrono::steady_clock::now();
     if (velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0) != 1) return 0;
-    guard.lock();
-    changed.wait(guard, [&] { return finished > before; });
+    if (!finished.WaitFor(before + 1, kRunLimitMs)) return 0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "BootTestSupport.h"
+#include "PicBootLoader.h"
+#include "ScopedSeam.h"
 #include "bootloader/Bootloader.h"
 
 using boottest::AnsweringTarget;
@@ -244,6 +246,8 @@ TEST_F(Family, EveryFrameCarriesTheAddressByte) {
 // Sequence bytes of the enter-boot frames count on across sessions and
 // calls, wrap after 0xFF, and go out escaped like any other byte.
 TEST_F(Family, EnterBootFramesCountAndWrap) {
+    // The simulated target is in boot mode at once.
+    testsupport::ScopedSeam<std::chrono::milliseconds> pause(bootloader::BootModePause(), std::chrono::milliseconds(1));
     target.SetAnswer([](const Bytes& c) { return c[0] == 0x9A ? Bytes{} : ReplyOfCount(c[0], 5); });
     Open(24);
     for (int call = 0; call < 65; ++call) ASSERT_EQ(bootEnterBootMode(handle), 1);

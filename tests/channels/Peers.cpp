@@ -90,21 +90,7 @@ void EchoServer::CloseClients() {
     for (const Client& client : clients_) ::shutdown(client.fd, SHUT_RDWR);
 }
 
-void EchoServer::Record(std::string event) {
-    std::lock_guard guard(lock_);
-    events_.push_back(std::move(event));
-    changed_.notify_all();
-}
-
-std::vector<std::string> EchoServer::Events() {
-    std::lock_guard guard(lock_);
-    return events_;
-}
-
-bool EchoServer::WaitEvents(size_t count, int ms) {
-    std::unique_lock guard(lock_);
-    return changed_.wait_for(guard, std::chrono::milliseconds(ms), [&] { return events_.size() >= count; });
-}
+void EchoServer::Record(std::string event) { events_.Add(std::move(event)); }
 
 Pty::Pty() {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -4,12 +4,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "Recorder.h"
 
 namespace calvex::test {
 
@@ -23,9 +24,9 @@ public:
     ~EchoServer();
 
     int Port() const { return port_; }
-    std::vector<std::string> Events();
+    std::vector<std::string> Events() { return events_.Items(); }
     // Waits up to `ms` for `count` events.
-    bool WaitEvents(size_t count, int ms);
+    bool WaitEvents(size_t count, int ms) { return events_.WaitFor(count, ms); }
     // Closes every connection from this side.
     void CloseClients();
     // Stops echoing: bytes are taken and dropped.
@@ -46,10 +47,9 @@ private:
     std::atomic<bool> muted_{false};
     int stop_[2] = {-1, -1};
     std::thread server_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::vector<std::string> events_;
+    std::mutex lock_;  // guards clients_
     std::vector<Client> clients_;
+    testsupport::Recorder<std::string> events_;
 };
 
 // A pseudo-terminal: the channel opens the device path, the test uses the

@@ -1,17 +1,16 @@
 // libFuzzer target: the script scanner and grammar in syntax-check mode,
 // through the exports as a host runs them. Each input is one script file.
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <unistd.h>
 
+#include "Recorder.h"
 #include "calvex/Calvex.h"
 #include "host/InterpreterFactory.h"
 #include "host/TestExecuter.h"
@@ -21,15 +20,13 @@
 
 namespace {
 
-std::mutex lock;
-std::condition_variable finishedChanged;
-int finished = 0;
+// Far beyond what any run of a fuzzed script takes: a run that does not end
+// by then has hung the engine.
+constexpr int kRunLimitMs = 600000;
 
-void OnFinished(int, int) {
-    std::lock_guard guard(lock);
-    ++finished;
-    finishedChanged.notify_all();
-}
+testsupport::Recorder<int> finished;
+
+void OnFinished(int result, int) { finished.Add(result); }
 void OnScriptStatus(int, int) {}
 void OnLogLine(const char16_t*, int, int) {}
 void OnStatus(int, int, int, int, int, int, const char16_t*, const char16_t*) {}
@@ -71,11 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(engine.path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
     const std::u16string path = platform::ToUtf16(engine.path);
     const char16_t* scripts[] = {path.c_str()};
-    std::unique_lock guard(lock);
-    const int before = finished;
-    guard.unlock();
+    const size_t before = finished.Count();
     if (velExecuteTests(engine.handle, u"", u"", u"", scripts, -1, 0, 0) != 1) Refused("the engine refused a run");
-    guard.lock();
-    finishedChanged.wait(guard, [&] { return finished > before; });
+    if (!finished.WaitFor(before + 1, kRunLimitMs)) Refused("a run did not end");
     return 0;
 }

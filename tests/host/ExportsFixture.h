@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HostRecorder.h"
+#include "ScopedSeam.h"
 #include "ScriptedInterpreter.h"
 #include "calvex/Calvex.h"
 
@@ -13,12 +14,9 @@ namespace calvex::test {
 class ExportsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        DefaultInterpreterFactory() = ScriptedInterpreterFactory(interpreter);
         configuration[0].boardType = 6;
         configuration[0].connectionKind = ConnectionStandalone;
     }
-    void TearDown() override { DefaultInterpreterFactory() = nullptr; }
-
     VelHandle OpenEngine(VelWindow window) {
         return velOpenEx(window, HostRecorder::OnFinished, HostRecorder::OnScriptStatus, HostRecorder::OnLogLine,
                          HostRecorder::OnStatus, HostRecorder::OnProgress, configuration);
@@ -27,6 +25,8 @@ protected:
     HostRecorder recorder;
     TesterConfigEntry configuration[2] = {};
     ScriptedInterpreter* interpreter = nullptr;
+    testsupport::ScopedSeam<InterpreterFactory> interpreters_{DefaultInterpreterFactory(),
+                                                              ScriptedInterpreterFactory(interpreter)};
 };
 
 }  // namespace calvex::test

@@ -3,11 +3,12 @@
 // one recorder at a time is reachable through Current().
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "Recorder.h"
+#include "ScopedSeam.h"
 
 #include "calvex/Calvex.h"
 #include "host/TestExecuter.h"
@@ -25,84 +26,54 @@ struct LogLine {
 
 class HostRecorder {
 public:
-    HostRecorder() { current_ = this; }
-    ~HostRecorder() { current_ = nullptr; }
     static HostRecorder* Current() { return current_; }
 
-    static void OnFinished(int result, int seconds) {
-        std::lock_guard lock(current_->lock_);
-        current_->finished.push_back({result, seconds});
-        current_->finishedChanged_.notify_all();
-    }
-    static void OnScriptStatus(int index, int status) {
-        std::lock_guard lock(current_->lock_);
-        current_->statuses.push_back({index, status});
-    }
+    static void OnFinished(int result, int seconds) { current_->finished_.Add({result, seconds}); }
+    static void OnScriptStatus(int index, int status) { current_->statuses_.Add({index, status}); }
     static void OnLogLine(const char16_t* text, int kind, int) {
-        std::lock_guard lock(current_->lock_);
-        current_->lines.push_back({platform::ToUtf8(platform::FromNullable(text)), kind, platform::ThreadName()});
-        current_->lineAdded_.notify_all();
+        current_->lines_.Add({platform::ToUtf8(platform::FromNullable(text)), kind, platform::ThreadName()});
     }
-    static void OnStatus(int connected, int moduleId, int placed, int cover, int serial, int firmware,
-                         const char16_t* boardName, const char16_t*) {
-        std::lock_guard lock(current_->lock_);
-        current_->reports.push_back({connected, moduleId, placed, cover, serial, firmware});
-        current_->boardNames.push_back(platform::ToUtf8(platform::FromNullable(boardName)));
+    static void OnStatus(int connected, int moduleId, int placed, int cover, int serial, int firmware, const char16_t*,
+                         const char16_t*) {
+        current_->reports_.Add({connected, moduleId, placed, cover, serial, firmware});
     }
     static void OnProgress(const char16_t*, int) {}
 
     static THostCallbacks Callbacks() { return {OnFinished, OnScriptStatus, OnLogLine, OnStatus, OnProgress}; }
 
-    std::vector<LogLine> Lines() {
-        std::lock_guard lock(lock_);
-        return lines;
-    }
+    std::vector<LogLine> Lines() { return lines_.Items(); }
     std::vector<std::string> Texts(int kind = -1) {
         std::vector<std::string> texts;
         for (const LogLine& line : Lines())
             if (kind < 0 || line.kind == kind) texts.push_back(line.text);
         return texts;
     }
-    std::vector<std::pair<int, int>> Statuses() {
-        std::lock_guard lock(lock_);
-        return statuses;
-    }
-    std::vector<std::pair<int, int>> Finished() {
-        std::lock_guard lock(lock_);
-        return finished;
-    }
-    std::vector<std::vector<int>> Reports() {
-        std::lock_guard lock(lock_);
-        return reports;
-    }
+    std::vector<std::pair<int, int>> Statuses() { return statuses_.Items(); }
+    std::vector<std::pair<int, int>> Finished() { return finished_.Items(); }
+    std::vector<std::vector<int>> Reports() { return reports_.Items(); }
 
     // True once OnFinished has come `count` times.
-    bool WaitFinished(size_t count, int ms = 5000) {
-        std::unique_lock lock(lock_);
-        return finishedChanged_.wait_for(lock, std::chrono::milliseconds(ms),
-                                         [&] { return finished.size() >= count; });
-    }
+    bool WaitFinished(size_t count, int ms = 5000) { return finished_.WaitFor(count, ms); }
 
     // True once a line containing `part` has come.
     bool WaitForLine(const std::string& part, int ms = 5000) {
-        std::unique_lock lock(lock_);
-        return lineAdded_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-            for (const LogLine& line : lines)
-                if (line.text.find(part) != std::string::npos) return true;
-            return false;
-        });
+        return lines_.WaitUntil(
+            [&](const std::vector<LogLine>& lines) {
+                for (const LogLine& line : lines)
+                    if (line.text.find(part) != std::string::npos) return true;
+                return false;
+            },
+            ms);
     }
 
 private:
     static inline HostRecorder* current_ = nullptr;
-    std::mutex lock_;
-    std::condition_variable finishedChanged_;
-    std::condition_variable lineAdded_;
-    std::vector<LogLine> lines;
-    std::vector<std::pair<int, int>> statuses;
-    std::vector<std::pair<int, int>> finished;
-    std::vector<std::vector<int>> reports;
-    std::vector<std::string> boardNames;
+    // The callbacks reach this recorder while it lives.
+    testsupport::ScopedSeam<HostRecorder*> reachable_{current_, this};
+    testsupport::Recorder<LogLine> lines_;
+    testsupport::Recorder<std::pair<int, int>> statuses_;
+    testsupport::Recorder<std::pair<int, int>> finished_;
+    testsupport::Recorder<std::vector<int>> reports_;
 };
 
 }  // namespace calvex::test

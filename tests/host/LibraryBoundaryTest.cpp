@@ -4,16 +4,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/Text.h"
 
 #include "GuiThreadHost.h"
+#include "Recorder.h"
 
 namespace calvex::test {
 namespace {
@@ -57,23 +56,11 @@ TEST_F(LoadedLibrary, NullHandleAcrossTheBoundary) {
 }
 
 // The callbacks are plain functions: what they receive goes here.
-struct RunRecord {
-    std::mutex lock;
-    std::condition_variable finished;
-    std::vector<std::string> lines;
-    int result = -1;
-};
-RunRecord record;
+testsupport::Recorder<int> results;
+testsupport::Recorder<std::string> lines;
 
-void OnFinished(int result, int) {
-    std::lock_guard guard(record.lock);
-    record.result = result;
-    record.finished.notify_all();
-}
-void OnLogLine(const char16_t* text, int, int) {
-    std::lock_guard guard(record.lock);
-    record.lines.push_back(platform::ToUtf8(platform::FromNullable(text)));
-}
+void OnFinished(int result, int) { results.Add(result); }
+void OnLogLine(const char16_t* text, int, int) { lines.Add(platform::ToUtf8(platform::FromNullable(text))); }
 
 TEST_F(LoadedLibrary, OpenedEngineRunsAScript) {
     VelApi api{Find<decltype(&velOpenEx)>("velOpenEx"), Find<decltype(&velClose)>("velClose"),
@@ -92,14 +79,11 @@ TEST_F(LoadedLibrary, OpenedEngineRunsAScript) {
     const std::u16string script = platform::ToUtf16(path.string());
     const char16_t* scripts[] = {script.c_str()};
     ASSERT_EQ(1, execute(handle, u"", u"", u"", scripts, 1, 0, 0));
-    {
-        std::unique_lock lock(record.lock);
-        ASSERT_TRUE(record.finished.wait_for(lock, std::chrono::seconds(5), [] { return record.result >= 0; }));
-        EXPECT_EQ(record.result, 0);
-        bool logged = false;
-        for (const std::string& line : record.lines) logged = logged || line.find("sum 6") != std::string::npos;
-        EXPECT_TRUE(logged);
-    }
+    ASSERT_TRUE(results.WaitFor(1, 5000));
+    EXPECT_EQ(results.Items(), std::vector<int>{0});
+    bool logged = false;
+    for (const std::string& line : lines.Items()) logged = logged || line.find("sum 6") != std::string::npos;
+    EXPECT_TRUE(logged);
     host.Attach(nullptr);
     api.close(handle);
     std::filesystem::remove(path);

@@ -12,6 +12,7 @@
 #include "../host/HostRecorder.h"
 #include "LineParser.h"
 #include "Recorder.h"
+#include "ScopedSeam.h"
 #include "calvex/Calvex.h"
 #include "host/TestExecuter.h"
 
@@ -47,13 +48,6 @@ private:
 class InterpreterFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        DefaultInterpreterFactory() = [this](TTestExecuter& executer, TTesterHardware& hardware) {
-            auto made = std::make_unique<TInterpreter>(executer, hardware, [this](TInterpreter& i) {
-                return std::make_unique<LineParser>(i, trace);
-            });
-            interpreter = made.get();
-            return made;
-        };
         configuration[0].boardType = 6;
         configuration[0].connectionKind = ConnectionStandalone;
         handle = velOpenEx(gui.Window(), HostRecorder::OnFinished, HostRecorder::OnScriptStatus,
@@ -68,7 +62,6 @@ protected:
     void TearDown() override {
         gui.Attach(nullptr);
         velClose(handle);
-        DefaultInterpreterFactory() = nullptr;
         std::filesystem::remove_all(folder);
     }
 
@@ -96,6 +89,13 @@ protected:
     VelHandle handle = nullptr;
     TInterpreter* interpreter = nullptr;
     std::filesystem::path folder;
+    testsupport::ScopedSeam<InterpreterFactory> interpreters_{
+        DefaultInterpreterFactory(), [this](TTestExecuter& executer, TTesterHardware& hardware) {
+            auto made = std::make_unique<TInterpreter>(
+                executer, hardware, [this](TInterpreter& i) { return std::make_unique<LineParser>(i, trace); });
+            interpreter = made.get();
+            return made;
+        }};
 };
 
 }  // namespace calvex::test

@@ -7,6 +7,7 @@
 
 #include "CardFixture.h"
 #include "RecordingTree.h"
+#include "ScopedSeam.h"
 #include "TestProcess.h"
 #include "jigbox/JigboxCards.h"
 
@@ -85,6 +86,7 @@ TEST_F(Card21, QueuedCommandGoesAheadOfThePollsWithoutChangingTheirOrder) {
 
 TEST_F(Card21, UnansweredCommandIsSentThreeTimesAndAbortEndsTheWait) {
     sim.model->SetIgnoreCommands(true);
+    testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 50);
     const size_t from = sim.wire.Count();
     EXPECT_EQ(kHwNoReply, card->SetSupply(101, true, true));
     EXPECT_EQ(3u, sim.wire.Since(from, Letter('f')).size());

@@ -13,6 +13,7 @@
 
 #include "GuiThreadHost.h"
 #include "HostRecorder.h"
+#include "ScopedSeam.h"
 #include "calvex/Calvex.h"
 #include "host/InterpreterFactory.h"
 #include "host/TestExecuter.h"
@@ -28,9 +29,6 @@ protected:
     static constexpr int kSyntaxCheck = -1;
 
     void SetUp() override {
-        DefaultInterpreterFactory() = [this](TTestExecuter& executer, TTesterHardware& hardware) {
-            return std::make_unique<TInterpreter>(executer, hardware, MakeScriptParser, Dialogs());
-        };
         ConfigureBoard(configuration[0]);
         folder = std::filesystem::temp_directory_path() /
                  ("language_" + std::to_string(::getpid()) + "_" +
@@ -52,7 +50,6 @@ protected:
     void TearDown() override {
         host.Attach(nullptr);
         velClose(handle);
-        DefaultInterpreterFactory() = nullptr;
         MapTable().Clear();
         std::filesystem::remove_all(folder);
     }
@@ -100,6 +97,10 @@ protected:
     TesterConfigEntry configuration[4] = {};
     std::filesystem::path folder;
     VelHandle handle = nullptr;
+    testsupport::ScopedSeam<InterpreterFactory> interpreters_{
+        DefaultInterpreterFactory(), [this](TTestExecuter& executer, TTesterHardware& hardware) {
+            return std::make_unique<TInterpreter>(executer, hardware, MakeScriptParser, Dialogs());
+        }};
 };
 
 }  // namespace calvex::test

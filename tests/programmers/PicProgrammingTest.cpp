@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "PicMemory.h"
+#include "ScopedSeam.h"
 #include "link/VelPicComm.h"
 #include "programmers/Pic2ThwError.h"
 #include "programmers/PicProgrammer.h"
@@ -143,12 +144,16 @@ struct Fault {
     const char* what;
     std::function<void(qtxsim::PicTargetModel&)> inject;
     int32_t result;
-    const char* logged;   // the start of a log line
+    const char* logged;  // the start of a log line
+    // Shorter for a target that stops answering: the run then waits that
+    // long, not the programmer's seconds.
+    uint32_t waitCapMs = UINT32_MAX;
 };
 
 class PicFault : public ProgrammerBoard, public testing::WithParamInterface<Fault> {};
 
 TEST_P(PicFault, EndsTheRunWithItsMessageAndCommandEight) {
+    testsupport::ScopedSeam<uint32_t> waits(BoardWaitCapMs(), GetParam().waitCapMs);
     GetParam().inject(pic);
     const std::string file = dir.Write("fw.hex", Pic18F4520().hex);
     ASSERT_EQ(driver->ConfigProgrammer(1, u"PIC18F4520", 0, {}, 0, false, false), kHwOk);
@@ -172,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, PicFault,
     testing::Values(
         Fault{"silent at erase", [](qtxsim::PicTargetModel& m) { m.IgnoreCommand(PicProgrammer::kErase); },
-              kHwProgrammingTimeout, "1:Timeout while 'erasing Flash'"},
+              kHwProgrammingTimeout, "1:Timeout while 'erasing Flash'", 300},
         Fault{"short write reply", [](qtxsim::PicTargetModel& m) { m.ShortenCommand(PicProgrammer::kWriteProgram); },
               kHwProgrammingComms, "1:Communication error while 'programming Flash Memory'"},
         Fault{"flipped cell", [](qtxsim::PicTargetModel& m) { m.FlipProgramCell(0x21, 0x04); }, kHwVerifyError,
@@ -181,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
               "1:Invalid target device id (expected=0x108, read=0x107)"},
         Fault{"short id reply", [](qtxsim::PicTargetModel& m) { m.ShortenCommand(PicProgrammer::kReadProgram); },
               kHwProgrammingComms, "1:Communication error while 'reading Device ID'"},
-        Fault{"config reply late but in time", [](qtxsim::PicTargetModel& m) { m.DelayCommand(PicProgrammer::kWriteConfig, 1500); },
-              kHwOk, "0:Ready"}),
+        Fault{"config reply late but in time",
+              [](qtxsim::PicTargetModel& m) { m.DelayCommand(PicProgrammer::kWriteConfig, 1500); }, kHwOk, "0:Ready"}),
     [](const testing::TestParamInfo<Fault>& info) { return CaseName(info.param.what); });
 
 TEST_F(ProgrammerBoard, AbortMidRunEndsWithCommandEightAndFreesTheLink) {

@@ -10,18 +10,25 @@
 
 #include "../common/HexText.h"
 #include "Encipher.h"
-#include "platform/Settings.h"
 #include "LpcIspModel.h"
 #include "PicTargetModel.h"
 #include "Qtx80Model.h"
+#include "ScopedSeam.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
+#include "base/QtxDriver.h"
+#include "platform/Settings.h"
 
 namespace calvex::test {
 namespace {
 
 using ::testing::Contains;
 using qtxsim::Bytes;
+
+// The longest a board or target wait lasts in a test whose target stops
+// answering: long enough for every answer before that under a loaded test
+// machine.
+constexpr uint32_t kSilentTargetWaitMs = 300;
 
 constexpr char kPassed[] = "\n***    PASSED    ***\n";
 constexpr char kFailed[] = "\n***    FAILED    ***\n";
@@ -136,6 +143,7 @@ TEST_F(ProgramScript, ABadHexLineStopsTheScriptWithFileAndLine) {
 TEST_F(ProgramScript, ASilentDeviceStopsTheScript) {
     pic.SetIdWord(264 << 4);
     pic.IgnoreCommand(3);
+    testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kSilentTargetWaitMs);
     const std::string file = Write("fw.hex", Records(0, 64, 1) + HexEnd());
     const int result = Run("CONFIG_PROGRAMMER [1] \"PIC18F4520\";\nPROGRAM [1] = \"" + file + "\";\n");
     EXPECT_NE(result, 0);

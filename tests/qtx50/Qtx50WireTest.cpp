@@ -6,6 +6,7 @@
 #include <future>
 
 #include "Qtx50Model.h"
+#include "ScopedSeam.h"
 #include "SimBoard.h"
 #include "TestProcess.h"
 #include "UsbOverPty.h"
@@ -78,6 +79,7 @@ TEST_F(Qtx50Board, AcknowledgedConfigurationAndInputs) {
 
 TEST_F(Qtx50Board, WithheldAcknowledgementFailsAfterOneTry) {
     model->WithholdAcks(true);
+    testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 50);
     EXPECT_EQ(kHwNoReply, driver->ConfigExtIo(1, 0, true));
     EXPECT_EQ(kHwNoReply, driver->SetSupply(2, true, true));
 }

@@ -64,9 +64,6 @@ struct Measurement {
 class Bench {
 public:
     explicit Bench(const std::string& pty) {
-        calvex::DefaultInterpreterFactory() = [](calvex::TTestExecuter& executer, calvex::TTesterHardware& hardware) {
-            return std::make_unique<calvex::TInterpreter>(executer, hardware, calvex::MakeScriptParser);
-        };
         configuration_[0].boardType = 1;
         configuration_[0].connectionKind = ConnectionComPort;
         platform::CopyTerminated(configuration_[0].address, 100, platform::ToUtf16(pty));
@@ -79,7 +76,6 @@ public:
     ~Bench() {
         host_.Attach(nullptr);
         velClose(handle_);
-        calvex::DefaultInterpreterFactory() = nullptr;
         std::filesystem::remove_all(folder_);
     }
     bool Opened() const { return handle_ != nullptr; }
@@ -108,6 +104,10 @@ public:
     }
 
 private:
+    testsupport::ScopedSeam<calvex::InterpreterFactory> interpreters_{
+        calvex::DefaultInterpreterFactory(), [](calvex::TTestExecuter& executer, calvex::TTesterHardware& hardware) {
+            return std::make_unique<calvex::TInterpreter>(executer, hardware, calvex::MakeScriptParser);
+        }};
     HostRecorder recorder_;
     calvex::test::GuiThreadHost host_{calvex::test::LinkedApi()};
     TesterConfigEntry configuration_[2] = {};

@@ -109,12 +109,15 @@ TEST_F(QtxWire, I2cResultReachesTheCaller) {
     EXPECT_TRUE(acknowledged);
 }
 
+// The length of each try's wait is the scheduler's (SchedulerTest shows the
+// real one); here each try waits its capped time in full.
 TEST_F(QtxWire, NoAcknowledgementAfterThreeTries) {
     model->SetIgnoreCommands(true);
+    testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
     const size_t from = wire.Count();
     const uint32_t start = platform::TickCount();
     EXPECT_EQ(driver->ConfigSupply(1, 5000, 100, true), kHwNoReply);
-    EXPECT_GE(platform::TickCount() - start, 2900u);
+    EXPECT_GE(platform::TickCount() - start, 3 * kQuickWaitMs - 10);
     const auto tries = wire.Since(from, Letter('a'));
     ASSERT_EQ(tries.size(), 3u);
     EXPECT_NE(tries[0][1], tries[1][1]) << "each try has its own sequence number";
