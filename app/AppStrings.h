@@ -61,6 +61,13 @@ enum class AppText : int {
     kImportNoDescription = 10267,
     kExportFailed = 10268,
     kImportRefused = 10269,
+    // Tools screen: self-test and firmware update
+    kDockingStationQuestion = 10400,
+    kCannotConnectHead = 10401,
+    kSelfTestScriptFailed = 10403,
+    kEnterFirmwareUpdate = 10404,
+    kNoNewFirmware = 10405,
+    kFirmwareUpdateSuccessful = 10406,
     kImportInvalidDescription = 10407,
     kNoLogFile = 10408,
     // Why no test can run
@@ -112,6 +119,7 @@ enum class AppText : int {
     kEditMoveDown = 50109,
     kEditReplace = 50110,
     kEditDelete = 50111,
+    kUpdateAgainQuestion = 51106,
     // Verdict lights and board names
     kAllPassed = 51206,
     kTestsFailed = 51207,

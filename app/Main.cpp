@@ -24,6 +24,7 @@
 #include "StartUp.h"
 #include "StatusLedFrame.h"
 #include "TileButton.h"
+#include "ToolsFrame.h"
 #include "editor/ScriptDebugCallback.h"
 #include "platform/Path.h"
 #include "platform/Settings.h"
@@ -301,6 +302,9 @@ void TMainScreen::CreateScreens() {
             frRunAndDebug_->HandleLogRecord(text, kind, value);
         };
         events.onFirstPlaced = std::move(onFirstPlaced);
+        events.onStatusChanged = [this] {
+            if (tools_) tools_->OnEngineStatus();
+        };
         return std::make_unique<TCalvex>(configuration, GetIoFramePanel(), &ScriptDebugFn, std::move(events),
                                          GetStatusLeds(), execution, fixtureMode_);
     };
@@ -309,6 +313,9 @@ void TMainScreen::CreateScreens() {
     };
     host.setEditorEnabled = [this](bool enabled) { SetEditorEnabled(enabled); };
     host.resetForNoPcb = [this] { frRunAndDebug_->ResetForNoPcb(); };
+    host.toolsChanged = [this] {
+        if (tools_) tools_->UpdateHeadStates();
+    };
     host.chooseDirectory = [this](const QString& caption, const QString& start) {
         return QFileDialog::getExistingDirectory(this, caption, start);
     };
@@ -324,8 +331,53 @@ void TMainScreen::CreateScreens() {
     links_.deactivateActivePcb = [chooser] { chooser->Deactivate(); };
     links_.closeEngine = [chooser] { chooser->CloseEngine(); };
     frChooser_ = chooser;
-    frTools_ = PlaceholderScreen(QStringLiteral("frTools"), parentPanel_);
+    CreateTools(*chooser);
     frUserData_ = PlaceholderScreen(QStringLiteral("frUserData"), parentPanel_);
+}
+
+// The Tools screen takes and releases heads through the PCB manager and
+// runs the self-test on the test screen.
+void TMainScreen::CreateTools(TfrChooser& chooser) {
+    TfrTools::Host host;
+    host.isPresent = [&chooser](int type) { return chooser.HasControllerOfType(type); };
+    host.takeHead = [&chooser](int type) {
+        chooser.Deactivate();
+        const bool taken = chooser.HasControllerOfType(type) && chooser.Activate({type}) && chooser.EngineBinding() &&
+                           chooser.EngineBinding()->Engine();
+        chooser.UpdateConnectButton();
+        return taken;
+    };
+    host.releaseHead = [&chooser] {
+        chooser.Deactivate();
+        chooser.UpdateConnectButton();
+    };
+    host.headConnected = [&chooser](int type) {
+        return chooser.EngineBinding() && chooser.EngineBinding()->HeadConnected(type - 7);
+    };
+    host.readHead = [&chooser](int type) {
+        TfrTools::HeadValues values;
+        if (TCalvex* engine = chooser.EngineBinding()) {
+            values.hardwareVersion = engine->GetHardwareVersion(type - 7);
+            values.firmwareVersion = engine->GetFirmwareVersion(type - 7);
+            values.serialNumber = engine->GetSerialNumberText(type - 7);
+        }
+        return values;
+    };
+    host.rescan = [&chooser] { chooser.UpdateConnectButton(); };
+    host.startSelfTest = [this](const QString& headName, const QString& folder,
+                                std::function<void(int verdict)> onFinished) {
+        SetEditorEnabled(false);
+        SetActivePcb(headName, folder, true);
+        ActivateTile(kTagTest);
+        frRunAndDebug_->RunAndReport(std::move(onFinished));
+    };
+    host.chooseFirmwareFile = [this](const QString& folder, const QString& pattern) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open a Hex file"), QDir(folder).filePath(pattern),
+                                            QStringLiteral("Hex File (*.hex*)"));
+    };
+    tools_ = new TfrTools(options_->DataDir(), fixtureMode_, std::move(host), parentPanel_);
+    frTools_ = tools_;
+    links_.hideFirmwareUpdatePanel = [this] { tools_->HideFirmwarePanel(); };
 }
 
 void TMainScreen::LinkRunAndDebug() {
@@ -345,7 +397,12 @@ void TMainScreen::LinkRunAndDebug() {
 void TMainScreen::DeleteScreens() {
     delete frRunAndDebug_;
     frRunAndDebug_ = nullptr;
-    for (QWidget** screen : {&frChooser_, &frTools_, &frUserData_}) {
+    // The Tools screen asks the PCB manager while it goes (a running
+    // download is ended first).
+    delete frTools_;
+    frTools_ = nullptr;
+    tools_ = nullptr;
+    for (QWidget** screen : {&frChooser_, &frUserData_}) {
         delete *screen;
         *screen = nullptr;
     }
@@ -418,6 +475,10 @@ void TMainScreen::ActivateDetail(int tag) {
     if (tag == kTagChooser && selfTestActive_) {
         if (links_.deactivateActivePcb) links_.deactivateActivePcb();
         selfTestActive_ = false;
+    }
+    if (tag == kTagTools) {
+        tools_->UpdateHeadStates();
+        tools_->FrameEnter();
     }
     openPages_.push_back(tag);
     ShowTopPage();

@@ -25,9 +25,11 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 class TClickLabel;
+class TfrChooser;
 class TTestExecution;
 class TfrRunAndDebug;
 class TfrStatusLeds;
+class TfrTools;
 class TStartUp;
 class TTileButton;
 struct sqlite3;
@@ -68,6 +70,7 @@ public:
     TfrStatusLeds* GetStatusLeds() const;
     TTestExecution* GetTestExecution() const;
     QWidget* Tools() const { return frTools_; }
+    TfrTools* ToolsFrame() const { return tools_; }
     QWidget* UserData() const { return frUserData_; }
     TScreenLinks& Links() { return links_; }
 
@@ -114,6 +117,7 @@ private:
     void BuildDetailPage(TTileButton* tile);
     void CreateScreens();
     void LinkRunAndDebug();
+    void CreateTools(TfrChooser& chooser);
     void DeleteScreens();
 
     void PlaceScreens(int tag);
@@ -142,6 +146,7 @@ private:
     QWidget* frChooser_ = nullptr;
     TfrRunAndDebug* frRunAndDebug_ = nullptr;
     QWidget* frTools_ = nullptr;
+    TfrTools* tools_ = nullptr;
     QWidget* frUserData_ = nullptr;
 
     QStackedWidget* pages_ = nullptr;

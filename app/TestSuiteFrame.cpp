@@ -15,6 +15,7 @@
 #include "PromptService.h"
 #include "Utilities.h"
 #include "database/QtText.h"
+#include "tools/SelfTestScript.h"
 
 namespace {
 
@@ -403,7 +404,9 @@ std::vector<TestScript_t> TfrTestSuite::BuildRunList() {
     for (int i = 0; i < roots_[0]->childCount(); ++i) {
         const QTreeWidgetItem* entry = roots_[0]->child(i);
         if (!Checked(entry) || (DataWord(entry) <= 0 && !selfTest) || Name(entry).isEmpty()) continue;
-        runList.push_back({DataWord(entry), JoinPath(dir, WithTdlExtension(Name(entry))), kScriptNotRun, false});
+        // The self-test's one entry runs the script the Tools screen deciphered.
+        const QString file = selfTest ? QString::fromLatin1(tools::kSelfTestScript) : WithTdlExtension(Name(entry));
+        runList.push_back({DataWord(entry), JoinPath(dir, file), kScriptNotRun, false});
     }
     return runList;
 }

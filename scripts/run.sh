@@ -6,7 +6,7 @@ set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/packages.sh"
 cmake -S "$ROOT" -B "$ROOT/build/normal" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$ROOT/build/normal" -j "$(nproc)" --target ordwin qtx_sim_cli
+cmake --build "$ROOT/build/normal" -j "$(nproc)" --target ordwin qtx_sim_cli encipher
 DEMO=$("$ROOT/scripts/setup-demo.sh" "$ROOT/demo")
 SIM=$("$ROOT/scripts/start-demo-sim.sh" "$DEMO" "$ROOT/build/normal/bin/qtx_sim")
 trap 'kill "$SIM" 2>/dev/null || true' EXIT INT TERM

@@ -4,11 +4,13 @@
 # database, PCBs/ and Log/. The database holds the demo PCB "DemoBoard":
 # its suite runs the scripts of data/demo (supplies, digital and analog
 # tests, and one that fails on purpose) on test head T1 (a QTX21 card),
-# which scripts/start-demo-sim.sh provides. Existing files are left alone.
+# which scripts/start-demo-sim.sh provides. The test heads' self-test
+# scripts are enciphered into PCBs/SelfTest with the encipher tool
+# (ENCIPHER, default the normal build's). Existing files are left alone.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DEMO=${1:-$ROOT/demo}
-mkdir -p "$DEMO/etc/Marnox" "$DEMO/config" "$DEMO/data/Data" "$DEMO/data/PCBs" "$DEMO/data/Log"
+mkdir -p "$DEMO/etc/Marnox" "$DEMO/config" "$DEMO/data/Data" "$DEMO/data/PCBs/SelfTest" "$DEMO/data/Log"
 DEMO=$(cd "$DEMO" && pwd)
 
 # The program takes its name, and so its settings file, from its file name.
@@ -23,6 +25,18 @@ fi
 if [ ! -f "$DEMO/etc/Marnox/Keys.ini" ]; then
   cp "$ROOT/data/Keys.ini" "$DEMO/etc/Marnox/Keys.ini"
 fi
+# The self-test scripts T1.tdlx to T3.tdlx, each with its head's key.
+ENCIPHER=${ENCIPHER:-$ROOT/build/normal/bin/encipher}
+for head in 1 2 3; do
+  target="$DEMO/data/PCBs/SelfTest/T$head.tdlx"
+  [ -f "$target" ] && continue
+  key=$(sed -n "s/^SelfTestKey$((head + 7))=//p" "$DEMO/etc/Marnox/Keys.ini" | tr -d '\r')
+  if [ -z "$key" ]; then
+    echo "setup-demo: no SelfTestKey$((head + 7)) in $DEMO/etc/Marnox/Keys.ini" >&2
+    continue
+  fi
+  XDG_CONFIG_DIRS="$DEMO/etc" "$ENCIPHER" "$key" "$ROOT/data/demo/selftest/T$head.tdl" "$target"
+done
 DB="$DEMO/data/Data/Ordwin"
 if [ ! -f "$DB" ]; then
   sqlite3 "$DB" < "$ROOT/data/schema.sql"

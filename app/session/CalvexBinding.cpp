@@ -163,6 +163,7 @@ void TCalvex::StatusUpdate(const VelStatusRecord& record) {
         lights_->SetPlaced(heads.placed[0], heads.placed[1], heads.placed[2]);
     }
     if (execution_) execution_->UpdateCanRun();
+    if (events_.onStatusChanged) events_.onStatusChanged();
 }
 
 // ---- wrappers ----
@@ -210,6 +211,8 @@ void TCalvex::NewInput(char16_t character) {
 int TCalvex::GetHardwareVersion(int board) { return engine_ ? velGetQtxHardwareVersionEx(engine_, board) : 0; }
 
 int TCalvex::GetFirmwareVersion(int board) { return engine_ ? velGetQtxFirmwareVersionEx(engine_, board) : 0; }
+
+bool TCalvex::HeadConnected(int board) { return engine_ && velGetQtxConnectedEx(engine_, board) != 0; }
 
 QString TCalvex::GetSerialNumberText(int board) {
     return engine_ ? QString::asprintf("%i", velGetQtxSerialNumberEx(engine_, board)) : QString();

@@ -60,6 +60,8 @@ public:
         std::function<void(const QString& text, int kind, int value)> onLogLine;
         // One-shot: the first time a unit is placed on the answering controller.
         std::function<void()> onFirstPlaced;
+        // After each status record: what the engine reports may have changed.
+        std::function<void()> onStatusChanged;
     };
 
     // `configuration` ends at the first entry with board-type code 0; the
@@ -88,6 +90,8 @@ public:
     int GetHardwareVersion(int board);
     int GetFirmwareVersion(int board);
     QString GetSerialNumberText(int board);
+    // Whether the engine reports test head `board` (1 to 3) connected.
+    bool HeadConnected(int board);
 
     // State of the last status record.
     bool Connected() const { return connected_; }

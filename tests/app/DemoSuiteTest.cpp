@@ -27,6 +27,7 @@
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "session/CalvexBinding.h"
+#include "tools/SelfTestScript.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ class DemoSuiteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         demo = folder.Path() / "demo";
-        ASSERT_FALSE(Output(std::string(ORDWIN_SOURCE_DIR "/scripts/setup-demo.sh ") + demo.string()).empty());
+        ASSERT_FALSE(Output(std::string("ENCIPHER=" ENCIPHER_PROGRAM " " ORDWIN_SOURCE_DIR "/scripts/setup-demo.sh ") +
+                            demo.string())
+                         .empty());
         const std::string pid = Output(std::string(ORDWIN_SOURCE_DIR "/scripts/start-demo-sim.sh ") + demo.string() +
                                        " " + QTX_SIM_PROGRAM);
         ASSERT_FALSE(pid.empty()) << "the simulator did not start";
@@ -154,6 +157,21 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
     EXPECT_TRUE(LogText().contains(QStringLiteral("==== Reference.tdl ====")));
     EXPECT_TRUE(LogFile().startsWith(file)) << "a re-run appends to the log file";
     EXPECT_GT(LogFile().size(), file.size());
+}
+
+// The demo's self-test scripts decipher, with the keys the setup wrote,
+// to the plain scripts they were made from.
+TEST_F(DemoSuiteTest, TheSetupWritesTheEncipheredSelfTestScripts) {
+    const std::filesystem::path folder = tools::SelfTestFolder((demo / "data").string());
+    for (int head = 1; head <= 3; ++head) {
+        SCOPED_TRACE(head);
+        ASSERT_TRUE(tools::WriteSelfTestScript(folder, head + 7));
+        QFile plain(QStringLiteral(ORDWIN_SOURCE_DIR "/data/demo/selftest/T%1.tdl").arg(head));
+        QFile deciphered(QString::fromStdString((folder / tools::kSelfTestScript).string()));
+        ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(deciphered.open(QIODevice::ReadOnly));
+        EXPECT_EQ(deciphered.readAll(), plain.readAll());
+    }
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ protected:
         screen->SetExitHandler([this](int code) { exitCodes.push_back(code); });
     }
 
+    // The program's Close (the Tools screen's panel has a Close of its own).
+    QPushButton* BottomBarClose() const {
+        return screen->findChild<QWidget*>(QStringLiteral("BottomBar"))
+            ->findChild<QPushButton*>(QStringLiteral("CloseButton"));
+    }
+
     bool ShownOn(QWidget* frame, int tag) const {
         return frame->parentWidget() && frame->parentWidget()->objectName() == QStringLiteral("page%1").arg(tag);
     }
@@ -267,7 +273,7 @@ TEST_F(MainScreenTest, FitsA1280By720ScreenAndScalesUp) {
     screen->show();
     QCoreApplication::processEvents();
     ASSERT_EQ(screen->size(), QSize(1280, 720));
-    EXPECT_TRUE(InView(screen.get(), screen->findChild<QPushButton*>(QStringLiteral("CloseButton"))));
+    EXPECT_TRUE(InView(screen.get(), BottomBarClose()));
     const QList<TTileButton*> tiles = screen->findChildren<TTileButton*>();
     for (TTileButton* tile : tiles)
         if (tile->isVisibleTo(screen.get()))
@@ -279,7 +285,7 @@ TEST_F(MainScreenTest, FitsA1280By720ScreenAndScalesUp) {
     QCoreApplication::processEvents();
     EXPECT_GT(test->width(), small.width());
     EXPECT_GT(test->height(), small.height());
-    EXPECT_TRUE(InView(screen.get(), screen->findChild<QPushButton*>(QStringLiteral("CloseButton"))));
+    EXPECT_TRUE(InView(screen.get(), BottomBarClose()));
 }
 
 TEST_F(MainScreenTest, Screenshot) {

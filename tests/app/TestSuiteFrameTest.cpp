@@ -140,6 +140,8 @@ TEST_F(TestSuiteFrameTest, SelfTestNamesGiveTheFixedTree) {
         EXPECT_EQ(TfrTestSuite::Name(frame->PostambleRoot()->child(0)), QStringLiteral("Postamble"));
         EXPECT_EQ(frame->GetEnabledCount(), 1);
         ASSERT_EQ(frame->BuildRunList().size(), 1u);
+        // The one entry runs the script the Tools screen deciphered.
+        EXPECT_TRUE(frame->BuildRunList()[0].path.endsWith(QStringLiteral("/SelfTest.tdl")));
     }
     EXPECT_EQ(db.Int("SELECT count(*) FROM script"), 0);
     EXPECT_EQ(db.Int("SELECT count(*) FROM testsuite"), suites);
