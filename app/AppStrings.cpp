@@ -26,6 +26,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kLineWord, "line"},
     {AppText::kNoTesterConnected, "No tester(s) connected"},
     {AppText::kRunFailedOnly, "Run failed tests only?"},
+    {AppText::kShowIoControl, "Show I/O control"},
     {AppText::kAskCopy, "Do you want to copy the selected file to the\nscript directory of the PCB?"},
     {AppText::kCopyFailed, "An error occured while copying '%s' to the new directory."},
     {AppText::kNotFromScriptDir, "Please select a script from the script directory of the PCB"},

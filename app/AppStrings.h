@@ -30,6 +30,7 @@ enum class AppText : int {
     kLineWord = 10101,
     kNoTesterConnected = 10150,
     kRunFailedOnly = 10151,
+    kShowIoControl = 10152,
     kAskCopy = 10200,
     kCopyFailed = 10201,
     kNotFromScriptDir = 10202,

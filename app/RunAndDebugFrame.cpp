@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -164,6 +165,12 @@ QWidget* TfrRunAndDebug::BuildLeftPanel() {
     ioFrame->setAlignment(Qt::AlignCenter);
     ioFramePanel_ = ioFrame;
     ioLayout->addWidget(ioFrame, 1);
+    // The board's own I/O window; there is one while an engine is bound.
+    ioControlButton_ = new QPushButton(Text(AppText::kShowIoControl), ioPanel_);
+    ioControlButton_->setObjectName(QStringLiteral("IoControlButton"));
+    ioControlButton_->setEnabled(false);
+    connect(ioControlButton_, &QPushButton::clicked, this, &TfrRunAndDebug::IoControlClick);
+    ioLayout->addWidget(ioControlButton_, 0, Qt::AlignHCenter);
     leftSplitter_->addWidget(ioPanel_);
     leftSplitter_->setStretchFactor(0, 3);
     leftSplitter_->setStretchFactor(1, 1);
@@ -302,6 +309,7 @@ void TfrRunAndDebug::HandleCanRunChanged(bool canRun, const QString& reasons) {
     acInfo->setEnabled(!canRun);
     infoButton_->setToolTip(canRun ? QString() : reasons);
     canRunReason_ = reasons;
+    ioControlButton_->setEnabled(execution_->Calvex() != nullptr);
 }
 
 void TfrRunAndDebug::HandleScriptStarted(int, int status) {
@@ -381,6 +389,10 @@ void TfrRunAndDebug::OpenScriptInEditor(const QString& fileName) {
 }
 
 void TfrRunAndDebug::OnScriptSaved(const QString& path) { testSuite_->ScriptSaved(path); }
+
+void TfrRunAndDebug::IoControlClick() {
+    if (ITestEngine* engine = execution_->Calvex()) engine->ShowManualScreen();
+}
 
 IScriptDebugger* TfrRunAndDebug::GetEngineHandle() {
     ITestEngine* engine = execution_->Calvex();

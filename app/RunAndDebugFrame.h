@@ -16,6 +16,7 @@
 
 class QAction;
 class QLabel;
+class QPushButton;
 class QSplitter;
 class QToolButton;
 class IScriptDebugger;
@@ -58,6 +59,7 @@ public:
     TfrStatusLeds* StatusLeds() const { return statusLeds_; }
     TfrTestSuite* TestSuite() const { return testSuite_; }
     QWidget* IoFramePanel() const { return ioFramePanel_; }
+    QPushButton* IoControlButton() const { return ioControlButton_; }
     void HandleLogRecord(const QString& text, int kind, int value);
 
     // The script editor in the editor panel, and what the frame asks of it
@@ -75,6 +77,8 @@ public:
     void ScreenTimerTimer();
     void LogWindowDblClick();
     void LogWindowKeyPress(QChar typed);
+    // Shows the bound engine's manual-control window (the board's I/O).
+    void IoControlClick();
     void ShowScriptLog(const QString& fileName);
     void OpenScriptInEditor(const QString& fileName);
     void OnScriptSaved(const QString& path);
@@ -136,6 +140,7 @@ private:
     QWidget* editorPanel_ = nullptr;
     TfrScriptEditor* scriptEditor_ = nullptr;
     QWidget* ioFramePanel_ = nullptr;
+    QPushButton* ioControlButton_ = nullptr;
     QToolButton* infoButton_ = nullptr;
     TLogWindow* logWindow_ = nullptr;
     TfrStatusLeds* statusLeds_ = nullptr;

@@ -204,6 +204,10 @@ bool TCalvex::ControllerConnected() { return engine_ && velGetQtxConnected(engin
 
 bool TCalvex::UnitPlaced() { return engine_ && velGetQtxBoardDetect(engine_) != 0; }
 
+void TCalvex::ShowManualScreen() {
+    if (engine_) velShowManualScreen(engine_);
+}
+
 void TCalvex::NewInput(char16_t character) {
     if (engine_) velNewInput(engine_, character);
 }

@@ -87,6 +87,7 @@ public:
     bool ControllerConnected() override;
     bool UnitPlaced() override;
     void NewInput(char16_t character) override;
+    void ShowManualScreen() override;
     int GetHardwareVersion(int board);
     int GetFirmwareVersion(int board);
     QString GetSerialNumberText(int board);

@@ -26,4 +26,6 @@ public:
     virtual void NewInput(char16_t character) = 0;
     // The engine's handle, for its debugger.
     virtual VelHandle Engine() const = 0;
+    // Shows the board driver's manual-control window (the fixture's I/O tree).
+    virtual void ShowManualScreen() = 0;
 };

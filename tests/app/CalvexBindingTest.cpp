@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QThread>
+#include <QTreeWidget>
 #include <thread>
 
 #include "PumpEvents.h"
@@ -109,6 +110,29 @@ TEST_F(CalvexBindingTest, AnUnknownBoardsManualScreenSaysNoHardwareWasFound) {
     const QLabel* message = shown()->findChild<QLabel*>();
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), "No tester hardware found!");
+}
+
+// Through the binding, as the run screen asks: a fixture of test heads shows
+// its I/O tree in its manual screen.
+TEST_F(CalvexBindingTest, AFixturesManualScreenShowsItsTestHeads) {
+    configuration.assign(2, TesterConfigEntry{});
+    configuration[0].boardType = 10;
+    binding =
+        std::make_unique<TCalvex>(configuration.data(), nullptr, nullptr, TCalvex::Events{}, &lights, nullptr, true);
+    ASSERT_NE(binding->Engine(), nullptr);
+    binding->ShowManualScreen();
+    const auto shown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "I/O control") return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return shown() != nullptr; }));
+    const QTreeWidget* tree = shown()->findChild<QTreeWidget*>("TreeList");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Test Head");
+    binding.reset();
+    EXPECT_EQ(shown(), nullptr) << "the screen goes with the engine";
 }
 
 TEST_F(CalvexBindingTest, ListedHeadsThatDoNotAnswerShowRed) {

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -177,6 +179,19 @@ TEST_F(RunAndDebugFrameTest, SelfTestReportIsHeardOnce) {
     frame->acRunExecute();
     Session(QStringLiteral("x"), VelFailed);
     EXPECT_EQ(reports, std::vector<int>{TTestExecution::kPassed});
+}
+
+TEST_F(RunAndDebugFrameTest, IoControlShowsTheBoundEnginesManualScreen) {
+    frame->ShowForEditDebug();
+    ASSERT_TRUE(frame->IoControlButton()->isVisible());
+    EXPECT_EQ(frame->IoControlButton()->text(), "Show I/O control");
+    ASSERT_TRUE(frame->IoControlButton()->isEnabled());
+    QTest::mouseClick(frame->IoControlButton(), Qt::LeftButton);
+    EXPECT_EQ(engine.manualScreens, 1);
+    frame->Execution().SetCalvex(nullptr);
+    EXPECT_FALSE(frame->IoControlButton()->isEnabled()) << "no engine, no board window";
+    frame->IoControlClick();
+    EXPECT_EQ(engine.manualScreens, 1);
 }
 
 TEST_F(RunAndDebugFrameTest, TypedCharactersGoToTheScript) {

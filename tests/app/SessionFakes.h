@@ -34,11 +34,13 @@ public:
     bool UnitPlaced() override { return placed; }
     void NewInput(char16_t character) override { typed += character; }
     VelHandle Engine() const override { return nullptr; }
+    void ShowManualScreen() override { ++manualScreens; }
 
     bool accept = true;
     bool connected = true;
     bool placed = true;
     int aborts = 0;
+    int manualScreens = 0;
     std::vector<Started> runs;
     std::vector<std::pair<int, QString>> hexFiles;
     std::vector<QString> boards;
