@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need.
 # Skips apt when everything is already there.
 set -e
-PACKAGES="cmake ninja-build ccache g++ clang clang-format libclang-rt-14-dev pkg-config
+PACKAGES="cmake ninja-build ccache g++ clang clang-format clang-tidy libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev sqlite3
   libftdi1-dev libzip-dev libcurl4-openssl-dev flex bison
   libgtest-dev libgmock-dev xvfb xauth alsa-utils"

@@ -5,8 +5,10 @@
 #include "AppStrings.h"
 #include "database/SqliteStatement.h"
 
+static_assert(std::size(kSelfTestUutIds) == kTestHeadNames.size() && kJigboxNames.size() == kTestHeadNames.size());
+
 int SelfTestUutId(const std::string& name) {
-    for (size_t head = 0; head < kTestHeadNames.size(); ++head) {
+    for (size_t head = 0; head < std::size(kSelfTestUutIds); ++head) {
         if (name == AppStrings().Text(kTestHeadNames[head]) || name == AppStrings().Text(kJigboxNames[head]))
             return kSelfTestUutIds[head];
     }

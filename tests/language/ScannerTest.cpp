@@ -171,7 +171,7 @@ TEST(ScannerLines, ALoneCarriageReturnEndsALine) {
 
 TEST(ScannerStrings, ANulByteIsAnErrorWhereItStands) {
     RecordingSink sink;
-    const std::string text("LOG \"ab\0cd\";", 13);
+    const std::string text = std::string("LOG \"ab") + '\0' + "cd\";";
     Symbols(text, &sink);
     ASSERT_FALSE(sink.errors.empty());
     EXPECT_EQ("The script holds a NUL byte", sink.errors[0].message);

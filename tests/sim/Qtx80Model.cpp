@@ -146,6 +146,8 @@ bool Qtx80Model::CheckPollOrder(const Bytes& packet) {
         return (s.letter != 'j' && s.letter != 'm') || (packet.size() > 2 && s.detail == packet[s.letter == 'j' ? 2 : 1]);
     };
     const int steps = static_cast<int>(pollOrder_.size());
+    // A model made without an idle cycle has no polls to check.
+    if (steps == 0) return false;
     // An 'l' that is not right after 'i' is the driver's configuration.
     if (packet[0] == 'l' && !(expectedPoll_ >= 0 && pollOrder_[static_cast<size_t>(expectedPoll_)].letter == 'l'))
         return false;
