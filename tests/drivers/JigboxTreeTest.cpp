@@ -49,22 +49,19 @@ TEST(JigboxWindowTest, TheTopNodeNamesTheFixture) {
     }
 }
 
-class JigboxTreeTest : public ::testing::Test {
+class JigboxTreeTest : public ThreeSimCards {
 protected:
     void SetUp() override {
-        entries = {cards[0].Entry(8), cards[1].Entry(9), cards[2].Entry(10), TesterConfigEntry{}};
-        callbacks = events.Callbacks();
-        fixture = std::make_unique<TJigbox>(&callbacks, true, entries.data());
-        for (int card = 1; card <= 3; ++card) ASSERT_TRUE(fixture->GetCard(card)->LinkOpen()) << card;
-        auto made = std::make_unique<TJigboxWindow>(*fixture);
+        ThreeSimCards::SetUp();
+        if (HasFatalFailure()) return;
+        auto made = std::make_unique<TJigboxWindow>(*jigbox);
         window = made.get();
-        fixture->AttachWindow(std::move(made));
+        jigbox->AttachWindow(std::move(made));
     }
-    void TearDown() override { fixture.reset(); }
 
-    TQtx21& Card1() { return static_cast<TQtx21&>(*fixture->GetCard(1)); }
-    TQtx22& Card2() { return static_cast<TQtx22&>(*fixture->GetCard(2)); }
-    TQtxCard& Card3() { return *fixture->GetCard(3); }
+    TQtx21& Card1() { return static_cast<TQtx21&>(*jigbox->GetCard(1)); }
+    TQtx22& Card2() { return static_cast<TQtx22&>(*jigbox->GetCard(2)); }
+    TQtxCard& Card3() { return *jigbox->GetCard(3); }
     TQtxTreeFrame& Tree() { return window->Tree(); }
     QTreeWidgetItem* Root() { return Tree().TreeList()->topLevelItem(0); }
     QTreeWidgetItem* Item(const TQtxIo& object, int row = 0) {
@@ -96,12 +93,6 @@ protected:
         emit combo->activated(index);
     }
 
-    UsbOverPty usb;
-    std::array<SimCard, 3> cards{SimCard{1}, SimCard{2}, SimCard{3}};
-    std::vector<TesterConfigEntry> entries;
-    CardEvents events;
-    TQtxDriverCallbacks callbacks;
-    std::unique_ptr<TJigbox> fixture;
     TJigboxWindow* window = nullptr;
 };
 
@@ -227,7 +218,7 @@ TEST_F(JigboxTreeTest, TheTerminalButtonOpensTheChannelsTerminalThatLogsWhileSho
 
 TEST_F(JigboxTreeTest, CardNodesUpdateWhileTheScreenIsShown) {
     EXPECT_FALSE(window->Updating());
-    fixture->ShowManualScreen();
+    jigbox->ShowManualScreen();
     EXPECT_TRUE(window->Screen().isVisible());
     EXPECT_TRUE(window->Updating());
     cards[1].model->SetAnalogInput(0, 2500);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Qtx80Fixture.h"
 #include "SimBoard.h"
 #include "UsbOverPty.h"
+#include "jigbox/Jigbox.h"
 #include "platform/Text.h"
 
 namespace calvex::test {
@@ -74,6 +76,25 @@ struct SimCard {
     Wire wire;
     qtxsim::CardModel* model;  // owned by the board
     qtxsim::SimBoard board;
+};
+
+// Three cards, each on its own simulator, in one fixture of test heads.
+class ThreeSimCards : public ::testing::Test {
+protected:
+    void SetUp() override {
+        entries = {cards[0].Entry(8), cards[1].Entry(9), cards[2].Entry(10), TesterConfigEntry{}};
+        callbacks = events.Callbacks();
+        jigbox = std::make_unique<TJigbox>(&callbacks, true, entries.data());
+        for (int card = 1; card <= 3; ++card) ASSERT_TRUE(jigbox->GetCard(card)->LinkOpen()) << card;
+    }
+    void TearDown() override { jigbox.reset(); }
+
+    UsbOverPty usb;
+    std::array<SimCard, 3> cards{SimCard{1}, SimCard{2}, SimCard{3}};
+    std::vector<TesterConfigEntry> entries;
+    CardEvents events;
+    TQtxDriverCallbacks callbacks;
+    std::unique_ptr<TJigbox> jigbox;
 };
 
 }  // namespace calvex::test

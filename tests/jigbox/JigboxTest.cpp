@@ -81,24 +81,7 @@ TEST(JigboxConfiguration, DuplicateCardIsRefused) {
     EXPECT_EQ(1u, events.failures.size());
 }
 
-// Three cards, each on its own simulator.
-class JigboxBoards : public ::testing::Test {
-protected:
-    void SetUp() override {
-        entries = {cards[0].Entry(8), cards[1].Entry(9), cards[2].Entry(10), TesterConfigEntry{}};
-        callbacks = events.Callbacks();
-        jigbox = std::make_unique<TJigbox>(&callbacks, true, entries.data());
-        for (int card = 1; card <= 3; ++card) ASSERT_TRUE(jigbox->GetCard(card)->LinkOpen()) << card;
-    }
-    void TearDown() override { jigbox.reset(); }
-
-    UsbOverPty usb;
-    std::array<SimCard, 3> cards{SimCard{1}, SimCard{2}, SimCard{3}};
-    std::vector<TesterConfigEntry> entries;
-    CardEvents events;
-    TQtxDriverCallbacks callbacks;
-    std::unique_ptr<TJigbox> jigbox;
-};
+class JigboxBoards : public ThreeSimCards {};
 
 TEST_F(JigboxBoards, ConnectedWhileEveryCardAnswers) {
     ASSERT_TRUE(testprocess::Eventually([&] { return jigbox->IsConnected(0); }, 3000));
