@@ -3,14 +3,25 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <fstream>
 #include <memory>
 
+#include "Announcements.h"
+#include "ChooserFrame.h"
+#include "Encipher.h"
 #include "Main.h"
 #include "ProgramFixture.h"
+#include "PumpEvents.h"
+#include "RunAndDebugFrame.h"
 #include "Screenshot.h"
 #include "StartUp.h"
+#include "TestSuiteFrame.h"
 #include "TileButton.h"
+#include "ToolsFrame.h"
+#include "calvex/Calvex.h"
+#include "session/CalvexBinding.h"
+#include "session/TestExecution.h"
 
 namespace {
 
@@ -298,6 +309,48 @@ TEST_F(MainScreenTest, Screenshot) {
     shipped.setFixedSize(1280, 720);
     SaveScreenshot(shipped, "main-window.png");
     EXPECT_EQ(shipped.grab().size(), QSize(1280, 720));
+}
+
+// End to end: a station announces test head T1 on loopback; the Tools
+// screen's SelfTest deciphers the head's script, activates the head through
+// the PCB manager, shows the one-script suite on the test page and hands
+// the run to RunAndReport, whose session verdict comes back to the screen.
+TEST_F(MainScreenTest, SelfTestOfAnAnnouncedHeadRunsOnTheTestScreen) {
+    const std::string filler = "qwhrtkmzpvbnclxdjfgsyeua97384615";
+    std::filesystem::create_directories(program.Folder() / "machine/Marnox");
+    std::ofstream(program.Folder() / "machine/Marnox/Keys.ini")
+        << "[Keys]\nCipherKeyFiller=" << filler << "\nSelfTestKey8=594\n";
+    const std::filesystem::path folder = dataDir / "PCBs" / "SelfTest";
+    std::filesystem::create_directories(folder);
+    const std::string plain = "LOG \"T1 self test\";\r\n";
+    std::ofstream(folder / "T1.tdlx") << encipher::EncipherText(plain, u"594", filler);
+
+    auto* chooser = static_cast<TfrChooser*>(screen->Chooser());
+    ASSERT_TRUE(SendFromLoopback(chooser->Discovery()->DiscoveryPort(), Datagram().Type(8).Name("Head 1").bytes));
+    // The discovery's timer wakes the loop every second.
+    ASSERT_TRUE(PumpUntil([&] { return chooser->Discovery()->Boards().Size() == 1; }));
+    screen->ActivateDetail(TMainScreen::kTagTools);
+    TfrTools* tools = screen->ToolsFrame();
+    ASSERT_NE(tools, nullptr);
+    tools->HeadNode(8)->setCheckState(0, Qt::Checked);
+    tools->RefreshButtonClick();
+    ASSERT_EQ(tools->SelectedHead(), 8);
+
+    tools->SelftestButton()->click();
+    std::ifstream script(folder / "SelfTest.tdl", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), plain);
+    ASSERT_NE(chooser->EngineBinding(), nullptr);
+    EXPECT_EQ(chooser->ActivePcbId(), -1);
+    EXPECT_TRUE(screen->SelfTestPcbActive());
+    EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagTest);
+    TfrTestSuite* suite = screen->RunAndDebugFrame()->TestSuite();
+    ASSERT_NE(suite->ScriptsRoot(), nullptr);
+    ASSERT_EQ(suite->ScriptsRoot()->childCount(), 1);
+    EXPECT_EQ(TfrTestSuite::Name(suite->ScriptsRoot()->child(0)), QStringLiteral("Selftest"));
+    // RunAndReport took the screen's report: the session's verdict reaches it.
+    EXPECT_EQ(tools->SelfTestVerdict(), -1);
+    screen->GetTestExecution()->OnSessionFinished(VelPassed, 1);
+    EXPECT_EQ(tools->SelfTestVerdict(), TTestExecution::kPassed);
 }
 
 }  // namespace
