@@ -5,33 +5,9 @@
 
 namespace calvex::card {
 
-namespace {
-
-constexpr uint8_t ByteOf(uint32_t v, int n) { return static_cast<uint8_t>(v >> (8 * n)); }
-
-// Letter, sequence placeholder, `payload`, checksum placeholder.
-Packet Command(uint8_t letter, std::initializer_list<uint8_t> payload = {}) {
-    Packet p{letter, 0};
-    p.insert(p.end(), payload);
-    p.push_back(0);
-    return p;
-}
-
-// 'm', sub-command, sequence placeholder, `payload`, checksum placeholder.
-Packet MultiCommand(uint8_t sub, std::initializer_list<uint8_t> payload) {
-    Packet p{kMulti, sub, 0};
-    p.insert(p.end(), payload);
-    p.push_back(0);
-    return p;
-}
-
-Packet WithData(Packet head, const uint8_t* data, size_t count) {
-    if (data != nullptr) head.insert(head.end(), data, data + count);
-    head.push_back(0);
-    return head;
-}
-
-}  // namespace
+using qtx80::ByteOf;
+using qtx80::Command;
+using qtx80::MultiCommand;
 
 // The channel is followed by a 0 byte on the cards.
 Packet SupplyConfig(uint8_t channel, uint16_t mv, uint16_t currentLimitMa) {
@@ -43,15 +19,6 @@ Packet GroupVoltage(uint8_t channel, uint16_t mv) {
     return Command(kGroupVoltage, {channel, 0, ByteOf(mv, 0), ByteOf(mv, 1)});
 }
 
-uint8_t SerialFlags(int32_t parity, int32_t rxMode, int32_t stxMode) {
-    uint8_t flags = 0;
-    if (parity != 0) flags |= 1;
-    if (parity & 2) flags |= 2;
-    if (rxMode != 0) flags |= 4;
-    if (stxMode != 0) flags |= 8;
-    return flags;
-}
-
 Packet SerialConfig(uint8_t index, uint8_t flags, uint32_t baud, uint8_t rxThreshold, uint8_t rxTimeout) {
     return Command(kSerialConfig, {index, flags, ByteOf(baud, 0), ByteOf(baud, 1), ByteOf(baud, 2), ByteOf(baud, 3),
                                    rxThreshold, rxTimeout});
@@ -61,34 +28,7 @@ Packet AnalogOutput(uint8_t channel, uint16_t mv) {
     return Command(kAnalogOutput, {channel, 0, ByteOf(mv, 0), ByteOf(mv, 1)});
 }
 
-Packet GroupOutput(uint8_t channel, uint16_t mask) {
-    return Command(kGroupOutput, {channel, ByteOf(mask, 0), ByteOf(mask, 1)});
-}
-
-Packet SupplySwitch(uint8_t channel, bool on) {
-    return Command(kSupplySwitch, {channel, on ? uint8_t{1} : uint8_t{0}});
-}
-
-Packet UartData(uint8_t channel, const uint8_t* data, size_t count) {
-    return WithData({kUartData, 0, channel}, data, count);
-}
-
-Packet BoardReset() { return Command(kBoardReset); }
-
 Packet RunState(uint8_t state) { return Command(kRunState, {1, state}); }
-
-Packet StatusPoll() { return Command(kStatusPoll); }
-
-Packet InputPoll() { return Command(kInputPoll); }
-
-// The cards have one supply.
-Packet SupplyPoll() { return Command(kSupplyPoll, {1}); }
-
-Packet I2c(uint8_t channel, I2cOperation operation, uint8_t data) {
-    const bool moves = operation == kI2cRead || operation == kI2cWrite;
-    if (operation == kI2cWrite) return MultiCommand(kI2c, {channel, operation, 1, data});
-    return MultiCommand(kI2c, {channel, operation, moves ? uint8_t{1} : uint8_t{0}});
-}
 
 Packet Rs485Config(uint8_t index, int32_t parity, uint8_t rxThreshold, uint32_t baud, uint8_t rxTimeout) {
     const uint8_t flags = static_cast<uint8_t>((parity != 0 ? 1 : 0) | ((parity & 2) != 0 ? 2 : 0));
@@ -97,7 +37,10 @@ Packet Rs485Config(uint8_t index, int32_t parity, uint8_t rxThreshold, uint32_t 
 }
 
 Packet Rs485Data(uint8_t channel, const uint8_t* data, size_t count) {
-    return WithData({kMulti, kRs485Data, 0, channel}, data, count);
+    Packet p{kMulti, kRs485Data, 0, channel};
+    if (data != nullptr) p.insert(p.end(), data, data + count);
+    p.push_back(0);
+    return p;
 }
 
 Packet CanConfig(uint8_t index, uint32_t bitRate, bool extended) {
@@ -126,11 +69,11 @@ Packet CanSend(uint8_t channel, uint32_t identifier, const uint8_t* data, size_t
 size_t MinReplyLength(const uint8_t* packet, size_t length, int analogInputs) {
     if (packet == nullptr || length == 0) return 0;
     switch (packet[0]) {
-    case kUartData: return 2;     // letter, data..., checksum
-    case kStatusPoll: return 13;  // the older status layout
+    case kUartData:
+    case kStatusPoll:
+    case kSupplyPoll:
+    case kAck: return qtx80::MinReplyLength(packet, length);
     case kInputPoll: return 6 + 2 * static_cast<size_t>(analogInputs) + 1;
-    case kSupplyPoll: return 7;
-    case kAck: return 3;
     case kMulti:
         if (length < 2) return 4;
         switch (packet[1]) {

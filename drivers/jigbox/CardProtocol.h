@@ -10,27 +10,44 @@
 #include <vector>
 
 #include "base/CommandPacket.h"
+#include "qtx80/Qtx80Protocol.h"
 
 namespace calvex::card {
 
-using Packet = std::vector<uint8_t>;
+// What the cards share with the QTX80's command set: its letters (but the
+// extension bus), and the packets whose layout is the same (SerialFlags:
+// bit 0 parity on, bit 1 parity bit 1, bit 2 rx mode, bit 3 STX mode;
+// SupplyPoll: the cards have one supply, 1).
+using qtx80::BoardReset;
+using qtx80::GroupOutput;
+using qtx80::I2c;
+using qtx80::I2cOperation;
+using qtx80::InputPoll;
+using qtx80::kAck;
+using qtx80::kAnalogOutput;
+using qtx80::kBoardReset;
+using qtx80::kGroupOutput;
+using qtx80::kGroupVoltage;
+using qtx80::kI2cRead;
+using qtx80::kI2cStart;
+using qtx80::kI2cStop;
+using qtx80::kI2cWrite;
+using qtx80::kInputPoll;
+using qtx80::kMulti;
+using qtx80::kSerialConfig;
+using qtx80::kStatusPoll;
+using qtx80::kSupplyConfig;
+using qtx80::kSupplyPoll;
+using qtx80::kSupplySwitch;
+using qtx80::kUartData;
+using qtx80::Packet;
+using qtx80::SerialFlags;
+using qtx80::StatusPoll;
+using qtx80::SupplyPoll;
+using qtx80::SupplySwitch;
+using qtx80::UartData;
 
-enum Letter : uint8_t {
-    kSupplyConfig = 'a',
-    kGroupVoltage = 'b',
-    kSerialConfig = 'c',
-    kAnalogOutput = 'd',
-    kGroupOutput = 'e',
-    kSupplySwitch = 'f',
-    kUartData = 'g',
-    kBoardReset = 0x60,
-    kStatusPoll = 'h',
-    kInputPoll = 'i',
-    kSupplyPoll = 'j',
-    kRunState = 'k',
-    kMulti = kMultiLetter,
-    kAck = 'o',
-};
+inline constexpr uint8_t kRunState = 'k';
 
 // 'm' sub-commands: commands to the card, and the card's replies.
 enum Multi : uint8_t {
@@ -46,26 +63,15 @@ enum Multi : uint8_t {
 };
 inline constexpr uint8_t kRs485Received = kI2c;
 
-enum I2cOperation : uint8_t { kI2cStart = 0, kI2cStop = 1, kI2cRead = 2, kI2cWrite = 3 };
-
 inline constexpr int kMaxSerialData = 64;
 inline constexpr int kCanDataBytes = 8;
 
+// The cards' own layouts.
 Packet SupplyConfig(uint8_t channel, uint16_t mv, uint16_t currentLimitMa);
 Packet GroupVoltage(uint8_t channel, uint16_t mv);
-// Flags: bit 0 parity on, bit 1 parity bit 1, bit 2 rx mode, bit 3 STX mode.
 Packet SerialConfig(uint8_t index, uint8_t flags, uint32_t baud, uint8_t rxThreshold, uint8_t rxTimeout);
-uint8_t SerialFlags(int32_t parity, int32_t rxMode, int32_t stxMode);
 Packet AnalogOutput(uint8_t channel, uint16_t mv);
-Packet GroupOutput(uint8_t channel, uint16_t mask);
-Packet SupplySwitch(uint8_t channel, bool on);
-Packet UartData(uint8_t channel, const uint8_t* data, size_t count);
-Packet BoardReset();
 Packet RunState(uint8_t state);
-Packet StatusPoll();
-Packet InputPoll();
-Packet SupplyPoll();
-Packet I2c(uint8_t channel, I2cOperation operation, uint8_t data);
 Packet Rs485Config(uint8_t index, int32_t parity, uint8_t rxThreshold, uint32_t baud, uint8_t rxTimeout);
 Packet Rs485Data(uint8_t channel, const uint8_t* data, size_t count);
 Packet CanConfig(uint8_t index, uint32_t bitRate, bool extended);

@@ -300,7 +300,7 @@ int32_t TQtxCard::GetNextPacket(const uint8_t** packet) {
     }
     Packet poll;
     switch (poll_.Next().poll) {
-    case qtx80::TPoll::SupplyPoll: poll = SupplyPoll(); break;
+    case qtx80::TPoll::SupplyPoll: poll = SupplyPoll(1); break;
     case qtx80::TPoll::StatusPoll: poll = StatusPoll(); break;
     case qtx80::TPoll::InputPoll: poll = InputPoll(); break;
     default: return 0;

@@ -4,40 +4,33 @@
 
 #include "qtx80/Qtx80ModelTable.h"
 
-#include <initializer_list>
-
 namespace calvex::qtx80 {
 
 namespace {
 
-// Byte `n` of `v`, counted from the least significant.
-constexpr uint8_t ByteOf(uint32_t v, int n) { return static_cast<uint8_t>(v >> (8 * n)); }
-
 // Letter and sequence placeholder.
 Packet Start(uint8_t letter) { return {letter, 0}; }
 void Finish(Packet& p) { p.push_back(0); }   // checksum placeholder
-
-// A packet of fixed layout: letter, sequence placeholder, `payload`,
-// checksum placeholder.
-Packet Command(uint8_t letter, std::initializer_list<uint8_t> payload = {}) {
-    Packet p = Start(letter);
-    p.insert(p.end(), payload);
-    Finish(p);
-    return p;
-}
-// 'm', sub-command, sequence placeholder, `payload`, checksum placeholder.
-Packet MultiCommand(uint8_t sub, std::initializer_list<uint8_t> payload) {
-    Packet p{kMulti, sub, 0};
-    p.insert(p.end(), payload);
-    Finish(p);
-    return p;
-}
 
 // The description text: byte 4 characters from offset 8.
 constexpr size_t kDescriptionHeader = 6;
 constexpr size_t kDescriptionText = 8;
 
 }  // namespace
+
+Packet Command(uint8_t letter, std::initializer_list<uint8_t> payload) {
+    Packet p = Start(letter);
+    p.insert(p.end(), payload);
+    Finish(p);
+    return p;
+}
+
+Packet MultiCommand(uint8_t sub, std::initializer_list<uint8_t> payload) {
+    Packet p{kMulti, sub, 0};
+    p.insert(p.end(), payload);
+    Finish(p);
+    return p;
+}
 
 Packet SupplyConfig(uint8_t supply, uint16_t mv, uint16_t currentLimitMa) {
     return Command(kSupplyConfig,

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@
 namespace calvex::qtx80 {
 
 using Packet = std::vector<uint8_t>;
+
+// The builders of lettered packets, shared with the protocols that speak
+// the same letters in other layouts (the QTX80E's, the Jigbox cards').
+// Byte `n` of `v`, counted from the least significant.
+constexpr uint8_t ByteOf(uint32_t v, int n) { return static_cast<uint8_t>(v >> (8 * n)); }
+// Letter, sequence placeholder, `payload`, checksum placeholder.
+Packet Command(uint8_t letter, std::initializer_list<uint8_t> payload = {});
+// 'm', sub-command, sequence placeholder, `payload`, checksum placeholder.
+Packet MultiCommand(uint8_t sub, std::initializer_list<uint8_t> payload);
 
 enum Letter : uint8_t {
     kSupplyConfig = 'a',

@@ -7,25 +7,11 @@
 
 namespace calvex::qtx80e {
 
+using qtx80::ByteOf;
+using qtx80::Command;
+using qtx80::MultiCommand;
+
 namespace {
-
-constexpr uint8_t ByteOf(uint32_t v, int n) { return static_cast<uint8_t>(v >> (8 * n)); }
-
-// Letter, sequence placeholder, `payload`, checksum placeholder.
-Packet Command(uint8_t letter, std::initializer_list<uint8_t> payload) {
-    Packet p{letter, 0};
-    p.insert(p.end(), payload);
-    p.push_back(0);
-    return p;
-}
-
-// 'm', sub-command, sequence placeholder, `payload`, checksum placeholder.
-Packet MultiCommand(uint8_t sub, std::initializer_list<uint8_t> payload) {
-    Packet p{kMultiLetter, sub, 0};
-    p.insert(p.end(), payload);
-    p.push_back(0);
-    return p;
-}
 
 constexpr size_t kCanLengthAt = 8;
 constexpr size_t kSpiCountAt = 4;
