@@ -3,12 +3,13 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include "widgets/CaptionDrag.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ TProgress::TProgress(QWidget* owner, TWorkerThread::Job job)
     Title->setFont(bold);
     auto* caption = new QVBoxLayout(CaptionPanel);
     caption->addWidget(Title);
-    CaptionPanel->installEventFilter(this);
-    Title->installEventFilter(this);
+    // The dialog has no frame: it is dragged by its caption.
+    new calvex::TCaptionDrag(this, {CaptionPanel, Title});
 
     MainPanel = new QFrame(this);
     MainPanel->setObjectName(QStringLiteral("MainPanel"));
@@ -181,29 +182,4 @@ void TProgress::CancelBtnClick() {
         worker_->Terminate();
     }
     reject();
-}
-
-// The dialog has no frame: it is dragged by its caption.
-bool TProgress::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != CaptionPanel && watched != Title) return QDialog::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) break;
-        dragging_ = true;
-        dragOrigin_ = mouse->globalPosition().toPoint();
-        return true;
-    }
-    case QEvent::MouseMove:
-        if (dragging_) {
-            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            move(pos() + at - dragOrigin_);
-            dragOrigin_ = at;
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease: dragging_ = false; break;
-    default: break;
-    }
-    return QDialog::eventFilter(watched, event);
 }

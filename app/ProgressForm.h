@@ -42,7 +42,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
     void done(int result) override;
@@ -79,6 +78,4 @@ private:
     int designedWidth_ = 0;
     uint32_t closeMessage_ = 0;
     QtMessageWindow closeWindow_;
-    QPoint dragOrigin_;
-    bool dragging_ = false;
 };

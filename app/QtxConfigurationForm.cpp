@@ -13,11 +13,11 @@
 #include <variant>
 
 #include "AppStrings.h"
-#include "CaptionDrag.h"
 #include "PromptService.h"
 #include "Utilities.h"
 #include "netconfig/AddressCheck.h"
 #include "platform/Settings.h"
+#include "widgets/CaptionDrag.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ void TQtxConfig::BuildForm() {
     FormCaption->setStyleSheet(QStringLiteral("color: white; font-size: 16pt;"));
     captionLayout->addWidget(FormCaption);
     layout->addWidget(CaptionPanel);
-    new TCaptionDrag(this, {CaptionPanel, FormCaption});
+    new calvex::TCaptionDrag(this, {CaptionPanel, FormCaption});
 
     auto* body = new QWidget(this);
     auto* grid = new QGridLayout(body);

@@ -1,6 +1,6 @@
 #include "screens/BoardWindow.h"
 
-#include "screens/CaptionDrag.h"
+#include "widgets/CaptionDrag.h"
 
 #include <QLabel>
 #include <QMessageBox>

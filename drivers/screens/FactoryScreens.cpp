@@ -9,9 +9,9 @@
 #include "base/QtxDriver.h"
 #include "screens/AccessBox.h"
 #include "screens/BoardWindow.h"
-#include "screens/CaptionDrag.h"
 #include "screens/HandInput.h"
 #include "screens/WindowParts.h"
+#include "widgets/CaptionDrag.h"
 
 namespace calvex {
 

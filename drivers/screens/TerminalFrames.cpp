@@ -15,9 +15,9 @@
 
 #include "io/QtxChannels.h"
 #include "platform/Text.h"
-#include "screens/CaptionDrag.h"
 #include "screens/HandInput.h"
 #include "screens/TrafficLog.h"
+#include "widgets/CaptionDrag.h"
 
 namespace calvex {
 namespace {

@@ -4,13 +4,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "dialogs/DialogSupport.h"
+#include "widgets/CaptionDrag.h"
 
 namespace calvex {
 namespace {
@@ -92,8 +92,8 @@ TAskForm::TAskForm(std::shared_ptr<TAskShared> shared) : shared_(std::move(share
     connect(ok_, &QPushButton::clicked, this, [this] { Answer(1, kAnswerOkYes); });
     connect(yes_, &QPushButton::clicked, this, [this] { Answer(1, kAnswerOkYes); });
     connect(no_, &QPushButton::clicked, this, [this] { Answer(0, kAnswerNoCancel); });
-    messagePanel_->installEventFilter(this);
-    message_->installEventFilter(this);
+    // The operator drags the form by its message.
+    new TCaptionDrag(this, {messagePanel_, message_});
 }
 
 void TAskForm::Open() {
@@ -182,24 +182,6 @@ bool TAskForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_) {
         InputKey(event);
         return false;
-    }
-    // The operator drags the form by its message.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            dragStart_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            dragging_ = true;
-        }
-        break;
-    case QEvent::MouseMove:
-        if (dragging_) {
-            const QPoint now = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            move(pos() + now - dragStart_);
-            dragStart_ = now;
-        }
-        break;
-    case QEvent::MouseButtonRelease: dragging_ = false; break;
-    default: break;
     }
     return QDialog::eventFilter(watched, event);
 }

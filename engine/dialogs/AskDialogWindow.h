@@ -52,8 +52,6 @@ private:
     std::shared_ptr<TAskShared> shared_;
     TAskCountdown countdown_;
     int32_t kind_ = 0;
-    QPoint dragStart_;
-    bool dragging_ = false;
     QWidget* messagePanel_;
     QLabel* message_;
     QLabel* downCount_;

@@ -1,11 +1,11 @@
 #include "dialogs/MessageBoxWindow.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QVBoxLayout>
 
 #include "dialogs/DialogSupport.h"
+#include "widgets/CaptionDrag.h"
 
 namespace calvex {
 namespace {
@@ -35,9 +35,7 @@ TMsgBoxForm::TMsgBoxForm(std::shared_ptr<TMsgBoxShared> shared) : shared_(std::m
     picture_->setAlignment(Qt::AlignCenter);
     layout->addWidget(text_, 1);
     layout->addWidget(picture_);
-    installEventFilter(this);
-    text_->installEventFilter(this);
-    picture_->installEventFilter(this);
+    new TCaptionDrag(this, {this, text_, picture_});
 }
 
 void TMsgBoxForm::Open() {
@@ -56,27 +54,6 @@ void TMsgBoxForm::Open() {
     adjustSize();
     if (place) CentreOnMainWindow(this);
     show();
-}
-
-bool TMsgBoxForm::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            dragStart_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            dragging_ = true;
-        }
-        break;
-    case QEvent::MouseMove:
-        if (dragging_) {
-            const QPoint now = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            move(pos() + now - dragStart_);
-            dragStart_ = now;
-        }
-        break;
-    case QEvent::MouseButtonRelease: dragging_ = false; break;
-    default: break;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 TMsgBoxWindow::TMsgBoxWindow() : shared_(std::make_shared<TMsgBoxShared>()) {}

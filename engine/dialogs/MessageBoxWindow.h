@@ -31,14 +31,11 @@ public:
 
 protected:
     void reject() override {}
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::shared_ptr<TMsgBoxShared> shared_;
     QLabel* text_;
     QLabel* picture_;
-    QPoint dragStart_;
-    bool dragging_ = false;
 };
 
 class TMsgBoxWindow final : public TMsgBox {

@@ -1,5 +1,6 @@
 // Moves a borderless window while the left button drags one of its
-// caption widgets.
+// caption widgets; the board windows, the script dialogs and the program's
+// progress dialog are dragged so.
 #pragma once
 
 #include <QObject>
@@ -14,6 +15,7 @@ class TCaptionDrag : public QObject {
     Q_OBJECT
 
 public:
+    // Owned by `window`; watches each of `handles`.
     TCaptionDrag(QWidget* window, std::initializer_list<QWidget*> handles);
 
 protected:

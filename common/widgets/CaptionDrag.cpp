@@ -1,7 +1,9 @@
-#include "CaptionDrag.h"
+#include "widgets/CaptionDrag.h"
 
 #include <QMouseEvent>
 #include <QWidget>
+
+namespace calvex {
 
 TCaptionDrag::TCaptionDrag(QWidget* window, std::initializer_list<QWidget*> handles)
     : QObject(window), window_(window) {
@@ -14,15 +16,15 @@ bool TCaptionDrag::eventFilter(QObject* watched, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) break;
         dragging_ = true;
-        origin_ = mouse->globalPosition().toPoint();
+        last_ = mouse->globalPosition().toPoint();
         return true;
     }
     case QEvent::MouseMove:
         if (!dragging_) break;
         {
-            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            window_->move(window_->pos() + at - origin_);
-            origin_ = at;
+            const QPoint now = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            window_->move(window_->pos() + now - last_);
+            last_ = now;
         }
         return true;
     case QEvent::MouseButtonRelease: dragging_ = false; break;
@@ -30,3 +32,5 @@ bool TCaptionDrag::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+}  // namespace calvex
