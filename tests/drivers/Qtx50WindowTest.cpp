@@ -10,6 +10,7 @@
 #include <QTest>
 #include <chrono>
 
+#include "BoardWindowFixture.h"
 #include "Qtx50Model.h"
 #include "Screenshot.h"
 #include "SimBoard.h"
@@ -21,46 +22,9 @@
 namespace calvex::test {
 namespace {
 
-class Qtx50WindowTest : public ::testing::Test {
+class Qtx50WindowTest : public SimBoardWindowTest<qtxsim::Qtx50Model, TQtx50, TQtx50Window> {
 protected:
-    Qtx50WindowTest() : model(new qtxsim::Qtx50Model), board(std::unique_ptr<qtxsim::SimModel>(model), false) {}
-    void SetUp() override {
-        const std::string path = board.OpenPty();
-        ASSERT_FALSE(path.empty());
-        entry.boardType = 80;
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
-        driver = std::make_unique<TQtx50>(&callbacks, &entry);
-        ASSERT_TRUE(driver->LinkOpen());
-        auto made = std::make_unique<TQtx50Window>(*driver);
-        window = made.get();
-        driver->AttachWindow(std::move(made));
-    }
-    void TearDown() override {
-        if (driver) driver->Abort(false);
-        driver.reset();
-    }
-    template <class T = QWidget>
-    T* Find(const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    bool UpdatedUntil(const std::function<bool()>& done) {
-        return QTest::qWaitFor(
-            [&] {
-                window->UpdateScreen();
-                return done();
-            },
-            3000);
-    }
-
-    UsbOverPty usb;
-    qtxsim::Qtx50Model* model;
-    qtxsim::SimBoard board;
-    TQtxDriverCallbacks callbacks;
-    TesterConfigEntry entry{};
-    std::unique_ptr<TQtx50> driver;
-    TQtx50Window* window = nullptr;
+    Qtx50WindowTest() : SimBoardWindowTest(false, 80) {}
 };
 
 TEST_F(Qtx50WindowTest, SupplyBoxAndUartSetReturnAtOnceWithoutAnAcknowledgement) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "BoardWindowFixture.h"
 #include "Qtx60Model.h"
 #include "Qtx80Fixture.h"
 #include "Screenshot.h"
@@ -23,54 +24,9 @@ namespace {
 
 int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
 
-class Qtx60WindowTest : public ::testing::Test {
+class Qtx60WindowTest : public SimBoardWindowTest<qtxsim::Qtx60Model, TQtx60, TQtx60Window> {
 protected:
-    Qtx60WindowTest() : model(new qtxsim::Qtx60Model), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
-        board.SetObserver([this](const qtxsim::ReceivedPacket& p) { wire.Add(p.bytes); });
-    }
-    void SetUp() override {
-        const std::string path = board.OpenPty();
-        ASSERT_FALSE(path.empty());
-        entry.boardType = 4;
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
-        driver = std::make_unique<TQtx60>(&callbacks, &entry);
-        ASSERT_TRUE(driver->LinkOpen());
-        auto made = std::make_unique<TQtx60Window>(*driver);
-        window = made.get();
-        driver->AttachWindow(std::move(made));
-    }
-    void TearDown() override {
-        if (driver) driver->Abort(false);
-        driver.reset();
-    }
-    template <class T = QWidget>
-    T* Find(const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    std::optional<Bytes> After(const std::function<void()>& action, const std::function<bool(const Bytes&)>& match) {
-        const size_t from = wire.Count();
-        action();
-        return wire.WaitFor(from, match);
-    }
-    bool UpdatedUntil(const std::function<bool()>& done) {
-        return QTest::qWaitFor(
-            [&] {
-                window->UpdateScreen();
-                return done();
-            },
-            3000);
-    }
-
-    UsbOverPty usb;
-    Wire wire;
-    qtxsim::Qtx60Model* model;
-    qtxsim::SimBoard board;
-    TQtxDriverCallbacks callbacks;
-    TesterConfigEntry entry{};
-    std::unique_ptr<TQtx60> driver;
-    TQtx60Window* window = nullptr;
+    Qtx60WindowTest() : SimBoardWindowTest(true, 4) {}
 };
 
 TEST_F(Qtx60WindowTest, CaptionAndSecondSupplyFromTheBoardTypeAtConstruction) {

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <chrono>
 
+#include "BoardWindowFixture.h"
 #include "Qtx80Fixture.h"
 #include "Qtx80eFixture.h"
 #include "Qtx80uModel.h"
@@ -28,26 +29,6 @@ using Match = std::function<bool(const Bytes&)>;
 
 int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
 
-// What the family's window tests do with a window on its board's wire.
-struct WindowHands {
-    QWidget* window = nullptr;
-    Wire* wire = nullptr;
-
-    template <class T = QWidget>
-    T* Find(const char* name) const {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    void Type(const char* edit, const QString& text) const { Find<QLineEdit>(edit)->setText(text); }
-    void Click(const char* button) const { Find<QAbstractButton>(button)->click(); }
-    std::optional<Bytes> After(const std::function<void()>& action, const Match& match) const {
-        const size_t from = wire->Count();
-        action();
-        return wire->WaitFor(from, match);
-    }
-};
-
 // Freezes the reply counter for a picture that changes only with the window.
 void FreezeReplies(TQtxDriver& driver) {
     driver.CloseLink();
@@ -56,7 +37,7 @@ void FreezeReplies(TQtxDriver& driver) {
     driver.ClearSequenceGaps();
 }
 
-class Qtx80eWindowTest : public Qtx80eBoard {
+class Qtx80eWindowTest : public Qtx80eBoard, public WindowHands {
 protected:
     void SetUp() override {
         Qtx80eBoard::SetUp();
@@ -64,43 +45,17 @@ protected:
         auto made = std::make_unique<TQtx80Window>(*driver, kQtx80eWindowRow);
         window = made.get();
         driver->AttachWindow(std::move(made));
-        hands = {window, &wire};
+        Hold(window, &wire);
     }
     TQtx80Window* window = nullptr;
-    WindowHands hands;
 };
 
-class Qtx80uWindowTest : public ::testing::Test {
+class Qtx80uWindowTest : public SimBoardWindowTest<qtxsim::Qtx80uModel, TQtx80u, TQtx80Window> {
 protected:
-    Qtx80uWindowTest() : model(new qtxsim::Qtx80uModel), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
-        board.SetObserver([this](const qtxsim::ReceivedPacket& p) { wire.Add(p.bytes); });
+    Qtx80uWindowTest() : SimBoardWindowTest(true, 7, ConnectionComPort) {}
+    std::unique_ptr<TQtx80Window> MakeWindow() override {
+        return std::make_unique<TQtx80Window>(*driver, kQtx80uWindowRow);
     }
-    void SetUp() override {
-        const std::string path = board.OpenPty();
-        ASSERT_FALSE(path.empty());
-        entry.connectionKind = ConnectionComPort;
-        entry.boardType = 7;
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
-        driver = std::make_unique<TQtx80u>(&callbacks, &entry);
-        ASSERT_TRUE(driver->LinkOpen());
-        auto made = std::make_unique<TQtx80Window>(*driver, kQtx80uWindowRow);
-        window = made.get();
-        driver->AttachWindow(std::move(made));
-        hands = {window, &wire};
-    }
-    void TearDown() override {
-        if (driver) driver->Abort(false);
-        driver.reset();
-    }
-
-    Wire wire;
-    qtxsim::Qtx80uModel* model;  // owned by the board
-    qtxsim::SimBoard board;
-    TQtxDriverCallbacks callbacks;
-    TesterConfigEntry entry{};
-    std::unique_ptr<TQtx80u> driver;
-    TQtx80Window* window = nullptr;
-    WindowHands hands;
 };
 
 TEST(StatusPanelTest, TextsFromTheBoardsState) {
@@ -151,44 +106,44 @@ TEST(StatusPanelTest, TextsFromTheBoardsState) {
 }
 
 TEST_F(Qtx80eWindowTest, SupplySetKeepsTheTypedText) {
-    hands.Type("SetVoltageSupply1", "30");
-    const auto sent = hands.After([&] { hands.Click("SetSupply1Button"); }, Letter('a'));
+    Type("SetVoltageSupply1", "30");
+    const auto sent = After([&] { Click("SetSupply1Button"); }, Letter('a'));
     ASSERT_TRUE(sent);
-    EXPECT_EQ(hands.Find<QLineEdit>("SetVoltageSupply1")->text(), "30");
+    EXPECT_EQ(Find<QLineEdit>("SetVoltageSupply1")->text(), "30");
 }
 
 TEST_F(Qtx80eWindowTest, PwmTwoLeavesPwmOnesFrequency) {
-    hands.Type("SetPwmFrequency1", "3000");
-    hands.Type("SetPwmDuty1", "50");
-    ASSERT_TRUE(hands.After([&] { hands.Click("SetPwmButton1"); }, Letter('m', 1)));
-    hands.Type("SetPwmFrequency2", "1000");
-    hands.Type("SetPwmDuty2", "25");
-    const auto sent = hands.After([&] { hands.Click("SetPwmButton2"); }, Letter('m', 1));
+    Type("SetPwmFrequency1", "3000");
+    Type("SetPwmDuty1", "50");
+    ASSERT_TRUE(After([&] { Click("SetPwmButton1"); }, Letter('m', 1)));
+    Type("SetPwmFrequency2", "1000");
+    Type("SetPwmDuty2", "25");
+    const auto sent = After([&] { Click("SetPwmButton2"); }, Letter('m', 1));
     ASSERT_TRUE(sent);
     window->UpdateScreen();
-    EXPECT_EQ(hands.Find<QLabel>("PwmFreq1")->text(), "3000 Hz");
-    EXPECT_EQ(hands.Find<QLabel>("PwmFreq2")->text(), "1000 Hz");
-    EXPECT_EQ(hands.Find<QLabel>("PwmDuty2")->text(), "25 %");
+    EXPECT_EQ(Find<QLabel>("PwmFreq1")->text(), "3000 Hz");
+    EXPECT_EQ(Find<QLabel>("PwmFreq2")->text(), "1000 Hz");
+    EXPECT_EQ(Find<QLabel>("PwmDuty2")->text(), "25 %");
 }
 
 TEST_F(Qtx80eWindowTest, UsbBoxSendsAtOnceEvenToASilentBoard) {
     model->SetIgnoreCommands(true);
     const auto start = std::chrono::steady_clock::now();
-    const auto sent = hands.After([&] { hands.Click("USB_2"); }, Letter('m', 8));
+    const auto sent = After([&] { Click("USB_2"); }, Letter('m', 8));
     ASSERT_TRUE(sent);
     EXPECT_EQ((*sent)[3], 2);
     EXPECT_EQ((*sent)[4], 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-    EXPECT_EQ(hands.Find<QCheckBox>("USB_1")->text(), "Marnox Module");
+    EXPECT_EQ(Find<QCheckBox>("USB_1")->text(), "Marnox Module");
 }
 
 TEST_F(Qtx80eWindowTest, ServicePageSendsNothingAndHasNoDescription) {
     const size_t from = wire.Count();
-    window->Pages()->setCurrentWidget(hands.Find<QWidget>("ProtectedSheet"));
+    window->Pages()->setCurrentWidget(Find<QWidget>("ProtectedSheet"));
     EXPECT_EQ(window->findChild<QLineEdit*>("Description"), nullptr);
     board.WaitForPackets(board.ReceivedCount() + 6, 1000);
     EXPECT_TRUE(wire.Since(from, Letter('m', 10)).empty());
-    EXPECT_EQ(hands.Find<QLineEdit>("Vref")->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(Find<QLineEdit>("Vref")->echoMode(), QLineEdit::Normal);
 }
 
 TEST_F(Qtx80eWindowTest, DoubleClickOnTheStatusBarClearsTheLostCount) {
@@ -211,7 +166,7 @@ TEST_F(Qtx80eWindowTest, Screenshot) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             window->UpdateScreen();
-            return hands.Find<QLineEdit>("AnaIn16")->text() == "8.000";
+            return Find<QLineEdit>("AnaIn16")->text() == "8.000";
         },
         3000));
     FreezeReplies(*driver);
@@ -228,19 +183,19 @@ struct USupplyCase {
 TEST_F(Qtx80uWindowTest, SupplySetClampsBeforeNarrowingAndKeepsTheText) {
     const USupplyCase cases[] = {{"30", 24000}, {"0.5", 1240}, {"abc", 0}, {"70", 24000}, {"1e9", 24000}};
     for (const USupplyCase& c : cases) {
-        hands.Type("SetVoltageSupply2", QString::fromLatin1(c.typed));
-        const auto sent = hands.After([&] { hands.Click("SetSupply2Button"); }, Letter('a'));
+        Type("SetVoltageSupply2", QString::fromLatin1(c.typed));
+        const auto sent = After([&] { Click("SetSupply2Button"); }, Letter('a'));
         ASSERT_TRUE(sent) << c.typed;
         EXPECT_EQ(Word(*sent, 3), c.sentMv) << c.typed;
-        EXPECT_EQ(hands.Find<QLineEdit>("SetVoltageSupply2")->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(Find<QLineEdit>("SetVoltageSupply2")->text(), QString::fromLatin1(c.typed));
     }
 }
 
 TEST_F(Qtx80uWindowTest, UsbAndCalibrationPanelsAreThere) {
-    EXPECT_EQ(hands.Find<QCheckBox>("USB_1")->text(), "UUT");
-    EXPECT_TRUE(hands.Find<QCheckBox>("USB_1")->isChecked());
-    EXPECT_FALSE(hands.Find<QWidget>("CurrentCalibrationPanel")->isHidden());
-    const auto sent = hands.After([&] { hands.Click("USB_1"); }, Letter('m', 8));
+    EXPECT_EQ(Find<QCheckBox>("USB_1")->text(), "UUT");
+    EXPECT_TRUE(Find<QCheckBox>("USB_1")->isChecked());
+    EXPECT_FALSE(Find<QWidget>("CurrentCalibrationPanel")->isHidden());
+    const auto sent = After([&] { Click("USB_1"); }, Letter('m', 8));
     ASSERT_TRUE(sent);
     EXPECT_EQ((*sent)[3], 1);
     EXPECT_EQ((*sent)[4], 0);
@@ -271,7 +226,7 @@ TEST_F(Qtx80uWindowTest, Screenshot) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             window->UpdateScreen();
-            return hands.Find<QLineEdit>("AnaIn16")->text() == "17.600";
+            return Find<QLineEdit>("AnaIn16")->text() == "17.600";
         },
         3000));
     FreezeReplies(*driver);

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <chrono>
 
+#include "BoardWindowFixture.h"
 #include "Qtx80Fixture.h"
 #include "ScopedSeam.h"
 #include "Screenshot.h"
@@ -30,7 +31,7 @@ uint32_t Long(const Bytes& p, size_t at) {
     return static_cast<uint32_t>(p[at] | p[at + 1] << 8 | p[at + 2] << 16) | static_cast<uint32_t>(p[at + 3]) << 24;
 }
 
-class Qtx80WindowTest : public Qtx80Board {
+class Qtx80WindowTest : public Qtx80Board, public WindowHands {
 protected:
     void SetUp() override {
         Qtx80Board::SetUp();
@@ -38,35 +39,13 @@ protected:
         auto made = std::make_unique<TQtx80Window>(*driver, kQtx80WindowRow);
         window = made.get();
         driver->AttachWindow(std::move(made));
-    }
-    template <class T = QWidget>
-    T* Find(const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    void Type(const char* edit, const QString& text) { Find<QLineEdit>(edit)->setText(text); }
-    void Click(const char* button) { Find<QAbstractButton>(button)->click(); }
-    // The next packet from now on that `match` accepts.
-    std::optional<Bytes> After(const std::function<void()>& action, const Match& match, int ms = 2000) {
-        const size_t from = wire.Count();
-        action();
-        return wire.WaitFor(from, match, ms);
+        Hold(window, &wire);
     }
     // Commands queued by the window leave with the next poll; the wire then
     // shows whether one matching `match` went out.
     bool SentAny(size_t from, const Match& match) {
         board.WaitForPackets(board.ReceivedCount() + 6, 1000);
         return !wire.Since(from, match).empty();
-    }
-    // Waits until `done` holds after screen updates.
-    bool UpdatedUntil(const std::function<bool()>& done) {
-        return QTest::qWaitFor(
-            [&] {
-                window->UpdateScreen();
-                return done();
-            },
-            3000);
     }
 
     SettingsFolder settings;

@@ -1,0 +1,109 @@
+// What the board window tests share: hands on a window (its controls by
+// name, typing and clicking, the packets an action puts on the wire, screen
+// updates until something holds), and a driver on its simulated board over
+// a pseudo-terminal with its window attached.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "Qtx80Fixture.h"
+#include "SimBoard.h"
+#include "UsbOverPty.h"
+#include "platform/Text.h"
+#include "screens/BoardWindow.h"
+
+namespace calvex::test {
+
+class WindowHands {
+public:
+    using Match = std::function<bool(const Bytes&)>;
+
+    // The window the hands work on and the wire its board receives on.
+    void Hold(TBoardWindow* window, Wire* wire) {
+        held_ = window;
+        wire_ = wire;
+    }
+    template <class T = QWidget>
+    T* Find(const char* name) const {
+        T* found = held_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void Type(const char* edit, const QString& text) const { Find<QLineEdit>(edit)->setText(text); }
+    void Click(const char* button) const { Find<QAbstractButton>(button)->click(); }
+    // The next packet from now on that `match` accepts.
+    std::optional<Bytes> After(const std::function<void()>& action, const Match& match, int ms = 2000) const {
+        const size_t from = wire_->Count();
+        action();
+        return wire_->WaitFor(from, match, ms);
+    }
+    // Waits until `done` holds after screen updates.
+    bool UpdatedUntil(const std::function<bool()>& done) const {
+        return QTest::qWaitFor(
+            [&] {
+                held_->UpdateScreen();
+                return done();
+            },
+            3000);
+    }
+
+private:
+    TBoardWindow* held_ = nullptr;
+    Wire* wire_ = nullptr;
+};
+
+// `Driver` on a simulated `Model` (checksum mode as the model's link
+// wants it), reached through the pseudo-terminal as its USB device or COM
+// port, with a `Window` attached; the wire records what the board receives.
+template <class Model, class Driver, class Window>
+class SimBoardWindowTest : public ::testing::Test, public WindowHands {
+protected:
+    SimBoardWindowTest(bool checksumMode, int32_t boardType, int32_t connectionKind = 0)
+        : model(new Model), board(std::unique_ptr<qtxsim::SimModel>(model), checksumMode) {
+        board.SetObserver([this](const qtxsim::ReceivedPacket& p) { wire.Add(p.bytes); });
+        entry.boardType = boardType;
+        entry.connectionKind = connectionKind;
+    }
+    void SetUp() override {
+        const std::string path = board.OpenPty();
+        ASSERT_FALSE(path.empty());
+        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
+        driver = std::make_unique<Driver>(&callbacks, &entry);
+        ASSERT_TRUE(driver->LinkOpen());
+        std::unique_ptr<Window> made = MakeWindow();
+        window = made.get();
+        driver->AttachWindow(std::move(made));
+        Hold(window, &wire);
+    }
+    void TearDown() override {
+        if (driver) driver->Abort(false);
+        driver.reset();
+    }
+    virtual std::unique_ptr<Window> MakeWindow() {
+        if constexpr (std::is_constructible_v<Window, Driver&>) {
+            return std::make_unique<Window>(*driver);
+        } else {
+            return nullptr;
+        }
+    }
+
+    UsbOverPty usb;
+    Wire wire;
+    Model* model;  // owned by the board
+    qtxsim::SimBoard board;
+    TQtxDriverCallbacks callbacks;
+    TesterConfigEntry entry{};
+    std::unique_ptr<Driver> driver;
+    Window* window = nullptr;
+};
+
+}  // namespace calvex::test
