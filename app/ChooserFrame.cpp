@@ -262,7 +262,7 @@ QWidget* TfrChooser::BuildNavigator() {
         button->setObjectName(QStringLiteral("Navigator%1").arg(id));
         button->setText(QString::fromUtf8(glyph));
         button->setToolTip(hint);
-        connect(button, &QToolButton::clicked, this, [this, id] { tvUutNavigatorButtonsButtonClick(id); });
+        connect(button, &QToolButton::clicked, this, [this, id = id] { tvUutNavigatorButtonsButtonClick(id); });
         layout->addWidget(button);
         navigator_[id] = button;
     }

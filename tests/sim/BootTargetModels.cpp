@@ -29,7 +29,7 @@ const bool kRegistered = [] {
         {"boot32", Family32Target},
     };
     for (const auto& [name, setup] : targets)
-        RegisterModel(name, [setup] { return std::make_unique<BootTarget>(setup()); });
+        RegisterModel(name, [setup = setup] { return std::make_unique<BootTarget>(setup()); });
     return true;
 }();
 
