@@ -401,6 +401,7 @@ bool TfrChooser::Activate(const std::vector<int>& types, std::function<void()> o
     CloseEngine();
     if (configuration.count >= 1) {
         if (host_.openEngine) engine_ = host_.openEngine(configuration.entries.data(), std::move(onFirstPlaced));
+        if (engine_) discovery_->SetHeldByEngine(configuration);
         const TesterConfigEntry& first = configuration.entries.front();
         if (first.connectionKind == ConnectionNetwork && !discovery_->IsStandalone()) {
             if (IControllerConfigurator* configurator = services_.Configurator())
@@ -430,6 +431,7 @@ bool TfrChooser::Activate(const std::vector<int>& types, std::function<void()> o
 void TfrChooser::CloseEngine() {
     engine_.reset();
     usbServer_.reset();
+    discovery_->SetHeldByEngine({});
 }
 
 void TfrChooser::Deactivate() {

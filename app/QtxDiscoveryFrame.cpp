@@ -326,12 +326,11 @@ void TQtxDiscovery::ColourChoiceButtons() {
     }
 }
 
-std::vector<std::u16string> TQtxDiscovery::ConfiguredAddresses() const {
-    std::vector<std::u16string> addresses;
-    const auto& entries = configuration_.entries;
-    for (int32_t i = 0; i < configuration_.count && i < static_cast<int32_t>(entries.size()); ++i)
-        addresses.emplace_back(entries[static_cast<size_t>(i)].address);
-    return addresses;
+void TQtxDiscovery::SetHeldByEngine(const ControllerConfiguration& configuration) {
+    heldByEngine_.clear();
+    const auto& entries = configuration.entries;
+    for (int32_t i = 0; i < configuration.count && i < static_cast<int32_t>(entries.size()); ++i)
+        heldByEngine_.emplace_back(entries[static_cast<size_t>(i)].address);
 }
 
 // The full scan runs on the worker of a hidden modal progress dialog, which
@@ -339,8 +338,8 @@ std::vector<std::u16string> TQtxDiscovery::ConfiguredAddresses() const {
 void TQtxDiscovery::ScanLocalBoards(bool directScan) {
     TLocalScan scan(
         boards_,
-        [configured = ConfiguredAddresses()](const std::u16string& address) {
-            return std::find(configured.begin(), configured.end(), address) != configured.end();
+        [held = heldByEngine_](const std::u16string& address) {
+            return std::find(held.begin(), held.end(), address) != held.end();
         },
         MachineDevices());
     if (AllComPorts->isChecked() || directScan) {

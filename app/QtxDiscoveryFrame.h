@@ -65,6 +65,10 @@ public:
     void Refresh(bool keepSelection, bool directScan);
     QString AddressOfBoard(const QString& name) const;
     QString BoardTypeText(int typeCode) const;
+    // The boards the engine holds open (none once it is closed): the scans
+    // never open them and list them taken by this computer. A board that is
+    // only chosen in the grid stays free.
+    void SetHeldByEngine(const ControllerConfiguration& configuration);
 
     // Handlers.
     void RefreshBtnClick();
@@ -87,12 +91,12 @@ private:
     void ColourChoiceButtons();
     std::vector<std::u16string> RowNames(bool selectedRowsOnly) const;
     void ShowReceiverError(const QString& text);
-    std::vector<std::u16string> ConfiguredAddresses() const;
     void ScanLocalBoards(bool directScan);
 
     bool fixtureMode_;
     TBoardTable boards_;
     ControllerConfiguration configuration_;
+    std::vector<std::u16string> heldByEngine_;
     std::function<bool()> onChange_;
     std::unique_ptr<TDiscoveryReceiver> receiver_;
     QTimer removalTimer_;

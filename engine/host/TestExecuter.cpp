@@ -90,10 +90,13 @@ int TTestExecuter::ExecuteMapCommands(const std::u16string& first, const std::u1
     return 1;
 }
 
-// False while a run is busy; the run is then dropped.
+// False while a test run is busy; the run is then dropped. Map commands
+// (sent when a script is chosen in the editor) take a moment only, so a
+// run that comes while they are busy waits behind them.
 bool TTestExecuter::StoreRun(TRunRequest&& run) {
     std::lock_guard lock(runLock_);
-    if (busy_.load()) return false;
+    if (busy_.load() && !busyWithMapCommandsOnly_) return false;
+    busyWithMapCommandsOnly_ = run.mapCommands;
     pending_.push_back({std::move(run)});
     busy_.store(true);
     return true;

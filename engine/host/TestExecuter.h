@@ -185,6 +185,7 @@ private:
     mutable std::mutex runLock_;
     std::deque<TQueuedRun> pending_;
     std::atomic<bool> busy_{false};
+    bool busyWithMapCommandsOnly_ = false;  // under runLock_
     std::atomic<bool> aborted_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> coverStop_{false};

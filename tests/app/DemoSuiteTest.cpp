@@ -4,13 +4,12 @@
 // demo suite on it: lights, verdicts, the log window and the log file, a
 // re-run of the failed script, and pictures of both screens after the run.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QFile>
 #include <QTreeWidget>
-#include <cstdio>
 #include <memory>
 
+#include "DemoInstallation.h"
 #include "LogWindow.h"
 #include "Main.h"
 #include "PumpEvents.h"
@@ -33,28 +32,11 @@ namespace {
 
 constexpr int kSessionMs = 60000;
 
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        if (pclose(pipe) != 0) out.clear();
-    }
-    return out;
-}
-
 class DemoSuiteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        demo = folder.Path() / "demo";
-        ASSERT_FALSE(Output(std::string("ENCIPHER=" ENCIPHER_PROGRAM " " ORDWIN_SOURCE_DIR "/scripts/setup-demo.sh ") +
-                            demo.string())
-                         .empty());
-        const std::string pid = Output(std::string(ORDWIN_SOURCE_DIR "/scripts/start-demo-sim.sh ") + demo.string() +
-                                       " " + QTX_SIM_PROGRAM);
-        ASSERT_FALSE(pid.empty()) << "the simulator did not start";
-        simulator = std::stoi(pid);
-        platform::Settings::Instance().SetRoots((demo / "etc").string(), (demo / "config").string());
+        ASSERT_TRUE(installation.Start(folder.Path()));
+        demo = installation.Path();
 
         TStartUp startUp(QStringLiteral("/opt/ordwin"));
         ASSERT_TRUE(startUp.Run());
@@ -66,7 +48,7 @@ protected:
     void TearDown() override {
         binding.reset();
         screen.reset();
-        if (simulator > 0) kill(simulator, SIGTERM);
+        installation.Stop();
     }
 
     // What the PCB manager does when the demo PCB is activated with test
@@ -113,8 +95,8 @@ protected:
     RecordingPromptService prompts;
     TestFolder folder;
     ScopedEnvironment runtimeDir{"XDG_RUNTIME_DIR", folder.Path().string()};
+    DemoInstallation installation;
     std::filesystem::path demo;
-    pid_t simulator = 0;
     std::unique_ptr<TMainScreen> screen;
     TfrRunAndDebug* frame = nullptr;
     std::unique_ptr<TCalvex> binding;

@@ -9,6 +9,7 @@
 
 #include "Announcements.h"
 #include "CardModel.h"
+#include "DemoInstallation.h"
 #include "QStringPrinter.h"
 #include "QtxDiscoveryFrame.h"
 #include "Recorder.h"
@@ -159,20 +160,16 @@ protected:
         board.SendEvery(card->Identification(), qtxsim::CardModel::kIdentificationPeriodMs);
         platform::Settings::Instance().Write(platform::kUsbDevicesKeyPath, "VEL5001", board.OpenPty() + ";QTX21");
     }
+    // Records the threads the probes run on.
     static LocalDevices NamedOnly(std::set<Qt::HANDLE>* probeThreads) {
-        LocalDevices devices;
-        devices.listFtdi = [] {
-            std::vector<localprobe::FtdiDevice> named;
-            for (const auto& d : platform::NamedUsbDevices()) named.push_back({d.serialNumber, d.description});
-            return named;
-        };
-        devices.probeFtdi = [probeThreads](const std::string& serial, TProbeFrame& frame) {
+        LocalDevices devices = NamedConvertersOnly();
+        devices.probeFtdi = [probeThreads, probe = devices.probeFtdi](const std::string& serial, TProbeFrame& frame) {
             probeThreads->insert(QThread::currentThreadId());
-            return localprobe::ProbeFtdiDevice(serial, frame);
+            return probe(serial, frame);
         };
-        devices.comPath = [probeThreads](int) {
+        devices.comPath = [probeThreads, path = devices.comPath](int n) {
             probeThreads->insert(QThread::currentThreadId());
-            return std::string("/nonexistent/ordwin-test-port");
+            return path(n);
         };
         return devices;
     }
@@ -195,12 +192,26 @@ TEST_F(DiscoveryScanTest, RefreshProbesOnAWorkerAndListsTheHead) {
     EXPECT_EQ(threads.size(), 1u);
     EXPECT_EQ(threads.count(QThread::currentThreadId()), 0u) << "the full scan runs on the progress dialog's worker";
 
-    // Chosen, the head is the engine's: later scans leave it closed and
-    // show it taken by this computer.
+    // Chosen in the grid only, the head stays free, so activation can
+    // still take it.
     frame.SelectFreeBoardOfType(8);
     frame.RefreshKeepingConfiguration();
     ASSERT_EQ(frame.Grid()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, TQtxDiscovery::kColOccupied), "");
+    frame.ClearChoice();
+    frame.SelectFreeBoardOfType(8);
+    EXPECT_EQ(frame.BuildConfiguration(true).count, 1);
+
+    // Held by the engine, later scans leave it closed and show it taken by
+    // this computer; once the engine lets it go, it is free again.
+    frame.SetHeldByEngine(frame.Configuration());
+    frame.Refresh(true, false);
+    ASSERT_EQ(frame.Grid()->rowCount(), 1);
     EXPECT_EQ(Cell(0, TQtxDiscovery::kColOccupied), "Local");
+    EXPECT_EQ(Cell(0, TQtxDiscovery::kColName), "5001");
+    frame.SetHeldByEngine({});
+    frame.Refresh(true, false);
+    EXPECT_EQ(Cell(0, TQtxDiscovery::kColOccupied), "");
 }
 
 TEST_F(DiscoveryScanTest, TheDirectScanRunsHere) {

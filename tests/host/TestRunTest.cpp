@@ -150,5 +150,25 @@ TEST_F(RunLog, MapCommandsRunBothScriptsSilently) {
     EXPECT_TRUE(host.Statuses().empty());
 }
 
+// Choosing a script sends its map commands; a Run at once after waits
+// behind them instead of being refused, while a second test run is.
+TEST_F(RunLog, ARunWaitsBehindMapCommandsButNotBehindARun) {
+    platform::Event mapping{true, false};
+    platform::Event release{true, false};
+    interpreter->SetScript("first", {kScriptOk, [&](TTestExecuter&) {
+                                         mapping.Set();
+                                         release.Wait(kRunTimeoutMs);
+                                     }});
+    ASSERT_EQ(1, engine->ExecuteMapCommands(u"first", u"second"));
+    ASSERT_TRUE(mapping.Wait(kRunTimeoutMs));
+    ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"x.tst"}}));
+    EXPECT_EQ(0, engine->ExecuteTests({.scripts = {u"y.tst"}})) << "a test run is busy";
+    release.Set();
+    ASSERT_TRUE(host.WaitFinished(1));
+    std::vector<std::string> parsed;
+    for (const ParseCall& call : interpreter->Parses()) parsed.push_back(call.path);
+    EXPECT_EQ(parsed, (std::vector<std::string>{"first", "second", "x.tst"}));
+}
+
 }  // namespace
 }  // namespace calvex::test

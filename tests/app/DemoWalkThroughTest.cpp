@@ -1,0 +1,183 @@
+// A person's first session on the demo installation, through the real main
+// window as scripts/run.sh starts it: the PCB manager's Refresh lists the
+// simulated test head, the demo PCB is focused and connected, the Test
+// screen runs its suite, and the Edit & Debug screen stops the next run at
+// a breakpoint, goes on from it, and aborts the run after.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+#include "ChooserFrame.h"
+#include "DemoInstallation.h"
+#include "LogWindow.h"
+#include "Main.h"
+#include "PumpEvents.h"
+#include "QStringPrinter.h"
+#include "QtxDiscoveryFrame.h"
+#include "RecordingPromptService.h"
+#include "RunAndDebugFrame.h"
+#include "ScopedEnvironment.h"
+#include "ScopedSeam.h"
+#include "Screenshot.h"
+#include "StartUp.h"
+#include "TestDatabase.h"
+#include "TestSuiteFrame.h"
+#include "editor/ScriptEditorFrame.h"
+#include "editor/ScriptGridModel.h"
+
+namespace {
+
+constexpr int kSessionMs = 60000;
+constexpr int kBreakpointLine = 3;  // Analog.tdl: TEST_ANALOG [101] EXPECT > 3200;
+
+class DemoWalkThroughTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(installation.Start(folder.Path()));
+        TStartUp startUp(QStringLiteral("/opt/ordwin"));
+        ASSERT_TRUE(startUp.Run());
+        screen = std::make_unique<TMainScreen>(startUp);
+        screen->resize(1280, 720);
+        screen->show();
+        chooser = dynamic_cast<TfrChooser*>(screen->Chooser());
+        ASSERT_NE(chooser, nullptr);
+        frame = screen->RunAndDebugFrame();
+    }
+    void TearDown() override {
+        screen.reset();
+        installation.Stop();
+    }
+
+    // A click (or a double click) at a point, as the mouse makes it.
+    static void ClickAt(QWidget* widget, const QPoint& at, bool twice = false) {
+        const QPoint global = widget->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &release);
+        if (!twice) return;
+        QMouseEvent again(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &again);
+    }
+    static void ClickCell(QTableView* grid, const QModelIndex& index, bool twice = false) {
+        ClickAt(grid->viewport(), grid->visualRect(index).center(), twice);
+    }
+
+    TfrScriptEditor* Editor() const { return frame->ScriptEditor(); }
+    QString LogText() const { return frame->Log().Lines().join(QLatin1Char('\n')); }
+    bool Running() { return frame->Execution().Running(); }
+    std::vector<int> Images() const {
+        std::vector<int> images;
+        QTreeWidgetItem* scripts = frame->TestSuite()->ScriptsRoot();
+        for (int i = 0; i < scripts->childCount(); ++i) images.push_back(TfrTestSuite::StateImageOf(scripts->child(i)));
+        return images;
+    }
+    // Run on the screen's toolbar; a run after a failed one asks whether to
+    // run the failed tests only, and the person says No.
+    void ClickRun() {
+        ASSERT_TRUE(PumpUntil([this] { return frame->acRun->isEnabled(); }, 10000))
+            << frame->CanRunReason().toStdString();
+        prompts.answers = {PromptService::Answer::No};
+        frame->acRun->trigger();
+        ASSERT_TRUE(Running());
+    }
+    void AwaitEnd() {
+        ASSERT_TRUE(PumpUntil([this] { return !Running(); }, kSessionMs)) << LogText().toStdString();
+        frame->LogWindow()->Flush();
+    }
+    void AwaitBreakpoint() {
+        ASSERT_TRUE(PumpUntil([this] { return Editor()->DebugLine() == kBreakpointLine; }, kSessionMs))
+            << LogText().toStdString();
+        frame->LogWindow()->Flush();
+        EXPECT_TRUE(Editor()->acRun->isEnabled()) << "Run goes on from the stop";
+        EXPECT_TRUE(Running());
+    }
+
+    RecordingPromptService prompts;
+    TestFolder folder;
+    ScopedEnvironment runtimeDir{"XDG_RUNTIME_DIR", folder.Path().string()};
+    testsupport::ScopedSeam<LocalDevices> devices{MachineDevices(), NamedConvertersOnly()};
+    DemoInstallation installation;
+    std::unique_ptr<TMainScreen> screen;
+    TfrChooser* chooser = nullptr;
+    TfrRunAndDebug* frame = nullptr;
+};
+
+TEST_F(DemoWalkThroughTest, RefreshConnectTestAndDebugTheDemoPcb) {
+    // The PCB manager: Refresh lists the head, the demo PCB is focused and
+    // connected.
+    screen->ActivateTile(TMainScreen::kTagChooser);
+    TQtxDiscovery* discovery = chooser->Discovery();
+    discovery->findChild<QToolButton*>(QStringLiteral("NavigatorRefresh"))->click();
+    ASSERT_EQ(discovery->Grid()->rowCount(), 1);
+    EXPECT_EQ(discovery->Grid()->item(0, TQtxDiscovery::kColName)->text(), "5001");
+    EXPECT_EQ(discovery->Grid()->item(0, TQtxDiscovery::kColType)->text(), "Test Head T1");
+    EXPECT_EQ(discovery->Grid()->item(0, TQtxDiscovery::kColConnection)->text(), "USB");
+    EXPECT_EQ(discovery->Grid()->item(0, TQtxDiscovery::kColLocation)->text(), "Demo line");
+    const int uutRow = chooser->UutModel().RowOfUut(1);
+    ASSERT_GE(uutRow, 0);
+    ClickCell(chooser->UutGrid(), chooser->UutModel().index(uutRow, TUutDataSource::kItemName));
+    QToolButton* connect = chooser->NavigatorTool(TfrChooser::kConnect);
+    ASSERT_TRUE(connect->isEnabled());
+    connect->click();
+    ASSERT_EQ(chooser->ActivePcbName(), "DemoBoard");
+    ASSERT_NE(chooser->EngineBinding(), nullptr);
+
+    // The Test screen runs the suite: the last script fails on purpose.
+    screen->ActivateTile(TMainScreen::kTagTest);
+    ClickRun();
+    AwaitEnd();
+    EXPECT_EQ(frame->RunState(), TTestExecution::kFailed);
+    EXPECT_EQ(Images(), (std::vector<int>{TfrTestSuite::kImagePassed, TfrTestSuite::kImagePassed,
+                                          TfrTestSuite::kImagePassed, TfrTestSuite::kImageFailed}));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[Failure] Test on analog input failed (actual value: 0)")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("One or more tests FAILED")));
+
+    // Edit & Debug: a breakpoint in the analog script stops the next run.
+    screen->ActivateTile(TMainScreen::kTagEditor);
+    QTreeWidget* tree = frame->TestSuite()->Tree();
+    ClickAt(tree->viewport(), tree->visualItemRect(frame->TestSuite()->ScriptsRoot()->child(2)).center());
+    ASSERT_TRUE(Editor()->FileName().endsWith(QStringLiteral("/DemoBoard/Analog.tdl")));
+    ClickCell(Editor()->ScriptGrid,
+              Editor()->ScriptGrid->model()->index(kBreakpointLine - 1, TScriptGridModel::kMarkerColumn), true);
+    ASSERT_EQ(Editor()->Document().Lines()[kBreakpointLine - 1].marker, "B");
+    ClickRun();
+    AwaitBreakpoint();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("==== Analog.tdl ====")));
+    EXPECT_FALSE(LogText().contains(QStringLiteral("==== Reference.tdl ===="))) << "the run waits at the breakpoint";
+    SaveRunScreenshot(*screen, "edit-debug-breakpoint.png");
+
+    // Run in the editor goes on; the run ends as before.
+    Editor()->acRun->trigger();
+    AwaitEnd();
+    EXPECT_EQ(frame->RunState(), TTestExecution::kFailed);
+    EXPECT_EQ(Editor()->DebugLine(), 0) << "no stop line once the run goes on";
+    EXPECT_TRUE(LogText().contains(QStringLiteral("==== Reference.tdl ====")));
+
+    // A second run stops again and is aborted there.
+    ClickRun();
+    AwaitBreakpoint();
+    ASSERT_TRUE(frame->acAbort->isEnabled());
+    frame->acAbort->trigger();
+    EXPECT_FALSE(Running()) << "Abort gives the screen back at once";
+    // The engine's summary follows when the aborted session has ended.
+    ASSERT_TRUE(PumpUntil(
+        [this] {
+            frame->LogWindow()->Flush();
+            return LogText().contains(QStringLiteral("[Verdict] ===="));
+        },
+        kSessionMs));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[Info   ] Test execution aborted")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[Info   ] Remaining tests are not executed!")));
+    EXPECT_EQ(frame->RunState(), TTestExecution::kFailed) << "a run stopped before its end fails";
+    EXPECT_EQ(Editor()->DebugLine(), 0);
+    EXPECT_FALSE(LogText().contains(QStringLiteral("==== Reference.tdl ===="))) << "nothing runs after the abort";
+    for (const auto& prompt : prompts.prompts) EXPECT_EQ(prompt.text, QStringLiteral("Run failed tests only?"));
+}
+
+}  // namespace
