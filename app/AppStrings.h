@@ -78,6 +78,13 @@ enum class AppText : int {
     kReasonAlreadyRunning = 10503,
     kReasonNotPlaced = 10504,
     kReasonNoTestsSelected = 10505,
+    // Support registration
+    kRequestSent = 10700,
+    kRequestFailed = 10701,
+    kMailServerUnreachable = 10702,
+    kVerifyUserInfo = 10703,
+    kRegistrationNotSetUp = 10704,
+    kTicketPageNotSetUp = 10705,
     kScriptNotSaved = 12102,
     // Controller network configuration
     kConfigReplyTimeout = 14700,
@@ -88,6 +95,8 @@ enum class AppText : int {
     kBroadcastAddress = 14707,
     kBroadcastMask = 14708,
     kConfigStepRefused = 14709,
+    // The USB device server binding
+    kUsbServerUnavailable = 14710,
     // The script editor and the command editor
     kUnexpectedValue = 50000,
     kTypeHint = 50001,

@@ -85,6 +85,8 @@ public:
     int ActivePcbId() const { return activeUutId_; }
     const QString& ActivePcbName() const { return activeUutName_; }
     TCalvex* EngineBinding() const { return engine_.get(); }
+    // The device server binding while one is attached; the configuration
+    // dialog borrows it and never frees it.
     IUsbServerBinding* UsbServerBinding() const { return usbServer_.get(); }
     TQtxDiscovery* Discovery() const { return discovery_; }
     QTableView* UutGrid() const { return tvUut_; }

@@ -25,10 +25,13 @@
 #include "StatusLedFrame.h"
 #include "TileButton.h"
 #include "ToolsFrame.h"
+#include "UsbServerAttacher.h"
+#include "UserDataFrame.h"
 #include "editor/ScriptDebugCallback.h"
 #include "platform/Path.h"
 #include "platform/Settings.h"
 #include "session/CalvexBinding.h"
+#include "support/SupportSettings.h"
 
 namespace {
 
@@ -110,12 +113,6 @@ ConfigExchangeSettings ConfigExchangeSettingsOf(TOptions& options) {
     uint16_t port = 0;
     if (ReadPortSetting(options, kConfigPortValue, port) && port != 0) settings.port = port;
     return settings;
-}
-
-QWidget* PlaceholderScreen(const QString& name, QWidget* parent) {
-    auto* screen = new QWidget(parent);
-    screen->setObjectName(name);
-    return screen;
 }
 
 }  // namespace
@@ -284,6 +281,9 @@ QWidget* TMainScreen::BuildBottomBar() {
 void TMainScreen::CreateScreens() {
     frRunAndDebug_ = new TfrRunAndDebug(database_->Handle(), QString::fromStdString(options_->DataDir()), parentPanel_);
     LinkRunAndDebug();
+    std::string usbServerLibrary;
+    options_->ReadRegistryString("UsbServerLibrary", usbServerLibrary);
+    usbServers_ = std::make_unique<TUsbServerAttacher>(usbServerLibrary, this);
     // The dialog borrows the PCB manager's device server binding, when there is one.
     qtxConfig_ = new TQtxConfig(
         ConfigExchangeSettingsOf(*options_),
@@ -291,7 +291,7 @@ void TMainScreen::CreateScreens() {
             return frChooser_ ? static_cast<TfrChooser*>(frChooser_)->UsbServerBinding() : nullptr;
         },
         this);
-    controllerServices_ = std::make_unique<TProgramControllerServices>(qtxConfig_);
+    controllerServices_ = std::make_unique<TProgramControllerServices>(qtxConfig_, *usbServers_);
     TfrChooser::Host host;
     host.openEngine = [this](const TesterConfigEntry* configuration, std::function<void()> onFirstPlaced) {
         TTestExecution* execution = GetTestExecution();
@@ -332,7 +332,13 @@ void TMainScreen::CreateScreens() {
     links_.closeEngine = [chooser] { chooser->CloseEngine(); };
     frChooser_ = chooser;
     CreateTools(*chooser);
-    frUserData_ = PlaceholderScreen(QStringLiteral("frUserData"), parentPanel_);
+    TfrUserData::Host userData;
+    userData.programName = programName_;
+    userData.version = fileVersion_;
+    userData.keyPath = options_->KeyPath();
+    userData.endpoint = ReadSupportEndpoint(options_->KeyPath());
+    userData.openUrl = [this](const QUrl& url) { return openUrl_(url); };
+    frUserData_ = new TfrUserData(std::move(userData), parentPanel_);
 }
 
 // The Tools screen takes and releases heads through the PCB manager and

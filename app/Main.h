@@ -21,6 +21,7 @@
 class QLabel;
 class TProgramControllerServices;
 class TQtxConfig;
+class TUsbServerAttacher;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -139,6 +140,8 @@ private:
     TScreenLinks links_;
     std::function<bool(const QUrl&)> openUrl_;
     std::function<void(int)> exit_;
+    // Outlives the bindings it made, which the PCB manager holds.
+    std::unique_ptr<TUsbServerAttacher> usbServers_;
     // The configuration dialog of networked controllers, for activation.
     TQtxConfig* qtxConfig_ = nullptr;
     std::unique_ptr<TProgramControllerServices> controllerServices_;

@@ -8,6 +8,8 @@
 
 #include "usbserver/UsbServerBinding.h"
 
+class TUsbServerAttacher;
+
 class IControllerConfigurator {
 public:
     virtual ~IControllerConfigurator() = default;
@@ -25,13 +27,15 @@ public:
 };
 
 // The program's services: requests go to the configuration dialog it is
-// given; the device server binding tells the user that it is not available.
+// given; device servers are attached by `usbServers`.
 class TProgramControllerServices : public INetworkedControllerServices {
 public:
-    explicit TProgramControllerServices(IControllerConfigurator* configurator) : configurator_(configurator) {}
+    TProgramControllerServices(IControllerConfigurator* configurator, TUsbServerAttacher& usbServers)
+        : configurator_(configurator), usbServers_(usbServers) {}
     IControllerConfigurator* Configurator() override { return configurator_; }
     std::unique_ptr<IUsbServerBinding> AttachUsbServer(const QString& serverName) override;
 
 private:
     IControllerConfigurator* configurator_;
+    TUsbServerAttacher& usbServers_;
 };

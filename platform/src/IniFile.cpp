@@ -81,9 +81,13 @@ bool IniFile::Save(const std::string& path) const {
     const std::filesystem::path target(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
     const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    // The new file keeps the old one's permissions (a file made private
+    // stays private), set before anything is written into it.
+    const std::filesystem::file_status old = std::filesystem::status(target, ec);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return false;
+        if (std::filesystem::exists(old)) std::filesystem::permissions(temporary, old.permissions(), ec);
         out << Serialize();
         if (!out.flush()) return false;
     }

@@ -27,6 +27,7 @@
 #include "Recorder.h"
 #include "Screenshot.h"
 #include "TestDatabase.h"
+#include "UsbServerAttacher.h"
 #include "session/CalvexBinding.h"
 
 namespace {
@@ -55,6 +56,7 @@ public:
     IControllerConfigurator* Configurator() override { return withConfigurator ? this : nullptr; }
     std::unique_ptr<IUsbServerBinding> AttachUsbServer(const QString& serverName) override {
         log.push_back("attach " + serverName.toStdString());
+        if (attacher) return attacher->Attach(serverName);
         return std::make_unique<RecordingUsbServer>(*this);
     }
     void RequestConfiguration(const QString& name) override {
@@ -66,6 +68,8 @@ public:
     bool withConfigurator = true;
     // The configuration dialog the requests go on to, when a test gives one.
     IControllerConfigurator* dialog = nullptr;
+    // When set, device servers are attached the program's way.
+    TUsbServerAttacher* attacher = nullptr;
     std::vector<std::string> log;
 };
 
@@ -119,10 +123,12 @@ protected:
         return id;
     }
 
-    void Announce(const std::u16string& address, int type, const std::u16string& name) {
+    void Announce(const std::u16string& address, int type, const std::u16string& name,
+                  const std::u16string& server = {}) {
         Announcement a;
         a.typeCode = type;
         a.name = name;
+        a.serverName = server;
         chooser->Discovery()->Boards().Announce(address, a);
     }
 
@@ -405,6 +411,31 @@ TEST_F(ChooserFrameTest, ActivationGoesOnWithoutAConfigurationDialog) {
     EXPECT_EQ(chooser->ActivePcbId(), id);
     EXPECT_NE(chooser->EngineBinding(), nullptr);
     EXPECT_TRUE(services.log.empty());
+}
+
+// Without a device server library the user hears once per run that the
+// support is missing, and the PCB is active all the same.
+TEST_F(ChooserFrameTest, WithoutTheDeviceServerLibraryActivationGoesOnAfterOneNotice) {
+    TUsbServerAttacher attacher("", chooser.get());
+    services.attacher = &attacher;
+    const int id = AddPcb("Board A", {kT1});
+    Announce(u"10.0.0.1", kT1, u"Head 1", u"hub-1");
+    chooser->UpdateConnectButton();
+    Focus(id);
+    for (int round = 0; round < 2; ++round) {
+        Click(TfrChooser::kConnect);
+        ASSERT_EQ(chooser->ActivePcbId(), id);
+        EXPECT_NE(chooser->EngineBinding(), nullptr);
+        EXPECT_EQ(chooser->UsbServerBinding(), nullptr);
+        Click(TfrChooser::kConnect);
+        EXPECT_EQ(chooser->ActivePcbId(), -1);
+    }
+    EXPECT_EQ(services.log, (std::vector<std::string>{"configure Head 1", "attach hub-1", "run screen reset",
+                                                      "configure Head 1", "attach hub-1", "run screen reset"}));
+    ASSERT_EQ(program.prompts.prompts.size(), 1u);
+    EXPECT_EQ(program.prompts.prompts[0].text.toStdString(),
+              "USB device server support is not available on this system.\nThe controllers are reached over the "
+              "network.");
 }
 
 TEST_F(ChooserFrameTest, Screenshot) {

@@ -107,3 +107,13 @@ TEST_F(SettingsFixture, WriteToUnwritableRootFailsQuietly) {
     Settings::Instance().SetRoots((root_ / "machine").string(), (root_ / "blocker").string());
     EXPECT_FALSE(Settings::Instance().Write("Software\\Marnox\\Ordwin\\Settings\\", "x", "1"));
 }
+
+TEST_F(SettingsFixture, APrivateFileStaysPrivateWhenAValueIsWritten) {
+    const std::string key = "Software\\Marnox\\ordwin\\Settings\\";
+    ASSERT_TRUE(Settings::Instance().Write(key, "Email", "jo@bench.example"));
+    const fs::path file = Settings::Instance().FileOf(SettingsScope::User, key);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(Settings::Instance().Write(key, "Password", "pw"));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(ReadAll(file).find("Password=pw"), std::string::npos);
+}

@@ -1,0 +1,216 @@
+// The "User data" page offscreen: settings written at each change and kept
+// private, the field checks, the lock, Register against loopback mail
+// servers and the ticket button.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <filesystem>
+
+#include "LoopbackSmtpServer.h"
+#include "ProgramFixture.h"
+#include "RecordingPromptService.h"
+#include "Screenshot.h"
+#include "SerialNrHelpForm.h"
+#include "UserDataFrame.h"
+#include "platform/Settings.h"
+
+namespace {
+
+constexpr const char* kKey = "Software\\Marnox\\ordwin\\Settings\\";
+constexpr const char* kTicket = "https://desk.example/index.php?task=add&user=%s&passw=%s&lang=en";
+
+class UserDataFrameTest : public ::testing::Test {
+protected:
+    TfrUserData::Host HostFor(int smtpPort) {
+        TfrUserData::Host host;
+        host.programName = QStringLiteral("ordwin");
+        host.version = QStringLiteral("1.4.0");
+        host.keyPath = kKey;
+        host.endpoint = {"127.0.0.1", smtpPort, "help@desk.example", "mail-secret", kTicket};
+        host.mailTimeoutMs = 300;
+        host.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        return host;
+    }
+
+    std::string Stored(const char* name) {
+        std::string value;
+        platform::Settings::Instance().Read(platform::SettingsScope::User, kKey, name, value);
+        return value;
+    }
+
+    static void Fill(TfrUserData& frame) {
+        frame.FirstName->setText(QStringLiteral("Jo"));
+        frame.FamilyName->setText(QStringLiteral("Vance"));
+        frame.CompanyName->setText(QStringLiteral("Acme Boards"));
+        frame.EmailAddress->setText(QStringLiteral("jo@bench.example"));
+        frame.SerialNumber->setText(QStringLiteral("1412345678"));
+    }
+
+    static QString CaptionStyle(TfrUserData& frame, QLineEdit* edit) {
+        return frame.findChild<QLabel*>(edit->objectName() + QStringLiteral("Label"))->styleSheet();
+    }
+
+    std::vector<int> PromptNumbers() const {
+        std::vector<int> numbers;
+        for (const auto& prompt : prompts.prompts) numbers.push_back(prompt.title.toInt());
+        return numbers;
+    }
+
+    ProgramFixture fixture;
+    RecordingPromptService prompts;
+    std::vector<QUrl> opened;
+};
+
+TEST_F(UserDataFrameTest, WritesEveryChangeToAFileOnlyItsOwnerReads) {
+    {
+        TfrUserData frame(HostFor(587));
+        EXPECT_EQ(Stored("Locked"), "0");
+        Fill(frame);
+        frame.UserName->setText(QStringLiteral("jvance"));
+        frame.Password->setText(QStringLiteral("pw 1"));
+    }
+    EXPECT_EQ(Stored("LastName"), "Vance");
+    EXPECT_EQ(Stored("S/N"), "1412345678");
+    EXPECT_EQ(Stored("Password"), "pw 1");
+    const auto file = platform::Settings::Instance().FileOf(platform::SettingsScope::User, kKey);
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    TfrUserData again(HostFor(587));
+    EXPECT_EQ(again.CompanyName->text(), QStringLiteral("Acme Boards"));
+    EXPECT_EQ(again.Password->text(), QStringLiteral("pw 1"));
+    EXPECT_TRUE(again.RegisterBtn->isEnabled());
+}
+
+TEST_F(UserDataFrameTest, AFieldThatFailsTurnsItsLabelRedAndDisablesRegister) {
+    TfrUserData frame(HostFor(587));
+    Fill(frame);
+    EXPECT_TRUE(frame.RegisterBtn->isEnabled());
+    EXPECT_TRUE(CaptionStyle(frame, frame.EmailAddress).isEmpty());
+    frame.EmailAddress->setText(QStringLiteral("jo@a.example,eve@b.example"));
+    EXPECT_FALSE(frame.RegisterBtn->isEnabled());
+    EXPECT_TRUE(CaptionStyle(frame, frame.EmailAddress).contains(QStringLiteral("red")));
+    frame.EmailAddress->setText(QStringLiteral("jo@bench.example"));
+    frame.SerialNumber->setText(QStringLiteral("1312345678"));
+    EXPECT_FALSE(frame.RegisterBtn->isEnabled());
+    EXPECT_TRUE(CaptionStyle(frame, frame.SerialNumber).contains(QStringLiteral("red")));
+    EXPECT_TRUE(CaptionStyle(frame, frame.EmailAddress).isEmpty());
+}
+
+TEST_F(UserDataFrameTest, WithoutAnEndpointRegisterSaysSoAndSendsNothing) {
+    TfrUserData::Host host = HostFor(587);
+    host.endpoint.password.clear();
+    TfrUserData frame(host);
+    Fill(frame);
+    frame.RegisterBtn->click();
+    EXPECT_EQ(PromptNumbers(), std::vector<int>{10704});
+    EXPECT_FALSE(frame.Sending());
+    EXPECT_TRUE(frame.RegisterBtn->isEnabled());
+}
+
+TEST_F(UserDataFrameTest, DecliningTheQuestionLeavesThePageUnlocked) {
+    TfrUserData frame(HostFor(587));
+    Fill(frame);
+    prompts.answers.push_back(PromptService::Answer::No);
+    frame.RegisterBtn->click();
+    EXPECT_EQ(PromptNumbers(), std::vector<int>{0});  // the question has an empty caption
+    EXPECT_FALSE(frame.Sending());
+    EXPECT_FALSE(frame.Locked());
+    EXPECT_TRUE(frame.RegisterBtn->isEnabled());
+}
+
+TEST_F(UserDataFrameTest, WithoutNetworkOnlyTheConnectFailureIsShownAndTheWindowStaysUsable) {
+    LoopbackSmtpServer silent(LoopbackSmtpServer::Mode::Silent);
+    TfrUserData frame(HostFor(silent.Port()));
+    Fill(frame);
+    QSignalSpy finished(&frame, &TfrUserData::RegistrationFinished);
+    frame.RegisterBtn->click();
+    ASSERT_TRUE(frame.Sending());
+    EXPECT_EQ(frame.Progress->text(), QStringLiteral("Connecting..."));
+    EXPECT_FALSE(frame.RegisterBtn->isEnabled());
+    // The event loop runs while the mail is on its way.
+    bool ticked = false;
+    QTimer::singleShot(0, &frame, [&] { ticked = true; });
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(PromptNumbers(), (std::vector<int>{0, 10702}));
+    EXPECT_FALSE(frame.Locked());
+    EXPECT_TRUE(frame.Progress->isHidden());
+    EXPECT_TRUE(frame.RegisterBtn->isEnabled());
+}
+
+TEST_F(UserDataFrameTest, ALockedPageSkipsTheQuestion) {
+    platform::Settings::Instance().Write(kKey, "Locked", "1");
+    LoopbackSmtpServer server(LoopbackSmtpServer::Mode::WithoutStartTls);
+    TfrUserData frame(HostFor(server.Port()));
+    Fill(frame);
+    EXPECT_TRUE(frame.Locked());
+    EXPECT_FALSE(frame.FirstName->isEnabled());
+    EXPECT_FALSE(frame.LoginPanel->isHidden());
+    QSignalSpy finished(&frame, &TfrUserData::RegistrationFinished);
+    frame.RegisterBtn->click();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(PromptNumbers(), std::vector<int>{10701});
+}
+
+TEST_F(UserDataFrameTest, TheTicketButtonOpensTheEncodedAddress) {
+    platform::Settings::Instance().Write(kKey, "Locked", "1");
+    TfrUserData frame(HostFor(587));
+    frame.show();
+    EXPECT_TRUE(frame.TicketRequestBtn->isHidden());
+    frame.UserName->setText(QStringLiteral("a&b#c"));
+    frame.Password->setText(QStringLiteral("p w"));
+    EXPECT_FALSE(frame.TicketRequestBtn->isHidden());
+    EXPECT_TRUE(frame.RegisterBtn->isHidden());
+    frame.TicketRequestBtn->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toEncoded().toStdString(),
+              "https://desk.example/index.php?task=add&user=a%26b%23c&passw=p%20w&lang=en");
+}
+
+TEST_F(UserDataFrameTest, ATicketAddressThatIsNotHttpIsNotOpened) {
+    platform::Settings::Instance().Write(kKey, "Locked", "1");
+    TfrUserData::Host host = HostFor(587);
+    host.endpoint.ticketAddressTemplate = "file:///etc/passwd?%s%s";
+    TfrUserData frame(host);
+    frame.UserName->setText(QStringLiteral("u"));
+    frame.Password->setText(QStringLiteral("p"));
+    frame.TicketRequestBtn->click();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(PromptNumbers(), std::vector<int>{10705});
+}
+
+TEST_F(UserDataFrameTest, TheInformationPictureShowsWhereTheSerialNumberIs) {
+    TfrUserData frame(HostFor(587));
+    frame.show();
+    bool shown = false;
+    QTimer::singleShot(0, &frame, [&] {
+        shown = frame.SerialNrHelpForm->isVisible();
+        frame.SerialNrHelpForm->RegisterBtn->click();
+    });
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(frame.Image1, &release);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(frame.SerialNrHelpForm->isVisible());
+}
+
+TEST_F(UserDataFrameTest, Screenshot) {
+    TfrUserData frame(HostFor(587));
+    Fill(frame);
+    frame.EmailAddress->setText(QStringLiteral("jo@bench.example, eve@b.example"));
+    frame.resize(620, 460);
+    SaveScreenshot(frame, "user-data.png");
+    TSerialNrHelpForm help;
+    SaveScreenshot(help, "serial-number-help.png");
+}
+
+}  // namespace
