@@ -1,6 +1,5 @@
 #include "UserDataFrame.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -8,7 +7,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
-#include <QVBoxLayout>
 
 #include "AppStrings.h"
 #include "SerialNrHelpForm.h"

@@ -107,6 +107,15 @@ TEST_F(UsbServerTest, FreePortsOfTheNamedServerAreAttachedInOrder) {
     EXPECT_EQ(progress_.positions, (std::vector<int>{1, 1, 1, 2, 3, 4}));
 }
 
+TEST_F(UsbServerTest, FindByNameSearchesAgainAndReadsTheServer) {
+    auto server = Make("");
+    EXPECT_FALSE(server->FindByName(u"Bench-1"));
+    AddServer("Bench-1");
+    EXPECT_TRUE(server->FindByName(u"Bench-1"));
+    EXPECT_EQ(server->IpAddressText(), u"192.168.1.5");
+    EXPECT_EQ(Log(), (Lines{kOpen, "search", "walk", "search", "walk"}));
+}
+
 TEST_F(UsbServerTest, ADisabledBindingFindsTheServerButAttachesNothing) {
     AddServer("Bench-1");
     auto server = Make("Bench-1", false);
