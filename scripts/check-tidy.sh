@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs the checks of .clang-tidy on the C++ sources changed since the checks
-# came (the commit that added .clang-tidy; TIDY_BASE overrides it), with the
+# Runs the checks of .clang-tidy on the C++ sources changed since a base
+# commit: TIDY_BASE, else the commit that added .clang-tidy, with the
 # compile commands of a built tree (the argument; default build/normal). A
 # changed header is checked through the source file of the same name. Any
 # finding fails.

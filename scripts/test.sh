@@ -20,7 +20,9 @@ run_suite() {
 }
 
 run_suite normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
-"$ROOT/scripts/check-tidy.sh" "$BUILD/normal"
+# A file costs clang-tidy some seconds, so the test run checks what its
+# newest commit changed; a whole stop is checked by setting TIDY_BASE.
+TIDY_BASE=${TIDY_BASE:-HEAD~1} "$ROOT/scripts/check-tidy.sh" "$BUILD/normal"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DORDWIN_SANITIZE=ON
