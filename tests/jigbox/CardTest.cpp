@@ -1,9 +1,13 @@
 // The Jigbox cards: their packets and waits against the simulated cards,
 // and their replies straight into the dispatcher.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <future>
 #include <string>
+#include <thread>
 
 #include "CardFixture.h"
 #include "RecordingTree.h"
@@ -141,6 +145,28 @@ TEST_F(Card21, IdentificationFramesOnTheLinkAreIgnored) {
     std::lock_guard<std::mutex> g(events.lock);
     EXPECT_TRUE(events.statuses.empty()) << "no card information came";
     EXPECT_TRUE(events.failures.empty());
+}
+
+// A pty whose reader has gone away (the program ended) must not stall the
+// simulated card: its own frames are dropped once they pile up unread, so
+// the simulator's thread, and with it its shutdown, never blocks on them.
+TEST(SimCardLine, UnreadIdentificationFramesDoNotPileUp) {
+    auto sim = std::make_unique<SimCard>(1);
+    const std::string path = sim->board.OpenPty();
+    ASSERT_FALSE(path.empty());
+    const int idle = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(idle, 0);
+    sim->board.SendEvery(sim->model->Identification(), 1);
+    const auto unread = [idle] {
+        int waiting = 0;
+        return ioctl(idle, FIONREAD, &waiting) == 0 ? waiting : -1;
+    };
+    // At 1 ms a frame, unbounded sending would pass several kilobytes here.
+    ASSERT_TRUE(testprocess::Eventually([&] { return unread() > 512; }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(unread(), 1024);
+    sim.reset();
+    close(idle);
 }
 
 // ---- Replies straight into the dispatcher ----

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -263,11 +264,25 @@ void SimBoard::SendEvery(const Bytes& payload, int periodMs) {
     Wake();
 }
 
+// A line whose reader has fallen away loses the board's own frames, as a
+// UART would; writing on would block this thread once the pty is full and
+// with it the simulator's shutdown.
+bool SimBoard::Unread(const Endpoint& endpoint) const {
+    constexpr int kUnreadLimit = 512;
+    if (endpoint.fd == ptyMaster_ && ptySlave_ >= 0) {
+        int waiting = 0;
+        return ioctl(ptySlave_, FIONREAD, &waiting) == 0 && waiting > kUnreadLimit;
+    }
+    pollfd out{endpoint.fd, POLLOUT, 0};
+    return poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0;
+}
+
 void SimBoard::QueuePeriodic() {
     if (period_.count() <= 0) return;
     const auto now = Clock::now();
     if (now < nextPeriodic_) return;
-    for (auto& e : endpoints_) pending_.push_back({now, e->id, periodic_, periodic_.size(), 0});
+    for (auto& e : endpoints_)
+        if (!Unread(*e)) pending_.push_back({now, e->id, periodic_, periodic_.size(), 0});
     nextPeriodic_ = now + period_;
 }
 

@@ -90,7 +90,8 @@ private:
     void ServeReadable(Endpoint& endpoint);
     void Answer(int endpointId, const Bytes& packet);
     void FlushDue();
-    void QueuePeriodic();  // with lock_ held
+    bool Unread(const Endpoint& endpoint) const;  // with lock_ held
+    void QueuePeriodic();                         // with lock_ held
     int NextDueMs() const;
     void WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs);
     void CloseEndpoint(int endpointId);
