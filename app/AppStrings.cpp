@@ -80,6 +80,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kReasonAlreadyRunning, "A test is already running"},
     {AppText::kReasonNotPlaced, "The tester(s) is(are) not placed on the PCB"},
     {AppText::kReasonNoTestsSelected, "No tests are selected"},
+    {AppText::kClickOnAPin, "Click on a pin to show its name"},
     {AppText::kRequestSent,
      "A request for login credentials was successfully sent.\nA copy of the request is sent to your email "
      "address.\nYou will also receive the credentials at the same address"},

@@ -78,6 +78,8 @@ enum class AppText : int {
     kReasonAlreadyRunning = 10503,
     kReasonNotPlaced = 10504,
     kReasonNoTestsSelected = 10505,
+    // The footprint viewer
+    kClickOnAPin = 10600,
     // Support registration
     kRequestSent = 10700,
     kRequestFailed = 10701,

@@ -1,6 +1,7 @@
 #include "RunAndDebugFrame.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -12,10 +13,13 @@
 #include <QVBoxLayout>
 
 #include "AppStrings.h"
+#include "ClickLabel.h"
+#include "FootPrintForm.h"
 #include "LogWindow.h"
 #include "PromptService.h"
 #include "StatusLedFrame.h"
 #include "TestSuiteFrame.h"
+#include "editor/HelpProvider.h"
 #include "editor/ScriptDebugCallback.h"
 #include "editor/ScriptDebugger.h"
 #include "editor/ScriptEditorFrame.h"
@@ -100,6 +104,9 @@ TfrRunAndDebug::TfrRunAndDebug(sqlite3* db, const QString& dataDirectory, QWidge
     rightSplitter_->setStretchFactor(0, 3);
     rightSplitter_->setStretchFactor(1, 2);
     PlaceScriptEditor();
+    hardwareManual_ = std::make_unique<TManualHelpProvider>(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/Help/Jigbox_Hardware_Reference_manual.chm"));
+    footPrint_ = new TFootPrint(this, scriptEditor_, hardwareManual_.get(), TFootPrint::ProgramPictureDir());
     mainSplitter_->addWidget(rightSplitter_);
     mainSplitter_->setStretchFactor(0, 1);
     mainSplitter_->setStretchFactor(1, 3);
@@ -114,6 +121,11 @@ TfrRunAndDebug::TfrRunAndDebug(sqlite3* db, const QString& dataDirectory, QWidge
 }
 
 TfrRunAndDebug::~TfrRunAndDebug() { log_.CloseFile(); }
+
+void TfrRunAndDebug::FootPrintClick() {
+    footPrint_->show();
+    footPrint_->raise();
+}
 
 void TfrRunAndDebug::PlaceScriptEditor() {
     scriptEditor_ = new TfrScriptEditor(editorPanel_, false);
@@ -158,7 +170,10 @@ QWidget* TfrRunAndDebug::BuildLeftPanel() {
     auto* captionLayout = new QHBoxLayout(ioCaption);
     captionLayout->setContentsMargins(4, 4, 4, 4);
     captionLayout->addWidget(new QLabel(QStringLiteral("  Real time I/O control"), ioCaption), 1);
-    captionLayout->addWidget(new QLabel(QStringLiteral("|  Foot prints...   |"), ioCaption));
+    auto* footPrintLabel = new TClickLabel(QStringLiteral("|  Foot prints...   |"), QString(), ioCaption);
+    footPrintLabel->setObjectName(QStringLiteral("FootPrintLabel"));
+    connect(footPrintLabel, &TClickLabel::clicked, this, &TfrRunAndDebug::FootPrintClick);
+    captionLayout->addWidget(footPrintLabel);
     ioLayout->addWidget(ioCaption);
     auto* ioFrame = new QLabel(Text(AppText::kNoTesterConnected), ioPanel_);
     ioFrame->setObjectName(QStringLiteral("IoFramePanel"));

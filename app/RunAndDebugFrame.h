@@ -20,6 +20,8 @@ class QPushButton;
 class QSplitter;
 class QToolButton;
 class IScriptDebugger;
+class IHelpProvider;
+class TFootPrint;
 class TLogWindow;
 class TfrScriptEditor;
 class TfrStatusLeds;
@@ -66,6 +68,8 @@ public:
     // (tests answer with their own closures).
     QWidget* EditorPanel() const { return editorPanel_; }
     TfrScriptEditor* ScriptEditor() const { return scriptEditor_; }
+    // The pin footprint viewer over the script editor.
+    TFootPrint* FootPrint() const { return footPrint_; }
     void SetEditorLinks(EditorLinks links) { editor_ = std::move(links); }
     // How the log file is opened (the desktop's handler).
     void SetUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
@@ -80,6 +84,7 @@ public:
     // Shows the bound engine's manual-control window (the board's I/O).
     void IoControlClick();
     void ShowScriptLog(const QString& fileName);
+    void FootPrintClick();
     void OpenScriptInEditor(const QString& fileName);
     void OnScriptSaved(const QString& path);
     // The editor's debugger commands go to the bound engine; null without one.
@@ -139,6 +144,9 @@ private:
     QWidget* ioPanel_ = nullptr;
     QWidget* editorPanel_ = nullptr;
     TfrScriptEditor* scriptEditor_ = nullptr;
+    // The hardware manual the viewer opens at a pin's topic.
+    std::unique_ptr<IHelpProvider> hardwareManual_;
+    TFootPrint* footPrint_ = nullptr;
     QWidget* ioFramePanel_ = nullptr;
     QPushButton* ioControlButton_ = nullptr;
     QToolButton* infoButton_ = nullptr;

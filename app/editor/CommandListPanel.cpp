@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,7 +35,17 @@ TCommandListPanel::TCommandListPanel(QWidget* parent) : QFrame(parent) {
 
 void TCommandListPanel::FilterBoxPropertiesChange(int category) {
     if (category < 0) return;
-    words_ = editor::CommandWords(FilterBox->itemData(category).value<std::uint32_t>());
+    ListWords(FilterBox->itemData(category).value<std::uint32_t>());
+}
+
+void TCommandListPanel::SetCommandFilter(std::uint32_t mask) {
+    const QSignalBlocker quiet(FilterBox);
+    FilterBox->setCurrentIndex(-1);
+    ListWords(mask);
+}
+
+void TCommandListPanel::ListWords(std::uint32_t mask) {
+    words_ = editor::CommandWords(mask);
     CommandListBox->clear();
     for (const auto& word : words_) {
         auto* item = new QListWidgetItem(QString::fromStdString(word.word), CommandListBox);

@@ -23,6 +23,8 @@ public:
 
     // Selects a category by its name; false when there is none.
     bool SelectCommandCategory(const QString& name);
+    // Lists the words of a feature mask with no category chosen (0 lists none).
+    void SetCommandFilter(std::uint32_t mask);
     // The words listed now.
     const std::vector<editor::CommandWord>& Words() const { return words_; }
     // Selects the word in the list (none when it is not listed).
@@ -36,6 +38,7 @@ protected:
 
 private:
     void FilterBoxPropertiesChange(int category);
+    void ListWords(std::uint32_t mask);
     void OpenSelected();
 
     std::vector<editor::CommandWord> words_;

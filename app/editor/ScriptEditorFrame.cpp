@@ -603,6 +603,8 @@ void TfrScriptEditor::ScrollToStop(int line) {
 
 bool TfrScriptEditor::SelectCommandCategory(const QString& name) { return CommandList->SelectCommandCategory(name); }
 
+void TfrScriptEditor::SetCommandFilter(std::uint32_t mask) { CommandList->SetCommandFilter(mask); }
+
 void TfrScriptEditor::SetHelpProvider(IHelpProvider* provider) { CommandEditor->SetHelpProvider(provider); }
 
 void TfrScriptEditor::OpenCommandEditorOnLine(int line) {

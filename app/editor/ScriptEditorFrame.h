@@ -68,6 +68,8 @@ public:
     int DebugLine() const { return DebugLine_; }
     // Fills the command list with a category's words; false for an unknown name.
     bool SelectCommandCategory(const QString& name);
+    // Fills the command list with the words of a feature mask (0: none).
+    void SetCommandFilter(std::uint32_t mask);
     // The program's help provider (the manual beside the program) unless set.
     void SetHelpProvider(IHelpProvider* provider);
 

@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
 
+#include "FootPrintForm.h"
 #include "LogWindow.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
@@ -23,6 +25,7 @@
 #include "TestSuiteFrame.h"
 #include "calvex/Calvex.h"
 #include "database/UutDataSource.h"
+#include "editor/CommandListPanel.h"
 #include "editor/ScriptEditorFrame.h"
 
 namespace {
@@ -203,6 +206,20 @@ TEST_F(RunAndDebugFrameTest, TypedCharactersGoToTheScript) {
     frame->Execution().SetCalvex(nullptr);
     QCoreApplication::sendEvent(frame->LogWindow(), &press);
     EXPECT_EQ(engine.typed, std::u16string(u"y")) << "nothing is typed without an engine";
+}
+
+// The caption's label shows the footprint viewer, which works on the
+// screen's own script editor.
+TEST_F(RunAndDebugFrameTest, FootPrintsLabelShowsTheViewerOverTheEditor) {
+    frame->ShowForEditDebug();
+    auto* label = frame->findChild<QLabel*>(QStringLiteral("FootPrintLabel"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_FALSE(frame->FootPrint()->isVisible());
+    QTest::mouseClick(label, Qt::LeftButton);
+    ASSERT_TRUE(frame->FootPrint()->isVisible());
+    QTest::mouseClick(frame->FootPrint()->Pin(0, 21), Qt::LeftButton);
+    EXPECT_TRUE(frame->ScriptEditor()->CommandList->Words().empty());
+    frame->FootPrint()->close();
 }
 
 TEST_F(RunAndDebugFrameTest, DebugRecordsOnlyInTheEditViewWithTheFilterOpen) {
