@@ -5,12 +5,16 @@
 // a breakpoint, goes on from it, and aborts the run after.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "ChooserFrame.h"
 #include "DemoInstallation.h"
@@ -27,6 +31,7 @@
 #include "StartUp.h"
 #include "TestDatabase.h"
 #include "TestSuiteFrame.h"
+#include "editor/CommandEditorForm.h"
 #include "editor/ScriptEditorFrame.h"
 #include "editor/ScriptGridModel.h"
 
@@ -178,6 +183,26 @@ TEST_F(DemoWalkThroughTest, RefreshConnectTestAndDebugTheDemoPcb) {
     EXPECT_EQ(Editor()->DebugLine(), 0);
     EXPECT_FALSE(LogText().contains(QStringLiteral("==== Reference.tdl ===="))) << "nothing runs after the abort";
     for (const auto& prompt : prompts.prompts) EXPECT_EQ(prompt.text, QStringLiteral("Run failed tests only?"));
+
+    // A double click in a line's text opens the command editor on it; a new
+    // value and Replace write the line back, and Save stores it.
+    const QModelIndex setLine = Editor()->ScriptGrid->model()->index(1, TScriptGridModel::kTextColumn);
+    ClickCell(Editor()->ScriptGrid, setLine, true);
+    TCommandEditor* commandEditor = Editor()->CommandEditor;
+    ASSERT_NE(commandEditor, nullptr);
+    ASSERT_TRUE(commandEditor->isVisible());
+    EXPECT_EQ(commandEditor->FormCaption->text(), QStringLiteral("SET_ANALOG"));
+    ASSERT_EQ(commandEditor->ParameterNameGrid->rowCount(), 2);
+    commandEditor->ParameterNameGrid->item(1, 1)->setText(QStringLiteral("1600"));
+    commandEditor->ReplaceButton->click();
+    EXPECT_FALSE(commandEditor->isVisible());
+    EXPECT_EQ(Editor()->Document().Lines()[1].text, "SET_ANALOG [ 101 ] = 1600;");
+    Editor()->acSave->trigger();
+    std::ifstream saved(Editor()->FileName().toStdString());
+    std::string first, second;
+    std::getline(saved, first);
+    std::getline(saved, second);
+    EXPECT_EQ(second, "SET_ANALOG [ 101 ] = 1600;\r");
 }
 
 }  // namespace
