@@ -1,8 +1,6 @@
 #include "AppStrings.h"
 
-#include <algorithm>
 #include <array>
-#include <functional>
 
 namespace {
 
@@ -171,10 +169,6 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kInfoTag, "[Info   ]"},
     {AppText::kDebugTag, "[Debug  ]"},
 });
-
-static_assert(std::ranges::adjacent_find(kStrings, std::ranges::greater_equal{}, &platform::TextEntry<AppText>::id) ==
-                  kStrings.end(),
-              "program strings must be sorted by id");
 
 constexpr platform::TextTable<AppText> kTable{kStrings};
 

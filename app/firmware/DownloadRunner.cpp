@@ -25,7 +25,7 @@ private:
 
 DownloadResult Failure(std::string message) { return {DownloadStatus::Failed, std::move(message)}; }
 
-DownloadResult Failure(int text) { return Failure(FirmwareStrings().Text(text)); }
+DownloadResult Failure(FirmwareText text) { return Failure(FirmwareStrings().Text(text)); }
 
 }  // namespace
 
@@ -48,9 +48,9 @@ DownloadResult DownloadRunner::Run() {
     if (Aborted()) return {DownloadStatus::Aborted, kAborted};
     // Nothing to write would erase the head and leave it empty: refused
     // before the target is touched.
-    if (BlockCount() == 0) return Failure(kTextNothingToWrite);
+    if (BlockCount() == 0) return Failure(FirmwareText::kNothingToWrite);
     const int32_t handle = bootOpen(image_.family, options_.port.c_str(), options_.rate, options_.timeoutMs);
-    if (handle <= 0) return Failure(FirmwareStrings().Format(kTextCannotOpen, options_.port.c_str()));
+    if (handle <= 0) return Failure(FirmwareStrings().Format(FirmwareText::kCannotOpen, options_.port.c_str()));
     Session session(handle);
     DownloadResult result = Program(handle);
     // An abort that came during the last exchange still wins.
@@ -60,21 +60,21 @@ DownloadResult DownloadRunner::Run() {
 DownloadResult DownloadRunner::Program(int32_t handle) {
     const DownloadResult aborted{DownloadStatus::Aborted, kAborted};
     if (Aborted()) return aborted;
-    if (!bootEnterBootMode(handle)) return Failure(kTextCannotEnterBootMode);
+    if (!bootEnterBootMode(handle)) return Failure(FirmwareText::kCannotEnterBootMode);
 
     if (Aborted()) return aborted;
     TargetIdentity identity;
     identity.deviceId = bootGetDeviceId(handle);
-    if (identity.deviceId == -1) return Failure(kTextCannotReadCpuId);
+    if (identity.deviceId == -1) return Failure(FirmwareText::kCannotReadCpuId);
     if (Aborted()) return aborted;
     identity.hasBoardInfo = bootGetBoardInfo(handle, &identity.boardType, &identity.boardRevision) != 0;
     if (check_)
         if (std::string refusal = check_(identity); !refusal.empty()) return Failure(std::move(refusal));
 
     if (Aborted()) return aborted;
-    Report(FirmwareStrings().Text(kTextErasing));
+    Report(FirmwareStrings().Text(FirmwareText::kErasing));
     const int32_t erased = bootEraseFlash(handle, image_.programSize, image_.firstWritableAddress);
-    if (erased < 0) return Failure(FirmwareStrings().Format(kTextEraseFailed, erased));
+    if (erased < 0) return Failure(FirmwareStrings().Format(FirmwareText::kEraseFailed, erased));
 
     if (DownloadResult written = WriteBlocks(handle); written.status != DownloadStatus::Succeeded) return written;
     if (image_.lowestEepromAddress != -1) return Failure(kEepromNotImplemented);
@@ -92,9 +92,9 @@ DownloadResult DownloadRunner::Program(int32_t handle) {
     }
 
     if (Aborted()) return aborted;
-    Report(FirmwareStrings().Text(kTextReset));
+    Report(FirmwareStrings().Text(FirmwareText::kReset));
     if (bootResetTarget(handle) <= 0) return Failure(bootGetLastError(handle));
-    return {DownloadStatus::Succeeded, FirmwareStrings().Text(kTextOk)};
+    return {DownloadStatus::Succeeded, FirmwareStrings().Text(FirmwareText::kOk)};
 }
 
 int32_t DownloadRunner::WriteStart() const {
@@ -120,7 +120,7 @@ DownloadResult DownloadRunner::WriteBlocks(int32_t handle) {
     const size_t needed = static_cast<size_t>(start) + static_cast<size_t>(blocks) * static_cast<size_t>(step);
     if (blocks > 0 && padded.size() < needed) padded.resize(needed, 0xFF);
 
-    const std::string text = FirmwareStrings().Text(kTextWritingProgram);
+    const std::string text = FirmwareStrings().Text(FirmwareText::kWritingProgram);
     for (int i = 0; i < blocks; ++i) {
         Report(text, i, blocks);
         if (Aborted()) return {DownloadStatus::Aborted, kAborted};

@@ -32,11 +32,11 @@ LoadedFirmware LoadFirmware(std::string_view deviceName, const std::string& path
 std::string LoadFailureText(int32_t code) {
     switch (code) {
     case PicMemory::kLoaded: return "";
-    case PicMemory::kNotOpened: return FirmwareStrings().Text(kTextCannotOpenHex);
-    case PicMemory::kOutsideDevice: return FirmwareStrings().Text(kTextInvalidAddress);
-    case PicMemory::kNoEndRecord: return FirmwareStrings().Text(kTextNoEofRecord);
-    case PicMemory::kBadRecord: return FirmwareStrings().Text(kTextCorruptHex);
-    default: return FirmwareStrings().Text(kTextUnknownDevice);
+    case PicMemory::kNotOpened: return FirmwareStrings().Text(FirmwareText::kCannotOpenHex);
+    case PicMemory::kOutsideDevice: return FirmwareStrings().Text(FirmwareText::kInvalidAddress);
+    case PicMemory::kNoEndRecord: return FirmwareStrings().Text(FirmwareText::kNoEofRecord);
+    case PicMemory::kBadRecord: return FirmwareStrings().Text(FirmwareText::kCorruptHex);
+    default: return FirmwareStrings().Text(FirmwareText::kUnknownDevice);
     }
 }
 

@@ -94,14 +94,15 @@ std::string JudgeTarget(const TargetIdentity& target, int32_t headType, int32_t 
                         const std::function<std::string(int32_t)>& modelName) {
     const std::string model = modelName(headType);
     if (target.hasBoardInfo && target.boardType != headType)
-        return FirmwareStrings().Format(kTextOtherBoardType, modelName(target.boardType).c_str(), model.c_str());
+        return FirmwareStrings().Format(FirmwareText::kOtherBoardType, modelName(target.boardType).c_str(),
+                                        model.c_str());
     if (target.hasBoardInfo && target.boardRevision != headRevision)
-        return FirmwareStrings().Format(kTextOtherRevision, static_cast<unsigned>(target.boardRevision),
+        return FirmwareStrings().Format(FirmwareText::kOtherRevision, static_cast<unsigned>(target.boardRevision),
                                         static_cast<unsigned>(headRevision));
     for (const AcceptedIds& accepted : kAcceptedIds) {
         if (accepted.model == model &&
             std::find(accepted.ids.begin(), accepted.ids.end(), target.deviceId) == accepted.ids.end())
-            return FirmwareStrings().Format(kTextInvalidCpuId, static_cast<unsigned>(target.deviceId));
+            return FirmwareStrings().Format(FirmwareText::kInvalidCpuId, static_cast<unsigned>(target.deviceId));
     }
     return {};
 }

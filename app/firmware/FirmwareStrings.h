@@ -1,32 +1,33 @@
-// Texts of the firmware download, keyed by the program's resource numbers.
+// Texts of the firmware download, keyed by the program's resource numbers;
+// the text functions take only FirmwareText.
 #pragma once
 
 #include "platform/StringTable.h"
 
 namespace firmware {
 
-enum FirmwareText : int {
-    kTextCannotOpen = 50021,
-    kTextCannotEnterBootMode = 50022,
-    kTextCannotReadCpuId = 50023,
-    kTextInvalidCpuId = 50024,
-    kTextErasing = 50025,
-    kTextWritingProgram = 50026,
-    kTextReset = 50028,
-    kTextOk = 50029,
-    kTextTooBig = 50030,
-    kTextEraseFailed = 50031,
-    kTextOtherBoardType = 50032,
-    kTextOtherRevision = 50033,
-    kTextNothingToWrite = 50034,
-    kTextCannotOpenHex = 51100,
-    kTextInvalidAddress = 51101,
-    kTextNoEofRecord = 51102,
-    kTextCorruptHex = 51103,
-    kTextUnknownDevice = 51104,
+enum class FirmwareText : int {
+    kCannotOpen = 50021,
+    kCannotEnterBootMode = 50022,
+    kCannotReadCpuId = 50023,
+    kInvalidCpuId = 50024,
+    kErasing = 50025,
+    kWritingProgram = 50026,
+    kReset = 50028,
+    kOk = 50029,
+    kTooBig = 50030,
+    kEraseFailed = 50031,
+    kOtherBoardType = 50032,
+    kOtherRevision = 50033,
+    kNothingToWrite = 50034,
+    kCannotOpenHex = 51100,
+    kInvalidAddress = 51101,
+    kNoEofRecord = 51102,
+    kCorruptHex = 51103,
+    kUnknownDevice = 51104,
 };
 
-const platform::StringTable& FirmwareStrings();
+const platform::TextTable<FirmwareText>& FirmwareStrings();
 
 // Not resources: the screen shows them as they are.
 inline constexpr const char* kEepromNotImplemented = "Eeprom programming not implemented....";

@@ -16,7 +16,7 @@ DownloadOptions HeadDownloadOptions(std::string_view model, std::string_view ser
 std::string RefuseTarget(const TargetIdentity& target, int32_t headType, int32_t headRevision,
                          const FirmwareImage& image, const std::function<std::string(int32_t)>& modelName) {
     std::string refusal = JudgeTarget(target, headType, headRevision, modelName);
-    if (refusal.empty() && !FitsHalfMemory(target, image)) refusal = FirmwareStrings().Text(kTextTooBig);
+    if (refusal.empty() && !FitsHalfMemory(target, image)) refusal = FirmwareStrings().Text(FirmwareText::kTooBig);
     return refusal;
 }
 

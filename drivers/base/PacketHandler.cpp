@@ -10,13 +10,11 @@ namespace calvex {
 
 namespace {
 
-enum : int { kTxFieldUndefined = 40200, kRxFieldUndefined = 40201 };
-
-constexpr platform::StringResource kEntries[] = {
-    {kTxFieldUndefined, "The field '%s' is not defined"},
-    {kRxFieldUndefined, "The field '%s' is not defined"},
+constexpr platform::TextEntry<PacketText> kEntries[] = {
+    {PacketText::kTxFieldUndefined, "The field '%s' is not defined"},
+    {PacketText::kRxFieldUndefined, "The field '%s' is not defined"},
 };
-constexpr platform::StringTable kStrings{kEntries};
+constexpr platform::TextTable<PacketText> kStrings{kEntries};
 
 constexpr int32_t kErrorLogKind = 4;
 constexpr int32_t kMaxChecksumBytes = 4;
@@ -170,14 +168,14 @@ int32_t TPacketHandler::ReadInt(const Field& field, const uint8_t* bytes) const 
     return static_cast<int32_t>(value);
 }
 
-void TPacketHandler::ReportUndefined(int id, std::u16string_view name) const {
+void TPacketHandler::ReportUndefined(PacketText id, std::u16string_view name) const {
     if (onError_ == nullptr) return;
     const std::string utf8 = platform::ToUtf8(name);
     onError_(kStrings.Format16(id, utf8.c_str()), kErrorLogKind, 0, context_);
 }
 
 template <class Use>
-int32_t TPacketHandler::WithField(int32_t selector, Packet& packet, int undefinedId, std::u16string_view name,
+int32_t TPacketHandler::WithField(int32_t selector, Packet& packet, PacketText undefinedId, std::u16string_view name,
                                   Use use) {
     if (selector != kPacketSelector) return BadPacketSelector;
     {
@@ -194,13 +192,13 @@ int32_t TPacketHandler::WithField(int32_t selector, Packet& packet, int undefine
 }
 
 int32_t TPacketHandler::SetFieldInt(int32_t packet, std::u16string_view name, int32_t value) {
-    return WithField(packet, tx_, kTxFieldUndefined, name,
+    return WithField(packet, tx_, PacketText::kTxFieldUndefined, name,
                      [&](const Field& field, uint8_t* image) { WriteInt(field, image, value); });
 }
 
 int32_t TPacketHandler::SetFieldString(int32_t packet, std::u16string_view name, std::u16string_view text) {
     const std::string utf8 = platform::ToUtf8(text);
-    return WithField(packet, tx_, kTxFieldUndefined, name, [&](const Field& field, uint8_t* image) {
+    return WithField(packet, tx_, PacketText::kTxFieldUndefined, name, [&](const Field& field, uint8_t* image) {
         uint8_t* first = image + field.offset;
         const size_t n = std::min(utf8.size(), static_cast<size_t>(field.size));
         std::memcpy(first, utf8.data(), n);
@@ -209,14 +207,14 @@ int32_t TPacketHandler::SetFieldString(int32_t packet, std::u16string_view name,
 }
 
 int32_t TPacketHandler::GetTxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size) {
-    return GetFieldInt(packet, tx_, kTxFieldUndefined, name, value, size);
+    return GetFieldInt(packet, tx_, PacketText::kTxFieldUndefined, name, value, size);
 }
 
 int32_t TPacketHandler::GetRxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size) {
-    return GetFieldInt(packet, rx_, kRxFieldUndefined, name, value, size);
+    return GetFieldInt(packet, rx_, PacketText::kRxFieldUndefined, name, value, size);
 }
 
-int32_t TPacketHandler::GetFieldInt(int32_t selector, Packet& packet, int undefinedId, std::u16string_view name,
+int32_t TPacketHandler::GetFieldInt(int32_t selector, Packet& packet, PacketText undefinedId, std::u16string_view name,
                                     int32_t* value, int32_t* size) {
     return WithField(selector, packet, undefinedId, name, [&](const Field& field, const uint8_t* image) {
         if (value != nullptr) *value = ReadInt(field, image);

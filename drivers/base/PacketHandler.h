@@ -17,6 +17,9 @@
 
 namespace calvex {
 
+// The engine's resource numbers of the handler's messages.
+enum class PacketText : int { kTxFieldUndefined = 40200, kRxFieldUndefined = 40201 };
+
 class TPacketHandler {
 public:
     // Called as (message, 4, 0, context) for a field that is not defined;
@@ -119,15 +122,15 @@ private:
     void WriteInt(const Field& field, uint8_t* image, int32_t value) const;
     int32_t ReadInt(const Field& field, const uint8_t* bytes) const;
     static uint32_t ChecksumOver(const Checksum& checksum, const uint8_t* bytes);
-    void ReportUndefined(int id, std::u16string_view name) const;
+    void ReportUndefined(PacketText id, std::u16string_view name) const;
     // Runs `use` (field, image) on the named field of `packet` under its
     // lock: FieldOk; a field not in the image is reported (message
     // `undefinedId`) and gives FieldNotDefined; a selector other than
     // kPacketSelector gives BadPacketSelector.
     template <class Use>
-    int32_t WithField(int32_t selector, Packet& packet, int undefinedId, std::u16string_view name, Use use);
-    int32_t GetFieldInt(int32_t selector, Packet& packet, int undefinedId, std::u16string_view name, int32_t* value,
-                        int32_t* size);
+    int32_t WithField(int32_t selector, Packet& packet, PacketText undefinedId, std::u16string_view name, Use use);
+    int32_t GetFieldInt(int32_t selector, Packet& packet, PacketText undefinedId, std::u16string_view name,
+                        int32_t* value, int32_t* size);
 
     const ErrorCallback onError_;
     void* const context_;

@@ -1,6 +1,5 @@
 #include "io/IoStrings.h"
 
-#include <algorithm>
 #include <array>
 
 namespace calvex {
@@ -50,9 +49,6 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<IoText>>({
     {IoText::kInputVoltageTooLow, "Input voltage too low"},
     {IoText::kOverLoad, "OverLoad"},
 });
-
-static_assert(std::ranges::adjacent_find(kStrings, std::ranges::greater_equal{}, &platform::TextEntry<IoText>::id) ==
-              kStrings.end());
 
 constexpr platform::TextTable<IoText> kTable{kStrings};
 

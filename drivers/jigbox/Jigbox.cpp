@@ -86,7 +86,7 @@ TQtxCard* TJigbox::GetCard(int32_t card) const {
 }
 
 std::u16string TJigbox::RootCaption() const {
-    return platform::ToUtf16(JigboxStrings().Text(fixture_ ? kTestHeadName : kJigboxName));
+    return JigboxStrings().Text16(fixture_ ? JigboxText::kTestHeadName : JigboxText::kJigboxName);
 }
 
 TQtxCard* TJigbox::Owner(int32_t n) const { return GetCard(n / 100); }
@@ -387,7 +387,7 @@ int32_t TJigbox::GetCanStatus(int32_t channel) {
 // ---- By card number ----
 
 std::u16string TJigbox::GetBoardName() {
-    if (configured_ > 1) return platform::ToUtf16(JigboxStrings().Text(kJigboxName));
+    if (configured_ > 1) return JigboxStrings().Text16(JigboxText::kJigboxName);
     for (auto& card : cards_)
         if (card) return card->GetBoardName();
     return kJigboxNoCardName;

@@ -4,16 +4,21 @@ namespace calvex {
 
 namespace {
 
-constexpr platform::StringResource kEntries[] = {
-    {kJigboxName, "Jigbox"},         {kCardLongLabel1, "Type 1"},  {kCardLongLabel1 + 1, "Type 2"},
-    {kCardLongLabel1 + 2, "Type 3"}, {kTestHeadName, "Test Head"}, {kCardShortLabel1, "T1"},
-    {kCardShortLabel1 + 1, "T2"},    {kCardShortLabel1 + 2, "T3"},
+constexpr platform::TextEntry<JigboxText> kEntries[] = {
+    {JigboxText::kJigboxName, "Jigbox"},
+    {JigboxText::kCardType1, "Type 1"},
+    {JigboxText::kCardType2, "Type 2"},
+    {JigboxText::kCardType3, "Type 3"},
+    {JigboxText::kTestHeadName, "Test Head"},
+    {JigboxText::kCardT1, "T1"},
+    {JigboxText::kCardT2, "T2"},
+    {JigboxText::kCardT3, "T3"},
 };
 
-constexpr platform::StringTable kTable{kEntries};
+constexpr platform::TextTable<JigboxText> kTable{kEntries};
 
 }  // namespace
 
-const platform::StringTable& JigboxStrings() { return kTable; }
+const platform::TextTable<JigboxText>& JigboxStrings() { return kTable; }
 
 }  // namespace calvex

@@ -1,18 +1,28 @@
 // Texts of the Jigbox fixture and its cards, keyed by the engine's
-// resource numbers.
+// resource numbers; the text functions take only JigboxText.
 #pragma once
+
+#include <array>
 
 #include "platform/StringTable.h"
 
 namespace calvex {
 
-enum JigboxStringId : int {
+enum class JigboxText : int {
     kJigboxName = 41300,
-    kCardLongLabel1 = 41301,  // "Type 1".."Type 3"
+    kCardType1 = 41301,
+    kCardType2 = 41302,
+    kCardType3 = 41303,
     kTestHeadName = 41304,
-    kCardShortLabel1 = 41305,  // "T1".."T3"
+    kCardT1 = 41305,
+    kCardT2 = 41306,
+    kCardT3 = 41307,
 };
 
-const platform::StringTable& JigboxStrings();
+// The status labels of cards 1..3: long in a Jigbox, short in a test head.
+inline constexpr std::array kCardLongLabels{JigboxText::kCardType1, JigboxText::kCardType2, JigboxText::kCardType3};
+inline constexpr std::array kCardShortLabels{JigboxText::kCardT1, JigboxText::kCardT2, JigboxText::kCardT3};
+
+const platform::TextTable<JigboxText>& JigboxStrings();
 
 }  // namespace calvex

@@ -28,8 +28,9 @@ const TCardShape kQtx22Shape{2,   9, u"QTX22", 4, 2, {{4, true}, {4, false}}, 0,
 const TCardShape kQtx23Shape{3, 10, u"QTX23", 7, 8, {{7, true}}, 4, 0, false, 0, TQtxDriver::kCreditCap, false};
 
 std::u16string CardStatusLabel(int32_t card, bool shortForm) {
-    const int id = (shortForm ? kCardShortLabel1 : kCardLongLabel1) + card - 1;
-    return platform::ToUtf16(JigboxStrings().Text(id));
+    const auto& labels = shortForm ? kCardShortLabels : kCardLongLabels;
+    if (card < 1 || card > static_cast<int32_t>(labels.size())) return {};
+    return JigboxStrings().Text16(labels[card - 1]);
 }
 
 TQtxCard::TQtxCard(const TCardShape& shape, const TQtxDriverCallbacks* callbacks, bool fixture,

@@ -46,7 +46,8 @@ extern const TCardShape kQtx21Shape;
 extern const TCardShape kQtx22Shape;
 extern const TCardShape kQtx23Shape;
 
-// The labels of the cards' status blocks: short in a test head.
+// The labels of the status blocks of cards 1..3 (short in a test head);
+// empty for any other card.
 std::u16string CardStatusLabel(int32_t card, bool shortForm);
 
 class TQtxCard : public TQtxDriver {

@@ -48,7 +48,7 @@ int32_t THexFileReader::Read(const std::string& fileName) {
     Clear();
     std::ifstream in(fileName, std::ios::binary);
     if (!in) {
-        Log(ProgrammerStrings().Text16(kMsgCannotOpenFile));
+        Log(ProgrammerStrings().Text16(ProgrammerText::kCannotOpenFile));
         return kNotOpened;
     }
     std::string line;
@@ -58,7 +58,7 @@ int32_t THexFileReader::Read(const std::string& fileName) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         if (line.empty()) continue;
         if (line.size() > kMaxLine || !ParseLine(line)) {
-            Log(ProgrammerStrings().Format16(kMsgHexParseError, number));
+            Log(ProgrammerStrings().Format16(ProgrammerText::kHexParseError, number));
             return kBadLine;
         }
     }

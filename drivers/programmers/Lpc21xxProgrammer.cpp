@@ -87,7 +87,7 @@ TLPC21xxProgrammer::TLPC21xxProgrammer(int32_t word, TQtxDriver* driver, int32_t
                                        TOutputBit boot, int32_t crystal)
     : TBootModeProgrammer(word, driver, uartChannel, reset, boot), crystalKhz_(crystal) {
     if (crystal > 900000) {
-        Log(ProgrammerStrings().Text16(kMsgFrequencyInKhz), 1);
+        Log(ProgrammerStrings().Text16(ProgrammerText::kFrequencyInKhz), 1);
         crystalKhz_ = crystal / 1000;
     }
 }
@@ -187,16 +187,16 @@ int32_t TLPC21xxProgrammer::CheckPartId() {
                         std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (number) id = std::stoull(line);
     if (number && id == Part().partId) {
-        driver_->ReportProgress(ProgrammerStrings().Text16(kMsgCheckingDeviceId), 0, false);
+        driver_->ReportProgress(ProgrammerStrings().Text16(ProgrammerText::kCheckingDeviceId), 0, false);
         return kHwOk;
     }
     const TLpcPart* other = nullptr;
     for (const TLpcPart& part : kParts)
         if (number && part.partId == id) other = &part;
     if (other)
-        Log(ProgrammerStrings().Format16(kMsgInvalidTargetName, Part().name, other->name), 1);
+        Log(ProgrammerStrings().Format16(ProgrammerText::kInvalidTargetName, Part().name, other->name), 1);
     else
-        Log(ProgrammerStrings().Format16(kMsgInvalidTargetId, Part().name, static_cast<int32_t>(id)), 1);
+        Log(ProgrammerStrings().Format16(ProgrammerText::kInvalidTargetId, Part().name, static_cast<int32_t>(id)), 1);
     return kHwUnknownDevice;
 }
 
@@ -238,7 +238,7 @@ int32_t TLPC21xxProgrammer::Program(const std::string& fileName) {
     }
     if (const int32_t r = Erase(); r != kHwOk) return r;
     const TLpcPart& part = Part();
-    driver_->ReportProgress(ProgrammerStrings().Text16(kMsgProgramming), 0, false);
+    driver_->ReportProgress(ProgrammerStrings().Text16(ProgrammerText::kProgramming), 0, false);
     for (int32_t sector = 0; sector < part.sectors; ++sector) {
         const uint32_t start = SectorStart(part.layout, sector);
         const uint32_t end = start + SectorSize(part.layout, sector);
@@ -268,17 +268,17 @@ int32_t TLPC21xxProgrammer::WriteBlock(int32_t sector, uint32_t address, std::st
     };
     int32_t r = Send(Printf("W %u %d\r\n", kRamBuffer, part.ramBlock));
     if (r == kHwOk) r = ExpectLine("0");
-    if (r != kHwOk) return failed(r, ProgrammerStrings().Text16(kMsgCannotTransmitToRam));
+    if (r != kHwOk) return failed(r, ProgrammerStrings().Text16(ProgrammerText::kCannotTransmitToRam));
     logLine += "Xmit";
     if (r = TransmitBlock(sector, address); r != kHwOk) return r;
     logLine += ".";
     r = Send(Printf("P %d %d\r\nC %u %u %d\r\n", sector, sector, address, kRamBuffer, part.ramBlock));
     logLine += "Prepare";
     if (r == kHwOk) r = ExpectLine("0");
-    if (r != kHwOk) return failed(r, ProgrammerStrings().Format16(kMsgCannotPrepareSector, sector));
+    if (r != kHwOk) return failed(r, ProgrammerStrings().Format16(ProgrammerText::kCannotPrepareSector, sector));
     logLine += "Write";
     if (r = ExpectLine("0", kWriteTimeoutMs); r != kHwOk)
-        return failed(r, ProgrammerStrings().Format16(kMsgCannotWriteSector, sector));
+        return failed(r, ProgrammerStrings().Format16(ProgrammerText::kCannotWriteSector, sector));
     return kHwOk;
 }
 
@@ -301,12 +301,12 @@ int32_t TLPC21xxProgrammer::TransmitBlock(int32_t sector, uint32_t address) {
         int32_t r = Send(Printf("%u\r\n", sum));
         if (r == kHwOk) r = ExpectLine("OK");
         if (r != kHwOk) {
-            Log(ProgrammerStrings().Format16(kMsgTransmitChecksum, sector), 1);
+            Log(ProgrammerStrings().Format16(ProgrammerText::kTransmitChecksum, sector), 1);
             return r;
         }
         sum = 0;
         const int64_t done = int64_t{address} + offset + count;
-        driver_->ReportProgress(ProgrammerStrings().Text16(kMsgProgramming),
+        driver_->ReportProgress(ProgrammerStrings().Text16(ProgrammerText::kProgramming),
                                 static_cast<int32_t>(std::min<int64_t>(100, done * 100 / flashBytes)), false);
     }
     return kHwOk;

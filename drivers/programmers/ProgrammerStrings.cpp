@@ -4,24 +4,24 @@ namespace calvex {
 
 namespace {
 
-constexpr platform::StringResource kEntries[] = {
-    {kMsgCannotOpenFile, "Cannot open the specified file"},
-    {kMsgInvalidTargetId, "Invalid target device. Expecting '%s'. Detected Id = %d"},
-    {kMsgInvalidTargetName, "Invalid target device. Expecting '%s'. Detected '%s'"},
-    {kMsgFrequencyInKhz, "The frequency must be specified in kHz"},
-    {kMsgCheckingDeviceId, "Checking Device Id"},
-    {kMsgProgramming, "Programming"},
-    {kMsgCannotTransmitToRam, "Cannot transmit sector data to RAM"},
-    {kMsgTransmitChecksum, "Checksum error during transmit of sector %d data to RAM"},
-    {kMsgCannotPrepareSector, "Unable to prepare for writing to sector %d"},
-    {kMsgCannotWriteSector, "Unable to write to sector %d"},
-    {kMsgHexParseError, "Warning, parse error in line %d"},
+constexpr platform::TextEntry<ProgrammerText> kEntries[] = {
+    {ProgrammerText::kCannotOpenFile, "Cannot open the specified file"},
+    {ProgrammerText::kInvalidTargetId, "Invalid target device. Expecting '%s'. Detected Id = %d"},
+    {ProgrammerText::kInvalidTargetName, "Invalid target device. Expecting '%s'. Detected '%s'"},
+    {ProgrammerText::kFrequencyInKhz, "The frequency must be specified in kHz"},
+    {ProgrammerText::kCheckingDeviceId, "Checking Device Id"},
+    {ProgrammerText::kProgramming, "Programming"},
+    {ProgrammerText::kCannotTransmitToRam, "Cannot transmit sector data to RAM"},
+    {ProgrammerText::kTransmitChecksum, "Checksum error during transmit of sector %d data to RAM"},
+    {ProgrammerText::kCannotPrepareSector, "Unable to prepare for writing to sector %d"},
+    {ProgrammerText::kCannotWriteSector, "Unable to write to sector %d"},
+    {ProgrammerText::kHexParseError, "Warning, parse error in line %d"},
 };
 
-constexpr platform::StringTable kTable{kEntries};
+constexpr platform::TextTable<ProgrammerText> kTable{kEntries};
 
 }  // namespace
 
-const platform::StringTable& ProgrammerStrings() { return kTable; }
+const platform::TextTable<ProgrammerText>& ProgrammerStrings() { return kTable; }
 
 }  // namespace calvex

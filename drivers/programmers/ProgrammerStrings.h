@@ -1,25 +1,25 @@
 // Texts of the device programmers and the hex reader, keyed by the
-// engine's resource numbers.
+// engine's resource numbers; the text functions take only ProgrammerText.
 #pragma once
 
 #include "platform/StringTable.h"
 
 namespace calvex {
 
-enum ProgrammerStringId : int {
-    kMsgCannotOpenFile = 40130,
-    kMsgInvalidTargetId = 40700,
-    kMsgInvalidTargetName = 40701,
-    kMsgFrequencyInKhz = 40750,
-    kMsgCheckingDeviceId = 40751,
-    kMsgProgramming = 40753,
-    kMsgCannotTransmitToRam = 40754,
-    kMsgTransmitChecksum = 40755,
-    kMsgCannotPrepareSector = 40756,
-    kMsgCannotWriteSector = 40757,
-    kMsgHexParseError = 40800,
+enum class ProgrammerText : int {
+    kCannotOpenFile = 40130,
+    kInvalidTargetId = 40700,
+    kInvalidTargetName = 40701,
+    kFrequencyInKhz = 40750,
+    kCheckingDeviceId = 40751,
+    kProgramming = 40753,
+    kCannotTransmitToRam = 40754,
+    kTransmitChecksum = 40755,
+    kCannotPrepareSector = 40756,
+    kCannotWriteSector = 40757,
+    kHexParseError = 40800,
 };
 
-const platform::StringTable& ProgrammerStrings();
+const platform::TextTable<ProgrammerText>& ProgrammerStrings();
 
 }  // namespace calvex

@@ -1,8 +1,6 @@
 #include "texts/EngineStrings.h"
 
-#include <algorithm>
 #include <array>
-#include <functional>
 
 namespace calvex {
 namespace {
@@ -196,10 +194,6 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<EngineText>>({
     {EngineText::kInternalError, "INTERNAL ERROR in %s, line %d. [%d]"},
     {EngineText::kCannotOpenScript, "Cannot open script file '%s'"},
 });
-
-static_assert(std::ranges::adjacent_find(kStrings, std::ranges::greater_equal{}, &platform::TextEntry<EngineText>::id) ==
-                  kStrings.end(),
-              "engine strings must be sorted by id");
 
 constexpr platform::TextTable<EngineText> kTable{kStrings};
 

@@ -305,6 +305,18 @@ namespace {
 
 // The three cards hang their objects under one parent: each category once,
 // in the order of the first card that has it.
+// A card number outside 1..3 (a table of cards the engine did not build)
+// gets no label rather than a neighbouring text.
+TEST(CardTree, StatusLabelsOfCardsOneToThreeOnly) {
+    const struct {
+        int32_t card;
+        bool shortForm;
+        std::u16string label;
+    } cases[] = {{1, false, u"Type 1"}, {3, false, u"Type 3"}, {2, true, u"T2"},
+                 {0, false, u""},       {4, true, u""},        {4, false, u""}};
+    for (const auto& c : cases) EXPECT_EQ(CardStatusLabel(c.card, c.shortForm), c.label) << c.card << c.shortForm;
+}
+
 TEST(CardTree, ThreeCardsShareTheirCategoryNodes) {
     TQtx21 card1(nullptr, true, nullptr);
     TQtx22 card2(nullptr, true, nullptr);

@@ -34,16 +34,6 @@ TEST(Text, CopyTerminatedCutsAndTerminates) {
     EXPECT_EQ(Length(nullptr), 0u);
 }
 
-TEST(Text, FormatUsesTheTableTextAsFormat) {
-    static constexpr StringResource kTable[] = {{40000, "Calvex is initialized (%s)"}, {40004, "A test is already running"}};
-    const StringTable table(kTable);
-    EXPECT_EQ(table.Format(40000, "1.0.0.0"), "Calvex is initialized (1.0.0.0)");
-    EXPECT_EQ(table.Format16(40000, "Prüf"), u"Calvex is initialized (Prüf)");
-    EXPECT_STREQ(table.Text(40004), "A test is already running");
-    EXPECT_STREQ(table.Text(39999), "");
-    EXPECT_EQ(Format("<%5ld> %s", 42L, "x"), "<   42> x");
-}
-
 enum class Message : int { kInitialized = 40000, kAlreadyRunning = 40004 };
 
 // A number where a message is meant does not compile.
@@ -58,6 +48,7 @@ TEST(Text, TypedTableLooksUpAndFormatsByName) {
     EXPECT_EQ(table.Format16(Message::kInitialized, "Prüf"), u"Calvex is initialized (Prüf)");
     EXPECT_EQ(table.Text16(Message::kAlreadyRunning), u"A test is already running");
     EXPECT_STREQ(table.Text(static_cast<Message>(39999)), "");
+    EXPECT_EQ(Format("<%5ld> %s", 42L, "x"), "<   42> x");
 }
 
 TEST(Path, SplitsAtBothSeparatorsAndJoinsWithSlash) {

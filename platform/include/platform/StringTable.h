@@ -1,6 +1,6 @@
-// User-visible texts of a deliverable, keyed by resource number. Each
-// deliverable keeps one table; texts are printf formats applied to the
-// caller's arguments, never to outside text.
+// User-visible texts of a deliverable, keyed by the deliverable's own enum
+// of resource numbers. Each deliverable keeps one table; texts are printf
+// formats applied to the caller's arguments, never to outside text.
 #pragma once
 
 #include <algorithm>
@@ -12,33 +12,12 @@
 
 namespace platform {
 
-struct StringResource {
-    int id;
-    const char* text;  // UTF-8
-};
-
-class StringTable {
-public:
-    // `entries` must stay alive (a static array) and be sorted by id.
-    explicit constexpr StringTable(std::span<const StringResource> entries) : entries_(entries) {}
-
-    // The text of `id`, or "" when the table has none.
-    const char* Text(int id) const;
-    std::u16string Text16(int id) const;
-    // Text(id) used as the format of the arguments.
-    std::string Format(int id, ...) const;
-    std::u16string Format16(int id, ...) const;
-
-private:
-    std::span<const StringResource> entries_;
-};
-
 // printf-style formatting of a table text (no format attribute: the format is
 // not a literal, but it is always the table's own).
 std::string FormatTableText(const char* format, ...);
 
-// A table keyed by the deliverable's own id type, so that a plain number
-// where a text is meant does not compile.
+// Keyed by the deliverable's own id type, so that a plain number where a
+// text is meant does not compile.
 template <class Id>
     requires std::is_enum_v<Id>
 struct TextEntry {
@@ -50,8 +29,13 @@ template <class Id>
     requires std::is_enum_v<Id>
 class TextTable {
 public:
-    // `entries` must stay alive (a static array) and be sorted by id.
-    explicit constexpr TextTable(std::span<const TextEntry<Id>> entries) : entries_(entries) {}
+    // `entries` must stay alive (a static array) and be sorted by id; the
+    // table is built at compile time, so an entry out of order fails the
+    // build rather than a lookup.
+    explicit consteval TextTable(std::span<const TextEntry<Id>> entries) : entries_(entries) {
+        if (std::ranges::adjacent_find(entries, std::ranges::greater_equal{}, &TextEntry<Id>::id) != entries.end())
+            throw "text table entries must be sorted by id";
+    }
 
     // The text of `id`, or "" when the table has none.
     const char* Text(Id id) const {
