@@ -277,7 +277,7 @@ QWidget* TQtxTreeFrame::MakeEditor(Node& node, TIoColumn column, const TIoEditor
         bar->setRange(0, editor.kind == TIoEditorKind::kTrackBar1000 ? 1000 : 24000);
         bar->setTickPosition(QSlider::NoTicks);
         // One packet when the bar is let go, not one per step of a drag.
-        const auto send = [this, &node, column, bar] { Edit(node, column, {.position = bar->value()}); };
+        const auto send = [this, &node, column, bar] { Edit(node, column, {.position = bar->value(), .text = {}}); };
         connect(bar, &QSlider::sliderReleased, this, send);
         connect(bar, &QSlider::valueChanged, this, [this, bar, send] {
             if (showing_ == 0 && !bar->isSliderDown()) send();
@@ -347,7 +347,7 @@ void TQtxTreeFrame::OnItemChanged(QTreeWidgetItem* item, int column) {
     if (it == cells_.end()) return;
     const auto which = static_cast<TIoColumn>(column);
     if (it->second.kind == TIoEditorKind::kCheckBox)
-        Edit(*node, which, {.checked = item->checkState(column) == Qt::Checked});
+        Edit(*node, which, {.checked = item->checkState(column) == Qt::Checked, .text = {}});
     else if (it->second.kind == TIoEditorKind::kText)
         Edit(*node, which, {.text = ToU16(item->text(column))});
 }

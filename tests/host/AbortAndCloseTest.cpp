@@ -90,11 +90,12 @@ TEST_F(AbortAndClose, AnswerAndContinueWaitsEndByTheirEvents) {
                                            answer = e.AskHost(VelRequestQuestion);
                                            resumed = e.StopAtBreakpoint(u"ask.tst", 12);
                                        }});
-    std::vector<std::string> debugCalls;
-    static std::vector<std::string>* debugLog = nullptr;
-    debugLog = &debugCalls;
+    // The debug callback is a plain function: it records into a static that
+    // outlives every call the engine can still make after the test body.
+    static std::vector<std::string> debugCalls;
+    debugCalls.clear();
     engine->SetDebugFn([](const char16_t* file, int line, int state) {
-        debugLog->push_back(platform::ToUtf8(file) + ":" + std::to_string(line) + ":" + std::to_string(state));
+        debugCalls.push_back(platform::ToUtf8(file) + ":" + std::to_string(line) + ":" + std::to_string(state));
     });
     ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"ask.tst"}}));
     // The GUI side: the question request arrives, the dialog answers No.

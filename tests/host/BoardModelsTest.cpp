@@ -34,7 +34,9 @@ TEST(BoardModels, RowsAreUniqueAndNamed) {
         EXPECT_FALSE(row.name.empty());
         EXPECT_TRUE(models.insert(row.model).second) << "model listed twice";
         for (int32_t code : row.codes)
-            if (code != 0) EXPECT_TRUE(codes.insert(code).second) << "code " << code << " in two rows";
+            if (code != 0) {
+                EXPECT_TRUE(codes.insert(code).second) << "code " << code << " in two rows";
+            }
         EXPECT_EQ(row.model, BoardModelRow(row.model).model);
     }
     EXPECT_EQ(TBoardModel::Dummy, BoardModels().back().model);

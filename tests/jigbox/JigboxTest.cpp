@@ -41,7 +41,9 @@ TEST(JigboxConfiguration, CardsByModelNamesAndSums) {
             const char16_t* want = c.cards[static_cast<size_t>(position - 1)];
             TQtxCard* card = jigbox.GetCard(position);
             EXPECT_EQ(want != nullptr, card != nullptr) << position;
-            if (want != nullptr && card != nullptr) EXPECT_EQ(want, card->GetBoardName());
+            if (want != nullptr && card != nullptr) {
+                EXPECT_EQ(want, card->GetBoardName());
+            }
         }
         EXPECT_EQ(c.name, jigbox.GetBoardName());
         EXPECT_EQ(c.analogInputs, jigbox.GetAnalogInputCount());
