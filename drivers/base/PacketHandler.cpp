@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calvex/Calvex.h"
 #include "platform/StringTable.h"
 #include "platform/Text.h"
 
@@ -16,7 +17,6 @@ constexpr platform::TextEntry<PacketText> kEntries[] = {
 };
 constexpr platform::TextTable<PacketText> kStrings{kEntries};
 
-constexpr int32_t kErrorLogKind = 4;
 constexpr int32_t kMaxChecksumBytes = 4;
 
 bool FieldFits(int32_t offset, int32_t size, size_t imageSize) {
@@ -171,7 +171,7 @@ int32_t TPacketHandler::ReadInt(const Field& field, const uint8_t* bytes) const 
 void TPacketHandler::ReportUndefined(PacketText id, std::u16string_view name) const {
     if (onError_ == nullptr) return;
     const std::string utf8 = platform::ToUtf8(name);
-    onError_(kStrings.Format16(id, utf8.c_str()), kErrorLogKind, 0, context_);
+    onError_(kStrings.Format16(id, utf8.c_str()), VelLogError, 0, context_);
 }
 
 template <class Use>

@@ -22,8 +22,8 @@ enum class PacketText : int { kTxFieldUndefined = 40200, kRxFieldUndefined = 402
 
 class TPacketHandler {
 public:
-    // Called as (message, 4, 0, context) for a field that is not defined;
-    // the engine's log-line callback fits.
+    // Called as (message, VelLogError, 0, context) for a field that is not
+    // defined; the engine's log-line callback fits.
     using ErrorCallback = void (*)(std::u16string_view text, int32_t kind, int32_t value, void* context);
 
     enum ByteOrder : int32_t { MostSignificantFirst = 0, LeastSignificantFirst = 1 };

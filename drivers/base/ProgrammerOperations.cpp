@@ -130,7 +130,7 @@ ThwError_t TQtxDriver::ProgramPic(int32_t port, std::u16string& fileName) {
     ProgrammerSlot& slot = programmerSlots_[port];
     PicProgrammer* pic = slot.pic.get();
     if (!pic) return kHwNoProgrammer;
-    LogLine(u"Reading HEX file", 0, 0);
+    LogLine(u"Reading HEX file", VelLogInfo, 0);
     if (const int32_t r = pic->Load(platform::ToUtf8(fileName), hexFileKey_); r != PicProgrammer::kOk) {
         slot.loadLine = pic->GetLine();
         return Pic2ThwError(r);
@@ -146,11 +146,11 @@ ThwError_t TQtxDriver::ProgramPic(int32_t port, std::u16string& fileName) {
     if (expected != read) {
         SetRunning(nullptr, nullptr);
         std::snprintf(text, sizeof text, "Invalid target device id (expected=0x%02X, read=0x%02X)", expected, read);
-        LogLine(platform::ToUtf16(text), 1, 0);
+        LogLine(platform::ToUtf16(text), VelLogFailure, 0);
         return kHwAborted;
     }
     std::snprintf(text, sizeof text, "Correct processor detected (0x%03x, rev. %d)", read, revision);
-    LogLine(platform::ToUtf16(text), 0, 0);
+    LogLine(platform::ToUtf16(text), VelLogInfo, 0);
     programmingResult_.store(0);
     programmingBusy_.store(true);
     const int32_t r = pic->Start(false);
@@ -168,7 +168,7 @@ void TQtxDriver::OnProgrammerEvent(int32_t, std::u16string_view text, int32_t pe
                                    int32_t result, void* context) {
     auto* self = static_cast<TQtxDriver*>(context);
     if (finished != 0) {
-        self->LogLine(FinalMessage(result, text), result != 0 ? 1 : 0, 0);
+        self->LogLine(FinalMessage(result, text), result != 0 ? VelLogFailure : VelLogInfo, 0);
         self->programmingResult_.store(result != 0 ? kHwAborted : kHwOk);
         self->programmingBusy_.store(false);
         return;
@@ -181,7 +181,7 @@ void TQtxDriver::OnProgrammerEvent(int32_t, std::u16string_view text, int32_t pe
             fresh = true;
         }
     }
-    if (fresh) self->LogLine(text, 0, 0);
+    if (fresh) self->LogLine(text, VelLogInfo, 0);
     self->ReportProgress(text, percent, false);
 }
 

@@ -415,7 +415,7 @@ void TQtxDriver::NotifyCanError(int32_t channel, int32_t errorBits) {
     if (channel == 1) AddCanStatus(errorBits);
 }
 
-void TQtxDriver::LogLine(std::u16string_view text, int32_t kind, int32_t value) {
+void TQtxDriver::LogLine(std::u16string_view text, VelLogKind kind, int32_t value) {
     if (callbacks_ && callbacks_->logLine) callbacks_->logLine(text, kind, value, callbacks_->context);
 }
 

@@ -256,7 +256,7 @@ public:
     void OnLinkPacket(const uint8_t* packet, int32_t length);
 
     // Host log and progress display; the programmers report through them.
-    void LogLine(std::u16string_view text, int32_t kind, int32_t value);
+    void LogLine(std::u16string_view text, VelLogKind kind, int32_t value);
     void ReportProgress(std::u16string_view text, int32_t value, bool clear);
 
 protected:

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "calvex/Calvex.h"
+
 namespace calvex {
 
 struct TQtxDriverCallbacks {
@@ -21,7 +23,7 @@ struct TQtxDriverCallbacks {
     void (*supplyOverload)(int32_t supply, int32_t milliamperes, void* context) = nullptr;
     void (*usbVoltageLow)(int32_t fixtureCardType, void* context) = nullptr;
     void (*canError)(int32_t channel, int32_t errorBits, void* context) = nullptr;
-    // kind 1 marks a failure line.
+    // `kind` is a VelLogKind: the host logs the line at that kind.
     void (*logLine)(std::u16string_view text, int32_t kind, int32_t value, void* context) = nullptr;
     // An empty text with 0 clears the display.
     void (*progress)(std::u16string_view text, int32_t value, void* context) = nullptr;

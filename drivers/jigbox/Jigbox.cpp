@@ -62,7 +62,7 @@ void TJigbox::AddCard(int32_t code, const TesterConfigEntry& entry) {
     if (slot) {
         LogLine(u"Jigbox: card code " + platform::ToUtf16(std::to_string(code)) +
                     u" is configured twice; the first entry is used",
-                1, code);
+                VelLogFailure, code);
         return;
     }
     const TQtxDriverCallbacks* callbacks = &cardCallbacks_[static_cast<size_t>(position)];
@@ -489,7 +489,7 @@ void TJigbox::OnCardCanError(int32_t channel, int32_t bits, void* context) {
 }
 
 void TJigbox::OnCardLog(std::u16string_view text, int32_t kind, int32_t value, void* context) {
-    Fixture(context).LogLine(text, kind, value);
+    Fixture(context).LogLine(text, static_cast<VelLogKind>(kind), value);
 }
 
 void TJigbox::OnCardProgress(std::u16string_view text, int32_t value, void* context) {

@@ -30,7 +30,7 @@ bool HexField(std::string_view line, size_t at, size_t digits, uint32_t* value) 
 }  // namespace
 
 void TFileReader::Log(std::u16string_view text) const {
-    if (owner_) owner_->LogLine(text, 1, 0);
+    if (owner_) owner_->LogLine(text, VelLogFailure, 0);
 }
 
 THexFileReader::THexFileReader(TQtxDriver* owner, int32_t word)

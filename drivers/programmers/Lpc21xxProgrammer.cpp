@@ -87,7 +87,7 @@ TLPC21xxProgrammer::TLPC21xxProgrammer(int32_t word, TQtxDriver* driver, int32_t
                                        TOutputBit boot, int32_t crystal)
     : TBootModeProgrammer(word, driver, uartChannel, reset, boot), crystalKhz_(crystal) {
     if (crystal > 900000) {
-        Log(ProgrammerStrings().Text16(ProgrammerText::kFrequencyInKhz), 1);
+        Log(ProgrammerStrings().Text16(ProgrammerText::kFrequencyInKhz), VelLogFailure);
         crystalKhz_ = crystal / 1000;
     }
 }
@@ -136,7 +136,7 @@ std::string TLPC21xxProgrammer::EncodeLine(const uint8_t* bytes, int32_t count) 
     return line + "\n";
 }
 
-void TLPC21xxProgrammer::Log(const std::u16string& text, int32_t kind) { driver_->LogLine(text, kind, 0); }
+void TLPC21xxProgrammer::Log(const std::u16string& text, VelLogKind kind) { driver_->LogLine(text, kind, 0); }
 
 int32_t TLPC21xxProgrammer::Connect() {
     if (partIndex_ < 0) return kHwUnknownDevice;
@@ -194,9 +194,10 @@ int32_t TLPC21xxProgrammer::CheckPartId() {
     for (const TLpcPart& part : kParts)
         if (number && part.partId == id) other = &part;
     if (other)
-        Log(ProgrammerStrings().Format16(ProgrammerText::kInvalidTargetName, Part().name, other->name), 1);
+        Log(ProgrammerStrings().Format16(ProgrammerText::kInvalidTargetName, Part().name, other->name), VelLogFailure);
     else
-        Log(ProgrammerStrings().Format16(ProgrammerText::kInvalidTargetId, Part().name, static_cast<int32_t>(id)), 1);
+        Log(ProgrammerStrings().Format16(ProgrammerText::kInvalidTargetId, Part().name, static_cast<int32_t>(id)),
+            VelLogFailure);
     return kHwUnknownDevice;
 }
 
@@ -210,7 +211,7 @@ int32_t TLPC21xxProgrammer::ResetAndRun() {
 }
 
 int32_t TLPC21xxProgrammer::Fail(int32_t code, const std::u16string& message) {
-    if (!message.empty()) Log(message, 1);
+    if (!message.empty()) Log(message, VelLogFailure);
     ResetAndRun();
     image_.reset();
     return code;
@@ -263,7 +264,7 @@ int32_t TLPC21xxProgrammer::Program(const std::string& fileName) {
 int32_t TLPC21xxProgrammer::WriteBlock(int32_t sector, uint32_t address, std::string& logLine) {
     const TLpcPart& part = Part();
     const auto failed = [this](int32_t code, std::u16string message) {
-        Log(message, 1);
+        Log(message, VelLogFailure);
         return code;
     };
     int32_t r = Send(Printf("W %u %d\r\n", kRamBuffer, part.ramBlock));
@@ -301,7 +302,7 @@ int32_t TLPC21xxProgrammer::TransmitBlock(int32_t sector, uint32_t address) {
         int32_t r = Send(Printf("%u\r\n", sum));
         if (r == kHwOk) r = ExpectLine("OK");
         if (r != kHwOk) {
-            Log(ProgrammerStrings().Format16(ProgrammerText::kTransmitChecksum, sector), 1);
+            Log(ProgrammerStrings().Format16(ProgrammerText::kTransmitChecksum, sector), VelLogFailure);
             return r;
         }
         sum = 0;

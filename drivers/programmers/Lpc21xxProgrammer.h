@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "calvex/Calvex.h"
 #include "programmers/BootModeProgrammer.h"
 
 namespace calvex {
@@ -52,7 +53,7 @@ private:
     int32_t WriteBlock(int32_t sector, uint32_t address, std::string& logLine);
     int32_t TransmitBlock(int32_t sector, uint32_t address);
     int32_t Fail(int32_t code, const std::u16string& message);
-    void Log(const std::u16string& text, int32_t kind = 0);
+    void Log(const std::u16string& text, VelLogKind kind = VelLogInfo);
 
     int32_t crystalKhz_;
 };

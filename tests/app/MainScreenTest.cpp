@@ -286,9 +286,11 @@ TEST_F(MainScreenTest, FitsA1280By720ScreenAndScalesUp) {
     ASSERT_EQ(screen->size(), QSize(1280, 720));
     EXPECT_TRUE(InView(screen.get(), BottomBarClose()));
     const QList<TTileButton*> tiles = screen->findChildren<TTileButton*>();
-    for (TTileButton* tile : tiles)
-        if (tile->isVisibleTo(screen.get()))
+    for (TTileButton* tile : tiles) {
+        if (tile->isVisibleTo(screen.get())) {
             EXPECT_TRUE(InView(screen.get(), tile)) << tile->objectName().toStdString();
+        }
+    }
     auto* test = screen->findChild<TTileButton*>(QStringLiteral("tile101"));
     ASSERT_NE(test, nullptr);
     const QSize small = test->size();

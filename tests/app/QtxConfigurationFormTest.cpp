@@ -252,7 +252,9 @@ TEST_P(QtxConfigurationPassword, OnlyTheCodeFromTheKeysFileOpensTheNames) {
     EXPECT_FALSE(dialog->MoreBtn->isVisible());
     QTest::keyClicks(dialog->Password, QString::fromLatin1(GetParam().typed));
     // A typed key makes Enter the panel's.
-    if (*GetParam().typed) EXPECT_TRUE(dialog->PasswordOkBtn->isDefault());
+    if (*GetParam().typed) {
+        EXPECT_TRUE(dialog->PasswordOkBtn->isDefault());
+    }
     QTest::keyClick(dialog->Password, Qt::Key_Return);
     EXPECT_FALSE(dialog->PasswordPanel->isVisible());
     EXPECT_EQ(dialog->MorePanel->isVisible(), GetParam().opens);

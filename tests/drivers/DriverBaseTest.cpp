@@ -218,12 +218,12 @@ TQtxDriverCallbacks RecordingCallbacks(Recorder& r) {
 TEST(CallbackTest, MissingEntriesAnswerZeroFalseOrEmpty) {
     TQtxDriverCallbacks empty;
     TProbeDriver d(&empty);
-    d.LogLine(u"x", 1, 0);
+    d.LogLine(u"x", VelLogFailure, 0);
     d.ReportProgress(u"x", 1, false);
     d.NotifyCanError(1, 2);
     EXPECT_EQ(d.GetCanStatus(1), 2);
     TProbeDriver none(nullptr);
-    none.LogLine(u"x", 1, 0);
+    none.LogLine(u"x", VelLogFailure, 0);
 }
 
 TEST(CallbackTest, ProgressClearPassesEmptyTextAndZero) {

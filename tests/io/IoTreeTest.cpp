@@ -275,45 +275,45 @@ TEST(IoEditors, AnEditSendsWithoutWaiting) {
              TQtxPowerSupply s(101, TIoBinding::Tree, &d);
              s.SetVoltage(5000);
              s.SetCurrentLimit(300);
-             s.Edit(Col::kValue, 0, {.checked = true});
+             s.Edit(Col::kValue, 0, {.checked = true, .text = {}});
          },
          {"ConfigSupply 101 5000 300", "SetSupply 101 1"}},
         {"supply off: switch only",
          [](RecordingDriver& d) {
              TQtxPowerSupply s(101, TIoBinding::Tree, &d);
-             s.Edit(Col::kValue, 0, {.checked = false});
+             s.Edit(Col::kValue, 0, {.checked = false, .text = {}});
          },
          {"SetSupply 101 0"}},
         {"supply voltage bar",
          [](RecordingDriver& d) {
              TQtxPowerSupply s(201, TIoBinding::Tree, &d);
              s.SetCurrentLimit(250);
-             s.Edit(Col::kSetting, TQtxPowerSupply::kVoltage, {.position = 12000});
+             s.Edit(Col::kSetting, TQtxPowerSupply::kVoltage, {.position = 12000, .text = {}});
          },
          {"ConfigSupply 201 12000 250"}},
         {"supply limit bar",
          [](RecordingDriver& d) {
              TQtxPowerSupply s(201, TIoBinding::Tree, &d);
              s.SetVoltage(3300);
-             s.Edit(Col::kSetting, TQtxPowerSupply::kCurrentLimit, {.position = 700});
+             s.Edit(Col::kSetting, TQtxPowerSupply::kCurrentLimit, {.position = 700, .text = {}});
          },
          {"ConfigSupply 201 3300 700"}},
         {"output bit",
          [](RecordingDriver& d) {
              TQtxDigitalOutputGroup g(102, 4, TIoBinding::Tree, &d);
-             g.Bit(3)->Edit(Col::kValue, 0, {.checked = true});
+             g.Bit(3)->Edit(Col::kValue, 0, {.checked = true, .text = {}});
          },
          {"SetDigital 102 3 3 1"}},
         {"group voltage",
          [](RecordingDriver& d) {
              TQtxDigitalOutputGroup g(301, 7, TIoBinding::Tree, &d, true);
-             g.Edit(Col::kSetting, 0, {.position = 3300});
+             g.Edit(Col::kSetting, 0, {.position = 3300, .text = {}});
          },
          {"ConfigDigitalGroup 301 3300"}},
         {"analog output bar",
          [](RecordingDriver& d) {
              TQtxAnalogOutput a(104, TIoBinding::Tree, &d);
-             a.Edit(Col::kSetting, 0, {.position = 1500});
+             a.Edit(Col::kSetting, 0, {.position = 1500, .text = {}});
          },
          {"SetAnalog 104 1500"}},
         {"analog output text sends nothing",
@@ -338,7 +338,7 @@ TEST(IoEditors, AnEditSendsWithoutWaiting) {
         {"uart stx and modes",
          [](RecordingDriver& d) {
              TQtxSerialChannel u(101, TIoBinding::Tree, &d);
-             u.Edit(Col::kSetting, TQtxSerialChannel::kStxMode, {.checked = true});
+             u.Edit(Col::kSetting, TQtxSerialChannel::kStxMode, {.checked = true, .text = {}});
              u.Edit(Col::kSetting, TQtxSerialChannel::kTxMode, {.position = 0, .text = u"Manual"});
          },
          {"ConfigSerial 101 9600 0 1 1 32 10 1 51", "ConfigSerial 101 9600 0 0 1 32 10 1 51"}},
@@ -353,7 +353,7 @@ TEST(IoEditors, AnEditSendsWithoutWaiting) {
          [](RecordingDriver& d) {
              TQtxSerialChannel r(201, TIoBinding::Tree, &d, true);
              r.Edit(Col::kSetting, TQtxSerialChannel::kBaud, {.position = 6, .text = u"38400"});
-             r.Edit(Col::kSetting, TQtxSerialChannel::kStxMode, {.checked = true});
+             r.Edit(Col::kSetting, TQtxSerialChannel::kStxMode, {.checked = true, .text = {}});
              r.Edit(Col::kSetting, TQtxSerialChannel::kTxMode, {.position = 0, .text = u"Manual"});
              r.Edit(Col::kSetting, TQtxSerialChannel::kRxThreshold, {.text = u"16"});
          },
@@ -361,16 +361,16 @@ TEST(IoEditors, AnEditSendsWithoutWaiting) {
         {"a combo without a chosen item does nothing",
          [](RecordingDriver& d) {
              TQtxSerialChannel u(101, TIoBinding::Tree, &d);
-             u.Edit(Col::kSetting, TQtxSerialChannel::kParity, {.position = -1});
+             u.Edit(Col::kSetting, TQtxSerialChannel::kParity, {.position = -1, .text = {}});
              TQtxCanChannel c(201, TIoBinding::Tree, &d);
-             c.Edit(Col::kSetting, TQtxCanChannel::kBaud, {.position = -1});
+             c.Edit(Col::kSetting, TQtxCanChannel::kBaud, {.position = -1, .text = {}});
          },
          {}},
         {"can baud and extended ids",
          [](RecordingDriver& d) {
              TQtxCanChannel c(201, TIoBinding::Tree, &d);
              c.Edit(Col::kSetting, TQtxCanChannel::kBaud, {.position = 8, .text = u"500000"});
-             c.Edit(Col::kSetting, TQtxCanChannel::kExtendedId, {.checked = true});
+             c.Edit(Col::kSetting, TQtxCanChannel::kExtendedId, {.checked = true, .text = {}});
          },
          {"ConfigCan 201 500000 0", "ConfigCan 201 500000 1"}},
         {"spi: HIGH and ACT_TO_IDLE store 1, LOW and IDLE_TO_ACT 0",
