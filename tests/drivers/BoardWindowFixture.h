@@ -17,6 +17,7 @@
 
 #include "Qtx80Fixture.h"
 #include "SimBoard.h"
+#include "SimEntry.h"
 #include "UsbOverPty.h"
 #include "platform/Text.h"
 #include "screens/BoardWindow.h"
@@ -68,15 +69,16 @@ template <class Model, class Driver, class Window>
 class SimBoardWindowTest : public ::testing::Test, public WindowHands {
 protected:
     SimBoardWindowTest(bool checksumMode, int32_t boardType, int32_t connectionKind = 0)
-        : model(new Model), board(std::unique_ptr<qtxsim::SimModel>(model), checksumMode) {
+        : boardType_(boardType),
+          connectionKind_(connectionKind),
+          model(new Model),
+          board(std::unique_ptr<qtxsim::SimModel>(model), checksumMode) {
         board.SetObserver([this](const qtxsim::ReceivedPacket& p) { wire.Add(p.bytes); });
-        entry.boardType = boardType;
-        entry.connectionKind = connectionKind;
     }
     void SetUp() override {
         const std::string path = board.OpenPty();
         ASSERT_FALSE(path.empty());
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
+        entry = testsupport::PtyEntry(path, boardType_, connectionKind_);
         driver = std::make_unique<Driver>(&callbacks, &entry);
         ASSERT_TRUE(driver->LinkOpen());
         std::unique_ptr<Window> made = MakeWindow();
@@ -96,6 +98,8 @@ protected:
         }
     }
 
+    const int32_t boardType_;
+    const int32_t connectionKind_;
     UsbOverPty usb;
     Wire wire;
     Model* model;  // owned by the board

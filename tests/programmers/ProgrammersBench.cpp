@@ -17,6 +17,7 @@
 #include "PicTargetModel.h"
 #include "Qtx80Model.h"
 #include "SimBoard.h"
+#include "SimEntry.h"
 #include "platform/Text.h"
 #include "programmers/Lpc21xxProgrammer.h"
 #include "qtx80/Qtx80.h"
@@ -87,9 +88,7 @@ int main() {
         if (group == 1) lpc->OnPins(word & 1, word & 2);
     });
     const std::string path = board.OpenPty();
-    TesterConfigEntry entry{};
-    entry.connectionKind = ConnectionComPort;
-    platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
+    TesterConfigEntry entry = testsupport::PtyEntry(path, 0);
     calvex::TQtx80 driver(nullptr, &entry);
     if (!driver.LinkOpen()) {
         std::fprintf(stderr, "link did not open\n");

@@ -8,6 +8,7 @@
 #include "Qtx50Model.h"
 #include "ScopedSeam.h"
 #include "SimBoard.h"
+#include "SimEntry.h"
 #include "TestProcess.h"
 #include "UsbOverPty.h"
 #include "platform/Text.h"
@@ -35,8 +36,7 @@ protected:
     void SetUp() override {
         const std::string path = board.OpenPty();
         ASSERT_FALSE(path.empty());
-        entry.boardType = 80;
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
+        entry = testsupport::PtyEntry(path, 80, ConnectionNone);
         driver = std::make_unique<TQtx50>(&callbacks, &entry);
         ASSERT_TRUE(driver->LinkOpen());
     }

@@ -6,6 +6,7 @@
 
 #include "Qtx60Model.h"
 #include "Qtx80Fixture.h"
+#include "SimEntry.h"
 #include "TestProcess.h"
 #include "UsbOverPty.h"
 #include "qtx60/Qtx60.h"
@@ -21,9 +22,7 @@ protected:
     void SetUp() override {
         const std::string path = board.OpenPty();
         ASSERT_FALSE(path.empty());
-        entry.connectionKind = ConnectionComPort;  // ignored: always the USB device
-        entry.boardType = 3;
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
+        entry = testsupport::PtyEntry(path, 3);  // ignored: always the USB device
         driver = std::make_unique<TQtx60>(&callbacks, &entry);
         ASSERT_TRUE(driver->LinkOpen());
     }

@@ -16,6 +16,7 @@
 
 #include "Qtx80Model.h"
 #include "SimBoard.h"
+#include "SimEntry.h"
 #include "platform/Text.h"
 #include "qtx80/Qtx80.h"
 
@@ -60,9 +61,7 @@ int main() {
     qtxsim::SimBoard board(std::unique_ptr<qtxsim::SimModel>(model), true);
     board.SetObserver([&](const qtxsim::ReceivedPacket& p) { wire.Add(p.bytes); });
     const std::string path = board.OpenPty();
-    TesterConfigEntry entry{};
-    entry.connectionKind = ConnectionComPort;
-    platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
+    TesterConfigEntry entry = testsupport::PtyEntry(path, 0);
     calvex::TQtx80 driver(nullptr, &entry);
     if (!driver.LinkOpen()) {
         std::fprintf(stderr, "link did not open\n");

@@ -16,6 +16,7 @@
 #include "Recorder.h"
 #include "ScopedSeam.h"
 #include "SimBoard.h"
+#include "SimEntry.h"
 #include "platform/Text.h"
 #include "qtx80/Qtx80.h"
 
@@ -89,9 +90,7 @@ protected:
     void SetUp() override {
         const std::string path = board.OpenPty();
         ASSERT_FALSE(path.empty());
-        entry.connectionKind = ConnectionComPort;
-        entry.boardType = 1;
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
+        entry = testsupport::PtyEntry(path, 1);
         driver = std::make_unique<TQtx80>(&callbacks, &entry);
         ASSERT_TRUE(driver->LinkOpen());
     }

@@ -11,6 +11,7 @@
 #include "Qtx80Fixture.h"
 #include "Qtx80eModel.h"
 #include "Qtx80uModel.h"
+#include "SimEntry.h"
 #include "link/TransportFactory.h"
 #include "platform/Clock.h"
 #include "qtx80e/Qtx80e.h"
@@ -42,9 +43,7 @@ protected:
         } else {
             const std::string path = board.OpenPty();
             ASSERT_FALSE(path.empty());
-            entry.connectionKind = ConnectionComPort;
-            entry.boardType = 7;
-            platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
+            entry = testsupport::PtyEntry(path, 7);
             driver = std::make_unique<TQtx80u>(&callbacks, &entry);
         }
         ASSERT_TRUE(driver->LinkOpen());

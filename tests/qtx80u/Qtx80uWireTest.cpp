@@ -5,6 +5,7 @@
 
 #include "Qtx80Fixture.h"
 #include "Qtx80uModel.h"
+#include "SimEntry.h"
 #include "qtx80u/Qtx80u.h"
 
 namespace calvex::test {
@@ -18,9 +19,7 @@ protected:
     void SetUp() override {
         const std::string path = board.OpenPty();
         ASSERT_FALSE(path.empty());
-        entry.connectionKind = ConnectionComPort;
-        entry.boardType = 7;
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(path));
+        entry = testsupport::PtyEntry(path, 7);
         driver = std::make_unique<TQtx80u>(&callbacks, &entry);
         ASSERT_TRUE(driver->LinkOpen());
     }
