@@ -11,7 +11,6 @@
 #include "screens/BoardWindow.h"
 #include "screens/HandInput.h"
 #include "screens/WindowParts.h"
-#include "widgets/CaptionDrag.h"
 
 namespace calvex {
 
@@ -20,25 +19,13 @@ namespace calvex {
 TFactoryScreen::TFactoryScreen(const QString& caption, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), caption_(new QLabel(caption)), body_(new QWidget(this)) {
     setModal(true);
-    auto* top = new QWidget(this);
-    top->setObjectName(QStringLiteral("Panel1"));
-    top->setAutoFillBackground(true);
-    top->setBackgroundRole(QPalette::Highlight);
-    caption_->setObjectName(QStringLiteral("ScreenCaption"));
-    caption_->setForegroundRole(QPalette::HighlightedText);
-    auto* close = MakeButton(QStringLiteral("CloseBtn"), QStringLiteral("X"), top);
-    close->setFlat(true);
-    close->setAutoDefault(false);
-    auto* topLayout = new QHBoxLayout(top);
-    topLayout->addWidget(caption_, 1);
-    topLayout->addWidget(close);
+    const TCaptionBar top = MakeCaptionBar(this, caption_);
     body_->setObjectName(QStringLiteral("Panel2"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(top);
+    layout->addWidget(top.bar);
     layout->addWidget(body_, 1);
-    new TCaptionDrag(this, {this, top, caption_});
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(top.close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QString TFactoryScreen::Caption() const { return caption_->text(); }

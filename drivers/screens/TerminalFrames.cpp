@@ -17,7 +17,7 @@
 #include "platform/Text.h"
 #include "screens/HandInput.h"
 #include "screens/TrafficLog.h"
-#include "widgets/CaptionDrag.h"
+#include "screens/WindowParts.h"
 
 namespace calvex {
 namespace {
@@ -291,27 +291,15 @@ TTerminal::TTerminal()
       caption_(new QLabel(QStringLiteral("<terminal>"))),
       log_(MakeLogBox(QStringLiteral("LogWindow"), this)),
       clear_(new QPushButton(QStringLiteral("Clear"), this)) {
-    auto* top = new QWidget(this);
-    top->setObjectName(QStringLiteral("Panel1"));
-    top->setAutoFillBackground(true);
-    top->setBackgroundRole(QPalette::Highlight);
-    caption_->setObjectName(QStringLiteral("ScreenCaption"));
-    caption_->setForegroundRole(QPalette::HighlightedText);
-    auto* close = new QPushButton(QStringLiteral("X"), top);
-    close->setObjectName(QStringLiteral("CloseBtn"));
-    close->setFlat(true);
-    auto* topLayout = new QHBoxLayout(top);
-    topLayout->addWidget(caption_, 1);
-    topLayout->addWidget(close);
+    const TCaptionBar top = MakeCaptionBar(this, caption_);
     clear_->setObjectName(QStringLiteral("ClearBtn"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(top);
+    layout->addWidget(top.bar);
     layout->addWidget(log_, 1);
     layout->addWidget(clear_, 0, Qt::AlignLeft);
     resize(560, 360);
-    new TCaptionDrag(this, {this, top, caption_});
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(top.close, &QPushButton::clicked, this, &QWidget::close);
     connect(clear_, &QPushButton::clicked, log_, &QTextEdit::clear);
     screenUpdate_.setInterval(100);
     connect(&screenUpdate_, &QTimer::timeout, this, &TTerminal::UpdateScreen);

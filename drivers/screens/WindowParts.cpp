@@ -1,5 +1,6 @@
 #include "screens/WindowParts.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 
 #include "io/QtxPowerSupply.h"
 #include "platform/Text.h"
+#include "widgets/CaptionDrag.h"
 
 namespace calvex {
 
@@ -33,6 +35,23 @@ QLineEdit* MakeDigitsEdit(const QString& name, const QString& text, QWidget* par
     edit->setObjectName(name);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     return edit;
+}
+
+TCaptionBar MakeCaptionBar(QWidget* window, QLabel* caption) {
+    auto* bar = new QWidget(window);
+    bar->setObjectName(QStringLiteral("Panel1"));
+    bar->setAutoFillBackground(true);
+    bar->setBackgroundRole(QPalette::Highlight);
+    caption->setObjectName(QStringLiteral("ScreenCaption"));
+    caption->setForegroundRole(QPalette::HighlightedText);
+    auto* close = MakeButton(QStringLiteral("CloseBtn"), QStringLiteral("X"), bar);
+    close->setFlat(true);
+    close->setAutoDefault(false);
+    auto* layout = new QHBoxLayout(bar);
+    layout->addWidget(caption, 1);
+    layout->addWidget(close);
+    new TCaptionDrag(window, {window, bar, caption});
+    return {bar, close};
 }
 
 QLineEdit* MakeReadOnly(const QString& name, QWidget* parent) {

@@ -20,6 +20,16 @@ QPushButton* MakeButton(const QString& name, const QString& text, QWidget* paren
 // An edit that takes digits only, typed or pasted.
 QLineEdit* MakeDigitsEdit(const QString& name, const QString& text, QWidget* parent);
 QLineEdit* MakeReadOnly(const QString& name, QWidget* parent);
+
+// The caption bar of a borderless screen ("Panel1"): the caption in the
+// highlight colours and a flat "X" button ("CloseBtn"); dragging the bar or
+// the caption moves `window`. The caller places the bar and connects the
+// button.
+struct TCaptionBar {
+    QWidget* bar;
+    QPushButton* close;
+};
+TCaptionBar MakeCaptionBar(QWidget* window, QLabel* caption);
 void SetLabelText(QLabel* label, const QString& text);
 // A supply's state: "Off", "On", "OverLoad" (red), "Input voltage too low" (red).
 void ShowSupplyState(QLabel* label, int32_t state);

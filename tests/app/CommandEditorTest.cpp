@@ -13,6 +13,7 @@
 
 #include "ClickLabel.h"
 #include "QStringPrinter.h"
+#include "RecordingHelp.h"
 #include "RecordingPromptService.h"
 #include "Screenshot.h"
 #include "editor/CommandDescriptionSelectionForm.h"
@@ -27,15 +28,6 @@ struct WrittenLine {
     bool insert;
     QString line;
     bool operator==(const WrittenLine&) const = default;
-};
-
-class RecordingHelp : public IHelpProvider {
-public:
-    bool ShowTopic(int helpContext) override {
-        topics.push_back(helpContext);
-        return true;
-    }
-    std::vector<int> topics;
 };
 
 class CommandEditorTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "FootPrintForm.h"
+#include "RecordingHelp.h"
 #include "Screenshot.h"
 #include "editor/CommandListPanel.h"
 #include "editor/CommandTemplates.h"
@@ -24,15 +25,6 @@ namespace {
 
 constexpr int kT1 = 0, kT2 = 1, kT3 = 2;
 const QString kPictures = QStringLiteral(ORDWIN_SOURCE_DIR "/data/Img/");
-
-class RecordingHelp : public IHelpProvider {
-public:
-    bool ShowTopic(int helpContext) override {
-        topics.push_back(helpContext);
-        return true;
-    }
-    std::vector<int> topics;
-};
 
 std::vector<std::string> Listed(const TfrScriptEditor& editor) {
     std::vector<std::string> words;
