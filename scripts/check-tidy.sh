@@ -19,7 +19,7 @@ if [ ! -f "$BUILD/compile_commands.json" ]; then
 fi
 files=$(git diff --name-only --diff-filter=AM "$BASE" -- '*.cpp' '*.h' | sed 's/\.h$/.cpp/' | sort -u |
   while read -r f; do
-    grep -q "\"file\": \"$ROOT/$f\"" "$BUILD/compile_commands.json" && echo "$f"
+    if grep -q "\"file\": \"$ROOT/$f\"" "$BUILD/compile_commands.json"; then echo "$f"; fi
   done)
 if [ -z "$files" ]; then
   echo "tidy check: no changed source files"
