@@ -19,7 +19,6 @@
 #include "SimBoard.h"
 #include "SimEntry.h"
 #include "UsbOverPty.h"
-#include "platform/Text.h"
 #include "screens/BoardWindow.h"
 
 namespace calvex::test {

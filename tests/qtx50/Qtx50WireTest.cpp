@@ -11,7 +11,6 @@
 #include "SimEntry.h"
 #include "TestProcess.h"
 #include "UsbOverPty.h"
-#include "platform/Text.h"
 #include "qtx50/Qtx50.h"
 
 namespace calvex::test {

@@ -17,7 +17,6 @@
 #include "Qtx80Model.h"
 #include "SimBoard.h"
 #include "SimEntry.h"
-#include "platform/Text.h"
 #include "qtx80/Qtx80.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include "ScopedSeam.h"
 #include "SimBoard.h"
 #include "SimEntry.h"
-#include "platform/Text.h"
 #include "qtx80/Qtx80.h"
 
 namespace calvex::test {
