@@ -97,15 +97,15 @@ void TCommandEditor::BuildMain() {
     AssignPanel = new QFrame(MainPanel);
     auto* assign = new QHBoxLayout(AssignPanel);
     assign->setContentsMargins(0, 0, 0, 0);
-    auto* assignLabel = new QLabel(QStringLiteral("Assign to variable"), AssignPanel);
+    AssignLabel = new QLabel(QStringLiteral("Assign to variable"), AssignPanel);
     AssignTo = new QLineEdit(AssignPanel);
     AssignTo->setToolTip(QStringLiteral("You can leave out the '#'"));
-    assignLabel->setBuddy(AssignTo);
+    AssignLabel->setBuddy(AssignTo);
     AddButton = new QPushButton(QStringLiteral("Insert"), AssignPanel);
     ReplaceButton = new QPushButton(QStringLiteral("Replace"), AssignPanel);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), AssignPanel);
     Help = new TClickLabel(QStringLiteral("?"), QStringLiteral("Help"), AssignPanel);
-    assign->addWidget(assignLabel);
+    assign->addWidget(AssignLabel);
     assign->addWidget(AssignTo, 1);
     assign->addWidget(AddButton);
     assign->addWidget(ReplaceButton);
@@ -213,7 +213,9 @@ void TCommandEditor::ShowForms() {
 void TCommandEditor::ShowAssignment() {
     AssignTo->setText(ToQ(model_.AssignTo()));
     AssignTo->setEnabled(model_.AssignEnabled());
+    // Only a statement that yields a value can be assigned.
     AssignTo->setVisible(model_.Flag() != 0);
+    AssignLabel->setVisible(model_.Flag() != 0);
 }
 
 void TCommandEditor::ShowRows() {

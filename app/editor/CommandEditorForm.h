@@ -54,6 +54,7 @@ public:
     QFrame* MainPanel = nullptr;
     QFrame* AssignPanel = nullptr;
     QLineEdit* AssignTo = nullptr;
+    QLabel* AssignLabel = nullptr;
     QPushButton* AddButton = nullptr;
     QPushButton* ReplaceButton = nullptr;
     QPushButton* CancelButton = nullptr;

@@ -55,7 +55,11 @@ void TCommandListPanel::ListWords(std::uint32_t mask) {
 
 bool TCommandListPanel::SelectCommandCategory(const QString& name) {
     const int category = FilterBox->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (category < 0) return false;
+    if (category < 0) {
+        // No category of that name: its mask is none, so nothing is listed.
+        SetCommandFilter(0);
+        return false;
+    }
     if (category == FilterBox->currentIndex())
         FilterBoxPropertiesChange(category);
     else
@@ -66,11 +70,15 @@ bool TCommandListPanel::SelectCommandCategory(const QString& name) {
 void TCommandListPanel::SelectWord(const QString& word) {
     const auto items = CommandListBox->findItems(word, Qt::MatchFixedString);
     if (items.isEmpty()) {
-        CommandListBox->setCurrentRow(-1);
-        CommandListBox->clearSelection();
+        ClearSelection();
         return;
     }
     CommandListBox->setCurrentItem(items.front());
+}
+
+void TCommandListPanel::ClearSelection() {
+    CommandListBox->setCurrentRow(-1);
+    CommandListBox->clearSelection();
 }
 
 void TCommandListPanel::OpenSelected() {

@@ -21,7 +21,8 @@ public:
     // Typed characters go to the editor's shortcuts.
     void SetOnOtherKey(std::function<bool(QKeyEvent*)> key) { otherKey_ = std::move(key); }
 
-    // Selects a category by its name; false when there is none.
+    // Selects a category by its name; false when there is none, and then
+    // the list is empty.
     bool SelectCommandCategory(const QString& name);
     // Lists the words of a feature mask with no category chosen (0 lists none).
     void SetCommandFilter(std::uint32_t mask);
@@ -29,6 +30,7 @@ public:
     const std::vector<editor::CommandWord>& Words() const { return words_; }
     // Selects the word in the list (none when it is not listed).
     void SelectWord(const QString& word);
+    void ClearSelection();
 
     QComboBox* FilterBox = nullptr;
     QListWidget* CommandListBox = nullptr;

@@ -174,7 +174,8 @@ std::optional<std::int32_t> ParseScriptInteger(std::string_view text) {
 bool IsScriptFloat(std::string_view text) {
     text = Trimmed(text);
     const auto dot = text.find('.');
-    if (dot == std::string_view::npos) return AllDigits(text);
+    // Without a fraction it is a non-negative integer in any of the integer forms.
+    if (dot == std::string_view::npos) return ParseScriptInteger(text).value_or(-1) >= 0;
     return AllDigits(text.substr(0, dot)) && AllDigits(text.substr(dot + 1));
 }
 

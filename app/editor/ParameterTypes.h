@@ -26,7 +26,8 @@ bool ValueAccepted(std::string_view codes, std::string_view value);
 // hexadecimal, or "0b" binary ("0b" alone is 0), within 32 bits; outer
 // blanks ignored, nothing else around it.
 std::optional<std::int32_t> ParseScriptInteger(std::string_view text);
-// Digits, or digits "." digits; outer blanks ignored.
+// A non-negative integer in any form ParseScriptInteger reads, or digits
+// "." digits; outer blanks ignored.
 bool IsScriptFloat(std::string_view text);
 
 }  // namespace editor

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolBar>
@@ -22,6 +23,7 @@
 #include "editor/CommandEditorForm.h"
 #include "editor/CommandListPanel.h"
 #include "editor/HelpProvider.h"
+#include "editor/ScriptGridDelegate.h"
 #include "editor/ScriptGridModel.h"
 #include "editor/ScriptSearchPanel.h"
 
@@ -205,6 +207,7 @@ void TfrScriptEditor::BuildGrid() {
     ScriptGrid = new QTableView(this);
     ScriptGrid->setObjectName(QStringLiteral("ScriptGrid"));
     ScriptGrid->setModel(model_);
+    ScriptGrid->setItemDelegate(new TScriptGridDelegate(ScriptGrid));
     ScriptGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ScriptGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     ScriptGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -228,6 +231,9 @@ void TfrScriptEditor::BuildGrid() {
     ScriptGrid->installEventFilter(this);
     ScriptGrid->viewport()->installEventFilter(this);
     connect(ScriptGrid, &QTableView::clicked, this, [this] { ScriptGridClick(); });
+    connect(ScriptGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!selectingLines_) FollowSelection();
+    });
     connect(ScriptGrid, &QTableView::doubleClicked, this, [this] { ScriptGridDoubleClick(); });
     connect(ScriptGrid, &QTableView::customContextMenuRequested, this,
             [this](const QPoint& at) { ScriptGridPopupMenu->popup(ScriptGrid->viewport()->mapToGlobal(at)); });
@@ -255,6 +261,7 @@ QString TfrScriptEditor::ShortName() const { return FromBytes(document_.ShortNam
 // ---- showing the document ----
 
 void TfrScriptEditor::LinesChanged(std::optional<editor::LineRange> selection) {
+    const QScopedValueRollback<bool> quiet(selectingLines_, true);
     const editor::LineRange keep = selection.value_or(SelectedLines());
     const int top = TopRow();
     model_->Refresh();
@@ -281,8 +288,9 @@ void TfrScriptEditor::UpdateActions() {
     acUndo->setEnabled(editable_ && history.CanUndo());
     acRedo->setText(FromBytes(history.RedoCaption()));
     acRedo->setEnabled(editable_ && history.CanRedo());
-    // A built line is never dropped: without a current line there is nowhere to write it.
-    CommandEditor->SetLineAvailable(document_.CurrentLine() >= 1);
+    // A built line is never dropped: without a current line there is nowhere
+    // to write it, and a running script's lines carry its breakpoints.
+    CommandEditor->SetLineAvailable(editable_ && document_.CurrentLine() >= 1);
 }
 
 editor::LineRange TfrScriptEditor::SelectedLines() const {
@@ -301,6 +309,7 @@ int TfrScriptEditor::TopRow() const { return ScriptGrid->verticalScrollBar()->va
 int TfrScriptEditor::VisibleRows() const { return std::max(1, ScriptGrid->viewport()->height() / kRowHeight); }
 
 void TfrScriptEditor::SelectLines(int first, int last) {
+    const QScopedValueRollback<bool> quiet(selectingLines_, true);
     const int lines = document_.LineCount();
     if (first < 1 || first > lines) return;
     last = std::clamp(last, first, lines);
@@ -333,6 +342,7 @@ bool TfrScriptEditor::AskToDiscard(AppText question) {
 
 void TfrScriptEditor::NewScript() {
     if (document_.Modified() && !AskToDiscard(AppText::kDiscardScriptChanges)) return;
+    CloseCommandEditor();
     document_.NewScript();
     LinesChanged(editor::LineRange{1, 1});
 }
@@ -350,6 +360,9 @@ int TfrScriptEditor::LoadScript(const QString& path) {
 }
 
 int TfrScriptEditor::Load(const QString& path) {
+    const QScopedValueRollback<bool> quiet(selectingLines_, true);
+    CloseCommandEditor();
+    SearchPanel->show();
     breakpoints_.ClearEngine();
     const editor::FileResult result = document_.LoadScript(Bytes(path));
     model_->Refresh();
@@ -395,8 +408,10 @@ void TfrScriptEditor::ShowScriptLine(int line, const QString& fileName) {
 
 void TfrScriptEditor::SetRunning(bool editable) {
     editable_ = editable;
-    for (QAction* action : {acToggleComment, acCopy, acCut, acUp, acDown, acInsert, acNew, acOpen, acSaveAs, acDelete})
+    for (QAction* action : {acToggleComment, acCopy, acCut, acUp, acDown, acInsert, acNew, acOpen, acSaveAs, acDelete,
+                            acFind, acFindAgain})
         action->setEnabled(editable);
+    CommandList->setEnabled(editable);
     UpdateActions();
 }
 
@@ -413,7 +428,7 @@ bool TfrScriptEditor::FindText(const QString& text, bool upward) {
 
 void TfrScriptEditor::OnCommandLine(bool insert, const QString& text) {
     const int line = document_.CurrentLine();
-    if (line < 1) return;
+    if (!editable_ || line < 1) return;
     // Past the last row there is nothing to replace: the line is added there.
     if (line > document_.LineCount()) insert = true;
     const std::vector<QString> texts{text};
@@ -607,6 +622,12 @@ void TfrScriptEditor::SetCommandFilter(std::uint32_t mask) { CommandList->SetCom
 
 void TfrScriptEditor::SetHelpProvider(IHelpProvider* provider) { CommandEditor->SetHelpProvider(provider); }
 
+// A line built for the previous script must not land in the next one.
+void TfrScriptEditor::CloseCommandEditor() {
+    CommandList->ClearSelection();
+    CommandEditor->hide();
+}
+
 void TfrScriptEditor::OpenCommandEditorOnLine(int line) {
     if (!editable_ || line < 1 || line > document_.LineCount()) return;
     SelectCommandCategory(Text(AppText::kCategoryAll));
@@ -618,10 +639,17 @@ void TfrScriptEditor::OpenCommandEditorOnLine(int line) {
 // ---- grid ----
 
 void TfrScriptEditor::ScriptGridClick() {
+    FollowSelection();
+    ScriptGrid->viewport()->update();
+}
+
+// The user's selection, by mouse or keys, makes its top line current and
+// lets a search continue from there.
+void TfrScriptEditor::FollowSelection() {
     const editor::LineRange lines = SelectedLines();
     document_.SetCurrentLine(lines.first);
     document_.SetSearchRow(lines.first - 1);
-    ScriptGrid->viewport()->update();
+    UpdateActions();
 }
 
 // In the marker column a double-click (or Enter) sets or removes the

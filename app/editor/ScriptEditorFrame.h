@@ -135,7 +135,9 @@ private:
     void ShowStopLine();
     void ScrollToStop(int line);
     void OpenCommandEditorOnLine(int line);
+    void CloseCommandEditor();
     void ScriptGridClick();
+    void FollowSelection();
     void ScriptGridDoubleClick();
     bool KeyShortCutHandler(QChar typed);
 
@@ -177,4 +179,6 @@ private:
     int DebugLine_ = 0;
     std::unique_ptr<IHelpProvider> manual_;
     QPoint mouseDown_;
+    // Set while the frame itself selects lines, which the user's selection must not follow.
+    bool selectingLines_ = false;
 };

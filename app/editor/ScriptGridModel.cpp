@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kMarkerSize = 14;
 const QColor kCommentColour(0, 128, 128);
-const QColor kStopColour(166, 202, 240);
 
 // The current stop: an arrow, over the breakpoint's dot when it has one.
 QPixmap StopPicture(const QPixmap& under) {
@@ -71,7 +70,7 @@ QVariant TScriptGridModel::data(const QModelIndex& index, int role) const {
         if (stop) return QColor(Qt::black);
         return {};
     case Qt::BackgroundRole:
-        if (stop) return kStopColour;
+        if (stop) return LineHighlight();
         return {};
     case Qt::TextAlignmentRole:
         if (index.column() == kNumberColumn) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -79,6 +78,8 @@ QVariant TScriptGridModel::data(const QModelIndex& index, int role) const {
     default: return {};
     }
 }
+
+QColor TScriptGridModel::LineHighlight() { return {166, 202, 240}; }
 
 void TScriptGridModel::SetStopLine(int line) {
     const int before = stopLine_;

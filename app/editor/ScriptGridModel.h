@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QPixmap>
 
 #include "editor/ScriptDocument.h"
@@ -24,6 +25,8 @@ public:
     // The line the engine stands at, highlighted; 0 for none.
     void SetStopLine(int line);
     int StopLine() const { return stopLine_; }
+    // The stop line and the selected lines stand on this sky blue.
+    static QColor LineHighlight();
 
 private:
     const editor::ScriptDocument& document_;

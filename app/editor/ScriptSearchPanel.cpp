@@ -39,6 +39,9 @@ TScriptSearchPanel::TScriptSearchPanel(editor::ScriptDocument& document, QWidget
     layout->addWidget(SearchDown);
     layout->addWidget(SearchUp);
     layout->addWidget(CaseSensitive);
+    // The focus rests on the combo box, which hands typed keys to its line
+    // edit directly: Enter is caught on both.
+    FindCombo->installEventFilter(this);
     FindCombo->lineEdit()->installEventFilter(this);
     connect(CaseSensitive, &QCheckBox::toggled, this, [this](bool on) { search_.SetCaseSensitive(on); });
     connect(SearchDown, &TClickLabel::clicked, this, &TScriptSearchPanel::SearchDownClick);

@@ -155,6 +155,17 @@ TEST_F(CommandEditorTest, AssignmentTargetOfAValueStatement) {
     EXPECT_EQ(written, (std::vector<WrittenLine>{{true, QStringLiteral("#v = TEST_ANALOG [ 2 ] EXPECT #r > 3;")}}));
 }
 
+TEST_F(CommandEditorTest, TheAssignmentFieldAndItsLabelShowOnlyForAValueStatement) {
+    dialog.show();
+    dialog.OpenForNew({"END", 0});
+    EXPECT_TRUE(dialog.AssignTo->isHidden());
+    EXPECT_TRUE(dialog.AssignLabel->isHidden());
+    dialog.OpenForNew({"ASK", 1});
+    EXPECT_TRUE(dialog.AssignTo->isVisible());
+    EXPECT_TRUE(dialog.AssignLabel->isVisible());
+    EXPECT_EQ(dialog.AssignLabel->text(), QStringLiteral("Assign to variable"));
+}
+
 TEST_F(CommandEditorTest, WithoutALineToWriteToNothingIsWritten) {
     dialog.OpenForNew({"END", 0});
     dialog.SetLineAvailable(false);

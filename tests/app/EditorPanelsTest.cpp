@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -53,6 +54,23 @@ TEST_F(SearchPanelTest, HiddenUntilFindThenEnterAndF3Wrap) {
     QTest::mouseClick(panel.SearchUp, Qt::LeftButton);
     EXPECT_EQ(shown, (std::vector<int>{3, 8, 3, 8}));
     EXPECT_TRUE(prompts.prompts.empty());
+}
+
+// A person types into the box Find put the focus in and presses Enter there.
+TEST_F(SearchPanelTest, EnterInTheFocusedBoxSearchesFromTheFirstLine) {
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    panel.StartFind();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("The search string cannot be blank"));
+    QTest::keyClicks(focused, QStringLiteral("set"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTest::keyClick(focused, Qt::Key_Enter);
+    EXPECT_EQ(shown, (std::vector<int>{3, 3})) << "each Enter starts at the first line";
+    EXPECT_EQ(panel.FindCombo->count(), 1);
 }
 
 TEST_F(SearchPanelTest, FindAgainDoesNothingBeforeASearchOrAfterAFailedEnter) {
@@ -131,6 +149,8 @@ TEST_F(CommandListTest, ChoosingACategoryListsItsWords) {
     EXPECT_TRUE(panel.SelectCommandCategory(QStringLiteral("All")));
     EXPECT_EQ(Listed().size(), 47);
     EXPECT_FALSE(panel.SelectCommandCategory(QStringLiteral("Nothing")));
+    EXPECT_TRUE(Listed().isEmpty()) << "an unknown category has no words";
+    EXPECT_EQ(panel.FilterBox->currentIndex(), -1);
 }
 
 TEST_F(CommandListTest, ClickAndEnterOpenTheWord) {

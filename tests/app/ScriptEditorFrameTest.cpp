@@ -795,9 +795,96 @@ TEST_F(ScriptEditorFrameTest, NotEditableWhileRunningOpensNoCommandEditor) {
     EXPECT_FALSE(frame.CommandEditor->isVisible());
 }
 
+// At a breakpoint stop the script keeps its lines: its breakpoints are sent by line number.
+TEST_F(ScriptEditorFrameTest, WhileRunningNoPathWritesALine) {
+    Load({"LOG 1;", "LOG 2;"});
+    frame.CommandList->CommandListBox->setCurrentRow(12);  // END
+    QTest::keyClick(frame.CommandList->CommandListBox, Qt::Key_Return);
+    ASSERT_TRUE(frame.CommandEditor->isVisible()) << "opened before the run";
+    frame.SetRunning(false);
+    frame.DebugNotify(QString(), 2, 2);
+    QTest::mouseClick(frame.CommandEditor->AddButton, Qt::LeftButton);
+    QTest::mouseClick(frame.CommandEditor->ReplaceButton, Qt::LeftButton);
+    frame.OnCommandLine(true, QStringLiteral("END;"));
+    EXPECT_FALSE(frame.CommandList->isEnabled());
+    EXPECT_FALSE(frame.acFind->isEnabled());
+    EXPECT_FALSE(frame.acFindAgain->isEnabled());
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"LOG 1;", "LOG 2;"}));
+    EXPECT_TRUE(engine.commands.empty()) << "no breakpoint was moved";
+    frame.SetRunning(true);
+    EXPECT_TRUE(frame.CommandList->isEnabled());
+    EXPECT_TRUE(frame.acFind->isEnabled());
+    EXPECT_TRUE(frame.CommandEditor->AddButton->isEnabled());
+}
+
+// Arrow keys and Ctrl+End move the highlighted line, and the operations act on it.
+TEST_F(ScriptEditorFrameTest, TheKeyboardSelectionIsTheCurrentLine) {
+    Load({"A", "B", "C"});
+    QTest::mouseClick(frame.ScriptGrid->viewport(), Qt::LeftButton, {},
+                      frame.ScriptGrid->visualRect(frame.ScriptGrid->model()->index(0, 2)).center());
+    ASSERT_EQ(frame.CurrentLine(), 1);
+    QTest::keyClick(frame.ScriptGrid, Qt::Key_Down);
+    EXPECT_EQ(frame.CurrentLine(), 2);
+    frame.acInsert->trigger();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"A", "", "B", "C"}));
+    QTest::keyClick(frame.ScriptGrid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(frame.CurrentLine(), 4);
+    QTest::keyClick(frame.ScriptGrid, Qt::Key_Up);
+    frame.OnCommandLine(false, QStringLiteral("LOG 2;"));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"A", "", "LOG 2;", "C"}));
+}
+
+// A command editor left open on one script must not write into the next.
+TEST_F(ScriptEditorFrameTest, LoadAndNewCloseTheCommandEditorAndShowTheSearch) {
+    Load({"LOG 1;", "SET_SUPPLY [ 1 ] = ON;"});
+    DoubleClick(2, TScriptGridModel::kTextColumn);
+    ASSERT_TRUE(frame.CommandEditor->isVisible());
+    ASSERT_NE(frame.CommandList->CommandListBox->currentRow(), -1);
+    frame.LoadScript(Write("other.tdl", "LOG 9;\r\n"));
+    EXPECT_TRUE(frame.CommandEditor->isHidden());
+    EXPECT_EQ(frame.CommandList->CommandListBox->currentRow(), -1);
+    EXPECT_TRUE(frame.CommandList->CommandListBox->selectedItems().isEmpty());
+    EXPECT_TRUE(frame.SearchPanel->isVisible());
+    QTest::keyClick(frame.CommandList->CommandListBox, Qt::Key_Return);
+    EXPECT_TRUE(frame.CommandEditor->isHidden()) << "no word is chosen";
+    frame.CommandList->CommandListBox->setCurrentRow(12);  // END
+    QTest::keyClick(frame.CommandList->CommandListBox, Qt::Key_Return);
+    ASSERT_TRUE(frame.CommandEditor->isVisible());
+    frame.NewScript();
+    EXPECT_TRUE(frame.CommandEditor->isHidden());
+    EXPECT_EQ(frame.CommandList->CommandListBox->currentRow(), -1);
+}
+
+// A selected comment is drawn teal on the sky blue of the selection.
+TEST_F(ScriptEditorFrameTest, ASelectedCommentKeepsItsColour) {
+    Load({"// supplies", "LOG 1;"});
+    frame.SelectLines(1, 2);
+    QCoreApplication::processEvents();
+    const QImage picture = frame.ScriptGrid->viewport()->grab().toImage();
+    // Whether the text cell of a row shows a colour, within the style's shading and smoothing.
+    auto shows = [&](int row, QColor wanted) {
+        const QRect cell = frame.ScriptGrid->visualRect(frame.ScriptGrid->model()->index(row, 2));
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor seen = picture.pixelColor(x, y);
+                if (std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green()) +
+                        std::abs(seen.blue() - wanted.blue()) <
+                    48)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const QColor teal(0, 128, 128), skyBlue(166, 202, 240);
+    EXPECT_TRUE(shows(0, teal));
+    EXPECT_TRUE(shows(0, skyBlue));
+    EXPECT_TRUE(shows(1, skyBlue));
+    EXPECT_FALSE(shows(1, teal)) << "an ordinary line is not teal";
+}
+
 TEST_F(ScriptEditorFrameTest, CtrlFOpensTheSearchPanelAndF3SearchesAgain) {
+    EXPECT_TRUE(frame.SearchPanel->isHidden()) << "until a search or a script";
     Load({"LOG 1;", "SET_SUPPLY [ 1 ] = ON;", "LOG 2;", "set_supply [ 2 ] = ON;"});
-    EXPECT_TRUE(frame.SearchPanel->isHidden());
     QTest::keySequence(frame.ScriptGrid, QKeySequence(QStringLiteral("Ctrl+F")));
     EXPECT_TRUE(frame.SearchPanel->isVisible());
     frame.SearchPanel->FindCombo->setCurrentText(QStringLiteral("SET_"));
