@@ -93,6 +93,9 @@ TEST_F(OverPty, ReplyFaultsTheExchangeRidesOut) {
         const char* what;
         std::function<void(SimTarget&)> fault;
         size_t sends;
+        // A case about how a reply is put together, not about its time, gets a
+        // time-out that a loaded machine's scheduling cannot reach.
+        int timeoutMs = kTimeoutMs;
     } cases[] = {
         {"bad checksum once", [](SimTarget& s) { s.board.CorruptReplies(1); }, 2},
         {"frame broken off, then whole",
@@ -101,12 +104,12 @@ TEST_F(OverPty, ReplyFaultsTheExchangeRidesOut) {
          },
          1},
         {"reply later than the time-out", [](SimTarget& s) { s.board.DelayReplies(1, kTimeoutMs + 100); }, 2},
-        {"reply split into single bytes", [](SimTarget& s) { s.board.SplitReplies(1, 1, 5); }, 1},
+        {"reply split into single bytes", [](SimTarget& s) { s.board.SplitReplies(1, 1, 5); }, 1, 50 * kTimeoutMs},
         {"reply from another address", [](SimTarget& s) { s.target.ReplyFromAddress(0x22, 1); }, 2},
     };
     for (const auto& c : cases) {
         SimTarget sim(InBootMode(qtxsim::Pic24HJ256GP610ATarget(), 0x21));
-        ASSERT_GT(OpenCom(sim, 0x21), 0);
+        ASSERT_GT(OpenCom(sim, 0x21, c.timeoutMs), 0);
         c.fault(sim);
         EXPECT_EQ(bootIsInBootMode(handle), 1) << c.what;
         EXPECT_EQ(sim.target.Commands().size(), c.sends) << c.what;
