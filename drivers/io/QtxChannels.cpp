@@ -9,9 +9,10 @@ namespace calvex {
 
 namespace {
 
-TTrafficEntry Entry(bool sent, const uint8_t* bytes, int32_t count, int32_t timeMs, int32_t identifier) {
+TTrafficEntry Entry(bool sent, const uint8_t* bytes, int32_t count, int32_t timeMs,
+                    std::optional<uint32_t> identifier) {
     TTrafficEntry entry{sent, {}, timeMs, identifier};
-    const int32_t limit = identifier >= 0 ? TQtxComChannel::kMaxCanLogBytes : TQtxComChannel::kMaxLogBytes;
+    const int32_t limit = identifier ? TQtxComChannel::kMaxCanLogBytes : TQtxComChannel::kMaxLogBytes;
     if (bytes != nullptr && count > 0) entry.bytes.assign(bytes, bytes + std::min(count, limit));
     return entry;
 }
@@ -49,11 +50,11 @@ void TQtxComChannel::Append(TTrafficEntry entry) {
 }
 
 void TQtxComChannel::LogTx(const uint8_t* bytes, int32_t count, int32_t timeMs) {
-    Append(Entry(true, bytes, count, timeMs, -1));
+    Append(Entry(true, bytes, count, timeMs, std::nullopt));
 }
 
 void TQtxComChannel::LogRx(const uint8_t* bytes, int32_t count, int32_t timeMs) {
-    Append(Entry(false, bytes, count, timeMs, -1));
+    Append(Entry(false, bytes, count, timeMs, std::nullopt));
 }
 
 std::deque<TTrafficEntry> TQtxComChannel::TakeLog() {
@@ -170,11 +171,11 @@ void TQtxCanChannel::SetConfig(int32_t bitRate, bool extendedId) {
 
 void TQtxCanChannel::LogRxFrame(const uint8_t* bytes, int32_t count, int32_t identifier, int32_t timeMs) {
     rxCount_.fetch_add(1);
-    Append(Entry(false, bytes, count, timeMs, identifier));
+    Append(Entry(false, bytes, count, timeMs, static_cast<uint32_t>(identifier)));
 }
 
 void TQtxCanChannel::LogTxFrame(const uint8_t* bytes, int32_t count, int32_t identifier, int32_t timeMs) {
-    Append(Entry(true, bytes, count, timeMs, identifier));
+    Append(Entry(true, bytes, count, timeMs, static_cast<uint32_t>(identifier)));
 }
 
 void TQtxCanChannel::Present(TQtxIoView& view) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "io/QtxIo.h"
@@ -15,7 +16,8 @@ struct TTrafficEntry {
     bool sent = false;
     std::vector<uint8_t> bytes;
     int32_t timeMs = 0;
-    int32_t identifier = -1;   // CAN frames only
+    // A CAN frame's identifier, all 32 bits; none for a byte entry.
+    std::optional<uint32_t> identifier;
 };
 
 class TQtxComChannel : public TQtxIo {

@@ -21,7 +21,7 @@ bool FitsField(int32_t value) { return InRange(value, 0, TQtx50::kMaxFieldValue)
 
 // The cycle: status request, serial-field data (or the outputs at once),
 // outputs, extension outputs (or a pause), pause.
-enum Step { kStatusStep = 0, kSerialFieldStep, kOutputStep, kExtensionStep };
+enum Step { kStatusStep = 0, kSerialFieldStep, kOutputStep, kExtensionStep, kPauseStep };
 // After a pending packet the next poll is quiet and the one after it asks
 // for the status.
 constexpr int kAfterPending = kExtensionStep;
@@ -48,13 +48,11 @@ void TQtx50::MarkPending(Pending kind) {
     pending_[kind] = true;
 }
 
+// An abort ends the wait as the time-out does: no reply.
 ThwError_t TQtx50::AwaitAck() {
     abort_.Reset();
-    switch (platform::Event::WaitAny({&ack_, &abort_}, std::min(kAckTimeoutMs, BoardWaitCapMs()))) {
-    case 0: return kHwOk;
-    case 1: return kHwAborted;
-    default: return kHwNoReply;
-    }
+    const int ended = platform::Event::WaitAny({&ack_, &abort_}, std::min(kAckTimeoutMs, BoardWaitCapMs()));
+    return ended == 0 ? kHwOk : kHwNoReply;
 }
 
 ThwError_t TQtx50::MarkAndMaybeWait(Pending kind, bool wait) {
@@ -117,7 +115,7 @@ ThwError_t TQtx50::ConfigSerial(int32_t channel, int32_t baud, int32_t, int32_t,
 }
 
 ThwError_t TQtx50::ConfigExtIo(int32_t inputBytes, int32_t outputBytes, bool wait) {
-    if (!InRange(inputBytes, 0, kMaxExtBytes) || !InRange(outputBytes, 0, kMaxExtBytes)) return kHwBadValue;
+    if (!InRange(inputBytes, 0, kMaxExtInputs) || !InRange(outputBytes, 0, kMaxExtOutputs)) return kHwBadValue;
     {
         std::lock_guard<std::mutex> g(lock_);
         extInCount_ = inputBytes;
@@ -224,9 +222,11 @@ Packet TQtx50::NextPoll() {
         [[fallthrough]];
     case kOutputStep: counters_.outputsSent.fetch_add(1); return OutputsPacket();
     case kExtensionStep: {
+        // Without extension outputs this poll is quiet and the pause still
+        // follows: the scheduler's batch ends here, the next one pauses.
         std::lock_guard<std::mutex> g(lock_);
-        if (!extOutputs_.empty()) return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
-        break;
+        if (extOutputs_.empty()) return {};
+        return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
     }
     default: break;
     }

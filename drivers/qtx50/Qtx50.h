@@ -96,7 +96,7 @@ private:
     // Marks `kind` for the next poll; an acknowledgement that came before
     // belongs to an earlier packet.
     void MarkPending(Pending kind);
-    // 0 on the acknowledgement, kHwAborted, kHwNoReply after the time-out.
+    // 0 on the acknowledgement; kHwNoReply after the time-out or an abort.
     ThwError_t AwaitAck();
     ThwError_t MarkAndMaybeWait(Pending kind, bool wait);
     ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value);
@@ -133,7 +133,7 @@ private:
     uint8_t rxTimeout_ = 0;
     int32_t extInCount_ = 0;
     std::vector<uint8_t> extOutputs_;
-    std::array<uint8_t, qtx50::kMaxExtBytes> extInputs_{};
+    std::array<uint8_t, qtx50::kMaxExtInputs> extInputs_{};
 
     // The last input reply.
     std::atomic<uint32_t> digital_{0};

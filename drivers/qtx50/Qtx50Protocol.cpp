@@ -72,7 +72,7 @@ Packet GroupVoltages(const std::array<uint16_t, kVoltageGroups>& mv) {
 
 Packet Extension(uint8_t inputCount, const std::vector<uint8_t>& outputs) {
     Packet p;
-    p.reserve(outputs.size() + 4);
+    p.reserve(outputs.size() + kExtPacketOverhead);
     p.push_back(kExtension);
     p.push_back(inputCount);
     p.push_back(static_cast<uint8_t>(outputs.size()));

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/LinkFrame.h"
+
 namespace calvex::qtx50 {
 
 using Packet = std::vector<uint8_t>;
@@ -32,7 +34,11 @@ inline constexpr int kGroups = 5;
 inline constexpr int kVoltageGroups = 4;
 inline constexpr int kSupplies = 2;
 inline constexpr int kMaxUartData = 30;
-inline constexpr int kMaxExtBytes = 32;
+// The extension counts travel as one byte each; the '\' packet (letter,
+// two counts, the output bytes, check byte) must fit one link packet.
+inline constexpr int kMaxExtInputs = 255;
+inline constexpr int kExtPacketOverhead = 4;
+inline constexpr int kMaxExtOutputs = static_cast<int>(kTxPacketComTxBufferSize) - 1 - kExtPacketOverhead;
 
 struct Outputs {
     std::array<uint16_t, kAnalogOutputs> analogMv{};

@@ -32,6 +32,8 @@ public:
     // A request of more watts is cut to this many.
     static constexpr int32_t kLimitedWatts = kMaxSupplyWatts;
     static constexpr int32_t kMaxAnalogMv = 15000;
+    // An output group's voltage spans what the supplies give.
+    static constexpr int32_t kMaxGroupMv = 15000;
 
     // Opens the FTDI USB device named by `board`; without a board entry
     // there is no link.

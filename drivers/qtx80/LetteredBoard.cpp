@@ -15,6 +15,8 @@ using namespace qtx80;
 namespace {
 
 constexpr int32_t kAutoMode = 1;
+// A UART write names the board's one UART as channel 0 or 1.
+constexpr int32_t kFirstUartChannel = 0;
 
 bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
@@ -259,7 +261,7 @@ ThwError_t TLetteredBoard::MapAnalogIn(int32_t channel, const std::u16string& na
 // ---- UART ----
 
 ThwError_t TLetteredBoard::UartWrite(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) {
-    if (!InRange(channel, shape_.firstUartChannel, 1)) return kHwBadChannel;
+    if (!InRange(channel, kFirstUartChannel, 1)) return kHwBadChannel;
     if (length > kMaxUartData) return kHwPacketTooBig;
     if (length < 0 || (length > 0 && bytes == nullptr)) return kHwBadValue;
     if (uart_.TxMode() == kAutoMode) return kHwAutoTxMode;

@@ -41,7 +41,6 @@ struct TBoardShape {
     int32_t maxSupplyMv;
     int32_t maxAnalogMv;
     bool canStatusPoll;          // the poll cycle's 'm' 7
-    int firstUartChannel;        // UART writes take firstUartChannel..1
     bool eolInRxAnyModes;        // the two "receive any" modes end written lines too
     bool terminalSendsCrLf;      // the terminal's settings go out with CR LF line ends
     bool mappingRejectsUnknown;  // a mapping of a number the board lacks: kHwBadChannel, else ignored

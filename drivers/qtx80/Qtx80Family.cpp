@@ -32,7 +32,6 @@ TBoardShape ShapeOf(const TModelTable& model) {
             .maxSupplyMv = TQtx80Family::kMaxSupplyMv,
             .maxAnalogMv = TQtx80Family::kMaxAnalogMv,
             .canStatusPoll = model.canStatusPoll,
-            .firstUartChannel = 0,
             .eolInRxAnyModes = true,
             .terminalSendsCrLf = true,
             .mappingRejectsUnknown = true,

@@ -31,6 +31,8 @@ public:
     static constexpr int kCounters = 5;
     static constexpr int32_t kMaxSupplyMv = 24000;
     static constexpr int32_t kMaxAnalogMv = 24000;
+    // An output group's voltage spans what the supplies give.
+    static constexpr int32_t kMaxGroupMv = 24000;
 
     ~TQtx80Family() override;
 

@@ -31,6 +31,8 @@ TAccessBox::TAccessBox(const Shape& shape, Write write, QWidget* parent)
     button_->setObjectName(shape.buttonName);
     // Digits only, typed or pasted.
     edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
+    // A code typed while locked shows as '*', whatever the style's own mark.
+    edit_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(int{u'*'}));
     setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(notice_);

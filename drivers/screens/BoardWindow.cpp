@@ -3,6 +3,7 @@
 #include "widgets/CaptionDrag.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
@@ -56,6 +57,9 @@ TBoardWindow::TBoardWindow(const QString& caption, int statusPanels)
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setTextFormat(Qt::PlainText);
         panel->setMinimumWidth(60);
+        // One line each: a panel text may end in a line break.
+        panel->setFixedHeight(panel->fontMetrics().height());
+        panel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         statusBar_->addWidget(panel, 1);
         panels_.push_back(panel);
     }
@@ -98,6 +102,22 @@ void TBoardWindow::SetStatusText(int panel, const QString& text) {
 void TBoardWindow::MakeDefault(QWidget* button, const std::vector<QWidget*>& group) {
     for (QWidget* other : group)
         if (auto* push = qobject_cast<QPushButton*>(other)) push->setDefault(other == button);
+}
+
+// A plain window has no default button of its own: the edits hand Enter to
+// the group's.
+void TBoardWindow::EnterPresses(const std::vector<QLineEdit*>& edits, const std::vector<QWidget*>& group) {
+    for (QLineEdit* edit : edits) {
+        connect(edit, &QLineEdit::returnPressed, this, [group] {
+            for (QWidget* button : group) {
+                auto* push = qobject_cast<QPushButton*>(button);
+                if (push != nullptr && push->isDefault() && push->isEnabled()) {
+                    push->click();
+                    return;
+                }
+            }
+        });
+    }
 }
 
 void TBoardWindow::showEvent(QShowEvent* event) {

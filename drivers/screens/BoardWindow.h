@@ -13,6 +13,7 @@
 #include "base/DriverWindow.h"
 
 class QLabel;
+class QLineEdit;
 class QStatusBar;
 class QTabWidget;
 
@@ -45,6 +46,8 @@ protected:
     void SetStatusText(int panel, const QString& text);
     // Makes `button` the one Enter presses among `group`.
     static void MakeDefault(QWidget* button, const std::vector<QWidget*>& group);
+    // Enter in one of `edits` presses the default button among `group`.
+    void EnterPresses(const std::vector<QLineEdit*>& edits, const std::vector<QWidget*>& group);
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "widgets/Placement.h"
+
 namespace calvex {
 
 TManualScreen::TManualScreen(QWidget* owner)
@@ -25,6 +27,14 @@ TManualScreen::TManualScreen(QWidget* owner)
     layout->addWidget(captionPanel_);
     layout->addWidget(placeHolder_, 1);
     new QVBoxLayout(placeHolder_);
+}
+
+// Centred on the main window when first shown; where the user puts it after
+// that, it stays.
+void TManualScreen::showEvent(QShowEvent* event) {
+    if (!placed_) CentreOnMainWindow(this);
+    placed_ = true;
+    QWidget::showEvent(event);
 }
 
 }  // namespace calvex

@@ -18,10 +18,14 @@ public:
     QWidget* CaptionPanel() const { return captionPanel_; }
     QLabel* FormCaption() const { return formCaption_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* placeHolder_;
     QWidget* captionPanel_;
     QLabel* formCaption_;
+    bool placed_ = false;
 };
 
 }  // namespace calvex

@@ -69,6 +69,7 @@ QWidget* TQtx50Window::BuildConfiguration() {
     connect(groupSet, &QPushButton::clicked, this, &TQtx50Window::ConfigGroupVoltages);
     for (QLineEdit* edit : groupVoltage_)
         connect(edit, &QLineEdit::textEdited, this, [groupSet] { groupSet->setDefault(true); });
+    EnterPresses({groupVoltage_.begin(), groupVoltage_.end()}, {groupSet});
 
     baud_ = new QComboBox(box);
     baud_->setObjectName(QStringLiteral("BaudrateCombo"));

@@ -38,7 +38,7 @@ TQtx60Window::TQtx60Window(TQtx60& driver)
     Pages()->addTab(BuildIoPage(), QStringLiteral("I/O"));
     Pages()->addTab(BuildSupplyPage(), QStringLiteral("Power Supplies"));
     Pages()->addTab(BuildConfigPage(), QStringLiteral("Dig I/O Configuration"));
-    terminal_ = new TUartTerminalFrame(driver.Uart(), kUartPageEolMode);
+    terminal_ = new TUartTerminalFrame(driver.Uart(), ToQString(driver.Uart().InterfaceName()), kUartPageEolMode);
     Pages()->addTab(terminal_, QStringLiteral("UART"));
     // The second supply exists on the board-type code 4 only.
     supplies_[1].box->setVisible(driver.GetBoardType(0) != TQtx60::kType3Board);
@@ -182,14 +182,25 @@ QWidget* TQtx60Window::BuildConfigPage() {
         grid->addWidget(groupVoltageValue_[i], g - 1, 1);
         grid->addWidget(groupVoltage_[i], g - 1, 2);
         grid->addWidget(set, g - 1, 3);
-        connect(set, &QPushButton::clicked, this, [this, g, i] {
-            driver_.ConfigDigitalGroup(g, ThousandthsOfText(TextOf(groupVoltage_[i]), kNoLow, kAnyInt), false);
-        });
+        connect(set, &QPushButton::clicked, this, [this, g] { SetGroupVoltage(g); });
         connect(groupVoltage_[i], &QLineEdit::textEdited, this, [this, set] { MakeDefault(set, setButtons_); });
     }
     layout->addWidget(groups);
     layout->addStretch(1);
+    // The supplies' edits and buttons are made first.
+    EnterPresses({supplies_[0].voltage, supplies_[0].current, supplies_[1].voltage, supplies_[1].current,
+                  groupVoltage_[0], groupVoltage_[1], groupVoltage_[2], groupVoltage_[3]},
+                 setButtons_);
     return page;
+}
+
+// Held to the board's range, as a 16-bit field would wrap a value outside
+// it; the edit shows what was sent.
+void TQtx60Window::SetGroupVoltage(int group) {
+    QLineEdit* edit = groupVoltage_[static_cast<size_t>(group - 1)];
+    const int32_t mv = ThousandthsOfText(TextOf(edit), 0, TQtx60::kMaxGroupMv);
+    edit->setText(QString::number(mv / 1000.0));
+    driver_.ConfigDigitalGroup(group, mv, false);
 }
 
 void TQtx60Window::SetSupply(int supply) {

@@ -49,6 +49,7 @@ private:
     QWidget* BuildConfigPage();
     QWidget* BuildSupplyBox(int supply);
     void SetSupply(int supply);
+    void SetGroupVoltage(int group);
     void UpdateSupply(int supply);
     template <class View, class... Args>
     View* Keep(Args&&... args);

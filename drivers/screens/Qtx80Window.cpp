@@ -31,6 +31,25 @@ using P = TStatusPanel;
 
 constexpr int32_t kAnyInt = std::numeric_limits<int32_t>::max();
 constexpr int32_t kNoLow = std::numeric_limits<int32_t>::min();
+constexpr int kAnalogTickMv = 1000;
+constexpr int kDigitalInputColumns = 4;
+
+// The pages fit the window's 1016 x 741 pixels with their layouts kept
+// close together.
+constexpr int kPageMargin = 4;
+constexpr int kTightSpacing = 2;
+constexpr int kBoxMarginX = 6;
+constexpr int kBoxMarginY = 2;
+
+void Tighten(QBoxLayout* layout) {
+    layout->setSpacing(kTightSpacing);
+    layout->setContentsMargins(kBoxMarginX, kBoxMarginY, kBoxMarginX, kBoxMarginY);
+}
+
+void Tighten(QGridLayout* layout) {
+    layout->setVerticalSpacing(kTightSpacing);
+    layout->setContentsMargins(kBoxMarginX, kBoxMarginY, kBoxMarginX, kBoxMarginY);
+}
 
 std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
 
@@ -43,10 +62,15 @@ QRadioButton* Radio(const QString& name, const QString& text, QButtonGroup* grou
 
 }  // namespace
 
+// The QTX80U's name labels as the board's makers wrote them.
+const char* const kQtx80uOutputCaptions[TQtx80Family::kAnalogOutputs] = {
+    "Output 1", "Ouput 2",  "Ouput 3",  "Ouput 4",  "Output 5",  "Ouput 6",  "Ouput 7",  "Ouput 8",
+    "Output 9", "Ouput 10", "Ouput 11", "Ouput 12", "Output 13", "Ouput 14", "Ouput 15", "Ouput 16"};
+
 const TQtx80WindowRow kQtx80WindowRow = {
     .caption = "QTX80",
-    .status = {P::Firmware, P::SerialNumber, P::ModuleId, P::BoardDetect, P::BoardSupply, P::Replies, P::ExtensionId,
-               P::Cover, P::Empty},
+    .status = {P::FirmwareLine, P::SerialNumber, P::ModuleId, P::BoardDetect, P::BoardSupply, P::Replies,
+               P::ExtensionId, P::Cover, P::Empty},
     .rewritesVoltage = true,
     .pwmFrequencyPerChannel = false,
     .calibrationPanel = false,
@@ -56,11 +80,12 @@ const TQtx80WindowRow kQtx80WindowRow = {
     .serialWriteMode = 4,
     .vrefMasked = true,
     .lostCountClears = false,
+    .outputCaptions = nullptr,
 };
 
 const TQtx80WindowRow kQtx80eWindowRow = {
     .caption = "QTX80E",
-    .status = {P::Firmware, P::SerialNumber, P::ModuleId, P::ExpansionBoard, P::BoardDetect, P::BoardSupply,
+    .status = {P::FirmwareLine, P::SerialNumber, P::ModuleId, P::ExpansionBoard, P::BoardDetect, P::BoardSupply,
                P::Temperature, P::Replies, P::ExtensionId, P::Cover},
     .rewritesVoltage = false,
     .pwmFrequencyPerChannel = true,
@@ -71,12 +96,13 @@ const TQtx80WindowRow kQtx80eWindowRow = {
     .serialWriteMode = 0,
     .vrefMasked = false,
     .lostCountClears = true,
+    .outputCaptions = nullptr,
 };
 
 const TQtx80WindowRow kQtx80uWindowRow = {
     .caption = "QTX80U",
-    .status = {P::Firmware, P::SerialNumber, P::ModuleId, P::BoardDetect, P::BoardSupply, P::Replies, P::ExtensionId,
-               P::Cover, P::ExpansionBoard},
+    .status = {P::FirmwareLine, P::SerialNumber, P::ModuleId, P::BoardDetect, P::BoardSupply, P::Replies,
+               P::ExtensionId, P::Cover, P::ExpansionBoard},
     .rewritesVoltage = false,
     .pwmFrequencyPerChannel = false,
     .calibrationPanel = true,
@@ -86,6 +112,7 @@ const TQtx80WindowRow kQtx80uWindowRow = {
     .serialWriteMode = 4,
     .vrefMasked = true,
     .lostCountClears = false,
+    .outputCaptions = kQtx80uOutputCaptions,
 };
 
 TQtx80Window::TQtx80Window(TQtx80Family& driver, const TQtx80WindowRow& row)
@@ -95,18 +122,17 @@ TQtx80Window::TQtx80Window(TQtx80Family& driver, const TQtx80WindowRow& row)
     Pages()->addTab(BuildIoPage(), QStringLiteral("I/O"));
     Pages()->addTab(BuildSupplyPage(), QStringLiteral("Power Supplies"));
     Pages()->addTab(BuildConfigPage(), QStringLiteral("Dig I/O Configuration"));
-    uartTerminal_ = new TUartTerminalFrame(driver.Uart());
+    uartTerminal_ = new TUartTerminalFrame(driver.Uart(), ToQString(driver.Uart().InterfaceName()));
     Pages()->addTab(uartTerminal_, QStringLiteral("UART"));
     if (row.canPage) {
-        canTerminal_ = new TCanTerminalFrame(*driver.CanChannel());
+        canTerminal_ = new TCanTerminalFrame(*driver.CanChannel(), ToQString(driver.CanChannel()->InterfaceName()));
         Pages()->addTab(canTerminal_, QStringLiteral("CAN"));
     }
     if (row.usbCaptions[0] != nullptr) Pages()->addTab(BuildUsbPage(), QStringLiteral("USB"));
     servicePage_ = BuildServicePage();
     Pages()->addTab(servicePage_, QStringLiteral("Service"));
-    connect(Pages(), &QTabWidget::currentChanged, this, [this](int index) {
-        if (Pages()->widget(index) == servicePage_) ServiceShown();
-    });
+    // Shown by its tab or with the window: either way it locks again.
+    servicePage_->installEventFilter(this);
     if (row.lostCountClears) statusBar_->installEventFilter(this);
 
     calTimer_.setInterval(kCalibrationPeriodMs);
@@ -135,11 +161,14 @@ View* TQtx80Window::Keep(Args&&... args) {
 QWidget* TQtx80Window::BuildIoPage() {
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
 
     auto* inputs = new QGroupBox(QStringLiteral("Inputs and board status"), page);
     auto* inputsLayout = new QVBoxLayout(inputs);
+    Tighten(inputsLayout);
     auto* analog = new QGroupBox(QStringLiteral("Analog inputs"), inputs);
     auto* analogGrid = new QGridLayout(analog);
+    Tighten(analogGrid);
     for (int n = 1; n <= TQtx80Family::kAnalogInputs; ++n) {
         TQtxAnalogInput& input = driver_.AnalogInput(n);
         QLabel* caption = MakeLabel({}, ToQString(input.DisplayName()), analog);
@@ -151,6 +180,8 @@ QWidget* TQtx80Window::BuildIoPage() {
     inputsLayout->addWidget(analog);
     auto* digital = new QGroupBox(QStringLiteral("Digital inputs"), inputs);
     auto* digitalGrid = new QGridLayout(digital);
+    Tighten(digitalGrid);
+    const int digitalRows = (driver_.GetDigitalInputCount() + kDigitalInputColumns - 1) / kDigitalInputColumns;
     for (int n = 1; n <= driver_.GetDigitalInputCount(); ++n) {
         TQtxDigitalInput& input = driver_.DigitalInput(n);
         auto* box = new QCheckBox(ToQString(input.DisplayName()), digital);
@@ -158,12 +189,13 @@ QWidget* TQtx80Window::BuildIoPage() {
         // Shows the board's input; a click changes nothing.
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         box->setFocusPolicy(Qt::NoFocus);
-        digitalGrid->addWidget(box, (n - 1) % 8, (n - 1) / 8);
+        digitalGrid->addWidget(box, (n - 1) % digitalRows, (n - 1) / digitalRows);
         input.AttachView(Keep<TCheckView>(box));
     }
     inputsLayout->addWidget(digital);
     auto* counters = new QGroupBox(QStringLiteral("Counters"), inputs);
     auto* counterGrid = new QGridLayout(counters);
+    Tighten(counterGrid);
     for (int n = 1; n <= TQtx80Family::kCounters; ++n) {
         TCounterView::Controls& c = counterControls_[static_cast<size_t>(n - 1)];
         c.caption = MakeLabel({}, ToQString(driver_.Counter(n).DisplayName()), counters);
@@ -185,8 +217,10 @@ QWidget* TQtx80Window::BuildIoPage() {
 
     auto* outputs = new QGroupBox(QStringLiteral("Outputs"), page);
     auto* outputsLayout = new QVBoxLayout(outputs);
+    Tighten(outputsLayout);
     auto* groups = new QGroupBox(QStringLiteral("Digital Outputs"), outputs);
     auto* groupsLayout = new QVBoxLayout(groups);
+    Tighten(groupsLayout);
     for (int g = 1; g <= TQtx80Family::kGroups; ++g) {
         TQtxDigitalOutputGroup& group = driver_.Group(g);
         auto* line = new QHBoxLayout;
@@ -206,15 +240,16 @@ QWidget* TQtx80Window::BuildIoPage() {
     outputsLayout->addWidget(groups);
     auto* analogOut = new QGroupBox(QStringLiteral("Analog Outputs"), outputs);
     auto* analogOutGrid = new QGridLayout(analogOut);
+    Tighten(analogOutGrid);
     for (int n = 1; n <= TQtx80Family::kAnalogOutputs; ++n) {
-        QLabel* caption = MakeLabel({}, Named("Output %d", n), analogOut);
+        QLabel* caption = MakeLabel({}, OutputCaption(n), analogOut);
         auto* bar = new QSlider(Qt::Horizontal, analogOut);
         bar->setObjectName(Named("AnaOut%d", n));
         bar->setRange(0, TQtx80Family::kMaxAnalogMv);
         bar->setSingleStep(3);
-        bar->setPageStep(1000);
-        bar->setTickInterval(1000);
-        bar->setTickPosition(QSlider::NoTicks);
+        bar->setPageStep(kAnalogTickMv);
+        bar->setTickInterval(kAnalogTickMv);
+        bar->setTickPosition(QSlider::TicksBelow);
         QLabel* value = MakeLabel(Named("V_out%d", n), QStringLiteral("0.000"), analogOut);
         value->setMinimumWidth(48);
         analogOutGrid->addWidget(caption, (n - 1) % 8, (n - 1) / 8 * 3);
@@ -317,6 +352,8 @@ QWidget* TQtx80Window::BuildSupplyPage() {
     connect(supplyCalibration_, &QCheckBox::clicked, this, &TQtx80Window::CalibrationClick);
     layout->addWidget(calibration);
     layout->addStretch(1);
+    EnterPresses({supplies_[0].voltage, supplies_[0].current, supplies_[1].voltage, supplies_[1].current},
+                 {supplies_[0].set, supplies_[1].set});
     return page;
 }
 
@@ -420,7 +457,9 @@ QWidget* TQtx80Window::BuildPwmBox() {
 
 QWidget* TQtx80Window::BuildConfigPage() {
     auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
+    auto* left = new QVBoxLayout;
     auto* groups = new QGroupBox(QStringLiteral("Digital Outputs"), page);
     auto* groupGrid = new QGridLayout(groups);
     for (int g = 1; g <= 4; ++g) {
@@ -439,15 +478,25 @@ QWidget* TQtx80Window::BuildConfigPage() {
         connect(groupVoltage_[i], &QLineEdit::textEdited, this,
                 [this, i] { MakeDefault(groupSet_[i], configButtons_); });
     }
-    layout->addWidget(groups);
+    left->addWidget(groups);
+    left->addWidget(BuildPwmBox());
+    left->addStretch(1);
+    layout->addLayout(left, 1);
     auto* counters = new QGroupBox(QStringLiteral("Counters"), page);
     auto* counterLayout = new QVBoxLayout(counters);
+    Tighten(counterLayout);
     for (int n = 1; n <= TQtx80Family::kCounters; ++n) counterLayout->addWidget(BuildCounterBox(n));
-    layout->addWidget(counters);
-    layout->addWidget(BuildPwmBox());
-    layout->addStretch(1);
+    counterLayout->addStretch(1);
+    layout->addWidget(counters, 1);
     for (size_t i = 0; i < counterControls_.size(); ++i)
         counterViews_[i] = std::make_unique<TCounterView>(counterControls_[i]);
+    std::vector<QLineEdit*> edits(groupVoltage_.begin(), groupVoltage_.end());
+    for (const PwmControls& p : pwm_) {
+        edits.push_back(p.dutyEdit);
+        if (p.frequencyEdit != nullptr) edits.push_back(p.frequencyEdit);
+    }
+    if (sharedFrequency_ != nullptr) edits.push_back(sharedFrequency_);
+    EnterPresses(edits, configButtons_);
     return page;
 }
 
@@ -505,16 +554,27 @@ void TQtx80Window::SetSupply(int supply) {
     const std::optional<double> volts = ParseDecimal(TextOf(s.voltage));
     const int32_t mv = volts ? Thousandths(*volts, TQtx80Family::kMinSupplyMv, TQtx80Family::kMaxSupplyMv) : 0;
     const int32_t ma = ThousandthsOfText(TextOf(s.current), kNoLow, kAnyInt);
-    if (volts && row_.rewritesVoltage) s.voltage->setText(QString::number(mv / 1000.0));
+    if (volts && row_.rewritesVoltage) ShowSent(s.voltage, mv);
     driver_.HandSupplyConfig(supply, mv, ma);
+}
+
+void TQtx80Window::ShowSent(QLineEdit* edit, int32_t mv) { edit->setText(QString::number(mv / 1000.0)); }
+
+QString TQtx80Window::OutputCaption(int n) const {
+    if (row_.outputCaptions == nullptr) return Named("Output %d", n);
+    return QString::fromLatin1(row_.outputCaptions[n - 1]);
 }
 
 void TQtx80Window::SwitchSupply(int supply) {
     driver_.SetSupply(supply, driver_.Supply(supply).GetState() == TQtxPowerSupply::kOff, false);
 }
 
+// Held to the board's range, as a 16-bit field would wrap a value outside
+// it; the edit shows what was sent.
 void TQtx80Window::SetGroupVoltage(int group) {
-    const int32_t mv = ThousandthsOfText(TextOf(groupVoltage_[static_cast<size_t>(group - 1)]), kNoLow, kAnyInt);
+    QLineEdit* edit = groupVoltage_[static_cast<size_t>(group - 1)];
+    const int32_t mv = ThousandthsOfText(TextOf(edit), 0, TQtx80Family::kMaxGroupMv);
+    ShowSent(edit, mv);
     driver_.ConfigDigitalGroup(group, mv, false);
 }
 
@@ -569,6 +629,7 @@ void TQtx80Window::ServiceShown() {
 }
 
 bool TQtx80Window::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == servicePage_ && event->type() == QEvent::Show) ServiceShown();
     if (watched == statusBar_ && event->type() == QEvent::MouseButtonDblClick) {
         driver_.ClearSequenceGaps();
         return true;

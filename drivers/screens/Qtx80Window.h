@@ -41,6 +41,7 @@ struct TQtx80WindowRow {
     uint8_t serialWriteMode;                 // byte 3 of the serial number's factory packet
     bool vrefMasked;                         // the Vref code typed as '*'
     bool lostCountClears;                    // a status bar double click clears the lost-reply count
+    const char* const* outputCaptions;       // the analog outputs' name labels; null: "Output %d"
 };
 
 extern const TQtx80WindowRow kQtx80WindowRow;
@@ -106,6 +107,9 @@ private:
     void CalibrationButton(int tag);
     void EndCalibration();
     void ServiceShown();
+    QString OutputCaption(int n) const;
+    // The voltage edit of a supply or group rewritten with what was sent.
+    static void ShowSent(QLineEdit* edit, int32_t mv);
     void UpdateSupply(int supply);
     void UpdatePwm();
     template <class View, class... Args>

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "widgets/Placement.h"
+
 namespace calvex {
 
 TQtxDummyWindow::TQtxDummyWindow()
@@ -27,6 +29,14 @@ void TQtxDummyWindow::Show() {
     } else {
         QMetaObject::invokeMethod(this, &QWidget::show, Qt::QueuedConnection);
     }
+}
+
+// Centred on the main window when first shown; where the user puts it after
+// that, it stays.
+void TQtxDummyWindow::showEvent(QShowEvent* event) {
+    if (!placed_) CentreOnMainWindow(this);
+    placed_ = true;
+    QWidget::showEvent(event);
 }
 
 void TQtxDummyWindow::Button1Click() { hide(); }

@@ -21,12 +21,16 @@ public:
     void Show() override;
     QPushButton* Button1() const { return button1_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void Button1Click();
 
 private:
     QLabel* message_;
     QPushButton* button1_;
+    bool placed_ = false;
 };
 
 }  // namespace calvex

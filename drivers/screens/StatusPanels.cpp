@@ -34,6 +34,8 @@ QString StatusPanelText(TStatusPanel panel, const TStatusSnapshot& s) {
     switch (panel) {
     case TStatusPanel::Firmware:
         return Formatted(Format("Firmware V%d.%d", (s.firmware >> 8) & 0xFF, s.firmware & 0xFF));
+    case TStatusPanel::FirmwareLine:
+        return Formatted(Format("Firmware V%d.%d\n", (s.firmware >> 8) & 0xFF, s.firmware & 0xFF));
     case TStatusPanel::SerialNumber: return Formatted(Format("%u", s.serialNumber));
     case TStatusPanel::ModuleId: return Formatted(Format("Module Id: %d", s.moduleId));
     case TStatusPanel::ExpansionBoard:

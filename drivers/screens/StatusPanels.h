@@ -12,6 +12,7 @@ class TQtxDriver;
 
 enum class TStatusPanel {
     Firmware,        // "Firmware V%d.%d"
+    FirmwareLine,    // "Firmware V%d.%d\n" (the QTX80 family's)
     SerialNumber,    // "%u"
     ModuleId,        // "Module Id: %d"
     ExpansionBoard,  // "Exp brd: %d", empty for 0 and 255

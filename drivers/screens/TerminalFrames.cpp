@@ -67,17 +67,17 @@ QTextEdit* MakeLogBox(const QString& name, QWidget* parent) {
     auto* box = new QTextEdit(parent);
     box->setObjectName(name);
     box->setReadOnly(true);
-    box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QString family = QString::fromLatin1(kLogFontFamily);
+    box->setFont(QFontDatabase::hasFamily(family) ? QFont(family)
+                                                  : QFontDatabase::systemFont(QFontDatabase::FixedFont));
     box->setLineWrapMode(QTextEdit::NoWrap);
     return box;
 }
 
 // ---- TTerminalFrameBase ----
 
-TTerminalFrameBase::TTerminalFrameBase(QWidget* parent)
-    : QWidget(parent),
-      mainBox_(new QGroupBox(QStringLiteral("<Caption>"), this)),
-      log_(MakeLogBox(QStringLiteral("LogWindow"), this)) {
+TTerminalFrameBase::TTerminalFrameBase(const QString& caption, QWidget* parent)
+    : QWidget(parent), mainBox_(new QGroupBox(caption, this)), log_(MakeLogBox(QStringLiteral("LogWindow"), this)) {
     mainBox_->setObjectName(QStringLiteral("MainBox"));
     screenUpdate_.setInterval(100);
     connect(&screenUpdate_, &QTimer::timeout, this, [this] { ScreenUpdate(); });
@@ -103,8 +103,9 @@ void TTerminalFrameBase::hideEvent(QHideEvent* event) {
 
 // ---- TUartTerminalFrame ----
 
-TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, int32_t eolMode, QWidget* parent)
-    : TTerminalFrameBase(parent), channel_(channel), eolMode_(eolMode) {
+TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString& caption, int32_t eolMode,
+                                       QWidget* parent)
+    : TTerminalFrameBase(caption, parent), channel_(channel), eolMode_(eolMode) {
     setObjectName(QStringLiteral("UartTerminalFrame"));
     settings_ = Named(new QLabel(QStringLiteral("38400 Baud, Parity = none"), mainBox_), "Settings");
     txMode_ = Named(new QLabel(mainBox_), "TxMode");
@@ -225,8 +226,8 @@ void TUartTerminalFrame::ScreenUpdate() {
 
 // ---- TCanTerminalFrame ----
 
-TCanTerminalFrame::TCanTerminalFrame(TQtxCanChannel& channel, QWidget* parent)
-    : TTerminalFrameBase(parent), channel_(channel) {
+TCanTerminalFrame::TCanTerminalFrame(TQtxCanChannel& channel, const QString& caption, QWidget* parent)
+    : TTerminalFrameBase(caption, parent), channel_(channel) {
     setObjectName(QStringLiteral("CanTerminalFrame"));
     settings_ = Named(new QLabel(mainBox_), "Settings");
     packets_ = Counter(QStringLiteral("RxPacketCounter"), mainBox_);

@@ -24,6 +24,9 @@ class TQtxCanChannel;
 class TQtxComChannel;
 class TQtxSerialChannel;
 
+// The log boxes' font where it is installed, else the system's fixed font.
+inline constexpr char kLogFontFamily[] = "Courier New";
+
 // A rich-text box for traffic, in a fixed-pitch font.
 QTextEdit* MakeLogBox(const QString& name, QWidget* parent);
 
@@ -39,7 +42,8 @@ public:
     QTextEdit* Log() const { return log_; }
 
 protected:
-    explicit TTerminalFrameBase(QWidget* parent);
+    // `caption` titles the frame's main box.
+    TTerminalFrameBase(const QString& caption, QWidget* parent);
     virtual void ScreenUpdate() = 0;
     void DrainLog(TQtxComChannel& channel);
     void showEvent(QShowEvent* event) override;
@@ -61,8 +65,8 @@ public:
     // The end-of-line code a manual configuration sets.
     static constexpr int32_t kManualEolMode = 49;
 
-    explicit TUartTerminalFrame(TQtxSerialChannel& channel, int32_t eolMode = kManualEolMode,
-                                QWidget* parent = nullptr);
+    TUartTerminalFrame(TQtxSerialChannel& channel, const QString& caption, int32_t eolMode = kManualEolMode,
+                       QWidget* parent = nullptr);
 
 protected:
     void ScreenUpdate() override;
@@ -94,7 +98,7 @@ class TCanTerminalFrame : public TTerminalFrameBase {
     Q_OBJECT
 
 public:
-    TCanTerminalFrame(TQtxCanChannel& channel, QWidget* parent = nullptr);
+    TCanTerminalFrame(TQtxCanChannel& channel, const QString& caption, QWidget* parent = nullptr);
 
 protected:
     void ScreenUpdate() override;

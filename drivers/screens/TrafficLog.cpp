@@ -22,11 +22,11 @@ std::string HexBytes(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 std::vector<TLogLine> LogLines(const TTrafficEntry& e) {
-    if (e.identifier >= 0) {
-        return {{e.sent,
-                 Header(e) +
-                     platform::Format("ID: 0x%04X  DLC: %d  DATA: ", e.identifier, static_cast<int>(e.bytes.size())) +
-                     HexBytes(e.bytes)}};
+    if (e.identifier) {
+        return {{e.sent, Header(e) +
+                             platform::Format("ID: 0x%04X  DLC: %d  DATA: ", static_cast<unsigned>(*e.identifier),
+                                              static_cast<int>(e.bytes.size())) +
+                             HexBytes(e.bytes)}};
     }
     std::string text;
     for (uint8_t b : e.bytes) {

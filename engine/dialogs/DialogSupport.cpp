@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QPushButton>
-#include <QScreen>
 #include <QThread>
 #include <QWidget>
 
@@ -34,15 +33,6 @@ void DeleteOnItsThread(QWidget* widget) {
         delete widget;
     else
         widget->deleteLater();
-}
-
-void CentreOnMainWindow(QWidget* form) {
-    QRect area;
-    if (QWidget* main = QApplication::activeWindow(); main && main != form)
-        area = main->frameGeometry();
-    else if (QScreen* screen = form->screen())
-        area = screen->availableGeometry();
-    if (area.isValid()) form->move(area.center() - form->rect().center());
 }
 
 void Paint(QWidget* widget, const QColor& colour) {

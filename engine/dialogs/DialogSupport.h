@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QPointer>
 
+#include "widgets/Placement.h"
+
 class QLabel;
 class QPushButton;
 class QString;
@@ -20,8 +22,6 @@ bool OnGuiThread();
 void HideOnItsThread(const QPointer<QWidget>& widget);
 // Deletes `widget` now on its own thread, else later on it.
 void DeleteOnItsThread(QWidget* widget);
-// Centres `form` on the program's active window, else on its screen.
-void CentreOnMainWindow(QWidget* form);
 // Makes the widget's background the colour.
 void Paint(QWidget* widget, const QColor& colour);
 // Text and buttons sized for reading at arm's length.

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -39,6 +41,23 @@ public:
         return found;
     }
     void Type(const char* edit, const QString& text) const { Find<QLineEdit>(edit)->setText(text); }
+    // As a person types: the window shown and active, the edit's page in
+    // front, the edit focused, its text selected and replaced by key
+    // presses to the focused widget, then `end` (Enter, say).
+    void TypeKeys(const char* edit, const QString& text, Qt::Key end) const {
+        QLineEdit* target = Find<QLineEdit>(edit);
+        held_->show();
+        for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
+            if (const int page = held_->Pages()->indexOf(w); page >= 0) held_->Pages()->setCurrentIndex(page);
+        }
+        held_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(held_)) << edit;
+        target->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), target) << edit;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), end);
+    }
     void Click(const char* button) const { Find<QAbstractButton>(button)->click(); }
     // The next packet from now on that `match` accepts.
     std::optional<Bytes> After(const std::function<void()>& action, const Match& match, int ms = 2000) const {

@@ -46,6 +46,9 @@ TEST_F(Qtx50WindowTest, GroupVoltagesAreRewrittenAndSent) {
     EXPECT_EQ(Find<QLineEdit>("GroupVoltage3")->text(), "0.0000");
     EXPECT_EQ(driver->GroupVoltage(2), 5000);
     EXPECT_EQ(driver->GroupVoltage(3), 0);
+    // Enter in a voltage edit presses the Set its typing made the default.
+    TypeKeys("GroupVoltage1", QStringLiteral("2"), Qt::Key_Return);
+    EXPECT_EQ(driver->GroupVoltage(1), 2000);
 }
 
 TEST_F(Qtx50WindowTest, MainSupplyIsRedOutsideItsWindow) {

@@ -61,6 +61,25 @@ TEST_F(Qtx60WindowTest, BitBoxAndGroupVoltageSendTheirPackets) {
     EXPECT_EQ(Word(*group, 3), 3300);
 }
 
+TEST_F(Qtx60WindowTest, GroupVoltageIsHeldToTheBoardsRangeAndEnterSendsIt) {
+    const struct {
+        const char* typed;
+        int32_t mv;
+        const char* shown;
+    } cases[] = {{"70", 15000, "15"}, {"-5", 0, "0"}, {"3.3", 3300, "3.3"}};
+    for (const auto& c : cases) {
+        const auto sent =
+            After([&] { TypeKeys("SetGroupVoltage3", QString::fromLatin1(c.typed), Qt::Key_Return); }, Letter('b'));
+        ASSERT_TRUE(sent) << c.typed;
+        EXPECT_EQ((*sent)[2], 3) << c.typed;
+        EXPECT_EQ(Word(*sent, 3), c.mv) << c.typed;
+        EXPECT_EQ(Find<QLineEdit>("SetGroupVoltage3")->text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+    const auto supply = After([&] { TypeKeys("SetVoltageSupply1", QStringLiteral("5"), Qt::Key_Return); }, Letter('a'));
+    ASSERT_TRUE(supply);
+    EXPECT_EQ(Word(*supply, 3), 5000);
+}
+
 TEST_F(Qtx60WindowTest, StatusAndInputsFromTheBoard) {
     qtxsim::Qtx60Model::BoardInfo info;
     info.firmware = 0x0102;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -18,9 +20,12 @@
 #include "Qtx80eFixture.h"
 #include "Qtx80uModel.h"
 #include "Screenshot.h"
+#include "qtx80/Qtx80.h"
+#include "qtx80e/Qtx80e.h"
 #include "qtx80u/Qtx80u.h"
 #include "screens/Qtx80Window.h"
 #include "screens/StatusPanels.h"
+#include "screens/TerminalFrames.h"
 
 namespace calvex::test {
 namespace {
@@ -58,6 +63,47 @@ protected:
     }
 };
 
+// Each family window keeps the size it is made with, and what every page and
+// the status bar show lies inside it: on a 1280 x 800 screen nothing of a
+// borderless window that the user cannot resize may lie beyond its edge.
+TEST(Qtx80FamilyWindowSizeTest, EveryPageFitsTheWindow) {
+    struct Model {
+        const char* name;
+        std::function<std::unique_ptr<TQtx80Family>()> make;
+        const TQtx80WindowRow& row;
+    };
+    const Model models[] = {
+        {"QTX80", [] { return std::make_unique<TQtx80>(nullptr, nullptr); }, kQtx80WindowRow},
+        {"QTX80E", [] { return std::make_unique<TQtx80e>(nullptr, nullptr); }, kQtx80eWindowRow},
+        {"QTX80U", [] { return std::make_unique<TQtx80u>(nullptr, nullptr); }, kQtx80uWindowRow},
+    };
+    const QSize screen(1280, 800);
+    for (const Model& m : models) {
+        const std::unique_ptr<TQtx80Family> driver = m.make();
+        TQtx80Window window(*driver, m.row);
+        window.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.size(), QSize(1016, 741)) << m.name;
+        EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(QRect(QPoint(0, 0), window.frameGeometry().size()))) << m.name;
+        const auto inside = [&](const QWidget* w) {
+            return window.rect().contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
+        };
+        for (const QLabel* panel : window.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Panel\\d+$"))))
+            EXPECT_TRUE(inside(panel)) << m.name << " " << panel->objectName().toStdString();
+        int checked = 0;
+        for (int page = 0; page < window.Pages()->count(); ++page) {
+            window.Pages()->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            for (const QWidget* w : window.Pages()->widget(page)->findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(&window) || w->objectName().isEmpty()) continue;
+                EXPECT_TRUE(inside(w)) << m.name << " " << w->objectName().toStdString();
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 200) << m.name;
+    }
+}
+
 TEST(StatusPanelTest, TextsFromTheBoardsState) {
     struct Case {
         TStatusPanel panel;
@@ -71,6 +117,7 @@ TEST(StatusPanelTest, TextsFromTheBoardsState) {
     };
     const Case cases[] = {
         {TStatusPanel::Firmware, with([](auto& s) { s.firmware = 0x0102; }), "Firmware V1.2"},
+        {TStatusPanel::FirmwareLine, with([](auto& s) { s.firmware = 0x0A0B; }), "Firmware V10.11\n"},
         {TStatusPanel::SerialNumber, with([](auto& s) { s.serialNumber = 4000000000u; }), "4000000000"},
         {TStatusPanel::ExtensionId, with([](auto& s) { s.expansionField = 0; }), ""},
         {TStatusPanel::ExtensionId, with([](auto& s) { s.expansionField = 1; }), "Ext Id: 1"},
@@ -159,6 +206,11 @@ TEST_F(Qtx80eWindowTest, DoubleClickOnTheStatusBarClearsTheLostCount) {
     EXPECT_EQ(window->StatusText(7), "200 (0)");
 }
 
+TEST_F(Qtx80eWindowTest, TerminalFramesAreTitledByTheirChannels) {
+    EXPECT_EQ(window->UartTerminal()->findChild<QGroupBox*>(QStringLiteral("MainBox"))->title(), "UART");
+    EXPECT_EQ(window->CanTerminal()->findChild<QGroupBox*>(QStringLiteral("MainBox"))->title(), "CAN");
+}
+
 TEST_F(Qtx80eWindowTest, Screenshot) {
     model->SetDigitalInputs(0x0F0F3);
     for (int n = 1; n <= 16; ++n) model->SetAnalogInput(n, static_cast<uint16_t>(24000 - n * 1000));
@@ -189,6 +241,16 @@ TEST_F(Qtx80uWindowTest, SupplySetClampsBeforeNarrowingAndKeepsTheText) {
         EXPECT_EQ(Word(*sent, 3), c.sentMv) << c.typed;
         EXPECT_EQ(Find<QLineEdit>("SetVoltageSupply2")->text(), QString::fromLatin1(c.typed));
     }
+}
+
+TEST_F(Qtx80uWindowTest, AnalogOutputsAreNamedAsTheBoardsMakersWroteThem) {
+    QStringList shown;
+    for (const QLabel* label : window->findChildren<QLabel*>()) shown << label->text();
+    for (int n = 1; n <= TQtx80Family::kAnalogOutputs; ++n) {
+        const QString name = (n % 4 == 1 ? QStringLiteral("Output %1") : QStringLiteral("Ouput %1")).arg(n);
+        EXPECT_EQ(shown.count(name), 1) << n;
+    }
+    EXPECT_FALSE(shown.contains(QStringLiteral("Output 2")));
 }
 
 TEST_F(Qtx80uWindowTest, UsbAndCalibrationPanelsAreThere) {

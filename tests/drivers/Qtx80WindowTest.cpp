@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -20,6 +22,8 @@
 #include "SettingsFolder.h"
 #include "screens/AccessBox.h"
 #include "screens/Qtx80Window.h"
+#include "screens/TerminalFrames.h"
+#include "screens/WindowParts.h"
 
 namespace calvex::test {
 namespace {
@@ -71,6 +75,61 @@ TEST_F(Qtx80WindowTest, SupplySetSendsTheClampedVoltageAndRewritesTheEdit) {
         EXPECT_EQ(Word(*sent, 3), c.sentMv) << c.typed;
         EXPECT_EQ(Word(*sent, 5), 500) << c.typed;
         EXPECT_EQ(Find<QLineEdit>("SetVoltageSupply1")->text(), QString::fromLatin1(c.editAfter)) << c.typed;
+    }
+}
+
+TEST_F(Qtx80WindowTest, GroupVoltageSetIsHeldToTheBoardsRangeAndShowsWhatWasSent) {
+    const SupplyCase cases[] = {
+        {"70", 24000, "24"}, {"-5", 0, "0"}, {"3.3", 3300, "3.3"}, {"abc", 0, "0"}, {"24.0004", 24000, "24"},
+    };
+    for (const SupplyCase& c : cases) {
+        Type("SetGroupVoltage2", QString::fromLatin1(c.typed));
+        const auto sent = After([&] { Click("ConfigGroupButton2"); }, Letter('b'));
+        ASSERT_TRUE(sent) << c.typed;
+        EXPECT_EQ((*sent)[2], 2) << c.typed;
+        EXPECT_EQ(Word(*sent, 3), c.sentMv) << c.typed;
+        EXPECT_EQ(Find<QLineEdit>("SetGroupVoltage2")->text(), QString::fromLatin1(c.editAfter)) << c.typed;
+    }
+}
+
+TEST_F(Qtx80WindowTest, EnterInAnEditPressesItsSet) {
+    struct Case {
+        const char* edit;
+        const char* typed;
+        Match match;
+        std::function<void(const Bytes&)> check;
+    };
+    const Case cases[] = {
+        {"SetVoltageSupply1", "5", Letter('a'),
+         [](const Bytes& p) {
+             EXPECT_EQ(p[2], 1);
+             EXPECT_EQ(Word(p, 3), 5000);
+         }},
+        {"SetCurrentSupply2", "1", Letter('a'),
+         [](const Bytes& p) {
+             EXPECT_EQ(p[2], 2);
+             EXPECT_EQ(Word(p, 5), 1000);
+         }},
+        {"SetGroupVoltage4", "3.3", Letter('b'),
+         [](const Bytes& p) {
+             EXPECT_EQ(p[2], 4);
+             EXPECT_EQ(Word(p, 3), 3300);
+         }},
+        {"SetPwmDuty2", "25", Letter('m', 1),
+         [](const Bytes& p) {
+             EXPECT_EQ(p[3], 2);
+             EXPECT_EQ(p[8], 25);
+         }},
+        {"SetPwmFrequency", "2000", Letter('m', 1),
+         [](const Bytes& p) {
+             EXPECT_EQ(p[3], 1);
+             EXPECT_EQ(Long(p, 4), 2000u);
+         }},
+    };
+    for (const Case& c : cases) {
+        const auto sent = After([&] { TypeKeys(c.edit, QString::fromLatin1(c.typed), Qt::Key_Return); }, c.match);
+        ASSERT_TRUE(sent) << c.edit;
+        c.check(*sent);
     }
 }
 
@@ -173,7 +232,10 @@ TEST_F(Qtx80WindowTest, StatusBarShowsTheBoardsReplies) {
     model->SetBoardState(info);
     model->ReportBoardInfo();
     ASSERT_TRUE(UpdatedUntil([&] { return window->StatusText(1) == "4711"; }));
-    EXPECT_EQ(window->StatusText(0), "Firmware V1.2");
+    EXPECT_EQ(window->StatusText(0), "Firmware V1.2\n");
+    // The line break costs the bar no second line.
+    window->show();
+    EXPECT_EQ(Find<QLabel>("Panel0")->height(), Find<QLabel>("Panel1")->height());
     EXPECT_EQ(window->StatusText(2), "Module Id: 3");
     EXPECT_EQ(window->StatusText(3), "Board Detect: 1");
     EXPECT_EQ(window->StatusText(4), "Vboard: 12.3 V");
@@ -199,6 +261,7 @@ TEST_F(Qtx80WindowTest, InputsShowLive) {
 }
 
 TEST_F(Qtx80WindowTest, ServicePageAsksForTheDescriptionAndWritesBehindItsCode) {
+    window->show();
     QTabWidget* pages = window->Pages();
     const auto request = After([&] { pages->setCurrentWidget(Find<QWidget>("ProtectedSheet")); }, Letter('m', 10));
     EXPECT_TRUE(request);
@@ -227,6 +290,34 @@ TEST_F(Qtx80WindowTest, ServicePageAsksForTheDescriptionAndWritesBehindItsCode) 
     pages->setCurrentIndex(0);
     pages->setCurrentWidget(Find<QWidget>("ProtectedSheet"));
     EXPECT_EQ(Find<QPushButton>("WriteSerialNumBtn")->text(), "OK");
+}
+
+TEST_F(Qtx80WindowTest, ServicePageLocksAgainWhenTheWindowShowsAgain) {
+    window->show();
+    window->Pages()->setCurrentWidget(Find<QWidget>("ProtectedSheet"));
+    Type("Vref", "22222");
+    Click("WriteVrefBtn");
+    ASSERT_EQ(Find<QPushButton>("WriteVrefBtn")->text(), "Write");
+    Click("CloseBtn");
+    ASSERT_FALSE(window->isVisible());
+    const auto request = After([&] { window->Show(); }, Letter('m', 10));
+    EXPECT_TRUE(request);
+    EXPECT_EQ(Find<QPushButton>("WriteVrefBtn")->text(), "OK");
+    EXPECT_TRUE(Find<QLabel>("VrefLabel")->isVisible());
+}
+
+TEST_F(Qtx80WindowTest, LockedCodeShowsAsStars) {
+    TypeKeys("SerialNumber", QStringLiteral("123"), Qt::Key_Tab);
+    EXPECT_EQ(Find<QLineEdit>("SerialNumber")->displayText(), "***");
+}
+
+TEST_F(Qtx80WindowTest, TrackBarsTickEveryVoltAndTheUartFrameIsTitled) {
+    for (int n = 1; n <= TQtx80Family::kAnalogOutputs; ++n) {
+        const QSlider* bar = Find<QSlider>(Named("AnaOut%d", n).toLatin1().constData());
+        EXPECT_NE(bar->tickPosition(), QSlider::NoTicks) << n;
+        EXPECT_EQ(bar->tickInterval(), 1000) << n;
+    }
+    EXPECT_EQ(window->UartTerminal()->findChild<QGroupBox*>("MainBox")->title(), "UART");
 }
 
 TEST_F(Qtx80WindowTest, PastedLettersNeverReachANumberEdit) {

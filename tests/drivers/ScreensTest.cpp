@@ -62,6 +62,34 @@ TEST(QtxDummyWindowTest, ShowFromAnotherThreadArrivesOnTheGuiThread) {
     EXPECT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, 2000));
 }
 
+// The dummy window and the manual screen open over the middle of the
+// program's main window, wherever that stands; once the user has moved one,
+// showing it again leaves it there.
+TEST(PlacementTest, DummyWindowAndManualScreenOpenCentredOnTheMainWindow) {
+    QWidget main;
+    main.setGeometry(40, 30, 700, 500);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    TQtxDummyWindow dummy;
+    dummy.resize(300, 120);
+    TManualScreen screen;
+    screen.resize(400, 300);
+    for (QWidget* form : std::initializer_list<QWidget*>{&dummy, &screen}) {
+        form->show();
+        const QPoint offset = form->frameGeometry().center() - main.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 1) << form->metaObject()->className();
+        form->hide();
+        form->move(form->pos() + QPoint(25, 15));
+        const QPoint moved = form->pos();
+        form->show();
+        EXPECT_EQ(form->pos(), moved) << form->metaObject()->className();
+        form->hide();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    }
+}
+
 TEST(DriverWindowsTest, ADriverMadeOnTheGuiThreadGetsItsModelsWindow) {
     testsupport::ScopedSeam<TDriverWindowMaker> screens(DriverWindowMaker(), &MakeDriverWindow);
     const std::unique_ptr<TQtxDriver> unknown = CreateDriver(9999, nullptr, nullptr, false);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,10 +35,15 @@ TEST(TrafficLogTest, LinesOfEachKindOfEntry) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"received text", {false, {'O', 'K', '\r'}, 61042, -1}, {"[<= 61.042] 4F 4B 0D ", "            OK\r"}},
-        {"sent, text ends at zero", {true, {'A', 0, 'B'}, 5, -1}, {"[=>  0.005] 41 00 42 ", "            A"}},
+        {"received text",
+         {false, {'O', 'K', '\r'}, 61042, std::nullopt},
+         {"[<= 61.042] 4F 4B 0D ", "            OK\r"}},
+        {"sent, text ends at zero", {true, {'A', 0, 'B'}, 5, std::nullopt}, {"[=>  0.005] 41 00 42 ", "            A"}},
         {"can frame", {false, {1, 2}, 1500, 0x123}, {"[<=  1.500] ID: 0x0123  DLC: 2  DATA: 01 02 "}},
         {"sent can frame", {true, {}, 0, 0x7FF}, {"[=>  0.000] ID: 0x07FF  DLC: 0  DATA: "}},
+        {"can frame with bit 31",
+         {false, {0xAB}, 5007, 0x80000123u},
+         {"[<=  5.007] ID: 0x80000123  DLC: 1  DATA: AB "}},
     };
     for (const Case& c : cases) {
         const std::vector<TLogLine> lines = LogLines(c.entry);
@@ -73,16 +80,34 @@ TEST(TrafficLogTest, EntriesAreCutToTheirDataAreas) {
     can.SetLogging(true);
     const std::vector<uint8_t> many(150, 'a');
     uart.LogTx(many.data(), 150, 0);
-    can.LogTxFrame(many.data(), 12, 1, 0);
     EXPECT_EQ(uart.TakeLog().front().bytes.size(), 100u);
-    EXPECT_EQ(can.TakeLog().front().bytes.size(), 8u);
+    // Bit 31 set makes the identifier negative as a signed number: a CAN
+    // frame all the same.
+    for (const int32_t identifier : {1, static_cast<int32_t>(0x80000123u)}) {
+        can.LogTxFrame(many.data(), 12, identifier, 0);
+        can.LogRxFrame(many.data(), 12, identifier, 0);
+        for (const TTrafficEntry& entry : can.TakeLog()) {
+            EXPECT_EQ(entry.bytes.size(), 8u) << identifier;
+            EXPECT_EQ(LogLines(entry).size(), 1u) << identifier;
+        }
+    }
+}
+
+TEST(TrafficLogTest, LogBoxesUseCourierNewWhereInstalled) {
+    QWidget owner;
+    const QFont font = MakeLogBox(QStringLiteral("Log"), &owner)->font();
+    if (QFontDatabase::hasFamily(QString::fromLatin1(kLogFontFamily))) {
+        EXPECT_EQ(font.family(), "Courier New");
+    } else {
+        EXPECT_TRUE(QFontInfo(font).fixedPitch()) << font.family().toStdString();
+    }
 }
 
 TEST(UartTerminalFrameTest, SetFallsBackOnTextsThatAreNoNumbers) {
     TQtxSerialChannel uart(1);
     Changes changes;
     uart.SetChangeHandler(&Changes::Record, &changes);
-    TUartTerminalFrame frame(uart);
+    TUartTerminalFrame frame(uart, QStringLiteral("UART"));
     frame.findChild<QLineEdit*>("RxThreshold")->clear();
     frame.findChild<QComboBox*>("BaudCombo")->setCurrentText(QString());
     frame.findChild<QPushButton*>("ConfigButton")->click();
@@ -96,7 +121,7 @@ TEST(UartTerminalFrameTest, SetFallsBackOnTextsThatAreNoNumbers) {
 
 TEST(UartTerminalFrameTest, SettingsLabelsChangeAtMostOnceASecond) {
     TQtxSerialChannel uart(1);
-    TUartTerminalFrame frame(uart);
+    TUartTerminalFrame frame(uart, QStringLiteral("UART"));
     QLabel* settings = frame.findChild<QLabel*>("Settings");
     frame.UpdateScreen();
     EXPECT_EQ(settings->text(), "9600 Baud, Parity = none");
@@ -114,7 +139,7 @@ TEST(CanTerminalFrameTest, SetWithALetterRateConfigures250000) {
     TQtxCanChannel can(1);
     Changes changes;
     can.SetChangeHandler(&Changes::Record, &changes);
-    TCanTerminalFrame frame(can);
+    TCanTerminalFrame frame(can, QStringLiteral("CAN"));
     frame.findChild<QComboBox*>("BaudCombo")->setCurrentText(QStringLiteral("abc"));
     frame.findChild<QPushButton*>("ConfigButton")->click();
     EXPECT_EQ(can.BitRate(), 250000);

@@ -2,6 +2,7 @@
 // plays the scheduler and calls the poll itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -22,22 +23,39 @@ std::string Polls(TQtx50& d, int count) {
     return letters;
 }
 
+// What the scheduler sends in `ticks` ticks: each tick takes packets until
+// the poll hands out nothing. Ticks are separated by '/', '-' for a quiet
+// one.
+std::string Batches(TQtx50& d, int ticks) {
+    std::string letters;
+    for (int t = 0; t < ticks; ++t) {
+        if (t > 0) letters += '/';
+        const size_t before = letters.size();
+        const uint8_t* packet = nullptr;
+        while (d.GetNextPacket(&packet) > 0) letters += static_cast<char>(packet[0]);
+        if (letters.size() == before) letters += '-';
+    }
+    return letters;
+}
+
 Bytes Poll(TQtx50& d) {
     const uint8_t* packet = nullptr;
     const int32_t length = d.GetNextPacket(&packet);
     return length > 0 ? Bytes(packet, packet + length) : Bytes{};
 }
 
-TEST(Qtx50Cycle, PollsByWhatIsPendingAndConfigured) {
+TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
     struct Case {
         const char* what;
         std::function<void(TQtx50&)> setup;
-        std::string polls;
+        std::string ticks;
     };
     const Case cases[] = {
-        {"idle", [](TQtx50&) {}, "VT_VT_"},
-        {"extension outputs", [](TQtx50& d) { d.ConfigExtIo(0, 1, false); }, "\\_VT\\_VT\\_"},
-        {"one configuration", [](TQtx50& d) { d.ConfigSupply(1, 5000, 0, false); }, "Q_VT_"},
+        // Without extension outputs the extension step ends the batch and
+        // the pause takes a tick of its own: a status request every 200 ms.
+        {"idle", [](TQtx50&) {}, "VT/-/VT/-"},
+        {"extension outputs", [](TQtx50& d) { d.ConfigExtIo(0, 1, false); }, "\\/VT\\/VT\\"},
+        {"one configuration", [](TQtx50& d) { d.ConfigSupply(1, 5000, 0, false); }, "Q/VT/-/VT"},
         {"all in their order",
          [](TQtx50& d) {
              d.ConfigDigitalGroup(1, 3300, false);
@@ -45,7 +63,7 @@ TEST(Qtx50Cycle, PollsByWhatIsPendingAndConfigured) {
              d.ConfigSerial(1, 9600, 0, 0, 0, 1, 1, 0, 0, false);
              d.ConfigSupply(1, 5000, 0, false);
          },
-         "QSUR_VT_"},
+         "QSUR/VT/-"},
         {"serial-field data",
          [](TQtx50& d) {
              TPacketHandler& h = *d.GetSerialFieldHandler();
@@ -54,12 +72,12 @@ TEST(Qtx50Cycle, PollsByWhatIsPendingAndConfigured) {
              h.AddTxField(u"Cmd", 1, 0x52);
              h.Finalize();
          },
-         "VZT_VZT_"},
+         "VZT/-/VZT/-"},
     };
     for (const Case& c : cases) {
         TQtx50 d(nullptr, nullptr);
         c.setup(d);
-        EXPECT_EQ(c.polls, Polls(d, static_cast<int>(c.polls.size()))) << c.what;
+        EXPECT_EQ(c.ticks, Batches(d, static_cast<int>(std::count(c.ticks.begin(), c.ticks.end(), '/')) + 1)) << c.what;
     }
 }
 
@@ -67,7 +85,7 @@ TEST(Qtx50Cycle, PendingPacketInTheMiddleOfTheCycle) {
     TQtx50 d(nullptr, nullptr);
     EXPECT_EQ("V", Polls(d, 1));
     d.ConfigSupply(2, 12000, 0, false);
-    EXPECT_EQ("Q_VT_", Polls(d, 5));
+    EXPECT_EQ("Q_VT__V", Polls(d, 7));
 }
 
 TEST(Qtx50Cycle, CheckBytes) {
@@ -110,9 +128,14 @@ TEST(Qtx50Operations, RangesAndFields) {
         {"serial 2", [](TQtx50& d) { return d.ConfigSerial(2, 9600, 0, 0, 0, 1, 1, 0, 0, false); }, kHwBadChannel},
         {"baud beyond 16 bits", [](TQtx50& d) { return d.ConfigSerial(1, 115200, 0, 0, 0, 1, 1, 0, 0, false); },
          kHwBadValue},
-        {"ext 33 inputs", [](TQtx50& d) { return d.ConfigExtIo(33, 0, false); }, kHwBadValue},
-        {"ext 33 outputs", [](TQtx50& d) { return d.ConfigExtIo(0, 33, false); }, kHwBadValue},
-        {"ext 256", [](TQtx50& d) { return d.ConfigExtIo(256, 0, false); }, kHwBadValue},
+        {"ext 255 inputs", [](TQtx50& d) { return d.ConfigExtIo(255, 0, false); }, kHwOk},
+        {"ext 256 inputs", [](TQtx50& d) { return d.ConfigExtIo(256, 0, false); }, kHwBadValue},
+        {"ext -1 inputs", [](TQtx50& d) { return d.ConfigExtIo(-1, 0, false); }, kHwBadValue},
+        // The '\' packet of 251 output bytes is 255 bytes long, the longest
+        // a link packet may be.
+        {"ext 251 outputs", [](TQtx50& d) { return d.ConfigExtIo(0, 251, false); }, kHwOk},
+        {"ext 252 outputs", [](TQtx50& d) { return d.ConfigExtIo(0, 252, false); }, kHwBadValue},
+        {"ext -1 outputs", [](TQtx50& d) { return d.ConfigExtIo(0, -1, false); }, kHwBadValue},
         {"group 0", [](TQtx50& d) { return d.SetDigital(0, 1, 1, 1, false); }, kHwBadChannel},
         {"group 1 bit 5", [](TQtx50& d) { return d.SetDigital(1, 5, 5, 1, false); }, kHwBadChannel},
         {"group 6 without ext", [](TQtx50& d) { return d.SetDigital(6, 1, 1, 1, false); }, kHwNotSupported},

@@ -11,6 +11,7 @@
 #include "SimEntry.h"
 #include "TestProcess.h"
 #include "UsbOverPty.h"
+#include "platform/Clock.h"
 #include "qtx50/Qtx50.h"
 
 namespace calvex::test {
@@ -83,12 +84,30 @@ TEST_F(Qtx50Board, WithheldAcknowledgementFailsAfterOneTry) {
     EXPECT_EQ(kHwNoReply, driver->SetSupply(2, true, true));
 }
 
-TEST_F(Qtx50Board, AbortEndsTheWait) {
+TEST_F(Qtx50Board, AbortEndsTheWaitAsNoReply) {
     model->WithholdAcks(true);
+    const uint32_t start = platform::TickCount();
     auto waiting = std::async(std::launch::async, [&] { return driver->SetSupply(1, true, true); });
     // Set again until the wait has begun: a set before it is cleared by it.
     while (waiting.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) driver->Abort(true);
-    EXPECT_EQ(kHwAborted, waiting.get());
+    EXPECT_EQ(kHwNoReply, waiting.get());
+    EXPECT_LT(platform::TickCount() - start, TQtx50::kAckTimeoutMs) << "ended by the abort, not the time-out";
+}
+
+TEST_F(Qtx50Board, ExtensionBeyondThirtyTwoBytes) {
+    constexpr int32_t kInputs = 40;
+    constexpr int32_t kOutputs = 251;  // the '\' packet is 255 bytes long
+    qtxsim::Bytes inputs(kInputs, 0);
+    inputs.back() = 0x80;
+    model->SetExtensionInputs(inputs);
+    // The board's extension reply comes before its acknowledgement.
+    ASSERT_EQ(kHwOk, driver->ConfigExtIo(kInputs, kOutputs, true));
+    EXPECT_EQ(static_cast<size_t>(kOutputs + 4), model->LastConfig('\\').size());
+    const int32_t lastInput = TQtx50::kDigitalInputs + 8 * kInputs;
+    EXPECT_EQ(1, driver->TestDigital(lastInput, false));
+    EXPECT_EQ(0, driver->TestDigital(lastInput - 1, false));
+    EXPECT_EQ(kHwOk, driver->SetDigital(qtx50::kGroups + kOutputs, 8, 8, 1, false));
+    EXPECT_EQ(0, model->Malformed());
 }
 
 TEST_F(Qtx50Board, StrayAcknowledgementDoesNotAnswerTheNextCommand) {

@@ -72,6 +72,25 @@ TEST_F(Qtx60Board, ReceiveAnyModesAppendNothingToSentText) {
     }
 }
 
+TEST_F(Qtx60Board, UartWriteNamesTheUartAsChannelZeroOrOne) {
+    struct Channel {
+        int32_t channel;
+        ThwError_t result;
+    };
+    const Channel cases[] = {{0, kHwOk}, {1, kHwOk}, {2, kHwBadChannel}, {-1, kHwBadChannel}};
+    ASSERT_EQ(kHwOk, driver->ConfigSerial(1, 9600, 0, 0, 0, 1, 1, 0, kEolNone, true));
+    const uint8_t text[] = {'A'};
+    for (const Channel& c : cases) {
+        const size_t from = wire.Count();
+        ASSERT_EQ(c.result, driver->UartWrite(c.channel, text, 1, 1000)) << c.channel;
+        if (c.result != kHwOk) continue;
+        const auto sent = wire.WaitFor(from, Letter('g'));
+        ASSERT_TRUE(sent) << c.channel;
+        EXPECT_EQ(c.channel, (*sent)[2]) << c.channel;
+    }
+    EXPECT_EQ(0, model->Malformed());
+}
+
 TEST_F(Qtx60Board, FreshReadingWaitsForTheSupplySwitchInFlight) {
     model->SetDigitalInputs(1);
     model->SetIgnoreCommands(true);  // the 'f' stays unanswered until the test answers it
