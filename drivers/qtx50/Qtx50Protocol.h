@@ -35,8 +35,11 @@ inline constexpr int kVoltageGroups = 4;
 inline constexpr int kSupplies = 2;
 inline constexpr int kMaxUartData = 30;
 // The extension counts travel as one byte each; the '\' packet (letter,
-// two counts, the output bytes, check byte) must fit one link packet.
-inline constexpr int kMaxExtInputs = 255;
+// two counts, the output bytes, check byte) must fit one link packet, and
+// so must its reply (letter, count, the input bytes, check byte), or the
+// inputs would be accepted but never read.
+inline constexpr size_t kExtReplyOverhead = 3;  // letter, input count, check byte
+inline constexpr int kMaxExtInputs = static_cast<int>(kFrameReceiveBufferSize - kExtReplyOverhead);
 inline constexpr int kExtPacketOverhead = 4;
 inline constexpr int kMaxExtOutputs = static_cast<int>(kTxPacketComTxBufferSize) - 1 - kExtPacketOverhead;
 
@@ -79,8 +82,5 @@ struct StatusReply {
 };
 inline constexpr size_t kStatusReplyLength = 12;
 StatusReply DecodeStatusReply(const uint8_t* packet);
-
-// Letter, input count, check byte.
-inline constexpr size_t kExtReplyOverhead = 3;
 
 }  // namespace calvex::qtx50

@@ -128,8 +128,9 @@ TEST(Qtx50Operations, RangesAndFields) {
         {"serial 2", [](TQtx50& d) { return d.ConfigSerial(2, 9600, 0, 0, 0, 1, 1, 0, 0, false); }, kHwBadChannel},
         {"baud beyond 16 bits", [](TQtx50& d) { return d.ConfigSerial(1, 115200, 0, 0, 0, 1, 1, 0, 0, false); },
          kHwBadValue},
-        {"ext 255 inputs", [](TQtx50& d) { return d.ConfigExtIo(255, 0, false); }, kHwOk},
-        {"ext 256 inputs", [](TQtx50& d) { return d.ConfigExtIo(256, 0, false); }, kHwBadValue},
+        // The reply of 253 input bytes is 256 bytes long, all a link reader keeps.
+        {"ext 253 inputs", [](TQtx50& d) { return d.ConfigExtIo(253, 0, false); }, kHwOk},
+        {"ext 254 inputs", [](TQtx50& d) { return d.ConfigExtIo(254, 0, false); }, kHwBadValue},
         {"ext -1 inputs", [](TQtx50& d) { return d.ConfigExtIo(-1, 0, false); }, kHwBadValue},
         // The '\' packet of 251 output bytes is 255 bytes long, the longest
         // a link packet may be.

@@ -95,7 +95,7 @@ TEST_F(Qtx50Board, AbortEndsTheWaitAsNoReply) {
 }
 
 TEST_F(Qtx50Board, ExtensionBeyondThirtyTwoBytes) {
-    constexpr int32_t kInputs = 40;
+    constexpr int32_t kInputs = 253;   // the reply is 256 bytes long
     constexpr int32_t kOutputs = 251;  // the '\' packet is 255 bytes long
     qtxsim::Bytes inputs(kInputs, 0);
     inputs.back() = 0x80;
