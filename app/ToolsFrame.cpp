@@ -388,7 +388,7 @@ void TfrTools::ProgramButtonClick() {
     statusPanel_->clear();
     statusPanel_->setStyleSheet(QStringLiteral("color: black;"));
     if (Downloading() || !image_ || image_->image.lowestProgramAddress == -1) return;
-    if (justUpdated_ && !AskYesNo(AppText::kUpdateAgainQuestion)) return;
+    if (justUpdated_ && !AskYesNo(AppText::kUpdateAgainQuestion, PromptService::Answer::No)) return;
 
     if (host_.releaseHead) host_.releaseHead();
     downloadHold_.emplace();

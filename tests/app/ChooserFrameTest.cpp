@@ -663,6 +663,11 @@ TEST_F(ChooserFrameTest, Screenshot) {
     chooser->tvUutDataControllerDetailExpanded(chooser->UutModel().RowOfUut(a));
     chooser->resize(900, 620);
     SaveScreenshot(*chooser, "pcb-manager.png");
+    // Board A active: its marker on the focused row and the head it was given.
+    Click(TfrChooser::kConnect);
+    ASSERT_EQ(chooser->ActivePcbId(), a);
+    SaveScreenshot(*chooser, "pcb-manager-active.png");
+    Click(TfrChooser::kConnect);
 }
 
 }  // namespace

@@ -265,6 +265,7 @@ TEST_F(ToolsFrameTest, ProgramAndCloseWaitForTheDownloadAndASecondProgramAsks) {
     program.prompts.answers = {Answer::No};
     frame->ProgramButtonClick();
     EXPECT_TRUE(Asked(AppText::kUpdateAgainQuestion));
+    EXPECT_EQ(program.prompts.prompts.back().defaultButton, Answer::No);
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(frame->Downloading());
 }
