@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
@@ -175,8 +176,9 @@ private:
     }
 
     TfrChooser& chooser_;
-    // The value Enter validated, written without asking again.
-    mutable std::optional<std::pair<QWidget*, QString>> accepted_;
+    // The value Enter validated in an editor (null once that editor is
+    // gone), written without asking again.
+    mutable std::optional<std::pair<QPointer<QWidget>, QString>> accepted_;
 };
 
 // The state cell of a required head.
