@@ -62,6 +62,10 @@ enum class AppText : int {
     kImportNoDescription = 10267,
     kExportFailed = 10268,
     kImportRefused = 10269,
+    // Which listed board each required type was given
+    kHeadGiven = 10280,
+    kNoFreeHead = 10281,
+    kHeadSilent = 10282,
     // Tools screen: self-test and firmware update
     kDockingStationQuestion = 10400,
     kCannotConnectHead = 10401,
@@ -71,6 +75,8 @@ enum class AppText : int {
     kFirmwareUpdateSuccessful = 10406,
     kImportInvalidDescription = 10407,
     kNoLogFile = 10408,
+    kDownloadRunning = 10420,
+    kCannotOpenFile = 10421,
     // Why no test can run
     kReasonsTitle = 10500,
     kReasonNoPcb = 10501,

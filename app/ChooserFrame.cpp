@@ -2,19 +2,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <filesystem>
+#include <optional>
 
 #include "AppStrings.h"
+#include "HardwareGuard.h"
 #include "NetworkedControllerServices.h"
 #include "Options.h"
 #include "PromptService.h"
@@ -27,6 +32,9 @@
 namespace {
 
 constexpr int kImageSize = 24;
+constexpr int kRowHeaderWidth = 24;
+// The engine numbers the test heads of types 8 to 10 from 1.
+constexpr int kHeadTypeOffset = 7;
 
 QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 
@@ -52,6 +60,7 @@ void DrawStateImage(QPainter* painter, const QRect& cell, const QColor& colour) 
 // Image colours of the PCB state (active, unavailable, available) and of a
 // head's state (present, missing, present but not required).
 const QColor kUutColours[] = {QColor(0x29, 0x80, 0xB9), QColor(0xC0, 0x39, 0x2B), QColor(0x27, 0xAE, 0x60)};
+const QColor kFaultColour(0xC0, 0x39, 0x2B);
 const QColor kHeadColours[] = {QColor(0x27, 0xAE, 0x60), QColor(0xC0, 0x39, 0x2B), QColor(0x95, 0xA5, 0xA6)};
 
 // Drops what file names may not hold as the text changes, so pasted text
@@ -71,6 +80,8 @@ public:
 // drawn by the screen, editors only while editing is allowed, and the name
 // and directory validated before they are written.
 class UutDelegate : public QStyledItemDelegate {
+    static constexpr const char* kColumnProperty = "uutColumn";
+
 public:
     UutDelegate(TfrChooser& chooser, QObject* parent) : QStyledItemDelegate(parent), chooser_(chooser) {}
 
@@ -84,6 +95,8 @@ public:
             o.state &= ~QStyle::State_Selected;
         }
         if (index.column() == TUutDataSource::kItemCanConnect) {
+            // A plain ground: the active PCB's marker is as blue as the highlight.
+            painter->fillRect(o.rect, o.palette.base());
             const int uutId = chooser_.UutModel().UutIdOfRow(index.row());
             DrawStateImage(painter, o.rect, kUutColours[chooser_.UutStateImage(uutId)]);
             return;
@@ -97,6 +110,7 @@ public:
         auto* editor = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
         if (!editor) return nullptr;
         const int column = index.column();
+        editor->setProperty(kColumnProperty, column);
         if (column == TUutDataSource::kItemName || column == TUutDataSource::kItemDirectory) {
             editor->setValidator(new FileNameValidator(editor));
             QObject::connect(editor, &QLineEdit::textChanged, editor, [this, editor, column](const QString& text) {
@@ -121,21 +135,50 @@ public:
         auto* line = qobject_cast<QLineEdit*>(editor);
         if (!line) return;
         QString value = line->text();
-        QString error;
-        bool ok = true;
-        if (index.column() == TUutDataSource::kItemName)
-            ok = chooser_.tvUutCol_uutPropertiesValidate(value, error);
-        else if (index.column() == TUutDataSource::kItemDirectory)
-            ok = chooser_.tvUutCol_pathPropertiesValidate(value, error);
-        if (!ok) {
-            ShowError(error);
+        if (accepted_ && accepted_->first == editor) {
+            value = accepted_->second;
+            accepted_.reset();
+        } else if (!Validate(index.column(), value)) {
             return;
         }
         model->setData(index, value, Qt::EditRole);
     }
 
+protected:
+    // Enter validates the value while the editor is still open: a refused
+    // value keeps it open for the user to correct.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::KeyPress && IsCommitKey(static_cast<QKeyEvent*>(event)->key())) {
+            QString value = editor->text();
+            if (!Validate(editor->property(kColumnProperty).toInt(), value)) return true;
+            accepted_.emplace(editor, value);
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
+    static bool IsCommitKey(int key) {
+        return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    }
+
+    // The name and directory checks; a refusal is shown. `value` may change
+    // to its stored form.
+    bool Validate(int column, QString& value) const {
+        QString error;
+        bool ok = true;
+        if (column == TUutDataSource::kItemName)
+            ok = chooser_.tvUutCol_uutPropertiesValidate(value, error);
+        else if (column == TUutDataSource::kItemDirectory)
+            ok = chooser_.tvUutCol_pathPropertiesValidate(value, error);
+        if (!ok) ShowError(error);
+        return ok;
+    }
+
     TfrChooser& chooser_;
+    // The value Enter validated in an editor (null once that editor is
+    // gone), written without asking again.
+    mutable std::optional<std::pair<QPointer<QWidget>, QString>> accepted_;
 };
 
 // The state cell of a required head.
@@ -185,8 +228,10 @@ TfrChooser::TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const T
     tvUut_->setSelectionMode(QAbstractItemView::SingleSelection);
     tvUut_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     tvUut_->setSortingEnabled(false);
-    // The row headers expand a PCB to its required test heads.
+    // The row headers ("+" / "-") expand a PCB to its required test heads.
     tvUut_->verticalHeader()->setSectionsClickable(true);
+    tvUut_->verticalHeader()->setMinimumWidth(kRowHeaderWidth);
+    tvUut_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     connect(tvUut_->verticalHeader(), &QHeaderView::sectionClicked, this,
             &TfrChooser::tvUutDataControllerDetailExpanded);
     connect(tvUut_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -195,6 +240,14 @@ TfrChooser::TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const T
             });
     connect(tvUut_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrChooser::tvUutSelectionChanged);
     connect(tvUut_, &QTableView::doubleClicked, this, &TfrChooser::tvUutCellDblClick);
+    auto* emptyText = new QLabel(QStringLiteral("<No PCBs to display>"), tvUut_->viewport());
+    emptyText->setObjectName(QStringLiteral("EmptyText"));
+    emptyText->move(12, 12);
+    emptyText->adjustSize();
+    const auto showEmptyText = [this, emptyText] { emptyText->setVisible(uutModel_->rowCount() == 0); };
+    // Every change of the PCB list reloads the model.
+    connect(uutModel_, &QAbstractItemModel::modelReset, emptyText, showEmptyText);
+    showEmptyText();
 
     qtxCaption_ = new QLabel(this);
     qtxCaption_->setObjectName(QStringLiteral("lvQtx"));
@@ -214,6 +267,13 @@ TfrChooser::TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const T
     qtxCaption_->hide();
     tvQtx_->hide();
 
+    headsGiven_ = new QLabel(this);
+    headsGiven_->setObjectName(QStringLiteral("HeadsGiven"));
+    headsGiven_->setTextFormat(Qt::RichText);
+    headsGiven_->hide();
+    answerWait_.setSingleShot(true);
+    connect(&answerWait_, &QTimer::timeout, this, &TfrChooser::AnswerWaitExpired);
+
     discovery_ = new TQtxDiscovery(fixtureMode_, endpoint, this);
     discovery_->setObjectName(QStringLiteral("QtxDiscoveryPlaceholder"));
 
@@ -222,6 +282,7 @@ TfrChooser::TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const T
     layout->addWidget(qtxCaption_);
     layout->addWidget(tvQtx_);
     layout->addWidget(BuildNavigator());
+    layout->addWidget(headsGiven_);
     layout->addWidget(discovery_, 2);
 
     discovery_->SetOnChange([this] {
@@ -254,8 +315,8 @@ QWidget* TfrChooser::BuildNavigator() {
     const std::tuple<NavigatorButton, const char*, QString> buttons[] = {
         {kAppend, "+", QStringLiteral("Add new PCB")},      {kDelete, "\u2212", QStringLiteral("Delete PCB")},
         {kEdit, "\u270E", QStringLiteral("Edit PCB")},      {kRefresh, "\u21BB", QStringLiteral("Refresh")},
-        {kConnect, "\u25B6", Text(AppText::kActivateHint)}, {kImport, "\u2B73", QStringLiteral("Import PCB")},
-        {kExport, "\u2B71", QStringLiteral("Export PCB")},
+        {kConnect, "\u25B6", Text(AppText::kActivateHint)}, {kImport, "Import", QStringLiteral("Import PCB")},
+        {kExport, "Export", QStringLiteral("Export PCB")},
     };
     for (const auto& [id, glyph, hint] : buttons) {
         auto* button = new QToolButton(navigator);
@@ -354,7 +415,9 @@ void TfrChooser::tvUutNavigatorButtonsButtonClick(int button) {
         editedRow_ = FocusedRow();
         if (editedRow_ >= 0) tvUut_->edit(uutModel_->index(editedRow_, TUutDataSource::kItemName));
         break;
-    case kRefresh: UpdateConnectButton(); break;
+    case kRefresh:
+        if (THardwareGuard::MayUseHardware()) UpdateConnectButton();
+        break;
     case kConnect: ConnectToggle(); break;
     case kImport:
         acImportExecute();
@@ -372,7 +435,7 @@ void TfrChooser::FocusRow(int row) {
 
 void TfrChooser::ConnectToggle() {
     const int uutId = FocusedUutId();
-    if (uutId == -1) return;
+    if (uutId == -1 || !THardwareGuard::MayUseHardware()) return;
     if (uutId == activeUutId_) {
         Deactivate();
         SetEditAndDelete(true);
@@ -399,8 +462,10 @@ bool TfrChooser::Activate(const std::vector<int>& types, std::function<void()> o
     const ControllerConfiguration configuration = discovery_->BuildConfiguration(true);
 
     CloseEngine();
+    ShowGivenHeads(required, configuration);
     if (configuration.count >= 1) {
         if (host_.openEngine) engine_ = host_.openEngine(configuration.entries.data(), std::move(onFirstPlaced));
+        if (engine_) answerWait_.start(kAnswerWaitMs);
         if (engine_) discovery_->SetHeldByEngine(configuration);
         const TesterConfigEntry& first = configuration.entries.front();
         if (first.connectionKind == ConnectionNetwork && !discovery_->IsStandalone()) {
@@ -423,15 +488,69 @@ bool TfrChooser::Activate(const std::vector<int>& types, std::function<void()> o
     WriteActiveUut(uutId);
     SetConnectButton(false, true);
     tvQtxModel_->SetUut(-1);
+    uutModel_->SetExpandedUut(-1);
     qtxCaption_->hide();
     tvQtx_->hide();
     return true;
 }
 
 void TfrChooser::CloseEngine() {
+    answerWait_.stop();
+    givenHeads_.clear();
+    RenderGivenHeads();
     engine_.reset();
     usbServer_.reset();
     discovery_->SetHeldByEngine({});
+}
+
+void TfrChooser::ShowGivenHeads(const std::vector<int>& types, const ControllerConfiguration& configuration) {
+    givenHeads_.clear();
+    for (int type : types) {
+        GivenHead head{type, {}, {}, false};
+        for (int32_t i = 0; i < configuration.count; ++i) {
+            const TesterConfigEntry& entry = configuration.entries[static_cast<size_t>(i)];
+            if (entry.boardType != type) continue;
+            head.name = QString::fromStdU16String(entry.name);
+            const QString address = QString::fromStdU16String(entry.address);
+            head.connection = address.startsWith(QStringLiteral("VEL")) ? QStringLiteral("USB") : address;
+            break;
+        }
+        givenHeads_.push_back(head);
+    }
+    RenderGivenHeads();
+}
+
+// A given head that has not answered by now is named; so is a required type
+// that no free board was listed for.
+void TfrChooser::AnswerWaitExpired() {
+    if (!engine_) return;
+    for (GivenHead& head : givenHeads_) {
+        if (head.name.isEmpty()) continue;
+        const bool answered = TQtxDiscovery::IsJigboxType(head.type)
+                                  ? engine_->HeadConnected(head.type - kHeadTypeOffset)
+                                  : engine_->Connected();
+        head.silent = !answered;
+    }
+    RenderGivenHeads();
+}
+
+void TfrChooser::RenderGivenHeads() {
+    QStringList lines;
+    for (const GivenHead& head : givenHeads_) {
+        const QByteArray type = discovery_->BoardTypeText(head.type).toUtf8();
+        const QByteArray name = head.name.toUtf8();
+        const QByteArray connection = head.connection.toUtf8();
+        const bool fault = head.name.isEmpty() || head.silent;
+        const std::string text = head.name.isEmpty()
+                                     ? AppStrings().Format(AppText::kNoFreeHead, type.constData())
+                                     : AppStrings().Format(head.silent ? AppText::kHeadSilent : AppText::kHeadGiven,
+                                                           type.constData(), name.constData(), connection.constData());
+        lines << QStringLiteral("<span style=\"color:%1\">%2</span>")
+                     .arg(fault ? kFaultColour.name() : QStringLiteral("black"),
+                          QString::fromStdString(text).toHtmlEscaped());
+    }
+    headsGiven_->setText(lines.join(QStringLiteral("<br>")));
+    headsGiven_->setVisible(!lines.isEmpty());
 }
 
 void TfrChooser::Deactivate() {
@@ -476,6 +595,7 @@ void TfrChooser::tvUutDataControllerDetailExpanded(int row) {
     // One PCB at a time; the active PCB's required heads cannot be changed.
     const bool expand = uutId != -1 && uutId != tvQtxModel_->UutId() && uutId != activeUutId_;
     tvQtxModel_->SetUut(expand ? uutId : -1);
+    uutModel_->SetExpandedUut(expand ? uutId : -1);
     qtxCaption_->setText(
         expand ? NameOf(uutId) + QStringLiteral(": ") +
                      tvQtxModel_->headerData(TQtxDataSource::kItemName, Qt::Horizontal, Qt::DisplayRole).toString()
@@ -508,7 +628,9 @@ bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& e
     } else if (!AskYesNo(AppText::kDirectoryExists)) {
         return true;
     }
-    uutSource_->SetValue(uutId, TUutDataSource::kItemDirectory, directories.StoredForm(path).toStdString());
+    // Through the model, so the directory cell shows the new value at once.
+    uutModel_->setData(uutModel_->index(uutModel_->RowOfUut(uutId), TUutDataSource::kItemDirectory),
+                       directories.StoredForm(path), Qt::EditRole);
     if (host_.setActivePcb) host_.setActivePcb(value, path, false);
     return true;
 }
@@ -565,7 +687,10 @@ void TfrChooser::acExportExecute() {
     const int uutId = FocusedUutId();
     if (uutId <= 0 || !host_.chooseSaveFile) return;
     TPcbExport(db_, GetPcbRoot().toStdString()).Run(uutId, [this](const std::string& suggested) {
-        return host_.chooseSaveFile(QStringLiteral("Export PCB"), QString::fromStdString(suggested)).toStdString();
+        QString path = host_.chooseSaveFile(QStringLiteral("Export PCB"), QString::fromStdString(suggested));
+        // The export file is a ZIP archive: a name without extension gets it.
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".zip");
+        return path.toStdString();
     });
 }
 

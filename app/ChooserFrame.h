@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -114,6 +115,13 @@ public:
     void acImportExecute();
     int UutStateImage(int uutId);
     int QtxStateImage(int typeCode, bool required) const;
+    // Which board each required type was given, and whether it answered.
+    QLabel* HeadsGivenLabel() const { return headsGiven_; }
+    QTimer& AnswerWaitTimer() { return answerWait_; }
+    void AnswerWaitExpired();
+    // How long the given heads have to answer after activation.
+    static constexpr int kAnswerWaitMs = 10000;
+
     // The PCB expanded to show its test heads; -1 when none.
     int ExpandedPcbId() const { return tvQtxModel_->UutId(); }
 
@@ -129,6 +137,8 @@ private:
     void FocusRow(int row);
     void SetActivePcb(const QString& name, const QString& directory);
     void WriteActiveUut(int id);
+    void ShowGivenHeads(const std::vector<int>& types, const ControllerConfiguration& configuration);
+    void RenderGivenHeads();
 
     sqlite3* db_;
     TOptions& options_;
@@ -148,9 +158,18 @@ private:
     bool connectShowsActivate_ = true;
     std::unique_ptr<TCalvex> engine_;
     std::unique_ptr<IUsbServerBinding> usbServer_;
+    struct GivenHead {
+        int type = 0;
+        QString name;  // empty: no free board of the type
+        QString connection;
+        bool silent = false;
+    };
+    std::vector<GivenHead> givenHeads_;
+    QTimer answerWait_;
 
     QTableView* tvUut_ = nullptr;
     QTableView* tvQtx_ = nullptr;
     QLabel* qtxCaption_ = nullptr;
+    QLabel* headsGiven_ = nullptr;
     std::map<int, QToolButton*> navigator_;
 };

@@ -17,6 +17,7 @@
 #include "AppStrings.h"
 #include "ChooserFrame.h"
 #include "ClickLabel.h"
+#include "HardwareGuard.h"
 #include "NetworkedControllerServices.h"
 #include "PromptService.h"
 #include "QtxConfigurationForm.h"
@@ -535,11 +536,12 @@ void TMainScreen::LogFileLabelClick() {
 
 bool TMainScreen::AskBeforeClosing(AppText resource) {
     const QString text = QString::fromUtf8(AppStrings().Format(resource, programName_.toUtf8().constData()));
-    return PromptService::Current().Show(PromptService::Icon::Question, QString(), text, PromptService::Buttons::YesNo) ==
-           PromptService::Answer::Yes;
+    return PromptService::Current().Show(PromptService::Icon::Question, QString(), text, PromptService::Buttons::YesNo,
+                                         PromptService::Answer::No) == PromptService::Answer::Yes;
 }
 
 bool TMainScreen::CanClose() {
+    if (!THardwareGuard::MayUseHardware()) return false;
     if (links_.isTestRunning && links_.isTestRunning() && !AskBeforeClosing(AppText::kAbortAndClose)) return false;
     if (links_.hasUnsavedScript && links_.hasUnsavedScript() && !AskBeforeClosing(AppText::kDiscardAndClose))
         return false;

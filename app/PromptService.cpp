@@ -27,6 +27,16 @@ QMessageBox::StandardButtons ToQt(PromptService::Buttons buttons) {
     return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton ToQt(PromptService::Answer answer) {
+    switch (answer) {
+    case PromptService::Answer::Ok: return QMessageBox::Ok;
+    case PromptService::Answer::Cancel: return QMessageBox::Cancel;
+    case PromptService::Answer::Yes: return QMessageBox::Yes;
+    case PromptService::Answer::No: return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
 }  // namespace
 
 PromptService::~PromptService() = default;
@@ -38,8 +48,10 @@ PromptService& PromptService::Current() {
 
 void PromptService::SetCurrent(PromptService* service) { current = service; }
 
-PromptService::Answer QtPromptService::Show(Icon icon, const QString& title, const QString& text, Buttons buttons) {
+PromptService::Answer QtPromptService::Show(Icon icon, const QString& title, const QString& text, Buttons buttons,
+                                            std::optional<Answer> defaultButton) {
     QMessageBox box(ToQt(icon), title, text, ToQt(buttons), QApplication::activeWindow());
+    if (defaultButton) box.setDefaultButton(ToQt(*defaultButton));
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

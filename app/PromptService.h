@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class PromptService {
 public:
@@ -11,7 +12,10 @@ public:
     enum class Answer { Ok, Cancel, Yes, No };
 
     virtual ~PromptService();
-    virtual Answer Show(Icon icon, const QString& title, const QString& text, Buttons buttons) = 0;
+    // `defaultButton` is the answer Return gives; without one the box's
+    // own first button is the default.
+    virtual Answer Show(Icon icon, const QString& title, const QString& text, Buttons buttons,
+                        std::optional<Answer> defaultButton = std::nullopt) = 0;
 
     // The service in use; QtPromptService unless a test set another.
     static PromptService& Current();
@@ -21,5 +25,6 @@ public:
 
 class QtPromptService : public PromptService {
 public:
-    Answer Show(Icon icon, const QString& title, const QString& text, Buttons buttons) override;
+    Answer Show(Icon icon, const QString& title, const QString& text, Buttons buttons,
+                std::optional<Answer> defaultButton = std::nullopt) override;
 };

@@ -14,6 +14,7 @@
 
 #include "AppStrings.h"
 #include "PromptService.h"
+#include "TypingLimit.h"
 #include "Utilities.h"
 #include "netconfig/AddressCheck.h"
 #include "platform/Settings.h"
@@ -78,7 +79,7 @@ QLineEdit* TQtxConfig::LabelledEdit(const QString& caption, const char* name, in
     QWidget* parent = grid->parentWidget();
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setMaxLength(maxLength);
+    new TTypingLimit(edit, maxLength);
     edit->setMinimumWidth(kEditWidth);
     auto* label = new QLabel(caption, parent);
     label->setBuddy(edit);
@@ -216,13 +217,14 @@ void TQtxConfig::ShowConfiguration(const ConfigurationReply& reply) {
         serverAddress = server->IpAddressText();
     }
     shown_ = FieldsOfReply(reply, controllerAddress_.toStdU16String(), serverAddress);
-    Name->setText(Q(shown_.name));
-    Location->setText(Q(shown_.location));
+    // A controller may hold longer texts than the user may type.
+    TTypingLimit::ShowReceived(Name, Q(shown_.name));
+    TTypingLimit::ShowReceived(Location, Q(shown_.location));
     FixedIp->setChecked(shown_.fixedIp);
-    QtxIpAddress->setText(Q(shown_.controllerAddress));
-    NetMask->setText(Q(shown_.mask));
-    UsbServerName->setText(Q(shown_.serverName));
-    UsbIpAddress->setText(Q(shown_.serverAddress));
+    TTypingLimit::ShowReceived(QtxIpAddress, Q(shown_.controllerAddress));
+    TTypingLimit::ShowReceived(NetMask, Q(shown_.mask));
+    TTypingLimit::ShowReceived(UsbServerName, Q(shown_.serverName));
+    TTypingLimit::ShowReceived(UsbIpAddress, Q(shown_.serverAddress));
     FixedIpClick();
     if (reply.AnswersMacRequest()) Send(MacRequest());
     if (!isVisible()) show();

@@ -15,9 +15,11 @@
 #include <algorithm>
 
 #include "AppStrings.h"
+#include "HardwareGuard.h"
 #include "ProgressForm.h"
 #include "PromptService.h"
 #include "discovery/DiscoveryReceiver.h"
+#include "discovery/HeadChoice.h"
 #include "discovery/LocalScan.h"
 #include "platform/Text.h"
 
@@ -25,6 +27,8 @@ namespace {
 
 constexpr int kImageSize = 24;
 constexpr int kHeaderHeight = 40;
+// The Type cell keeps the board's connection kind.
+constexpr int kConnectionKindRole = Qt::UserRole;
 
 QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
@@ -225,7 +229,9 @@ bool TQtxDiscovery::HasBoardOfType(int typeCode) const {
     return false;
 }
 
-void TQtxDiscovery::RefreshBtnClick() { Refresh(true, false); }
+void TQtxDiscovery::RefreshBtnClick() {
+    if (THardwareGuard::MayUseHardware()) Refresh(true, false);
+}
 
 void TQtxDiscovery::RemovalTimerTimer() { boards_.Tick(); }
 
@@ -243,16 +249,17 @@ void TQtxDiscovery::ClearChoice() {
 }
 
 void TQtxDiscovery::SelectFreeBoardOfType(int typeCode) {
-    for (int row = 0; row < tvQtx_->rowCount(); ++row) {
-        if (tvQtx_->item(row, kColTypeId)->text().toInt() == typeCode &&
-            tvQtx_->item(row, kColOccupied)->text().isEmpty()) {
-            tvQtx_->selectionModel()->select(tvQtx_->model()->index(row, 0),
-                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            ListBtn->setChecked(true);
-            ColourChoiceButtons();
-            return;
-        }
-    }
+    std::vector<ListedBoard> rows;
+    for (int row = 0; row < tvQtx_->rowCount(); ++row)
+        rows.push_back({tvQtx_->item(row, kColTypeId)->text().toInt(),
+                        tvQtx_->item(row, kColType)->data(kConnectionKindRole).toInt(),
+                        !tvQtx_->item(row, kColOccupied)->text().isEmpty()});
+    const int row = ChooseFreeBoard(rows, typeCode);
+    if (row < 0) return;
+    tvQtx_->selectionModel()->select(tvQtx_->model()->index(row, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ListBtn->setChecked(true);
+    ColourChoiceButtons();
 }
 
 std::vector<std::u16string> TQtxDiscovery::RowNames(bool selectedRowsOnly) const {
@@ -298,6 +305,7 @@ void TQtxDiscovery::FillGrid(const QStringList& select) {
         tvQtx_->setItem(row, kColImage, Cell({}));
         tvQtx_->setItem(row, kColName, Cell(FromU16(b.name)));
         tvQtx_->setItem(row, kColType, Cell(BoardTypeText(b.typeCode)));
+        tvQtx_->item(row, kColType)->setData(kConnectionKindRole, b.connectionKind);
         tvQtx_->setItem(row, kColConnection,
                         Cell(address.startsWith(QStringLiteral("VEL")) ? QStringLiteral("USB") : address));
         tvQtx_->setItem(row, kColLocation, Cell(FromU16(b.location)));
@@ -336,6 +344,8 @@ void TQtxDiscovery::SetHeldByEngine(const ControllerConfiguration& configuration
 // The full scan runs on the worker of a hidden modal progress dialog, which
 // holds the program until it ends; the direct scan runs here.
 void TQtxDiscovery::ScanLocalBoards(bool directScan) {
+    // The download holds the head's converter alone.
+    if (THardwareGuard::DownloadRunning()) return;
     TLocalScan scan(
         boards_,
         [held = heldByEngine_](const std::u16string& address) {

@@ -19,6 +19,7 @@
 #include "PromptService.h"
 #include "StatusLedFrame.h"
 #include "TestSuiteFrame.h"
+#include "Utilities.h"
 #include "editor/HelpProvider.h"
 #include "editor/ScriptDebugCallback.h"
 #include "editor/ScriptDebugger.h"
@@ -38,8 +39,10 @@ const QColor kRed(255, 0, 0);
 
 QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 
-bool Ask(AppText resource, PromptService::Buttons buttons, PromptService::Answer& answer) {
-    answer = PromptService::Current().Show(PromptService::Icon::Question, QString(), Text(resource), buttons);
+bool Ask(AppText resource, PromptService::Buttons buttons, PromptService::Answer& answer,
+         std::optional<PromptService::Answer> defaultButton = std::nullopt) {
+    answer =
+        PromptService::Current().Show(PromptService::Icon::Question, QString(), Text(resource), buttons, defaultButton);
     return answer != PromptService::Answer::Cancel;
 }
 
@@ -288,7 +291,8 @@ bool TfrRunAndDebug::IsScriptModified() const { return editor_.isModified && edi
 void TfrRunAndDebug::acRunExecute() {
     PromptService::Answer answer;
     if (IsScriptModified() &&
-        (!Ask(AppText::kScriptNotSaved, PromptService::Buttons::YesNo, answer) || answer != PromptService::Answer::Yes))
+        (!Ask(AppText::kScriptNotSaved, PromptService::Buttons::YesNo, answer, PromptService::Answer::No) ||
+         answer != PromptService::Answer::Yes))
         return;
     bool failedOnly = false;
     if ((runState_ == TTestExecution::kFailed || runState_ == TTestExecution::kAborted) &&
@@ -425,7 +429,7 @@ void TfrRunAndDebug::RequestAbort() { execution_->Abort(); }
 void TfrRunAndDebug::ShowLogFile() {
     const QString path = TLogFile::PathOf(log_.LogDirectory(), pcbName_);
     if (!pcbName_.isEmpty() && QFileInfo::exists(path)) {
-        openUrl_(QUrl::fromLocalFile(path));
+        if (!openUrl_(QUrl::fromLocalFile(path))) ShowCannotOpenFile(path);
         return;
     }
     if (pcbName_.isEmpty()) return;

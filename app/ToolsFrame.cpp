@@ -107,6 +107,7 @@ TfrTools::TfrTools(const std::string& dataDir, bool testHeadNames, Host host, QW
 TfrTools::~TfrTools() {
     abort_ = true;
     if (worker_.joinable()) worker_.join();
+    downloadHold_.reset();
 }
 
 void TfrTools::BuildTree() {
@@ -227,6 +228,7 @@ void TfrTools::JigboxTreeListNodeCheckChanged() {
 }
 
 void TfrTools::RefreshButtonClick() {
+    if (!THardwareGuard::MayUseHardware()) return;
     if (host_.rescan) host_.rescan();
     UpdateHeadStates();
 }
@@ -240,14 +242,15 @@ bool TfrTools::ConnectSelectedHead() {
 // ---- self-test ----
 
 void TfrTools::SelftestBtnClick() {
+    if (!THardwareGuard::MayUseHardware()) return;
     HideFirmwarePanel();
     const int type = selectedHead_;
     const QString name = HeadName(type);
     if (name.isEmpty()) return;
     const QString question =
         QString::fromUtf8(AppStrings().Format(AppText::kDockingStationQuestion, name.toUtf8().constData()));
-    if (PromptService::Current().Show(PromptService::Icon::Question, {}, question, PromptService::Buttons::OkCancel) !=
-        PromptService::Answer::Ok)
+    if (PromptService::Current().Show(PromptService::Icon::Question, {}, question, PromptService::Buttons::OkCancel,
+                                      PromptService::Answer::Cancel) != PromptService::Answer::Ok)
         return;
     const std::filesystem::path folder = tools::SelfTestFolder(dataDir_);
     if (!tools::WriteSelfTestScript(folder, type)) {
@@ -271,10 +274,10 @@ void TfrTools::HideFirmwarePanel() {
 void TfrTools::CloseButtonClick() { HideFirmwarePanel(); }
 
 void TfrTools::FirmwareBtnClick() {
-    if (Downloading() || selectedHead_ == tools::kNoHead) return;
+    if (selectedHead_ == tools::kNoHead || !THardwareGuard::MayUseHardware()) return;
     updateHead_ = selectedHead_;
     if (!ConnectSelectedHead()) return;
-    if (!AskYesNo(AppText::kEnterFirmwareUpdate)) return;
+    if (!AskYesNo(AppText::kEnterFirmwareUpdate, PromptService::Answer::No)) return;
     // The head's values are valid once the engine reports it connected.
     if (host_.headConnected && host_.headConnected(updateHead_)) {
         ContinueFirmwareUpdate();
@@ -311,7 +314,7 @@ void TfrTools::ContinueFirmwareUpdate() {
     const std::string newest =
         firmware::FindNewestFirmware(firmwareDir_, model, head_.hardwareVersion, head_.firmwareVersion);
     if (newest.empty()) {
-        if (!AskYesNo(AppText::kNoNewFirmware)) return;
+        if (!AskYesNo(AppText::kNoNewFirmware, PromptService::Answer::No)) return;
         fileName_->clear();
         commentBox_->clear();
         programButton_->setEnabled(false);
@@ -385,9 +388,10 @@ void TfrTools::ProgramButtonClick() {
     statusPanel_->clear();
     statusPanel_->setStyleSheet(QStringLiteral("color: black;"));
     if (Downloading() || !image_ || image_->image.lowestProgramAddress == -1) return;
-    if (justUpdated_ && !AskYesNo(AppText::kUpdateAgainQuestion)) return;
+    if (justUpdated_ && !AskYesNo(AppText::kUpdateAgainQuestion, PromptService::Answer::No)) return;
 
     if (host_.releaseHead) host_.releaseHead();
+    downloadHold_.emplace();
     programButton_->setEnabled(false);
     closeButton_->setEnabled(false);
     browseButton_->setEnabled(false);
@@ -419,6 +423,7 @@ void TfrTools::ShowProgress(const firmware::DownloadProgress& progress) {
 
 void TfrTools::DownloadFinished(const firmware::DownloadResult& result) {
     if (worker_.joinable()) worker_.join();
+    downloadHold_.reset();
     const bool ok = result.status == firmware::DownloadStatus::Succeeded;
     if (ok) justUpdated_ = true;
     FinishUpdate(QString::fromStdString(result.message), ok);

@@ -18,6 +18,7 @@
 
 #include "DownloadRunner.h"
 #include "FirmwareLoader.h"
+#include "HardwareGuard.h"
 
 class QLabel;
 class QLineEdit;
@@ -150,6 +151,8 @@ private:
     QTimer headWait_;
     std::thread worker_;
     std::atomic<bool> abort_{false};
+    // Held from the release of the head until the worker has ended.
+    std::optional<THardwareGuard::DownloadHold> downloadHold_;
 
     QLabel* toolImage_ = nullptr;
     QTreeWidget* tree_ = nullptr;

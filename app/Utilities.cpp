@@ -81,9 +81,14 @@ void ShowInfoMessage(AppText resource, const QString& text) {
     ShowMessage(PromptService::Icon::Information, resource, text);
 }
 
-bool AskYesNo(AppText resource) {
+void ShowCannotOpenFile(const QString& path) {
+    ShowErrorMessage(AppText::kCannotOpenFile,
+                     QString::fromUtf8(AppStrings().Format(AppText::kCannotOpenFile, path.toUtf8().constData())));
+}
+
+bool AskYesNo(AppText resource, PromptService::Answer defaultButton) {
     return PromptService::Current().Show(PromptService::Icon::Question, QString(), ResourceText(resource),
-                                         PromptService::Buttons::YesNo) == PromptService::Answer::Yes;
+                                         PromptService::Buttons::YesNo, defaultButton) == PromptService::Answer::Yes;
 }
 
 void SetThreadName(const QString& name) { platform::SetThreadName(name.toStdString()); }

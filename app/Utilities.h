@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "AppStrings.h"
+#include "PromptService.h"
 
 class QComboBox;
 class QListWidget;
@@ -27,8 +28,11 @@ QString MessageTitle(AppText resource);
 // resource's own text.
 void ShowErrorMessage(AppText resource, const QString& text);
 void ShowInfoMessage(AppText resource, const QString& text);
+// Where no program opens a file (no desktop launcher installed), says so.
+void ShowCannotOpenFile(const QString& path);
 // Asks the resource's question (Yes/No, empty caption); true on Yes.
-bool AskYesNo(AppText resource);
+// Return gives `defaultButton`.
+bool AskYesNo(AppText resource, PromptService::Answer defaultButton = PromptService::Answer::Yes);
 
 void SetThreadName(const QString& name);
 

@@ -49,7 +49,13 @@ bool TUutTableModel::setData(const QModelIndex& index, const QVariant& value, in
 }
 
 QVariant TUutTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole)
+            return UutIdOfRow(section) == expandedUut_ ? QStringLiteral("-") : QStringLiteral("+");
+        if (role == Qt::ToolTipRole) return QStringLiteral("Required test heads");
+        return {};
+    }
+    if (role != Qt::DisplayRole) return {};
     switch (section) {
     case TUutDataSource::kItemName: return QStringLiteral("PCB Name");
     case TUutDataSource::kItemDescription: return QStringLiteral("Description");
@@ -69,4 +75,9 @@ int TUutTableModel::AppendPcb() { return source_.AppendRecord(); }
 bool TUutTableModel::DeletePcb(int row) {
     const int uutId = UutIdOfRow(row);
     return uutId != -1 && source_.DeleteRecord(uutId);
+}
+
+void TUutTableModel::SetExpandedUut(int uutId) {
+    expandedUut_ = uutId;
+    if (!uutIds_.empty()) emit headerDataChanged(Qt::Vertical, 0, static_cast<int>(uutIds_.size()) - 1);
 }

@@ -28,8 +28,12 @@ public:
     bool DeletePcb(int row);
     // Loads the PCB order again (after outside changes such as an import).
     void Reload();
+    // The PCB whose required test heads are shown (-1 none): its row header
+    // reads "-", every other row's "+".
+    void SetExpandedUut(int uutId);
 
 private:
     TUutDataSource& source_;
     std::vector<int> uutIds_;
+    int expandedUut_ = -1;
 };

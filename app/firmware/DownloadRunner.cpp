@@ -93,7 +93,9 @@ DownloadResult DownloadRunner::Program(int32_t handle) {
 
     if (Aborted()) return aborted;
     Report(FirmwareStrings().Text(FirmwareText::kReset));
-    if (bootResetTarget(handle) <= 0) return Failure(bootGetLastError(handle));
+    // The flash is written: a reset without an answer (some families never
+    // answer one) is reported, and the head is taken again all the same.
+    if (bootResetTarget(handle) <= 0) return {DownloadStatus::Succeeded, bootGetLastError(handle)};
     return {DownloadStatus::Succeeded, FirmwareStrings().Text(FirmwareText::kOk)};
 }
 

@@ -41,8 +41,8 @@ enum class DownloadStatus { Succeeded, Failed, Aborted };
 
 struct DownloadResult {
     DownloadStatus status = DownloadStatus::Failed;
-    // "OK", or what went wrong. A failed reset fails the run: the target
-    // may still sit in its bootloader.
+    // "OK", or what went wrong. A written image whose reset got no answer
+    // succeeds with the bootloader's last error as its message.
     std::string message;
 };
 

@@ -97,8 +97,8 @@ std::string JudgeTarget(const TargetIdentity& target, int32_t headType, int32_t 
         return FirmwareStrings().Format(FirmwareText::kOtherBoardType, modelName(target.boardType).c_str(),
                                         model.c_str());
     if (target.hasBoardInfo && target.boardRevision != headRevision)
-        return FirmwareStrings().Format(FirmwareText::kOtherRevision, static_cast<unsigned>(target.boardRevision),
-                                        static_cast<unsigned>(headRevision));
+        return FirmwareStrings().Format(FirmwareText::kOtherRevision, static_cast<unsigned>(headRevision),
+                                        static_cast<unsigned>(target.boardRevision));
     for (const AcceptedIds& accepted : kAcceptedIds) {
         if (accepted.model == model &&
             std::find(accepted.ids.begin(), accepted.ids.end(), target.deviceId) == accepted.ids.end())

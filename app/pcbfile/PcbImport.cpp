@@ -25,9 +25,10 @@ namespace {
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-PromptService::Answer Ask(AppText resource, const std::string& argument, PromptService::Buttons buttons) {
+PromptService::Answer Ask(AppText resource, const std::string& argument, PromptService::Buttons buttons,
+                          std::optional<PromptService::Answer> defaultButton = std::nullopt) {
     return PromptService::Current().Show(PromptService::Icon::Question, MessageTitle(resource),
-                                         Utf8(AppStrings().Format(resource, argument.c_str())), buttons);
+                                         Utf8(AppStrings().Format(resource, argument.c_str())), buttons, defaultButton);
 }
 
 void Error(AppText resource, const std::string& argument = {}) {
@@ -118,7 +119,8 @@ std::string TPcbImport::ChooseName(const std::string& base) const {
 bool TPcbImport::PrepareDirectory(const std::string& dir) const {
     std::error_code ec;
     if (fs::exists(dir, ec)) {
-        if (Ask(AppText::kImportUseDirectory, dir, PromptService::Buttons::YesNo) == PromptService::Answer::Yes)
+        if (Ask(AppText::kImportUseDirectory, dir, PromptService::Buttons::YesNo, PromptService::Answer::No) ==
+            PromptService::Answer::Yes)
             return true;
         ShowInfoMessage(AppText::kImportCancelled, QString());
         return false;

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -18,6 +23,7 @@
 #include "ChooserFrame.h"
 #include "ControllerReplies.h"
 #include "FakeController.h"
+#include "HardwareGuard.h"
 #include "NetworkedControllerServices.h"
 #include "Options.h"
 #include "ProgramFixture.h"
@@ -79,6 +85,20 @@ RecordingUsbServer::~RecordingUsbServer() {
 }
 
 constexpr int kT1 = 8, kT2 = 9, kT3 = 10;
+
+int Distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+bool HasRedPixel(QWidget& widget) {
+    const QImage shot = widget.grab().toImage();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) return true;
+        }
+    return false;
+}
 
 class ChooserFrameTest : public ::testing::Test {
 protected:
@@ -200,6 +220,22 @@ TEST_F(ChooserFrameTest, ExportAndImportThroughTheNavigatorGiveACopy) {
     EXPECT_GT(copy, 0) << "the grid shows the imported PCB";
     EXPECT_TRUE(std::filesystem::exists(dataDir / "PCBs" / "Board - Copy" / "Board.tts"));
     EXPECT_EQ(db.Int("SELECT count(*) FROM qtx WHERE uut = " + std::to_string(copy)), 1);
+}
+
+// Importing into a directory that exists asks first; Return cancels.
+TEST_F(ChooserFrameTest, ImportIntoAnExistingDirectoryDefaultsToNo) {
+    const int id = AddPcb("Board", {kT1});
+    Focus(id);
+    chosenFile = QString::fromStdString((dataDir / "Board.zip").string());
+    Click(TfrChooser::kExport);
+    std::filesystem::create_directories(dataDir / "PCBs" / "Board - Copy");
+    program.prompts.prompts.clear();
+    program.prompts.answers = {PromptService::Answer::Ok, PromptService::Answer::No};
+    Click(TfrChooser::kImport);
+    ASSERT_GE(program.prompts.prompts.size(), 2u);
+    EXPECT_EQ(program.prompts.prompts[1].title, "10263");
+    EXPECT_EQ(program.prompts.prompts[1].defaultButton, PromptService::Answer::No);
+    EXPECT_EQ(db.Int("SELECT count(*) FROM uut WHERE name = 'Board - Copy'"), 0);
 }
 
 TEST_F(ChooserFrameTest, APcbWithoutAScriptDirectoryKeepsConnectDisabled) {
@@ -438,6 +474,183 @@ TEST_F(ChooserFrameTest, WithoutTheDeviceServerLibraryActivationGoesOnAfterOneNo
               "network.");
 }
 
+// The screen names the head each required type was given; one that has not
+// answered when the wait ends is named in red.
+TEST_F(ChooserFrameTest, AGivenHeadThatDoesNotAnswerSaysSoInRed) {
+    const int id = AddPcb("Board A", {kT1});
+    Announce(u"127.0.0.1", kT1, u"Head 1");
+    Click(TfrChooser::kRefresh);
+    Focus(id);
+    Click(TfrChooser::kConnect);
+    ASSERT_EQ(chooser->ActivePcbId(), id);
+    QLabel* given = chooser->HeadsGivenLabel();
+    ASSERT_TRUE(given->isVisibleTo(chooser.get()));
+    EXPECT_EQ(given->text().contains(QStringLiteral("Test Head T1: Head 1 (127.0.0.1)")), true)
+        << given->text().toStdString();
+    EXPECT_FALSE(HasRedPixel(*given));
+    EXPECT_TRUE(chooser->AnswerWaitTimer().isActive());
+
+    chooser->AnswerWaitExpired();  // the wait's time is up; nothing listens there
+    EXPECT_TRUE(given->text().contains(QStringLiteral("Test Head T1: Head 1 (127.0.0.1) does not answer")))
+        << given->text().toStdString();
+    EXPECT_TRUE(HasRedPixel(*given));
+
+    Click(TfrChooser::kConnect);
+    EXPECT_FALSE(given->isVisibleTo(chooser.get()));
+    EXPECT_FALSE(chooser->AnswerWaitTimer().isActive());
+}
+
+// Every navigator button shows what the installed fonts can draw.
+TEST_F(ChooserFrameTest, TheNavigatorButtonsShowDrawableText) {
+    const QStringList families = QFontDatabase::families();
+    for (auto button : {TfrChooser::kAppend, TfrChooser::kDelete, TfrChooser::kEdit, TfrChooser::kRefresh,
+                        TfrChooser::kConnect, TfrChooser::kImport, TfrChooser::kExport}) {
+        const QString text = chooser->NavigatorTool(button)->text();
+        ASSERT_FALSE(text.isEmpty()) << button;
+        for (char32_t c : text.toUcs4()) {
+            const bool drawable = std::any_of(families.begin(), families.end(), [c](const QString& family) {
+                return QFontMetrics(QFont(family)).inFontUcs4(c);
+            });
+            EXPECT_TRUE(drawable) << "button " << button << " character U+" << std::hex << static_cast<uint32_t>(c);
+        }
+    }
+}
+
+// The active PCB's marker keeps its own ground on the highlighted row.
+TEST_F(ChooserFrameTest, TheActiveMarkerShowsOnTheFocusedRow) {
+    const int id = AddPcb("Board A", {kT1});
+    Announce(u"10.0.0.1", kT1, u"Head 1");
+    Click(TfrChooser::kRefresh);
+    Focus(id);
+    Click(TfrChooser::kConnect);
+    ASSERT_EQ(chooser->UutStateImage(id), TfrChooser::kImageActive);
+    chooser->resize(900, 620);
+    chooser->show();
+    QTableView* grid = chooser->UutGrid();
+    const QRect cell =
+        grid->visualRect(chooser->UutModel().index(chooser->UutModel().RowOfUut(id), TUutDataSource::kItemCanConnect));
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QColor marker = shot.pixelColor(cell.center());
+    const QColor ground = shot.pixelColor(cell.center() + QPoint(10, 0));
+    EXPECT_LT(Distance(marker, QColor(0x29, 0x80, 0xB9)), 30) << marker.name().toStdString();
+    EXPECT_GT(Distance(marker, ground), 150) << marker.name().toStdString() << " on " << ground.name().toStdString();
+    Click(TfrChooser::kConnect);
+}
+
+TEST_F(ChooserFrameTest, AnEmptyGridSaysSo) {
+    auto* empty = chooser->UutGrid()->viewport()->findChild<QLabel*>(QStringLiteral("EmptyText"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), "<No PCBs to display>");
+    EXPECT_TRUE(empty->isVisibleTo(chooser->UutGrid()));
+    AddPcb("Board A", {kT1});
+    EXPECT_FALSE(empty->isVisibleTo(chooser->UutGrid()));
+}
+
+TEST_F(ChooserFrameTest, ExportGivesANameWithoutExtensionTheZipOne) {
+    const int id = AddPcb("Board", {kT1});
+    Focus(id);
+    chosenFile = QString::fromStdString((dataDir / "Board copy").string());
+    Click(TfrChooser::kExport);
+    EXPECT_TRUE(std::filesystem::exists(dataDir / "Board copy.zip"));
+    EXPECT_FALSE(std::filesystem::exists(dataDir / "Board copy"));
+}
+
+// Enter on a refused name shows why and leaves the editor open; a good
+// name then closes it and is stored.
+TEST_F(ChooserFrameTest, ARefusedNameKeepsTheEditorOpen) {
+    AddPcb("Board A", {kT1});
+    const int b = AddPcb("Board B", {kT1});
+    Focus(b);
+    Click(TfrChooser::kEdit);
+    auto* editor = chooser->UutGrid()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Board A"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the grid commits on its next turn
+    ASSERT_EQ(program.prompts.prompts.size(), 1u);
+    EXPECT_EQ(program.prompts.prompts[0].text, Text(AppText::kNameInUse));
+    ASSERT_EQ(chooser->UutGrid()->findChild<QLineEdit*>(), editor);
+    EXPECT_EQ(editor->text(), "Board A");
+    EXPECT_EQ(db.Text("SELECT name FROM uut WHERE id = " + std::to_string(b)), "Board B");
+
+    editor->setText(QStringLiteral("Board C"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(chooser->UutGrid()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(db.Text("SELECT name FROM uut WHERE id = " + std::to_string(b)), "Board C");
+    EXPECT_EQ(program.prompts.prompts.size(), 1u) << "the good name is checked once";
+}
+
+// Yes to the default directory puts it into the directory cell at once.
+TEST_F(ChooserFrameTest, TheDefaultDirectoryShowsAtOnce) {
+    const int id = AddPcb("", {}, false);
+    Focus(id);
+    Click(TfrChooser::kEdit);
+    auto* editor = chooser->UutGrid()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    const QModelIndex directory =
+        chooser->UutModel().index(chooser->UutModel().RowOfUut(id), TUutDataSource::kItemDirectory);
+    std::vector<QModelIndex> changed;
+    QObject::connect(&chooser->UutModel(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         if (from.row() <= directory.row() && directory.row() <= to.row() &&
+                             from.column() <= directory.column() && directory.column() <= to.column())
+                             changed.push_back(from);
+                     });
+    program.prompts.answers = {PromptService::Answer::Yes};
+    editor->setText(QStringLiteral("Board N"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(changed.empty()) << "the view repaints the directory cell";
+    EXPECT_EQ(directory.data().toString(), "Board N");
+}
+
+// A PCB's required heads open from its row header, a visible "+"; Space
+// ticks a head.
+TEST_F(ChooserFrameTest, TheRowHeaderOpensAPcbsHeadsToTick) {
+    const int id = AddPcb("Board A", {});
+    chooser->resize(900, 620);
+    chooser->show();
+    QHeaderView* header = chooser->UutGrid()->verticalHeader();
+    const int row = chooser->UutModel().RowOfUut(id);
+    EXPECT_GE(header->width(), 16);
+    EXPECT_EQ(chooser->UutModel().headerData(row, Qt::Vertical, Qt::DisplayRole).toString(), "+");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->width() / 2, header->sectionViewportPosition(row) + header->sectionSize(row) / 2));
+    ASSERT_EQ(chooser->ExpandedPcbId(), id);
+    ASSERT_TRUE(chooser->QtxGrid()->isVisible());
+    EXPECT_EQ(chooser->UutModel().headerData(row, Qt::Vertical, Qt::DisplayRole).toString(), "-");
+
+    QTableView* heads = chooser->QtxGrid();
+    heads->setFocus();
+    heads->setCurrentIndex(heads->model()->index(0, TQtxDataSource::kItemRequired));
+    QTest::keyClick(heads, Qt::Key_Space);
+    EXPECT_EQ(db.Int("SELECT count(*) FROM qtx WHERE type = 8 AND uut = " + std::to_string(id)), 1);
+}
+
+// While a firmware download holds the heads, Connect and the Refresh
+// buttons wait with a message.
+TEST_F(ChooserFrameTest, WhileADownloadRunsConnectAndRefreshWait) {
+    const int id = AddPcb("Board A", {kT1});
+    Announce(u"10.0.0.1", kT1, u"Head 1");
+    Click(TfrChooser::kRefresh);
+    Focus(id);
+    ASSERT_TRUE(ConnectEnabled());
+    {
+        THardwareGuard::DownloadHold download;
+        Click(TfrChooser::kConnect);
+        Click(TfrChooser::kRefresh);
+        chooser->Discovery()->findChild<QToolButton*>(QStringLiteral("NavigatorRefresh"))->click();
+        EXPECT_EQ(chooser->ActivePcbId(), -1);
+        EXPECT_EQ(chooser->EngineBinding(), nullptr);
+        ASSERT_EQ(program.prompts.prompts.size(), 3u);
+        for (const auto& prompt : program.prompts.prompts) EXPECT_EQ(prompt.text, Text(AppText::kDownloadRunning));
+    }
+    Click(TfrChooser::kConnect);
+    EXPECT_EQ(chooser->ActivePcbId(), id);
+    Click(TfrChooser::kConnect);
+}
+
 TEST_F(ChooserFrameTest, Screenshot) {
     const int a = AddPcb("Board A", {kT1});
     AddPcb("Board B", {kT1, kT3});
@@ -450,6 +663,11 @@ TEST_F(ChooserFrameTest, Screenshot) {
     chooser->tvUutDataControllerDetailExpanded(chooser->UutModel().RowOfUut(a));
     chooser->resize(900, 620);
     SaveScreenshot(*chooser, "pcb-manager.png");
+    // Board A active: its marker on the focused row and the head it was given.
+    Click(TfrChooser::kConnect);
+    ASSERT_EQ(chooser->ActivePcbId(), a);
+    SaveScreenshot(*chooser, "pcb-manager-active.png");
+    Click(TfrChooser::kConnect);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "discovery/BoardTable.h"
 #include "discovery/ControllerConfiguration.h"
 #include "discovery/DiscoveryReceiver.h"
+#include "discovery/HeadChoice.h"
 
 namespace {
 
@@ -250,6 +251,31 @@ TEST(Receiver, APortInUseByAnotherSocketWithoutReuseFailsQuietly) {
     EXPECT_FALSE(receiver.Open(ntohs(local.sin_port), "127.0.0.1"));
     EXPECT_FALSE(receiver.Running());
     close(s);
+}
+
+}  // namespace
+
+namespace {
+
+// A required type is given a free board on this machine before a networked
+// one; within a kind the table's order holds.
+TEST(HeadChoice, LocalBoardsComeBeforeNetworkedOnes) {
+    const std::vector<ListedBoard> boards = {
+        {8, ConnectionNetwork, false},  // 0: announced, first in address order
+        {8, ConnectionComPort, false},  // 1
+        {8, ConnectionFtdiUsb, true},   // 2: occupied
+        {8, ConnectionFtdiUsb, false},  // 3
+        {9, ConnectionNetwork, false},  // 4
+        {9, ConnectionNetwork, false},  // 5
+        {10, ConnectionFtdiUsb, true},  // 6
+    };
+    struct Case {
+        int32_t type;
+        int chosen;
+    };
+    for (const Case& c : {Case{8, 3}, Case{9, 4}, Case{10, -1}, Case{5, -1}})
+        EXPECT_EQ(ChooseFreeBoard(boards, c.type), c.chosen) << c.type;
+    EXPECT_EQ(ChooseFreeBoard({{8, ConnectionNetwork, false}, {8, ConnectionComPort, false}}, 8), 1);
 }
 
 }  // namespace

@@ -175,6 +175,31 @@ TEST_F(QtxConfigurationFormTest, OkWithDhcpWritesStepsTenToFourteen) {
     EXPECT_TRUE(program.prompts.prompts.empty());
 }
 
+// A controller may hold a name of 31 bytes: the field shows it whole and OK
+// writes it back unchanged without a restart question, while typing stays
+// within 15 characters.
+TEST_F(QtxConfigurationFormTest, AReceivedLongNameStaysWholeWhileTypingIsLimited) {
+    const std::string received = "Assembly line 4 station west 12";  // 31 bytes
+    Open(replies::Configuration().Name(received).Address(255, 255, 255, 255).Size(137).bytes);
+    EXPECT_EQ(dialog->Name->text().toStdString(), received);
+    dialog->Name->setFocus();
+    dialog->Name->end(false);
+    QTest::keyClick(dialog->Name, Qt::Key_X);
+    EXPECT_EQ(dialog->Name->text().toStdString(), received) << "no room to grow";
+    dialog->OKBtn->click();
+    ASSERT_TRUE(PumpUntil([this] { return dialog->CurrentWriteStep() == WriteStep::None; }, kWaitMs));
+    Bytes name(received.begin(), received.end());
+    name.push_back(0);
+    EXPECT_EQ(WrittenValue(10), name);
+    EXPECT_TRUE(program.prompts.prompts.empty()) << "nothing changed: no switch-off question";
+
+    Open(replies::Configuration().Name("Line 4").Address(255, 255, 255, 255).Size(137).bytes);
+    dialog->Name->setFocus();
+    dialog->Name->selectAll();
+    QTest::keyClicks(dialog->Name, QStringLiteral("Assembly line 4 west"));
+    EXPECT_EQ(dialog->Name->text(), QStringLiteral("Assembly line 4"));
+}
+
 // Without a device server the server's address ("---") is not checked, so a
 // controller with a fixed address can be given a new one.
 TEST_F(QtxConfigurationFormTest, AFixedAddressIsWrittenWithoutAServerAndAsksForARestart) {

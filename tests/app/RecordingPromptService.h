@@ -15,14 +15,17 @@ public:
         QString title;
         QString text;
         Buttons buttons;
+        std::optional<Answer> defaultButton;
     };
 
     RecordingPromptService() { PromptService::SetCurrent(this); }
     ~RecordingPromptService() override { PromptService::SetCurrent(nullptr); }
 
-    Answer Show(Icon icon, const QString& title, const QString& text, Buttons buttons) override {
-        prompts.push_back({icon, title, text, buttons});
-        if (answers.empty()) return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+    Answer Show(Icon icon, const QString& title, const QString& text, Buttons buttons,
+                std::optional<Answer> defaultButton = std::nullopt) override {
+        prompts.push_back({icon, title, text, buttons, defaultButton});
+        if (answers.empty())
+            return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
         const Answer a = answers.front();
         answers.pop_front();
         return a;

@@ -153,6 +153,7 @@ TEST_F(RunAndDebugFrameTest, UnsavedScriptQuestion) {
     ASSERT_EQ(prompts.prompts.size(), 1u);
     EXPECT_EQ(prompts.prompts[0].text,
               QStringLiteral("The script in de editor is not saved.\nDo you want to continue anyway?"));
+    EXPECT_EQ(prompts.prompts[0].defaultButton, Answer::No) << "Return does not run the unsaved script";
     prompts.answers = {Answer::Yes};
     frame->acRunExecute();
     EXPECT_EQ(engine.runs.size(), 1u);

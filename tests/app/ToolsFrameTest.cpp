@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "AppStrings.h"
 #include "BootTarget.h"
 #include "Encipher.h"
+#include "HardwareGuard.h"
 #include "HexText.h"
 #include "ProgramFixture.h"
 #include "PumpEvents.h"
@@ -64,6 +66,7 @@ protected:
             log.push_back("take " + std::to_string(type));
             return takeSucceeds;
         };
+        host.rescan = [this] { log.push_back("rescan"); };
         host.releaseHead = [this] { log.push_back("release"); };
         host.headConnected = [this](int) { return headConnected; };
         host.readHead = [this](int) { return head; };
@@ -145,6 +148,7 @@ TEST_F(ToolsFrameTest, CancelAtTheDockingQuestionWritesNothing) {
     ASSERT_EQ(program.prompts.prompts.size(), 1u);
     EXPECT_EQ(program.prompts.prompts[0].text,
               "Assure that the Test Head T2 is positioned in the docking station before you continue.");
+    EXPECT_EQ(program.prompts.prompts[0].defaultButton, Answer::Cancel) << "Return does not go on";
     EXPECT_FALSE(std::filesystem::exists(tools::SelfTestFolder(dataDir.string()) / "SelfTest.tdl"));
     EXPECT_TRUE(log.empty());
 }
@@ -200,12 +204,11 @@ TEST_F(ToolsFrameTest, EachFailingStepIsShownInRedWithoutSuccess) {
         {"another revision",
          {0x67B, true, kT1, 4},
          {DownloadStatus::Succeeded, "OK"},
-         "The hardware revision of the board is not as specified (04 instead of 03)"},
+         "The hardware revision of the board is not as specified (03 instead of 04)"},
         {"erase",
          {},
          {DownloadStatus::Failed, "Error during flash erasing (err = -3)"},
          "Error during flash erasing (err = -3)"},
-        {"reset", {}, {DownloadStatus::Failed, "ERROR_RETRY_LIMIT"}, "ERROR_RETRY_LIMIT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,8 +265,51 @@ TEST_F(ToolsFrameTest, ProgramAndCloseWaitForTheDownloadAndASecondProgramAsks) {
     program.prompts.answers = {Answer::No};
     frame->ProgramButtonClick();
     EXPECT_TRUE(Asked(AppText::kUpdateAgainQuestion));
+    EXPECT_EQ(program.prompts.prompts.back().defaultButton, Answer::No);
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(frame->Downloading());
+}
+
+// Return at the firmware questions takes the safe answer.
+TEST_F(ToolsFrameTest, TheFirmwareQuestionsDefaultToNo) {
+    SelectHead(kT1);  // no firmware file: 10405 follows 10404
+    program.prompts.answers = {Answer::Yes, Answer::No};
+    frame->FirmwareButton()->click();
+    ASSERT_EQ(program.prompts.prompts.size(), 2u);
+    EXPECT_EQ(program.prompts.prompts[0].text, QString::fromUtf8(AppStrings().Text(AppText::kEnterFirmwareUpdate)));
+    EXPECT_EQ(program.prompts.prompts[1].text, QString::fromUtf8(AppStrings().Text(AppText::kNoNewFirmware)));
+    for (const auto& prompt : program.prompts.prompts) EXPECT_EQ(prompt.defaultButton, Answer::No);
+    EXPECT_FALSE(frame->FirmwarePanel()->isVisibleTo(frame.get()));
+}
+
+// While the download writes the head, the self-test, Refresh and a second
+// update are refused with a message; nothing takes the head or scans.
+TEST_F(ToolsFrameTest, WhileADownloadRunsNothingElseTakesTheHead) {
+    std::ofstream(firmwareDir / "QTX21-03 V1.5.hex") << T1Firmware();
+    SelectHead(kT1);
+    testsupport::Recorder<int> started, release;
+    download = [&](const firmware::FirmwareImage&, const firmware::DownloadOptions&,
+                   const firmware::DownloadRunner::TargetCheck&, const firmware::DownloadRunner::ProgressCallback&,
+                   const std::atomic<bool>&) {
+        started.Add(1);
+        release.WaitFor(1, 5000);
+        return DownloadResult{DownloadStatus::Succeeded, "OK"};
+    };
+    frame->FirmwareButton()->click();
+    ASSERT_TRUE(started.WaitFor(1, 5000));
+    ASSERT_TRUE(THardwareGuard::DownloadRunning());
+    log.clear();
+    program.prompts.prompts.clear();
+    for (QPushButton* button : {frame->SelftestButton(), frame->FirmwareButton()}) button->click();
+    frame->findChild<QToolButton*>(QStringLiteral("RefreshButton"))->click();
+    EXPECT_TRUE(log.empty());
+    ASSERT_EQ(program.prompts.prompts.size(), 3u);
+    for (const auto& prompt : program.prompts.prompts)
+        EXPECT_EQ(prompt.text, QString::fromUtf8(AppStrings().Text(AppText::kDownloadRunning)));
+    release.Add(1);
+    ASSERT_TRUE(PumpUntil([&] { return !frame->Downloading(); }));
+    EXPECT_FALSE(THardwareGuard::DownloadRunning());
+    EXPECT_EQ(log, std::vector<std::string>{"take 8"}) << "the head is taken again once the download has ended";
 }
 
 TEST_F(ToolsFrameTest, HeadValuesWaitForTheEngineToReportTheHead) {
@@ -332,6 +378,38 @@ TEST_F(ToolsFrameTest, ProgramWritesTheFileIntoTheSimulatedTarget) {
     for (uint32_t at = 0x400; at < 0xA00; ++at)
         ASSERT_EQ(flash[at], at % 4 == 3 ? 0 : static_cast<uint8_t>(at * 5 + 1)) << at;
     EXPECT_EQ(target->Resets(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"take 8", "release", "take 8"}));
+    EXPECT_TRUE(Asked(AppText::kFirmwareUpdateSuccessful));
+}
+
+// Family heads whose reset is never answered: the written image counts, the
+// reset's error is shown in black and the head is taken again.
+TEST_F(ToolsFrameTest, AResetWithoutAnswerIsShownInBlackAndTheUpdateGoesOn) {
+    std::ofstream(firmwareDir / "QTX21-03 V1.5.hex") << T1Firmware();
+    qtxsim::BootTargetSetup setup;
+    setup.family = 25;
+    setup.deviceId = 0x67B;
+    setup.boardType = kT1;
+    setup.boardRevision = 3;
+    setup.flashBytes = 0x2B000;
+    auto* target = new qtxsim::BootTarget(setup);
+    target->FallSilentAfterWrites(6);  // the six blocks from 0x400 to 0xA00
+    qtxsim::SimBoard board(std::unique_ptr<qtxsim::SimModel>(target), true, qtxsim::kBootFrameLimit);
+    const int port = board.ListenTcp();
+    download = [port](const firmware::FirmwareImage& image, const firmware::DownloadOptions& options,
+                      const firmware::DownloadRunner::TargetCheck& check,
+                      const firmware::DownloadRunner::ProgressCallback& progress, const std::atomic<bool>& abort) {
+        firmware::DownloadOptions loopback = options;
+        loopback.port = "127.0.0.1";
+        loopback.rate = port;
+        loopback.timeoutMs = 150;
+        return TfrTools::RunDownload(image, loopback, check, progress, abort);
+    };
+    SelectHead(kT1);
+    UpdateFirmware();
+    EXPECT_EQ(frame->StatusPanel()->text(), QStringLiteral("ERROR_GEN_READWRITE"));
+    EXPECT_FALSE(frame->StatusPanel()->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_TRUE(frame->JustUpdated());
     EXPECT_EQ(log, (std::vector<std::string>{"take 8", "release", "take 8"}));
     EXPECT_TRUE(Asked(AppText::kFirmwareUpdateSuccessful));
 }

@@ -197,13 +197,15 @@ TEST(DownloadRunner, StopsWhereTheSequenceStops) {
     }
 }
 
-TEST(DownloadRunner, UnansweredResetFailsTheRun) {
+// The image is written: a reset without an answer is reported, and the run
+// succeeds so that the head is taken again.
+TEST(DownloadRunner, UnansweredResetIsReportedAndTheRunSucceeds) {
     SimTarget sim(qtxsim::Pic24HJ256GP610ATarget());
     const FirmwareImage image = SixteenBitImage(0x400);  // four blocks
     sim.target.FallSilentAfterWrites(4);
     DownloadRunner runner(image, Tcp(sim.board.ListenTcp(), 150));
     const auto result = runner.Run();
-    EXPECT_EQ(result.status, DownloadStatus::Failed);
+    EXPECT_EQ(result.status, DownloadStatus::Succeeded);
     EXPECT_EQ(result.message, "ERROR_GEN_READWRITE");  // the library's text for a silent TCP peer
     EXPECT_EQ(CountCommands(sim.target, 0x02), 4u);
 }

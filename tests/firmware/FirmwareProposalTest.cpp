@@ -66,7 +66,7 @@ TEST(FirmwareProposal, TheTargetMustBeTheSelectedHead) {
         {{0x1234, true, 8, 3}, 8, 3, ""},
         {{0x1234, false, 0, 0}, 8, 3, ""},  // no board information: not checked
         {{0x1234, true, 9, 3}, 8, 3, "A different type of QTX is connected (QTX22 instead of QTX21)"},
-        {{0x1234, true, 8, 4}, 8, 3, "The hardware revision of the board is not as specified (04 instead of 03)"},
+        {{0x1234, true, 8, 4}, 8, 3, "The hardware revision of the board is not as specified (03 instead of 04)"},
         {{0x9D, true, 1, 0}, 1, 0, ""},
         {{0xA1, true, 7, 0}, 7, 0, ""},
         {{0x9D, true, 7, 0}, 7, 0, "Invalid CPU Id for QTX board processor (0x9D). Cannot upgrade"},

@@ -1,0 +1,114 @@
+// The demo's simulated test head T1 (serial number 5001 on its USB
+// converter) through the real main window: Connect takes it even when
+// another station announces a T1 on the network, the PCB manager names the
+// head it took, and the Tools screen's self-test passes on it.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+#include "ChooserFrame.h"
+#include "DemoInstallation.h"
+#include "LogWindow.h"
+#include "Main.h"
+#include "PumpEvents.h"
+#include "QStringPrinter.h"
+#include "QtxDiscoveryFrame.h"
+#include "RecordingPromptService.h"
+#include "RunAndDebugFrame.h"
+#include "ScopedEnvironment.h"
+#include "ScopedSeam.h"
+#include "StartUp.h"
+#include "TestDatabase.h"
+#include "ToolsFrame.h"
+#include "calvex/Calvex.h"
+#include "session/CalvexBinding.h"
+
+namespace {
+
+constexpr int kSessionMs = 60000;
+constexpr int kT1 = 8;
+
+class DemoHeadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(installation.Start(folder.Path()));
+        TStartUp startUp(QStringLiteral("/opt/ordwin"));
+        ASSERT_TRUE(startUp.Run());
+        screen = std::make_unique<TMainScreen>(startUp);
+        screen->resize(1280, 720);
+        screen->show();
+        chooser = dynamic_cast<TfrChooser*>(screen->Chooser());
+        ASSERT_NE(chooser, nullptr);
+        tools = dynamic_cast<TfrTools*>(screen->Tools());
+        ASSERT_NE(tools, nullptr);
+    }
+    void TearDown() override {
+        screen.reset();
+        installation.Stop();
+    }
+
+    QString LogText() const {
+        screen->RunAndDebugFrame()->LogWindow()->Flush();
+        return screen->RunAndDebugFrame()->Log().Lines().join(QLatin1Char('\n'));
+    }
+
+    RecordingPromptService prompts;
+    TestFolder folder;
+    ScopedEnvironment runtimeDir{"XDG_RUNTIME_DIR", folder.Path().string()};
+    testsupport::ScopedSeam<LocalDevices> devices{MachineDevices(), NamedConvertersOnly()};
+    DemoInstallation installation;
+    std::unique_ptr<TMainScreen> screen;
+    TfrChooser* chooser = nullptr;
+    TfrTools* tools = nullptr;
+};
+
+// Another station's T1, announced from an address that sorts before the
+// local converter's, is not taken: the head on this machine is.
+TEST_F(DemoHeadTest, ConnectTakesTheLocalHeadBeforeAnAnnouncedOne) {
+    screen->ActivateTile(TMainScreen::kTagChooser);
+    Announcement elsewhere;
+    elsewhere.typeCode = kT1;
+    elsewhere.name = u"Station 21";
+    chooser->Discovery()->Boards().Announce(u"127.0.0.21", elsewhere);
+    chooser->NavigatorTool(TfrChooser::kRefresh)->click();
+    ASSERT_EQ(chooser->Discovery()->Grid()->rowCount(), 2);
+    chooser->UutGrid()->setCurrentIndex(
+        chooser->UutModel().index(chooser->UutModel().RowOfUut(1), TUutDataSource::kItemName));
+    QToolButton* connect = chooser->NavigatorTool(TfrChooser::kConnect);
+    ASSERT_TRUE(connect->isEnabled());
+    connect->click();
+    ASSERT_EQ(chooser->ActivePcbName(), "DemoBoard");
+    ASSERT_NE(chooser->EngineBinding(), nullptr);
+    EXPECT_EQ(chooser->HeadsGivenLabel()->text().contains(QStringLiteral("Test Head T1: 5001 (USB)")), true)
+        << chooser->HeadsGivenLabel()->text().toStdString();
+
+    // The head answers; when the wait ends nothing is reported against it.
+    ASSERT_TRUE(PumpUntil([this] { return chooser->EngineBinding()->HeadConnected(1); }, 20000));
+    chooser->AnswerWaitExpired();
+    EXPECT_FALSE(chooser->HeadsGivenLabel()->text().contains(QStringLiteral("does not answer")));
+}
+
+// README: Tools, Refresh, tick Test Head T1, SelfTest, OK at the docking
+// question; on the test screen Run runs the head's self-test, which passes.
+TEST_F(DemoHeadTest, TheSelfTestPassesOnTheDemoHead) {
+    screen->ActivateTile(TMainScreen::kTagTools);
+    tools->findChild<QToolButton*>(QStringLiteral("RefreshButton"))->click();
+    tools->HeadNode(kT1)->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(tools->SelftestButton()->isEnabled());
+    prompts.answers = {PromptService::Answer::Ok};
+    tools->SelftestButton()->click();
+    // The test screen shows the self-test; Run is offered once the head answers.
+    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+    ASSERT_TRUE(PumpUntil([frame] { return frame->acRun->isEnabled(); }, 20000)) << frame->CanRunReason().toStdString();
+    frame->acRun->trigger();
+    ASSERT_TRUE(PumpUntil([this] { return tools->SelfTestVerdict() != -1; }, kSessionMs)) << LogText().toStdString();
+    EXPECT_EQ(tools->SelfTestVerdict(), VelPassed) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Self-test of test head T1"))) << LogText().toStdString();
+}
+
+}  // namespace
