@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +18,7 @@
 #include "AppStrings.h"
 #include "ChooserFrame.h"
 #include "ClickLabel.h"
+#include "IoFramePanel.h"
 #include "NetworkedControllerServices.h"
 #include "PromptService.h"
 #include "QtxConfigurationForm.h"
@@ -417,6 +419,10 @@ void TMainScreen::DeleteScreens() {
 QWidget* TMainScreen::RunAndDebug() const { return frRunAndDebug_; }
 
 QWidget* TMainScreen::GetIoFramePanel() const { return frRunAndDebug_ ? frRunAndDebug_->IoFramePanel() : nullptr; }
+void TMainScreen::ShowAtStart() {
+    if (const QScreen* shownOn = screen()) setGeometry(shownOn->availableGeometry());
+    showMaximized();
+}
 
 TfrStatusLeds* TMainScreen::GetStatusLeds() const { return frRunAndDebug_ ? frRunAndDebug_->StatusLeds() : nullptr; }
 

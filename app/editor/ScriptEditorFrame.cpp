@@ -18,6 +18,7 @@
 
 #include "AppStrings.h"
 #include "PromptService.h"
+#include "ToolbarIcons.h"
 #include "Utilities.h"
 #include "editor/CommandEditorForm.h"
 #include "editor/CommandListPanel.h"
@@ -35,6 +36,7 @@ constexpr int kScrollMargin = 3;
 constexpr int kDebugStopped = 2;
 constexpr int kDebugRunning = 3;
 constexpr int kCommandListWidth = 190;
+constexpr int kToolbarIconSize = 20;
 const QString kScriptFilter = QStringLiteral("Marnox Script File (*.tdl)");
 const QString kScriptSuffix = QStringLiteral("tdl");
 
@@ -180,15 +182,38 @@ void TfrScriptEditor::BuildActions() {
 void TfrScriptEditor::BuildToolBar(bool fileButtons) {
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const std::vector<QAction*> order = {acNew,         acOpen,  acSave, acSaveAs, nullptr,  acCopy,   acPaste,
-                                         acCut,         nullptr, acUp,   acDown,   acInsert, acDelete, acToggleComment,
-                                         acSyntaxCheck, nullptr, acUndo, acRedo,   nullptr,  acRun,    acAbort};
-    for (QAction* action : order) {
+    // Pictures only: the captions are hints, so a long Undo caption cannot
+    // push Run and Abort out of sight.
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
+    using G = ToolbarGlyph;
+    const std::vector<std::pair<QAction*, ToolbarGlyph>> order = {{acNew, G::New},
+                                                                  {acOpen, G::Open},
+                                                                  {acSave, G::Save},
+                                                                  {acSaveAs, G::SaveAs},
+                                                                  {nullptr, G::New},
+                                                                  {acCopy, G::Copy},
+                                                                  {acPaste, G::Paste},
+                                                                  {acCut, G::Cut},
+                                                                  {nullptr, G::New},
+                                                                  {acUp, G::Up},
+                                                                  {acDown, G::Down},
+                                                                  {acInsert, G::InsertLine},
+                                                                  {acDelete, G::Delete},
+                                                                  {acToggleComment, G::ToggleComment},
+                                                                  {acSyntaxCheck, G::SyntaxCheck},
+                                                                  {nullptr, G::New},
+                                                                  {acUndo, G::Undo},
+                                                                  {acRedo, G::Redo},
+                                                                  {nullptr, G::New},
+                                                                  {acRun, G::Run},
+                                                                  {acAbort, G::Abort}};
+    for (const auto& [action, glyph] : order) {
         if (!action) {
             ToolBar->addSeparator();
             continue;
         }
+        action->setIcon(ToolbarIcon(glyph));
         ToolBar->addAction(action);
     }
     if (fileButtons) {
@@ -277,9 +302,12 @@ void TfrScriptEditor::UpdateActions() {
     acSyntaxCheck->setEnabled(editable_ && !modified && !document_.FileName().empty());
     acPaste->setEnabled(editable_ && ClipCount() != 0);
     const editor::EditHistory& history = document_.History();
+    // The captions change with the history; the hints follow them.
     acUndo->setText(FromBytes(history.UndoCaption()));
+    acUndo->setToolTip(acUndo->text());
     acUndo->setEnabled(editable_ && history.CanUndo());
     acRedo->setText(FromBytes(history.RedoCaption()));
+    acRedo->setToolTip(acRedo->text());
     acRedo->setEnabled(editable_ && history.CanRedo());
     // A built line is never dropped: without a current line there is nowhere to write it.
     CommandEditor->SetLineAvailable(document_.CurrentLine() >= 1);
