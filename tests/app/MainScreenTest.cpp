@@ -413,9 +413,9 @@ TEST_F(MainScreenTest, Screenshot) {
     TStartUp startUp(QStringLiteral("/usr/bin/ordwin"));
     ASSERT_TRUE(startUp.Run());
     TMainScreen shipped(startUp);
-    shipped.setFixedSize(1280, 720);
+    shipped.setFixedSize(1280, 800);
     SaveScreenshot(shipped, "main-window.png");
-    EXPECT_EQ(shipped.grab().size(), QSize(1280, 720));
+    EXPECT_EQ(shipped.grab().size(), QSize(1280, 800));
 }
 
 // End to end: a station announces test head T1 on loopback; the Tools
