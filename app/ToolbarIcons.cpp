@@ -136,6 +136,12 @@ void Draw(QPainter& p, ToolbarGlyph glyph) {
         Stroke(p, kGreen, 3.0);
         p.drawPolyline(QPolygonF{{5, 13}, {10, 18}, {19, 6}});
         break;
+    case ToolbarGlyph::Find:
+        Stroke(p, kInk, 2.2);
+        p.drawEllipse(QPointF(10, 10), 6, 6);
+        Stroke(p, kInk, 3.5);
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        break;
     case ToolbarGlyph::Undo: TurnArrow(p); break;
     case ToolbarGlyph::Redo:
         p.translate(kGrid, 0);

@@ -26,6 +26,7 @@ enum class ToolbarGlyph {
     SyntaxCheck,
     Undo,
     Redo,
+    Find,
 };
 
 // The glyph's picture, drawn for the normal and the disabled state.

@@ -83,47 +83,48 @@ struct TfrScriptEditor::ActionRow {
     const char* shortcut;
     bool enabled;
     void (TfrScriptEditor::*execute)();
+    ToolbarGlyph glyph;
 };
 
 const TfrScriptEditor::ActionRow TfrScriptEditor::kActions[] = {
     {&TfrScriptEditor::acNew, "acNew", "New", "New File", QKeySequence::UnknownKey, "Ctrl+N", true,
-     &TfrScriptEditor::acNewExecute},
+     &TfrScriptEditor::acNewExecute, ToolbarGlyph::New},
     {&TfrScriptEditor::acOpen, "acOpen", "Open", "Open File", QKeySequence::UnknownKey, "Ctrl+O", true,
-     &TfrScriptEditor::acOpenExecute},
+     &TfrScriptEditor::acOpenExecute, ToolbarGlyph::Open},
     {&TfrScriptEditor::acSave, "acSave", "Save", "Save", QKeySequence::UnknownKey, "Ctrl+S", false,
-     &TfrScriptEditor::acSaveExecute},
+     &TfrScriptEditor::acSaveExecute, ToolbarGlyph::Save},
     {&TfrScriptEditor::acSaveAs, "acSaveAs", "Save as ...", "Save as ...", QKeySequence::UnknownKey, "", true,
-     &TfrScriptEditor::acSaveAsExecute},
+     &TfrScriptEditor::acSaveAsExecute, ToolbarGlyph::SaveAs},
     {&TfrScriptEditor::acCopy, "acCopy", "Copy", "Copy", QKeySequence::UnknownKey, "Ctrl+C", true,
-     &TfrScriptEditor::acCopyExecute},
+     &TfrScriptEditor::acCopyExecute, ToolbarGlyph::Copy},
     {&TfrScriptEditor::acPaste, "acPaste", "Paste", "Paste", QKeySequence::UnknownKey, "Ctrl+V", false,
-     &TfrScriptEditor::acPasteExecute},
+     &TfrScriptEditor::acPasteExecute, ToolbarGlyph::Paste},
     {&TfrScriptEditor::acCut, "acCut", "Cut", "Cut", QKeySequence::UnknownKey, "Ctrl+X", true,
-     &TfrScriptEditor::acCutExecute},
+     &TfrScriptEditor::acCutExecute, ToolbarGlyph::Cut},
     {&TfrScriptEditor::acUp, "acUp", "Up", "Move one line up", QKeySequence::UnknownKey, "Ctrl+U", true,
-     &TfrScriptEditor::acUpExecute},
+     &TfrScriptEditor::acUpExecute, ToolbarGlyph::Up},
     {&TfrScriptEditor::acDown, "acDown", "Down", "Move one line down", QKeySequence::UnknownKey, "Ctrl+D", true,
-     &TfrScriptEditor::acDownExecute},
+     &TfrScriptEditor::acDownExecute, ToolbarGlyph::Down},
     {&TfrScriptEditor::acInsert, "acInsert", "Insert Line", "Insert Line", QKeySequence::UnknownKey, "Ctrl+I", true,
-     &TfrScriptEditor::acInsertExecute},
+     &TfrScriptEditor::acInsertExecute, ToolbarGlyph::InsertLine},
     {&TfrScriptEditor::acDelete, "acDelete", "acDelete", "Delete (Bksp)", QKeySequence::UnknownKey, "", true,
-     &TfrScriptEditor::acDeleteExecute},
+     &TfrScriptEditor::acDeleteExecute, ToolbarGlyph::Delete},
     {&TfrScriptEditor::acToggleComment, "acToggleComment", "Toggle Comment", "Toggle comment", QKeySequence::UnknownKey,
-     "Ctrl+T", true, &TfrScriptEditor::acToggleCommentExecute},
+     "Ctrl+T", true, &TfrScriptEditor::acToggleCommentExecute, ToolbarGlyph::ToggleComment},
     {&TfrScriptEditor::acSyntaxCheck, "acSyntaxCheck", "Check syntax", "Check syntax", QKeySequence::UnknownKey, "",
-     false, &TfrScriptEditor::acSyntaxCheckExecute},
+     false, &TfrScriptEditor::acSyntaxCheckExecute, ToolbarGlyph::SyntaxCheck},
     {&TfrScriptEditor::acUndo, "acUndo", "Undo", "Undo", QKeySequence::UnknownKey, "Ctrl+Z", false,
-     &TfrScriptEditor::acUndoExecute},
+     &TfrScriptEditor::acUndoExecute, ToolbarGlyph::Undo},
     {&TfrScriptEditor::acRedo, "acRedo", "Redo", "Redo", QKeySequence::UnknownKey, "Ctrl+Y", false,
-     &TfrScriptEditor::acRedoExecute},
+     &TfrScriptEditor::acRedoExecute, ToolbarGlyph::Redo},
     {&TfrScriptEditor::acRun, "acRun", "Run", "Run", QKeySequence::UnknownKey, "", false,
-     &TfrScriptEditor::acRunExecute},
+     &TfrScriptEditor::acRunExecute, ToolbarGlyph::Run},
     {&TfrScriptEditor::acAbort, "acAbort", "Abort", "Abort", QKeySequence::UnknownKey, "", false,
-     &TfrScriptEditor::acAbortExecute},
+     &TfrScriptEditor::acAbortExecute, ToolbarGlyph::Abort},
     {&TfrScriptEditor::acFind, "acFind", "Find...", "Find...", QKeySequence::UnknownKey, "Ctrl+F", true,
-     &TfrScriptEditor::acFindExecute},
+     &TfrScriptEditor::acFindExecute, ToolbarGlyph::Find},
     {&TfrScriptEditor::acFindAgain, "acFindAgain", "Find again", "Find again", QKeySequence::UnknownKey, "F3", true,
-     &TfrScriptEditor::acFindAgainExecute},
+     &TfrScriptEditor::acFindAgainExecute, ToolbarGlyph::Find},
 };
 
 TfrScriptEditor::TfrScriptEditor(QWidget* parent, bool fileButtons) : QFrame(parent), breakpoints_(document_) {
@@ -173,6 +174,7 @@ void TfrScriptEditor::BuildActions() {
         // The keys belong to the editor, not to the screen around it.
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         action->setEnabled(row.enabled);
+        action->setIcon(ToolbarIcon(row.glyph));
         connect(action, &QAction::triggered, this, [this, execute = row.execute] { (this->*execute)(); });
         addAction(action);
         this->*row.action = action;
@@ -186,34 +188,14 @@ void TfrScriptEditor::BuildToolBar(bool fileButtons) {
     // push Run and Abort out of sight.
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
-    using G = ToolbarGlyph;
-    const std::vector<std::pair<QAction*, ToolbarGlyph>> order = {{acNew, G::New},
-                                                                  {acOpen, G::Open},
-                                                                  {acSave, G::Save},
-                                                                  {acSaveAs, G::SaveAs},
-                                                                  {nullptr, G::New},
-                                                                  {acCopy, G::Copy},
-                                                                  {acPaste, G::Paste},
-                                                                  {acCut, G::Cut},
-                                                                  {nullptr, G::New},
-                                                                  {acUp, G::Up},
-                                                                  {acDown, G::Down},
-                                                                  {acInsert, G::InsertLine},
-                                                                  {acDelete, G::Delete},
-                                                                  {acToggleComment, G::ToggleComment},
-                                                                  {acSyntaxCheck, G::SyntaxCheck},
-                                                                  {nullptr, G::New},
-                                                                  {acUndo, G::Undo},
-                                                                  {acRedo, G::Redo},
-                                                                  {nullptr, G::New},
-                                                                  {acRun, G::Run},
-                                                                  {acAbort, G::Abort}};
-    for (const auto& [action, glyph] : order) {
+    const std::vector<QAction*> order = {acNew,         acOpen,  acSave, acSaveAs, nullptr,  acCopy,   acPaste,
+                                         acCut,         nullptr, acUp,   acDown,   acInsert, acDelete, acToggleComment,
+                                         acSyntaxCheck, nullptr, acUndo, acRedo,   nullptr,  acRun,    acAbort};
+    for (QAction* action : order) {
         if (!action) {
             ToolBar->addSeparator();
             continue;
         }
-        action->setIcon(ToolbarIcon(glyph));
         ToolBar->addAction(action);
     }
     if (fileButtons) {
