@@ -119,13 +119,14 @@ void TLogWindow::SetCaretLine(int line) {
 
 int TLogWindow::TopLine() const { return indexAt(QPoint(1, 1)).row(); }
 
+// A style sheet of the main window overrides a palette, so the colour is
+// given as the view's own style sheet.
 void TLogWindow::SetBackground(const QColor& colour) {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, colour);
-    setPalette(colours);
+    background_ = colour;
+    setStyleSheet(QStringLiteral("TLogWindow { background: %1; }").arg(colour.name()));
 }
 
-QColor TLogWindow::Background() const { return palette().color(QPalette::Base); }
+QColor TLogWindow::Background() const { return background_; }
 
 int TLogWindow::ShownLines() const { return lines_->Shown(); }
 

@@ -7,6 +7,7 @@
 // current line is the caret.
 #pragma once
 
+#include <QColor>
 #include <QListView>
 #include <QTimer>
 #include <functional>
@@ -59,5 +60,6 @@ private:
     TLogLines* lines_;
     Events events_;
     QTimer batchTimer_;
+    QColor background_;
     int redraws_ = 0;
 };

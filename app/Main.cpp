@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include "ChooserFrame.h"
 #include "ClickLabel.h"
 #include "HardwareGuard.h"
+#include "IoFramePanel.h"
 #include "NetworkedControllerServices.h"
 #include "PromptService.h"
 #include "QtxConfigurationForm.h"
@@ -418,6 +420,10 @@ void TMainScreen::DeleteScreens() {
 QWidget* TMainScreen::RunAndDebug() const { return frRunAndDebug_; }
 
 QWidget* TMainScreen::GetIoFramePanel() const { return frRunAndDebug_ ? frRunAndDebug_->IoFramePanel() : nullptr; }
+void TMainScreen::ShowAtStart() {
+    if (const QScreen* shownOn = screen()) setGeometry(shownOn->availableGeometry());
+    showMaximized();
+}
 
 TfrStatusLeds* TMainScreen::GetStatusLeds() const { return frRunAndDebug_ ? frRunAndDebug_->StatusLeds() : nullptr; }
 

@@ -55,6 +55,10 @@ public:
     explicit TMainScreen(TStartUp& startUp, QWidget* parent = nullptr);
     ~TMainScreen() override;
 
+    // Shows the window filling its screen's available area, also where no
+    // window manager maximises it.
+    void ShowAtStart();
+
     const QString& ProgramName() const { return programName_; }
     const QString& FileVersion() const { return fileVersion_; }
     bool FixtureMode() const { return fixtureMode_; }

@@ -9,7 +9,7 @@ int RunOrdwin(const QString& executablePath) {
     TStartUp startUp(executablePath);
     if (!startUp.Run()) return 0;
     TMainScreen mainScreen(startUp);
-    mainScreen.showMaximized();
+    mainScreen.ShowAtStart();
     QApplication::exec();
     return 0;
 }

@@ -15,11 +15,13 @@
 #include "AppStrings.h"
 #include "ClickLabel.h"
 #include "FootPrintForm.h"
+#include "IoFramePanel.h"
 #include "LogWindow.h"
 #include "PromptService.h"
 #include "StatusLedFrame.h"
 #include "TestSuiteFrame.h"
 #include "Utilities.h"
+#include "ToolbarIcons.h"
 #include "editor/HelpProvider.h"
 #include "editor/ScriptDebugCallback.h"
 #include "editor/ScriptDebugger.h"
@@ -30,6 +32,7 @@
 namespace {
 
 constexpr int kScreenTimerMs = 2000;
+constexpr int kRunIconSize = 32;
 // Lines written to the log file reach the system at least this often.
 constexpr int kFileFlushMs = 500;
 
@@ -178,11 +181,9 @@ QWidget* TfrRunAndDebug::BuildLeftPanel() {
     connect(footPrintLabel, &TClickLabel::clicked, this, &TfrRunAndDebug::FootPrintClick);
     captionLayout->addWidget(footPrintLabel);
     ioLayout->addWidget(ioCaption);
-    auto* ioFrame = new QLabel(Text(AppText::kNoTesterConnected), ioPanel_);
-    ioFrame->setObjectName(QStringLiteral("IoFramePanel"));
-    ioFrame->setAlignment(Qt::AlignCenter);
-    ioFramePanel_ = ioFrame;
-    ioLayout->addWidget(ioFrame, 1);
+    // The engine places the board's real-time controls here.
+    ioFramePanel_ = new TIoFramePanel(Text(AppText::kNoTesterConnected), ioPanel_);
+    ioLayout->addWidget(ioFramePanel_, 1);
     // The board's own I/O window; there is one while an engine is bound.
     ioControlButton_ = new QPushButton(Text(AppText::kShowIoControl), ioPanel_);
     ioControlButton_->setObjectName(QStringLiteral("IoControlButton"));
@@ -206,19 +207,22 @@ QWidget* TfrRunAndDebug::BuildRunPanel() {
     ctrlLayout->setContentsMargins(4, 4, 4, 4);
     auto* toolBar = new QToolBar(ctrlPanel);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // Pictures only; the captions are the hints.
+    toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar->setIconSize(QSize(kRunIconSize, kRunIconSize));
     acRun = toolBar->addAction(QStringLiteral("Run"));
     acRun->setObjectName(QStringLiteral("acRun"));
+    SetToolbarPicture(acRun, ToolbarGlyph::Run, acRun->text());
     acInfo = toolBar->addAction(QStringLiteral("acInfo"));
     acInfo->setObjectName(QStringLiteral("acInfo"));
+    SetToolbarPicture(acInfo, ToolbarGlyph::Info, QStringLiteral("Select a PCB on the chooser screen"));
     acAbort = toolBar->addAction(QStringLiteral("Abort"));
     acAbort->setObjectName(QStringLiteral("acAbort"));
-    acAbort->setToolTip(QStringLiteral("Abort the currently running test"));
+    SetToolbarPicture(acAbort, ToolbarGlyph::Abort, QStringLiteral("Abort the currently running test"));
     acRun->setEnabled(false);
     acAbort->setEnabled(false);
     infoButton_ = qobject_cast<QToolButton*>(toolBar->widgetForAction(acInfo));
     infoButton_->setObjectName(QStringLiteral("InfoButton"));
-    infoButton_->setToolTip(QStringLiteral("Select a PCB on the chooser screen"));
     connect(acRun, &QAction::triggered, this, &TfrRunAndDebug::acRunExecute);
     connect(acAbort, &QAction::triggered, this, &TfrRunAndDebug::acAbortExecute);
     ctrlLayout->addWidget(toolBar);

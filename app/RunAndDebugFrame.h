@@ -22,6 +22,7 @@ class QToolButton;
 class IScriptDebugger;
 class IHelpProvider;
 class TFootPrint;
+class TIoFramePanel;
 class TLogWindow;
 class TfrScriptEditor;
 class TfrStatusLeds;
@@ -60,7 +61,7 @@ public:
     TTestExecution& Execution() { return *execution_; }
     TfrStatusLeds* StatusLeds() const { return statusLeds_; }
     TfrTestSuite* TestSuite() const { return testSuite_; }
-    QWidget* IoFramePanel() const { return ioFramePanel_; }
+    TIoFramePanel* IoFramePanel() const { return ioFramePanel_; }
     QPushButton* IoControlButton() const { return ioControlButton_; }
     void HandleLogRecord(const QString& text, int kind, int value);
 
@@ -147,7 +148,7 @@ private:
     // The hardware manual the viewer opens at a pin's topic.
     std::unique_ptr<IHelpProvider> hardwareManual_;
     TFootPrint* footPrint_ = nullptr;
-    QWidget* ioFramePanel_ = nullptr;
+    TIoFramePanel* ioFramePanel_ = nullptr;
     QPushButton* ioControlButton_ = nullptr;
     QToolButton* infoButton_ = nullptr;
     TLogWindow* logWindow_ = nullptr;

@@ -58,7 +58,13 @@ QIcon StateIcon(int image) {
     painter.setPen(QPen(colours[image].darker(160), 1));
     painter.setBrush(colours[image]);
     painter.drawEllipse(QRectF(4.5, 4.5, kImageSize - 9, kImageSize - 9));
-    return QIcon(picture);
+    painter.end();
+    // Both views show the tree disabled (read-only) while their verdicts and
+    // the blink must stay visible, so a disabled entry keeps its colours.
+    QIcon icon;
+    icon.addPixmap(picture, QIcon::Normal);
+    icon.addPixmap(picture, QIcon::Disabled);
+    return icon;
 }
 
 // The name cell's editor: a line with an ellipsis button that chooses a file.

@@ -11,7 +11,8 @@ set -e
 DEMO=${1:?demo folder}
 SIM=${2:?qtx_sim program}
 OUT="$DEMO/qtx_sim.out"
-# The file exists before the simulator starts, so the wait below can read it at once.
+# The file exists before the simulator starts: the loop below may read it
+# before the background job has opened it (and a failed read ends the script).
 : > "$OUT"
 "$SIM" --model qtx21 --pty --checksum --quiet --placed --inputs 0x0A --analog 1=3300 --analog 2=1800 \
   --serial 5001 --location "Demo line" > "$OUT" 2>&1 &

@@ -19,6 +19,7 @@
 
 #include "AppStrings.h"
 #include "PromptService.h"
+#include "ToolbarIcons.h"
 #include "Utilities.h"
 #include "editor/CommandEditorForm.h"
 #include "editor/CommandListPanel.h"
@@ -37,6 +38,7 @@ constexpr int kScrollMargin = 3;
 constexpr int kDebugStopped = 2;
 constexpr int kDebugRunning = 3;
 constexpr int kCommandListWidth = 190;
+constexpr int kToolbarIconSize = 20;
 const QString kScriptFilter = QStringLiteral("Marnox Script File (*.tdl)");
 const QString kScriptSuffix = QStringLiteral("tdl");
 
@@ -83,47 +85,48 @@ struct TfrScriptEditor::ActionRow {
     const char* shortcut;
     bool enabled;
     void (TfrScriptEditor::*execute)();
+    ToolbarGlyph glyph;
 };
 
 const TfrScriptEditor::ActionRow TfrScriptEditor::kActions[] = {
     {&TfrScriptEditor::acNew, "acNew", "New", "New File", QKeySequence::UnknownKey, "Ctrl+N", true,
-     &TfrScriptEditor::acNewExecute},
+     &TfrScriptEditor::acNewExecute, ToolbarGlyph::New},
     {&TfrScriptEditor::acOpen, "acOpen", "Open", "Open File", QKeySequence::UnknownKey, "Ctrl+O", true,
-     &TfrScriptEditor::acOpenExecute},
+     &TfrScriptEditor::acOpenExecute, ToolbarGlyph::Open},
     {&TfrScriptEditor::acSave, "acSave", "Save", "Save", QKeySequence::UnknownKey, "Ctrl+S", false,
-     &TfrScriptEditor::acSaveExecute},
+     &TfrScriptEditor::acSaveExecute, ToolbarGlyph::Save},
     {&TfrScriptEditor::acSaveAs, "acSaveAs", "Save as ...", "Save as ...", QKeySequence::UnknownKey, "", true,
-     &TfrScriptEditor::acSaveAsExecute},
+     &TfrScriptEditor::acSaveAsExecute, ToolbarGlyph::SaveAs},
     {&TfrScriptEditor::acCopy, "acCopy", "Copy", "Copy", QKeySequence::UnknownKey, "Ctrl+C", true,
-     &TfrScriptEditor::acCopyExecute},
+     &TfrScriptEditor::acCopyExecute, ToolbarGlyph::Copy},
     {&TfrScriptEditor::acPaste, "acPaste", "Paste", "Paste", QKeySequence::UnknownKey, "Ctrl+V", false,
-     &TfrScriptEditor::acPasteExecute},
+     &TfrScriptEditor::acPasteExecute, ToolbarGlyph::Paste},
     {&TfrScriptEditor::acCut, "acCut", "Cut", "Cut", QKeySequence::UnknownKey, "Ctrl+X", true,
-     &TfrScriptEditor::acCutExecute},
+     &TfrScriptEditor::acCutExecute, ToolbarGlyph::Cut},
     {&TfrScriptEditor::acUp, "acUp", "Up", "Move one line up", QKeySequence::UnknownKey, "Ctrl+U", true,
-     &TfrScriptEditor::acUpExecute},
+     &TfrScriptEditor::acUpExecute, ToolbarGlyph::Up},
     {&TfrScriptEditor::acDown, "acDown", "Down", "Move one line down", QKeySequence::UnknownKey, "Ctrl+D", true,
-     &TfrScriptEditor::acDownExecute},
+     &TfrScriptEditor::acDownExecute, ToolbarGlyph::Down},
     {&TfrScriptEditor::acInsert, "acInsert", "Insert Line", "Insert Line", QKeySequence::UnknownKey, "Ctrl+I", true,
-     &TfrScriptEditor::acInsertExecute},
+     &TfrScriptEditor::acInsertExecute, ToolbarGlyph::InsertLine},
     {&TfrScriptEditor::acDelete, "acDelete", "acDelete", "Delete (Bksp)", QKeySequence::UnknownKey, "", true,
-     &TfrScriptEditor::acDeleteExecute},
+     &TfrScriptEditor::acDeleteExecute, ToolbarGlyph::Delete},
     {&TfrScriptEditor::acToggleComment, "acToggleComment", "Toggle Comment", "Toggle comment", QKeySequence::UnknownKey,
-     "Ctrl+T", true, &TfrScriptEditor::acToggleCommentExecute},
+     "Ctrl+T", true, &TfrScriptEditor::acToggleCommentExecute, ToolbarGlyph::ToggleComment},
     {&TfrScriptEditor::acSyntaxCheck, "acSyntaxCheck", "Check syntax", "Check syntax", QKeySequence::UnknownKey, "",
-     false, &TfrScriptEditor::acSyntaxCheckExecute},
+     false, &TfrScriptEditor::acSyntaxCheckExecute, ToolbarGlyph::SyntaxCheck},
     {&TfrScriptEditor::acUndo, "acUndo", "Undo", "Undo", QKeySequence::UnknownKey, "Ctrl+Z", false,
-     &TfrScriptEditor::acUndoExecute},
+     &TfrScriptEditor::acUndoExecute, ToolbarGlyph::Undo},
     {&TfrScriptEditor::acRedo, "acRedo", "Redo", "Redo", QKeySequence::UnknownKey, "Ctrl+Y", false,
-     &TfrScriptEditor::acRedoExecute},
+     &TfrScriptEditor::acRedoExecute, ToolbarGlyph::Redo},
     {&TfrScriptEditor::acRun, "acRun", "Run", "Run", QKeySequence::UnknownKey, "", false,
-     &TfrScriptEditor::acRunExecute},
+     &TfrScriptEditor::acRunExecute, ToolbarGlyph::Run},
     {&TfrScriptEditor::acAbort, "acAbort", "Abort", "Abort", QKeySequence::UnknownKey, "", false,
-     &TfrScriptEditor::acAbortExecute},
+     &TfrScriptEditor::acAbortExecute, ToolbarGlyph::Abort},
     {&TfrScriptEditor::acFind, "acFind", "Find...", "Find...", QKeySequence::UnknownKey, "Ctrl+F", true,
-     &TfrScriptEditor::acFindExecute},
+     &TfrScriptEditor::acFindExecute, ToolbarGlyph::Find},
     {&TfrScriptEditor::acFindAgain, "acFindAgain", "Find again", "Find again", QKeySequence::UnknownKey, "F3", true,
-     &TfrScriptEditor::acFindAgainExecute},
+     &TfrScriptEditor::acFindAgainExecute, ToolbarGlyph::Find},
 };
 
 TfrScriptEditor::TfrScriptEditor(QWidget* parent, bool fileButtons) : QFrame(parent), breakpoints_(document_) {
@@ -173,6 +176,7 @@ void TfrScriptEditor::BuildActions() {
         // The keys belong to the editor, not to the screen around it.
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         action->setEnabled(row.enabled);
+        action->setIcon(ToolbarIcon(row.glyph));
         connect(action, &QAction::triggered, this, [this, execute = row.execute] { (this->*execute)(); });
         addAction(action);
         this->*row.action = action;
@@ -182,7 +186,10 @@ void TfrScriptEditor::BuildActions() {
 void TfrScriptEditor::BuildToolBar(bool fileButtons) {
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Pictures only: the captions are hints, so a long Undo caption cannot
+    // push Run and Abort out of sight.
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
     const std::vector<QAction*> order = {acNew,         acOpen,  acSave, acSaveAs, nullptr,  acCopy,   acPaste,
                                          acCut,         nullptr, acUp,   acDown,   acInsert, acDelete, acToggleComment,
                                          acSyntaxCheck, nullptr, acUndo, acRedo,   nullptr,  acRun,    acAbort};
@@ -284,9 +291,12 @@ void TfrScriptEditor::UpdateActions() {
     acSyntaxCheck->setEnabled(editable_ && !modified && !document_.FileName().empty());
     acPaste->setEnabled(editable_ && ClipCount() != 0);
     const editor::EditHistory& history = document_.History();
+    // The captions change with the history; the hints follow them.
     acUndo->setText(FromBytes(history.UndoCaption()));
+    acUndo->setToolTip(acUndo->text());
     acUndo->setEnabled(editable_ && history.CanUndo());
     acRedo->setText(FromBytes(history.RedoCaption()));
+    acRedo->setToolTip(acRedo->text());
     acRedo->setEnabled(editable_ && history.CanRedo());
     // A built line is never dropped: without a current line there is nowhere
     // to write it, and a running script's lines carry its breakpoints.

@@ -15,12 +15,14 @@ TTestExecution::TTestExecution(Events events) : events_(std::move(events)) {}
 void TTestExecution::SetTestSuite(ITestSuite* suite) { suite_ = suite; }
 
 void TTestExecution::SetCalvex(ITestEngine* engine) {
+    // The reports of another binding's runs never arrive here.
+    if (engine != engine_) pendingReports_ = 0;
     engine_ = engine;
     UpdateCanRun();
 }
 
 bool TTestExecution::Run(bool rerunFailedOnly) {
-    if (running_ || !engine_) return false;
+    if (running_ || pendingReports_ > 0 || !engine_) return false;
     running_ = true;
     UpdateCanRun();
     newList_ = !rerunFailedOnly;
@@ -40,6 +42,7 @@ bool TTestExecution::Run(bool rerunFailedOnly) {
         EndSession(kNotExecuted);
         return false;
     }
+    ++pendingReports_;
     return true;
 }
 
@@ -86,7 +89,8 @@ void TTestExecution::UpdateCanRun() {
     inputs.binding = engine_ != nullptr;
     if (engine_) {
         inputs.connected = engine_->ControllerConnected();
-        inputs.running = running_;
+        // An aborted run still ends with its report; until then no new one starts.
+        inputs.running = running_ || pendingReports_ > 0;
         inputs.placed = engine_->UnitPlaced();
     }
     inputs.runListEmpty = !suite_ || suite_->GetEnabledCount() == 0;
@@ -107,6 +111,7 @@ void TTestExecution::OnScriptStatus(int index, int status) {
 }
 
 void TTestExecution::OnSessionFinished(int result, int count) {
+    if (pendingReports_ > 0) --pendingReports_;
     lastResult_ = result;
     executedCount_ += count;
     switch (result) {

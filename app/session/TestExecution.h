@@ -48,6 +48,8 @@ public:
     void OnSessionFinished(int result, int count);
 
     bool Running() const { return running_; }
+    // A run was started and its report has not come back (also after an Abort).
+    bool AwaitingReport() const { return pendingReports_ > 0; }
     int Verdict() const { return verdict_; }
     int LastResult() const { return lastResult_; }
     int ExecutedCount() const { return executedCount_; }
@@ -67,6 +69,8 @@ private:
     ITestEngine* engine_ = nullptr;
     ITestSuite* suite_ = nullptr;
     bool running_ = false;
+    // Accepted runs whose session-finished report has not arrived yet.
+    int pendingReports_ = 0;
     bool newList_ = true;
     int verdict_ = kNotExecuted;
     QString pcbName_;

@@ -16,8 +16,10 @@ public:
 };
 
 // Makes the window of a newly made driver, or null. The library that holds
-// the screens sets it; without it every driver runs headless.
-using TDriverWindowMaker = std::unique_ptr<TDriverWindow> (*)(TQtxDriver& driver);
+// the screens sets it; without it every driver runs headless. `owner` is
+// the host's widget that a window may show its controls in (null: the
+// window stands alone).
+using TDriverWindowMaker = std::unique_ptr<TDriverWindow> (*)(TQtxDriver& driver, void* owner);
 TDriverWindowMaker& DriverWindowMaker();
 
 }  // namespace calvex

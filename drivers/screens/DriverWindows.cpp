@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <QWidget>
 
 #include "dummy/QtxDummy.h"
 #include "jigbox/Jigbox.h"
@@ -38,14 +39,15 @@ std::unique_ptr<TDriverWindow> FamilyWindow(TQtxDriver& driver, const TQtx80Wind
 
 }  // namespace
 
-std::unique_ptr<TDriverWindow> MakeDriverWindow(TQtxDriver& driver) {
+std::unique_ptr<TDriverWindow> MakeDriverWindow(TQtxDriver& driver, void* owner) {
     if (!OnGuiThread()) return nullptr;
     if (auto window = FamilyWindow<TQtx80>(driver, kQtx80WindowRow)) return window;
     if (auto window = FamilyWindow<TQtx80e>(driver, kQtx80eWindowRow)) return window;
     if (auto window = FamilyWindow<TQtx80u>(driver, kQtx80uWindowRow)) return window;
     if (auto window = WindowOf<TQtx60, TQtx60Window>(driver)) return window;
     if (auto window = WindowOf<TQtx50, TQtx50Window>(driver)) return window;
-    if (auto window = WindowOf<TJigbox, TJigboxWindow>(driver)) return window;
+    if (auto* fixture = dynamic_cast<TJigbox*>(&driver))
+        return std::make_unique<TJigboxWindow>(*fixture, static_cast<QWidget*>(owner));
     if (dynamic_cast<TQtxDummy*>(&driver) != nullptr) return std::make_unique<TQtxDummyWindow>();
     return nullptr;
 }

@@ -11,7 +11,8 @@ namespace calvex {
 
 class TQtxDriver;
 
-// The window of `driver`'s model, or null (no GUI here, or a model without one).
-std::unique_ptr<TDriverWindow> MakeDriverWindow(TQtxDriver& driver);
+// The window of `driver`'s model, or null (no GUI here, or a model without
+// one). `owner` (a QWidget, may be null) takes the fixture's I/O tree.
+std::unique_ptr<TDriverWindow> MakeDriverWindow(TQtxDriver& driver, void* owner = nullptr);
 
 }  // namespace calvex

@@ -18,9 +18,9 @@ TBoardModel AvailableModel(TBoardModel model) { return BoardModelRow(model).make
 namespace {
 
 // The driver's window, when the screens are linked in and can make one here.
-std::unique_ptr<TQtxDriver> WithWindow(std::unique_ptr<TQtxDriver> driver) {
+std::unique_ptr<TQtxDriver> WithWindow(std::unique_ptr<TQtxDriver> driver, void* owner) {
     if (driver && DriverWindowMaker() != nullptr)
-        if (std::unique_ptr<TDriverWindow> window = DriverWindowMaker()(*driver))
+        if (std::unique_ptr<TDriverWindow> window = DriverWindowMaker()(*driver, owner))
             driver->AttachWindow(std::move(window));
     return driver;
 }
@@ -28,10 +28,11 @@ std::unique_ptr<TQtxDriver> WithWindow(std::unique_ptr<TQtxDriver> driver) {
 }  // namespace
 
 std::unique_ptr<TQtxDriver> CreateDriver(int32_t boardType, const TQtxDriverCallbacks* callbacks,
-                                         const TesterConfigEntry* configuration, bool fixture) {
-    if (const DriverMaker& maker = DriverOverride()) return WithWindow(maker(boardType, callbacks, configuration));
+                                         const TesterConfigEntry* configuration, bool fixture, void* owner) {
+    if (const DriverMaker& maker = DriverOverride())
+        return WithWindow(maker(boardType, callbacks, configuration), owner);
     const TBoardModelRow& row = BoardModelRow(AvailableModel(ModelOfBoardType(boardType)));
-    return WithWindow(row.make(callbacks, configuration, fixture));
+    return WithWindow(row.make(callbacks, configuration, fixture), owner);
 }
 
 DriverMaker& DriverOverride() {

@@ -18,8 +18,10 @@ TBoardModel ModelOfBoardType(int32_t code);
 // The model whose driver is actually created for `model`.
 TBoardModel AvailableModel(TBoardModel model);
 
+// `owner` is the host's widget the driver's window may show its controls in.
 std::unique_ptr<TQtxDriver> CreateDriver(int32_t boardType, const TQtxDriverCallbacks* callbacks,
-                                         const TesterConfigEntry* configuration, bool fixture = false);
+                                         const TesterConfigEntry* configuration, bool fixture = false,
+                                         void* owner = nullptr);
 
 // Tests put their own driver in place of the table's choice; empty in the
 // product.

@@ -41,12 +41,12 @@ void CopyOut(char16_t* out, int capacity, const std::u16string& text) {
     if (out && capacity > 0) platform::CopyTerminated(out, static_cast<size_t>(capacity), text);
 }
 
-VelHandle Open(VelWindow window, const calvex::THostCallbacks& callbacks, TesterConfigEntry* configuration,
+VelHandle Open(VelWindow window, const calvex::THostCallbacks& callbacks, TesterConfigEntry* configuration, void* owner,
                bool fixture) {
     if (engineOpen.exchange(true)) return nullptr;
     try {
         auto engine = std::make_unique<TTestExecuter>(configuration, fixture, calvex::DefaultInterpreterFactory());
-        if (engine->Start(window, callbacks)) return engine.release();
+        if (engine->Start(window, callbacks, owner)) return engine.release();
     } catch (...) {
     }
     engineOpen.store(false);
@@ -59,15 +59,15 @@ extern "C" {
 
 CALVEX_API VelHandle velOpenLight(VelWindow window, VelFinishedFn onFinished, VelScriptStatusFn onScriptStatus,
                                   VelLogLineFn onLogLine, VelStatusFn onStatus, VelProgressFn onProgress,
-                                  TesterConfigEntry* configuration, void* /*owner: no driver window yet*/,
-                                  int fixture) {
-    return Open(window, {onFinished, onScriptStatus, onLogLine, onStatus, onProgress}, configuration, fixture != 0);
+                                  TesterConfigEntry* configuration, void* owner, int fixture) {
+    return Open(window, {onFinished, onScriptStatus, onLogLine, onStatus, onProgress}, configuration, owner,
+                fixture != 0);
 }
 
 CALVEX_API VelHandle velOpenEx(VelWindow window, VelFinishedFn onFinished, VelScriptStatusFn onScriptStatus,
                                VelLogLineFn onLogLine, VelStatusFn onStatus, VelProgressFn onProgress,
                                TesterConfigEntry* configuration) {
-    return Open(window, {onFinished, onScriptStatus, onLogLine, onStatus, onProgress}, configuration, false);
+    return Open(window, {onFinished, onScriptStatus, onLogLine, onStatus, onProgress}, configuration, nullptr, false);
 }
 
 CALVEX_API void velClose(VelHandle handle) {

@@ -49,12 +49,12 @@ TTestExecuter::~TTestExecuter() {
     Log(EngineStrings().Text(EngineText::kDeleted), VelLogInfo);
 }
 
-bool TTestExecuter::Start(VelWindow window, const THostCallbacks& callbacks) {
+bool TTestExecuter::Start(VelWindow window, const THostCallbacks& callbacks, void* owner) {
     window_ = window;
     callbacks_ = callbacks;
     if (!configuration_) return true;
     errorBoxes_ = std::make_unique<THostErrorBoxes>([this] { return PostToHost(VelRequestErrorBox); });
-    hardware_ = std::make_unique<TTesterHardware>(*this, configuration_, fixture_);
+    hardware_ = std::make_unique<TTesterHardware>(*this, configuration_, fixture_, owner);
     if (!hardware_->HasDriver()) {
         hardware_.reset();
         return false;

@@ -46,7 +46,9 @@ public:
     TTestExecuter(const TTestExecuter&) = delete;
     TTestExecuter& operator=(const TTestExecuter&) = delete;
 
-    bool Start(VelWindow window, const THostCallbacks& callbacks);
+    // `owner`: the host's widget the board driver's window may show its
+    // controls in; null gives the driver's own windows.
+    bool Start(VelWindow window, const THostCallbacks& callbacks, void* owner = nullptr);
 
     // ---- Exports (GUI thread) ----
     // Stores a run for the worker: 1, or 0 while a run is busy or once the

@@ -20,7 +20,8 @@ TTesterHardware& Self(void* context) { return *static_cast<TTesterHardware*>(con
 
 }  // namespace
 
-TTesterHardware::TTesterHardware(IHardwareListener& listener, TesterConfigEntry* configuration, bool fixture)
+TTesterHardware::TTesterHardware(IHardwareListener& listener, TesterConfigEntry* configuration, bool fixture,
+                                 void* owner)
     : listener_(listener) {
     FillCallbacks();
     int32_t code = configuration ? configuration->boardType : 0;
@@ -29,7 +30,7 @@ TTesterHardware::TTesterHardware(IHardwareListener& listener, TesterConfigEntry*
         code = ProbeBoardType(*configuration);
         if (code != 0) configuration->boardType = code;
     }
-    driver_ = CreateDriver(code, &callbacks_, configuration, fixture);
+    driver_ = CreateDriver(code, &callbacks_, configuration, fixture, owner);
     // Enciphered hex files are read with the machine's key, which is never logged.
     if (driver_) driver_->SetHexFileKey(platform::ToUtf16(platform::Settings::Instance().Secret("HexFileKey")));
     published_.store(driver_.get(), std::memory_order_release);

@@ -23,7 +23,8 @@ public:
     // `configuration` (may be null: code 0 without a probe) is the host's
     // array; a probed code is written into its first entry. `fixture` is
     // for the fixture driver, which is not built yet.
-    TTesterHardware(IHardwareListener& listener, TesterConfigEntry* configuration, bool fixture);
+    // `owner`: the host's widget the driver's window may show its controls in.
+    TTesterHardware(IHardwareListener& listener, TesterConfigEntry* configuration, bool fixture, void* owner = nullptr);
     ~TTesterHardware() override;
     TTesterHardware(const TTesterHardware&) = delete;
     TTesterHardware& operator=(const TTesterHardware&) = delete;

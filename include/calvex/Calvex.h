@@ -165,7 +165,9 @@ enum VelDebugCommand { VelDebugContinue = 0, VelDebugAddBreakpoint = 2, VelDebug
  * an engine without board driver, whose getters answer as noted below. A first entry with
  * code 0 has the board probed, and the code it answers is written into
  * that entry. The five callbacks: see their types; each may be null.
- * owner: the parent of the board windows, may be null. fixture: nonzero
+ * owner: null, or a QWidget of the host's GUI thread that outlives the
+ * handle: a fixture's I/O tree is then shown in it instead of in a
+ * manual screen of its own. fixture: nonzero
  * for a fixture with test heads. velOpenEx is velOpenLight without owner
  * and with fixture 0. The start lines ("Calvex is initialized") and, in
  * standalone mode, one status report arrive on the calling thread before

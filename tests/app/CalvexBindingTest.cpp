@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <thread>
 
+#include "IoFramePanel.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "session/CalvexBinding.h"
@@ -133,6 +134,32 @@ TEST_F(CalvexBindingTest, AFixturesManualScreenShowsItsTestHeads) {
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Test Head");
     binding.reset();
     EXPECT_EQ(shown(), nullptr) << "the screen goes with the engine";
+}
+
+// The run screen hands its I/O panel to the engine: the fixture's I/O tree
+// shows there, and the panel says again that no tester is connected when
+// the engine goes.
+TEST_F(CalvexBindingTest, AFixturesIoTreeFillsTheRunScreensIoPanel) {
+    TIoFramePanel panel(QStringLiteral("No tester(s) connected"));
+    panel.show();
+    configuration.assign(2, TesterConfigEntry{});
+    configuration[0].boardType = 8;
+    binding =
+        std::make_unique<TCalvex>(configuration.data(), &panel, nullptr, TCalvex::Events{}, &lights, nullptr, true);
+    ASSERT_NE(binding->Engine(), nullptr);
+    const QTreeWidget* tree = panel.findChild<QTreeWidget*>("TreeList");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isVisible());
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Test Head");
+    EXPECT_FALSE(panel.Caption()->isVisible());
+    binding->ShowManualScreen();
+    QCoreApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->windowTitle() == "I/O control") << "no separate window";
+    binding.reset();
+    EXPECT_EQ(panel.findChild<QTreeWidget*>(), nullptr);
+    EXPECT_TRUE(panel.Caption()->isVisible());
 }
 
 TEST_F(CalvexBindingTest, ListedHeadsThatDoNotAnswerShowRed) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QTreeWidget>
 #include <memory>
 
 #include "DemoInstallation.h"
+#include "IoFramePanel.h"
 #include "LogWindow.h"
 #include "Main.h"
 #include "PumpEvents.h"
@@ -41,7 +43,7 @@ protected:
         TStartUp startUp(QStringLiteral("/opt/ordwin"));
         ASSERT_TRUE(startUp.Run());
         screen = std::make_unique<TMainScreen>(startUp);
-        screen->resize(1280, 720);
+        screen->resize(1280, 800);
         frame = screen->RunAndDebugFrame();
         Activate();
     }
@@ -124,6 +126,13 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
     // The edit and debug screen with its debug records shown re-runs the
     // failed script.
     screen->ActivateTile(TMainScreen::kTagEditor);
+    screen->show();
+    // The head's real-time I/O under the script tree.
+    const QTreeWidget* ioTree = frame->IoFramePanel()->findChild<QTreeWidget*>(QStringLiteral("TreeList"));
+    ASSERT_NE(ioTree, nullptr);
+    EXPECT_TRUE(ioTree->isVisible());
+    EXPECT_EQ(ioTree->topLevelItem(0)->text(0), QStringLiteral("Test Head"));
+    EXPECT_FALSE(frame->IoFramePanel()->Caption()->isVisible());
     frame->acShowDebug->setChecked(true);
     frame->OpenScriptInEditor(QStringLiteral("Reference.tdl"));
     EXPECT_TRUE(frame->ScriptEditor()->FileName().endsWith(QStringLiteral("/DemoBoard/Reference.tdl")));

@@ -47,7 +47,7 @@ protected:
         TStartUp startUp(QStringLiteral("/opt/ordwin"));
         ASSERT_TRUE(startUp.Run());
         screen = std::make_unique<TMainScreen>(startUp);
-        screen->resize(1280, 720);
+        screen->resize(1280, 800);
         screen->show();
         chooser = dynamic_cast<TfrChooser*>(screen->Chooser());
         ASSERT_NE(chooser, nullptr);

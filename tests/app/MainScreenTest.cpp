@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <fstream>
 #include <memory>
@@ -10,16 +12,19 @@
 #include "Announcements.h"
 #include "ChooserFrame.h"
 #include "Encipher.h"
+#include "LogWindow.h"
 #include "Main.h"
 #include "ProgramFixture.h"
 #include "PumpEvents.h"
 #include "RunAndDebugFrame.h"
 #include "Screenshot.h"
+#include "SessionFakes.h"
 #include "StartUp.h"
 #include "TestSuiteFrame.h"
 #include "TileButton.h"
 #include "ToolsFrame.h"
 #include "calvex/Calvex.h"
+#include "editor/ScriptEditorFrame.h"
 #include "session/CalvexBinding.h"
 #include "session/TestExecution.h"
 
@@ -301,6 +306,106 @@ TEST_F(MainScreenTest, FitsA1280By720ScreenAndScalesUp) {
     EXPECT_TRUE(InView(screen.get(), BottomBarClose()));
 }
 
+// The colour the log window shows, read from its rendering.
+QColor RenderedLogColour(TfrRunAndDebug& frame) {
+    QWidget* view = frame.LogWindow()->viewport();
+    return view->grab().toImage().pixelColor(view->width() / 2, view->height() - 4);
+}
+
+// The window's style sheet must not hide the session's colour.
+TEST_F(MainScreenTest, SessionEndColoursTheLogOnTheTestScreen) {
+    screen->resize(1280, 800);
+    screen->show();
+    screen->SetActivePcb(QStringLiteral("Test Head T1"), QString::fromStdString(dataDir.string()), true);
+    screen->ActivateTile(TMainScreen::kTagTest);
+    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+    FakeEngine engine;
+    struct Unbind {
+        TTestExecution& execution;
+        ~Unbind() { execution.SetCalvex(nullptr); }
+    } unbind{frame->Execution()};
+    frame->Execution().SetCalvex(&engine);
+    QWidget* run = frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->widgetForAction(frame->acRun);
+    QCoreApplication::processEvents();
+
+    const std::pair<int, QColor> sessions[] = {{VelFailed, QColor(255, 0, 0)}, {VelPassed, QColor(0, 159, 42)}};
+    for (const auto& [result, colour] : sessions) {
+        QTest::mouseClick(run, Qt::LeftButton);
+        EXPECT_EQ(RenderedLogColour(*frame), QColor(Qt::white));
+        frame->Execution().OnSessionFinished(result, 1);
+        EXPECT_EQ(RenderedLogColour(*frame), colour) << result;
+        ASSERT_TRUE(frame->ScreenTimerActive());
+        frame->ScreenTimerTimer();  // the timer's 2 s have passed
+        EXPECT_EQ(RenderedLogColour(*frame), QColor(Qt::white));
+    }
+    EXPECT_EQ(engine.runs.size(), 2u);
+}
+
+// Whether the rendered widget shows `colour` anywhere.
+bool ShowsColour(QWidget* widget, const QColor& colour) {
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor shown = image.pixelColor(x, y);
+            if (std::abs(shown.red() - colour.red()) + std::abs(shown.green() - colour.green()) +
+                    std::abs(shown.blue() - colour.blue()) <
+                12)
+                return true;
+        }
+    return false;
+}
+
+bool InSight(QWidget* window, QWidget* widget) {
+    return widget->isVisible() && window->rect().contains(QRect(widget->mapTo(window, QPoint()), widget->size()));
+}
+
+// The toolbars show pictures, not the actions' code names; the captions are
+// the hints, so a long Undo caption leaves Run and Abort in sight.
+TEST_F(MainScreenTest, ToolbarsShowPicturesWithTheCaptionsAsHints) {
+    screen->resize(1280, 800);
+    screen->show();
+    screen->SetActivePcb(QStringLiteral("Test Head T1"), QString::fromStdString(dataDir.string()), true);
+    screen->ActivateTile(TMainScreen::kTagEditor);
+    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+    TfrScriptEditor* editor = frame->ScriptEditor();
+    auto* runBar = frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    editor->acUndo->setText(QStringLiteral("Undo ") + QString(160, QLatin1Char('x')));
+    QCoreApplication::processEvents();
+    for (QAction* action : {editor->acRun, editor->acAbort})
+        EXPECT_TRUE(InSight(screen.get(), editor->ToolBar->widgetForAction(action)))
+            << action->objectName().toStdString();
+
+    FakeEngine engine;
+    struct Unbind {
+        TTestExecution& execution;
+        ~Unbind() { execution.SetCalvex(nullptr); }
+    } unbind{frame->Execution()};
+    const QColor green(0, 159, 42), red(200, 30, 30), blue(30, 90, 180);
+    struct Case {
+        QToolBar* bar;
+        QAction* action;
+        bool bound;  // shown with an engine bound (Run enabled) or without (Info enabled)
+        QColor colour;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {runBar, frame->acInfo, false, blue, "Reasons why no test can be run:"},
+        {runBar, frame->acRun, true, green, "Run"},
+        {editor->ToolBar, editor->acDelete, false, red, "Delete (Bksp)"},
+        {editor->ToolBar, editor->acToggleComment, false, QColor(0, 120, 60), "Toggle comment"},
+    };
+    for (const Case& c : cases) {
+        frame->Execution().SetCalvex(c.bound ? &engine : nullptr);
+        QWidget* button = c.bar->widgetForAction(c.action);
+        const std::string name = c.action->objectName().toStdString();
+        ASSERT_TRUE(button->isEnabled()) << name;
+        EXPECT_TRUE(InSight(screen.get(), button)) << name;
+        EXPECT_TRUE(ShowsColour(button, c.colour)) << name;
+        EXPECT_LE(button->width(), c.bar->iconSize().width() + 16) << name << ": no caption beside the picture";
+        EXPECT_TRUE(button->toolTip().startsWith(QString::fromUtf8(c.hint))) << name;
+    }
+}
+
 TEST_F(MainScreenTest, Screenshot) {
     // As the shipped program shows itself.
     screen.reset();
@@ -308,9 +413,9 @@ TEST_F(MainScreenTest, Screenshot) {
     TStartUp startUp(QStringLiteral("/usr/bin/ordwin"));
     ASSERT_TRUE(startUp.Run());
     TMainScreen shipped(startUp);
-    shipped.setFixedSize(1280, 720);
+    shipped.setFixedSize(1280, 800);
     SaveScreenshot(shipped, "main-window.png");
-    EXPECT_EQ(shipped.grab().size(), QSize(1280, 720));
+    EXPECT_EQ(shipped.grab().size(), QSize(1280, 800));
 }
 
 // End to end: a station announces test head T1 on loopback; the Tools

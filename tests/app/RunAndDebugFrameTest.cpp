@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -173,6 +174,32 @@ TEST_F(RunAndDebugFrameTest, SessionEndColoursTheLogForTwoSeconds) {
     frame->acRunExecute();
     Session(QStringLiteral("x"), VelPassed);
     EXPECT_EQ(frame->LogWindow()->Background(), QColor(0, 159, 42));
+}
+
+// Abort, then Run at once: Run waits for the aborted run's report, so that
+// report cannot end the next session on the screen while the engine runs it.
+TEST_F(RunAndDebugFrameTest, RunWaitsForTheAbortedRunsReport) {
+    frame->show();
+    auto* toolBar = frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    ASSERT_NE(toolBar, nullptr);
+    QWidget* run = toolBar->widgetForAction(frame->acRun);
+    QWidget* abort = toolBar->widgetForAction(frame->acAbort);
+    QTest::mouseClick(run, Qt::LeftButton);
+    ASSERT_EQ(engine.runs.size(), 1u);
+    ASSERT_TRUE(abort->isEnabled());
+    QTest::mouseClick(abort, Qt::LeftButton);
+    EXPECT_EQ(engine.aborts, 1);
+    EXPECT_FALSE(run->isEnabled()) << "the aborted run has not reported its end";
+    QTest::mouseClick(run, Qt::LeftButton);
+    EXPECT_EQ(engine.runs.size(), 1u);
+
+    frame->Execution().OnSessionFinished(VelAborted, 0);
+    EXPECT_TRUE(run->isEnabled());
+    QTest::mouseClick(run, Qt::LeftButton);
+    ASSERT_EQ(engine.runs.size(), 2u);
+    EXPECT_TRUE(frame->Execution().Running());
+    EXPECT_FALSE(run->isEnabled());
+    EXPECT_TRUE(abort->isEnabled());
 }
 
 TEST_F(RunAndDebugFrameTest, SelfTestReportIsHeardOnce) {

@@ -161,8 +161,10 @@ TEST_F(SessionRunTest, AbortEndsALongScriptAtOnce) {
     const auto started = std::chrono::steady_clock::now();
     execution->Abort();
     EXPECT_FALSE(execution->Running());
-    EXPECT_FALSE(execution->Reasons().contains(QStringLiteral("A test is already running")));
+    EXPECT_TRUE(execution->Reasons().contains(QStringLiteral("A test is already running")))
+        << "the engine ends the aborted run first";
     ASSERT_TRUE(PumpUntil([this] { return !verdicts.empty(); }, 10000));
+    EXPECT_FALSE(execution->Reasons().contains(QStringLiteral("A test is already running")));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_NE(verdicts.back(), TTestExecution::kPassed);
     EXPECT_EQ(markers.size(), 1u) << "nothing runs after the abort";

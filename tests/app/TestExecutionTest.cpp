@@ -140,7 +140,37 @@ TEST_F(TestExecutionTest, AbortReachesTheEngineAlsoWhenIdle) {
     execution->Abort();
     EXPECT_FALSE(execution->Running());
     EXPECT_EQ(engine.aborts, 2);
+}
+
+// The aborted run still reports its end; a run started before that report
+// would be ended by it while the engine runs on.
+TEST_F(TestExecutionTest, NoNewRunUntilTheAbortedRunReported) {
+    execution->SetCalvex(&engine);
+    ASSERT_TRUE(execution->Run(false));
+    execution->Abort();
+    EXPECT_TRUE(execution->AwaitingReport());
+    ASSERT_FALSE(canRunReports.empty());
+    EXPECT_FALSE(canRunReports.back().first);
+    EXPECT_TRUE(canRunReports.back().second.contains(QStringLiteral("A test is already running")));
+    EXPECT_FALSE(execution->Run(false));
+    EXPECT_EQ(engine.runs.size(), 1u);
+
+    execution->OnSessionFinished(2, 0);
+    EXPECT_FALSE(execution->AwaitingReport());
     EXPECT_TRUE(canRunReports.back().first);
+    ASSERT_TRUE(execution->Run(false));
+    EXPECT_TRUE(execution->Running()) << "the new session is not ended by an old report";
+}
+
+TEST_F(TestExecutionTest, ABindingsPendingReportsGoWithIt) {
+    FakeEngine other;
+    execution->SetCalvex(&engine);
+    ASSERT_TRUE(execution->Run(false));
+    execution->Abort();
+    execution->SetCalvex(&other);
+    EXPECT_FALSE(execution->AwaitingReport());
+    EXPECT_TRUE(execution->Run(false));
+    execution->SetCalvex(nullptr);
 }
 
 TEST_F(TestExecutionTest, DetachingTheBindingKeepsTheSessionRunning) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <fstream>
@@ -373,6 +375,52 @@ TEST_F(TestSuiteFrameTest, RunMarksAndBlinking) {
     frame->SetScriptStatus(ids[0], 4);
     frame->SetScriptStatus(9999, 0);
     EXPECT_FALSE(frame->Blinking()) << "a report for no entry stops it too";
+}
+
+// Colours of the drawn state images: failed, passed, running.
+const QColor kFailedColour(0xD0, 0x20, 0x20);
+const QColor kPassedColour(0x20, 0xB0, 0x30);
+const QColor kRunningColour(0xF0, 0xB0, 0x10);
+
+// Whether the rendered state column of `entry` shows `colour`.
+bool StateColumnShows(QTreeWidget& tree, QTreeWidgetItem* entry, const QColor& colour) {
+    const QImage image = tree.viewport()->grab().toImage();
+    QRect cell = tree.visualItemRect(entry);
+    cell.setLeft(tree.header()->sectionViewportPosition(0));
+    cell.setWidth(tree.header()->sectionSize(0));
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = std::max(cell.left(), 0); x <= cell.right(); ++x) {
+            const QColor shown = image.pixelColor(x, y);
+            if (std::abs(shown.red() - colour.red()) + std::abs(shown.green() - colour.green()) +
+                    std::abs(shown.blue() - colour.blue()) <
+                12)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(TestSuiteFrameTest, ReadOnlyViewsShowTheVerdictsAndTheBlink) {
+    ShowThreeScripts();
+    frame->resize(520, 360);
+    frame->show();
+    frame->SetEditMode(false, true, true);  // the test view: read-only
+    ASSERT_FALSE(frame->Tree()->isEnabled());
+    frame->MarkRunStart();
+    frame->SetScriptStatus(ids[0], 1);
+    frame->SetScriptStatus(ids[2], 0);
+    EXPECT_TRUE(StateColumnShows(*frame->Tree(), Entry(0), kFailedColour));
+    EXPECT_TRUE(StateColumnShows(*frame->Tree(), Entry(2), kPassedColour));
+
+    // The edit view while a session runs is read-only too; the running entry blinks.
+    frame->SetEditMode(true, true, true);
+    frame->SetRunning(true);
+    ASSERT_FALSE(frame->Tree()->isEnabled());
+    frame->SetScriptStatus(ids[2], 4);
+    EXPECT_TRUE(StateColumnShows(*frame->Tree(), Entry(2), kRunningColour));
+    frame->BlinkTimerTimer();
+    EXPECT_FALSE(StateColumnShows(*frame->Tree(), Entry(2), kRunningColour));
+    frame->BlinkTimerTimer();
+    EXPECT_TRUE(StateColumnShows(*frame->Tree(), Entry(2), kRunningColour));
 }
 
 TEST_F(TestSuiteFrameTest, StatusImageTable) {

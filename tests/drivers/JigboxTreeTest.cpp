@@ -3,7 +3,9 @@
 // cards, the terminal opened from the tree, and the picture.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -47,6 +49,27 @@ TEST(JigboxWindowTest, TheTopNodeNamesTheFixture) {
         EXPECT_EQ(window.Screen().windowTitle(), "I/O control");
         EXPECT_EQ(window.Tree().parentWidget(), window.Screen().PlaceHolder());
     }
+}
+
+// Given an owner (the host's I/O panel), the tree fills it and no manual
+// screen exists; the cards update while the owner is shown, and the tree
+// leaves the owner with the fixture's window.
+TEST(JigboxWindowTest, AnOwnerHoldsTheTreeInsteadOfAManualScreen) {
+    TJigbox fixture(nullptr, true, nullptr);
+    QWidget owner;
+    auto window = std::make_unique<TJigboxWindow>(fixture, &owner);
+    EXPECT_EQ(window->ManualScreen(), nullptr);
+    EXPECT_EQ(window->Tree().parentWidget(), &owner);
+    ASSERT_NE(owner.layout(), nullptr);
+    EXPECT_GE(owner.layout()->indexOf(&window->Tree()), 0);
+    EXPECT_EQ(window->Tree().TreeList()->topLevelItem(0)->text(0), "Test Head");
+    owner.show();
+    EXPECT_TRUE(window->Tree().isVisible());
+    window->Show();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->windowTitle() == "I/O control") << "no window of its own";
+    window.reset();
+    EXPECT_EQ(owner.findChild<QTreeWidget*>(), nullptr);
 }
 
 class JigboxTreeTest : public ThreeSimCards {
