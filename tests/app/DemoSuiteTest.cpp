@@ -117,7 +117,7 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
     const QByteArray file = LogFile();
     EXPECT_EQ(file, (frame->Log().Lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8())
         << "the log file holds what the window shows";
-    SaveRunScreenshot(*screen, "test-screen.png");
+    SaveScreenshot(*screen, "test-screen.png");
 
     EXPECT_FALSE(log.contains(QStringLiteral("TEST_ANALOG["))) << "statement lines are debug records";
 
@@ -132,7 +132,7 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
     EXPECT_TRUE(LogText().contains(QStringLiteral("[Debug  ] ")) &&
                 LogText().contains(QStringLiteral("TEST_ANALOG[104]")))
         << LogText().toStdString();
-    SaveRunScreenshot(*screen, "edit-debug-screen.png");
+    SaveScreenshot(*screen, "edit-debug-screen.png");
     ASSERT_EQ(prompts.prompts.size(), 1u);
     EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("Run failed tests only?"));
     EXPECT_FALSE(LogText().contains(QStringLiteral("==== Supplies.tdl ===="))) << "only the failed script runs";
