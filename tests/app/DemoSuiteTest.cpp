@@ -141,6 +141,12 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
     EXPECT_GT(LogFile().size(), file.size());
 }
 
+TEST_F(DemoSuiteTest, TheSetupInstallsTheKeysFileForItsOwnerOnly) {
+    const auto mode = std::filesystem::status(demo / "etc/Marnox/Keys.ini").permissions();
+    EXPECT_EQ(mode & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 // The demo's self-test scripts decipher, with the keys the setup wrote,
 // to the plain scripts they were made from.
 TEST_F(DemoSuiteTest, TheSetupWritesTheEncipheredSelfTestScripts) {
