@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 
@@ -18,7 +20,8 @@ TEST(Screenshot, IsWrittenIntoTheBuildTreeNotTheCheckout) {
     label.resize(120, 40);
     SaveScreenshot(label, name);
     EXPECT_EQ(QImage(written).size(), QSize(120, 40) * label.devicePixelRatio());
-    EXPECT_TRUE(written.startsWith(QStringLiteral(ORDWIN_BINARY_DIR "/"))) << written.toStdString();
+    const QString buildTree = QDir(QStringLiteral(ORDWIN_BINARY_DIR)).canonicalPath() + QStringLiteral("/");
+    EXPECT_TRUE(QFileInfo(written).canonicalFilePath().startsWith(buildTree)) << written.toStdString();
     EXPECT_FALSE(QFile::exists(documented));
     QFile::remove(written);  // not a picture of the documentation
     QFile::remove(documented);
