@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/ZipFile.h"
 
@@ -37,19 +38,15 @@ bool ExtractEntry(platform::ZipReader& zip, size_t index, const fs::path& target
         return false;
     }
     budget.StartEntry();
-    bool overBudget = false;
-    bool written = true;
+    std::string reason;
     const bool read = zip.Read(index, [&](std::string_view chunk) {
-        overBudget = !budget.Take(chunk.size());
-        written = !overBudget && WriteAll(fd, chunk);
-        return written;
+        if (!budget.Take(chunk.size()))
+            reason = budget.Refusal(zip.Entries()[index].name);
+        else if (!WriteAll(fd, chunk))
+            reason = SystemError(target);
+        return reason.empty();
     });
-    if (overBudget)
-        *error = budget.Refusal(zip.Entries()[index].name);
-    else if (!written)
-        *error = SystemError(target);
-    else if (!read)
-        *error = zip.Error();
+    if (!read) *error = reason.empty() ? zip.Error() : reason;
     const bool closed = close(fd) == 0;
     if (read && !closed) *error = SystemError(target);
     return read && closed;
@@ -66,15 +63,19 @@ bool ExtractAll(platform::ZipReader& zip, const fs::path& staging, const Archive
 // A rename replaces a link standing at the target's place, never follows it.
 bool MoveAll(const fs::path& staging, const fs::path& dir, std::string* error) {
     std::error_code ec;
-    for (const fs::directory_entry& file : fs::directory_iterator(staging, ec)) {
-        const fs::path target = dir / file.path().filename();
-        if (std::rename(file.path().c_str(), target.c_str()) != 0) {
-            *error = SystemError(target);
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& file : fs::directory_iterator(staging, ec)) names.push_back(file.path().filename());
+    if (ec) {
+        *error = staging.string() + ": " + ec.message();
+        return false;
+    }
+    for (const fs::path& name : names) {
+        if (std::rename((staging / name).c_str(), (dir / name).c_str()) != 0) {
+            *error = SystemError(dir / name);
             return false;
         }
     }
-    if (ec) *error = staging.string() + ": " + ec.message();
-    return !ec;
+    return true;
 }
 
 }  // namespace
