@@ -29,9 +29,11 @@ std::vector<std::string> KeyComponents(std::string_view keyPath) {
     return components;
 }
 
+// False only when nothing stands at `file` (a link to nothing counts as
+// nothing): such a file may be written anew.
 bool Exists(const std::string& file) {
     std::error_code ec;
-    return std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found;
+    return std::filesystem::status(file, ec).type() != std::filesystem::file_type::not_found;
 }
 
 std::string EnvOr(const char* name, const std::string& fallback) {
