@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <memory>
 
 #include "DemoInstallation.h"
@@ -141,10 +142,21 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
     EXPECT_GT(LogFile().size(), file.size());
 }
 
-TEST_F(DemoSuiteTest, TheSetupInstallsTheKeysFileForItsOwnerOnly) {
-    const auto mode = std::filesystem::status(demo / "etc/Marnox/Keys.ini").permissions();
-    EXPECT_EQ(mode & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+// The keys file is the program's only, in a new installation and in one
+// that an earlier setup left readable by everyone.
+TEST(DemoSetup, InstallsTheKeysFileForItsOwnerOnly) {
+    namespace fs = std::filesystem;
+    TestFolder folder;
+    const fs::path keys = folder.Path() / "demo/etc/Marnox/Keys.ini";
+    const std::string setup = "ENCIPHER=" ENCIPHER_PROGRAM " " ORDWIN_SOURCE_DIR "/scripts/setup-demo.sh " +
+                              (folder.Path() / "demo").string() + " > /dev/null";
+    for (const char* installation : {"new", "made readable by everyone"}) {
+        ASSERT_EQ(std::system(setup.c_str()), 0) << installation;
+        EXPECT_EQ(fs::status(keys).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << installation;
+        fs::permissions(
+            keys, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    }
 }
 
 // The demo's self-test scripts decipher, with the keys the setup wrote,
