@@ -4,7 +4,10 @@
 # would otherwise leak weak symbols into the dynamic table).
 function(ordwin_exported_library target prefix)
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
-  file(WRITE ${map} "{\n  global: ${prefix}*;\n  local: *;\n};\n")
+  # Written only when its text changes: the library links again whenever
+  # the map is newer, so a plain write would relink it (and all that links
+  # it) after every configure.
+  file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global: ${prefix}*;\n  local: *;\n};\n" @ONLY)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden

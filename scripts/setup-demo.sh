@@ -21,10 +21,13 @@ if [ ! -f "$DEMO/etc/Marnox/ordwin.ini" ]; then
     printf 'FootprintUrl=https://marnox.example/footprints/\n'
   } > "$DEMO/etc/Marnox/ordwin.ini"
 fi
-# Keys the programs read at run time instead of carrying them as literals.
+# Keys the programs read at run time instead of carrying them as literals:
+# readable by their owner only, from the moment the file exists (and made so
+# in an installation of an earlier setup).
 if [ ! -f "$DEMO/etc/Marnox/Keys.ini" ]; then
-  cp "$ROOT/data/Keys.ini" "$DEMO/etc/Marnox/Keys.ini"
+  (umask 077 && cp "$ROOT/data/Keys.ini" "$DEMO/etc/Marnox/Keys.ini")
 fi
+chmod 600 "$DEMO/etc/Marnox/Keys.ini"
 # The self-test scripts T1.tdlx to T3.tdlx, each with its head's key.
 ENCIPHER=${ENCIPHER:-$ROOT/build/normal/bin/encipher}
 for head in 1 2 3; do

@@ -26,6 +26,10 @@ bool IsForbiddenInName(unsigned char c) {
 
 bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
+std::string EntryTooLarge(std::string_view name) { return "the entry '" + OneLine(name) + "' is too large"; }
+
+const char* const kFilesTooLarge = "its files are too large";
+
 }  // namespace
 
 bool IsAcceptableName(std::string_view utf8) {
@@ -45,17 +49,30 @@ bool IsPlainFileName(std::string_view utf8) {
     return true;
 }
 
-std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEntry>& entries) {
-    if (entries.size() > kMaxEntries) return "it holds more than " + std::to_string(kMaxEntries) + " entries";
+bool TExtractionBudget::Take(uint64_t bytes) {
+    entryTooLarge_ = bytes > limits_.entryBytes - entryBytes_;
+    if (entryTooLarge_ || bytes > limits_.totalBytes - totalBytes_) return false;
+    entryBytes_ += bytes;
+    totalBytes_ += bytes;
+    return true;
+}
+
+std::string TExtractionBudget::Refusal(std::string_view name) const {
+    return entryTooLarge_ ? EntryTooLarge(name) : kFilesTooLarge;
+}
+
+std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEntry>& entries,
+                                               const ArchiveLimits& limits) {
+    if (entries.size() > limits.entries) return "it holds more than " + std::to_string(limits.entries) + " entries";
     uint64_t total = 0;
     for (const platform::ZipEntry& entry : entries) {
         const std::string quoted = "'" + OneLine(entry.name) + "'";
         if (!IsPlainFileName(entry.name)) return "the entry " + quoted + " is not a plain file name";
         if (entry.isLink) return "the entry " + quoted + " is a link";
         if (entry.isDirectory || entry.isOther) return "the entry " + quoted + " is not a file";
-        if (entry.size > kMaxEntryBytes) return "the entry " + quoted + " is too large";
+        if (entry.size > limits.entryBytes) return EntryTooLarge(entry.name);
         total += entry.size;
-        if (total > kMaxArchiveBytes) return "its files are too large";
+        if (total > limits.totalBytes) return kFilesTooLarge;
     }
     return std::nullopt;
 }

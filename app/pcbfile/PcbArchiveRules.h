@@ -17,6 +17,31 @@ inline constexpr size_t kMaxEntries = 4096;
 inline constexpr uint64_t kMaxEntryBytes = 64ull << 20;
 inline constexpr uint64_t kMaxArchiveBytes = 512ull << 20;
 
+struct ArchiveLimits {
+    size_t entries = kMaxEntries;
+    uint64_t entryBytes = kMaxEntryBytes;
+    uint64_t totalBytes = kMaxArchiveBytes;  // of all entries together
+};
+
+// Counts the bytes an extraction really writes against the limits: an
+// archive may state sizes far below what its entries inflate to.
+class TExtractionBudget {
+public:
+    explicit TExtractionBudget(const ArchiveLimits& limits) : limits_(limits) {}
+    void StartEntry() { entryBytes_ = 0; }
+    // Counts `bytes` more of the current entry; false (and nothing counted)
+    // when they would pass a limit.
+    bool Take(uint64_t bytes);
+    // Why the last refused Take was refused, for the entry `name`.
+    std::string Refusal(std::string_view name) const;
+
+private:
+    ArchiveLimits limits_;
+    uint64_t entryBytes_ = 0;
+    uint64_t totalBytes_ = 0;
+    bool entryTooLarge_ = false;
+};
+
 // A name a user could have typed for a PCB or a script: not empty, not "."
 // or "..", no control character, none of the characters a file name may not
 // hold and no single quote (the grid's key filter drops them).
@@ -27,7 +52,9 @@ bool IsAcceptableName(std::string_view utf8);
 bool IsPlainFileName(std::string_view utf8);
 
 // Why the archive cannot be imported (one line, in English), or nothing.
-std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEntry>& entries);
+// Sizes are the stated ones: TExtractionBudget holds the real ones.
+std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEntry>& entries,
+                                               const ArchiveLimits& limits = {});
 
 // The description entry: the first, in archive order, whose name holds
 // ".tts"; -1 when there is none.

@@ -1,11 +1,5 @@
 #include "pcbfile/PcbImport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "AppStrings.h"
@@ -15,6 +9,8 @@
 #include "database/ScriptTreeData.h"
 #include "database/SqliteTransaction.h"
 #include "database/UutDataSource.h"
+#include "database/UutLookup.h"
+#include "pcbfile/ArchiveExtraction.h"
 #include "pcbfile/PcbArchiveRules.h"
 #include "platform/IniFile.h"
 #include "platform/ZipFile.h"
@@ -35,41 +31,6 @@ void Error(AppText resource, const std::string& argument = {}) {
     ShowErrorMessage(resource, argument.empty() ? QString() : Utf8(AppStrings().Format(resource, argument.c_str())));
 }
 
-// Writes through a fresh temporary file and a rename, so that a link
-// already standing at the target's place is replaced, never followed.
-bool WriteFileReplacing(const fs::path& target, const std::string& bytes) {
-    std::string pattern = (target.parent_path() / ".import-XXXXXX").string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, 0644) == 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(pattern.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(pattern.c_str());
-    return ok;
-}
-
-bool Extract(platform::ZipReader& zip, const fs::path& dir, std::string* error) {
-    std::string bytes;
-    for (size_t i = 0; i < zip.Entries().size(); ++i) {
-        const std::string& name = zip.Entries()[i].name;
-        if (!zip.Read(i, pcbfile::kMaxEntryBytes, &bytes)) {
-            *error = zip.Error();
-            return false;
-        }
-        if (!WriteFileReplacing(dir / name, bytes)) {
-            *error = (dir / name).string() + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    return true;
-}
-
 int ReadInteger(const platform::IniFile& ini, const std::string& section, const char* key, int fallback) {
     const std::optional<std::string> text = ini.Read(section, key);
     if (!text) return fallback;
@@ -86,6 +47,9 @@ bool ReadBool(const platform::IniFile& ini, const std::string& section, const ch
     return ReadInteger(ini, section, key, 0) != 0;
 }
 
+// The PCB's name: the description entry's name before ".tts".
+std::string BaseName(const std::string& entryName) { return entryName.substr(0, entryName.find(".tts")); }
+
 bool HasSection(const platform::IniFile& ini, std::string_view wanted) {
     for (const std::string& section : ini.Sections()) {
         if (section.size() == wanted.size() &&
@@ -99,7 +63,8 @@ bool HasSection(const platform::IniFile& ini, std::string_view wanted) {
 
 }  // namespace
 
-TPcbImport::TPcbImport(sqlite3* db, std::string pcbRoot) : db_(db), pcbRoot_(std::move(pcbRoot)) {}
+TPcbImport::TPcbImport(sqlite3* db, std::string pcbRoot, pcbfile::ArchiveLimits limits)
+    : db_(db), pcbRoot_(std::move(pcbRoot)), limits_(limits) {}
 
 // The base name while it is free, else the first free copy name after the
 // user agreed to it; empty when the user cancelled.
@@ -116,48 +81,65 @@ std::string TPcbImport::ChooseName(const std::string& base) const {
     return name;
 }
 
-bool TPcbImport::PrepareDirectory(const std::string& dir) const {
+TPcbImport::Folder TPcbImport::PrepareDirectory(const std::string& dir) const {
     std::error_code ec;
     if (fs::exists(dir, ec)) {
         if (Ask(AppText::kImportUseDirectory, dir, PromptService::Buttons::YesNo, PromptService::Answer::No) ==
             PromptService::Answer::Yes)
-            return true;
+            return Folder::kExisting;
         ShowInfoMessage(AppText::kImportCancelled, QString());
-        return false;
+        return Folder::kRefused;
     }
-    if (fs::create_directories(dir, ec) && !ec) return true;
+    if (fs::create_directories(dir, ec) && !ec) return Folder::kCreated;
     Error(AppText::kCannotCreateDirectory, dir);
     ShowInfoMessage(AppText::kImportCancelled, QString());
-    return false;
+    return Folder::kRefused;
 }
 
-bool TPcbImport::Run(const std::string& zipPath) {
-    platform::ZipReader zip;
+// The description entry of the archive at `zipPath` once the archive has
+// passed its checks; empty when it is refused (and the reason shown).
+std::string TPcbImport::OpenArchive(const std::string& zipPath, platform::ZipReader& zip) const {
     if (!zip.Open(zipPath)) {
         Error(AppText::kImportRefused, zip.Error());
-        return false;
+        return {};
     }
-    if (const auto problem = pcbfile::CheckArchiveEntries(zip.Entries())) {
+    if (const auto problem = pcbfile::CheckArchiveEntries(zip.Entries(), limits_)) {
         Error(AppText::kImportRefused, *problem);
-        return false;
+        return {};
     }
     const int descriptionIndex = pcbfile::FindDescriptionEntry(zip.Entries());
     if (descriptionIndex < 0) {
         Error(AppText::kImportNoDescription);
-        return false;
+        return {};
     }
     const std::string entryName = zip.Entries()[static_cast<size_t>(descriptionIndex)].name;
-    const std::string base = entryName.substr(0, entryName.find(".tts"));
+    const std::string base = BaseName(entryName);
     if (!pcbfile::IsAcceptableName(base)) {
         Error(AppText::kImportInvalidDescription);
-        return false;
+        return {};
     }
-    const std::string name = ChooseName(base);
+    // A PCB of a self-test suite's name would be taken for that suite:
+    // every script written for it would land in the self-test's.
+    if (SelfTestUutId(base) != 0) {
+        Error(AppText::kImportRefused, "the name '" + base + "' is reserved for a self-test suite");
+        return {};
+    }
+    return entryName;
+}
+
+bool TPcbImport::Run(const std::string& zipPath) {
+    platform::ZipReader zip;
+    const std::string entryName = OpenArchive(zipPath, zip);
+    if (entryName.empty()) return false;
+    const std::string name = ChooseName(BaseName(entryName));
     if (name.empty()) return false;
     const std::string dir = (fs::path(pcbRoot_) / name).string();
-    if (!PrepareDirectory(dir)) return false;
+    const Folder folder = PrepareDirectory(dir);
+    if (folder == Folder::kRefused) return false;
     std::string error;
-    if (!Extract(zip, dir, &error)) {
+    if (!pcbfile::ExtractArchive(zip, dir, limits_, &error)) {
+        std::error_code ignored;
+        if (folder == Folder::kCreated) fs::remove(dir, ignored);
         Error(AppText::kImportRefused, error);
         return false;
     }

@@ -6,17 +6,21 @@
 
 #include <string>
 
+#include "pcbfile/PcbArchiveRules.h"
+
 struct sqlite3;
 
 namespace platform {
 class IniFile;
-}
+class ZipReader;
+}  // namespace platform
 
 class TPcbImport {
 public:
     // `pcbRoot` is the folder that holds the PCBs' script folders; the
-    // database connection is borrowed.
-    TPcbImport(sqlite3* db, std::string pcbRoot);
+    // database connection is borrowed. `limits` bound what the archive may
+    // hold, in entries and in the bytes its files really inflate to.
+    TPcbImport(sqlite3* db, std::string pcbRoot, pcbfile::ArchiveLimits limits = {});
 
     // The import action for the file at `zipPath`, with its questions and
     // messages. True when a PCB row was added.
@@ -24,8 +28,10 @@ public:
 
 private:
     enum class SectionsRead { kAll, kStopped };
+    enum class Folder { kRefused, kExisting, kCreated };
+    std::string OpenArchive(const std::string& zipPath, platform::ZipReader& zip) const;
     std::string ChooseName(const std::string& base) const;
-    bool PrepareDirectory(const std::string& dir) const;
+    Folder PrepareDirectory(const std::string& dir) const;
     // The PCB row, its required test heads and its suite; true when the row was added.
     bool WriteSuite(const platform::IniFile& ini, const std::string& name) const;
     SectionsRead ImportSection(const platform::IniFile& ini, const std::string& pcbName, int kind,
@@ -33,4 +39,5 @@ private:
 
     sqlite3* db_;
     std::string pcbRoot_;
+    pcbfile::ArchiveLimits limits_;
 };

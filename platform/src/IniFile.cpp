@@ -1,9 +1,10 @@
 #include "platform/IniFile.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 #include "platform/Text.h"
 
@@ -30,15 +31,18 @@ bool IsSectionHeader(std::string_view line, std::string_view& name) {
 }  // namespace
 
 bool IniFile::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        lines_.clear();
-        return false;
-    }
-    std::stringstream content;
-    content << in.rdbuf();
-    Parse(content.str());
-    return true;
+    lines_.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::string content;
+    char chunk[4096];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, got);
+    // A read that fails part way (a folder, an I/O error) is no file read.
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    if (ok) Parse(content);
+    return ok;
 }
 
 void IniFile::Parse(std::string_view text) {

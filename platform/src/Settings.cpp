@@ -1,6 +1,8 @@
 #include "platform/Settings.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/IniFile.h"
@@ -25,6 +27,13 @@ std::vector<std::string> KeyComponents(std::string_view keyPath) {
     if (!current.empty()) components.push_back(current);
     if (!components.empty() && EqualsNoCase(components.front(), "Software")) components.erase(components.begin());
     return components;
+}
+
+// False only when nothing stands at `file` (a link to nothing counts as
+// nothing): such a file may be written anew.
+bool Exists(const std::string& file) {
+    std::error_code ec;
+    return std::filesystem::status(file, ec).type() != std::filesystem::file_type::not_found;
 }
 
 std::string EnvOr(const char* name, const std::string& fallback) {
@@ -94,7 +103,13 @@ bool Settings::Write(std::string_view keyPath, std::string_view name, std::strin
     std::lock_guard<std::mutex> g(writeLock_);
     const std::string file = FileOf(SettingsScope::User, keyPath);
     IniFile ini;
-    ini.Load(file);
+    // A file that is there but cannot be read is left alone: written anew
+    // from what could be read, it would lose every value it holds.
+    if (!ini.Load(file) && Exists(file)) {
+        std::fprintf(stderr, "Settings: %s cannot be read; %.*s is not written, so that its values are kept\n",
+                     file.c_str(), static_cast<int>(name.size()), name.data());
+        return false;
+    }
     ini.Write(SectionOf(keyPath), name, value);
     return ini.Save(file);
 }

@@ -21,14 +21,15 @@ std::string OpenError(int code) {
 }
 
 // Unix archivers keep the file mode in the upper half of the external
-// attributes.
+// attributes. Many writers store only the permission bits there: a mode
+// without a file type is a plain file.
 void ClassifyByMode(zip* archive, zip_uint64_t index, ZipEntry& entry) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return;
     if (system != ZIP_OPSYS_UNIX) return;
     const mode_t mode = static_cast<mode_t>(attributes >> 16);
-    if (mode == 0) return;
+    if ((mode & S_IFMT) == 0) return;
     entry.isLink = S_ISLNK(mode);
     entry.isDirectory = entry.isDirectory || S_ISDIR(mode);
     entry.isOther = !S_ISLNK(mode) && !S_ISDIR(mode) && !S_ISREG(mode);
@@ -116,8 +117,7 @@ void ZipReader::Close() {
     entries_.clear();
 }
 
-bool ZipReader::Read(size_t index, uint64_t limit, std::string* bytes) {
-    bytes->clear();
+bool ZipReader::Read(size_t index, const ZipChunkSink& sink) {
     if (!archive_ || index >= entries_.size()) return Fail("no such entry");
     const std::string& name = entries_[index].name;
     zip_file_t* file = zip_fopen_index(archive_, index, 0);
@@ -131,14 +131,12 @@ bool ZipReader::Read(size_t index, uint64_t limit, std::string* bytes) {
             break;
         }
         if (got == 0) break;
-        if (bytes->size() + static_cast<uint64_t>(got) > limit) {
-            ok = Fail(name + ": larger than " + std::to_string(limit) + " bytes");
+        if (!sink(std::string_view(chunk, static_cast<size_t>(got)))) {
+            ok = Fail(name + ": not read to its end");
             break;
         }
-        bytes->append(chunk, static_cast<size_t>(got));
     }
     zip_fclose(file);
-    if (!ok) bytes->clear();
     return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <memory>
 
 #include "DemoInstallation.h"
@@ -119,7 +120,7 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
     const QByteArray file = LogFile();
     EXPECT_EQ(file, (frame->Log().Lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8())
         << "the log file holds what the window shows";
-    SaveRunScreenshot(*screen, "test-screen.png");
+    SaveScreenshot(*screen, "test-screen.png");
 
     EXPECT_FALSE(log.contains(QStringLiteral("TEST_ANALOG["))) << "statement lines are debug records";
 
@@ -141,13 +142,30 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
     EXPECT_TRUE(LogText().contains(QStringLiteral("[Debug  ] ")) &&
                 LogText().contains(QStringLiteral("TEST_ANALOG[104]")))
         << LogText().toStdString();
-    SaveRunScreenshot(*screen, "edit-debug-screen.png");
+    SaveScreenshot(*screen, "edit-debug-screen.png");
     ASSERT_EQ(prompts.prompts.size(), 1u);
     EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("Run failed tests only?"));
     EXPECT_FALSE(LogText().contains(QStringLiteral("==== Supplies.tdl ===="))) << "only the failed script runs";
     EXPECT_TRUE(LogText().contains(QStringLiteral("==== Reference.tdl ====")));
     EXPECT_TRUE(LogFile().startsWith(file)) << "a re-run appends to the log file";
     EXPECT_GT(LogFile().size(), file.size());
+}
+
+// The keys file is the program's only, in a new installation and in one
+// that an earlier setup left readable by everyone.
+TEST(DemoSetup, InstallsTheKeysFileForItsOwnerOnly) {
+    namespace fs = std::filesystem;
+    TestFolder folder;
+    const fs::path keys = folder.Path() / "demo/etc/Marnox/Keys.ini";
+    const std::string setup = "ENCIPHER=" ENCIPHER_PROGRAM " " ORDWIN_SOURCE_DIR "/scripts/setup-demo.sh " +
+                              (folder.Path() / "demo").string() + " > /dev/null";
+    for (const char* installation : {"new", "made readable by everyone"}) {
+        ASSERT_EQ(std::system(setup.c_str()), 0) << installation;
+        EXPECT_EQ(fs::status(keys).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << installation;
+        fs::permissions(
+            keys, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    }
 }
 
 // The demo's self-test scripts decipher, with the keys the setup wrote,

@@ -155,7 +155,7 @@ TEST_F(DemoWalkThroughTest, RefreshConnectTestAndDebugTheDemoPcb) {
     AwaitBreakpoint();
     EXPECT_TRUE(LogText().contains(QStringLiteral("==== Analog.tdl ====")));
     EXPECT_FALSE(LogText().contains(QStringLiteral("==== Reference.tdl ===="))) << "the run waits at the breakpoint";
-    SaveRunScreenshot(*screen, "edit-debug-breakpoint.png");
+    SaveScreenshot(*screen, "edit-debug-breakpoint.png");
 
     // Run in the editor goes on; the run ends as before.
     Editor()->acRun->trigger();

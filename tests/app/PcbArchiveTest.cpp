@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -61,6 +63,31 @@ private:
     std::deque<std::string> texts_;
 };
 
+// Rewrites the uncompressed size that the local and the central header of
+// every entry state, leaving the data as it is: what a hostile archiver
+// can do to get past the stated-size checks.
+void StateSizes(const fs::path& zipPath, uint32_t size) {
+    std::string bytes = ReadText(zipPath);
+    const auto u16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                               << 8);
+    };
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const auto put = [&](size_t at) { std::memcpy(&bytes[at], &size, sizeof size); };  // little-endian host
+    size_t at = 0;
+    for (; u32(at) == 0x04034b50; at += 30 + u16(at + 26) + u16(at + 28) + u32(at + 18)) put(at + 22);
+    for (; u32(at) == 0x02014b50; at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32)) put(at + 24);
+    ASSERT_EQ(u32(at), 0x06054b50u) << "end of the central directory";
+    WriteText(zipPath, bytes);
+}
+
+std::vector<std::string> FolderNames(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 const std::string kDescription =
     "[TestSuite]\nName=Board\nDescription=d\nScriptCount=1\n[ReqQtx]\nQtxs=9\n[Script0]\nName=A\nEnabled=1\nLine=0\n";
 
@@ -77,7 +104,9 @@ protected:
         return id;
     }
 
-    bool Import(const fs::path& zipPath) { return TPcbImport(db.Db(), root.string()).Run(zipPath.string()); }
+    bool Import(const fs::path& zipPath, const pcbfile::ArchiveLimits& limits = {}) {
+        return TPcbImport(db.Db(), root.string(), limits).Run(zipPath.string());
+    }
 
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
@@ -104,6 +133,32 @@ TEST(PcbArchiveRules, EntryNamesThatCouldLeaveTheFolderAreRefused) {
     EXPECT_TRUE(pcbfile::CheckArchiveEntries({{"a.tdl", 10, false, true}}));
     EXPECT_TRUE(pcbfile::CheckArchiveEntries({{"a.tdl", pcbfile::kMaxEntryBytes + 1}}));
     EXPECT_TRUE(pcbfile::CheckArchiveEntries(std::vector<ZipEntry>(pcbfile::kMaxEntries + 1, ZipEntry{"a", 1})));
+}
+
+TEST(PcbArchiveRules, TheExtractionBudgetCountsRealBytes) {
+    const pcbfile::ArchiveLimits limits{10, 100, 250};
+    struct Step {
+        bool newEntry;
+        uint64_t bytes;
+        bool taken;
+        const char* refusal;
+    };
+    const Step steps[] = {
+        {true, 60, true, ""},
+        {false, 40, true, ""},
+        {false, 1, false, "the entry 'e' is too large"},
+        {true, 100, true, ""},
+        {true, 51, false, "its files are too large"},
+        {false, 50, true, ""},
+        {true, 0, true, ""},
+        {false, 1, false, "its files are too large"},
+    };
+    pcbfile::TExtractionBudget budget(limits);
+    for (const Step& step : steps) {
+        if (step.newEntry) budget.StartEntry();
+        EXPECT_EQ(budget.Take(step.bytes), step.taken) << step.bytes;
+        if (!step.taken) EXPECT_EQ(budget.Refusal("e"), step.refusal) << step.bytes;
+    }
 }
 
 TEST(PcbArchiveRules, RequiredTypesAndNames) {
@@ -208,7 +263,8 @@ TEST_F(PcbArchiveTest, AMissingScriptSectionStopsAfterTheOnesBefore) {
 TEST_F(PcbArchiveTest, HostileArchivesAreRefusedBeforeAnyWrite) {
     const std::pair<const char*, mode_t> entries[] = {
         {"../x.tdl", S_IFREG | 0644}, {"/abs.tdl", S_IFREG | 0644}, {"a\\b.tdl", S_IFREG | 0644},
-        {"link.tdl", S_IFLNK | 0777}, {"sub/", S_IFDIR | 0755},
+        {"link.tdl", S_IFLNK | 0777}, {"sub/", S_IFDIR | 0755},     {"dir.tdl", S_IFDIR | 0755},
+        {"dev.tdl", S_IFCHR | 0644},  {"pipe.tdl", S_IFIFO | 0644}, {"sock.tdl", S_IFSOCK | 0644},
     };
     for (const auto& [name, mode] : entries) {
         const fs::path zipPath = folder.Path() / "hostile.zip";
@@ -221,6 +277,68 @@ TEST_F(PcbArchiveTest, HostileArchivesAreRefusedBeforeAnyWrite) {
         EXPECT_FALSE(fs::exists(folder.Path() / "x.tdl")) << name;
         EXPECT_EQ(uuts.FindUutId("Evil"), -1) << name;
     }
+}
+
+TEST_F(PcbArchiveTest, EntriesWithPermissionBitsAndNoFileTypeAreFiles) {
+    const fs::path zipPath = folder.Path() / "in.zip";
+    RawZip(zipPath).Add("Board.tts", kDescription, 0644).Add("A.tdl", "// A\n", 0755).Close();
+    ASSERT_TRUE(Import(zipPath)) << (Texts().empty() ? "" : Texts()[0]);
+    EXPECT_EQ(ReadText(root / "Board" / "A.tdl"), "// A\n");
+    EXPECT_GT(uuts.FindUutId("Board"), 0);
+}
+
+TEST_F(PcbArchiveTest, RealSizesPastTheLimitsAreRefusedAndLeaveNothing) {
+    // Ten entries that state 100 bytes and inflate to 60 KiB each, against
+    // limits of 64 KiB an entry and 512 KiB in all (the shipped limits in
+    // miniature); then one entry past the limit of an entry.
+    const pcbfile::ArchiveLimits limits{pcbfile::kMaxEntries, 64 << 10, 512 << 10};
+    const std::string zeros(60 << 10, '\0');
+    const fs::path tooMuch = folder.Path() / "much.zip";
+    RawZip many(tooMuch);
+    many.Add("Board.tts", kDescription);
+    for (int i = 0; i < 10; ++i) many.Add("S" + std::to_string(i) + ".tdl", zeros);
+    many.Close();
+    StateSizes(tooMuch, 100);
+    const fs::path tooLarge = folder.Path() / "large.zip";
+    RawZip(tooLarge).Add("Board.tts", kDescription).Add("Big.tdl", zeros + zeros).Close();
+    StateSizes(tooLarge, 100);
+
+    const std::pair<fs::path, std::string> cases[] = {
+        {tooMuch, "its files are too large"},
+        {tooLarge, "the entry 'Big.tdl' is too large"},
+    };
+    for (const auto& [zipPath, reason] : cases) {
+        prompts.prompts.clear();
+        EXPECT_FALSE(Import(zipPath, limits)) << reason;
+        EXPECT_EQ(Texts(), std::vector<std::string>{"The PCB cannot be imported:\n" + reason});
+        EXPECT_FALSE(fs::exists(root / "Board")) << reason;
+        EXPECT_EQ(uuts.FindUutId("Board"), -1) << reason;
+    }
+
+    // Into a folder that was there: its files stay as they were.
+    fs::create_directories(root / "Board");
+    WriteText(root / "Board" / "S0.tdl", "keep");
+    prompts.prompts.clear();
+    prompts.answers = {Answer::Yes};
+    EXPECT_FALSE(Import(tooMuch, limits));
+    EXPECT_EQ(FolderNames(root / "Board"), std::vector<std::string>{"S0.tdl"});
+    EXPECT_EQ(ReadText(root / "Board" / "S0.tdl"), "keep");
+}
+
+TEST_F(PcbArchiveTest, ASelfTestSuiteNameIsRefusedBeforeAnyWrite) {
+    for (const char* name :
+         {"Test Head T1", "Test Head T2", "Test Head T3", "Jigbox Type 1", "Jigbox Type 2", "Jigbox Type 3"}) {
+        const fs::path zipPath = folder.Path() / "self.zip";
+        RawZip(zipPath).Add(std::string(name) + ".tts", kDescription).Add("A.tdl", "x").Close();
+        prompts.prompts.clear();
+        EXPECT_FALSE(Import(zipPath)) << name;
+        EXPECT_EQ(Texts(), std::vector<std::string>{"The PCB cannot be imported:\nthe name '" + std::string(name) +
+                                                    "' is reserved for a self-test suite"});
+        EXPECT_FALSE(fs::exists(root / name)) << name;
+    }
+    EXPECT_EQ(db.Int("SELECT count(*) FROM uut"), 0);
+    EXPECT_EQ(db.Int("SELECT count(*) FROM testsuite"), 0);
+    EXPECT_EQ(db.Int("SELECT count(*) FROM script"), 0);
 }
 
 TEST_F(PcbArchiveTest, ALinkInTheFolderIsReplacedNotFollowed) {

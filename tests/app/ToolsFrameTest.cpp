@@ -422,7 +422,7 @@ TEST_F(ToolsFrameTest, Screenshot) {
     download = [](auto&&...) { return DownloadResult{DownloadStatus::Failed, "Cannot enter boot mode"}; };
     UpdateFirmware();
     frame->resize(900, 560);
-    SaveRunScreenshot(*frame, "tools-screen.png");  // the file name holds a temporary folder
+    SaveScreenshot(*frame, "tools-screen.png");  // the file name holds a temporary folder
 }
 
 }  // namespace

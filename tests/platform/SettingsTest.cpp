@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,12 +36,40 @@ protected:
     fs::path root_;
 };
 
+// Root reads any file, so where the tests run as root a file its owner may
+// not read is shown to an ordinary owner: this thread takes that owner's
+// file-system identity (and only this thread) while the object lives.
+class AsOrdinaryOwnerOf {
+public:
+    explicit AsOrdinaryOwnerOf(const fs::path& tree) {
+        if (geteuid() != 0) return;
+        Own(tree);
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree)) Own(entry.path());
+        setfsgid(kOwner);
+        setfsuid(kOwner);
+        switched_ = true;
+    }
+    ~AsOrdinaryOwnerOf() {
+        if (!switched_) return;
+        setfsuid(0);
+        setfsgid(0);
+    }
+    AsOrdinaryOwnerOf(const AsOrdinaryOwnerOf&) = delete;
+    AsOrdinaryOwnerOf& operator=(const AsOrdinaryOwnerOf&) = delete;
+
+private:
+    static constexpr uid_t kOwner = 65534;
+    static void Own(const fs::path& path) { EXPECT_EQ(::lchown(path.c_str(), kOwner, kOwner), 0) << path; }
+    bool switched_ = false;
+};
+
 }  // namespace
 
 TEST(IniFile, WindowsSemantics) {
     IniFile ini;
-    ini.Parse("orphan=ignored\r\n[Main]\r\n  Name = Board 7 ; not a comment \r\n; comment=no\r\nname=second\r\n"
-              "Empty=\r\nnoequals\r\n[other]\nName=x=y\n");
+    ini.Parse(
+        "orphan=ignored\r\n[Main]\r\n  Name = Board 7 ; not a comment \r\n; comment=no\r\nname=second\r\n"
+        "Empty=\r\nnoequals\r\n[other]\nName=x=y\n");
     EXPECT_EQ(ini.Read("MAIN", "NAME").value(), "Board 7 ; not a comment");  // first duplicate wins, trimmed
     EXPECT_EQ(ini.Read("main", "empty").value(), "");
     EXPECT_FALSE(ini.Read("main", "comment").has_value());
@@ -116,4 +146,21 @@ TEST_F(SettingsFixture, APrivateFileStaysPrivateWhenAValueIsWritten) {
     ASSERT_TRUE(Settings::Instance().Write(key, "Password", "pw"));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_NE(ReadAll(file).find("Password=pw"), std::string::npos);
+}
+
+TEST_F(SettingsFixture, AFileThatCannotBeReadIsNeverRewritten) {
+    const std::string key = "Software\\Marnox\\ordwin\\Settings\\";
+    ASSERT_TRUE(Settings::Instance().Write(key, "DataDir", "/srv/probe"));
+    ASSERT_TRUE(Settings::Instance().Write(key, "ActiveUut", "12"));
+    const fs::path file = Settings::Instance().FileOf(SettingsScope::User, key);
+    const std::string before = ReadAll(file);
+    fs::permissions(file, fs::perms::owner_write);
+    {
+        AsOrdinaryOwnerOf owner(root_ / "user");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Settings::Instance().Write(key, "Email", "jo@bench.example"));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(file.string() + " cannot be read"), std::string::npos);
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadAll(file), before);
 }

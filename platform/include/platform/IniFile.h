@@ -15,7 +15,8 @@ class IniFile {
 public:
     IniFile() = default;
 
-    // False when the file cannot be read; the object is then empty.
+    // False when the file cannot be opened or read to its end; the object
+    // is then empty.
     bool Load(const std::string& path);
     // Writes through a temporary file and a rename, creating the folder.
     bool Save(const std::string& path) const;

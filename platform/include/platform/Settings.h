@@ -32,7 +32,9 @@ public:
 
     // Sets `value` to "" first; true when the value exists (possibly empty).
     bool Read(SettingsScope scope, std::string_view keyPath, std::string_view name, std::string& value) const;
-    // Writes to the user's scope; false when the file cannot be written.
+    // Writes to the user's scope; false when the file cannot be written, or
+    // when it exists but cannot be read (it is then left as it is and the
+    // refusal is reported on the standard error).
     bool Write(std::string_view keyPath, std::string_view name, std::string_view value);
 
     // A secret from kKeysPath, machine-wide; "" when the setup wrote none.

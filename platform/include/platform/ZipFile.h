@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct zip;
@@ -45,6 +47,9 @@ struct ZipEntry {
     bool isOther = false;  // a device, pipe or socket stored by a Unix archiver
 };
 
+// Takes the bytes of an entry piece by piece; false stops the read.
+using ZipChunkSink = std::function<bool(std::string_view chunk)>;
+
 class ZipReader {
 public:
     ZipReader() = default;
@@ -55,9 +60,10 @@ public:
     bool Open(const std::string& path);
     void Close();
     const std::vector<ZipEntry>& Entries() const { return entries_; }
-    // The bytes of entry `index`, at most `limit` of them: more (whatever the
-    // stated size) or a damaged entry gives false and Error().
-    bool Read(size_t index, uint64_t limit, std::string* bytes);
+    // Hands the bytes of entry `index` to `sink` as they are inflated: the
+    // stated size is not trusted, so the sink counts what it takes. A
+    // damaged entry, or a sink that stops, gives false and Error().
+    bool Read(size_t index, const ZipChunkSink& sink);
     const std::string& Error() const { return error_; }
 
 private:

@@ -1,0 +1,26 @@
+# Configures the probe project, dates its export map back, configures it
+# again and fails when the map was written anew.
+file(REMOVE_RECURSE ${BUILD})
+function(configure)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BUILD} -G ${GENERATOR}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the probe project does not configure:\n${output}")
+  endif()
+endfunction()
+
+set(map ${BUILD}/probe.map)
+configure()
+file(READ ${map} text)
+if(NOT text MATCHES "global: probe\\*;")
+  message(FATAL_ERROR "${map} does not keep probe* global:\n${text}")
+endif()
+execute_process(COMMAND touch -d "2001-02-03 04:05:06" ${map} RESULT_VARIABLE touched)
+if(NOT touched EQUAL 0)
+  message(FATAL_ERROR "cannot date ${map} back")
+endif()
+configure()
+file(TIMESTAMP ${map} stamp "%Y-%m-%d %H:%M:%S")
+if(NOT stamp STREQUAL "2001-02-03 04:05:06")
+  message(FATAL_ERROR "a configure rewrote ${map} with the same text (now dated ${stamp})")
+endif()

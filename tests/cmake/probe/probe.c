@@ -1,0 +1,1 @@
+int probeAnswer(void) { return 42; }
