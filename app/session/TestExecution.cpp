@@ -24,6 +24,7 @@ bool TTestExecution::Run(bool rerunFailedOnly) {
     running_ = true;
     UpdateCanRun();
     newList_ = !rerunFailedOnly;
+    abortRequested_ = false;
     verdict_ = kNotExecuted;
     if (newList_)
         BuildRunList();
@@ -72,6 +73,7 @@ void TTestExecution::SelectFailedTests() {
 }
 
 void TTestExecution::Abort() {
+    abortRequested_ = running_;
     running_ = false;
     if (engine_) engine_->Abort();
     UpdateCanRun();
@@ -109,10 +111,10 @@ void TTestExecution::OnScriptStatus(int index, int status) {
 void TTestExecution::OnSessionFinished(int result, int count) {
     lastResult_ = result;
     executedCount_ += count;
+    // The engine reports an aborted run as failed; the abort was ours.
     switch (result) {
     case VelPassed: verdict_ = kPassed; break;
-    case VelFailed: verdict_ = kFailed; break;
-    case VelAborted: verdict_ = kAborted; break;
+    case VelFailed: verdict_ = abortRequested_ ? kAborted : kFailed; break;
     default: verdict_ = kNotExecuted; break;  // preparation failed: nothing ran
     }
     EndSession(verdict_);
