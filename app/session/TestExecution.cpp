@@ -24,7 +24,6 @@ bool TTestExecution::Run(bool rerunFailedOnly) {
     running_ = true;
     UpdateCanRun();
     newList_ = !rerunFailedOnly;
-    abortRequested_ = false;
     verdict_ = kNotExecuted;
     if (newList_)
         BuildRunList();
@@ -73,7 +72,6 @@ void TTestExecution::SelectFailedTests() {
 }
 
 void TTestExecution::Abort() {
-    abortRequested_ = running_;
     running_ = false;
     if (engine_) engine_->Abort();
     UpdateCanRun();
@@ -111,11 +109,12 @@ void TTestExecution::OnScriptStatus(int index, int status) {
 void TTestExecution::OnSessionFinished(int result, int count) {
     lastResult_ = result;
     executedCount_ += count;
-    // The engine reports an aborted run as failed; the abort was ours.
+    // An aborted session ends as failed; a result that is no pass is never
+    // shown as one.
     switch (result) {
     case VelPassed: verdict_ = kPassed; break;
-    case VelFailed: verdict_ = abortRequested_ ? kAborted : kFailed; break;
-    default: verdict_ = kNotExecuted; break;  // preparation failed: nothing ran
+    case VelPreparationFailed: verdict_ = kNotExecuted; break;  // nothing ran
+    default: verdict_ = kFailed; break;
     }
     EndSession(verdict_);
 }

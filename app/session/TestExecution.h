@@ -16,10 +16,11 @@ class ITestSuite;
 
 class TTestExecution {
 public:
-    // Session verdicts: the engine's results passed and failed, aborted for
-    // a failed session that this object aborted, and "not executed" from
-    // the start of a session until its result (also for a refused start or
-    // a failed preparation).
+    // Session verdicts: passed and failed as the engine reports them (an
+    // aborted session ends failed; the engine gives no aborted result, so
+    // kAborted is never set from it), and "not executed" from the start of a
+    // session until its result (also for a refused start or a failed
+    // preparation).
     enum Verdict : int { kPassed = 0, kFailed = 1, kAborted = 2, kNotExecuted = 3 };
 
     struct Events {
@@ -69,7 +70,6 @@ private:
     ITestSuite* suite_ = nullptr;
     bool running_ = false;
     bool newList_ = true;
-    bool abortRequested_ = false;  // Abort() came while the session ran
     int verdict_ = kNotExecuted;
     QString pcbName_;
     int lastResult_ = kNotExecuted;

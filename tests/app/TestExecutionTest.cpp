@@ -108,10 +108,9 @@ TEST_F(TestExecutionTest, ExecutedCountAddsUpOverTheSession) {
     EXPECT_EQ(ended, 1);
 }
 
-// The engine gives passed, failed or preparation failed; a failed session
-// that was aborted from here is shown as aborted, and the next session
-// starts without that mark.
-TEST_F(TestExecutionTest, VerdictFollowsTheEngineResultAndOurAbort) {
+// The engine gives passed, failed or preparation failed; an aborted
+// session ends failed, and any other value is never taken for a pass.
+TEST_F(TestExecutionTest, VerdictFollowsTheEngineResult) {
     struct Case {
         bool aborted;
         int result;
@@ -121,10 +120,9 @@ TEST_F(TestExecutionTest, VerdictFollowsTheEngineResultAndOurAbort) {
         {false, VelPassed, TTestExecution::kPassed},
         {false, VelFailed, TTestExecution::kFailed},
         {false, VelPreparationFailed, TTestExecution::kNotExecuted},
-        {true, VelFailed, TTestExecution::kAborted},
-        {true, VelPassed, TTestExecution::kPassed},
-        {true, VelPreparationFailed, TTestExecution::kNotExecuted},
-        {false, VelFailed, TTestExecution::kFailed},
+        {true, VelFailed, TTestExecution::kFailed},
+        {false, 2, TTestExecution::kFailed},
+        {false, -1, TTestExecution::kFailed},
     };
     execution->SetCalvex(&engine);
     for (const Case& c : cases) {
