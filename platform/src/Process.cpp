@@ -1,12 +1,11 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <pthread.h>
 
 #include <cerrno>
 #include <ctime>
@@ -25,7 +24,6 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
-// posix_spawn's file actions and attributes, released on every path.
 // Blocks SIGPIPE on the calling thread while it lives. A SIGPIPE that a
 // write raised meanwhile is taken off the thread before the mask returns,
 // unless one was pending before, which stays for its owner.
@@ -57,6 +55,7 @@ private:
     bool raised_ = false;
 };
 
+// posix_spawn's file actions and attributes, released on every path.
 struct SpawnSetup {
     posix_spawn_file_actions_t actions;
     SpawnSetup() { posix_spawn_file_actions_init(&actions); }
