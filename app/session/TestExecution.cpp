@@ -114,11 +114,12 @@ void TTestExecution::OnSessionFinished(int result, int count) {
     if (pendingReports_ > 0) --pendingReports_;
     lastResult_ = result;
     executedCount_ += count;
+    // An aborted session ends as failed; a result that is no pass is never
+    // shown as one.
     switch (result) {
     case VelPassed: verdict_ = kPassed; break;
-    case VelFailed: verdict_ = kFailed; break;
-    case VelAborted: verdict_ = kAborted; break;
-    default: verdict_ = kNotExecuted; break;  // preparation failed: nothing ran
+    case VelPreparationFailed: verdict_ = kNotExecuted; break;  // nothing ran
+    default: verdict_ = kFailed; break;
     }
     EndSession(verdict_);
 }

@@ -16,9 +16,11 @@ class ITestSuite;
 
 class TTestExecution {
 public:
-    // Session verdicts: the engine's results 0 to 2, and "not executed" from
-    // the start of a session until its result (also for a refused start or
-    // a failed preparation).
+    // Session verdicts: passed and failed as the engine reports them (an
+    // aborted session ends failed; the engine gives no aborted result, so
+    // kAborted is never set from it), and "not executed" from the start of a
+    // session until its result (also for a refused start or a failed
+    // preparation).
     enum Verdict : int { kPassed = 0, kFailed = 1, kAborted = 2, kNotExecuted = 3 };
 
     struct Events {

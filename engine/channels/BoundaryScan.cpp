@@ -30,7 +30,7 @@ bool TBoundaryScan::Run(const std::string& project, const std::string& test) {
     const bool ran = RunProcess(process, {kTool, "-u", project, "-t", test, "-xt"}, ".", abort_, true, true);
     aborted_ = process.Aborted();
     if (!ran) {
-        if (!aborted_) errorText_ = process.ErrorText();
+        errorText_ = process.ErrorText();
         return false;
     }
     exitCode_ = process.ExitCode();

@@ -20,7 +20,7 @@ public:
     void SetAbortEvent(platform::Event* abort) { abort_ = abort; }
 
     // Runs the tool on project `project` and test `test`: false when it could
-    // not start (error text) or was aborted. A tool that reports a failure
+    // not start or was aborted (the process's error text either way). A tool that reports a failure
     // (exit code above 0) has its log file shown through the output.
     bool Run(const std::string& project, const std::string& test);
     int32_t ExitCode() const { return exitCode_; }

@@ -140,16 +140,15 @@ private:
         return std::nullopt;
     }
 
-    // Skips received bytes up to the byte the next template item stands
-    // for; that item is then matched as a literal.
+    // Skips received bytes up to the template character after the `*`, taken
+    // as it stands (an escape's backslash too); the item that begins there
+    // is then matched as usual.
     std::optional<int32_t> Wildcard() {
         const size_t target = at_ + 1;
-        if (pattern_[target] == '#') return Fail(EngineText::kVariableAfterWildcard);
-        if (pattern_[target] == '*') return Fail(EngineText::kWildcardAfterWildcard);
-        size_t after = target;
-        const std::optional<uint16_t> byte = LiteralAt(after);
-        if (!byte) return channel::kMessageLogged;
-        while (next_ < received_.size() && received_[next_] != *byte) ++next_;
+        const char16_t c = pattern_[target];
+        if (c == '#') return Fail(EngineText::kVariableAfterWildcard);
+        if (c == '*') return Fail(EngineText::kWildcardAfterWildcard);
+        while (next_ < received_.size() && received_[next_] != c) ++next_;
         if (next_ == received_.size()) return Mismatch();
         at_ = target;
         return std::nullopt;

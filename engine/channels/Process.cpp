@@ -25,14 +25,15 @@ TProcessError ErrorOf(int error) {
 }
 
 // The watcher thread's side of a run: it reads the program's output until
-// its end (or until told to stop), then reaps the program; the engine
-// thread takes the output and the end through events.
+// its end (or until told to stop) and writes the queued input as the pipe
+// takes it, then reaps the program; the engine thread takes the output and
+// the end through events.
 class TWatch {
 public:
-    explicit TWatch(platform::ChildProcess& child) : child_(child) {}
+    TWatch(platform::ChildProcess& child, TInputQueue& input) : child_(child), input_(input) {}
 
     void Run(bool capture) {
-        if (capture) ReadOutput();
+        if (capture) Exchange();
         exitCode_ = child_.WaitExit();
         ended_.Set();
     }
@@ -46,24 +47,37 @@ public:
     int ExitCode() const { return exitCode_; }
 
 private:
-    void ReadOutput() {
-        char buffer[TProcess::kOutputPiece];
+    enum { kStop, kOutput, kInputQueued, kInputRoom, kWatched };
+
+    void Exchange() {
         for (;;) {
-            pollfd p[2] = {{stop_.Fd(), POLLIN, 0}, {child_.OutputFd(), POLLIN, 0}};
+            pollfd p[kWatched] = {{stop_.Fd(), POLLIN, 0},
+                                  {child_.OutputFd(), POLLIN, 0},
+                                  {input_.WakeFd(), POLLIN, 0},
+                                  {input_.Pending() ? child_.InputFd() : -1, POLLOUT, 0}};
             int r;
-            while ((r = ::poll(p, 2, -1)) < 0 && errno == EINTR) {}
-            if (r < 0 || p[0].revents) return;
-            const ssize_t n = child_.ReadOutput(buffer, sizeof buffer);
-            if (n <= 0) return;  // end of output (or a broken pipe)
-            {
-                std::lock_guard guard(lock_);
-                pieces_.emplace_back(buffer, static_cast<size_t>(n));
-            }
-            output_.Set();
+            while ((r = ::poll(p, kWatched, -1)) < 0 && errno == EINTR) {}
+            if (r < 0 || p[kStop].revents) return;
+            if (p[kInputQueued].revents || p[kInputRoom].revents) input_.Drain(child_);
+            if (p[kOutput].revents && !ReadOutput()) return;
         }
     }
 
+    // False at the end of the output (or a broken pipe).
+    bool ReadOutput() {
+        char buffer[TProcess::kOutputPiece];
+        const ssize_t n = child_.ReadOutput(buffer, sizeof buffer);
+        if (n <= 0) return false;
+        {
+            std::lock_guard guard(lock_);
+            pieces_.emplace_back(buffer, static_cast<size_t>(n));
+        }
+        output_.Set();
+        return true;
+    }
+
     platform::ChildProcess& child_;
+    TInputQueue& input_;
     WakeSignal stop_;
     std::mutex lock_;
     std::deque<std::string> pieces_;
@@ -102,7 +116,7 @@ bool RunProcess(TProcess& process, const std::vector<std::string>& argv, const s
         process.exitCode_ = kProcessStillRunning;
         return true;
     }
-    TWatch watch(process.child_);
+    TWatch watch(process.child_, process.input_);
     std::thread watcher([&watch, capture] { watch.Run(capture); });
     platform::Event never{true, false};
     platform::Event* events[] = {abort ? abort : &never, &watch.OutputEvent(), &watch.EndEvent()};

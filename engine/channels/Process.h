@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "channels/InputQueue.h"
 #include "platform/Event.h"
 #include "platform/Process.h"
 
@@ -34,8 +35,12 @@ public:
     static constexpr size_t kOutputPiece = 4096;
 
     void SetOutput(TProcessOutput output) { output_ = std::move(output); }
-    // Writes one byte to the program's standard input, when it is captured.
-    void Input(uint8_t byte) { child_.WriteInput(byte); }
+    // Queues one byte for the program's standard input; any thread, never
+    // waits. Without a captured input, or once the program does not read,
+    // the byte is dropped.
+    void Input(uint8_t byte) { input_.Push(byte); }
+    // The bytes given to Input that never reached the program.
+    size_t LostInput() const { return input_.Lost(); }
 
     int32_t ExitCode() const { return exitCode_; }
     TProcessError ErrorKind() const { return errorKind_; }
@@ -50,6 +55,7 @@ private:
                            bool);
 
     platform::ChildProcess child_;
+    TInputQueue input_;
     TProcessOutput output_;
     int32_t exitCode_ = 0;
     TProcessError errorKind_ = kProcessNoError;

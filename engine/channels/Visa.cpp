@@ -54,8 +54,8 @@ int32_t TVisa::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t
     count = 0;
     if (Aborted()) return channel::kAborted;
     const visa::ViSession session = session_.load();
-    const visa::ViUInt32 timeout = timeoutMs == 0 ? visa::kTimeoutInfinite : timeoutMs;
-    if (dll_.viSetAttribute(session, visa::kAttrTimeoutValue, timeout) != visa::kSuccess)
+    // The instrument gets the time-out as written: 0 asks it not to wait.
+    if (dll_.viSetAttribute(session, visa::kAttrTimeoutValue, timeoutMs) != visa::kSuccess)
         return channel::kVisaReadFailed;
     visa::ViUInt32 returned = 0;
     const visa::ViStatus status = dll_.viRead(session, buffer, capacity, &returned);

@@ -20,7 +20,6 @@ constexpr ViStatus kErrorInvalidObject = static_cast<ViStatus>(0xBFFF000E);
 constexpr ViStatus kErrorTimeout = static_cast<ViStatus>(0xBFFF0015);
 constexpr ViStatus kErrorAbort = static_cast<ViStatus>(0xBFFF0030);
 constexpr ViAttr kAttrTimeoutValue = 0x3FFF001A;
-constexpr ViUInt32 kTimeoutInfinite = 0xFFFFFFFFu;
 
 using OpenDefaultRmFn = ViStatus (*)(ViSession* session);
 using OpenFn = ViStatus (*)(ViSession manager, const char* resource, ViUInt32 accessMode, ViUInt32 openTimeout,

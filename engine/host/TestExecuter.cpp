@@ -200,7 +200,7 @@ void TTestExecuter::FailRunAfter(const char* what, bool mapCommands) {
         WriteRunSummary();
     } catch (...) {
         EndRun();
-        if (!mapCommands && callbacks_.onFinished) callbacks_.onFinished(1, 0);
+        if (!mapCommands && callbacks_.onFinished) callbacks_.onFinished(VelFailed, 0);
     }
 }
 

@@ -63,6 +63,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<EngineText>>({
     {EngineText::kCalibrationFailed, "Calibration of %s has failed"},
     {EngineText::kOkButton, "OK button"},
     {EngineText::kUnsupportedInternalCommand, "Unsupported internal command"},
+    {EngineText::kInputDropped, "%d characters typed for the program did not reach it"},
     {EngineText::kUnknownError, "UNKNOWN"},
     {EngineText::kMapUndefined, "The name '%s' is not defined (use a MAP command to do so)"},
     {EngineText::kNameDefined, "The name '%s' is already defined"},

@@ -134,9 +134,11 @@ enum VelRequest {
                                   is the message number */
 };
 
-/* Session results of VelFinishedFn. VelFailed also stands for a run that
+/* Session results of VelFinishedFn; the engine gives no other value.
+ * VelFailed also stands for a run that velAbort stopped (its result does not
+ * tell the two apart: a host that aborted knows it did) and for one that
  * ended through an internal error. */
-enum VelResult { VelPassed = 0, VelFailed = 1, VelAborted = 2, VelPreparationFailed = 3 };
+enum VelResult { VelPassed = 0, VelFailed = 1, VelPreparationFailed = 3 };
 
 /* Script states of VelScriptStatusFn. */
 enum VelScriptState { VelScriptPassed = 0, VelScriptFailed = 1, VelScriptStarted = 4 };

@@ -1,12 +1,14 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <thread>
 
 extern char** environ;
@@ -21,6 +23,37 @@ void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
+
+// Blocks SIGPIPE on the calling thread while it lives. A SIGPIPE that a
+// write raised meanwhile is taken off the thread before the mask returns,
+// unless one was pending before, which stays for its owner.
+class SigpipeGuard {
+public:
+    SigpipeGuard() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+        sigset_t pending;
+        sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~SigpipeGuard() {
+        if (raised_ && !pendingBefore_) {
+            const timespec none{};
+            while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {}
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+    void Raised() { raised_ = true; }
+
+private:
+    sigset_t pipe_;
+    sigset_t old_;
+    bool pendingBefore_ = false;
+    bool raised_ = false;
+};
 
 // posix_spawn's file actions and attributes, released on every path.
 struct SpawnSetup {
@@ -100,6 +133,8 @@ int ChildProcess::Start(const std::vector<std::string>& argv, const std::string&
         ::close(inputPipe[0]);
         output_ = outputPipe[0];
         input_ = inputPipe[1];
+        // A child that stops reading must never hold up its writer.
+        ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
     }
     if (error != 0) {
         pid_ = -1;
@@ -116,19 +151,33 @@ ssize_t ChildProcess::ReadOutput(char* buffer, size_t size) {
     return n;
 }
 
-bool ChildProcess::WriteInput(uint8_t byte) {
-    if (input_ < 0) return false;
+ssize_t ChildProcess::TryWriteInput(const uint8_t* bytes, size_t size) {
+    if (input_ < 0) return -1;
+    SigpipeGuard guard;
     ssize_t n;
-    while ((n = ::write(input_, &byte, 1)) < 0 && errno == EINTR) {}
-    return n == 1;
+    while ((n = ::write(input_, bytes, size)) < 0 && errno == EINTR) {}
+    if (n >= 0) return n;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    if (errno == EPIPE) guard.Raised();
+    return -1;
 }
 
 void ChildProcess::Kill() {
+    std::lock_guard guard(lock_);
     if (pid_ > 0 && !reaped_) ::kill(pid_, SIGKILL);
 }
 
+// Waits for the end without reaping, then reaps under the lock: until then
+// the id stays the child's, so a Kill on another thread is always safe.
 int ChildProcess::WaitExit() {
     if (pid_ <= 0) return -1;
+    {
+        std::lock_guard guard(lock_);
+        if (reaped_) return exitCode_;  // its id may belong to another child by now
+    }
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
+    std::lock_guard guard(lock_);
     if (reaped_) return exitCode_;
     int status = 0;
     pid_t result;
@@ -137,6 +186,11 @@ int ChildProcess::WaitExit() {
     if (result < 0) return exitCode_ = -1;
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return exitCode_;
+}
+
+bool ChildProcess::Reaped() const {
+    std::lock_guard guard(lock_);
+    return reaped_;
 }
 
 }  // namespace platform

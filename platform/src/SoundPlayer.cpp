@@ -1,41 +1,24 @@
 #include "platform/SoundPlayer.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-
 #include "platform/Process.h"
 #include "platform/Thread.h"
 
 namespace platform {
 
-// One started player. The watcher waits for its end without reaping it
-// first, so that while `ended` is false the process id still belongs to our
-// player and a kill can never reach a process that took the id over.
+// One started player; its child's kill and reap share one lock, so a stop
+// never reaches a process that took the player's id over.
 struct SoundPlayer::Playback {
     ChildProcess child;
-    std::mutex lock;
-    bool ended = false;
     int exitCode = -1;
     Event done{true, false};
     std::thread watcher;
 
     void Watch() {
         SetThreadName("Sound Player");
-        siginfo_t info{};
-        while (::waitid(P_PID, static_cast<id_t>(child.Pid()), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
-        {
-            std::lock_guard guard(lock);
-            ended = true;
-        }
         exitCode = child.WaitExit();
         done.Set();
     }
-    void Kill() {
-        std::lock_guard guard(lock);
-        if (!ended) ::kill(child.Pid(), SIGKILL);
-    }
+    void Kill() { child.Kill(); }
 };
 
 SoundPlayer::SoundPlayer(std::vector<std::string> player) : player_(std::move(player)) {}

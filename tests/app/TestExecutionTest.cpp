@@ -3,6 +3,7 @@
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
 #include "SessionFakes.h"
+#include "calvex/Calvex.h"
 #include "session/TestExecution.h"
 
 namespace {
@@ -101,11 +102,35 @@ TEST_F(TestExecutionTest, RerunAfterAllPassedAsksForNothing) {
 TEST_F(TestExecutionTest, ExecutedCountAddsUpOverTheSession) {
     execution->SetCalvex(&engine);
     ASSERT_TRUE(execution->Run(false));
-    execution->OnSessionFinished(2, 4);
-    EXPECT_EQ(execution->Verdict(), TTestExecution::kAborted);
+    execution->OnSessionFinished(VelFailed, 4);
     EXPECT_EQ(execution->ExecutedCount(), 4);
     EXPECT_FALSE(execution->Running());
     EXPECT_EQ(ended, 1);
+}
+
+// The engine gives passed, failed or preparation failed; an aborted
+// session ends failed, and any other value is never taken for a pass.
+TEST_F(TestExecutionTest, VerdictFollowsTheEngineResult) {
+    struct Case {
+        bool aborted;
+        int result;
+        int verdict;
+    };
+    const Case cases[] = {
+        {false, VelPassed, TTestExecution::kPassed},
+        {false, VelFailed, TTestExecution::kFailed},
+        {false, VelPreparationFailed, TTestExecution::kNotExecuted},
+        {true, VelFailed, TTestExecution::kFailed},
+        {false, 2, TTestExecution::kFailed},
+        {false, -1, TTestExecution::kFailed},
+    };
+    execution->SetCalvex(&engine);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(execution->Run(false));
+        if (c.aborted) execution->Abort();
+        execution->OnSessionFinished(c.result, 1);
+        EXPECT_EQ(execution->Verdict(), c.verdict) << "aborted " << c.aborted << ", result " << c.result;
+    }
 }
 
 TEST_F(TestExecutionTest, ScriptStatusOutsideTheSessionIsIgnored) {
@@ -219,8 +244,7 @@ TEST_F(TestExecutionTest, CanRunFollowsTheEngineAndTheSuite) {
     EXPECT_TRUE(canRunReports.back().first);
     suite.entries.clear();
     execution->UpdateCanRun();
-    EXPECT_EQ(canRunReports.back().second,
-              QStringLiteral("Reasons why no test can be run:\n - No tests are selected"));
+    EXPECT_EQ(canRunReports.back().second, QStringLiteral("Reasons why no test can be run:\n - No tests are selected"));
     execution->SetTestSuite(nullptr);
     execution->UpdateCanRun();
     EXPECT_FALSE(canRunReports.back().first);

@@ -124,5 +124,16 @@ TEST_F(ChannelData, VisaAsksAndReadsTheAnswer) {
     EXPECT_THAT(Traces("m="), ElementsAre("m=1250"));
 }
 
+// TIMEOUT = 0 asks a silent instrument not to wait: the read times out at
+// once and ELSE CONTINUE goes on.
+TEST_F(ChannelData, VisaTimeoutZeroDoesNotWait) {
+    settings.WriteMachine(std::string("[Settings]\nVisaLibrary=") + FAKE_VISA_LIBRARY + "\n");
+    EXPECT_EQ(1, Run("CONFIG_VISA [1] INSTRUMENT = \"FAKE::1::INSTR\";\n"
+                     "RECEIVE_VISA [1] \"OK\", TIMEOUT = 0 ELSE CONTINUE;\n"
+                     "LOG \"error=#_ERROR_#\";"));
+    EXPECT_THAT(StatementLines(), Contains("(  2) RECEIVE_VISA[1] \"\"\tSuccess = 0)"));
+    EXPECT_THAT(Traces("error="), ElementsAre("error=1"));
+}
+
 }  // namespace
 }  // namespace calvex::test

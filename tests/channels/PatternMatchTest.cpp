@@ -78,7 +78,15 @@ const MatchCase kMatchCases[] = {
     {"WildcardToTarget", "A*Z", BytesOf("A123Z"), channel::kOk, {}, {}},
     {"WildcardNoTarget", "A*Z", BytesOf("A123"), channel::kMessageLogged, {}, MismatchLines("A123", "A*Z")},
     {"WildcardAtEnd", "A*", BytesOf("A\x01xyz"), channel::kOk, {}, {}},
-    {"WildcardToEscapedTarget", "*\\r", BytesOf("abc\r"), channel::kOk, {}, {}},
+    // The target is the character after the `*` as written: for an escape
+    // that is its backslash.
+    {"WildcardTargetIsTheEscapesBackslash",
+     "*\\r",
+     BytesOf("abc\r"),
+     channel::kMessageLogged,
+     {},
+     MismatchLines("abc\\x0D", "*\\r")},
+    {"WildcardToABackslash", "*\\\\x", BytesOf("ab\\x"), channel::kOk, {}, {}},
     {"AnyByte", "A?C", BytesOf("AbC"), channel::kOk, {}, {}},
     {"AnyByteNoneLeft", "A?", BytesOf("A"), channel::kMessageLogged, {}, MismatchLines("A", "A?")},
     {"EscapedSpecials", "\\*\\?\\#\\\\", BytesOf("*?#\\"), channel::kOk, {}, {}},

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -8,8 +9,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "channels/BoundaryScan.h"
+#include "channels/InputQueue.h"
 #include "channels/Process.h"
 #include "platform/Process.h"
 
@@ -155,6 +158,17 @@ TEST(BoundaryScan, AMissingToolCannotRun) {
     EXPECT_EQ(u"Command not found", scan.ErrorText());
 }
 
+// An aborted run is a failure whose text is the one for no known cause.
+TEST(BoundaryScan, AnAbortedRunSaysUnknown) {
+    TBoundaryScan scan;
+    ASSERT_TRUE(scan.Configure("GOEPEL_UCM3070", "scan.log"));
+    platform::Event abort{true, true};
+    scan.SetAbortEvent(&abort);
+    EXPECT_FALSE(scan.Run("board", "test"));
+    EXPECT_TRUE(scan.Aborted());
+    EXPECT_EQ(u"UNKNOWN", scan.ErrorText());
+}
+
 // A stand-in tool on PATH: it prints its arguments and fails with code 3,
 // so that its log file is shown after its output.
 class ScanTool : public ::testing::Test {
@@ -186,6 +200,93 @@ TEST_F(ScanTool, AFailingRunShowsItsLogFile) {
     EXPECT_TRUE(scan.Run("my board;x", "$(t)"));
     EXPECT_EQ(3, scan.ExitCode());
     EXPECT_EQ("tool -u my board;x -t $(t) -xt\nLOG LINE\n", output);
+}
+
+// ---- The child and its input ----
+
+// Reads the child's output until `text` has come.
+bool OutputComes(platform::ChildProcess& child, const std::string& text) {
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; output.find(text) == std::string::npos;) {
+        if ((n = child.ReadOutput(buffer, sizeof buffer)) <= 0) return false;
+        output.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// The watcher reaps while the engine thread kills: both touch the child's
+// state, under one lock, so a kill never meets a reaped (and perhaps
+// reused) process id.
+TEST(ChildProcess, KillBesideTheReapIsSafe) {
+    platform::ChildProcess child;
+    ASSERT_EQ(0, child.Start({"true"}, "", false));
+    int exitCode = -1;
+    std::thread watcher([&] { exitCode = child.WaitExit(); });
+    child.Kill();
+    watcher.join();
+    EXPECT_TRUE(exitCode == 0 || exitCode == 128 + SIGKILL) << exitCode;
+    EXPECT_TRUE(child.Reaped());
+    child.Kill();  // after the reap: nothing to signal
+}
+
+// A program that closed its input refuses further bytes; no SIGPIPE ends
+// this process.
+TEST(ChildProcess, InputAfterTheProgramClosedItIsRefused) {
+    platform::ChildProcess child;
+    ASSERT_EQ(0, child.Start({"sh", "-c", "exec 0<&-; echo closed; exec sleep 30"}, "", true));
+    ASSERT_TRUE(OutputComes(child, "closed"));
+    const uint8_t byte = 'x';
+    EXPECT_EQ(-1, child.TryWriteInput(&byte, 1));
+    child.Kill();
+    EXPECT_EQ(128 + SIGKILL, child.WaitExit());
+}
+
+// A program that does not read fills its pipe; the writer is told, never
+// held.
+TEST(ChildProcess, InputToAProgramThatDoesNotReadNeverBlocks) {
+    platform::ChildProcess child;
+    ASSERT_EQ(0, child.Start({"sh", "-c", "echo ready; exec sleep 30"}, "", true));
+    ASSERT_TRUE(OutputComes(child, "ready"));
+    const std::vector<uint8_t> bytes(1 << 20, 'x');
+    const ssize_t taken = child.TryWriteInput(bytes.data(), bytes.size());
+    EXPECT_GE(taken, 0);
+    EXPECT_LT(static_cast<size_t>(taken), bytes.size());
+    EXPECT_EQ(0, child.TryWriteInput(bytes.data(), bytes.size()));
+    child.Kill();
+    child.WaitExit();
+}
+
+// Bytes beyond the queue's room, and every byte after the program closed
+// its input, are counted as lost.
+TEST(InputQueue, BoundedAndCountsWhatIsLost) {
+    TInputQueue queue;
+    for (size_t i = 0; i < TInputQueue::kCapacity + 10; ++i) queue.Push('x');
+    EXPECT_EQ(TInputQueue::kCapacity + 10, queue.Lost());
+    EXPECT_TRUE(queue.Pending());
+
+    platform::ChildProcess child;
+    ASSERT_EQ(0, child.Start({"sh", "-c", "exec 0<&-; echo closed; exec sleep 30"}, "", true));
+    ASSERT_TRUE(OutputComes(child, "closed"));
+    queue.Drain(child);
+    EXPECT_FALSE(queue.Pending());
+    queue.Push('y');
+    EXPECT_FALSE(queue.Pending());
+    EXPECT_EQ(TInputQueue::kCapacity + 11, queue.Lost());
+    child.Kill();
+    child.WaitExit();
+}
+
+// Queued bytes reach a program that reads, in order, as its pipe takes them.
+TEST(RunProcess, QueuedInputReachesTheProgram) {
+    TProcess process;
+    std::string output;
+    process.SetOutput([&](std::string_view text) { output += text; });
+    const std::string typed = "abc\n";
+    for (const char c : typed) process.Input(static_cast<uint8_t>(c));
+    EXPECT_TRUE(RunProcess(process, {"sh", "-c", "read x; echo \"got $x\""}, "", nullptr, true, true));
+    EXPECT_EQ("got abc\n", output);
+    EXPECT_EQ(0u, process.LostInput());
 }
 
 }  // namespace

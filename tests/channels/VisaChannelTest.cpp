@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -57,16 +59,29 @@ TEST(VisaChannel, ASilentInstrumentTimesOut) {
     EXPECT_TRUE(silence.bytes.empty());
 }
 
-TEST(VisaChannel, AbortEndsAReadWithoutLimitAndEveryLaterOne) {
+// The instrument is asked not to wait: a read of a silent one ends at once
+// with the time-out. A read that waits without limit would keep the future
+// pending; the abort then frees it so that the test ends.
+TEST(VisaChannel, ATimeoutOfZeroDoesNotWait) {
+    constexpr auto kWatchdog = std::chrono::seconds(10);
+    TVisa visa(FAKE_VISA_LIBRARY);
+    ASSERT_EQ(channel::kOk, visa.Open("FAKE::4::INSTR"));
+    std::future<ReadOutcome> read = std::async(std::launch::async, [&] { return ReadFrom(visa, 0, 64, 0); });
+    const bool ended = read.wait_for(kWatchdog) == std::future_status::ready;
+    if (!ended) visa.Abort();
+    EXPECT_TRUE(ended) << "the read waited without limit";
+    EXPECT_EQ(channel::kTimeout, read.get().result);
+}
+
+// An abort before the read or during its wait ends it, and every later one.
+TEST(VisaChannel, AbortEndsAWaitingReadAndEveryLaterOne) {
+    constexpr uint32_t kLongTimeoutMs = 600000;
     TVisa visa(FAKE_VISA_LIBRARY);
     ASSERT_EQ(channel::kOk, visa.Open("FAKE::3::INSTR"));
-    std::thread aborter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        visa.Abort();
-    });
-    EXPECT_EQ(channel::kAborted, ReadFrom(visa, 0, 64, 0).result);
+    std::thread aborter([&] { visa.Abort(); });
+    EXPECT_EQ(channel::kAborted, ReadFrom(visa, kLongTimeoutMs, 64, 0).result);
     aborter.join();
-    EXPECT_EQ(channel::kAborted, ReadFrom(visa, 0, 64, 0).result);
+    EXPECT_EQ(channel::kAborted, ReadFrom(visa, kLongTimeoutMs, 64, 0).result);
 }
 
 }  // namespace

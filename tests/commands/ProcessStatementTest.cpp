@@ -1,10 +1,18 @@
 // RUN, BOUNDARY_SCAN, PLAY_SOUND, VEL_CMD and the board-detection statements
 // run from scripts. Programs are small shell lines started without a shell
 // of ours; the sound player is a stand-in set through the settings.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "../channels/SettingsFolder.h"
 #include "CommandFixture.h"
+#include "channels/BoundaryScan.h"
 #include "statements/process/InternalCmd.h"
 
 namespace calvex::test {
@@ -14,6 +22,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class ProcessStatementTest : public CommandFixture {
 protected:
@@ -28,6 +37,22 @@ protected:
         std::string text;
         std::getline(in, text);
         return text;
+    }
+
+    // Starts `script` as a run, waits until `started` says that its program
+    // runs, aborts the run and waits for its end.
+    void AbortWhileRunning(const std::string& script, const std::function<bool()>& started) {
+        const std::u16string path = platform::ToUtf16(Write("aborted.tdl", script));
+        const char16_t* scripts[] = {path.c_str()};
+        const size_t before = recorder.Finished().size();
+        ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0));
+        ASSERT_TRUE(started());
+        velAbort(handle);
+        ASSERT_TRUE(recorder.WaitFinished(before + 1, 20000));
+        EXPECT_EQ(VelFailed, recorder.Finished().back().first);
+    }
+    std::function<bool()> LineComes(const std::string& text) {
+        return [this, text] { return recorder.WaitForLine(text, 20000); };
     }
 
     SettingsFolder settings_;
@@ -98,6 +123,50 @@ TEST_F(ProcessStatementTest, HostInputReachesTheRunningProgram) {
     EXPECT_EQ(0, recorder.Finished().back().first);
 }
 
+// Typing for a program never ends or holds up the host: characters that
+// the program does not take are dropped and counted once it has ended.
+struct TypedCase {
+    const char* name;
+    const char* program;  // says "ready", then does not read
+    size_t typed;
+    bool allLost;
+};
+
+class TypedInput : public ProcessStatementTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedInput, NeverEndsOrHoldsTheHost) {
+    constexpr auto kWatchdog = std::chrono::seconds(20);
+    const TypedCase& c = GetParam();
+    AbortWhileRunning(std::string("RUN \"sh -c '") + c.program + "'\", HIDE = ON;", [&] {
+        if (!recorder.WaitForLine("ready", 20000)) return false;
+        std::promise<void> typed;
+        std::thread typist([&] {
+            for (size_t i = 0; i < c.typed; ++i) velNewInput(handle, u'x');
+            typed.set_value();
+        });
+        const bool done = typed.get_future().wait_for(kWatchdog) == std::future_status::ready;
+        EXPECT_TRUE(done) << "typing was held up";
+        if (!done) velAbort(handle);  // frees a typist that waits for the program
+        typist.join();
+        return done;
+    });
+    const std::vector<std::string> lost = LinesWith(" characters typed for the program did not reach it", 0);
+    ASSERT_THAT(lost, ::testing::SizeIs(1));
+    const size_t count = std::stoul(lost[0]);
+    if (c.allLost) {
+        EXPECT_EQ(c.typed, count);
+    } else {
+        EXPECT_GT(count, 0u);
+        EXPECT_LT(count, c.typed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TypedInput,
+                         ::testing::Values(TypedCase{"ClosedItsInput", "exec 0<&-; echo ready; exec sleep 60", 20,
+                                                     true},
+                                           TypedCase{"DoesNotRead", "echo ready; exec sleep 60", 70000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ProcessStatementTest, AbortEndsAWaitingRun) {
     const std::u16string path = platform::ToUtf16(Write("long.tdl",
                                                         "RUN \"sh -c 'echo started; exec sleep 60'\", "
@@ -110,7 +179,39 @@ TEST_F(ProcessStatementTest, AbortEndsAWaitingRun) {
     EXPECT_EQ(1, recorder.Finished().back().first);
 }
 
+// The exit code of a program that the abort ended is no verdict: with or
+// without EXPECT the run fails.
+TEST_F(ProcessStatementTest, AbortedRunIsNeverASuccess) {
+    for (const std::string expect : {"", " EXPECT == 5"}) {
+        const std::string statement = "RUN \"sh -c 'echo started; exec sleep 60'\", HIDE = ON" + expect + ";";
+        AbortWhileRunning(statement + "\nLOG \"after\";", LineComes("started"));
+        EXPECT_THAT(StatementLines(),
+                    Contains("(  1) RUN \"sh -c 'echo started; exec sleep 60'\", HIDE = ON, retval = 0, success = 0"))
+            << expect;
+        EXPECT_THAT(Explanations(), Contains("Command aborted")) << expect;
+        EXPECT_THAT(LinesWith("after", 0), IsEmpty()) << expect;
+    }
+}
+
 // ---- BOUNDARY_SCAN ----
+
+// A tool that says it started and then runs until the abort ends it.
+TEST_F(ProcessStatementTest, AbortedScanFailsWithTheUnknownText) {
+    const std::filesystem::path tools = folder / "tools";
+    std::filesystem::create_directories(tools);
+    const std::filesystem::path tool = tools / TBoundaryScan::kTool;
+    std::ofstream(tool) << "#!/bin/sh\necho scanning\nexec sleep 60\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const std::string path = ::getenv("PATH");
+    ::setenv("PATH", (tools.string() + ":" + path).c_str(), 1);
+    AbortWhileRunning(
+        "VAR #log = \"scan.log\";\nCONFIG_BOUNDARY_SCAN [1] CONTROLLER = \"GOEPEL_UCM1149\", LOG = #log;\n"
+        "BOUNDARY_SCAN [1] PROJECT = \"board\", TEST = \"chain\";",
+        LineComes("scanning"));
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_THAT(StatementLines(), Contains("(  3) BOUNDARY_SCAN UUT = board, TEST = chain;Success = 0"));
+    EXPECT_THAT(Explanations(), Contains("UNKNOWN"));
+}
 
 TEST_F(ProcessStatementTest, UnconfiguredScanControllerFailsAndTheListGoesOn) {
     EXPECT_EQ(1,
@@ -151,6 +252,23 @@ TEST_F(ProcessStatementTest, PlayerThatFailsIsReported) {
     EXPECT_EQ(1, Run("PLAY_SOUND FILENAME = \"bad.wav\";"));
     EXPECT_THAT(Explanations(), Contains("Cannot play the specified file ('bad.wav')\nThe file does not exist or the "
                                          "format is incorrect."));
+}
+
+// The player tells through a pipe that it plays, then plays until the abort
+// ends it: that is no fault of the file.
+TEST_F(ProcessStatementTest, AbortedSoundIsNoPlayingFailure) {
+    const std::filesystem::path fifo = folder / "playing";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    settings_.WriteMachine("[Settings]\nSoundPlayer=/bin/sh -c 'echo on > " + fifo.string() + "; exec sleep 60'\n");
+    std::ofstream(folder / "long.wav") << "RIFF";
+    AbortWhileRunning("PLAY_SOUND FILENAME = \"long.wav\", MODE = WAIT;", [&] {
+        std::ifstream playing(fifo);
+        std::string word;
+        return static_cast<bool>(std::getline(playing, word));
+    });
+    EXPECT_THAT(StatementLines(), ElementsAre("(  1) PLAY_SOUND FILENAME = \"long.wav\", MODE = WAIT.\tSuccess = 0"));
+    EXPECT_THAT(Explanations(), Not(Contains(HasSubstr("Cannot play"))));
+    EXPECT_THAT(Explanations(), Contains("Command aborted"));
 }
 
 // ---- VEL_CMD ----

@@ -32,6 +32,8 @@ bool TPlaySoundCmd::ExecuteOne(int) {
         LogFormat(kLogStatement, false, "(%3d) PLAY_SOUND STOP\tSuccess = %d", Line(), ok ? 1 : 0);
     }
     if (ok) return true;
+    // A sound that the abort cut short is no fault of the file.
+    if (interpreter.AbortRequested()) return ReportFailure(kAbort, kHwAborted);
     LogLine(EngineStrings().Format16(EngineText::kCannotPlaySound, name.c_str()), kLogExplain, false);
     return ReportFailure(kAbort, result::kMessageLogged);
 }

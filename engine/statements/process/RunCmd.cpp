@@ -3,6 +3,7 @@
 #include "channels/Process.h"
 #include "interpreter/Interpreter.h"
 #include "platform/Text.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 namespace {
@@ -47,6 +48,8 @@ bool TRunCmd::ExecuteOne(int) {
     const bool ran = RunProcess(process, platform::ToUtf8(commandLine), interpreter.ScriptFolder(),
                                 &interpreter.AbortEvent(), hidden, wait_);
     interpreter.SetInputCallback(nullptr, nullptr);
+    if (const size_t lost = process.LostInput())
+        LogLine(EngineStrings().Format16(EngineText::kInputDropped, static_cast<int>(lost)), kLogTrace, false);
 
     int32_t exitCode = 0;
     bool ok = true;
@@ -56,6 +59,10 @@ bool TRunCmd::ExecuteOne(int) {
             condition_->SetReferenceValue(exitCode);
             ok = condition_->GetIntValue(kNoIndex) != 0;
         }
+    } else if (process.Aborted()) {
+        // The exit code of a program that the abort ended says nothing.
+        result_ = kHwAborted;
+        ok = false;
     } else {
         result_ = ResultOfStartFailure(process.ErrorKind());
         ok = result_ == result::kSuccess;

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,22 +35,30 @@ public:
     pid_t Pid() const { return pid_; }
     // The read end of the captured output, for poll(); -1 without capture.
     int OutputFd() const { return output_; }
+    // The write end of the captured input, for poll(); -1 without capture.
+    int InputFd() const { return input_; }
     // Blocking read of captured output: the bytes read, 0 at its end, -1 on
     // failure (errno).
     ssize_t ReadOutput(char* buffer, size_t size);
-    // Writes one byte to the child's standard input; false without the pipe.
-    bool WriteInput(uint8_t byte);
-    // Ends the child at once (SIGKILL).
+    // Writes what fits of `bytes` to the child's standard input without
+    // blocking and without a SIGPIPE reaching this process: the count
+    // written (0 when the pipe is full), or -1 without the pipe or when the
+    // child has closed its input.
+    ssize_t TryWriteInput(const uint8_t* bytes, size_t size);
+    // Ends the child at once (SIGKILL). Safe beside WaitExit on another
+    // thread: a child that was reaped is never signalled, so the signal
+    // cannot reach a process that took its id over.
     void Kill();
     // Blocks until the child has ended and reaps it: its exit status, or
     // 128 + the signal that ended it.
     int WaitExit();
-    bool Reaped() const { return reaped_; }
+    bool Reaped() const;
 
 private:
     pid_t pid_ = -1;
     int output_ = -1;
     int input_ = -1;
+    mutable std::mutex lock_;  // one reap and the kills around it
     bool reaped_ = false;
     int exitCode_ = 0;
 };
