@@ -65,6 +65,7 @@ enum class EngineText : int {
     kCalibrationFailed = 20226,
     kOkButton = 20227,
     kUnsupportedInternalCommand = 20228,
+    kPicDataNotIncluded = 20229,
     // Failures of statements, channels and the board
     kUnknownError = 40015,
     kMapUndefined = 40100,
