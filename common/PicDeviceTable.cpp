@@ -1,6 +1,9 @@
 #include "PicDeviceTable.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "PicDeviceNames.h"
 
 namespace {
 
@@ -24,12 +27,24 @@ constexpr TPicDeviceRow kRows[] = {
     {"24F32KA304", 17686, 24, 0, 0, 45056, 0xFFFC00, 512, 0x1F00000, 36, 1024, 96, {1, 1, 1, 0}, 1, 0, 0, {0, 0}},
 };
 
+std::string_view WithoutPrefix(std::string_view name) {
+    if (name.substr(0, 3) == "PIC") name.remove_prefix(3);
+    return name;
+}
+
 }  // namespace
 
 const TPicDeviceRow* TPicDeviceTable::Find(std::string_view name) const {
-    if (name.substr(0, 3) == "PIC") name.remove_prefix(3);
+    name = WithoutPrefix(name);
     for (const TPicDeviceRow& row : kRows) {
         if (name == std::string_view(row.name, strnlen(row.name, sizeof row.name))) return &row;
     }
     return nullptr;
 }
+
+bool TPicDeviceTable::IsListed(std::string_view name) const {
+    const auto names = PicDeviceNames();
+    return std::find(names.begin(), names.end(), WithoutPrefix(name)) != names.end();
+}
+
+std::span<const TPicDeviceRow> TPicDeviceTable::Rows() { return kRows; }

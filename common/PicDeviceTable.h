@@ -1,10 +1,12 @@
 // TPicDeviceTable: the PIC devices the programmers and the firmware update
-// know, one row per device, looked up by name. Only devices whose numbers
-// are known are listed; any other name is an unknown device.
+// know, one row per device, looked up by name. The table names more devices
+// than it has rows: a named device without a row is known, but its
+// programming data is not included.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 struct TPicDeviceRow {
@@ -32,4 +34,9 @@ public:
     // The row of `name` ("PIC" prefix optional, the rest compared whole and
     // case-sensitively), or null.
     const TPicDeviceRow* Find(std::string_view name) const;
+    // True when the table names the device (the same comparison), whether or
+    // not it has a row.
+    bool IsListed(std::string_view name) const;
+    // The rows, in table order.
+    static std::span<const TPicDeviceRow> Rows();
 };

@@ -1,7 +1,9 @@
 // The programmer operations every board model shares: set-up of the
 // programmer ports and programming a device from a hex file.
 #include <cstdio>
+#include <string_view>
 
+#include "PicDeviceTable.h"
 #include "base/QtxDriver.h"
 #include "link/ErrorBoxService.h"
 #include "link/VelPicComm.h"
@@ -15,6 +17,8 @@ namespace calvex {
 namespace {
 
 enum ProgrammingMode : int32_t { kVddFirst = 0, kVppFirst = 1 };
+constexpr int32_t kPic18Family = 18;
+constexpr size_t kPic18ModeFlag = 1;
 constexpr int32_t kBlocksPerPacket = 2;
 constexpr uint8_t kVerifyBySums = 0;
 constexpr int32_t kNoPicProgrammer = -1;
@@ -36,6 +40,13 @@ std::u16string FinalMessage(int32_t result, std::u16string_view text) {
     case PicProgrammer::kAborted: return Quoted(u"Interrupted while", text);
     default: return Quoted(u"Unknown error during", text);
     }
+}
+
+// The port's mode is the supply order of a PIC16; a PIC18 row carries its
+// own mode instead, which tells whether it is written by panels.
+int32_t ProgrammerModeOf(std::string_view device, int32_t portMode) {
+    const TPicDeviceRow* row = TPicDeviceTable().Find(device);
+    return row && row->family == kPic18Family ? row->flags[kPic18ModeFlag] : portMode;
 }
 
 }  // namespace
@@ -79,8 +90,10 @@ ThwError_t TQtxDriver::SetupProgrammer(int32_t port, const std::u16string& kind,
         slot.loadLine = 0;
         if (!ProgrammerChannel()) return kHwNoReply;
         bool known = false;
-        auto pic = std::make_unique<PicProgrammer>(platform::ToUtf8(kind), ProgrammerChannel(), flag ? 1 : 0, mode,
-                                                   &known, kVerifyBySums, port - 1, this, &OnProgrammerEvent);
+        const std::string device = platform::ToUtf8(kind);
+        auto pic =
+            std::make_unique<PicProgrammer>(device, ProgrammerChannel(), flag ? 1 : 0, ProgrammerModeOf(device, mode),
+                                            &known, kVerifyBySums, port - 1, this, &OnProgrammerEvent);
         // A row without a write block size cannot be programmed.
         if (!known || pic->Memory()->GetWriteBlockSize() <= 0) return kHwUnknownDevice;
         pic->SetBlocksPerPacket(kBlocksPerPacket);
@@ -140,7 +153,7 @@ ThwError_t TQtxDriver::ProgramPic(int32_t port, std::u16string& fileName) {
     int32_t expected = 0, read = 0, revision = 0;
     if (const int32_t r = pic->ReadDeviceId(&expected, &read, &revision); r != PicProgrammer::kOk) {
         SetRunning(nullptr, nullptr);
-        return r == PicProgrammer::kAborted ? kHwAborted : Pic2ThwError(r);
+        return Pic2ThwError(r);
     }
     char text[96];
     if (expected != read) {
@@ -158,10 +171,11 @@ ThwError_t TQtxDriver::ProgramPic(int32_t port, std::u16string& fileName) {
     programmingBusy_.store(false);
     SetRunning(nullptr, nullptr);
     ReportProgress({}, 0, true);
-    if (r == PicProgrammer::kAborted) return kHwAborted;
-    if (r != PicProgrammer::kOk) return Pic2ThwError(r);
-    StoreHexFile(port, fileName);
-    return kHwOk;
+    // The final report has logged why a run failed; the script learns only
+    // that it did not finish.
+    const ThwError_t result = r == PicProgrammer::kOk ? programmingResult_.load() : kHwAborted;
+    if (result == kHwOk) StoreHexFile(port, fileName);
+    return result;
 }
 
 void TQtxDriver::OnProgrammerEvent(int32_t, std::u16string_view text, int32_t percent, int32_t finished,

@@ -248,6 +248,8 @@ public:
     size_t QueuedPackets() const { return queue_.Size(); }
     // True while a PIC programmer has the link to itself.
     bool ProgrammingBusy() const { return programmingBusy_.load(); }
+    // The programmer channel; null without a link or programmer ports.
+    TVelPicComm* ProgrammerChannel() const { return programmer_.get(); }
     // Attaches the window side; the driver owns it and frees it first.
     void AttachWindow(std::unique_ptr<TDriverWindow> window);
     TDriverWindow* Window() const { return window_.get(); }
@@ -339,8 +341,6 @@ protected:
     void SignalSerialSent();
     bool IsTestRunning();
 
-    // The programmer channel; null without a link or programmer ports.
-    TVelPicComm* ProgrammerChannel() const { return programmer_.get(); }
     const TesterConfigEntry* BoardParameter() const { return board_; }
     bool ExtraFlag() const { return extra_; }
     bool CountShortPacket(int32_t length, int32_t needed);

@@ -244,14 +244,10 @@ int32_t TLPC21xxProgrammer::Program(const std::string& fileName) {
         const uint32_t start = SectorStart(part.layout, sector);
         const uint32_t end = start + SectorSize(part.layout, sector);
         for (uint32_t address = start; address < end; address += static_cast<uint32_t>(part.ramBlock)) {
-            std::string line = Printf("  Sector %2d (0x%08X-0x%08X): ", sector, address, address + part.ramBlock - 1);
-            if (!image_->HasData(address, address + part.ramBlock - 1)) {
-                Log(platform::ToUtf16(line));
-                continue;
-            }
-            const int32_t r = WriteBlock(sector, address, line);
-            Log(platform::ToUtf16(line));
-            if (r != kHwOk) return Fail(r, {});
+            Log(platform::ToUtf16(
+                Printf("  Sector %2d (0x%08X-0x%08X): ", sector, address, address + part.ramBlock - 1)));
+            if (!image_->HasData(address, address + part.ramBlock - 1)) continue;
+            if (const int32_t r = WriteBlock(sector, address); r != kHwOk) return Fail(r, {});
         }
     }
     ResetAndRun();
@@ -260,8 +256,8 @@ int32_t TLPC21xxProgrammer::Program(const std::string& fileName) {
     return kHwOk;
 }
 
-// Appends the steps to `logLine`; a failure logs its own message.
-int32_t TLPC21xxProgrammer::WriteBlock(int32_t sector, uint32_t address, std::string& logLine) {
+// Logs each step as it begins; a failure logs its own message.
+int32_t TLPC21xxProgrammer::WriteBlock(int32_t sector, uint32_t address) {
     const TLpcPart& part = Part();
     const auto failed = [this](int32_t code, std::u16string message) {
         Log(message, VelLogFailure);
@@ -270,14 +266,14 @@ int32_t TLPC21xxProgrammer::WriteBlock(int32_t sector, uint32_t address, std::st
     int32_t r = Send(Printf("W %u %d\r\n", kRamBuffer, part.ramBlock));
     if (r == kHwOk) r = ExpectLine("0");
     if (r != kHwOk) return failed(r, ProgrammerStrings().Text16(ProgrammerText::kCannotTransmitToRam));
-    logLine += "Xmit";
+    Log(u"Xmit");
     if (r = TransmitBlock(sector, address); r != kHwOk) return r;
-    logLine += ".";
+    Log(u".");
     r = Send(Printf("P %d %d\r\nC %u %u %d\r\n", sector, sector, address, kRamBuffer, part.ramBlock));
-    logLine += "Prepare";
+    Log(u"Prepare");
     if (r == kHwOk) r = ExpectLine("0");
     if (r != kHwOk) return failed(r, ProgrammerStrings().Format16(ProgrammerText::kCannotPrepareSector, sector));
-    logLine += "Write";
+    Log(u"Write");
     if (r = ExpectLine("0", kWriteTimeoutMs); r != kHwOk)
         return failed(r, ProgrammerStrings().Format16(ProgrammerText::kCannotWriteSector, sector));
     return kHwOk;

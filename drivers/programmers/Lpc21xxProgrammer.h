@@ -50,7 +50,7 @@ private:
     const TLpcPart& Part() const;
     int32_t CheckPartId();
     int32_t Erase();
-    int32_t WriteBlock(int32_t sector, uint32_t address, std::string& logLine);
+    int32_t WriteBlock(int32_t sector, uint32_t address);
     int32_t TransmitBlock(int32_t sector, uint32_t address);
     int32_t Fail(int32_t code, const std::u16string& message);
     void Log(const std::u16string& text, VelLogKind kind = VelLogInfo);

@@ -64,6 +64,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<EngineText>>({
     {EngineText::kOkButton, "OK button"},
     {EngineText::kUnsupportedInternalCommand, "Unsupported internal command"},
     {EngineText::kInputDropped, "%d characters typed for the program did not reach it"},
+    {EngineText::kPicDataNotIncluded, "Device '%s' is known, but its programming data is not included"},
     {EngineText::kUnknownError, "UNKNOWN"},
     {EngineText::kMapUndefined, "The name '%s' is not defined (use a MAP command to do so)"},
     {EngineText::kNameDefined, "The name '%s' is already defined"},

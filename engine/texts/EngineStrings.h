@@ -66,6 +66,7 @@ enum class EngineText : int {
     kOkButton = 20227,
     kUnsupportedInternalCommand = 20228,
     kInputDropped = 20229,
+    kPicDataNotIncluded = 20230,
     // Failures of statements, channels and the board
     kUnknownError = 40015,
     kMapUndefined = 40100,

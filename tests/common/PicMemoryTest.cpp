@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -37,6 +38,37 @@ INSTANTIATE_TEST_SUITE_P(Names, DeviceLookup,
                                          Lookup{"Unknown", 0}, Lookup{"", 0}, Lookup{"PIC", 0},
                                          Lookup{"PIC18F4520", 264}, Lookup{"24HJ256GP610A", 1907},
                                          Lookup{"LPC2131", 0}));
+
+struct Listing {
+    const char* name;
+    bool listed;
+    bool hasRow;
+};
+
+// A listed name without a row is a device whose programming data is not
+// included; only names the table does not list are unknown.
+TEST(PicDeviceTable, TellsListedDevicesWithoutDataFromUnknownNames) {
+    const TPicDeviceTable table;
+    for (const Listing& c :
+         {Listing{"PIC18F2431", true, true}, Listing{"18F2431", true, true}, Listing{"PIC18F2221", true, false},
+          Listing{"16LF1947", true, false}, Listing{"PIC24FV32KA304", true, false}, Listing{"pic18f2221", false, false},
+          Listing{"PIC18F2299", false, false}, Listing{"Unknown", false, false}, Listing{"PIC", false, false},
+          Listing{"", false, false}}) {
+        EXPECT_EQ(table.IsListed(c.name), c.listed) << c.name;
+        EXPECT_EQ(table.Find(c.name) != nullptr, c.hasRow) << c.name;
+    }
+}
+
+TEST(PicDeviceTable, EveryRowIsAListedDeviceOnce) {
+    const TPicDeviceTable table;
+    std::set<std::string> names;
+    for (const TPicDeviceRow& row : TPicDeviceTable::Rows()) {
+        const std::string name(row.name);
+        EXPECT_TRUE(table.IsListed(name)) << name;
+        EXPECT_TRUE(names.insert(name).second) << name;
+        EXPECT_EQ(table.Find(name), &row) << name;
+    }
+}
 
 TEST(PicMemory, UnknownDeviceHasNoImagesAndLoadsNothing) {
     bool ok = true;

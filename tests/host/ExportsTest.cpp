@@ -82,7 +82,7 @@ TEST_F(Exports, OneEnginePerProcess) {
 
 TEST_F(Exports, StandaloneStartReportsStatusAndStartLine) {
     EXPECT_EQ((std::vector<std::vector<int>>{{0, 0, 0, 0, -1, 0}}), recorder.Reports());
-    EXPECT_EQ("Calvex is initialized (1.0.0.0)", recorder.Texts(0).at(0));
+    EXPECT_EQ("Calvex is initialized (5.3.0.0)", recorder.Texts(0).at(0));
     char16_t name[6];
     velGetQtxBoardName(handle, name, 6);
     EXPECT_EQ(u"Stand", std::u16string(name));

@@ -80,10 +80,10 @@ TEST_F(RunLog, HeaderBannersAndSummaryAreByteExact) {
                                             }});
     RunAndWait({u"D:\\s\\a.tst"});
     const std::vector<std::pair<std::string, int>> expected = {
-        {"Calvex is initialized (1.0.0.0)", 0},
+        {"Calvex is initialized (5.3.0.0)", 0},
         {"B0", 6},
         {"Widget, Serial number  SN0042-A", 0},
-        {"Calvex 1.0.0.0, Standalone V0.0", 0},
+        {"Calvex 5.3.0.0, Standalone V0.0", 0},
         {"7-3-2026  9:05:04", 0},
         {"", 0},
         {"T0.a.tst", 6},
@@ -131,7 +131,7 @@ TEST_F(RunLog, SyntaxCheckParsesOnlyTheFirstScript) {
 TEST_F(RunLog, CallbacksOfARunComeFromTheWorker) {
     RunAndWait({u"x.tst"});
     for (const LogLine& line : host.Lines()) {
-        if (line.text == "Calvex is initialized (1.0.0.0)") continue;  // written by Start on this thread
+        if (line.text == "Calvex is initialized (5.3.0.0)") continue;  // written by Start on this thread
         EXPECT_EQ("Test Executer", line.thread) << line.text;
     }
 }

@@ -2,11 +2,13 @@
 // record, CAN limits and the packet waits.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <mutex>
 
-#include "host/TesterHardware.h"
-#include "host/FirmwareCheck.h"
 #include "FirmwareFiles.h"
+#include "host/EngineVersion.h"
+#include "host/FirmwareCheck.h"
+#include "host/TesterHardware.h"
 #include "platform/Text.h"
 
 namespace calvex::test {
@@ -152,19 +154,28 @@ TEST_F(Hardware, PacketWaits) {
 }
 
 // The check runs once per process: this is the only test that reports a
-// version the file table knows.
+// version the file table knows. Engine 5.3 needs QTX80E firmware 1.5 at
+// least, so a board with 1.4 is too old for it.
 TEST_F(Hardware, FirmwareNoticeOncePerProcess) {
     auto hardware = Make(6);
     const TQtxDriverCallbacks& cb = hardware->Callbacks();
-    cb.firmwareInfo(1, 0x21, 0x216, cb.context);  // below the minimum 2.23
-    cb.firmwareInfo(1, 0x21, 0x216, cb.context);
+    cb.firmwareInfo(5, 0x20, 0x104, cb.context);
+    cb.firmwareInfo(5, 0x20, 0x104, cb.context);
     const std::string stars(59, '*');
     EXPECT_EQ(listener.Take(),
-              (std::vector<std::string>{"Status(1,0,0,0,Standalone,534)", "Firmware()", "Firmware(" + stars + ")",
-                                        "Firmware(* Current controller board firmware is too old\n* for this version of the Calvex.)",
-                                        "Firmware(*)", "Firmware(*)",
-                                        "Firmware(* Use file 'QTX80B-21 V2.28.hex' for the update.\n* (via menu 'Settings->Firmware Update'))",
-                                        "Firmware(" + stars + ")", "Status(1,0,0,0,Standalone,534)"}));
+              (std::vector<std::string>{
+                  "Status(1,0,0,0,Standalone,260)", "Firmware()", "Firmware(" + stars + ")",
+                  "Firmware(* Current controller board firmware is too old\n* for this version of the Calvex.)",
+                  "Firmware(*)", "Firmware(*)",
+                  "Firmware(* Use file 'QTX80E-10 V1.6.hex' for the update.\n* (via menu 'Settings->Firmware Update'))",
+                  "Firmware(" + stars + ")", "Status(1,0,0,0,Standalone,260)"}));
+}
+
+TEST(EngineVersion, IsFiveThree) {
+    int major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(platform::ToUtf8(EngineVersion()).c_str(), "%d.%d.", &major, &minor), 2);
+    EXPECT_EQ(major, 5);
+    EXPECT_EQ(minor, 3);
 }
 
 TEST(FirmwareCheck, VerdictByDeliveredVersion) {
@@ -172,8 +183,9 @@ TEST(FirmwareCheck, VerdictByDeliveredVersion) {
     for (const Case& c : {Case{1, 0x21, 0x216, kFirmwareTooOld}, Case{1, 0x21, 0x217, kFirmwareUpdateAvailable},
                           Case{1, 0x21, 0x21C, kFirmwareCurrent}, Case{1, 0x21, 0x300, kFirmwareNewer},
                           Case{1, 0x20, 0x100, -2}, Case{9, 0, 0x100, -2}, Case{3, 0, 0x1FF, kFirmwareTooOld},
-                          Case{7, 0x10, 0x102, kFirmwareCurrent}, Case{5, 0x20, 0x104, kFirmwareUpdateAvailable}}) {
-        const auto verdict = CheckFirmware(u"1.0.0.0", c.kind, c.hardware, c.delivered);
+                          Case{7, 0x10, 0x102, kFirmwareCurrent}, Case{5, 0x20, 0x104, kFirmwareTooOld},
+                          Case{5, 0x20, 0x105, kFirmwareUpdateAvailable}, Case{5, 0x20, 0x106, kFirmwareCurrent}}) {
+        const auto verdict = CheckFirmware(EngineVersion(), c.kind, c.hardware, c.delivered);
         EXPECT_EQ(verdict ? static_cast<int>(verdict->kind) : -2, c.verdict) << c.kind << " " << c.delivered;
     }
     // A negative delivered version compares as a large unsigned one.

@@ -88,9 +88,17 @@ TEST_F(LpcBoard, FlashEqualsTheImageWithTheVectorWordFixed) {
     }
     EXPECT_TRUE(reports.Logged("0:Bootloader version = 2.13"));
     EXPECT_TRUE(reports.Logged("0:Erasing"));
-    EXPECT_TRUE(reports.Logged("0:  Sector  0 (0x00000000-0x00000FFF): Xmit.PrepareWrite"));
-    EXPECT_TRUE(reports.Logged("0:  Sector  2 (0x00002000-0x00002FFF): "));
-    EXPECT_TRUE(reports.Logged("0:  Sector  7 (0x00007000-0x00007FFF): Xmit.PrepareWrite"));
+    // Each step of a block is a log line of its own; a block without data has only its heading.
+    const std::vector<std::string> log = reports.Log();
+    const auto steps = [](const std::string& heading) {
+        return std::vector<std::string>{"0:" + heading, "0:Xmit", "0:.", "0:Prepare", "0:Write"};
+    };
+    const auto holds = [&](const std::vector<std::string>& run) {
+        return std::search(log.begin(), log.end(), run.begin(), run.end()) != log.end();
+    };
+    EXPECT_TRUE(holds(steps("  Sector  0 (0x00000000-0x00000FFF): "))) << testing::PrintToString(log);
+    EXPECT_TRUE(holds({"0:  Sector  2 (0x00002000-0x00002FFF): ", "0:  Sector  3 (0x00003000-0x00003FFF): "}));
+    EXPECT_TRUE(holds(steps("  Sector  7 (0x00007000-0x00007FFF): ")));
     const std::vector<std::string> lines = lpc->Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "E 0 7"), 1);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("C "); }), 3);

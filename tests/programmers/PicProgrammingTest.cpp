@@ -176,11 +176,12 @@ TEST_P(PicFault, EndsTheRunWithItsMessageAndCommandEight) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, PicFault,
     testing::Values(
-        Fault{"silent at erase", [](qtxsim::PicTargetModel& m) { m.IgnoreCommand(PicProgrammer::kErase); },
-              kHwProgrammingTimeout, "1:Timeout while 'erasing Flash'", 300},
+        // A failed sequence ends the command as aborted; its log line tells why.
+        Fault{"silent at erase", [](qtxsim::PicTargetModel& m) { m.IgnoreCommand(PicProgrammer::kErase); }, kHwAborted,
+              "1:Timeout while 'erasing Flash'", 300},
         Fault{"short write reply", [](qtxsim::PicTargetModel& m) { m.ShortenCommand(PicProgrammer::kWriteProgram); },
-              kHwProgrammingComms, "1:Communication error while 'programming Flash Memory'"},
-        Fault{"flipped cell", [](qtxsim::PicTargetModel& m) { m.FlipProgramCell(0x21, 0x04); }, kHwVerifyError,
+              kHwAborted, "1:Communication error while 'programming Flash Memory'"},
+        Fault{"flipped cell", [](qtxsim::PicTargetModel& m) { m.FlipProgramCell(0x21, 0x04); }, kHwAborted,
               "1:Verify on checksum failed (Block=0000h..00C7h: Exp="},
         Fault{"wrong id", [](qtxsim::PicTargetModel& m) { m.SetIdWord(263 << 4); }, kHwAborted,
               "1:Invalid target device id (expected=0x108, read=0x107)"},
@@ -211,6 +212,20 @@ TEST_F(ProgrammerBoard, AbortMidRunEndsWithCommandEightAndFreesTheLink) {
     EXPECT_EQ(LastProgrammerCommand(2), PicProgrammer::kEndProgramming);
 }
 
+TEST_F(ProgrammerBoard, AnAbortWhileReadingTheIdIsTheProgrammersOwnAbort) {
+    pic.IgnoreCommand(PicProgrammer::kReadProgram);  // a PIC18 reads its id with command 1
+    const std::string file = dir.Write("fw.hex", Pic18F4520().hex);
+    ASSERT_EQ(driver->ConfigProgrammer(1, u"PIC18F4520", 0, {}, 0, false, false), kHwOk);
+    std::thread aborter([&] {
+        if (board.WaitForPacketsStartingWith(PicProgrammer::kReadProgram, 1, 5000)) driver->Abort(true);
+    });
+    EXPECT_EQ(Program(1, file), kHwProgrammingAborted);
+    aborter.join();
+    EXPECT_TRUE(reports.Logged("1:Interrupted while 'reading Device ID'")) << testing::PrintToString(reports.Log());
+    EXPECT_FALSE(driver->ProgrammingBusy());
+    EXPECT_EQ(driver->GetHexFile(1), u"");
+}
+
 TEST_F(ProgrammerBoard, BadHexLineIsReportedWithItsLine) {
     const std::string file = dir.Write("fw.hex", HexData(0, {1}) + HexData(0x10, {2}) + ":0100200003DX\n" + HexEnd());
     ASSERT_EQ(driver->ConfigProgrammer(1, u"PIC18F4520", 0, {}, 0, false, false), kHwOk);
@@ -220,13 +235,22 @@ TEST_F(ProgrammerBoard, BadHexLineIsReportedWithItsLine) {
     EXPECT_TRUE(pic.Commands().empty());
 }
 
+// No row of the table leads there: the programmer is built by hand.
 TEST_F(ProgrammerBoard, InternalProgModeErrorEndsTheRun) {
-    const std::string file = dir.Write("fw.hex", Pic18F4520().hex);
-    ASSERT_EQ(driver->ConfigProgrammer(1, u"PIC18F4520", 0, {}, 5, false, false), kHwOk);
-    EXPECT_EQ(Program(1, file), kHwAborted);
-    EXPECT_TRUE(reports.Logged("1:Interrupted while 'Internal Error: ProgMode = 5 , Flash, 32'"))
-        << testing::PrintToString(reports.Log());
-    EXPECT_FALSE(reports.Logged("0:Ready"));
+    struct Final {
+        std::string text;
+        int32_t result = 0;
+    } final;
+    bool ok = false;
+    PicProgrammer programmer("PIC18F4520", driver->ProgrammerChannel(), 0, 5, &ok, 0, 0, &final,
+                             [](int32_t, std::u16string_view text, int32_t, int32_t finished, int32_t result, void* c) {
+                                 if (finished) *static_cast<Final*>(c) = {platform::ToUtf8(text), result};
+                             });
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(programmer.Load(dir.Write("fw.hex", Pic18F4520().hex), u""), PicProgrammer::kOk);
+    EXPECT_EQ(programmer.Start(false), PicProgrammer::kAborted);
+    EXPECT_EQ(final.text, "Internal Error: ProgMode = 5 , Flash, 32");
+    EXPECT_EQ(final.result, PicProgrammer::kAborted);
     EXPECT_EQ(LastProgrammerCommand(2), PicProgrammer::kEndProgramming);
 }
 
@@ -241,16 +265,17 @@ struct SetupCase {
 
 TEST_F(ProgrammerBoard, SetupChecksPortDeviceAndMode) {
     for (const SetupCase& s : {SetupCase{"PIC on port 0", 0, u"PIC18F4520", 0, 0, kHwBadChannel},
-                           SetupCase{"PIC on port 3", 3, u"PIC18F4520", 0, 0, kHwBadChannel},
-                           SetupCase{"LPC2 on port 1", 1, u"LPC2131", 0, 0, kHwBadChannel},
-                           SetupCase{"other kind", 7, u"AVR", 0, 0, kHwOk},
-                           SetupCase{"unknown PIC", 1, u"PIC18F9999", 0, 0, kHwUnknownDevice},
-                           SetupCase{"row without values", 1, u"PIC16F628A", 0, 0, kHwUnknownDevice},
-                           SetupCase{"Vdd first on a type 2 PIC16", 1, u"PIC12F675", 0, 0, kHwVddFirstUnsupported},
-                           SetupCase{"Vpp first on a PIC18", 1, u"PIC18F4520", 1, 1, kHwVppFirstUnsupported},
-                           SetupCase{"Vpp first without supply", 1, u"PIC12F675", 0, 1, kHwNeedsSupply},
-                           SetupCase{"Vpp first with supply", 1, u"PIC12F675", 2, 1, kHwOk},
-                           SetupCase{"other mode", 2, u"PIC18F4520", 0, 7, kHwOk}}) {
+                               SetupCase{"PIC on port 3", 3, u"PIC18F4520", 0, 0, kHwBadChannel},
+                               SetupCase{"LPC2 on port 1", 1, u"LPC2131", 0, 0, kHwBadChannel},
+                               SetupCase{"other kind", 7, u"AVR", 0, 0, kHwOk},
+                               SetupCase{"unknown PIC", 1, u"PIC18F9999", 0, 0, kHwUnknownDevice},
+                               SetupCase{"row without values", 1, u"PIC16F628A", 0, 0, kHwUnknownDevice},
+                               SetupCase{"Vdd first on a type 2 PIC16", 1, u"PIC12F675", 0, 0, kHwVddFirstUnsupported},
+                               SetupCase{"Vpp first on a PIC18", 1, u"PIC18F4520", 1, 1, kHwVppFirstUnsupported},
+                               SetupCase{"Vpp first without supply", 1, u"PIC12F675", 0, 1, kHwNeedsSupply},
+                               SetupCase{"Vpp first with supply", 1, u"PIC12F675", 2, 1, kHwOk},
+                               SetupCase{"other mode", 2, u"PIC18F4520", 0, 7, kHwOk},
+                               SetupCase{"a PIC18 in panel mode", 2, u"PIC18F2431", 0, 0, kHwOk}}) {
         EXPECT_EQ(driver->ConfigProgrammer(s.port, s.kind, s.supply, {}, s.mode, false, false), s.result) << s.what;
     }
     // A failed set-up leaves the port without a programmer.
@@ -303,6 +328,53 @@ TEST_F(ProgrammerBoard, PanelModeSendsEightBytesOfEveryPanel) {
     EXPECT_EQ(pic.Program(0x2400), 0x09);
     EXPECT_EQ(pic.Program(0x6402), 0x22);
 }
+
+struct Pic18Mode {
+    const char* device;
+    uint16_t idWord;
+    bool panels;
+};
+
+class Pic18Modes : public ProgrammerBoard, public testing::WithParamInterface<Pic18Mode> {};
+
+// The row's second flag byte is the mode: panel writes for the 18F2431,
+// blocks for the others, whatever mode the port was given.
+TEST_P(Pic18Modes, TheRowsModeChoosesPanelOrBlockWrites) {
+    const Pic18Mode& c = GetParam();
+    pic.SetIdWord(c.idWord);
+    const std::string file =
+        dir.Write("fw.hex", HexRecords(0x0000, Pattern(64, 1)) + HexRecords(0x1010, Pattern(40, 9)) + HexEnd());
+    ASSERT_EQ(driver->ConfigProgrammer(1, platform::ToUtf16(c.device), 0, {}, 0, false, false), kHwOk);
+    ASSERT_EQ(Program(1, file), kHwOk) << testing::PrintToString(reports.Log());
+
+    constexpr uint8_t kPanelModeFlag = 0x02;
+    const Bytes select = pic.LastSelect();
+    ASSERT_GT(select.size(), 5u);
+    EXPECT_EQ((select[5] & kPanelModeFlag) != 0, c.panels);
+    EXPECT_EQ(reports.Logged("0:Programming Flash Memory (Panel Mode)"), c.panels);
+    PicMemory image(c.device, nullptr);
+    ASSERT_EQ(image.Load(file, u""), PicMemory::kLoaded);
+    const int32_t panels = image.GetProgramSize() / 8192 + 1;
+    size_t writes = 0;
+    for (const Bytes& p : Wire()) {
+        if (p[0] != PicProgrammer::kWriteProgram) continue;
+        ++writes;
+        if (c.panels) {
+            ASSERT_EQ(p[1], panels);
+            ASSERT_EQ(p.size(), 5u + 8 * panels);  // the frame's checksum byte is not in the payload
+        }
+    }
+    if (c.panels) EXPECT_EQ(writes, 8192u / image.GetWriteBlockSize());
+    for (int32_t i = image.program.first; i <= image.program.last; ++i)
+        ASSERT_EQ(pic.Program(static_cast<uint32_t>(i)), image.program.bytes[i]) << "program " << i;
+    EXPECT_TRUE(reports.Logged("0:Ready"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Pic18Modes,
+                         testing::Values(Pic18Mode{"PIC18F2431", 70 << 5 | 3, true},
+                                         Pic18Mode{"PIC18F1320", 62 << 5 | 1, false},
+                                         Pic18Mode{"PIC18F4520", 264 << 4 | 2, false}),
+                         [](const testing::TestParamInfo<Pic18Mode>& info) { return std::string(info.param.device); });
 
 TEST_F(ProgrammerBoard, ReadBackVerifyFindsAFlippedCellAndStopsAtTheImageEnd) {
     const auto run = [&](uint32_t flip) {

@@ -22,8 +22,8 @@
 namespace calvex::test {
 namespace {
 
-using ::testing::Contains;
 using qtxsim::Bytes;
+using ::testing::Contains;
 
 // The longest a board or target wait lasts in a test whose target stops
 // answering: long enough for every answer before that under a loaded test
@@ -121,7 +121,9 @@ TEST_F(ProgramScript, ProgramsAnLpc2131ThroughTheUart) {
                            "PROGRAM [0] = \"" + file + "\";\n");
     EXPECT_EQ(result, 0) << ::testing::PrintToString(recorder.Texts());
     EXPECT_TRUE(Logged("Bootloader version = 2.13"));
-    EXPECT_TRUE(Logged("  Sector  0 (0x00000000-0x00000FFF): Xmit.PrepareWrite"));
+    const std::vector<std::string> steps = {"  Sector  0 (0x00000000-0x00000FFF): ", "Xmit", ".", "Prepare", "Write"};
+    const auto texts = recorder.Texts();
+    EXPECT_NE(std::search(texts.begin(), texts.end(), steps.begin(), steps.end()), texts.end());
     EXPECT_THAT(recorder.Texts(3), Contains(kPassed));
     EXPECT_EQ(lpc->Flash(0x100), static_cast<uint8_t>(5 + 0x100 * 11));
     ASSERT_TRUE(lpc->WaitForResets(2, 2000));
@@ -148,7 +150,22 @@ TEST_F(ProgramScript, ASilentDeviceStopsTheScript) {
     const int result = Run("CONFIG_PROGRAMMER [1] \"PIC18F4520\";\nPROGRAM [1] = \"" + file + "\";\n");
     EXPECT_NE(result, 0);
     EXPECT_TRUE(Logged("Timeout while 'erasing Flash'"));
-    EXPECT_FALSE(LinesWith("Timeout during programming").empty()) << ::testing::PrintToString(recorder.Texts());
+    EXPECT_FALSE(LinesWith("Command aborted").empty()) << ::testing::PrintToString(recorder.Texts());
+    EXPECT_TRUE(LinesWith("Timeout during programming").empty());
+}
+
+TEST_F(ProgramScript, ADeviceListedWithoutItsDataIsNotReportedAsUnknown) {
+    const std::string notIncluded = "Device 'PIC18F2221' is known, but its programming data is not included";
+    EXPECT_NE(Run("CONFIG_PROGRAMMER [1] \"PIC18F2221\";\nLOG \"after\";\n"), 0);
+    EXPECT_EQ(LinesWith(notIncluded).size(), 1u) << ::testing::PrintToString(recorder.Texts());
+    EXPECT_TRUE(LinesWith("Invalid/unknown device").empty());
+    EXPECT_TRUE(LinesWith("after").empty());
+
+    // A name the table does not hold is still an unknown device.
+    EXPECT_NE(Run("CONFIG_PROGRAMMER [1] \"PIC18F2299\";\n"), 0);
+    EXPECT_EQ(LinesWith("Invalid/unknown device").size(), 1u) << ::testing::PrintToString(recorder.Texts());
+    EXPECT_EQ(LinesWith("is known, but").size(), 1u);
+    EXPECT_THAT(recorder.Texts(3), Contains(kFailed));
 }
 
 // The machine's hex-file key and cipher filler come from its settings.

@@ -26,13 +26,6 @@ namespace calvex::test {
 
 using qtxsim::Bytes;
 
-// Reaches the programmer channel, for the programmers built by hand.
-class ProbeQtx80 : public TQtx80 {
-public:
-    using TQtx80::TQtx80;
-    using TQtxDriver::ProgrammerChannel;
-};
-
 struct Reports {
     std::mutex lock;
     std::vector<std::string> log;       // "kind:text"
@@ -77,7 +70,7 @@ protected:
         const std::string path = board.OpenPty();
         ASSERT_FALSE(path.empty());
         entry = testsupport::PtyEntry(path, 1);
-        driver = std::make_unique<ProbeQtx80>(&callbacks, &entry);
+        driver = std::make_unique<TQtx80>(&callbacks, &entry);
         ASSERT_TRUE(driver->LinkOpen());
     }
     void TearDown() override {
@@ -111,7 +104,7 @@ protected:
     Reports reports;
     TQtxDriverCallbacks callbacks;
     TesterConfigEntry entry{};
-    std::unique_ptr<ProbeQtx80> driver;
+    std::unique_ptr<TQtx80> driver;
     TempDir dir;
 };
 

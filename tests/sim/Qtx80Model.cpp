@@ -262,6 +262,7 @@ void Qtx80Model::SetExtensionInputs(const Bytes& bytes) {
 
 // 'e': group, output word low, high.
 void Qtx80Model::NotifyOutputs(const Bytes& packet) {
+    std::lock_guard<std::mutex> call(hookCallLock_);
     OutputObserver observer;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -272,6 +273,7 @@ void Qtx80Model::NotifyOutputs(const Bytes& packet) {
 
 // 'g': channel, then the data bytes.
 void Qtx80Model::ToUartDevice(const Bytes& packet) {
+    std::lock_guard<std::mutex> call(hookCallLock_);
     UartDevice device;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -281,11 +283,13 @@ void Qtx80Model::ToUartDevice(const Bytes& packet) {
 }
 
 void Qtx80Model::SetUartDevice(UartDevice device) {
+    std::lock_guard<std::mutex> call(hookCallLock_);
     std::lock_guard<std::mutex> g(lock_);
     uartDevice_ = std::move(device);
 }
 
 void Qtx80Model::SetOutputObserver(OutputObserver observer) {
+    std::lock_guard<std::mutex> call(hookCallLock_);
     std::lock_guard<std::mutex> g(lock_);
     outputObserver_ = std::move(observer);
 }

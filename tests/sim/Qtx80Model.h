@@ -50,6 +50,8 @@ public:
     void SetExtensionInputs(const Bytes& bytes);
     void SetI2cResult(uint8_t result) { i2cResult_.store(result); }
     void SetProgrammerModel(ProgrammerModel model);
+    // Replacing a hook waits for a call of the old one in progress, so that
+    // what the old one reaches may go once these return.
     void SetUartDevice(UartDevice device);
     void SetOutputObserver(OutputObserver observer);
     // While set, commands are recorded but not acknowledged (polls still are).
@@ -128,6 +130,7 @@ private:
     Bytes ExtensionReport(uint8_t sequence) const;
     void NotifyOutputs(const Bytes& packet);
     void ToUartDevice(const Bytes& packet);
+    std::mutex hookCallLock_;  // held while the UART device or the output observer runs
 
     const std::vector<PollStep> pollOrder_;
     uint32_t digital_ = 0;

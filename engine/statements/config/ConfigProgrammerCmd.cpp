@@ -2,9 +2,12 @@
 
 #include <array>
 
+#include "PicDeviceTable.h"
+#include "base/ResultCodes.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 
@@ -19,6 +22,10 @@ bool TConfigProgrammerCmd::ExecuteOne(int) {
     const ResultCode code = Hardware().ConfigProgrammer(port_, kind_, s.supply, pins, s.mode, s.slow);
     Interpreter()->SetInInt(Succeeded(code), kNoIndex);
     LogStatement(code);
+    // A device the table names without its data is no misspelt name.
+    if (kind_.starts_with(u"PIC") && TPicDeviceTable().IsListed(platform::ToUtf8(kind_)))
+        return ConcludeOpen(code, kHwUnknownDevice,
+                            EngineStrings().Format16(EngineText::kPicDataNotIncluded, platform::ToUtf8(kind_).c_str()));
     return Conclude(code);
 }
 
