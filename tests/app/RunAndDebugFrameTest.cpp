@@ -193,7 +193,7 @@ TEST_F(RunAndDebugFrameTest, RunWaitsForTheAbortedRunsReport) {
     QTest::mouseClick(run, Qt::LeftButton);
     EXPECT_EQ(engine.runs.size(), 1u);
 
-    frame->Execution().OnSessionFinished(VelAborted, 0);
+    frame->Execution().OnSessionFinished(VelFailed, 0);  // how the engine ends an aborted run
     EXPECT_TRUE(run->isEnabled());
     QTest::mouseClick(run, Qt::LeftButton);
     ASSERT_EQ(engine.runs.size(), 2u);
