@@ -20,12 +20,15 @@ namespace {
 
 Bytes Payload(const Bytes& packet) { return Bytes(packet.begin() + 2, packet.end()); }
 
+constexpr uint8_t kResetLetter = 0x60;
+
 class Card21 : public ::testing::Test {
 protected:
     void SetUp() override {
         entry = sim.Entry(8);
         callbacks = events.Callbacks();
         card = std::make_unique<TQtx21>(&callbacks, false, &entry);
+        card->Start();
         ASSERT_TRUE(card->LinkOpen());
     }
     void TearDown() override {
@@ -119,11 +122,12 @@ TEST_F(Card21, RangesOfTheCard) {
     EXPECT_EQ(69u, sent->size());  // 70 bytes with the checksum: 64 data bytes, CR LF
 }
 
+// The card resets itself before the host hears of the change.
 TEST_F(Card21, FirstCardInformationResetsTheCard) {
     sim.board.SendPacket(sim.model->InfoPacket(0));
-    ASSERT_TRUE(testprocess::Eventually([&] { return sim.model->Resets() == 1; }, 3000));
-    std::lock_guard<std::mutex> g(events.lock);
-    EXPECT_EQ(std::vector<int32_t>{-2}, events.statuses);
+    ASSERT_TRUE(events.statuses.WaitFor(1, 3000));
+    EXPECT_EQ(std::vector<int32_t>{-2}, events.statuses.Items());
+    EXPECT_TRUE(sim.wire.WaitFor(0, Letter(kResetLetter)));
 }
 
 // A card announces itself on its link by itself; the driver takes those
@@ -142,8 +146,8 @@ TEST_F(Card21, IdentificationFramesOnTheLinkAreIgnored) {
     ASSERT_TRUE(testprocess::Eventually([&] { return card->TestDigital(101, false) == 1; }, 3000));
     EXPECT_EQ(0, card->ShortPacketCount());
     EXPECT_EQ(gaps, card->SequenceGapCount());
+    EXPECT_EQ(0u, events.statuses.Count()) << "no card information came";
     std::lock_guard<std::mutex> g(events.lock);
-    EXPECT_TRUE(events.statuses.empty()) << "no card information came";
     EXPECT_TRUE(events.failures.empty());
 }
 
@@ -262,12 +266,28 @@ TEST_F(CardReplies, CanFrameLengthIsBoundedByThePacket) {
     EXPECT_EQ(3u, message.length);
 }
 
+// The card's reader and scheduler call the model's overrides: a card opens
+// its link only when told to, once it is whole.
+TEST(CardStart, LinkOpensOnlyOnStart) {
+    UsbOverPty usb;
+    SimCard sim(2);
+    TesterConfigEntry entry = sim.Entry(9);
+    TQtx22 card(nullptr, false, &entry);
+    EXPECT_FALSE(card.LinkOpen());
+    EXPECT_FALSE(card.SchedulerRunning());
+    card.Start();
+    EXPECT_TRUE(card.LinkOpen());
+    EXPECT_TRUE(card.SchedulerRunning());
+    EXPECT_TRUE(sim.wire.WaitFor(0, Letter('i')));
+}
+
 TEST(Qtx22Bus, I2cIsAnsweredByItsResult) {
     UsbOverPty usb;
     SimCard sim(2);
     sim.model->SetI2cResult(0x5A);
     TesterConfigEntry entry = sim.Entry(9);
     TQtx22 card(nullptr, false, &entry);
+    card.Start();
     ASSERT_TRUE(card.LinkOpen());
     uint8_t byte = 0;
     EXPECT_EQ(kHwOk, card.I2cRead(201, &byte, true));
