@@ -276,14 +276,14 @@ TEST_F(ProgrammerBoard, EachProgrammerSetsTheChannelTimeOutWhenItRuns) {
     ASSERT_EQ(driver->ConfigProgrammer(2, u"PIC18F4520", 0, {}, 0, false, false), kHwOk);
     ASSERT_EQ(driver->ConfigProgrammer(1, u"PIC12F675", 2, {}, 1, false, false), kHwOk);
     // The 12F675 waits long for its replies; built last, it set the channel.
-    EXPECT_EQ(driver->ProgrammerChannel()->Timeout(), PicProgrammer::kLongTimeoutMs);
+    EXPECT_EQ(ProgrammerChannelOf::Get(*driver)->Timeout(), PicProgrammer::kLongTimeoutMs);
     ASSERT_EQ(Program(2, file), kHwOk);
-    EXPECT_EQ(driver->ProgrammerChannel()->Timeout(), PicProgrammer::kNormalTimeoutMs);
+    EXPECT_EQ(ProgrammerChannelOf::Get(*driver)->Timeout(), PicProgrammer::kNormalTimeoutMs);
 }
 
 TEST_F(ProgrammerBoard, PanelModeSendsEightBytesOfEveryPanel) {
     bool ok = false;
-    PicProgrammer programmer("PIC18F4520", driver->ProgrammerChannel(), 0, 1, &ok, 0, 0, nullptr, nullptr);
+    PicProgrammer programmer("PIC18F4520", ProgrammerChannelOf::Get(*driver), 0, 1, &ok, 0, 0, nullptr, nullptr);
     ASSERT_TRUE(ok);
     // Data only where panel packets carry it: the first 8 bytes of each block of 32.
     std::string hex;
@@ -311,11 +311,11 @@ TEST_F(ProgrammerBoard, ReadBackVerifyFindsAFlippedCellAndStopsAtTheImageEnd) {
         struct Sink {
             std::vector<std::string>* out;
         } sink{&failures};
-        PicProgrammer programmer("PIC18F4520", driver->ProgrammerChannel(), 0, 0, &ok, 1, 0, &sink,
-                                 [](int32_t, std::u16string_view text, int32_t, int32_t finished, int32_t result, void* c) {
-                                     if (finished && result != 0)
-                                         static_cast<Sink*>(c)->out->push_back(platform::ToUtf8(text));
-                                 });
+        PicProgrammer programmer(
+            "PIC18F4520", ProgrammerChannelOf::Get(*driver), 0, 0, &ok, 1, 0, &sink,
+            [](int32_t, std::u16string_view text, int32_t, int32_t finished, int32_t result, void* c) {
+                if (finished && result != 0) static_cast<Sink*>(c)->out->push_back(platform::ToUtf8(text));
+            });
         if (flip) pic.FlipProgramCell(flip, 0x10);
         // The image ends 8 bytes before the 64-byte read that covers it.
         EXPECT_EQ(programmer.Load(dir.Write("fw.hex", HexUpper(0) + HexData(0x7FC8, std::vector<uint8_t>(56, 0x5A)) + HexEnd()), u""),

@@ -26,11 +26,12 @@ namespace calvex::test {
 
 using qtxsim::Bytes;
 
-// Reaches the programmer channel, for the programmers built by hand.
-class ProbeQtx80 : public TQtx80 {
+// Reaches a driver's programmer channel, for the programmers built by hand.
+// No object of this class is made: a driver of a class derived from the
+// model would start its threads before its own part exists.
+class ProgrammerChannelOf : TQtx80 {
 public:
-    using TQtx80::TQtx80;
-    using TQtxDriver::ProgrammerChannel;
+    static TVelPicComm* Get(const TQtxDriver& driver) { return (driver.*&ProgrammerChannelOf::ProgrammerChannel)(); }
 };
 
 struct Reports {
@@ -62,7 +63,8 @@ protected:
     static constexpr uint16_t kPic18F4520Id = 264 << 4 | 2;
 
     ProgrammerBoard()
-        : model(new qtxsim::Qtx80Model), pic(kPic18F4520Id, false),
+        : model(new qtxsim::Qtx80Model),
+          pic(kPic18F4520Id, false),
           board(std::unique_ptr<qtxsim::SimModel>(model), true) {
         board.SetObserver([this](const qtxsim::ReceivedPacket& p) {
             std::lock_guard<std::mutex> g(wireLock);
@@ -77,7 +79,7 @@ protected:
         const std::string path = board.OpenPty();
         ASSERT_FALSE(path.empty());
         entry = testsupport::PtyEntry(path, 1);
-        driver = std::make_unique<ProbeQtx80>(&callbacks, &entry);
+        driver = std::make_unique<TQtx80>(&callbacks, &entry);
         ASSERT_TRUE(driver->LinkOpen());
     }
     void TearDown() override {
@@ -111,7 +113,7 @@ protected:
     Reports reports;
     TQtxDriverCallbacks callbacks;
     TesterConfigEntry entry{};
-    std::unique_ptr<ProbeQtx80> driver;
+    std::unique_ptr<TQtx80> driver;
     TempDir dir;
 };
 
