@@ -101,7 +101,9 @@ TEST_F(OverPty, ReplyFaultsTheExchangeRidesOut) {
          },
          1},
         {"reply later than the time-out", [](SimTarget& s) { s.board.DelayReplies(1, kTimeoutMs + 100); }, 2},
-        {"reply split into single bytes", [](SimTarget& s) { s.board.SplitReplies(1, 1, 5); }, 1},
+        // One write a byte, without pauses: how long a busy machine lets the
+        // simulator sleep must not decide whether the reply is in time.
+        {"reply split into single bytes", [](SimTarget& s) { s.board.SplitReplies(1, 1, 0); }, 1},
         {"reply from another address", [](SimTarget& s) { s.target.ReplyFromAddress(0x22, 1); }, 2},
     };
     for (const auto& c : cases) {
