@@ -131,21 +131,27 @@ TEST_F(Card21, FirstCardInformationResetsTheCard) {
 }
 
 // A card announces itself on its link by itself; the driver takes those
-// frames for no reply of its own: commands are still acknowledged, and no
-// short packet, sequence gap or status comes of them.
+// frames for no reply of its own: no short packet, sequence gap or status
+// comes of them, and commands are still acknowledged. The gaps are counted
+// while only the polls run: one thread numbers them and the card answers
+// in order, whereas a command numbered while a tick's polls go out may
+// overtake them and count a gap of its own.
 TEST_F(Card21, IdentificationFramesOnTheLinkAreIgnored) {
     qtxsim::CardModel::Info info;
     info.serial = 0x6F6F6F6F;  // 'o' bytes where a reply carries its sequence
     sim.model->SetInfo(info);
     sim.model->SetLocation("oooo");
-    ASSERT_EQ(kHwOk, card->ConfigSupply(101, 5000, 100, true));  // the first reply sets the sequence
+    sim.model->SetDigitalInputs(0x01);
+    ASSERT_TRUE(testprocess::Eventually([&] { return card->TestDigital(101, false) == 1; }, 3000));
     const int32_t gaps = card->SequenceGapCount();
     sim.board.SendEvery(sim.model->Identification(), 2);
-    for (int i = 0; i < 20; ++i) ASSERT_EQ(kHwOk, card->ConfigSupply(101, 5000, 100, true)) << i;
-    sim.model->SetDigitalInputs(0x05);
-    ASSERT_TRUE(testprocess::Eventually([&] { return card->TestDigital(101, false) == 1; }, 3000));
-    EXPECT_EQ(0, card->ShortPacketCount());
+    const int polls = sim.model->Polls();
+    ASSERT_TRUE(testprocess::Eventually([&] { return sim.model->Polls() >= polls + 20; }, 3000));
+    sim.model->SetDigitalInputs(0x04);
+    ASSERT_TRUE(testprocess::Eventually([&] { return card->TestDigital(103, false) == 1; }, 3000));
     EXPECT_EQ(gaps, card->SequenceGapCount());
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(kHwOk, card->ConfigSupply(101, 5000, 100, true)) << i;
+    EXPECT_EQ(0, card->ShortPacketCount());
     EXPECT_EQ(0u, events.statuses.Count()) << "no card information came";
     std::lock_guard<std::mutex> g(events.lock);
     EXPECT_TRUE(events.failures.empty());
