@@ -96,6 +96,8 @@ TEST_F(Card21, UnansweredCommandIsSentThreeTimesAndAbortEndsTheWait) {
     testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 50);
     const size_t from = sim.wire.Count();
     EXPECT_EQ(kHwNoReply, card->SetSupply(101, true, true));
+    // The last try may reach the card after the operation gave up.
+    ASSERT_TRUE(sim.wire.WaitForCount(from, Letter('f'), 3));
     EXPECT_EQ(3u, sim.wire.Since(from, Letter('f')).size());
     auto waiting = std::async(std::launch::async, [&] { return card->ConfigDigitalGroup(101, 3300, true); });
     // Set again until the wait has begun: a set before it is cleared by it.
