@@ -15,6 +15,13 @@ namespace {
 constexpr int32_t kCardCodes[TJigbox::kCards] = {8, 9, 10};
 constexpr int32_t kCardsPerEntryWalk = 3;
 
+// The entries read: up to three, until the one of code 0.
+int32_t CountEntries(const TesterConfigEntry* entries) {
+    int32_t count = 0;
+    while (entries != nullptr && count < kCardsPerEntryWalk && entries[count].boardType != 0) ++count;
+    return count;
+}
+
 // 0 based position of a card code, -1 for another code.
 int PositionOf(int32_t code) {
     for (int i = 0; i < TJigbox::kCards; ++i)
@@ -25,7 +32,7 @@ int PositionOf(int32_t code) {
 }  // namespace
 
 TJigbox::TJigbox(const TQtxDriverCallbacks* callbacks, bool fixture, const TesterConfigEntry* entries)
-    : TQtxDriver(callbacks, entries, true, fixture), fixture_(fixture) {
+    : TQtxDriver(callbacks, entries, true, fixture), fixture_(fixture), configured_(CountEntries(entries)) {
     for (int i = 0; i < kCards; ++i) {
         contexts_[static_cast<size_t>(i)] = {this, i};
         TQtxDriverCallbacks& c = cardCallbacks_[static_cast<size_t>(i)];
@@ -46,11 +53,11 @@ TJigbox::TJigbox(const TQtxDriverCallbacks* callbacks, bool fixture, const Teste
         c.testRunning = &OnCardTestRunning;
         c.context = &contexts_[static_cast<size_t>(i)];
     }
-    if (entries == nullptr) return;
-    for (const TesterConfigEntry* e = entries; e->boardType != 0 && configured_ < kCardsPerEntryWalk; ++e) {
-        AddCard(e->boardType, *e);
-        ++configured_;
-    }
+    for (int32_t i = 0; i < configured_; ++i) AddCard(entries[i].boardType, entries[i]);
+    // The cards' threads read the card table and the entry count: both are
+    // complete before the first card starts.
+    for (auto& card : cards_)
+        if (card) card->Start();
 }
 
 // A second entry of a card code would leave a running card behind: it is
@@ -75,8 +82,12 @@ void TJigbox::AddCard(int32_t code, const TesterConfigEntry& entry) {
 
 // The window shows the cards' objects and its terminals log their
 // channels: it goes before the cards. With it goes the manual screen.
+// A card's threads reach the other cards through this fixture (a status
+// change resets every card): all of them end before the first card goes.
 TJigbox::~TJigbox() {
     AttachWindow(nullptr);
+    for (auto& card : cards_)
+        if (card) card->CloseLink();
     for (auto& card : cards_) card.reset();
 }
 

@@ -19,12 +19,13 @@ namespace calvex {
 inline constexpr char16_t kJigboxAssemblyName[] = u"Jigbox assembly";
 inline constexpr char16_t kJigboxNoCardName[] = u"Internal Error";
 
-class TJigbox : public TQtxDriver {
+class TJigbox final : public TQtxDriver {
 public:
     static constexpr int kCards = 3;
 
     // `entries` ends with an entry of board-type code 0; the first three
-    // entries are read. `fixture`: a test head (short labels).
+    // entries are read. `fixture`: a test head (short labels). The cards
+    // start once all of them are built.
     TJigbox(const TQtxDriverCallbacks* callbacks, bool fixture, const TesterConfigEntry* entries);
     ~TJigbox() override;
 
@@ -158,8 +159,9 @@ private:
     std::array<TQtxDriverCallbacks, kCards> cardCallbacks_{};
     std::array<std::atomic<bool>, kCards> cardDetect_{};
     std::array<std::atomic<bool>, kCards> cardAlive_{};
+    // Fixed from the end of construction until every card has stopped.
     std::array<std::unique_ptr<TQtxCard>, kCards> cards_;
-    int32_t configured_ = 0;
+    const int32_t configured_;
 };
 
 }  // namespace calvex

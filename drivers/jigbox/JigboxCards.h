@@ -11,21 +11,26 @@
 
 namespace calvex {
 
-class TQtx21 : public TQtxCard {
+// A running card's threads call the overrides: each model closes its link
+// before its part of the object goes (see TQtxCard::Start).
+class TQtx21 final : public TQtxCard {
 public:
     TQtx21(const TQtxDriverCallbacks* callbacks, bool fixture, const TesterConfigEntry* board)
         : TQtxCard(kQtx21Shape, callbacks, fixture, board) {}
+    ~TQtx21() override { CloseLink(); }
 };
 
-class TQtx23 : public TQtxCard {
+class TQtx23 final : public TQtxCard {
 public:
     TQtx23(const TQtxDriverCallbacks* callbacks, bool fixture, const TesterConfigEntry* board)
         : TQtxCard(kQtx23Shape, callbacks, fixture, board) {}
+    ~TQtx23() override { CloseLink(); }
 };
 
-class TQtx22 : public TQtxCard {
+class TQtx22 final : public TQtxCard {
 public:
     TQtx22(const TQtxDriverCallbacks* callbacks, bool fixture, const TesterConfigEntry* board);
+    ~TQtx22() override { CloseLink(); }
 
     void BeginRun(int32_t startTick) override;
     ThwError_t ConfigCan(int32_t channel, int32_t baud, bool extended, bool wait) override;

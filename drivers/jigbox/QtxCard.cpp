@@ -52,8 +52,10 @@ TQtxCard::TQtxCard(const TCardShape& shape, const TQtxDriverCallbacks* callbacks
     statusValue_.store(-1);
     boardDetect_.store(false);
     coverState_.store(-1);
-    // The objects exist before the reader thread can hand over a reply.
-    if (board != nullptr) OpenUsbLink(board->address, kBaud);
+}
+
+void TQtxCard::Start() {
+    if (const TesterConfigEntry* board = BoardParameter()) OpenUsbLink(board->address, kBaud);
 }
 
 TQtxCard::~TQtxCard() { CloseLink(); }

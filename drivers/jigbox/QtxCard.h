@@ -65,11 +65,17 @@ public:
     static constexpr int32_t kSupplyMinMv = 1260;  // what the card reports as its minimum
     static constexpr int32_t kSupplyMaxCurrent = 1000;
 
-    // `fixture` picks the status block's short label. Opens the USB device
-    // named by `board` (none without a board entry).
+    // `fixture` picks the status block's short label. The card opens no
+    // link until Start.
     TQtxCard(const TCardShape& shape, const TQtxDriverCallbacks* callbacks, bool fixture,
              const TesterConfigEntry* board);
     ~TQtxCard() override;
+
+    // Opens the USB device named by the board entry (none without one):
+    // its reader and scheduler threads call the model's overrides, so only
+    // the whole object is started. Each model's destructor closes the link
+    // before any of its members goes.
+    void Start();
 
     void BeginRun(int32_t startTick) override;
     ThwError_t SetRunState(int32_t state) override;

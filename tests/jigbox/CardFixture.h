@@ -12,6 +12,7 @@
 
 #include "CardModel.h"
 #include "Qtx80Fixture.h"
+#include "Recorder.h"
 #include "SimBoard.h"
 #include "UsbOverPty.h"
 #include "jigbox/Jigbox.h"
@@ -22,7 +23,8 @@ namespace calvex::test {
 // What a card or the fixture told the host.
 struct CardEvents {
     std::mutex lock;
-    std::vector<int32_t> statuses;
+    // Reported after the reset that a change brings: a test waits for it.
+    testsupport::Recorder<int32_t> statuses;
     std::vector<std::pair<int32_t, int32_t>> overloads;
     std::vector<int32_t> usbLow;
     std::vector<std::u16string> failures;
@@ -32,10 +34,7 @@ struct CardEvents {
     static CardEvents& Of(void* c) { return *static_cast<CardEvents*>(c); }
     TQtxDriverCallbacks Callbacks() {
         TQtxDriverCallbacks c;
-        c.statusChanged = [](int32_t s, void* x) {
-            std::lock_guard<std::mutex> g(Of(x).lock);
-            Of(x).statuses.push_back(s);
-        };
+        c.statusChanged = [](int32_t s, void* x) { Of(x).statuses.Add(s); };
         c.supplyOverload = [](int32_t supply, int32_t ma, void* x) {
             std::lock_guard<std::mutex> g(Of(x).lock);
             Of(x).overloads.emplace_back(supply, ma);

@@ -20,12 +20,15 @@ namespace {
 
 Bytes Payload(const Bytes& packet) { return Bytes(packet.begin() + 2, packet.end()); }
 
+constexpr uint8_t kResetLetter = 0x60;
+
 class Card21 : public ::testing::Test {
 protected:
     void SetUp() override {
         entry = sim.Entry(8);
         callbacks = events.Callbacks();
         card = std::make_unique<TQtx21>(&callbacks, false, &entry);
+        card->Start();
         ASSERT_TRUE(card->LinkOpen());
     }
     void TearDown() override {
@@ -93,6 +96,8 @@ TEST_F(Card21, UnansweredCommandIsSentThreeTimesAndAbortEndsTheWait) {
     testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 50);
     const size_t from = sim.wire.Count();
     EXPECT_EQ(kHwNoReply, card->SetSupply(101, true, true));
+    // The last try may reach the card after the operation gave up.
+    ASSERT_TRUE(sim.wire.WaitForCount(from, Letter('f'), 3));
     EXPECT_EQ(3u, sim.wire.Since(from, Letter('f')).size());
     auto waiting = std::async(std::launch::async, [&] { return card->ConfigDigitalGroup(101, 3300, true); });
     // Set again until the wait has begun: a set before it is cleared by it.
@@ -119,31 +124,38 @@ TEST_F(Card21, RangesOfTheCard) {
     EXPECT_EQ(69u, sent->size());  // 70 bytes with the checksum: 64 data bytes, CR LF
 }
 
+// The card resets itself before the host hears of the change.
 TEST_F(Card21, FirstCardInformationResetsTheCard) {
     sim.board.SendPacket(sim.model->InfoPacket(0));
-    ASSERT_TRUE(testprocess::Eventually([&] { return sim.model->Resets() == 1; }, 3000));
-    std::lock_guard<std::mutex> g(events.lock);
-    EXPECT_EQ(std::vector<int32_t>{-2}, events.statuses);
+    ASSERT_TRUE(events.statuses.WaitFor(1, 3000));
+    EXPECT_EQ(std::vector<int32_t>{-2}, events.statuses.Items());
+    EXPECT_TRUE(sim.wire.WaitFor(0, Letter(kResetLetter)));
 }
 
 // A card announces itself on its link by itself; the driver takes those
-// frames for no reply of its own: commands are still acknowledged, and no
-// short packet, sequence gap or status comes of them.
+// frames for no reply of its own: no short packet, sequence gap or status
+// comes of them, and commands are still acknowledged. The gaps are counted
+// while only the polls run: one thread numbers them and the card answers
+// in order, whereas a command numbered while a tick's polls go out may
+// overtake them and count a gap of its own.
 TEST_F(Card21, IdentificationFramesOnTheLinkAreIgnored) {
     qtxsim::CardModel::Info info;
     info.serial = 0x6F6F6F6F;  // 'o' bytes where a reply carries its sequence
     sim.model->SetInfo(info);
     sim.model->SetLocation("oooo");
-    ASSERT_EQ(kHwOk, card->ConfigSupply(101, 5000, 100, true));  // the first reply sets the sequence
+    sim.model->SetDigitalInputs(0x01);
+    ASSERT_TRUE(testprocess::Eventually([&] { return card->TestDigital(101, false) == 1; }, 3000));
     const int32_t gaps = card->SequenceGapCount();
     sim.board.SendEvery(sim.model->Identification(), 2);
-    for (int i = 0; i < 20; ++i) ASSERT_EQ(kHwOk, card->ConfigSupply(101, 5000, 100, true)) << i;
-    sim.model->SetDigitalInputs(0x05);
-    ASSERT_TRUE(testprocess::Eventually([&] { return card->TestDigital(101, false) == 1; }, 3000));
-    EXPECT_EQ(0, card->ShortPacketCount());
+    const int polls = sim.model->Polls();
+    ASSERT_TRUE(testprocess::Eventually([&] { return sim.model->Polls() >= polls + 20; }, 3000));
+    sim.model->SetDigitalInputs(0x04);
+    ASSERT_TRUE(testprocess::Eventually([&] { return card->TestDigital(103, false) == 1; }, 3000));
     EXPECT_EQ(gaps, card->SequenceGapCount());
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(kHwOk, card->ConfigSupply(101, 5000, 100, true)) << i;
+    EXPECT_EQ(0, card->ShortPacketCount());
+    EXPECT_EQ(0u, events.statuses.Count()) << "no card information came";
     std::lock_guard<std::mutex> g(events.lock);
-    EXPECT_TRUE(events.statuses.empty()) << "no card information came";
     EXPECT_TRUE(events.failures.empty());
 }
 
@@ -262,12 +274,28 @@ TEST_F(CardReplies, CanFrameLengthIsBoundedByThePacket) {
     EXPECT_EQ(3u, message.length);
 }
 
+// The card's reader and scheduler call the model's overrides: a card opens
+// its link only when told to, once it is whole.
+TEST(CardStart, LinkOpensOnlyOnStart) {
+    UsbOverPty usb;
+    SimCard sim(2);
+    TesterConfigEntry entry = sim.Entry(9);
+    TQtx22 card(nullptr, false, &entry);
+    EXPECT_FALSE(card.LinkOpen());
+    EXPECT_FALSE(card.SchedulerRunning());
+    card.Start();
+    EXPECT_TRUE(card.LinkOpen());
+    EXPECT_TRUE(card.SchedulerRunning());
+    EXPECT_TRUE(sim.wire.WaitFor(0, Letter('i')));
+}
+
 TEST(Qtx22Bus, I2cIsAnsweredByItsResult) {
     UsbOverPty usb;
     SimCard sim(2);
     sim.model->SetI2cResult(0x5A);
     TesterConfigEntry entry = sim.Entry(9);
     TQtx22 card(nullptr, false, &entry);
+    card.Start();
     ASSERT_TRUE(card.LinkOpen());
     uint8_t byte = 0;
     EXPECT_EQ(kHwOk, card.I2cRead(201, &byte, true));

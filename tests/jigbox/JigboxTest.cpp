@@ -100,9 +100,9 @@ TEST_F(JigboxBoards, ConnectedWhileEveryCardAnswers) {
 
 TEST_F(JigboxBoards, OneCardsStatusChangeResetsEveryCard) {
     cards[2].board.SendPacket(cards[2].model->InfoPacket(0));
+    ASSERT_TRUE(events.statuses.WaitFor(1, 3000));
+    EXPECT_EQ(std::vector<int32_t>{-2}, events.statuses.Items());
     for (SimCard& card : cards) EXPECT_TRUE(testprocess::Eventually([&] { return card.model->Resets() >= 1; }, 3000));
-    std::lock_guard<std::mutex> g(events.lock);
-    EXPECT_EQ(std::vector<int32_t>{-2}, events.statuses);
 }
 
 TEST_F(JigboxBoards, ChannelsReachTheirCards) {

@@ -21,14 +21,16 @@ std::vector<uint32_t> Sectors(int count, uint32_t size) { return std::vector<uin
 class LpcBoard : public ProgrammerBoard {
 protected:
     void Attach(uint32_t partId, std::vector<uint32_t> sectors) {
-        lpc = std::make_unique<qtxsim::LpcIspModel>(partId, std::move(sectors), [this](const Bytes& out) {
+        lpc = std::make_shared<qtxsim::LpcIspModel>(partId, std::move(sectors), [this](const Bytes& out) {
             board.SendPacket(qtxsim::Qtx80Model::UartPacket(out));
         });
-        model->SetUartDevice([this](const Bytes& data) { lpc->OnUartData(data); });
-        model->SetOutputObserver([this](uint8_t group, uint16_t word) {
+        // The simulator's thread may still be in a call when the test ends:
+        // each call holds the device it reaches.
+        model->SetUartDevice([device = lpc](const Bytes& data) { device->OnUartData(data); });
+        model->SetOutputObserver([this, device = lpc](uint8_t group, uint16_t word) {
             if (group != 1) return;
             pins.push_back(word & 3);
-            lpc->OnPins(word & 1, word & 2);
+            device->OnPins(word & 1, word & 2);
         });
         ASSERT_EQ(driver->ConfigSerial(1, 38400, 0, 0, 0, 0, 0, 0, kEolCrLf, true), kHwOk);
     }
@@ -40,7 +42,7 @@ protected:
     }
 
     std::vector<uint16_t> pins;   // the simulator's thread only, read after the run
-    std::unique_ptr<qtxsim::LpcIspModel> lpc;
+    std::shared_ptr<qtxsim::LpcIspModel> lpc;
 };
 
 // An image of `count` bytes from 0 whose vectors are seven 0xEA000006 words.

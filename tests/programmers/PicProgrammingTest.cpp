@@ -22,7 +22,6 @@ std::vector<uint8_t> Pattern(size_t count, uint8_t seed, bool fourteenBit = fals
     return bytes;
 }
 
-
 struct Device {
     const char* name;
     uint16_t idWord;
@@ -32,8 +31,9 @@ struct Device {
 
 const Device& Pic16F877A() {
     static const Device d{"PIC16F877A", 226 << 4 | 1,
-                          ";pic16\n" + HexRecords(0x0000, Pattern(100, 3, true)) + HexRecords(0x0800, Pattern(16, 9, true)) +
-                              HexData(0x4200, {0x11, 0x00, 0x22, 0x00}) + HexData(0x400E, {0x72, 0x3F}) + HexEnd(),
+                          ";pic16\n" + HexRecords(0x0000, Pattern(100, 3, true)) +
+                              HexRecords(0x0800, Pattern(16, 9, true)) + HexData(0x4200, {0x11, 0x00, 0x22, 0x00}) +
+                              HexData(0x400E, {0x72, 0x3F}) + HexEnd(),
                           "0:Correct processor detected (0x0e2, rev. 1)"};
     return d;
 }
@@ -47,10 +47,10 @@ const Device& Pic18F4520() {
 }
 
 const Device& Pic24HJ256GP610A() {
-    static const Device d{"PIC24HJ256GP610A", 1907,
-                          HexRecords(0x0200, Pattern(400, 2)) + HexUpper(0x01F0) + HexRecords(0x0000, Pattern(8, 0x20)) +
-                              HexEnd(),
-                          "0:Correct processor detected (0x773, rev. 0)"};
+    static const Device d{
+        "PIC24HJ256GP610A", 1907,
+        HexRecords(0x0200, Pattern(400, 2)) + HexUpper(0x01F0) + HexRecords(0x0000, Pattern(8, 0x20)) + HexEnd(),
+        "0:Correct processor detected (0x773, rev. 0)"};
     return d;
 }
 
@@ -78,8 +78,8 @@ TEST_P(PicProgramming, DeviceMemoryEqualsTheImage) {
     EXPECT_GT(compared, 100);
     for (int32_t i = std::max(0, image.eeprom.first); i <= image.eeprom.last && image.eeprom.HasData(); ++i)
         EXPECT_EQ(pic.Eeprom(static_cast<uint32_t>(i)), image.eeprom.bytes[i]) << "eeprom " << i;
-    const uint32_t configBase = wide ? (image.GetConfigAddress() + image.config.first) / 2
-                                     : image.GetConfigAddress() + image.config.first;
+    const uint32_t configBase =
+        wide ? (image.GetConfigAddress() + image.config.first) / 2 : image.GetConfigAddress() + image.config.first;
     for (int32_t i = image.config.first; i <= image.config.last; ++i)
         EXPECT_EQ(pic.Config(configBase + (i - image.config.first)), image.config.bytes[i]) << "config " << i;
 
@@ -119,7 +119,7 @@ TEST_F(ProgrammerBoard, LongBlocksGoOutInThreePieces) {
     const std::string file = dir.Write("fw.hex", HexRecords(0x0000, Pattern(256, 1)) + HexEnd());
     ASSERT_EQ(driver->ConfigProgrammer(2, u"PIC24HJ256GP610A", 0, {}, 0, false, false), kHwOk);
     ASSERT_EQ(Program(2, file), kHwOk);
-    std::vector<std::pair<int, size_t>> pieces;   // phase, data bytes
+    std::vector<std::pair<int, size_t>> pieces;  // phase, data bytes
     for (const Bytes& p : Wire())
         if (p[0] == PicProgrammer::kWriteLong) pieces.emplace_back(p[1], p[2] | p[3] << 8);
     EXPECT_EQ(pieces, (std::vector<std::pair<int, size_t>>{{1, 72}, {2, 72}, {3, 48}}));
@@ -322,7 +322,7 @@ TEST_F(ProgrammerBoard, PanelModeSendsEightBytesOfEveryPanel) {
     // Five panels (32 KiB / 8 KiB + 1): the fifth lies beyond the image.
     for (const Bytes& p : writes) {
         ASSERT_EQ(p[1], 5);
-        ASSERT_EQ(p.size(), 5u + 5 * 8);   // the frame's checksum byte is not in the payload
+        ASSERT_EQ(p.size(), 5u + 5 * 8);  // the frame's checksum byte is not in the payload
         EXPECT_EQ(Bytes(p.begin() + 5 + 32, p.end()), Bytes(8, 0xFF));
     }
     EXPECT_EQ(pic.Program(0x2400), 0x09);
@@ -383,15 +383,17 @@ TEST_F(ProgrammerBoard, ReadBackVerifyFindsAFlippedCellAndStopsAtTheImageEnd) {
         struct Sink {
             std::vector<std::string>* out;
         } sink{&failures};
-        PicProgrammer programmer("PIC18F4520", driver->ProgrammerChannel(), 0, 0, &ok, 1, 0, &sink,
-                                 [](int32_t, std::u16string_view text, int32_t, int32_t finished, int32_t result, void* c) {
-                                     if (finished && result != 0)
-                                         static_cast<Sink*>(c)->out->push_back(platform::ToUtf8(text));
-                                 });
+        PicProgrammer programmer(
+            "PIC18F4520", driver->ProgrammerChannel(), 0, 0, &ok, 1, 0, &sink,
+            [](int32_t, std::u16string_view text, int32_t, int32_t finished, int32_t result, void* c) {
+                if (finished && result != 0) static_cast<Sink*>(c)->out->push_back(platform::ToUtf8(text));
+            });
         if (flip) pic.FlipProgramCell(flip, 0x10);
         // The image ends 8 bytes before the 64-byte read that covers it.
-        EXPECT_EQ(programmer.Load(dir.Write("fw.hex", HexUpper(0) + HexData(0x7FC8, std::vector<uint8_t>(56, 0x5A)) + HexEnd()), u""),
-                  PicProgrammer::kOk);
+        EXPECT_EQ(
+            programmer.Load(
+                dir.Write("fw.hex", HexUpper(0) + HexData(0x7FC8, std::vector<uint8_t>(56, 0x5A)) + HexEnd()), u""),
+            PicProgrammer::kOk);
         return std::make_pair(programmer.Start(false), failures);
     };
     const auto good = run(0);

@@ -54,13 +54,14 @@ protected:
         platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
     }
     void AttachLpc(uint32_t partId, int sectors, uint32_t sectorSize) {
-        lpc = std::make_unique<qtxsim::LpcIspModel>(partId, std::vector<uint32_t>(sectors, sectorSize),
-                                                    [this](const Bytes& out) {
-                                                        board.SendPacket(qtxsim::Qtx80Model::UartPacket(out));
-                                                    });
-        model->SetUartDevice([this](const Bytes& data) { lpc->OnUartData(data); });
-        model->SetOutputObserver([this](uint8_t group, uint16_t word) {
-            if (group == 1) lpc->OnPins(word & 1, word & 2);
+        lpc = std::make_shared<qtxsim::LpcIspModel>(
+            partId, std::vector<uint32_t>(sectors, sectorSize),
+            [this](const Bytes& out) { board.SendPacket(qtxsim::Qtx80Model::UartPacket(out)); });
+        // The simulator's thread may still be in a call when the test ends:
+        // each call holds the device it reaches.
+        model->SetUartDevice([device = lpc](const Bytes& data) { device->OnUartData(data); });
+        model->SetOutputObserver([device = lpc](uint8_t group, uint16_t word) {
+            if (group == 1) device->OnPins(word & 1, word & 2);
         });
     }
     void TearDown() override {
@@ -77,7 +78,7 @@ protected:
     qtxsim::Qtx80Model* model;   // owned by the board
     qtxsim::PicTargetModel pic;  // outlives the board's thread
     qtxsim::SimBoard board;
-    std::unique_ptr<qtxsim::LpcIspModel> lpc;
+    std::shared_ptr<qtxsim::LpcIspModel> lpc;
 };
 
 struct PicCase {

@@ -55,7 +55,8 @@ protected:
     static constexpr uint16_t kPic18F4520Id = 264 << 4 | 2;
 
     ProgrammerBoard()
-        : model(new qtxsim::Qtx80Model), pic(kPic18F4520Id, false),
+        : model(new qtxsim::Qtx80Model),
+          pic(kPic18F4520Id, false),
           board(std::unique_ptr<qtxsim::SimModel>(model), true) {
         board.SetObserver([this](const qtxsim::ReceivedPacket& p) {
             std::lock_guard<std::mutex> g(wireLock);

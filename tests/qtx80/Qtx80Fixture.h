@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -48,6 +49,16 @@ public:
             },
             ms);
         return found;
+    }
+    // True once `count` packets from index `from` on that `match` accepts
+    // have come within `ms`.
+    bool WaitForCount(size_t from, const std::function<bool(const Bytes&)>& match, size_t count, int ms = 2000) const {
+        return packets_.WaitUntil(
+            [&](const std::vector<Bytes>& packets) {
+                const auto first = packets.begin() + static_cast<std::ptrdiff_t>(std::min(from, packets.size()));
+                return static_cast<size_t>(std::count_if(first, packets.end(), match)) >= count;
+            },
+            ms);
     }
     std::vector<Bytes> Since(size_t from, const std::function<bool(const Bytes&)>& match) const {
         const std::vector<Bytes> packets = packets_.Items();

@@ -118,6 +118,9 @@ TEST_F(QtxWire, NoAcknowledgementAfterThreeTries) {
     const uint32_t start = platform::TickCount();
     EXPECT_EQ(driver->ConfigSupply(1, 5000, 100, true), kHwNoReply);
     EXPECT_GE(platform::TickCount() - start, 3 * kQuickWaitMs - 10);
+    // Each try is queued as its wait begins and written by the scheduler: the
+    // last may reach the board after the operation gave up.
+    ASSERT_TRUE(wire.WaitForCount(from, Letter('a'), 3));
     const auto tries = wire.Since(from, Letter('a'));
     ASSERT_EQ(tries.size(), 3u);
     EXPECT_NE(tries[0][1], tries[1][1]) << "each try has its own sequence number";

@@ -2,10 +2,14 @@
 // operation puts on the wire, the idle poll round, CAN, SPI, USB, the
 // board's status through both of its replies, and the reconnect.
 #include <thread>
+#include <utility>
 
 #include "Qtx80eFixture.h"
+#include "SimFrame.h"
 #include "TestProcess.h"
+#include "base/ReconnectWatch.h"
 #include "platform/Clock.h"
+#include "platform/Event.h"
 
 namespace calvex::test {
 namespace {
@@ -231,8 +235,12 @@ TEST_F(Qtx80eWire, BoardAbsentAtConstructionLeavesNoSchedulerAndCommandsFail) {
 }
 
 // Answers nothing on its first connection except the poll that opens tick
-// `answeredTick` (0: none), and counts the scheduler ticks that connection
-// saw; a tick's first packet is 'j' 1 or 'i'. Later connections are served.
+// `answeredTick` (0: none); a tick's first packet is 'j' 1 or 'i'. Later
+// connections are served.
+bool OpensTick(const Bytes& packet) {
+    return packet[0] == 'i' || (packet[0] == 'j' && packet.size() > 2 && packet[2] == 1);
+}
+
 class SilentFirstConnection : public qtxsim::Qtx80eModel {
 public:
     explicit SilentFirstConnection(int answeredTick) : answeredTick_(answeredTick) {}
@@ -243,17 +251,92 @@ public:
     std::vector<Bytes> OnPacket(const Bytes& packet) override {
         std::vector<Bytes> replies = Qtx80eModel::OnPacket(packet);
         if (connections_.load() > 1) return replies;
-        const bool tickStart = packet[0] == 'i' || (packet[0] == 'j' && packet.size() > 2 && packet[2] == 1);
-        if (!tickStart) return {};
-        return firstTicks_.fetch_add(1) + 1 == answeredTick_ ? replies : std::vector<Bytes>{};
+        if (!OpensTick(packet)) return {};
+        return ++firstTicks_ == answeredTick_ ? replies : std::vector<Bytes>{};
     }
-    int Connections() const { return connections_.load(); }
-    int FirstConnectionTicks() const { return firstTicks_.load(); }
 
 private:
     const int answeredTick_;
     std::atomic<int> connections_{0};
-    std::atomic<int> firstTicks_{0};
+    int firstTicks_ = 0;  // the simulator's thread only
+};
+
+// The driver's side of the first connection. The ticks are counted where
+// the scheduler writes them, on its own thread, as are its reports of the
+// link's state and its reconnect, so no count depends on how soon another
+// thread looks. The reply is taken between the answered packet's send and
+// the next one, so its credit always starts at the same packet.
+class CountedConnection {
+public:
+    explicit CountedConnection(int answeredTick) : answeredTick_(answeredTick) {}
+
+    std::unique_ptr<TLinkTransport> Wrap(std::unique_ptr<TLinkTransport> transport) {
+        return std::make_unique<Transport>(*this, std::move(transport));
+    }
+    // On the scheduler's thread, at the start of a tick.
+    void OnAlive(bool alive) { aliveChanges_.Add({alive, ticks_.load()}); }
+    void OnReconnect() { reconnectedAt_.Add(ticks_.load()); }
+
+    // The ticks the first connection saw before the reconnect; -1 without one.
+    int TicksBeforeReconnect() {
+        return reconnectedAt_.WaitFor(1, kReconnectWithinMs) ? reconnectedAt_.Items().front() : -1;
+    }
+    // The ticks at whose start the link was alive.
+    int AliveTicks() const {
+        int aliveFrom = -1, alive = 0;
+        for (const auto& [state, tick] : aliveChanges_.Items()) {
+            if (state && aliveFrom < 0) aliveFrom = tick;
+            if (!state && aliveFrom >= 0) alive += tick - std::exchange(aliveFrom, -1);
+        }
+        return alive;
+    }
+
+private:
+    static constexpr int kReconnectWithinMs = 10000;
+    static constexpr uint32_t kReplyWithinMs = 5000;
+
+    class Transport : public TLinkTransport {
+    public:
+        Transport(CountedConnection& owner, std::unique_ptr<TLinkTransport> inner)
+            : owner_(owner), inner_(std::move(inner)) {}
+        bool Write(const uint8_t* data, size_t size, const WakeSignal& wake) override {
+            std::vector<Bytes> packets;
+            written_.Feed(data, size, packets);
+            for (const Bytes& packet : packets) {
+                if (std::exchange(holdNext_, false)) {
+                    owner_.answerSent_.Set();
+                    owner_.replyTaken_.Wait(kReplyWithinMs);
+                }
+                if (OpensTick(packet) && ++owner_.ticks_ == owner_.answeredTick_) holdNext_ = true;
+            }
+            return inner_->Write(data, size, wake);
+        }
+        // The reply goes to the driver once the answered packet's send is
+        // complete; the reader hands over what it read before it reads again.
+        ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) override {
+            if (replyRead_) owner_.replyTaken_.Set();
+            const ReadResult result = inner_->Read(buffer, capacity, count, wake);
+            std::vector<Bytes> packets;
+            if (result == ReadResult::Data) read_.Feed(buffer, count, packets);
+            if (!packets.empty() && !std::exchange(replyRead_, true)) owner_.answerSent_.Wait(kReplyWithinMs);
+            return result;
+        }
+
+    private:
+        CountedConnection& owner_;
+        std::unique_ptr<TLinkTransport> inner_;
+        qtxsim::Deframer written_{true};  // the scheduler's thread
+        bool holdNext_ = false;
+        qtxsim::Deframer read_{true};  // the reader's thread
+        bool replyRead_ = false;
+    };
+
+    const int answeredTick_;
+    std::atomic<int> ticks_{0};
+    platform::Event answerSent_{true};
+    platform::Event replyTaken_{true};
+    testsupport::Recorder<std::pair<bool, int>> aliveChanges_;
+    testsupport::Recorder<int> reconnectedAt_;
 };
 
 class Qtx80eSilentBoard : public ::testing::TestWithParam<int> {};
@@ -263,27 +346,32 @@ class Qtx80eSilentBoard : public ::testing::TestWithParam<int> {};
 // count of silent ticks.
 TEST_P(Qtx80eSilentBoard, ReconnectsAtTheEleventhTickWithoutALiveLink) {
     const int answeredTick = GetParam();
-    auto* model = new SilentFirstConnection(answeredTick);
-    qtxsim::SimBoard board(std::unique_ptr<qtxsim::SimModel>(model), true);
+    qtxsim::SimBoard board(std::make_unique<SilentFirstConnection>(answeredTick), true);
     const int port = board.ListenTcp();
     ASSERT_GT(port, 0);
+    CountedConnection first(answeredTick);
     testsupport::ScopedSeam<TransportFactory> transports(Transports(), TransportFactory::Default());
-    Transports().openTcp = [port](const std::string& host, int, OpenError& error) {
-        return OpenTcpTransport(host, port, 2000, error);
+    Transports().openTcp = [port, &first, opened = 0](const std::string& host, int, OpenError& error) mutable {
+        std::unique_ptr<TLinkTransport> transport = OpenTcpTransport(host, port, 2000, error);
+        if (opened++ == 0) return first.Wrap(std::move(transport));
+        first.OnReconnect();
+        return transport;
     };
     TesterConfigEntry entry{};
     entry.boardType = 5;
     platform::CopyTerminated(entry.address, 100, u"127.0.0.1");
     TQtxDriverCallbacks callbacks;
+    callbacks.statusRecord = [](bool alive, int32_t, bool, int32_t, std::u16string_view, int32_t, int32_t,
+                                void* context) { static_cast<CountedConnection*>(context)->OnAlive(alive); };
+    callbacks.context = &first;
     TQtx80e driver(&callbacks, &entry);
     ASSERT_TRUE(driver.LinkOpen());
-    ASSERT_TRUE(testprocess::Eventually([&] { return model->Connections() == 2; }, 5000)) << "no reconnect";
-    if (answeredTick == 0) {
-        EXPECT_EQ(model->FirstConnectionTicks(), 10) << "the eleventh tick reconnects before it polls";
-    } else {
-        EXPECT_GE(model->FirstConnectionTicks(), 11) << "the reply's live ticks are not counted";
-        EXPECT_LE(model->FirstConnectionTicks(), 13) << "the reply did not clear the count";
-    }
+    const int ticks = first.TicksBeforeReconnect();
+    ASSERT_GE(ticks, 0) << "no reconnect";
+    const int alive = first.AliveTicks();
+    if (answeredTick > 0) EXPECT_GT(alive, 0) << "the reply keeps the link alive for its credit";
+    EXPECT_EQ(ticks, TReconnectWatch::kSilentTicksBeforeReconnect + alive)
+        << "the eleventh silent tick reconnects before it polls; live ticks are not counted, nor is the count cleared";
     EXPECT_EQ(driver.ConfigCan(1, 125000, false, true), kHwOk) << "the new connection is served";
     driver.Abort(false);
 }
