@@ -102,10 +102,14 @@ TEST_F(DemoHeadTest, TheSelfTestPassesOnTheDemoHead) {
     ASSERT_TRUE(tools->SelftestButton()->isEnabled());
     prompts.answers = {PromptService::Answer::Ok};
     tools->SelftestButton()->click();
-    // The test screen shows the self-test; Run is offered once the head answers.
+    // The test screen shows the self-test. SelfTest starts it when the head
+    // already answers; otherwise Run is offered once it does.
     TfrRunAndDebug* frame = screen->RunAndDebugFrame();
-    ASSERT_TRUE(PumpUntil([frame] { return frame->acRun->isEnabled(); }, 20000)) << frame->CanRunReason().toStdString();
-    frame->acRun->trigger();
+    if (!frame->Execution().Running()) {
+        ASSERT_TRUE(PumpUntil([frame] { return frame->acRun->isEnabled(); }, 20000))
+            << frame->CanRunReason().toStdString();
+        frame->acRun->trigger();
+    }
     ASSERT_TRUE(PumpUntil([this] { return tools->SelfTestVerdict() != -1; }, kSessionMs)) << LogText().toStdString();
     EXPECT_EQ(tools->SelfTestVerdict(), VelPassed) << LogText().toStdString();
     EXPECT_TRUE(LogText().contains(QStringLiteral("Self-test of test head T1"))) << LogText().toStdString();
