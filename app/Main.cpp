@@ -253,9 +253,11 @@ QWidget* TMainScreen::BuildBottomBar() {
     layout->setContentsMargins(12, 6, 12, 6);
 
     auto* support = new TClickLabel(QStringLiteral("     Support |"), QStringLiteral("Issue a support ticket"), bar);
-    auto* footprints = new TClickLabel(QStringLiteral("|    Foot prints    |"), QStringLiteral("Download foot print libraries"), bar);
+    auto* footprints =
+        new TClickLabel(QStringLiteral("|    Foot prints    |"), QStringLiteral("Download foot print libraries"), bar);
     auto* version = new TClickLabel(fileVersion_, {}, bar);
-    logFileLabel_ = new TClickLabel(QStringLiteral("|    Log file     |"), QStringLiteral("Open log file of last run test session"), bar);
+    logFileLabel_ = new TClickLabel(QStringLiteral("|    Log file     |"),
+                                    QStringLiteral("Open log file of last run test session"), bar);
     auto* logo = new TClickLabel(QStringLiteral("MARNOX"), {}, bar);
     QFont logoFont = logo->font();
     logoFont.setBold(true);
@@ -273,7 +275,8 @@ QWidget* TMainScreen::BuildBottomBar() {
 
     layout->addWidget(logo);
     layout->addSpacing(24);
-    for (QWidget* label : std::initializer_list<QWidget*>{support, footprints, logFileLabel_, version}) layout->addWidget(label);
+    for (QWidget* label : std::initializer_list<QWidget*>{support, footprints, logFileLabel_, version})
+        layout->addWidget(label);
     layout->addStretch();
     layout->addWidget(close);
     return bar;
