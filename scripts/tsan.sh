@@ -22,7 +22,7 @@ CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Re
 # shellcheck disable=SC2086
 cmake --build "$BUILD" -j "$JOBS" --target $ENGINE $PROGRAM
 # The programs not built above leave placeholders; the export and layer
-# checks are no thread tests.
+# checks and the desktop start under Xvfb are no thread tests.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/scripts/tsan.supp" \
   ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300 \
-  -E '_NOT_BUILT$|^exports_only_interface$|^EngineLayers[.]'
+  -E '_NOT_BUILT$|^exports_only_interface$|^EngineLayers[.]|^DesktopStartTest[.]'
