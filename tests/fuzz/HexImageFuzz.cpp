@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "Encipher.h"
@@ -17,9 +19,7 @@ namespace {
 
 const std::string kFiller = "fuzzfillerfuzzfillerfuzzfiller12";
 
-std::string TempName(const char* extension) {
-    return "/tmp/hex_image_fuzz." + std::to_string(getpid()) + extension;
-}
+std::string TempName(const char* extension) { return "/tmp/hex_image_fuzz." + std::to_string(getpid()) + extension; }
 
 void Write(const std::string& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
@@ -29,9 +29,21 @@ void Check(const PicImage& image) {
         std::abort();
 }
 
+// One memory per device for the whole run, as the programmer keeps one:
+// each load must forget the one before.
+PicMemory& Memory(const char* device) {
+    static std::map<std::string, std::unique_ptr<PicMemory>> memories;
+    std::unique_ptr<PicMemory>& memory = memories[device];
+    if (!memory) {
+        bool ok = false;
+        memory = std::make_unique<PicMemory>(device, &ok, kFiller);
+        if (!ok) std::abort();
+    }
+    return *memory;
+}
+
 void LoadPic(const char* device, const std::string& file) {
-    bool ok = false;
-    PicMemory memory(device, &ok, kFiller);
+    PicMemory& memory = Memory(device);
     const int32_t r = memory.Load(file, u"key");
     if (r < 0 || r > PicMemory::kNoDevice) std::abort();
     Check(memory.program);
@@ -51,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Write(cipher, input);
     LoadPic("PIC16F877A", cipher);
 
-    calvex::THexFileReader reader(nullptr, 0);
+    static calvex::THexFileReader reader(nullptr, 0);
     const int32_t count = reader.Read(plain);
     if (count < calvex::THexFileReader::kBadLine || count > static_cast<int32_t>(size)) std::abort();
     uint8_t bytes[16];
