@@ -76,7 +76,7 @@ void CheckQtx50(const uint8_t* data, size_t size) {
     driver.ConfigExtIo(8, 8, false);
     Feed(driver, Packets(data, size, false));
     ReadBack(driver, 1);
-    for (int group = 1; group <= driver.GetDigitalGroupCount(); ++group) (void)driver.GroupVoltage(group);
+    (void)driver.BoardVoltage();
 }
 
 template <class Card>
