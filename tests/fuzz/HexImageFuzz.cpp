@@ -19,7 +19,19 @@ namespace {
 
 const std::string kFiller = "fuzzfillerfuzzfillerfuzzfiller12";
 
-std::string TempName(const char* extension) { return "/tmp/hex_image_fuzz." + std::to_string(getpid()) + extension; }
+// The two files every input is written to, overwritten by the next input
+// and removed when the run ends.
+struct TempFiles {
+    const std::string plain = Name(".hex");
+    const std::string cipher = Name(".bin");
+    ~TempFiles() {
+        std::remove(plain.c_str());
+        std::remove(cipher.c_str());
+    }
+    static std::string Name(const char* extension) {
+        return "/tmp/hex_image_fuzz." + std::to_string(getpid()) + extension;
+    }
+};
 
 void Write(const std::string& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
@@ -55,7 +67,9 @@ void LoadPic(const char* device, const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const std::string plain = TempName(".hex"), cipher = TempName(".bin");
+    static const TempFiles files;
+    const std::string& plain = files.plain;
+    const std::string& cipher = files.cipher;
     Write(plain, input);
     for (const char* device : {"PIC16F877A", "PIC18F4520", "PIC24F32KA304", "PIC24HJ256GP610A"}) LoadPic(device, plain);
     Write(cipher, encipher::EncipherText(input, u"key", kFiller));
@@ -69,7 +83,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t bytes[16];
     reader.GetData(0x7FFF8, 16, bytes);
     reader.HasData(0, 0x7FFFF);
-    std::remove(plain.c_str());
-    std::remove(cipher.c_str());
     return 0;
 }
