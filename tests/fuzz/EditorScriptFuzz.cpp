@@ -47,7 +47,8 @@ void CheckIndentation(std::string_view bytes) {
 }
 
 void CheckDocument(std::string_view bytes) {
-    static const std::string path = "/tmp/editor_script_fuzz." + std::to_string(getpid()) + ".tdl";
+    static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                    "/editor_script_fuzz." + std::to_string(getpid()) + ".tdl";
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     editor::ScriptDocument document;
     if (!document.LoadScript(path).ok) std::abort();

@@ -28,8 +28,11 @@ struct TempFiles {
         std::remove(plain.c_str());
         std::remove(cipher.c_str());
     }
+    // In memory where the system offers it: the files are the loaders'
+    // only way in, and a disk made them a third of the run.
     static std::string Name(const char* extension) {
-        return "/tmp/hex_image_fuzz." + std::to_string(getpid()) + extension;
+        const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        return std::string(folder) + "/hex_image_fuzz." + std::to_string(getpid()) + extension;
     }
 };
 

@@ -8,6 +8,7 @@
 // root, and it reports a PCB as added exactly when one is in the database.
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,10 +37,18 @@ public:
 
 const fs::path& Sandbox() {
     static const fs::path path = [] {
-        std::string pattern = (fs::temp_directory_path() / "pcb_archive_fuzz-XXXXXX").string();
+        // In memory where the system offers it: every input is written out.
+        const fs::path folder = access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (folder / "pcb_archive_fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         return fs::path(pattern);
     }();
+    // Registered after the path, so that it runs while the path still lives.
+    static const bool removedAtExit = std::atexit([] {
+                                          std::error_code ignored;
+                                          fs::remove_all(Sandbox(), ignored);
+                                      }) == 0;
+    (void)removedAtExit;
     return path;
 }
 
