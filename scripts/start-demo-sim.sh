@@ -11,6 +11,9 @@ set -e
 DEMO=${1:?demo folder}
 SIM=${2:?qtx_sim program}
 OUT="$DEMO/qtx_sim.out"
+# The file exists before the simulator starts: the background job creates it
+# only when it runs, and a read before that failed the script (set -e).
+: > "$OUT"
 "$SIM" --model qtx21 --pty --checksum --quiet --placed --inputs 0x0A --analog 1=3300 --analog 2=1800 \
   --serial 5001 --location "Demo line" > "$OUT" 2>&1 &
 PID=$!
