@@ -14,9 +14,9 @@ function(ordwin_exported_library target prefix)
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${map})
   target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
-  # A ThreadSanitizer build links the sanitizer's runtime statically into
-  # the executables only, so its libraries leave those symbols open.
-  if(NOT ORDWIN_TSAN)
+  # clang links a sanitizer's runtime statically into the executables only,
+  # so the libraries of its sanitizer builds leave those symbols open.
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (ORDWIN_TSAN OR ORDWIN_SANITIZE)))
     target_link_options(${target} PRIVATE "-Wl,--no-undefined")
   endif()
 endfunction()

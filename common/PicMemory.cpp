@@ -3,8 +3,18 @@
 #include <algorithm>
 #include <cctype>
 
+void PicImage::Reset(size_t size) {
+    if (bytes.size() != size) {
+        bytes.assign(size, uint8_t{0xFF});
+        first = -1;
+        last = 0;
+        return;
+    }
+    Clear();
+}
+
 void PicImage::Clear() {
-    std::fill(bytes.begin(), bytes.end(), uint8_t{0xFF});
+    if (HasData()) std::fill(bytes.begin() + first, bytes.begin() + last + 1, uint8_t{0xFF});
     first = -1;
     last = 0;
 }
@@ -154,12 +164,9 @@ PicMemory::PicMemory(std::string_view deviceName, bool* ok, std::string keyFille
 
 void PicMemory::ClearImages() {
     if (!row_) return;
-    program.bytes.resize(static_cast<size_t>(row_->programSize));
-    eeprom.bytes.resize(static_cast<size_t>(row_->eepromSize));
-    config.bytes.resize(static_cast<size_t>(row_->configSize));
-    program.Clear();
-    eeprom.Clear();
-    config.Clear();
+    program.Reset(static_cast<size_t>(row_->programSize));
+    eeprom.Reset(static_cast<size_t>(row_->eepromSize));
+    config.Reset(static_cast<size_t>(row_->configSize));
 }
 
 const char* PicMemory::GetMemoryType() const { return row_ && row_->name[2] == 'C' ? "OTP" : "Flash"; }

@@ -12,13 +12,16 @@
 #include "PicDeviceTable.h"
 
 // One memory of the device: bytes 0xFF when cleared, and the lowest and
-// highest index written (first -1 while none is).
+// highest index written (first -1 while none is). Bytes change only through
+// Store, so a clear refills just the written span.
 struct PicImage {
     int32_t first = -1;
     int32_t last = 0;
     std::vector<uint8_t> bytes;
 
     bool HasData() const { return first >= 0; }
+    // Makes the image `size` bytes, all 0xFF.
+    void Reset(size_t size);
     void Clear();
     // Stores `value` at `index`; false when the index lies outside.
     bool Store(uint64_t index, uint8_t value);

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds and runs every test twice: a normal build and an AddressSanitizer +
-# UndefinedBehaviorSanitizer build; then the tests of the threaded parts
-# under ThreadSanitizer, and the fuzz targets briefly.
+# Builds and runs every test twice: a normal build (g++) and an
+# AddressSanitizer + UndefinedBehaviorSanitizer build (clang), which holds
+# the fuzz targets too, so that their code is compiled once; then the tests
+# of the threaded parts under ThreadSanitizer, and the fuzz targets briefly.
+# Each phase's wall and processor time is printed, to keep CI in its limit.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_ROOT:-$ROOT/build}
@@ -13,25 +15,45 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export QT_QPA_PLATFORM=offscreen
 
+START=$(date +%s)
+LAST=$START
+# Prints the phase's wall time, then the user and system processor time of
+# the run so far (this shell's line, then its programs' line).
+phase_done() {
+  now=$(date +%s)
+  echo "== $1: $((now - LAST)) s (total $((now - START)) s)"
+  times
+  LAST=$now
+}
+
 "$ROOT/scripts/packages.sh"
 "$ROOT/scripts/check-format.sh"
+phase_done "packages and format"
 
 run_suite() {
   name=$1; shift
   cmake -S "$ROOT" -B "$BUILD/$name" -G Ninja "$@"
   cmake --build "$BUILD/$name" -j "$JOBS"
+  phase_done "$name build"
   ctest --test-dir "$BUILD/$name" -j "$JOBS" --output-on-failure --timeout 300
+  phase_done "$name tests"
 }
 
-run_suite normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Optimised as RelWithDebInfo, but without debug information: nothing in CI
+# reads it, and it is a third of g++'s time.
+run_suite normal -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
 # A file costs clang-tidy some seconds, so the test run checks what its
 # newest commit changed; a whole stop is checked by setting TIDY_BASE.
 TIDY_BASE=${TIDY_BASE:-HEAD~1} "$ROOT/scripts/check-tidy.sh" "$BUILD/normal"
+phase_done "clang-tidy"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DORDWIN_SANITIZE=ON
+CC=clang CXX=clang++ \
+  run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DORDWIN_SANITIZE=ON -DORDWIN_FUZZ=ON -DORDWIN_BENCH=OFF
 
 "$ROOT/scripts/tsan.sh" "$BUILD/tsan"
+phase_done "ThreadSanitizer build and tests"
 
-if [ -x "$ROOT/scripts/fuzz.sh" ]; then "$ROOT/scripts/fuzz.sh" "$BUILD/fuzz"; fi
+"$ROOT/scripts/fuzz.sh" "$BUILD/sanitize"
+phase_done "fuzz targets"
 echo "All tests passed."

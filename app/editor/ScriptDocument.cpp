@@ -160,8 +160,10 @@ void ScriptDocument::MoveLinesDown(int first, int last, Recording recording) {
 
 void ScriptDocument::ToggleComment(int first, int last, Recording recording) {
     if (!ClampToLines(first, last)) return;
+    // The record keeps the lines as they were: a second toggle is no undo
+    // once the re-indentation moved the blanks around a comment marker.
+    if (recording == Recording::User) history_.Record({EditKind::ToggleComment, first, last, LinesOf(first, last)});
     for (int line = first; line <= last; ++line) lines_[line - 1].text = Toggled(lines_[line - 1].text);
-    if (recording == Recording::User) history_.Record({EditKind::ToggleComment, first, last, {}});
     Changed();
 }
 
@@ -193,7 +195,7 @@ void ScriptDocument::UndoRecord(EditRecord record) {
     case EditKind::InsertLine: DeleteLines(record.first, record.last, false, Recording::Replay); break;
     case EditKind::Cut:
     case EditKind::Delete: InsertLines(record.first, *record.lines, Recording::Replay); break;
-    case EditKind::ToggleComment: ToggleComment(record.first, record.last, Recording::Replay); break;
+    case EditKind::ToggleComment: ReplayReplace(std::move(record), true); return;
     case EditKind::MoveUp: MoveLinesDown(record.first - 1, record.last - 1, Recording::Replay); break;
     case EditKind::MoveDown: MoveLinesUp(record.first + 1, record.last + 1, Recording::Replay); break;
     case EditKind::ReplaceCommand: ReplayReplace(std::move(record), true); return;
@@ -207,7 +209,7 @@ void ScriptDocument::RedoRecord(EditRecord record) {
     case EditKind::InsertLine: InsertEmptyLines(record.first, record.last, Recording::Replay); break;
     case EditKind::Cut:
     case EditKind::Delete: DeleteLines(record.first, record.last, false, Recording::Replay); break;
-    case EditKind::ToggleComment: ToggleComment(record.first, record.last, Recording::Replay); break;
+    case EditKind::ToggleComment: ReplayReplace(std::move(record), false); return;
     case EditKind::MoveUp: MoveLinesUp(record.first, record.last, Recording::Replay); break;
     case EditKind::MoveDown: MoveLinesDown(record.first, record.last, Recording::Replay); break;
     case EditKind::ReplaceCommand: ReplayReplace(std::move(record), false); return;
@@ -215,13 +217,14 @@ void ScriptDocument::RedoRecord(EditRecord record) {
     history_.PushUndo(std::move(record));
 }
 
-// A replace swaps texts: the lines as they stand go into a new record on the
-// other history, the record's lines come back.
+// A replace or a comment toggle swaps texts: the lines as they stand go into
+// a new record of the same kind on the other history, the record's lines
+// come back.
 void ScriptDocument::ReplayReplace(EditRecord record, bool toRedo) {
     int first = record.first;
     int last = record.last;
     if (!ClampToLines(first, last)) return;
-    EditRecord swapped{EditKind::ReplaceCommand, first, last, LinesOf(first, last)};
+    EditRecord swapped{record.kind, first, last, LinesOf(first, last)};
     ReplaceLines(first, *record.lines, Recording::Replay);
     if (toRedo)
         history_.PushRedo(std::move(swapped));

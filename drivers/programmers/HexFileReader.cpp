@@ -37,8 +37,12 @@ THexFileReader::THexFileReader(TQtxDriver* owner, int32_t word)
     : TFileReader(owner, word), data_(kImageSize, 0xFF), used_(kImageSize, 0) {}
 
 void THexFileReader::Clear() {
-    std::fill(data_.begin(), data_.end(), uint8_t{0xFF});
-    std::fill(used_.begin(), used_.end(), uint8_t{0});
+    if (lowest_ <= highest_) {
+        std::fill(data_.begin() + lowest_, data_.begin() + highest_ + 1, uint8_t{0xFF});
+        std::fill(used_.begin() + lowest_, used_.begin() + highest_ + 1, uint8_t{0});
+    }
+    lowest_ = kImageSize;
+    highest_ = 0;
     extended_ = 0;
     endSeen_ = false;
     byteCount_ = 0;
@@ -78,6 +82,10 @@ bool THexFileReader::ParseLine(std::string_view line) {
     switch (type) {
     case kDataRecord: {
         byteCount_ += static_cast<int32_t>(count);
+        if (count > 0) {
+            lowest_ = std::min(lowest_, static_cast<uint32_t>(start));
+            highest_ = std::max(highest_, static_cast<uint32_t>(start + count - 1));
+        }
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t value;
             if (!HexField(line, 9 + 2 * i, 2, &value)) return false;
@@ -106,6 +114,10 @@ bool THexFileReader::ParseLine(std::string_view line) {
 
 bool THexFileReader::HasData(int64_t first, int64_t last) const {
     if (first < 0 || last >= kImageSize || first > last) return false;
+    // Nothing outside the written span is marked.
+    first = std::max<int64_t>(first, lowest_);
+    last = std::min<int64_t>(last, highest_);
+    if (first > last) return false;
     return std::any_of(used_.begin() + first, used_.begin() + last + 1, [](uint8_t u) { return u != 0; });
 }
 

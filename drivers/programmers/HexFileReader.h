@@ -48,6 +48,10 @@ private:
     uint32_t extended_ = 0;
     std::vector<uint8_t> data_;
     std::vector<uint8_t> used_;
+    // The span of indexes written since the last clear (none while
+    // lowest_ > highest_): a reread refills only that much of the image.
+    uint32_t lowest_ = kImageSize;
+    uint32_t highest_ = 0;
     bool endSeen_ = false;
     int32_t byteCount_ = 0;
 };

@@ -10,6 +10,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,6 +126,41 @@ TEST(PicMemory, ReloadClearsTheEarlierImage) {
     ASSERT_EQ(memory.Load(dir.Write("b.hex", HexData(0x200, {3}) + HexEnd()), u""), PicMemory::kLoaded);
     EXPECT_EQ(memory.program.bytes[0x100], 0xFF);
     EXPECT_EQ(memory.program.first, 0x200);
+}
+
+// A reload refills only what the earlier load wrote; every other byte of
+// the three images must still read erased.
+TEST(PicMemory, ReloadLeavesOnlyTheNewBytesInAllImages) {
+    TempDir dir;
+    bool ok = false;
+    PicMemory memory("PIC16F877A", &ok, kFiller);
+    const std::string first = HexData(0x0010, {1, 2, 3}) + HexData(0x4200, {0xA1, 0x00, 0xA2, 0x00}) +
+                              HexData(0x400E, {0x3A, 0x3F}) + HexEnd();
+    ASSERT_EQ(memory.Load(dir.Write("a.hex", first), u""), PicMemory::kLoaded);
+    ASSERT_EQ(memory.Load(dir.Write("b.hex", HexData(0x0020, {7}) + HexEnd()), u""), PicMemory::kLoaded);
+    std::vector<uint8_t> expected(memory.program.bytes.size(), 0xFF);
+    expected[0x20] = 7;
+    EXPECT_EQ(memory.program.bytes, expected);
+    EXPECT_EQ(memory.eeprom.bytes, std::vector<uint8_t>(memory.eeprom.bytes.size(), 0xFF));
+    EXPECT_EQ(memory.config.bytes, std::vector<uint8_t>(memory.config.bytes.size(), 0xFF));
+    EXPECT_FALSE(memory.eeprom.HasData());
+    EXPECT_FALSE(memory.config.HasData());
+}
+
+// The firmware download takes the image's bytes away; a later load gives a
+// whole erased image again.
+TEST(PicMemory, LoadAfterTheBytesWereTakenRestoresTheWholeImage) {
+    TempDir dir;
+    bool ok = false;
+    PicMemory memory("PIC18F4520", &ok, kFiller);
+    ASSERT_EQ(memory.Load(dir.Write("a.hex", HexData(0x100, {1}) + HexEnd()), u""), PicMemory::kLoaded);
+    const std::vector<uint8_t> taken = std::move(memory.program.bytes);
+    ASSERT_EQ(memory.Load(dir.Write("b.hex", HexData(0x10, {2}) + HexEnd()), u""), PicMemory::kLoaded);
+    ASSERT_EQ(memory.program.bytes.size(), taken.size());
+    EXPECT_EQ(memory.program.bytes[0x100], 0xFF);
+    EXPECT_EQ(memory.program.bytes[0x10], 2);
+    EXPECT_EQ(memory.program.first, 0x10);
+    EXPECT_EQ(memory.program.last, 0x10);
 }
 
 TEST(PicMemory, SixteenBitEepromKeepsTwoBytesOfEveryFour) {

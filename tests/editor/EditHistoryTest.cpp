@@ -119,6 +119,27 @@ TEST(UndoRedo, SeveralChangesUndoneNewestFirst) {
     EXPECT_FALSE(document.Modified());
 }
 
+// Re-indentation moves the blanks around a comment marker, so toggling
+// again is no undo: "// demo" became "demo", and a second toggle "//demo".
+TEST(UndoRedo, UndoOfACommentToggleRestoresTheLinesExactly) {
+    ScriptDocument document;
+    document.InsertLines(1, {{"// demo", ""}, {"IF a = 1", ""}, {"  //   LOG x", "B"}, {"ENDIF", ""}},
+                         Recording::Replay);
+    document.DeleteLines(5, 5, false, Recording::Replay);
+    const ScriptLines before = document.Lines();
+    document.ToggleComment(1, 4, Recording::User);
+    const ScriptLines toggled = document.Lines();
+    ASSERT_NE(toggled, before);
+    EXPECT_EQ(document.History().UndoCaption(), "Undo: Toggle comment");
+    document.Undo();
+    EXPECT_EQ(document.Lines(), before);
+    EXPECT_EQ(document.History().RedoCaption(), "Redo: Toggle comment");
+    document.Redo();
+    EXPECT_EQ(document.Lines(), toggled);
+    document.Undo();
+    EXPECT_EQ(document.Lines(), before);
+}
+
 TEST(UndoRedo, NewScriptClearsBothHistories) {
     ScriptDocument document = Numbered();
     document.ToggleComment(1, 1, Recording::User);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "Encipher.h"
@@ -17,9 +19,22 @@ namespace {
 
 const std::string kFiller = "fuzzfillerfuzzfillerfuzzfiller12";
 
-std::string TempName(const char* extension) {
-    return "/tmp/hex_image_fuzz." + std::to_string(getpid()) + extension;
-}
+// The two files every input is written to, overwritten by the next input
+// and removed when the run ends.
+struct TempFiles {
+    const std::string plain = Name(".hex");
+    const std::string cipher = Name(".bin");
+    ~TempFiles() {
+        std::remove(plain.c_str());
+        std::remove(cipher.c_str());
+    }
+    // In memory where the system offers it: the files are the loaders'
+    // only way in, and a disk made them a third of the run.
+    static std::string Name(const char* extension) {
+        const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        return std::string(folder) + "/hex_image_fuzz." + std::to_string(getpid()) + extension;
+    }
+};
 
 void Write(const std::string& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
@@ -29,9 +44,21 @@ void Check(const PicImage& image) {
         std::abort();
 }
 
+// One memory per device for the whole run, as the programmer keeps one:
+// each load must forget the one before.
+PicMemory& Memory(const char* device) {
+    static std::map<std::string, std::unique_ptr<PicMemory>> memories;
+    std::unique_ptr<PicMemory>& memory = memories[device];
+    if (!memory) {
+        bool ok = false;
+        memory = std::make_unique<PicMemory>(device, &ok, kFiller);
+        if (!ok) std::abort();
+    }
+    return *memory;
+}
+
 void LoadPic(const char* device, const std::string& file) {
-    bool ok = false;
-    PicMemory memory(device, &ok, kFiller);
+    PicMemory& memory = Memory(device);
     const int32_t r = memory.Load(file, u"key");
     if (r < 0 || r > PicMemory::kNoDevice) std::abort();
     Check(memory.program);
@@ -43,7 +70,9 @@ void LoadPic(const char* device, const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const std::string plain = TempName(".hex"), cipher = TempName(".bin");
+    static const TempFiles files;
+    const std::string& plain = files.plain;
+    const std::string& cipher = files.cipher;
     Write(plain, input);
     for (const char* device : {"PIC16F877A", "PIC18F4520", "PIC24F32KA304", "PIC24HJ256GP610A"}) LoadPic(device, plain);
     Write(cipher, encipher::EncipherText(input, u"key", kFiller));
@@ -51,13 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Write(cipher, input);
     LoadPic("PIC16F877A", cipher);
 
-    calvex::THexFileReader reader(nullptr, 0);
+    static calvex::THexFileReader reader(nullptr, 0);
     const int32_t count = reader.Read(plain);
     if (count < calvex::THexFileReader::kBadLine || count > static_cast<int32_t>(size)) std::abort();
     uint8_t bytes[16];
     reader.GetData(0x7FFF8, 16, bytes);
     reader.HasData(0, 0x7FFFF);
-    std::remove(plain.c_str());
-    std::remove(cipher.c_str());
     return 0;
 }

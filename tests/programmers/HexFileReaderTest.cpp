@@ -120,6 +120,21 @@ TEST_F(HexFileReaderTest, ARereadForgetsTheEarlierImage) {
     ASSERT_EQ(Read(HexData(0x20, {1}) + HexEnd()), 1);
     ASSERT_EQ(Read(HexData(0x40, {2}) + HexEnd()), 1);
     EXPECT_FALSE(reader.HasData(0x20, 0x20));
+    EXPECT_FALSE(reader.HasData(0, 0x3F));
+    EXPECT_TRUE(reader.HasData(0, THexFileReader::kImageSize - 1));
+    uint8_t bytes[0x30];
+    reader.GetData(0x18, sizeof bytes, bytes);
+    std::vector<uint8_t> expected(sizeof bytes, 0xFF);
+    expected[0x40 - 0x18] = 2;
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + sizeof bytes), expected);
+}
+
+// A reread that stops at a bad line leaves no byte of the earlier file.
+TEST_F(HexFileReaderTest, AFailedRereadLeavesNothingOfTheEarlierImage) {
+    ASSERT_EQ(Read(HexUpper(0x0007) + HexData(0xFF00, {1, 2, 3}) + HexEnd()), 3);
+    ASSERT_EQ(Read(HexData(0x10, {4}) + "garbage\n" + HexEnd()), THexFileReader::kBadLine);
+    EXPECT_FALSE(reader.HasData(0x7FF00, 0x7FF02));
+    EXPECT_TRUE(reader.HasData(0x10, 0x10));
 }
 
 }  // namespace
