@@ -31,6 +31,7 @@
 #include "PumpEvents.h"
 #include "QtxConfigurationForm.h"
 #include "Recorder.h"
+#include "RenderedColour.h"
 #include "Screenshot.h"
 #include "TestDatabase.h"
 #include "UsbServerAttacher.h"
@@ -85,10 +86,6 @@ RecordingUsbServer::~RecordingUsbServer() {
 }
 
 constexpr int kT1 = 8, kT2 = 9, kT3 = 10;
-
-int Distance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
 
 bool HasRedPixel(QWidget& widget) {
     const QImage shot = widget.grab().toImage();
@@ -532,8 +529,9 @@ TEST_F(ChooserFrameTest, TheActiveMarkerShowsOnTheFocusedRow) {
     const QImage shot = grid->viewport()->grab().toImage();
     const QColor marker = shot.pixelColor(cell.center());
     const QColor ground = shot.pixelColor(cell.center() + QPoint(10, 0));
-    EXPECT_LT(Distance(marker, QColor(0x29, 0x80, 0xB9)), 30) << marker.name().toStdString();
-    EXPECT_GT(Distance(marker, ground), 150) << marker.name().toStdString() << " on " << ground.name().toStdString();
+    EXPECT_LT(testsupport::ColourDistance(marker, QColor(0x29, 0x80, 0xB9)), 30) << marker.name().toStdString();
+    EXPECT_GT(testsupport::ColourDistance(marker, ground), 150)
+        << marker.name().toStdString() << " on " << ground.name().toStdString();
     Click(TfrChooser::kConnect);
 }
 

@@ -16,6 +16,7 @@
 #include "Main.h"
 #include "ProgramFixture.h"
 #include "PumpEvents.h"
+#include "RenderedColour.h"
 #include "RunAndDebugFrame.h"
 #include "Screenshot.h"
 #include "SessionFakes.h"
@@ -185,7 +186,8 @@ struct CloseCase {
 
 TEST_F(MainScreenTest, CanCloseAsksItsQuestions) {
     const QString abort = QStringLiteral("Abort the currently running test and close Probe?");
-    const QString discard = QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close Probe?");
+    const QString discard =
+        QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close Probe?");
     using A = PromptService::Answer;
     const CloseCase cases[] = {
         {"idle", false, false, {}, true, {}},
@@ -266,7 +268,8 @@ TEST_F(MainScreenTest, WebLinksComeFromTheSettings) {
     EXPECT_TRUE(opened.empty()) << "no address configured";
     const auto file = program.Folder() / "machine" / "Marnox" / "Probe.ini";
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << "[Settings]\nFootprintUrl=https://example.com/footprints\nHomePageUrl=https://example.com/\n";
+    std::ofstream(file)
+        << "[Settings]\nFootprintUrl=https://example.com/footprints\nHomePageUrl=https://example.com/\n";
     screen->FootPrintLabelClick();
     screen->MarnoxLogoClick();
     ASSERT_EQ(opened.size(), 2u);
@@ -344,15 +347,7 @@ TEST_F(MainScreenTest, SessionEndColoursTheLogOnTheTestScreen) {
 // Whether the rendered widget shows `colour` anywhere.
 bool ShowsColour(QWidget* widget, const QColor& colour) {
     const QImage image = widget->grab().toImage();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor shown = image.pixelColor(x, y);
-            if (std::abs(shown.red() - colour.red()) + std::abs(shown.green() - colour.green()) +
-                    std::abs(shown.blue() - colour.blue()) <
-                12)
-                return true;
-        }
-    return false;
+    return testsupport::ShowsColour(image, image.rect(), colour, 12);
 }
 
 bool InSight(QWidget* window, QWidget* widget) {

@@ -26,6 +26,7 @@
 
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
+#include "RenderedColour.h"
 #include "Screenshot.h"
 #include "editor/CommandEditorForm.h"
 #include "editor/CommandListPanel.h"
@@ -861,19 +862,10 @@ TEST_F(ScriptEditorFrameTest, ASelectedCommentKeepsItsColour) {
     frame.SelectLines(1, 2);
     QCoreApplication::processEvents();
     const QImage picture = frame.ScriptGrid->viewport()->grab().toImage();
-    // Whether the text cell of a row shows a colour, within the style's shading and smoothing.
-    auto shows = [&](int row, QColor wanted) {
+    // The text cell of a row; smoothed text comes near its colour only.
+    auto shows = [&](int row, const QColor& wanted) {
         const QRect cell = frame.ScriptGrid->visualRect(frame.ScriptGrid->model()->index(row, 2));
-        for (int y = cell.top(); y <= cell.bottom(); ++y) {
-            for (int x = cell.left(); x <= cell.right(); ++x) {
-                const QColor seen = picture.pixelColor(x, y);
-                if (std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green()) +
-                        std::abs(seen.blue() - wanted.blue()) <
-                    48)
-                    return true;
-            }
-        }
-        return false;
+        return testsupport::ShowsColour(picture, cell, wanted, 48);
     };
     const QColor teal(0, 128, 128), skyBlue(166, 202, 240);
     EXPECT_TRUE(shows(0, teal));

@@ -10,6 +10,7 @@
 #include "AppStrings.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
+#include "RenderedColour.h"
 #include "Screenshot.h"
 #include "TestDatabase.h"
 #include "TestSuiteFrame.h"
@@ -45,8 +46,8 @@ protected:
     int SuiteId() { return db.Int("SELECT id FROM testsuite"); }
     // Adds a run-list script with its file.
     int AddScript(const std::string& name, int line, bool enabled) {
-        db.Exec("INSERT INTO script VALUES (null, '" + name + "', 'about " + name + "', " + std::to_string(line) + ", " +
-                (enabled ? "1" : "0") + ", 0, " + std::to_string(SuiteId()) + ")");
+        db.Exec("INSERT INTO script VALUES (null, '" + name + "', 'about " + name + "', " + std::to_string(line) +
+                ", " + (enabled ? "1" : "0") + ", 0, " + std::to_string(SuiteId()) + ")");
         WriteScript(name + ".tdl");
         return db.Int("SELECT max(id) FROM script");
     }
@@ -274,9 +275,9 @@ TEST_F(TestSuiteFrameTest, NamingANewEntryStoresItDisabledAndOpensIt) {
         EXPECT_EQ(TfrTestSuite::Description(entry), QString::fromUtf8(c.description));
         const int id = TfrTestSuite::DataWord(entry);
         ASSERT_GT(id, 0);
-        EXPECT_EQ(db.Text("SELECT name || '/' || description || '/' || enabled FROM script WHERE id = " +
-                          std::to_string(id)),
-                  std::string(c.typed) + "/" + c.description + "/0");
+        EXPECT_EQ(
+            db.Text("SELECT name || '/' || description || '/' || enabled FROM script WHERE id = " + std::to_string(id)),
+            std::string(c.typed) + "/" + c.description + "/0");
         EXPECT_EQ(selected.back(), QString::fromUtf8(c.opened));
     }
 }
@@ -388,15 +389,7 @@ bool StateColumnShows(QTreeWidget& tree, QTreeWidgetItem* entry, const QColor& c
     QRect cell = tree.visualItemRect(entry);
     cell.setLeft(tree.header()->sectionViewportPosition(0));
     cell.setWidth(tree.header()->sectionSize(0));
-    for (int y = cell.top(); y <= cell.bottom(); ++y)
-        for (int x = std::max(cell.left(), 0); x <= cell.right(); ++x) {
-            const QColor shown = image.pixelColor(x, y);
-            if (std::abs(shown.red() - colour.red()) + std::abs(shown.green() - colour.green()) +
-                    std::abs(shown.blue() - colour.blue()) <
-                12)
-                return true;
-        }
-    return false;
+    return testsupport::ShowsColour(image, cell, colour, 12);
 }
 
 TEST_F(TestSuiteFrameTest, ReadOnlyViewsShowTheVerdictsAndTheBlink) {
@@ -472,8 +465,8 @@ TEST_F(TestSuiteFrameTest, ExportWalksTheRunList) {
 
 TEST_F(TestSuiteFrameTest, ImportedScriptJoinsTheSuite) {
     frame->ShowSuite(QStringLiteral("Board"));
-    EXPECT_TRUE(frame->ImportScript(QStringLiteral("Board"), TScriptTreeData::kRunList, QStringLiteral("imported"), true,
-                                    4, QStringLiteral("from a file")));
+    EXPECT_TRUE(frame->ImportScript(QStringLiteral("Board"), TScriptTreeData::kRunList, QStringLiteral("imported"),
+                                    true, 4, QStringLiteral("from a file")));
     EXPECT_FALSE(frame->ImportScript(QStringLiteral("Board"), TScriptTreeData::kRunList, QStringLiteral("imported"),
                                      true, 5, QString()))
         << "a name the suite holds already";
