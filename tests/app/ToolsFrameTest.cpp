@@ -39,6 +39,17 @@ const std::string kFiller = "qwhrtkmzpvbnclxdjfgsyeua97384615";
 
 // Firmware of head T1 (QTX21, revision 03): instructions from 0x400, the
 // processor's first writable address.
+// The bootloader of test head T1's processor, board revision 3.
+qtxsim::BootTargetSetup T1BootTarget() {
+    qtxsim::BootTargetSetup setup;
+    setup.family = 25;
+    setup.deviceId = 0x67B;
+    setup.boardType = kT1;
+    setup.boardRevision = 3;
+    setup.flashBytes = 0x2B000;
+    return setup;
+}
+
 std::string T1Firmware() {
     std::string text = ";MODEL=\"QTX21\"\n;HW_REV=0x03\n";
     for (uint32_t at = 0x400; at < 0xA00; at += 16) {
@@ -103,6 +114,25 @@ protected:
     void UpdateFirmware() {
         frame->FirmwareButton()->click();
         ASSERT_TRUE(PumpUntil([&] { return !frame->Downloading(); }));
+    }
+
+    // The head's download goes to `target` on a loopback port instead of
+    // the head's port; `timeoutMs` 0 keeps the head's own reply time.
+    std::unique_ptr<qtxsim::SimBoard> DownloadInto(qtxsim::BootTarget* target, int timeoutMs = 0) {
+        auto board = std::make_unique<qtxsim::SimBoard>(std::unique_ptr<qtxsim::SimModel>(target), true,
+                                                        qtxsim::kBootFrameLimit);
+        const int port = board->ListenTcp();
+        download = [port, timeoutMs](const firmware::FirmwareImage& image, const firmware::DownloadOptions& options,
+                                     const firmware::DownloadRunner::TargetCheck& check,
+                                     const firmware::DownloadRunner::ProgressCallback& progress,
+                                     const std::atomic<bool>& abort) {
+            firmware::DownloadOptions loopback = options;
+            loopback.port = "127.0.0.1";
+            loopback.rate = port;
+            if (timeoutMs > 0) loopback.timeoutMs = timeoutMs;
+            return TfrTools::RunDownload(image, loopback, check, progress, abort);
+        };
+        return board;
     }
 
     ProgramFixture program;
@@ -354,23 +384,8 @@ TEST_F(ToolsFrameTest, AFileForAnotherRevisionIsRefused) {
 // the seam replaces the head's port by the target's loopback port.
 TEST_F(ToolsFrameTest, ProgramWritesTheFileIntoTheSimulatedTarget) {
     std::ofstream(firmwareDir / "QTX21-03 V1.5.hex") << T1Firmware();
-    qtxsim::BootTargetSetup setup;
-    setup.family = 25;
-    setup.deviceId = 0x67B;
-    setup.boardType = kT1;
-    setup.boardRevision = 3;
-    setup.flashBytes = 0x2B000;
-    auto* target = new qtxsim::BootTarget(setup);
-    qtxsim::SimBoard board(std::unique_ptr<qtxsim::SimModel>(target), true, qtxsim::kBootFrameLimit);
-    const int port = board.ListenTcp();
-    download = [port](const firmware::FirmwareImage& image, const firmware::DownloadOptions& options,
-                      const firmware::DownloadRunner::TargetCheck& check,
-                      const firmware::DownloadRunner::ProgressCallback& progress, const std::atomic<bool>& abort) {
-        firmware::DownloadOptions loopback = options;
-        loopback.port = "127.0.0.1";
-        loopback.rate = port;
-        return TfrTools::RunDownload(image, loopback, check, progress, abort);
-    };
+    auto* target = new qtxsim::BootTarget(T1BootTarget());
+    const auto board = DownloadInto(target);
     SelectHead(kT1);
     UpdateFirmware();
     EXPECT_EQ(frame->StatusPanel()->text(), QStringLiteral("OK"));
@@ -386,25 +401,9 @@ TEST_F(ToolsFrameTest, ProgramWritesTheFileIntoTheSimulatedTarget) {
 // reset's error is shown in black and the head is taken again.
 TEST_F(ToolsFrameTest, AResetWithoutAnswerIsShownInBlackAndTheUpdateGoesOn) {
     std::ofstream(firmwareDir / "QTX21-03 V1.5.hex") << T1Firmware();
-    qtxsim::BootTargetSetup setup;
-    setup.family = 25;
-    setup.deviceId = 0x67B;
-    setup.boardType = kT1;
-    setup.boardRevision = 3;
-    setup.flashBytes = 0x2B000;
-    auto* target = new qtxsim::BootTarget(setup);
+    auto* target = new qtxsim::BootTarget(T1BootTarget());
     target->FallSilentAfterWrites(6);  // the six blocks from 0x400 to 0xA00
-    qtxsim::SimBoard board(std::unique_ptr<qtxsim::SimModel>(target), true, qtxsim::kBootFrameLimit);
-    const int port = board.ListenTcp();
-    download = [port](const firmware::FirmwareImage& image, const firmware::DownloadOptions& options,
-                      const firmware::DownloadRunner::TargetCheck& check,
-                      const firmware::DownloadRunner::ProgressCallback& progress, const std::atomic<bool>& abort) {
-        firmware::DownloadOptions loopback = options;
-        loopback.port = "127.0.0.1";
-        loopback.rate = port;
-        loopback.timeoutMs = 150;
-        return TfrTools::RunDownload(image, loopback, check, progress, abort);
-    };
+    const auto board = DownloadInto(target, 150);
     SelectHead(kT1);
     UpdateFirmware();
     EXPECT_EQ(frame->StatusPanel()->text(), QStringLiteral("ERROR_GEN_READWRITE"));

@@ -10,32 +10,16 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzPackets.h"
 #include "base/CanMessage.h"
-#include "base/CommandPacket.h"
 #include "jigbox/JigboxCards.h"
 #include "qtx50/Qtx50.h"
 #include "qtx60/Qtx60.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-std::vector<Bytes> Packets(const uint8_t* data, size_t size, bool checksum) {
-    std::vector<Bytes> packets;
-    size_t at = 0;
-    while (at < size) {
-        const size_t length = data[at++];
-        const size_t take = length < size - at ? length : size - at;
-        Bytes packet(data + at, data + at + take);
-        at += take;
-        if (checksum) {
-            packet.push_back(0);
-            packet.back() = calvex::PacketChecksum(packet.data(), packet.size());
-        }
-        packets.push_back(std::move(packet));
-    }
-    return packets;
-}
+using fuzz::Bytes;
+using fuzz::Packets;
 
 // Each packet in a buffer of its exact size, so that a read past it is caught.
 void Feed(calvex::TQtxDriver& driver, const std::vector<Bytes>& packets) {

@@ -8,28 +8,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/CommandPacket.h"
+#include "FuzzPackets.h"
 #include "qtx80e/Qtx80e.h"
 #include "qtx80u/Qtx80u.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-std::vector<Bytes> Packets(const uint8_t* data, size_t size) {
-    std::vector<Bytes> packets;
-    size_t at = 0;
-    while (at < size) {
-        const size_t length = data[at++];
-        const size_t take = length < size - at ? length : size - at;
-        Bytes packet(data + at, data + at + take);
-        at += take;
-        packet.push_back(0);
-        packet.back() = calvex::PacketChecksum(packet.data(), packet.size());
-        packets.push_back(std::move(packet));
-    }
-    return packets;
-}
+using fuzz::Bytes;
+using fuzz::Packets;
 
 void Feed(calvex::TQtx80Family& driver, const std::vector<Bytes>& packets) {
     for (const Bytes& p : packets) driver.DispatchReply(p.data(), static_cast<int32_t>(p.size()));
@@ -66,7 +52,7 @@ void CheckQtx80u(const std::vector<Bytes>& packets) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<Bytes> packets = Packets(data, size);
+    const std::vector<Bytes> packets = Packets(data, size, true);
     CheckQtx80e(packets);
     CheckQtx80u(packets);
     return 0;

@@ -40,8 +40,8 @@ struct Engine {
         configuration[0].boardType = 6;
         configuration[0].connectionKind = ConnectionStandalone;
         handle = velOpenEx(0, OnFinished, OnScriptStatus, OnLogLine, OnStatus, OnProgress, configuration);
-        path = (std::filesystem::temp_directory_path() / ("script_fuzz_" + std::to_string(::getpid()) + ".tdl"))
-                   .string();
+        path =
+            (std::filesystem::temp_directory_path() / ("script_fuzz_" + std::to_string(::getpid()) + ".tdl")).string();
     }
     ~Engine() {
         velClose(handle);
