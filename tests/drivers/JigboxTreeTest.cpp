@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kValue = static_cast<int>(TIoColumn::kValue);
 constexpr int kUnit = static_cast<int>(TIoColumn::kUnit);
-constexpr int kSetting = static_cast<int>(TIoColumn::kSetting);
 
 QStringList ChildTexts(QTreeWidgetItem* item) {
     QStringList texts;

@@ -30,7 +30,7 @@ namespace {
 // Answers every question with its first button, as a user who agrees.
 class AgreeingPrompts : public PromptService {
 public:
-    Answer Show(Icon, const QString&, const QString&, Buttons buttons) override {
+    Answer Show(Icon, const QString&, const QString&, Buttons buttons, std::optional<Answer>) override {
         return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
     }
 };
