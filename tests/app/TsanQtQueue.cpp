@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QThread>
 
 #include "TsanQtQueue.h"
 
@@ -17,6 +18,10 @@ char queueToken;
 }  // namespace
 
 extern "C" {
+// The runtime's own switches; its public header does not declare them.
+void __tsan_ignore_thread_begin();
+void __tsan_ignore_thread_end();
+
 // QCoreApplication::postEvent(QObject*, QEvent*, int)
 void __real__ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* receiver, QEvent* event, int priority);
 void __wrap__ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* receiver, QEvent* event, int priority) {
@@ -31,8 +36,18 @@ bool __real__ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjec
 bool __wrap__ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
     QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* result) {
     __tsan_release(&queueToken);
-    return __real__ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
-        object, slot, type, result);
+    // Posted to another thread, the call is freed by whichever thread drops
+    // the last reference, through an atomic inside Qt the sanitizer cannot
+    // see; the posting side's accesses within Qt are left out. (A direct
+    // call runs the slot in here: that is still checked.)
+    const bool posted =
+        type == Qt::QueuedConnection || (type == Qt::AutoConnection && object->thread() != QThread::currentThread());
+    if (posted) __tsan_ignore_thread_begin();
+    const bool done =
+        __real__ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
+            object, slot, type, result);
+    if (posted) __tsan_ignore_thread_end();
+    return done;
 }
 }
 
