@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "ChooserFrame.h"
-#include "DemoInstallation.h"
+#include "DemoProgramTest.h"
 #include "LogWindow.h"
 #include "Main.h"
 #include "PumpEvents.h"
@@ -33,23 +33,13 @@ namespace {
 constexpr int kSessionMs = 60000;
 constexpr int kT1 = 8;
 
-class DemoHeadTest : public ::testing::Test {
+class DemoHeadTest : public DemoProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(installation.Start(folder.Path()));
-        TStartUp startUp(QStringLiteral("/opt/ordwin"));
-        ASSERT_TRUE(startUp.Run());
-        screen = std::make_unique<TMainScreen>(startUp);
-        screen->resize(1280, 720);
-        screen->show();
-        chooser = dynamic_cast<TfrChooser*>(screen->Chooser());
-        ASSERT_NE(chooser, nullptr);
+        DemoProgramTest::SetUp();
+        if (HasFatalFailure()) return;
         tools = dynamic_cast<TfrTools*>(screen->Tools());
         ASSERT_NE(tools, nullptr);
-    }
-    void TearDown() override {
-        screen.reset();
-        installation.Stop();
     }
 
     QString LogText() const {
@@ -57,13 +47,6 @@ protected:
         return screen->RunAndDebugFrame()->Log().Lines().join(QLatin1Char('\n'));
     }
 
-    RecordingPromptService prompts;
-    TestFolder folder;
-    ScopedEnvironment runtimeDir{"XDG_RUNTIME_DIR", folder.Path().string()};
-    testsupport::ScopedSeam<LocalDevices> devices{MachineDevices(), NamedConvertersOnly()};
-    DemoInstallation installation;
-    std::unique_ptr<TMainScreen> screen;
-    TfrChooser* chooser = nullptr;
     TfrTools* tools = nullptr;
 };
 
@@ -104,9 +87,8 @@ TEST_F(DemoHeadTest, TheSelfTestPassesOnTheDemoHead) {
     tools->SelftestButton()->click();
     // The test screen shows the self-test. SelfTest starts it when the head
     // already answers; otherwise Run is offered once it does.
-    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
     if (!frame->Execution().Running()) {
-        ASSERT_TRUE(PumpUntil([frame] { return frame->acRun->isEnabled(); }, 20000))
+        ASSERT_TRUE(PumpUntil([this] { return frame->acRun->isEnabled(); }, 20000))
             << frame->CanRunReason().toStdString();
         frame->acRun->trigger();
     }

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "ChooserFrame.h"
-#include "DemoInstallation.h"
+#include "DemoProgramTest.h"
 #include "LogWindow.h"
 #include "Main.h"
 #include "PumpEvents.h"
@@ -40,24 +40,8 @@ namespace {
 constexpr int kSessionMs = 60000;
 constexpr int kBreakpointLine = 3;  // Analog.tdl: TEST_ANALOG [101] EXPECT > 3200;
 
-class DemoWalkThroughTest : public ::testing::Test {
+class DemoWalkThroughTest : public DemoProgramTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(installation.Start(folder.Path()));
-        TStartUp startUp(QStringLiteral("/opt/ordwin"));
-        ASSERT_TRUE(startUp.Run());
-        screen = std::make_unique<TMainScreen>(startUp);
-        screen->resize(1280, 800);
-        screen->show();
-        chooser = dynamic_cast<TfrChooser*>(screen->Chooser());
-        ASSERT_NE(chooser, nullptr);
-        frame = screen->RunAndDebugFrame();
-    }
-    void TearDown() override {
-        screen.reset();
-        installation.Stop();
-    }
-
     // A click (or a double click) at a point, as the mouse makes it.
     static void ClickAt(QWidget* widget, const QPoint& at, bool twice = false) {
         const QPoint global = widget->mapToGlobal(at);
@@ -102,15 +86,6 @@ protected:
         EXPECT_TRUE(Editor()->acRun->isEnabled()) << "Run goes on from the stop";
         EXPECT_TRUE(Running());
     }
-
-    RecordingPromptService prompts;
-    TestFolder folder;
-    ScopedEnvironment runtimeDir{"XDG_RUNTIME_DIR", folder.Path().string()};
-    testsupport::ScopedSeam<LocalDevices> devices{MachineDevices(), NamedConvertersOnly()};
-    DemoInstallation installation;
-    std::unique_ptr<TMainScreen> screen;
-    TfrChooser* chooser = nullptr;
-    TfrRunAndDebug* frame = nullptr;
 };
 
 TEST_F(DemoWalkThroughTest, RefreshConnectTestAndDebugTheDemoPcb) {

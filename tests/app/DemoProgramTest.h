@@ -1,0 +1,45 @@
+// The real main window started on the demo installation, with its
+// simulated test head running: what a person sees after scripts/run.sh.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ChooserFrame.h"
+#include "DemoInstallation.h"
+#include "Main.h"
+#include "RecordingPromptService.h"
+#include "RunAndDebugFrame.h"
+#include "ScopedEnvironment.h"
+#include "ScopedSeam.h"
+#include "StartUp.h"
+#include "TestDatabase.h"
+
+class DemoProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(installation.Start(folder.Path()));
+        TStartUp startUp(QStringLiteral("/opt/ordwin"));
+        ASSERT_TRUE(startUp.Run());
+        screen = std::make_unique<TMainScreen>(startUp);
+        screen->resize(1280, 800);
+        screen->show();
+        chooser = dynamic_cast<TfrChooser*>(screen->Chooser());
+        ASSERT_NE(chooser, nullptr);
+        frame = screen->RunAndDebugFrame();
+    }
+    void TearDown() override {
+        screen.reset();
+        installation.Stop();
+    }
+
+    RecordingPromptService prompts;
+    TestFolder folder;
+    ScopedEnvironment runtimeDir{"XDG_RUNTIME_DIR", folder.Path().string()};
+    testsupport::ScopedSeam<LocalDevices> devices{MachineDevices(), NamedConvertersOnly()};
+    DemoInstallation installation;
+    std::unique_ptr<TMainScreen> screen;
+    TfrChooser* chooser = nullptr;
+    TfrRunAndDebug* frame = nullptr;
+};
