@@ -299,8 +299,7 @@ void TfrRunAndDebug::acRunExecute() {
          answer != PromptService::Answer::Yes))
         return;
     bool failedOnly = false;
-    if ((runState_ == TTestExecution::kFailed || runState_ == TTestExecution::kAborted) &&
-        testSuite_->GetEnabledCount() > 1) {
+    if (runState_ == TTestExecution::kFailed && testSuite_->GetEnabledCount() > 1) {
         if (!Ask(AppText::kRunFailedOnly, PromptService::Buttons::YesNoCancel, answer)) return;
         failedOnly = answer == PromptService::Answer::Yes;
     }

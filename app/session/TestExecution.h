@@ -17,11 +17,10 @@ class ITestSuite;
 class TTestExecution {
 public:
     // Session verdicts: passed and failed as the engine reports them (an
-    // aborted session ends failed; the engine gives no aborted result, so
-    // kAborted is never set from it), and "not executed" from the start of a
+    // aborted session ends failed), and "not executed" from the start of a
     // session until its result (also for a refused start or a failed
-    // preparation).
-    enum Verdict : int { kPassed = 0, kFailed = 1, kAborted = 2, kNotExecuted = 3 };
+    // preparation). The numbers are the engine's results.
+    enum Verdict : int { kPassed = 0, kFailed = 1, kNotExecuted = 3 };
 
     struct Events {
         std::function<void(bool canRun, const QString& reasons)> onCanRunChanged;

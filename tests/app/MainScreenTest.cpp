@@ -11,11 +11,14 @@
 
 #include "Announcements.h"
 #include "ChooserFrame.h"
+#include "ClickLabel.h"
 #include "Encipher.h"
+#include "HardwareGuard.h"
 #include "LogWindow.h"
 #include "Main.h"
 #include "ProgramFixture.h"
 #include "PumpEvents.h"
+#include "QStringPrinter.h"
 #include "RenderedColour.h"
 #include "RunAndDebugFrame.h"
 #include "Screenshot.h"
@@ -27,9 +30,12 @@
 #include "calvex/Calvex.h"
 #include "editor/ScriptEditorFrame.h"
 #include "session/CalvexBinding.h"
+#include "session/LogFile.h"
 #include "session/TestExecution.h"
 
 namespace {
+
+using Answer = PromptService::Answer;
 
 class MainScreenTest : public ::testing::Test {
 protected:
@@ -350,10 +356,6 @@ bool ShowsColour(QWidget* widget, const QColor& colour) {
     return testsupport::ShowsColour(image, image.rect(), colour, 12);
 }
 
-bool InSight(QWidget* window, QWidget* widget) {
-    return widget->isVisible() && window->rect().contains(QRect(widget->mapTo(window, QPoint()), widget->size()));
-}
-
 // The toolbars show pictures, not the actions' code names; the captions are
 // the hints, so a long Undo caption leaves Run and Abort in sight.
 TEST_F(MainScreenTest, ToolbarsShowPicturesWithTheCaptionsAsHints) {
@@ -367,7 +369,7 @@ TEST_F(MainScreenTest, ToolbarsShowPicturesWithTheCaptionsAsHints) {
     editor->acUndo->setText(QStringLiteral("Undo ") + QString(160, QLatin1Char('x')));
     QCoreApplication::processEvents();
     for (QAction* action : {editor->acRun, editor->acAbort})
-        EXPECT_TRUE(InSight(screen.get(), editor->ToolBar->widgetForAction(action)))
+        EXPECT_TRUE(InView(screen.get(), editor->ToolBar->widgetForAction(action)))
             << action->objectName().toStdString();
 
     FakeEngine engine;
@@ -394,7 +396,7 @@ TEST_F(MainScreenTest, ToolbarsShowPicturesWithTheCaptionsAsHints) {
         QWidget* button = c.bar->widgetForAction(c.action);
         const std::string name = c.action->objectName().toStdString();
         ASSERT_TRUE(button->isEnabled()) << name;
-        EXPECT_TRUE(InSight(screen.get(), button)) << name;
+        EXPECT_TRUE(InView(screen.get(), button)) << name;
         EXPECT_TRUE(ShowsColour(button, c.colour)) << name;
         EXPECT_LE(button->width(), c.bar->iconSize().width() + 16) << name << ": no caption beside the picture";
         EXPECT_TRUE(button->toolTip().startsWith(QString::fromUtf8(c.hint))) << name;
@@ -453,6 +455,70 @@ TEST_F(MainScreenTest, SelfTestOfAnAnnouncedHeadRunsOnTheTestScreen) {
     EXPECT_EQ(tools->SelfTestVerdict(), -1);
     screen->GetTestExecution()->OnSessionFinished(VelPassed, 1);
     EXPECT_EQ(tools->SelfTestVerdict(), TTestExecution::kPassed);
+}
+
+// The main window's own guards, driven through its visible controls: Close
+// waits while a firmware download holds a head, the closing questions
+// default to No, and a log file that no program opens is reported.
+class MainScreenGuardTest : public MainScreenTest {
+protected:
+    MainScreenGuardTest() {
+        screen->resize(1280, 720);
+        screen->show();
+    }
+
+    TClickLabel* LogFileLabel() const {
+        for (auto* label : screen->findChildren<TClickLabel*>())
+            if (label->text().contains(QStringLiteral("Log file"))) return label;
+        return nullptr;
+    }
+};
+
+TEST_F(MainScreenGuardTest, CloseWaitsWhileAFirmwareDownloadRuns) {
+    {
+        THardwareGuard::DownloadHold download;
+        BottomBarClose()->click();
+        EXPECT_TRUE(exitCodes.empty());
+        EXPECT_FALSE(screen->Closing());
+        ASSERT_EQ(program.prompts.prompts.size(), 1u);
+        EXPECT_EQ(program.prompts.prompts[0].text, QString::fromUtf8(AppStrings().Text(AppText::kDownloadRunning)));
+    }
+    BottomBarClose()->click();
+    EXPECT_EQ(exitCodes, std::vector<int>{0});
+}
+
+// Return at either closing question keeps the program open.
+TEST_F(MainScreenGuardTest, TheClosingQuestionsDefaultToNo) {
+    screen->Links().isTestRunning = [] { return true; };
+    screen->Links().hasUnsavedScript = [] { return true; };
+    program.prompts.answers = {Answer::Yes, Answer::Yes};
+    BottomBarClose()->click();
+    ASSERT_EQ(program.prompts.prompts.size(), 2u);
+    for (const auto& prompt : program.prompts.prompts) EXPECT_EQ(prompt.defaultButton, Answer::No);
+}
+
+// Where no desktop launcher opens the log file, the click says so.
+TEST_F(MainScreenGuardTest, ALogFileThatNoProgramOpensIsReported) {
+    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+    std::vector<QUrl> tried;
+    frame->SetUrlOpener([&](const QUrl& url) {
+        tried.push_back(url);
+        return false;
+    });
+    screen->SetActivePcb(QStringLiteral("Board"), QStringLiteral("Board"), false);
+    const QString path = TLogFile::PathOf(frame->LogDirectory(), QStringLiteral("Board"));
+    QDir().mkpath(QFileInfo(path).path());
+    std::ofstream(path.toStdString()) << "[Info   ] x\r\n";
+    screen->ActivateTile(TMainScreen::kTagTest);
+    TClickLabel* label = LogFileLabel();
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->isVisible());
+    QTest::mouseClick(label, Qt::LeftButton);
+    ASSERT_EQ(tried.size(), 1u);
+    ASSERT_EQ(program.prompts.prompts.size(), 1u);
+    EXPECT_EQ(program.prompts.prompts[0].icon, PromptService::Icon::Error);
+    EXPECT_EQ(program.prompts.prompts[0].text,
+              QStringLiteral("Cannot open '%1'.\nNo program to open it is installed.").arg(path));
 }
 
 }  // namespace
