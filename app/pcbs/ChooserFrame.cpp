@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "base/AppStrings.h"
+#include "base/Options.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
 #include "controllers/NetworkedControllerServices.h"
@@ -26,7 +27,6 @@
 #include "pcbs/archive/PcbExport.h"
 #include "pcbs/archive/PcbImport.h"
 #include "sessions/model/CalvexBinding.h"
-#include "base/Options.h"
 #include "station/HardwareGuard.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/AppStrings.h"
-#include "pcbs/database/SqliteDatabase.h"
 #include "base/Options.h"
+#include "pcbs/database/SqliteDatabase.h"
 #include "shell/ScreenLinks.h"
 #include "shell/SingleInstance.h"
 

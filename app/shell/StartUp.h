@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "pcbs/database/SqliteDatabase.h"
 #include "base/Options.h"
+#include "pcbs/database/SqliteDatabase.h"
 #include "shell/SingleInstance.h"
 
 class TStartUp {

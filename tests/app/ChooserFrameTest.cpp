@@ -28,12 +28,12 @@
 #include "Screenshot.h"
 #include "TestDatabase.h"
 #include "base/AppStrings.h"
+#include "base/Options.h"
 #include "controllers/NetworkedControllerServices.h"
 #include "controllers/QtxConfigurationForm.h"
 #include "controllers/UsbServerAttacher.h"
 #include "pcbs/ChooserFrame.h"
 #include "sessions/model/CalvexBinding.h"
-#include "base/Options.h"
 #include "shell/ProgramName.h"
 #include "station/HardwareGuard.h"
 

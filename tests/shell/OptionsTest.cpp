@@ -5,8 +5,8 @@
 
 #include "ScopedEnvironment.h"
 #include "TestDatabase.h"
-#include "platform/Settings.h"
 #include "base/Options.h"
+#include "platform/Settings.h"
 
 namespace fs = std::filesystem;
 
