@@ -11,11 +11,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ProgressForm.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "Screenshot.h"
 #include "platform/Event.h"
+#include "widgets/ProgressForm.h"
 
 namespace {
 
