@@ -26,7 +26,7 @@
 #include "pcbs/archive/PcbExport.h"
 #include "pcbs/archive/PcbImport.h"
 #include "sessions/model/CalvexBinding.h"
-#include "shell/Options.h"
+#include "base/Options.h"
 #include "station/HardwareGuard.h"
 
 namespace {

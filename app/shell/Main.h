@@ -14,7 +14,7 @@
 
 #include "base/AppStrings.h"
 #include "pcbs/database/SqliteDatabase.h"
-#include "shell/Options.h"
+#include "base/Options.h"
 #include "shell/ScreenLinks.h"
 #include "shell/SingleInstance.h"
 

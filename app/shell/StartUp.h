@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pcbs/database/SqliteDatabase.h"
-#include "shell/Options.h"
+#include "base/Options.h"
 #include "shell/SingleInstance.h"
 
 class TStartUp {

@@ -20,7 +20,7 @@ constexpr int kBarWidth = 320;
 
 }  // namespace
 
-TProgress::TProgress(QWidget* owner, TWorkerThread::Job job)
+TProgress::TProgress(QWidget* owner, Job job)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint),
       closeMessage_(platform::RegisterWindowMessage("Wm_close_progress")),
       closeWindow_([this](const platform::WindowMsg& msg) { OnMessage(msg); }) {
@@ -74,7 +74,11 @@ TProgress::TProgress(QWidget* owner, TWorkerThread::Job job)
     designedHeight_ = height();
     designedWidth_ = width();
 
-    worker_ = std::make_unique<TWorkerThread>(*this, std::move(job));
+    worker_ = std::make_unique<TWorkerThread>(
+        [this, job = std::move(job)](TWorkerThread& worker) {
+            if (job) job(worker, *this);
+        },
+        [this] { NotifyDone(); });
 }
 
 TProgress::~TProgress() { FormCloseQuery(); }

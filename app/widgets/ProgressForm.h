@@ -21,7 +21,10 @@ class QPushButton;
 class TProgress : public QDialog {
     Q_OBJECT
 public:
-    explicit TProgress(QWidget* owner, TWorkerThread::Job job);
+    // The job runs on the worker thread and may report through the dialog.
+    using Job = std::function<void(TWorkerThread& worker, TProgress& dialog)>;
+
+    explicit TProgress(QWidget* owner, Job job);
     ~TProgress() override;
 
     // modal and visible: shown at its designed size, the caller waits;

@@ -1,9 +1,9 @@
 #include "widgets/WorkerThread.h"
 
 #include "platform/Thread.h"
-#include "widgets/ProgressForm.h"
 
-TWorkerThread::TWorkerThread(TProgress& dialog, Job job) : dialog_(dialog), job_(std::move(job)) {}
+TWorkerThread::TWorkerThread(Job job, std::function<void()> onDone)
+    : job_(std::move(job)), onDone_(std::move(onDone)) {}
 
 TWorkerThread::~TWorkerThread() {
     Terminate();
@@ -21,9 +21,9 @@ void TWorkerThread::WaitFor() {
 void TWorkerThread::Execute() {
     platform::SetThreadName("Progress Worker");
     try {
-        if (job_) job_(*this, dialog_);
+        if (job_) job_(*this);
     } catch (...) {
-        // What failed is the job's to report; the dialog closes all the same.
+        // What failed is the job's to report; its owner hears of the end all the same.
     }
-    dialog_.NotifyDone();
+    if (onDone_) onDone_();
 }

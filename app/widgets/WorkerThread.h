@@ -1,20 +1,18 @@
-// TWorkerThread: runs the job of a progress dialog on its own thread. It is
+// TWorkerThread: runs a job on its own thread (the progress dialog's). It is
 // created suspended and started once; a job that can be cancelled polls
 // Terminated() and returns when it is set. When the job returns, also by an
-// exception, the dialog is told to close.
+// exception, its owner is told through `onDone`.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <thread>
 
-class TProgress;
-
 class TWorkerThread {
 public:
-    using Job = std::function<void(TWorkerThread& worker, TProgress& dialog)>;
+    using Job = std::function<void(TWorkerThread& worker)>;
 
-    TWorkerThread(TProgress& dialog, Job job);
+    TWorkerThread(Job job, std::function<void()> onDone);
     // Asks the job to stop and waits for it.
     ~TWorkerThread();
     TWorkerThread(const TWorkerThread&) = delete;
@@ -30,8 +28,8 @@ public:
 private:
     void Execute();
 
-    TProgress& dialog_;
     Job job_;
+    std::function<void()> onDone_;
     std::atomic<bool> terminated_{false};
     std::thread thread_;
 };

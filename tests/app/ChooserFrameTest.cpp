@@ -33,7 +33,7 @@
 #include "controllers/UsbServerAttacher.h"
 #include "pcbs/ChooserFrame.h"
 #include "sessions/model/CalvexBinding.h"
-#include "shell/Options.h"
+#include "base/Options.h"
 #include "shell/ProgramName.h"
 #include "station/HardwareGuard.h"
 

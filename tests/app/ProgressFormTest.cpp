@@ -28,7 +28,7 @@ struct Gate {
     std::atomic<bool> returned{false};
     std::thread::id ranOn;
 
-    TWorkerThread::Job Job() {
+    TProgress::Job Job() {
         return [this](TWorkerThread&, TProgress&) {
             ranOn = std::this_thread::get_id();
             started.Set();

@@ -6,7 +6,7 @@
 #include "ScopedEnvironment.h"
 #include "TestDatabase.h"
 #include "platform/Settings.h"
-#include "shell/Options.h"
+#include "base/Options.h"
 
 namespace fs = std::filesystem;
 
