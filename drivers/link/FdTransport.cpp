@@ -6,11 +6,18 @@
 
 #include <cerrno>
 
+#include "platform/SerialDevice.h"
+
 namespace calvex {
 
 TFdTransport::TFdTransport(int fd, bool isSocket) : fd_(fd), isSocket_(isSocket) {}
 
-TFdTransport::~TFdTransport() { close(fd_); }
+TFdTransport::~TFdTransport() {
+    if (isSocket_)
+        close(fd_);
+    else
+        platform::CloseSerialDevice(fd_);
+}
 
 TFdTransport::Readiness TFdTransport::WaitReady(short events, const WakeSignal& wake, int timeoutMs) const {
     pollfd p[2] = {{wake.Fd(), POLLIN, 0}, {fd_, events, 0}};
@@ -28,8 +35,8 @@ bool TFdTransport::Write(const uint8_t* data, size_t size, const WakeSignal& wak
     size_t sent = 0;
     while (sent < size) {
         // A peer that closed must give an error, not a SIGPIPE.
-        const ssize_t n = isSocket_ ? send(fd_, data + sent, size - sent, MSG_NOSIGNAL)
-                                    : write(fd_, data + sent, size - sent);
+        const ssize_t n =
+            isSocket_ ? send(fd_, data + sent, size - sent, MSG_NOSIGNAL) : write(fd_, data + sent, size - sent);
         if (n > 0) {
             sent += static_cast<size_t>(n);
         } else if (n < 0 && errno == EINTR) {

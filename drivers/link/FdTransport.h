@@ -1,5 +1,6 @@
-// A transport over a non-blocking file descriptor: a serial device or a
-// connected TCP socket. Owns the descriptor.
+// A transport over a non-blocking file descriptor: a serial device that
+// platform::OpenSerialDevice opened, or a connected TCP socket. Owns the
+// descriptor and gives it back the way it was opened.
 #pragma once
 
 #include "link/Transport.h"

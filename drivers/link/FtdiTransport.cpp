@@ -1,15 +1,14 @@
-// FTDI USB converters through libftdi1, found by serial number among the
-// maker's usual product ids.
+// FTDI USB converters through libftdi1, opened by serial number through
+// the platform, which claims them for this link alone.
 #include <ftdi.h>
 
 #include "link/TransportFactory.h"
+#include "platform/FtdiDevice.h"
 
 namespace calvex {
 
 namespace {
 
-constexpr int kFtdiVendor = 0x0403;
-constexpr int kFtdiProducts[] = {0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
 constexpr unsigned char kLatencyMs = 2;
 constexpr int kUsbTimeoutMs = 500;
 // The chip has no descriptor to poll: an idle read returns at once, so the
@@ -19,10 +18,7 @@ constexpr int kIdleWaitMs = kLatencyMs;
 class TFtdiTransport final : public TLinkTransport {
 public:
     explicit TFtdiTransport(ftdi_context* context) : context_(context) {}
-    ~TFtdiTransport() override {
-        ftdi_usb_close(context_);
-        ftdi_free(context_);
-    }
+    ~TFtdiTransport() override { platform::CloseFtdiDevice(context_); }
 
     bool Write(const uint8_t* data, size_t size, const WakeSignal& wake) override {
         size_t sent = 0;
@@ -49,12 +45,6 @@ private:
     ftdi_context* context_;
 };
 
-bool OpenBySerial(ftdi_context* context, const std::string& serialNumber) {
-    for (int product : kFtdiProducts)
-        if (ftdi_usb_open_desc(context, kFtdiVendor, product, nullptr, serialNumber.c_str()) == 0) return true;
-    return false;
-}
-
 bool Configure(ftdi_context* context, int baud) {
     context->usb_read_timeout = kUsbTimeoutMs;
     context->usb_write_timeout = kUsbTimeoutMs;
@@ -66,14 +56,10 @@ bool Configure(ftdi_context* context, int baud) {
 }  // namespace
 
 std::unique_ptr<TLinkTransport> OpenFtdiTransport(const std::string& serialNumber, int baud) {
-    ftdi_context* context = ftdi_new();
-    if (!context) return nullptr;
-    if (!OpenBySerial(context, serialNumber)) {
-        ftdi_free(context);
-        return nullptr;
-    }
-    auto transport = std::make_unique<TFtdiTransport>(context);
-    if (!Configure(context, baud)) return nullptr;
+    const platform::FtdiOpening opening = platform::OpenFtdiDevice(serialNumber);
+    if (opening.result != platform::FtdiOpenResult::Opened) return nullptr;
+    auto transport = std::make_unique<TFtdiTransport>(opening.context);
+    if (!Configure(opening.context, baud)) return nullptr;
     return transport;
 }
 

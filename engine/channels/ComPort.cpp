@@ -1,9 +1,7 @@
 #include "channels/ComPort.h"
 
 #include <asm/termbits.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 
 #include "channels/ChannelResults.h"
 #include "channels/EolMode.h"
+#include "platform/SerialDevice.h"
 #include "platform/SerialLine.h"
 
 namespace calvex {
@@ -32,18 +31,19 @@ TComPort::TComPort(int32_t ringSize) : TPortCommunication(ringSize) {}
 
 TComPort::~TComPort() {
     Close();
-    if (fd_ >= 0) ::close(fd_);
+    platform::CloseSerialDevice(fd_);
 }
 
 int32_t TComPort::Open(int32_t port, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
                        int32_t eolMode) {
     devicePath_ = platform::SerialDevicePath("COM" + std::to_string(port));
-    for (int attempt = 0; attempt < kOpenAttempts && fd_ < 0; ++attempt) {
-        fd_ = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd_);  // another user holds the port
-            fd_ = -1;
-        }
+    // A port that is missing or held by another user is tried again; a path
+    // that is no terminal never becomes one.
+    bool noTerminal = false;
+    for (int attempt = 0; attempt < kOpenAttempts && fd_ < 0 && !noTerminal; ++attempt) {
+        const platform::SerialOpening opening = platform::OpenSerialDevice(devicePath_);
+        fd_ = opening.fd;
+        noTerminal = opening.result == platform::SerialOpenResult::NotSerial;
         // A pause that only the abort ends: nothing else is watched.
         if (WaitFd(-1, 0, kAttemptPauseMs) == kAbortSeen) return channel::kAborted;
     }
@@ -81,8 +81,10 @@ void TComPort::Receive() {
     uint8_t chunk[256];
     while (WaitFd(fd_, POLLIN, -1) == kReady) {
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-        if (n > 0) PutBytes({chunk, static_cast<size_t>(n)});
-        else if (n == 0 || (errno != EINTR && errno != EAGAIN)) return;
+        if (n > 0)
+            PutBytes({chunk, static_cast<size_t>(n)});
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            return;
     }
 }
 
@@ -93,8 +95,10 @@ int32_t TComPort::Send(const uint8_t* data, int32_t length) {
     size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
-        if (n > 0) written += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR) continue;
+        if (n > 0)
+            written += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
         else if (n < 0 && errno == EAGAIN) {
             if (WaitFd(fd_, POLLOUT, -1) != kReady) return channel::kComWriteFailed;
         } else {

@@ -16,7 +16,8 @@ public:
     explicit TComPort(int32_t ringSize = kRingSize);
     ~TComPort() override;
 
-    // Opens COM<port> exclusively (up to kOpenAttempts tries, kAttemptPauseMs
+    // Opens COM<port> exclusively, as every opener of a serial device does
+    // (platform/SerialDevice.h; up to kOpenAttempts tries, kAttemptPauseMs
     // apart; every open settles that long) and sets it raw with the given
     // line settings: 0, kComOpenFailed, or kAborted during a pause.
     // `parity`: 0 none, 1 odd, 2 even, another value keeps the device's;

@@ -78,6 +78,8 @@ protected:
     // kWaitFailed.
     enum TFdWait { kReady, kTimedOut, kAbortSeen, kWaitFailed };
     TFdWait WaitFd(int fd, short events, int timeoutMs) const;
+    // Readable from the abort on, for waits that poll() outside WaitFd.
+    int AbortFd() const { return abortWake_.Fd(); }
     bool Aborted() const { return aborted_.load(); }
     // Runs `body` on the receiver thread named `name`; when the body returns
     // (end of input, failure or stop) readers no longer wait for bytes.

@@ -17,9 +17,12 @@ inline constexpr int kFtdiGapMs = 300;  // the same for an FTDI converter
 
 enum class PortState { kOpened, kAbsent, kBusy };
 
-// Opens a serial device for a probe: non-blocking, exclusive (a second
-// open by anyone fails while we hold it), raw 8N1 at the link's rate, DTR
-// and RTS off. -1 with `state` kAbsent or kBusy when it cannot be had.
+// Opens a serial device for a probe: non-blocking, exclusive as every
+// opener holds a port (platform/SerialDevice.h: a port held by the board
+// link, the boot loader or a script's COM channel is kBusy), raw 8N1 at the
+// link's rate, DTR and RTS off. -1 with `state` kAbsent or kBusy when it
+// cannot be had; an opened port is given back with
+// platform::CloseSerialDevice.
 int OpenProbePort(const std::string& path, PortState* state);
 
 // Listens on `fd` until the frame parser stops or the line stays silent

@@ -1,11 +1,10 @@
 #include "controllers/discovery/LocalScan.h"
 
-#include <unistd.h>
-
 #include <QString>
 
 #include "base/AppStrings.h"
 #include "base/Utilities.h"
+#include "platform/SerialDevice.h"
 #include "platform/SerialLine.h"
 #include "platform/Text.h"
 #include "shared/TesterConfigEntry.h"
@@ -119,7 +118,7 @@ void TLocalScan::ProbeComPorts() {
         localprobe::PortState state;
         const int fd = localprobe::OpenProbePort(devices_.comPath(n), &state);
         const bool answered = fd >= 0 && localprobe::ProbePort(fd, frame_);
-        if (fd >= 0) close(fd);
+        platform::CloseSerialDevice(fd);
         if (answered)
             StoreLocalBoard(name, ConnectionComPort, {}, true);
         else
@@ -163,7 +162,7 @@ void TLocalScan::ListComPortsDirect() {
             localprobe::PortState state;
             const int fd = localprobe::OpenProbePort(devices_.comPath(n), &state);
             present = fd >= 0;
-            if (present) close(fd);
+            platform::CloseSerialDevice(fd);
         }
         if (!present) {
             table_.Remove(name);

@@ -1,7 +1,5 @@
 #include "controllers/netconfig/ConfigExchange.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -10,6 +8,7 @@
 #include <cerrno>
 
 #include "controllers/netconfig/ConfigFrame.h"
+#include "platform/TcpConnect.h"
 #include "platform/Thread.h"
 
 namespace {
@@ -27,39 +26,17 @@ int PollRetrying(pollfd* fds, nfds_t count, int timeoutMs) {
 
 // A connected socket, or -1 with `error` set.
 int Connect(const std::string& address, const ConfigExchangeSettings& settings, ExchangeError& error) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string host = address.substr(0, kMaxAddressChars);
-    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-        error = ExchangeError::CannotOpen;
-        return -1;
+    const platform::TcpConnection connection =
+        platform::TcpConnect(address.substr(0, kMaxAddressChars), settings.port, settings.connectTimeoutMs);
+    switch (connection.result) {
+    case platform::TcpConnectResult::Connected: return connection.fd;
+    case platform::TcpConnectResult::UnknownHost:
+    case platform::TcpConnectResult::NoSocket: error = ExchangeError::CannotOpen; break;
+    case platform::TcpConnectResult::Failed:
+    case platform::TcpConnectResult::TimedOut:
+    case platform::TcpConnectResult::Aborted: error = ExchangeError::CannotConnect; break;
     }
-    sockaddr_in target = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    freeaddrinfo(found);
-    target.sin_port = htons(static_cast<uint16_t>(settings.port & 0xFFFF));
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0) {
-        error = ExchangeError::CannotOpen;
-        return -1;
-    }
-    int failure = 0;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-        failure = errno;
-        if (failure == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
-            const int r = PollRetrying(&p, 1, settings.connectTimeoutMs);
-            socklen_t size = sizeof failure;
-            if (r <= 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) failure = ETIMEDOUT;
-        }
-    }
-    if (failure != 0) {
-        close(fd);
-        error = ExchangeError::CannotConnect;
-        return -1;
-    }
-    return fd;
+    return -1;
 }
 
 // Sends all of `frame`, waiting while the socket's buffer is full.
