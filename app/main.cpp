@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <exception>
 
-#include "Program.h"
-#include "PromptService.h"
+#include "base/PromptService.h"
+#include "shell/Program.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

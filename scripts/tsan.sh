@@ -25,4 +25,4 @@ cmake --build "$BUILD" -j "$JOBS" --target $ENGINE $PROGRAM
 # checks and the desktop start under Xvfb are no thread tests.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/scripts/tsan.supp" \
   ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300 \
-  -E '_NOT_BUILT$|^exports_only_interface$|^EngineLayers[.]|^DesktopStartTest[.]'
+  -E '_NOT_BUILT$|^exports_only_interface$|^EngineLayers[.]|^AppFeatures[.]|^DesktopStartTest[.]'

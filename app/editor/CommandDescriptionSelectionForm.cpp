@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "AppStrings.h"
+#include "base/AppStrings.h"
 
 TCommandDescriptionSelection::TCommandDescriptionSelection(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {

@@ -13,10 +13,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "ClickLabel.h"
-#include "Utilities.h"
+#include "base/Utilities.h"
 #include "editor/CommandDescriptionSelectionForm.h"
 #include "editor/HelpProvider.h"
+#include "widgets/ClickLabel.h"
 
 namespace {
 

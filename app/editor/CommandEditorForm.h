@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "editor/CommandEditorModel.h"
+#include "editor/document/CommandEditorModel.h"
 
 class QComboBox;
 class QFrame;

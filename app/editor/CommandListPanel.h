@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "editor/CommandTemplates.h"
+#include "editor/document/CommandTemplates.h"
 
 class QComboBox;
 class QListWidget;

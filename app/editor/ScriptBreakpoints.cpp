@@ -1,6 +1,6 @@
 #include "editor/ScriptBreakpoints.h"
 
-#include "editor/BlockIndentation.h"
+#include "editor/document/BlockIndentation.h"
 
 namespace {
 

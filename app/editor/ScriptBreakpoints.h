@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "editor/ScriptDebugger.h"
-#include "editor/ScriptDocument.h"
+#include "editor/document/ScriptDocument.h"
 
 class TScriptBreakpoints {
 public:

@@ -17,16 +17,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "AppStrings.h"
-#include "PromptService.h"
-#include "ToolbarIcons.h"
-#include "Utilities.h"
+#include "base/AppStrings.h"
+#include "base/PromptService.h"
+#include "base/Utilities.h"
 #include "editor/CommandEditorForm.h"
 #include "editor/CommandListPanel.h"
 #include "editor/HelpProvider.h"
 #include "editor/ScriptGridDelegate.h"
 #include "editor/ScriptGridModel.h"
 #include "editor/ScriptSearchPanel.h"
+#include "widgets/ToolbarIcons.h"
 
 namespace {
 

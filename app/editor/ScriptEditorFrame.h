@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "AppStrings.h"
+#include "base/AppStrings.h"
 #include "editor/ScriptBreakpoints.h"
-#include "editor/ScriptDocument.h"
+#include "editor/document/ScriptDocument.h"
 
 class QAction;
 class QMenu;

@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QPainter>
 
-#include "editor/BlockIndentation.h"
 #include "editor/ScriptBreakpoints.h"
+#include "editor/document/BlockIndentation.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QColor>
 #include <QPixmap>
 
-#include "editor/ScriptDocument.h"
+#include "editor/document/ScriptDocument.h"
 
 class TScriptGridModel : public QAbstractTableModel {
     Q_OBJECT

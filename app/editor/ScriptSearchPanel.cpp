@@ -6,9 +6,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "AppStrings.h"
-#include "ClickLabel.h"
-#include "PromptService.h"
+#include "base/AppStrings.h"
+#include "base/PromptService.h"
+#include "widgets/ClickLabel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <functional>
 
-#include "editor/ScriptSearch.h"
+#include "editor/document/ScriptSearch.h"
 
 class QCheckBox;
 class QComboBox;

@@ -8,11 +8,11 @@
 #include <QTreeWidget>
 #include <thread>
 
-#include "IoFramePanel.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
-#include "session/CalvexBinding.h"
-#include "session/StatusLights.h"
+#include "sessions/IoFramePanel.h"
+#include "sessions/model/CalvexBinding.h"
+#include "sessions/model/StatusLights.h"
 
 namespace {
 
@@ -183,8 +183,12 @@ TEST(HeadLightTable, ListedAnsweringAndPlacedHeads) {
     const LightCase cases[] = {
         {"configuration {1}: no head listed", {}, {}, {}, {4, 4, 4}, {4, 4, 4}},
         {"configuration {8, 10}, silent", {true, false, true}, {}, {}, {1, 4, 1}, {4, 4, 4}},
-        {"configuration {8, 10}, head 1 answers on a unit", {true, false, true}, {true, false, false},
-         {true, false, false}, {0, 4, 1}, {0, 4, 4}},
+        {"configuration {8, 10}, head 1 answers on a unit",
+         {true, false, true},
+         {true, false, false},
+         {true, false, false},
+         {0, 4, 1},
+         {0, 4, 4}},
         {"an answering head without unit", {true, true, true}, {false, true, false}, {}, {1, 0, 1}, {4, 1, 4}},
         {"an unlisted head that answers", {}, {false, false, true}, {false, false, true}, {4, 4, 0}, {4, 4, 0}},
     };

@@ -19,23 +19,23 @@
 #include <fstream>
 
 #include "Announcements.h"
-#include "AppStrings.h"
-#include "ChooserFrame.h"
 #include "ControllerReplies.h"
 #include "FakeController.h"
-#include "HardwareGuard.h"
-#include "NetworkedControllerServices.h"
-#include "Options.h"
 #include "ProgramFixture.h"
-#include "ProgramName.h"
 #include "PumpEvents.h"
-#include "QtxConfigurationForm.h"
 #include "Recorder.h"
 #include "RenderedColour.h"
 #include "Screenshot.h"
 #include "TestDatabase.h"
-#include "UsbServerAttacher.h"
-#include "session/CalvexBinding.h"
+#include "base/AppStrings.h"
+#include "controllers/NetworkedControllerServices.h"
+#include "controllers/QtxConfigurationForm.h"
+#include "controllers/UsbServerAttacher.h"
+#include "pcbs/ChooserFrame.h"
+#include "sessions/model/CalvexBinding.h"
+#include "base/Options.h"
+#include "shell/ProgramName.h"
+#include "station/HardwareGuard.h"
 
 namespace {
 

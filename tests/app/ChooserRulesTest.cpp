@@ -4,11 +4,11 @@
 
 #include <fstream>
 
-#include "AppStrings.h"
 #include "RecordingPromptService.h"
 #include "TestDatabase.h"
-#include "chooser/ActivationRule.h"
-#include "chooser/ScriptDirectory.h"
+#include "base/AppStrings.h"
+#include "pcbs/activation/ActivationRule.h"
+#include "pcbs/activation/ScriptDirectory.h"
 
 namespace {
 

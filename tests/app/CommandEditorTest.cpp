@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <vector>
 
-#include "ClickLabel.h"
 #include "QStringPrinter.h"
 #include "RecordingHelp.h"
 #include "RecordingPromptService.h"
@@ -19,6 +18,7 @@
 #include "editor/CommandDescriptionSelectionForm.h"
 #include "editor/CommandEditorForm.h"
 #include "editor/HelpProvider.h"
+#include "widgets/ClickLabel.h"
 
 namespace {
 

@@ -11,22 +11,22 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "ChooserFrame.h"
 #include "DemoProgramTest.h"
-#include "LogWindow.h"
-#include "Main.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
-#include "QtxDiscoveryFrame.h"
 #include "RecordingPromptService.h"
-#include "RunAndDebugFrame.h"
 #include "ScopedEnvironment.h"
 #include "ScopedSeam.h"
-#include "StartUp.h"
 #include "TestDatabase.h"
-#include "ToolsFrame.h"
 #include "calvex/Calvex.h"
-#include "session/CalvexBinding.h"
+#include "controllers/QtxDiscoveryFrame.h"
+#include "pcbs/ChooserFrame.h"
+#include "sessions/LogWindow.h"
+#include "sessions/RunAndDebugFrame.h"
+#include "sessions/model/CalvexBinding.h"
+#include "shell/Main.h"
+#include "shell/StartUp.h"
+#include "tools/ToolsFrame.h"
 
 namespace {
 

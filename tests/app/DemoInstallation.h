@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "discovery/LocalScan.h"
+#include "controllers/discovery/LocalScan.h"
 #include "platform/SerialLine.h"
 #include "platform/Settings.h"
 

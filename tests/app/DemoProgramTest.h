@@ -6,15 +6,15 @@
 
 #include <memory>
 
-#include "ChooserFrame.h"
 #include "DemoInstallation.h"
-#include "Main.h"
 #include "RecordingPromptService.h"
-#include "RunAndDebugFrame.h"
 #include "ScopedEnvironment.h"
 #include "ScopedSeam.h"
-#include "StartUp.h"
 #include "TestDatabase.h"
+#include "pcbs/ChooserFrame.h"
+#include "sessions/RunAndDebugFrame.h"
+#include "shell/Main.h"
+#include "shell/StartUp.h"
 
 class DemoProgramTest : public ::testing::Test {
 protected:

@@ -12,24 +12,24 @@
 #include <memory>
 
 #include "DemoInstallation.h"
-#include "IoFramePanel.h"
-#include "LogWindow.h"
-#include "Main.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
-#include "RunAndDebugFrame.h"
 #include "ScopedEnvironment.h"
 #include "Screenshot.h"
-#include "StartUp.h"
-#include "StatusLedFrame.h"
 #include "TestDatabase.h"
-#include "TestSuiteFrame.h"
 #include "editor/ScriptEditorFrame.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
-#include "session/CalvexBinding.h"
-#include "tools/SelfTestScript.h"
+#include "sessions/IoFramePanel.h"
+#include "sessions/LogWindow.h"
+#include "sessions/RunAndDebugFrame.h"
+#include "sessions/StatusLedFrame.h"
+#include "sessions/TestSuiteFrame.h"
+#include "sessions/model/CalvexBinding.h"
+#include "shell/Main.h"
+#include "shell/StartUp.h"
+#include "tools/model/SelfTestScript.h"
 
 namespace {
 

@@ -16,24 +16,24 @@
 #include <memory>
 #include <string>
 
-#include "ChooserFrame.h"
 #include "DemoProgramTest.h"
-#include "LogWindow.h"
-#include "Main.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
-#include "QtxDiscoveryFrame.h"
 #include "RecordingPromptService.h"
-#include "RunAndDebugFrame.h"
 #include "ScopedEnvironment.h"
 #include "ScopedSeam.h"
 #include "Screenshot.h"
-#include "StartUp.h"
 #include "TestDatabase.h"
-#include "TestSuiteFrame.h"
+#include "controllers/QtxDiscoveryFrame.h"
 #include "editor/CommandEditorForm.h"
 #include "editor/ScriptEditorFrame.h"
 #include "editor/ScriptGridModel.h"
+#include "pcbs/ChooserFrame.h"
+#include "sessions/LogWindow.h"
+#include "sessions/RunAndDebugFrame.h"
+#include "sessions/TestSuiteFrame.h"
+#include "shell/Main.h"
+#include "shell/StartUp.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "Main.h"
 #include "ProgramFixture.h"
-#include "RunAndDebugFrame.h"
-#include "StartUp.h"
 #include "editor/ScriptEditorFrame.h"
+#include "sessions/RunAndDebugFrame.h"
+#include "shell/Main.h"
+#include "shell/StartUp.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "Announcements.h"
 #include "Recorder.h"
-#include "discovery/Announcement.h"
-#include "discovery/BoardTable.h"
-#include "discovery/ControllerConfiguration.h"
-#include "discovery/DiscoveryReceiver.h"
-#include "discovery/HeadChoice.h"
+#include "controllers/discovery/Announcement.h"
+#include "controllers/discovery/BoardTable.h"
+#include "controllers/discovery/ControllerConfiguration.h"
+#include "controllers/discovery/DiscoveryReceiver.h"
+#include "controllers/discovery/HeadChoice.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <QTest>
 #include <vector>
 
-#include "ClickLabel.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
 #include "editor/CommandListPanel.h"
 #include "editor/ScriptSearchPanel.h"
+#include "widgets/ClickLabel.h"
 
 namespace {
 

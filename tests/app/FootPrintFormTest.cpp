@@ -13,13 +13,13 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "FootPrintForm.h"
 #include "RecordingHelp.h"
 #include "Screenshot.h"
 #include "editor/CommandListPanel.h"
-#include "editor/CommandTemplates.h"
 #include "editor/HelpProvider.h"
 #include "editor/ScriptEditorFrame.h"
+#include "editor/document/CommandTemplates.h"
+#include "sessions/FootPrintForm.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "discovery/BoardTable.h"
-#include "discovery/LocalScan.h"
-#include "discovery/ProbeFrame.h"
+#include "controllers/discovery/BoardTable.h"
+#include "controllers/discovery/LocalScan.h"
+#include "controllers/discovery/ProbeFrame.h"
 #include "shared/TesterConfigEntry.h"
 
 namespace {

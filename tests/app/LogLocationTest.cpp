@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
-#include "session/LogLocation.h"
+#include "sessions/model/LogLocation.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "QStringPrinter.h"
 #include "calvex/Calvex.h"
-#include "session/LogRecordFormat.h"
+#include "sessions/model/LogRecordFormat.h"
 
 namespace {
 

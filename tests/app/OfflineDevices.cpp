@@ -1,7 +1,7 @@
 // The discovery frames of these tests reach no port or converter of this
 // machine: their scans find nothing unless a test puts its own devices in
 // place (with a ScopedSeam on MachineDevices()).
-#include "discovery/LocalScan.h"
+#include "controllers/discovery/LocalScan.h"
 
 namespace {
 

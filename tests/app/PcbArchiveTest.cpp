@@ -9,12 +9,12 @@
 
 #include "RecordingPromptService.h"
 #include "TestDatabase.h"
-#include "database/QtxDataSource.h"
-#include "database/ScriptTreeData.h"
-#include "database/UutDataSource.h"
-#include "pcbfile/PcbArchiveRules.h"
-#include "pcbfile/PcbExport.h"
-#include "pcbfile/PcbImport.h"
+#include "pcbs/archive/PcbArchiveRules.h"
+#include "pcbs/archive/PcbExport.h"
+#include "pcbs/archive/PcbImport.h"
+#include "pcbs/database/QtxDataSource.h"
+#include "pcbs/database/ScriptTreeData.h"
+#include "pcbs/database/UutDataSource.h"
 #include "platform/IniFile.h"
 #include "platform/ZipFile.h"
 

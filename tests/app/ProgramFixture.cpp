@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "ProgramName.h"
 #include "platform/Settings.h"
+#include "shell/ProgramName.h"
 
 ProgramFixture::ProgramFixture() {
     std::filesystem::create_directories(folder_.Path() / "machine");

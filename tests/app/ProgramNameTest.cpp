@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ProgramName.h"
+#include "shell/ProgramName.h"
 
 namespace {
 

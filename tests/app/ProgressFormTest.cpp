@@ -11,11 +11,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ProgressForm.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "Screenshot.h"
 #include "platform/Event.h"
+#include "widgets/ProgressForm.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct Gate {
     std::atomic<bool> returned{false};
     std::thread::id ranOn;
 
-    TWorkerThread::Job Job() {
+    TProgress::Job Job() {
         return [this](TWorkerThread&, TProgress&) {
             ranOn = std::this_thread::get_id();
             started.Set();

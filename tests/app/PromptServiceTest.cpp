@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "PromptService.h"
+#include "base/PromptService.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 
 #include "ControllerReplies.h"
 #include "FakeController.h"
-#include "NetworkedControllerServices.h"
 #include "ProgramFixture.h"
 #include "PumpEvents.h"
-#include "QtxConfigurationForm.h"
 #include "Screenshot.h"
-#include "netconfig/WriteSequence.h"
+#include "controllers/NetworkedControllerServices.h"
+#include "controllers/QtxConfigurationForm.h"
+#include "controllers/netconfig/WriteSequence.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestDatabase.h"
-#include "database/QtxDataSource.h"
+#include "pcbs/database/QtxDataSource.h"
 
 namespace {
 

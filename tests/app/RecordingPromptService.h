@@ -5,8 +5,8 @@
 #include <deque>
 #include <vector>
 
-#include "PromptService.h"
 #include "QStringPrinter.h"
+#include "base/PromptService.h"
 
 class RecordingPromptService : public PromptService {
 public:

@@ -15,19 +15,19 @@
 #include <QTreeWidget>
 #include <fstream>
 
-#include "FootPrintForm.h"
-#include "LogWindow.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
-#include "RunAndDebugFrame.h"
 #include "SessionFakes.h"
 #include "TestDatabase.h"
-#include "TestSuiteFrame.h"
 #include "calvex/Calvex.h"
-#include "database/UutDataSource.h"
 #include "editor/CommandListPanel.h"
 #include "editor/ScriptEditorFrame.h"
+#include "pcbs/database/UutDataSource.h"
+#include "sessions/FootPrintForm.h"
+#include "sessions/LogWindow.h"
+#include "sessions/RunAndDebugFrame.h"
+#include "sessions/TestSuiteFrame.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "TestDatabase.h"
-#include "database/ScriptTreeData.h"
-#include "database/UutDataSource.h"
+#include "pcbs/database/ScriptTreeData.h"
+#include "pcbs/database/UutDataSource.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ TEST_F(ScriptTreeDataTest, SetUutCreatesAMissingSuite) {
 }
 
 TEST_F(ScriptTreeDataTest, SelfTestNameGetsASuiteOfItsPseudoPcb) {
-    const std::pair<const char*, int> cases[] = {{"Test Head T1", -101}, {"Jigbox Type 2", -102}, {"Test Head T3", -103}};
+    const std::pair<const char*, int> cases[] = {
+        {"Test Head T1", -101}, {"Jigbox Type 2", -102}, {"Test Head T3", -103}};
     for (const auto& [name, pseudoId] : cases) {
         tree.SetUut(name);
         EXPECT_EQ(tree.UutId(), pseudoId) << name;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "session/TestEngine.h"
-#include "session/TestSuite.h"
+#include "sessions/model/TestEngine.h"
+#include "sessions/model/TestSuite.h"
 
 class FakeEngine : public ITestEngine {
 public:

@@ -6,7 +6,7 @@
 #include "QStringPrinter.h"
 #include "TestDatabase.h"
 #include "calvex/Calvex.h"
-#include "session/SessionLog.h"
+#include "sessions/model/SessionLog.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
-#include "StatusLedFrame.h"
 #include "TestDatabase.h"
-#include "TestSuiteFrame.h"
-#include "database/UutDataSource.h"
-#include "session/CalvexBinding.h"
-#include "session/TestExecution.h"
+#include "pcbs/database/UutDataSource.h"
+#include "sessions/StatusLedFrame.h"
+#include "sessions/TestSuiteFrame.h"
+#include "sessions/model/CalvexBinding.h"
+#include "sessions/model/TestExecution.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ protected:
             if (kind == VelLogMarker && text.startsWith(QLatin1Char('T'))) markers.push_back(text);
         };
         debugNotices.clear();
-        binding = std::make_unique<TCalvex>(configuration, nullptr, RecordDebugNotice, events, &leds, execution.get(),
-                                            false);
+        binding =
+            std::make_unique<TCalvex>(configuration, nullptr, RecordDebugNotice, events, &leds, execution.get(), false);
     }
 
     ~SessionRunTest() override { binding.reset(); }

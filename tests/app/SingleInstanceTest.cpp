@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ScopedEnvironment.h"
-#include "SingleInstance.h"
 #include "TestDatabase.h"
+#include "shell/SingleInstance.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "TestDatabase.h"
-#include "database/ScriptTreeData.h"
-#include "database/UutDataSource.h"
+#include "pcbs/database/ScriptTreeData.h"
+#include "pcbs/database/UutDataSource.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ProgramFixture.h"
-#include "Program.h"
-#include "StartUp.h"
+#include "shell/Program.h"
+#include "shell/StartUp.h"
 
 namespace {
 

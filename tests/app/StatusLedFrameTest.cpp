@@ -6,7 +6,7 @@
 
 #include "QStringPrinter.h"
 #include "Screenshot.h"
-#include "StatusLedFrame.h"
+#include "sessions/StatusLedFrame.h"
 
 namespace {
 
@@ -29,8 +29,10 @@ TEST_F(StatusLedFrameTest, StartsIdle) {
     EXPECT_TRUE(Find("VerdictText")->isHidden());
     EXPECT_EQ(Find("PlacedLabel")->text(), QStringLiteral("Placed"));
     EXPECT_EQ(Find("ConnLabel")->text(), QStringLiteral("Connected"));
-    EXPECT_EQ(Find("ComLed2")->toolTip(), QStringLiteral("Indicates whether Test Head 2 is connected to the PC or not"));
-    EXPECT_EQ(Find("PresentLed1")->toolTip(), QStringLiteral("Indicates whether Test Head 1 is placed on the UUT or not"));
+    EXPECT_EQ(Find("ComLed2")->toolTip(),
+              QStringLiteral("Indicates whether Test Head 2 is connected to the PC or not"));
+    EXPECT_EQ(Find("PresentLed1")->toolTip(),
+              QStringLiteral("Indicates whether Test Head 1 is placed on the UUT or not"));
 }
 
 TEST_F(StatusLedFrameTest, UnchangedLightsAreNotDrawnAgain) {
@@ -61,7 +63,7 @@ struct VerdictCase {
 
 TEST_F(StatusLedFrameTest, VerdictLightAndText) {
     const VerdictCase cases[] = {
-        {0, "All tests passed"}, {1, "Test(s) failed"}, {2, "Test(s) running"},
+        {0, "All tests passed"}, {1, "Test(s) failed"},      {2, "Test(s) running"},
         {3, "Test(s) running"},  {4, "No test(s) executed"},
     };
     frame.SetVerdict(4, false);

@@ -2,8 +2,8 @@
 
 #include "QStringPrinter.h"
 #include "TestDatabase.h"
-#include "database/QtxTableModel.h"
-#include "database/UutTableModel.h"
+#include "pcbs/database/QtxTableModel.h"
+#include "pcbs/database/UutTableModel.h"
 
 namespace {
 

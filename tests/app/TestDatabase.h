@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "database/SqliteDatabase.h"
+#include "pcbs/database/SqliteDatabase.h"
 
 class TestFolder {
 public:

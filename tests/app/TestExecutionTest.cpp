@@ -4,7 +4,7 @@
 #include "RecordingPromptService.h"
 #include "SessionFakes.h"
 #include "calvex/Calvex.h"
-#include "session/TestExecution.h"
+#include "sessions/model/TestExecution.h"
 
 namespace {
 
@@ -12,7 +12,9 @@ class TestExecutionTest : public ::testing::Test {
 protected:
     TestExecutionTest() {
         TTestExecution::Events events;
-        events.onCanRunChanged = [this](bool canRun, const QString& reasons) { canRunReports.push_back({canRun, reasons}); };
+        events.onCanRunChanged = [this](bool canRun, const QString& reasons) {
+            canRunReports.push_back({canRun, reasons});
+        };
         events.onScriptStarted = [this](int key, int status) { started.push_back(key); };
         events.onSessionFinished = [this](int verdict, int count) { finished.push_back({verdict, count}); };
         events.onSessionStarting = [this](bool newList) { starting.push_back(newList); };

@@ -7,14 +7,14 @@
 #include <QTreeWidget>
 #include <fstream>
 
-#include "AppStrings.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
 #include "RenderedColour.h"
 #include "Screenshot.h"
 #include "TestDatabase.h"
-#include "TestSuiteFrame.h"
-#include "database/UutDataSource.h"
+#include "base/AppStrings.h"
+#include "pcbs/database/UutDataSource.h"
+#include "sessions/TestSuiteFrame.h"
 
 namespace {
 

@@ -14,18 +14,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "AppStrings.h"
 #include "BootTarget.h"
 #include "Encipher.h"
-#include "HardwareGuard.h"
 #include "HexText.h"
 #include "ProgramFixture.h"
 #include "PumpEvents.h"
 #include "Recorder.h"
 #include "Screenshot.h"
 #include "SimBoard.h"
-#include "ToolsFrame.h"
-#include "tools/SelfTestScript.h"
+#include "base/AppStrings.h"
+#include "station/HardwareGuard.h"
+#include "tools/ToolsFrame.h"
+#include "tools/model/SelfTestScript.h"
 
 namespace {
 

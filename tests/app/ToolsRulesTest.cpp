@@ -10,8 +10,8 @@
 #include "Encipher.h"
 #include "ProgramFixture.h"
 #include "platform/Settings.h"
-#include "tools/HeadTree.h"
-#include "tools/SelfTestScript.h"
+#include "tools/model/HeadTree.h"
+#include "tools/model/SelfTestScript.h"
 
 namespace {
 

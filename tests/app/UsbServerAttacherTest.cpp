@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "RecordingPromptService.h"
-#include "UsbServerAttacher.h"
+#include "controllers/UsbServerAttacher.h"
 #include "platform/DynamicLibrary.h"
 
 namespace {

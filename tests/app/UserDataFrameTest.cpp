@@ -15,9 +15,9 @@
 #include "ProgramFixture.h"
 #include "RecordingPromptService.h"
 #include "Screenshot.h"
-#include "SerialNrHelpForm.h"
-#include "UserDataFrame.h"
 #include "platform/Settings.h"
+#include "support/SerialNrHelpForm.h"
+#include "support/UserDataFrame.h"
 
 namespace {
 

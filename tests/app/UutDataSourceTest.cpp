@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "TestDatabase.h"
-#include "database/UutDataSource.h"
+#include "pcbs/database/UutDataSource.h"
 
 namespace {
 
@@ -152,9 +152,8 @@ TEST_F(UutDataSourceTest, AppendWritesNothingWhenTheSuiteCannotBeAdded) {
 TEST_F(UutDataSourceTest, SelfTestNamesGivePseudoIdsEvenWhenARowHasTheName) {
     NewPcb("Test Head T2");
     const std::pair<const char*, int> cases[] = {
-        {"Test Head T1", -101}, {"Test Head T2", -102}, {"Test Head T3", -103},
-        {"Jigbox Type 1", -101}, {"Jigbox Type 2", -102}, {"Jigbox Type 3", -103},
-        {"test head t1", -1},   {"Unknown", -1},
+        {"Test Head T1", -101},  {"Test Head T2", -102},  {"Test Head T3", -103}, {"Jigbox Type 1", -101},
+        {"Jigbox Type 2", -102}, {"Jigbox Type 3", -103}, {"test head t1", -1},   {"Unknown", -1},
     };
     for (const auto& [name, id] : cases) EXPECT_EQ(source.FindUutId(name), id) << name;
 }

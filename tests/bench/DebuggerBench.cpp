@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/CommandEditorModel.h"
 #include "editor/ScriptBreakpoints.h"
-#include "editor/ScriptDocument.h"
+#include "editor/document/CommandEditorModel.h"
+#include "editor/document/ScriptDocument.h"
 
 namespace {
 

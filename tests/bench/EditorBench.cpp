@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "EditorBenchScript.h"
-#include "editor/BlockIndentation.h"
-#include "editor/ScriptDocument.h"
+#include "editor/document/BlockIndentation.h"
+#include "editor/document/ScriptDocument.h"
 
 int main() {
     const auto folder = std::filesystem::temp_directory_path();

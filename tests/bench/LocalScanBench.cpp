@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "discovery/BoardTable.h"
-#include "discovery/LocalScan.h"
+#include "controllers/discovery/BoardTable.h"
+#include "controllers/discovery/LocalScan.h"
 
 int main() {
     TBoardTable table;

@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <fstream>
 
-#include "LogWindow.h"
 #include "PumpEvents.h"
 #include "RecordingPromptService.h"
-#include "RunAndDebugFrame.h"
-#include "StatusLedFrame.h"
 #include "TestDatabase.h"
-#include "database/UutDataSource.h"
-#include "session/CalvexBinding.h"
+#include "pcbs/database/UutDataSource.h"
+#include "sessions/LogWindow.h"
+#include "sessions/RunAndDebugFrame.h"
+#include "sessions/StatusLedFrame.h"
+#include "sessions/model/CalvexBinding.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "RecordingPromptService.h"
 #include "TestDatabase.h"
-#include "database/ScriptTreeData.h"
-#include "database/UutDataSource.h"
-#include "pcbfile/PcbExport.h"
-#include "pcbfile/PcbImport.h"
+#include "pcbs/archive/PcbExport.h"
+#include "pcbs/archive/PcbImport.h"
+#include "pcbs/database/ScriptTreeData.h"
+#include "pcbs/database/UutDataSource.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/BlockIndentation.h"
+#include "editor/document/BlockIndentation.h"
 
 namespace {
 

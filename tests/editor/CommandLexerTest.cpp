@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/CommandLexer.h"
+#include "editor/document/CommandLexer.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/CommandEditorModel.h"
-#include "editor/CommandLine.h"
+#include "editor/document/CommandEditorModel.h"
+#include "editor/document/CommandLine.h"
 
 namespace {
 

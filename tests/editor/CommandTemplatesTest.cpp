@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/CommandTemplates.h"
-#include "editor/ParameterTypes.h"
+#include "editor/document/CommandTemplates.h"
+#include "editor/document/ParameterTypes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ScriptLinesOf.h"
-#include "editor/ScriptDocument.h"
+#include "editor/document/ScriptDocument.h"
 
 namespace {
 

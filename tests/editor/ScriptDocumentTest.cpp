@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ScriptLinesOf.h"
-#include "editor/ScriptDocument.h"
+#include "editor/document/ScriptDocument.h"
 
 namespace {
 

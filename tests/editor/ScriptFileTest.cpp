@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "editor/ScriptDocument.h"
+#include "editor/document/ScriptDocument.h"
 
 namespace {
 

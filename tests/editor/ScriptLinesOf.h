@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "editor/ScriptDocument.h"
+#include "editor/document/ScriptDocument.h"
 
 inline editor::ScriptLines LinesOf(std::initializer_list<const char*> texts) {
     editor::ScriptLines lines;

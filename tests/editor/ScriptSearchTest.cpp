@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptLinesOf.h"
-#include "editor/ScriptSearch.h"
+#include "editor/document/ScriptSearch.h"
 
 namespace {
 

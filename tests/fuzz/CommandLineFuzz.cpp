@@ -5,9 +5,9 @@
 #include <memory>
 #include <string_view>
 
-#include "editor/CommandEditorModel.h"
-#include "editor/CommandLexer.h"
-#include "editor/CommandLine.h"
+#include "editor/document/CommandEditorModel.h"
+#include "editor/document/CommandLexer.h"
+#include "editor/document/CommandLine.h"
 
 namespace {
 

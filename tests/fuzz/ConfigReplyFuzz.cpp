@@ -8,8 +8,8 @@
 #include <memory>
 #include <variant>
 
-#include "netconfig/ConfigFrame.h"
-#include "netconfig/ConfigReply.h"
+#include "controllers/netconfig/ConfigFrame.h"
+#include "controllers/netconfig/ConfigReply.h"
 
 namespace {
 

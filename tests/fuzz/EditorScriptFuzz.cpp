@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "editor/BlockIndentation.h"
-#include "editor/ScriptDocument.h"
-#include "editor/ScriptFile.h"
+#include "editor/document/BlockIndentation.h"
+#include "editor/document/ScriptDocument.h"
+#include "editor/document/ScriptFile.h"
 
 namespace {
 

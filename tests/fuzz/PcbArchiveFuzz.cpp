@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "PromptService.h"
-#include "pcbfile/PcbArchiveRules.h"
-#include "pcbfile/PcbImport.h"
+#include "base/PromptService.h"
+#include "pcbs/archive/PcbArchiveRules.h"
+#include "pcbs/archive/PcbImport.h"
 #include "platform/ZipFile.h"
 
 namespace fs = std::filesystem;

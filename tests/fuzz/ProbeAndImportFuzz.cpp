@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "discovery/ProbeFrame.h"
-#include "pcbfile/PcbArchiveRules.h"
+#include "controllers/discovery/ProbeFrame.h"
+#include "pcbs/archive/PcbArchiveRules.h"
 
 namespace {
 

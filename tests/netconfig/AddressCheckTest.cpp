@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "AppStrings.h"
-#include "netconfig/AddressCheck.h"
+#include "base/AppStrings.h"
+#include "controllers/netconfig/AddressCheck.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "FakeController.h"
 #include "Recorder.h"
-#include "netconfig/ConfigExchange.h"
-#include "netconfig/ConfigReply.h"
-#include "netconfig/ConfigRequests.h"
+#include "controllers/netconfig/ConfigExchange.h"
+#include "controllers/netconfig/ConfigReply.h"
+#include "controllers/netconfig/ConfigRequests.h"
 #include "platform/Thread.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "netconfig/ConfigFields.h"
+#include "controllers/netconfig/ConfigFields.h"
 
 namespace {
 

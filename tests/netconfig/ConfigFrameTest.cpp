@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "netconfig/ConfigFrame.h"
+#include "controllers/netconfig/ConfigFrame.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ControllerReplies.h"
-#include "netconfig/ConfigReply.h"
+#include "controllers/netconfig/ConfigReply.h"
 
 namespace {
 

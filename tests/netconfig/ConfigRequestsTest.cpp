@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "netconfig/ConfigRequests.h"
-#include "netconfig/WriteSequence.h"
+#include "controllers/netconfig/ConfigRequests.h"
+#include "controllers/netconfig/WriteSequence.h"
 
 namespace {
 

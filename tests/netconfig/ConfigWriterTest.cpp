@@ -9,8 +9,8 @@
 
 #include "FakeController.h"
 #include "Recorder.h"
-#include "netconfig/ConfigExchange.h"
-#include "netconfig/ConfigWriter.h"
+#include "controllers/netconfig/ConfigExchange.h"
+#include "controllers/netconfig/ConfigWriter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "LoopbackSmtpServer.h"
-#include "support/SupportMailer.h"
+#include "support/model/SupportMailer.h"
 
 namespace {
 

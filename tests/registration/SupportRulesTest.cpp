@@ -2,7 +2,7 @@
 // ticket address.
 #include <gtest/gtest.h>
 
-#include "support/SupportRules.h"
+#include "support/model/SupportRules.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Options.h"
 #include "ScopedEnvironment.h"
 #include "TestDatabase.h"
 #include "platform/Settings.h"
+#include "base/Options.h"
 
 namespace fs = std::filesystem;
 

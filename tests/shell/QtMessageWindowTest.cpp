@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "QtMessageWindow.h"
+#include "base/QtMessageWindow.h"
 
 namespace {
 

@@ -7,22 +7,36 @@
 
 #include "RecordingPromptService.h"
 #include "TestDatabase.h"
-#include "Utilities.h"
+#include "base/Utilities.h"
 
 TEST(BoardTypes, NamesShownForCodes) {
     const std::pair<int, const char*> shown[] = {
-        {1, "QTX80B"}, {3, "QTX50"}, {4, "QTX55"}, {5, "QTX80E"}, {7, "QTX80U"}, {8, "QTX21"}, {9, "QTX22"},
-        {10, "QTX23"}, {0, "<unknown: 0>"}, {2, "<unknown: 2>"}, {6, "<unknown: 6>"}, {80, "<unknown: 80>"},
-        {-1, "<unknown: -1>"}};
+        {1, "QTX80B"},       {3, "QTX50"},          {4, "QTX55"},         {5, "QTX80E"},       {7, "QTX80U"},
+        {8, "QTX21"},        {9, "QTX22"},          {10, "QTX23"},        {0, "<unknown: 0>"}, {2, "<unknown: 2>"},
+        {6, "<unknown: 6>"}, {80, "<unknown: 80>"}, {-1, "<unknown: -1>"}};
     for (auto [code, name] : shown) EXPECT_EQ(BoardTypeName(code), name) << code;
 }
 
 TEST(BoardTypes, NamesReadBackToCodes) {
-    const std::pair<const char*, int> accepted[] = {
-        {"QTX50", 3}, {"QTX60", 4}, {"QTX55", 0}, {"QTX80B", 1}, {"QTX80U", 7}, {"QTX80E", 5},
-        {"QTX21", 8}, {"Test Head T1", 8}, {"Jigbox Type 1", 8}, {"QTX22", 9}, {"Test Head T2", 9},
-        {"Jigbox Type 2", 9}, {"QTX23", 10}, {"Test Head T3", 10}, {"Jigbox Type 3", 10},
-        {"qtx50", 0}, {"", 0}, {"QTX80B ", 0}, {"<unknown: 2>", 0}};
+    const std::pair<const char*, int> accepted[] = {{"QTX50", 3},
+                                                    {"QTX60", 4},
+                                                    {"QTX55", 0},
+                                                    {"QTX80B", 1},
+                                                    {"QTX80U", 7},
+                                                    {"QTX80E", 5},
+                                                    {"QTX21", 8},
+                                                    {"Test Head T1", 8},
+                                                    {"Jigbox Type 1", 8},
+                                                    {"QTX22", 9},
+                                                    {"Test Head T2", 9},
+                                                    {"Jigbox Type 2", 9},
+                                                    {"QTX23", 10},
+                                                    {"Test Head T3", 10},
+                                                    {"Jigbox Type 3", 10},
+                                                    {"qtx50", 0},
+                                                    {"", 0},
+                                                    {"QTX80B ", 0},
+                                                    {"<unknown: 2>", 0}};
     for (auto [name, code] : accepted) EXPECT_EQ(BoardTypeId(name), code) << name;
 }
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "controllers/usbserver/UsbServer.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Event.h"
-#include "usbserver/UsbServer.h"
 
 namespace {
 

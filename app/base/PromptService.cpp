@@ -1,0 +1,61 @@
+#include "base/PromptService.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+PromptService* current = nullptr;
+
+QMessageBox::Icon ToQt(PromptService::Icon icon) {
+    switch (icon) {
+    case PromptService::Icon::Error: return QMessageBox::Critical;
+    case PromptService::Icon::Information: return QMessageBox::Information;
+    case PromptService::Icon::Warning: return QMessageBox::Warning;
+    case PromptService::Icon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToQt(PromptService::Buttons buttons) {
+    switch (buttons) {
+    case PromptService::Buttons::Ok: return QMessageBox::Ok;
+    case PromptService::Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case PromptService::Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case PromptService::Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton ToQt(PromptService::Answer answer) {
+    switch (answer) {
+    case PromptService::Answer::Ok: return QMessageBox::Ok;
+    case PromptService::Answer::Cancel: return QMessageBox::Cancel;
+    case PromptService::Answer::Yes: return QMessageBox::Yes;
+    case PromptService::Answer::No: return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+}  // namespace
+
+PromptService::~PromptService() = default;
+
+PromptService& PromptService::Current() {
+    static QtPromptService qtService;
+    return current ? *current : qtService;
+}
+
+void PromptService::SetCurrent(PromptService* service) { current = service; }
+
+PromptService::Answer QtPromptService::Show(Icon icon, const QString& title, const QString& text, Buttons buttons,
+                                            std::optional<Answer> defaultButton) {
+    QMessageBox box(ToQt(icon), title, text, ToQt(buttons), QApplication::activeWindow());
+    if (defaultButton) box.setDefaultButton(ToQt(*defaultButton));
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    default: return Answer::Ok;
+    }
+}

@@ -1,0 +1,175 @@
+// TfrChooser: the "PCB Manager" screen. It lists the PCBs of the database
+// with the test heads each requires (a second level under the expanded
+// PCB), shows which PCBs the present controllers can test, and activates
+// one: the discovery frame picks free boards of the required types, the
+// engine binding is opened with that configuration and, for a networked
+// controller, its configuration is requested and its USB device server
+// attached. Deactivating frees the engine binding, then the server binding.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "controllers/QtxDiscoveryFrame.h"
+#include "pcbs/activation/ScriptDirectory.h"
+#include "pcbs/database/QtxDataSource.h"
+#include "pcbs/database/QtxTableModel.h"
+#include "pcbs/database/UutDataSource.h"
+#include "pcbs/database/UutTableModel.h"
+
+class INetworkedControllerServices;
+class IUsbServerBinding;
+class QLabel;
+class QTableView;
+class QToolButton;
+class TCalvex;
+class TOptions;
+struct TesterConfigEntry;
+struct sqlite3;
+
+class TfrChooser : public QFrame {
+    Q_OBJECT
+public:
+    // What the screen asks of its surroundings; empty closures do nothing.
+    struct Host {
+        // Opens the engine binding for a configuration; the hook runs the
+        // first time a unit is placed.
+        std::function<std::unique_ptr<TCalvex>(const TesterConfigEntry* configuration,
+                                               std::function<void()> onFirstPlaced)>
+            openEngine;
+        std::function<void(const QString& name, const QString& directory, bool selfTest)> setActivePcb;
+        std::function<void(bool enabled)> setEditorEnabled;
+        // Run-and-debug screen: no PCB is active any more.
+        std::function<void()> resetForNoPcb;
+        // Tools screen: update its buttons.
+        std::function<void()> toolsChanged;
+        // Asks for a directory: (caption, start) -> the chosen one, empty on cancel.
+        std::function<QString(const QString& caption, const QString& start)> chooseDirectory;
+        // Asks for the export file to write, or the one to import: (caption,
+        // proposed path) -> the chosen one, empty on cancel.
+        std::function<QString(const QString& caption, const QString& proposed)> chooseSaveFile;
+        std::function<QString(const QString& caption, const QString& start)> chooseOpenFile;
+    };
+
+    // Buttons of the navigator, numbered as the grid reports them.
+    enum NavigatorButton {
+        kAppend = 7,
+        kDelete = 8,
+        kEdit = 9,
+        kRefresh = 12,
+        kConnect = 16,
+        kImport = 17,
+        kExport = 18
+    };
+    // Images of the state column: active, not activatable, activatable.
+    enum UutImage { kImageActive = 0, kImageUnavailable = 1, kImageAvailable = 2 };
+    // Images of a required head's state; kNoImage draws nothing.
+    enum QtxImage { kNoImage = -1, kHeadPresent = 0, kHeadMissing = 1, kHeadNotRequired = 2 };
+
+    TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const TQtxDiscovery::Endpoint& endpoint,
+               INetworkedControllerServices& services, Host host, QWidget* parent = nullptr);
+    ~TfrChooser() override;
+
+    QString GetPcbRoot() const;
+    bool Activate(const std::vector<int>& types, std::function<void()> onFirstPlaced = {});
+    void Deactivate();
+    // Frees the engine binding and then the device server binding.
+    void CloseEngine();
+    void UpdateConnectButton();
+    bool HasControllerOfType(int typeCode) const;
+
+    int ActivePcbId() const { return activeUutId_; }
+    const QString& ActivePcbName() const { return activeUutName_; }
+    TCalvex* EngineBinding() const { return engine_.get(); }
+    // The device server binding while one is attached; the configuration
+    // dialog borrows it and never frees it.
+    IUsbServerBinding* UsbServerBinding() const { return usbServer_.get(); }
+    TQtxDiscovery* Discovery() const { return discovery_; }
+    QTableView* UutGrid() const { return tvUut_; }
+    QTableView* QtxGrid() const { return tvQtx_; }
+    TUutTableModel& UutModel() { return *uutModel_; }
+    QToolButton* NavigatorTool(NavigatorButton button) const;
+    bool ConnectShowsActivate() const { return connectShowsActivate_; }
+    bool CanActivatePcb(int uutId);
+
+    // Handlers.
+    void OnControllersChanged();
+    void tvUutNavigatorButtonsButtonClick(int button);
+    void tvUutFocusedRecordChanged(int row);
+    void tvUutDataControllerDetailExpanded(int row);
+    void tvUutSelectionChanged();
+    void tvUutCellDblClick();
+    bool tvUutEditing() const { return editingAllowed_; }
+    // The validation of an edited name or directory on the focused record;
+    // false (with the error text) refuses the value.
+    bool tvUutCol_uutPropertiesValidate(const QString& value, QString& error);
+    bool tvUutCol_pathPropertiesValidate(QString& value, QString& error);
+    void tvUutCol_pathPropertiesEditValueChanged(const QString& text);
+    void acBrowseScriptDirExecute();
+    void acExportExecute();
+    void acImportExecute();
+    int UutStateImage(int uutId);
+    int QtxStateImage(int typeCode, bool required) const;
+    // Which board each required type was given, and whether it answered.
+    QLabel* HeadsGivenLabel() const { return headsGiven_; }
+    QTimer& AnswerWaitTimer() { return answerWait_; }
+    void AnswerWaitExpired();
+    // How long the given heads have to answer after activation.
+    static constexpr int kAnswerWaitMs = 10000;
+
+    // The PCB expanded to show its test heads; -1 when none.
+    int ExpandedPcbId() const { return tvQtxModel_->UutId(); }
+
+private:
+    QWidget* BuildNavigator();
+    void ConnectToggle();
+    int FocusedRow() const;
+    int FocusedUutId() const;
+    QString DirectoryOf(int uutId);
+    QString NameOf(int uutId);
+    void SetConnectButton(bool showActivate, bool enabled);
+    void SetEditAndDelete(bool enabled);
+    void FocusRow(int row);
+    void SetActivePcb(const QString& name, const QString& directory);
+    void WriteActiveUut(int id);
+    void ShowGivenHeads(const std::vector<int>& types, const ControllerConfiguration& configuration);
+    void RenderGivenHeads();
+
+    sqlite3* db_;
+    TOptions& options_;
+    bool fixtureMode_;
+    INetworkedControllerServices& services_;
+    Host host_;
+    std::unique_ptr<TUutDataSource> uutSource_;
+    std::unique_ptr<TQtxDataSource> qtxSource_;
+    TUutTableModel* uutModel_ = nullptr;
+    TQtxTableModel* tvQtxModel_ = nullptr;
+    TQtxDiscovery* discovery_ = nullptr;
+    std::map<int, bool> canActivate_;
+    int activeUutId_ = -1;
+    QString activeUutName_;
+    bool editingAllowed_ = false;
+    int editedRow_ = -1;
+    bool connectShowsActivate_ = true;
+    std::unique_ptr<TCalvex> engine_;
+    std::unique_ptr<IUsbServerBinding> usbServer_;
+    struct GivenHead {
+        int type = 0;
+        QString name;  // empty: no free board of the type
+        QString connection;
+        bool silent = false;
+    };
+    std::vector<GivenHead> givenHeads_;
+    QTimer answerWait_;
+
+    QTableView* tvUut_ = nullptr;
+    QTableView* tvQtx_ = nullptr;
+    QLabel* qtxCaption_ = nullptr;
+    QLabel* headsGiven_ = nullptr;
+    std::map<int, QToolButton*> navigator_;
+};

@@ -1,0 +1,22 @@
+// Extracts a checked PCB archive into the PCB's folder. Every entry is
+// inflated first into a fresh hidden folder inside it and counted there
+// against the limits; the files are moved into place only when all of them
+// came out whole, so a refused archive leaves nothing behind and replaces
+// no file that was there before.
+#pragma once
+
+#include <string>
+
+#include "pcbs/archive/PcbArchiveRules.h"
+
+namespace platform {
+class ZipReader;
+}
+
+namespace pcbfile {
+
+// False with `error` (one line) when the archive is refused or a file
+// cannot be written.
+bool ExtractArchive(platform::ZipReader& zip, const std::string& dir, const ArchiveLimits& limits, std::string* error);
+
+}  // namespace pcbfile

@@ -1,0 +1,117 @@
+#include "pcbs/archive/PcbArchiveRules.h"
+
+#include <charconv>
+
+namespace pcbfile {
+
+namespace {
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool IsForbiddenInName(unsigned char c) {
+    switch (c) {
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+    case '^':
+    case ':':
+    case '\\':
+    case '/': return true;
+    default: return IsControl(c);
+    }
+}
+
+bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
+
+std::string EntryTooLarge(std::string_view name) { return "the entry '" + OneLine(name) + "' is too large"; }
+
+const char* const kFilesTooLarge = "its files are too large";
+
+}  // namespace
+
+bool IsAcceptableName(std::string_view utf8) {
+    if (utf8.empty() || IsDotName(utf8)) return false;
+    for (const char c : utf8) {
+        if (IsForbiddenInName(static_cast<unsigned char>(c)) || c == '\'') return false;
+    }
+    return true;
+}
+
+bool IsPlainFileName(std::string_view utf8) {
+    if (utf8.empty() || IsDotName(utf8)) return false;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '/' || byte == '\\' || byte == ':' || IsControl(byte)) return false;
+    }
+    return true;
+}
+
+bool TExtractionBudget::Take(uint64_t bytes) {
+    entryTooLarge_ = bytes > limits_.entryBytes - entryBytes_;
+    if (entryTooLarge_ || bytes > limits_.totalBytes - totalBytes_) return false;
+    entryBytes_ += bytes;
+    totalBytes_ += bytes;
+    return true;
+}
+
+std::string TExtractionBudget::Refusal(std::string_view name) const {
+    return entryTooLarge_ ? EntryTooLarge(name) : kFilesTooLarge;
+}
+
+std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEntry>& entries,
+                                               const ArchiveLimits& limits) {
+    if (entries.size() > limits.entries) return "it holds more than " + std::to_string(limits.entries) + " entries";
+    uint64_t total = 0;
+    for (const platform::ZipEntry& entry : entries) {
+        const std::string quoted = "'" + OneLine(entry.name) + "'";
+        if (!IsPlainFileName(entry.name)) return "the entry " + quoted + " is not a plain file name";
+        if (entry.isLink) return "the entry " + quoted + " is a link";
+        if (entry.isDirectory || entry.isOther) return "the entry " + quoted + " is not a file";
+        if (entry.size > limits.entryBytes) return EntryTooLarge(entry.name);
+        total += entry.size;
+        if (total > limits.totalBytes) return kFilesTooLarge;
+    }
+    return std::nullopt;
+}
+
+int FindDescriptionEntry(const std::vector<platform::ZipEntry>& entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].name.find(".tts") != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::optional<std::vector<int>> ParseRequiredTypes(std::string_view text) {
+    std::vector<int> types;
+    while (!text.empty()) {
+        const size_t end = text.find(';');
+        const std::string_view part = text.substr(0, end);
+        int value = 0;
+        const char* first = part.data();
+        const char* last = part.data() + part.size();
+        const auto [ptr, ec] = std::from_chars(first, last, value);
+        if (part.empty() || ec != std::errc() || ptr != last) return std::nullopt;
+        types.push_back(value);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return types;
+}
+
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    return line;
+}
+
+std::string CopyName(const std::string& base, int retry) {
+    if (retry == 0) return base;
+    if (retry == 1) return base + " - Copy";
+    return base + " - Copy (" + std::to_string(retry) + ")";
+}
+
+}  // namespace pcbfile

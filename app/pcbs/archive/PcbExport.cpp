@@ -1,0 +1,159 @@
+#include "pcbs/archive/PcbExport.h"
+
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "base/AppStrings.h"
+#include "base/PromptService.h"
+#include "base/Utilities.h"
+#include "pcbs/archive/PcbArchiveRules.h"
+#include "pcbs/database/QtxDataSource.h"
+#include "pcbs/database/ScriptTreeData.h"
+#include "pcbs/database/UutDataSource.h"
+#include "platform/IniFile.h"
+#include "platform/ZipFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTdl = ".tdl";
+
+struct SuiteEntry {
+    std::string section;
+    std::string name;
+    bool enabled = false;
+    int line = 0;
+    std::string description;
+    bool script = false;  // a run-list entry, with "Hidden" and "RunAlways"
+};
+
+std::string Text(const TCellValue& value) {
+    const std::string* text = std::get_if<std::string>(&value);
+    return text ? *text : std::string();
+}
+
+std::string Flag(bool value) { return value ? "1" : "0"; }
+
+std::string WithTdl(const std::string& name) { return name.find(kTdl) != std::string::npos ? name : name + kTdl; }
+
+bool IsFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// The preamble or postamble goes into the export only when it is enabled
+// and its file exists. Its own name and description are written, so that
+// the import finds the file it extracts.
+void AddAmble(const ScriptRecord* record, const char* section, const fs::path& dir, std::vector<SuiteEntry>& entries) {
+    if (!record || !record->enabled || record->name.empty() || !IsFile(dir / WithTdl(record->name))) return;
+    entries.push_back({section, record->name, true, 0, record->description, false});
+}
+
+std::vector<SuiteEntry> ReadSuite(sqlite3* db, const std::string& pcbName, const fs::path& dir) {
+    TScriptTreeData data(db);
+    data.SetUut(pcbName);
+    std::vector<SuiteEntry> entries;
+    AddAmble(data.GetPreamble(), "Preamble0", dir, entries);
+    AddAmble(data.GetPostamble(), "Postamble0", dir, entries);
+    std::vector<ScriptRecord> scripts;
+    data.OpenScriptList();
+    while (const ScriptRecord* record = data.NextScript()) scripts.push_back(*record);
+    int index = 0;
+    for (const ScriptRecord& record : scripts) {
+        // An entry appended but never named has no file: left out, and the
+        // sections stay numbered without a gap.
+        if (record.name.empty()) continue;
+        entries.push_back({"Script" + std::to_string(index++), record.name, record.enabled,
+                           data.GetScriptLine(record.id), record.description, true});
+    }
+    return entries;
+}
+
+void WriteDescription(platform::IniFile& ini, const std::string& name, const std::string& description,
+                      const std::vector<int>& types, const std::vector<SuiteEntry>& entries) {
+    int scriptCount = 0;
+    for (const SuiteEntry& entry : entries) scriptCount += entry.script ? 1 : 0;
+    ini.Write("TestSuite", "Name", pcbfile::OneLine(name));
+    ini.Write("TestSuite", "Description", pcbfile::OneLine(description));
+    for (const char* key : {"ModuleId", "AutoRun", "VisualInspect", "CloseCover"}) ini.Write("TestSuite", key, "0");
+    ini.Write("TestSuite", "ScriptCount", std::to_string(scriptCount));
+    std::string qtxs;
+    for (const int type : types) qtxs += (qtxs.empty() ? "" : ";") + std::to_string(type);
+    ini.Write("ReqQtx", "Qtxs", qtxs);
+    for (const SuiteEntry& entry : entries) {
+        ini.Write(entry.section, "Name", pcbfile::OneLine(entry.name));
+        ini.Write(entry.section, "Enabled", Flag(entry.enabled));
+        ini.Write(entry.section, "Line", std::to_string(entry.line));
+        ini.Write(entry.section, "Description", pcbfile::OneLine(entry.description));
+        if (!entry.script) continue;
+        ini.Write(entry.section, "Hidden", Flag(false));
+        ini.Write(entry.section, "RunAlways", Flag(false));
+    }
+}
+
+}  // namespace
+
+TPcbExport::TPcbExport(sqlite3* db, std::string pcbRoot) : db_(db), pcbRoot_(std::move(pcbRoot)) {}
+
+// A stored directory without a separator is a folder of the PCB root.
+std::string TPcbExport::ScriptDirectory(const std::string& stored) const {
+    return stored.find('/') == std::string::npos ? (fs::path(pcbRoot_) / stored).string() : stored;
+}
+
+bool TPcbExport::Write(int uutId, const std::string& zipPath, std::string* error) {
+    TUutDataSource uuts(db_);
+    const std::string name = Text(uuts.GetValue(uutId, TUutDataSource::kItemName));
+    if (name.empty()) {
+        *error = "the PCB has no name";
+        return false;
+    }
+    const fs::path dir = ScriptDirectory(Text(uuts.GetValue(uutId, TUutDataSource::kItemDirectory)));
+    const std::vector<SuiteEntry> entries = ReadSuite(db_, name, dir);
+    const std::vector<int> types = TQtxDataSource(db_, true, {}).GetRequiredTypes(uutId);
+
+    platform::IniFile ini;
+    WriteDescription(ini, name, Text(uuts.GetValue(uutId, TUutDataSource::kItemDescription)), types, entries);
+    const fs::path descriptionPath = dir / (name + ".tts");
+    if (!ini.Save(descriptionPath.string())) {
+        *error = descriptionPath.string() + ": cannot be written";
+        return false;
+    }
+
+    platform::ZipWriter zip;
+    bool ok = zip.Create(zipPath);
+    std::set<std::string> added;
+    for (const SuiteEntry& entry : entries) {
+        const std::string file = WithTdl(entry.name);
+        if (!ok || !IsFile(dir / file) || !added.insert(file).second) continue;
+        ok = zip.AddFile(file, (dir / file).string());
+    }
+    ok = ok && zip.AddFile(descriptionPath.filename().string(), descriptionPath.string()) && zip.Commit();
+    if (!ok) *error = zip.Error();
+    return ok;
+}
+
+bool TPcbExport::Run(int uutId, const SaveChooser& choose) {
+    const std::string name = Text(TUutDataSource(db_).GetValue(uutId, TUutDataSource::kItemName));
+    std::string path;
+    for (;;) {
+        path = choose(name + ".zip");
+        if (path.empty()) return false;
+        std::error_code ec;
+        if (!fs::exists(path, ec)) break;
+        // The old file is replaced only once the new one is complete.
+        if (PromptService::Current().Show(PromptService::Icon::Question, MessageTitle(AppText::kOverwriteExport),
+                                          QString::fromUtf8(AppStrings().Text(AppText::kOverwriteExport)),
+                                          PromptService::Buttons::YesNo) == PromptService::Answer::Yes)
+            break;
+    }
+    std::string error;
+    if (!Write(uutId, path, &error)) {
+        ShowErrorMessage(AppText::kExportFailed,
+                         QString::fromUtf8(AppStrings().Format(AppText::kExportFailed, error.c_str())));
+        return false;
+    }
+    ShowInfoMessage(AppText::kPcbExported, QString());
+    return true;
+}

@@ -1,0 +1,216 @@
+#include "pcbs/archive/PcbImport.h"
+
+#include <filesystem>
+
+#include "base/AppStrings.h"
+#include "base/PromptService.h"
+#include "base/Utilities.h"
+#include "pcbs/archive/ArchiveExtraction.h"
+#include "pcbs/archive/PcbArchiveRules.h"
+#include "pcbs/database/QtxDataSource.h"
+#include "pcbs/database/ScriptTreeData.h"
+#include "pcbs/database/SqliteTransaction.h"
+#include "pcbs/database/UutDataSource.h"
+#include "pcbs/database/UutLookup.h"
+#include "platform/IniFile.h"
+#include "platform/ZipFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+PromptService::Answer Ask(AppText resource, const std::string& argument, PromptService::Buttons buttons,
+                          std::optional<PromptService::Answer> defaultButton = std::nullopt) {
+    return PromptService::Current().Show(PromptService::Icon::Question, MessageTitle(resource),
+                                         Utf8(AppStrings().Format(resource, argument.c_str())), buttons, defaultButton);
+}
+
+void Error(AppText resource, const std::string& argument = {}) {
+    ShowErrorMessage(resource, argument.empty() ? QString() : Utf8(AppStrings().Format(resource, argument.c_str())));
+}
+
+int ReadInteger(const platform::IniFile& ini, const std::string& section, const char* key, int fallback) {
+    const std::optional<std::string> text = ini.Read(section, key);
+    if (!text) return fallback;
+    try {
+        size_t used = 0;
+        const int value = std::stoi(*text, &used);
+        return used == text->size() ? value : fallback;
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+bool ReadBool(const platform::IniFile& ini, const std::string& section, const char* key) {
+    return ReadInteger(ini, section, key, 0) != 0;
+}
+
+// The PCB's name: the description entry's name before ".tts".
+std::string BaseName(const std::string& entryName) { return entryName.substr(0, entryName.find(".tts")); }
+
+bool HasSection(const platform::IniFile& ini, std::string_view wanted) {
+    for (const std::string& section : ini.Sections()) {
+        if (section.size() == wanted.size() &&
+            std::equal(section.begin(), section.end(), wanted.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TPcbImport::TPcbImport(sqlite3* db, std::string pcbRoot, pcbfile::ArchiveLimits limits)
+    : db_(db), pcbRoot_(std::move(pcbRoot)), limits_(limits) {}
+
+// The base name while it is free, else the first free copy name after the
+// user agreed to it; empty when the user cancelled.
+std::string TPcbImport::ChooseName(const std::string& base) const {
+    TUutDataSource uuts(db_);
+    int retry = 0;
+    while (uuts.FindUutId(pcbfile::CopyName(base, retry)) >= 0) ++retry;
+    const std::string name = pcbfile::CopyName(base, retry);
+    if (retry > 0 &&
+        Ask(AppText::kImportRenamed, name, PromptService::Buttons::OkCancel) != PromptService::Answer::Ok) {
+        ShowInfoMessage(AppText::kImportCancelled, QString());
+        return {};
+    }
+    return name;
+}
+
+TPcbImport::Folder TPcbImport::PrepareDirectory(const std::string& dir) const {
+    std::error_code ec;
+    if (fs::exists(dir, ec)) {
+        if (Ask(AppText::kImportUseDirectory, dir, PromptService::Buttons::YesNo, PromptService::Answer::No) ==
+            PromptService::Answer::Yes)
+            return Folder::kExisting;
+        ShowInfoMessage(AppText::kImportCancelled, QString());
+        return Folder::kRefused;
+    }
+    if (fs::create_directories(dir, ec) && !ec) return Folder::kCreated;
+    Error(AppText::kCannotCreateDirectory, dir);
+    ShowInfoMessage(AppText::kImportCancelled, QString());
+    return Folder::kRefused;
+}
+
+// The description entry of the archive at `zipPath` once the archive has
+// passed its checks; empty when it is refused (and the reason shown).
+std::string TPcbImport::OpenArchive(const std::string& zipPath, platform::ZipReader& zip) const {
+    if (!zip.Open(zipPath)) {
+        Error(AppText::kImportRefused, zip.Error());
+        return {};
+    }
+    if (const auto problem = pcbfile::CheckArchiveEntries(zip.Entries(), limits_)) {
+        Error(AppText::kImportRefused, *problem);
+        return {};
+    }
+    const int descriptionIndex = pcbfile::FindDescriptionEntry(zip.Entries());
+    if (descriptionIndex < 0) {
+        Error(AppText::kImportNoDescription);
+        return {};
+    }
+    const std::string entryName = zip.Entries()[static_cast<size_t>(descriptionIndex)].name;
+    const std::string base = BaseName(entryName);
+    if (!pcbfile::IsAcceptableName(base)) {
+        Error(AppText::kImportInvalidDescription);
+        return {};
+    }
+    // A PCB of a self-test suite's name would be taken for that suite:
+    // every script written for it would land in the self-test's.
+    if (SelfTestUutId(base) != 0) {
+        Error(AppText::kImportRefused, "the name '" + base + "' is reserved for a self-test suite");
+        return {};
+    }
+    return entryName;
+}
+
+bool TPcbImport::Run(const std::string& zipPath) {
+    platform::ZipReader zip;
+    const std::string entryName = OpenArchive(zipPath, zip);
+    if (entryName.empty()) return false;
+    const std::string name = ChooseName(BaseName(entryName));
+    if (name.empty()) return false;
+    const std::string dir = (fs::path(pcbRoot_) / name).string();
+    const Folder folder = PrepareDirectory(dir);
+    if (folder == Folder::kRefused) return false;
+    std::string error;
+    if (!pcbfile::ExtractArchive(zip, dir, limits_, &error)) {
+        std::error_code ignored;
+        if (folder == Folder::kCreated) fs::remove(dir, ignored);
+        Error(AppText::kImportRefused, error);
+        return false;
+    }
+    zip.Close();
+
+    platform::IniFile ini;
+    if (!ini.Load((fs::path(dir) / entryName).string()) || !HasSection(ini, "TestSuite")) {
+        Error(AppText::kImportInvalidDescription);
+        return false;
+    }
+    // One transaction for the rows: what was written before a failure
+    // stays, as without it, but the disk is synchronised once.
+    TSqliteTransaction transaction(db_);
+    const bool added = WriteSuite(ini, name);
+    transaction.Commit();
+    return added;
+}
+
+bool TPcbImport::WriteSuite(const platform::IniFile& ini, const std::string& name) const {
+    TUutDataSource uuts(db_);
+    const int uutId = uuts.AppendRecord();
+    if (uutId <= 0) {
+        Error(AppText::kImportRefused, "the PCB cannot be added to the database");
+        return false;
+    }
+    uuts.SetValue(uutId, TUutDataSource::kItemName, name);
+    uuts.SetValue(uutId, TUutDataSource::kItemDescription, ini.ReadString("TestSuite", "Description"));
+    uuts.SetValue(uutId, TUutDataSource::kItemDirectory, name);
+
+    if (HasSection(ini, "ReqQtx")) {
+        const auto types = pcbfile::ParseRequiredTypes(ini.ReadString("ReqQtx", "Qtxs"));
+        if (!types) {
+            Error(AppText::kImportInvalidDescription);
+            return true;
+        }
+        TQtxDataSource qtxs(db_, true, {});
+        for (const int type : *types) qtxs.AddRequiredType(uutId, type);
+    }
+    if (ImportSection(ini, name, TScriptTreeData::kPreamble, "Preamble", 1) == SectionsRead::kAll &&
+        ImportSection(ini, name, TScriptTreeData::kPostamble, "Postamble", 1) == SectionsRead::kAll)
+        ImportSection(ini, name, TScriptTreeData::kRunList, "Script", ReadInteger(ini, "TestSuite", "ScriptCount", 0));
+    return true;
+}
+
+TPcbImport::SectionsRead TPcbImport::ImportSection(const platform::IniFile& ini, const std::string& pcbName, int kind,
+                                                   const std::string& base, int count) const {
+    TScriptTreeData data(db_);
+    for (int i = 0; i < count; ++i) {
+        const std::string section = base + std::to_string(i);
+        if (!HasSection(ini, section)) {
+            if (kind == TScriptTreeData::kRunList) {
+                Error(AppText::kImportSectionMissing, section);
+                return SectionsRead::kStopped;
+            }
+            const bool preamble = kind == TScriptTreeData::kPreamble;
+            data.AddScript(pcbName, kind, preamble ? "Preamble" : "Postamble", false,
+                           preamble ? TScriptTreeData::kPreambleLine : TScriptTreeData::kPostambleLine,
+                           preamble ? "Preamble for test" : "Postamble for test");
+            continue;
+        }
+        const std::string name = ini.ReadString(section, "Name");
+        if (!pcbfile::IsAcceptableName(name)) {
+            Error(AppText::kImportInvalidDescription);
+            return SectionsRead::kStopped;
+        }
+        // A run-list script without a line of its own keeps its place:
+        // a negative line would make it a second preamble or postamble.
+        int line = ReadInteger(ini, section, "Line", -1);
+        if (kind == TScriptTreeData::kRunList && line < 0) line = i;
+        data.AddScript(pcbName, kind, name, ReadBool(ini, section, "Enabled"), line,
+                       ini.ReadString(section, "Description"));
+    }
+    return SectionsRead::kAll;
+}

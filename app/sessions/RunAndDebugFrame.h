@@ -1,0 +1,159 @@
+// TfrRunAndDebug: the frame behind the "Test" and the "Edit & Debug" tiles.
+// It holds the test suite tree, the status lights, the Run and Abort
+// actions, the log window with the PCB's log file and, on the edit and
+// debug screen, the script editor; it owns the test session controller and
+// wires all of them together. GUI thread only.
+#pragma once
+
+#include <QFrame>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+#include "sessions/model/SessionLog.h"
+#include "sessions/model/TestExecution.h"
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class IScriptDebugger;
+class IHelpProvider;
+class TFootPrint;
+class TIoFramePanel;
+class TLogWindow;
+class TfrScriptEditor;
+class TfrStatusLeds;
+class TfrTestSuite;
+struct sqlite3;
+
+class TfrRunAndDebug : public QFrame {
+    Q_OBJECT
+public:
+    // What the frame asks of the script editor in its editor panel; an
+    // empty closure is a question the editor does not answer.
+    struct EditorLinks {
+        std::function<bool()> isModified;
+        std::function<void(const QString& folder)> setScriptDir;
+        std::function<void()> newScript;
+        std::function<int(const QString& path)> loadScript;
+        std::function<void(int line, const QString& fileName)> showScriptLine;
+        std::function<void(bool editable)> setRunning;
+    };
+    // Verdict lights of a session's verdict.
+    enum RunState { kNoSessionYet = 3 };
+
+    TfrRunAndDebug(sqlite3* db, const QString& dataDirectory, QWidget* parent = nullptr);
+    ~TfrRunAndDebug() override;
+
+    void ShowForTest();
+    void ShowForEditDebug();
+    void SetPcb(const QString& pcbName, const QString& scriptDirectory);
+    void ResetForNoPcb();
+    void ShowLogFile();
+    // Runs a session when one can run; `onFinished` hears its verdict.
+    void RunAndReport(std::function<void(int verdict)> onFinished);
+    bool IsScriptModified() const;
+
+    // What the engine binding is built with.
+    TTestExecution& Execution() { return *execution_; }
+    TfrStatusLeds* StatusLeds() const { return statusLeds_; }
+    TfrTestSuite* TestSuite() const { return testSuite_; }
+    TIoFramePanel* IoFramePanel() const { return ioFramePanel_; }
+    QPushButton* IoControlButton() const { return ioControlButton_; }
+    void HandleLogRecord(const QString& text, int kind, int value);
+
+    // The script editor in the editor panel, and what the frame asks of it
+    // (tests answer with their own closures).
+    QWidget* EditorPanel() const { return editorPanel_; }
+    TfrScriptEditor* ScriptEditor() const { return scriptEditor_; }
+    // The pin footprint viewer over the script editor.
+    TFootPrint* FootPrint() const { return footPrint_; }
+    void SetEditorLinks(EditorLinks links) { editor_ = std::move(links); }
+    // How the log file is opened (the desktop's handler).
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
+
+    // Handlers of the actions, the log window and the tree.
+    void acRunExecute();
+    void acAbortExecute();
+    void acClearScreenExecute();
+    void ScreenTimerTimer();
+    void LogWindowDblClick();
+    void LogWindowKeyPress(QChar typed);
+    // Shows the bound engine's manual-control window (the board's I/O).
+    void IoControlClick();
+    void ShowScriptLog(const QString& fileName);
+    void FootPrintClick();
+    void OpenScriptInEditor(const QString& fileName);
+    void OnScriptSaved(const QString& path);
+    // The editor's debugger commands go to the bound engine; null without one.
+    IScriptDebugger* GetEngineHandle();
+    // The editor's Abort: the session's abort, the editor stays as it is.
+    void RequestAbort();
+
+    // State for the main window and the tests.
+    bool TestView() const { return testView_; }
+    int RunState() const { return runState_; }
+    const QString& CanRunReason() const { return canRunReason_; }
+    const QString& ScriptDirectory() const { return scriptDirectory_; }
+    const QString& LogDirectory() const { return log_.LogDirectory(); }
+    const TSessionLog& Log() const { return log_; }
+    TLogWindow* LogWindow() const { return logWindow_; }
+    bool ScreenTimerActive() const { return screenTimer_.isActive(); }
+
+    QAction* acRun = nullptr;
+    QAction* acAbort = nullptr;
+    QAction* acInfo = nullptr;
+    QAction* acShowDebug = nullptr;
+    QAction* acClearScreen = nullptr;
+
+private:
+    QWidget* BuildLeftPanel();
+    QWidget* BuildRunPanel();
+    void PlaceScriptEditor();
+    void ShowView(bool testView);
+
+    void HandleCanRunChanged(bool canRun, const QString& reasons);
+    void HandleScriptStarted(int scriptKey, int status);
+    void HandleSessionStarting(bool newList);
+    void HandleSessionFinished(int verdict);
+    void HandleSessionEnded();
+    void ClearLog();
+    void SetEditorRunning(bool running);
+    void FlushLogFile();
+
+    QString pcbName_;
+    QString scriptDirectory_;
+    QString dataDirectory_;
+    bool testView_ = true;
+    int runState_ = kNoSessionYet;
+    TSessionLog log_;
+    std::unique_ptr<TTestExecution> execution_;
+    std::function<void(int)> onSessionFinished_;
+    QString canRunReason_;
+    EditorLinks editor_;
+    std::unique_ptr<IScriptDebugger> debugger_;
+    VelHandle debuggerEngine_ = nullptr;
+    std::function<bool(const QUrl&)> openUrl_;
+
+    QSplitter* mainSplitter_ = nullptr;
+    QSplitter* rightSplitter_ = nullptr;
+    QSplitter* leftSplitter_ = nullptr;
+    QWidget* leftPanel_ = nullptr;
+    QWidget* ioPanel_ = nullptr;
+    QWidget* editorPanel_ = nullptr;
+    TfrScriptEditor* scriptEditor_ = nullptr;
+    // The hardware manual the viewer opens at a pin's topic.
+    std::unique_ptr<IHelpProvider> hardwareManual_;
+    TFootPrint* footPrint_ = nullptr;
+    TIoFramePanel* ioFramePanel_ = nullptr;
+    QPushButton* ioControlButton_ = nullptr;
+    QToolButton* infoButton_ = nullptr;
+    TLogWindow* logWindow_ = nullptr;
+    TfrStatusLeds* statusLeds_ = nullptr;
+    TfrTestSuite* testSuite_ = nullptr;
+    QTimer screenTimer_;
+    QTimer fileTimer_;
+};

@@ -1,0 +1,754 @@
+#include "sessions/TestSuiteFrame.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "base/AppStrings.h"
+#include "base/PromptService.h"
+#include "base/Utilities.h"
+#include "pcbs/database/QtText.h"
+#include "tools/model/SelfTestScript.h"
+
+namespace {
+
+constexpr int kDataWordRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kNameRole = Qt::UserRole + 2;  // the name as last accepted
+constexpr int kBlinkMs = 500;
+constexpr int kImageSize = 24;
+const QString kTdl = QStringLiteral(".tdl");
+const QString kPreamblePrefix = QStringLiteral("Preamble");
+
+QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+std::filesystem::path FsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+
+bool FileExists(const QString& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(FsPath(path), ec);
+}
+
+QString JoinPath(const QString& dir, const QString& name) { return dir + QLatin1Char('/') + name; }
+
+// Splits at the last separator; paths of scripts written on Windows carry '\'.
+std::pair<QString, QString> SplitPath(const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    if (cut < 0) return {QString(), path};
+    return {path.left(cut), path.mid(cut + 1)};
+}
+
+QIcon StateIcon(int image) {
+    // idle, queued, failed, passed, running
+    static const QColor colours[] = {QColor(0xE8, 0xE8, 0xE8), QColor(0x60, 0x90, 0xD0), QColor(0xD0, 0x20, 0x20),
+                                     QColor(0x20, 0xB0, 0x30), QColor(0xF0, 0xB0, 0x10)};
+    QPixmap picture(kImageSize, kImageSize);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colours[image].darker(160), 1));
+    painter.setBrush(colours[image]);
+    painter.drawEllipse(QRectF(4.5, 4.5, kImageSize - 9, kImageSize - 9));
+    painter.end();
+    // Both views show the tree disabled (read-only) while their verdicts and
+    // the blink must stay visible, so a disabled entry keeps its colours.
+    QIcon icon;
+    icon.addPixmap(picture, QIcon::Normal);
+    icon.addPixmap(picture, QIcon::Disabled);
+    return icon;
+}
+
+// The name cell's editor: a line with an ellipsis button that chooses a file.
+class NameEditorDelegate : public QStyledItemDelegate {
+public:
+    NameEditorDelegate(std::function<void()> onButton, QObject* parent)
+        : QStyledItemDelegate(parent), onButton_(std::move(onButton)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* editor = new QWidget(parent);
+        auto* line = new QLineEdit(editor);
+        line->setObjectName(QStringLiteral("NameButtonEditor"));
+        auto* button = new QToolButton(editor);
+        button->setObjectName(QStringLiteral("NameEllipsis"));
+        button->setText(QStringLiteral("..."));
+        auto* layout = new QHBoxLayout(editor);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(line);
+        layout->addWidget(button);
+        editor->setFocusProxy(line);
+        auto* self = const_cast<NameEditorDelegate*>(this);
+        QObject::connect(button, &QToolButton::clicked, editor, [self, editor] {
+            emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            self->onButton_();
+        });
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        editor->findChild<QLineEdit*>()->setText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        model->setData(index, editor->findChild<QLineEdit*>()->text(), Qt::EditRole);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        editor->setGeometry(option.rect);
+    }
+
+private:
+    std::function<void()> onButton_;
+};
+
+// The state column shows the check box and the state image; it has no text to edit.
+class NoEditorDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
+};
+
+}  // namespace
+
+TfrTestSuite::TfrTestSuite(sqlite3* db, Events events, QWidget* parent)
+    : QFrame(parent), events_(std::move(events)), data_(std::make_unique<TScriptTreeData>(db)) {
+    setObjectName(QStringLiteral("frTestSuite"));
+    for (int i = 0; i < static_cast<int>(TreeImageList.size()); ++i) TreeImageList[i] = StateIcon(i);
+
+    ScriptTreeList = new QTreeWidget(this);
+    ScriptTreeList->setObjectName(QStringLiteral("ScriptTreeList"));
+    ScriptTreeList->setColumnCount(3);
+    ScriptTreeList->setHeaderLabels({QString(), QString(), Text(AppText::kDescriptionCaption)});
+    ScriptTreeList->setIconSize(QSize(kImageSize, kImageSize));
+    ScriptTreeList->setSortingEnabled(false);
+    ScriptTreeList->setRootIsDecorated(true);
+    ScriptTreeList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ScriptTreeList->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    ScriptTreeList->header()->setSectionsMovable(false);
+    ScriptTreeList->header()->setSectionResizeMode(kStateColumn, QHeaderView::ResizeToContents);
+    ScriptTreeList->setColumnWidth(kNameColumn, 254);
+    ScriptTreeList->setColumnWidth(kDescriptionColumn, 195);
+    ScriptTreeList->setItemDelegateForColumn(kStateColumn, new NoEditorDelegate(this));
+    ScriptTreeList->setItemDelegateForColumn(kNameColumn,
+                                             new NameEditorDelegate([this] { colNamePropertiesButtonClick(); }, this));
+
+    connect(ScriptTreeList, &QTreeWidget::itemChanged, this, &TfrTestSuite::OnItemChanged);
+    connect(ScriptTreeList, &QTreeWidget::itemClicked, this, [this] { ScriptTreeListClick(); });
+    connect(ScriptTreeList, &QTreeWidget::itemDoubleClicked, this, [this] { ScriptTreeListDblClick(); });
+    connect(ScriptTreeList, &QTreeWidget::itemSelectionChanged, this, [this] { ScriptTreeListSelectionChanged(); });
+
+    BlinkTimer.setInterval(kBlinkMs);
+    connect(&BlinkTimer, &QTimer::timeout, this, [this] { BlinkTimerTimer(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ScriptTreeList);
+    layout->addWidget(BuildNavigator());
+
+    chooseFile_ = [this](const QString& dir, const QString& current, const QString& filter) {
+        QString qtFilter = filter;
+        qtFilter.replace(QLatin1Char('|'), QStringLiteral(" (")).append(QLatin1Char(')'));
+        return QFileDialog::getOpenFileName(this, QString(), JoinPath(dir, current), qtFilter);
+    };
+    ShowSuite(QString());
+}
+
+TfrTestSuite::~TfrTestSuite() = default;
+
+QWidget* TfrTestSuite::BuildNavigator() {
+    Navigator = new QWidget(this);
+    Navigator->setObjectName(QStringLiteral("Navigator"));
+    auto* row = new QHBoxLayout(Navigator);
+    row->setContentsMargins(0, 0, 0, 0);
+    const struct {
+        int button;
+        const char* name;
+        const char* hint;
+        QStyle::StandardPixmap icon;
+        bool shown;
+    } buttons[] = {
+        {kInsert, "Insert", "New Script", QStyle::SP_FileDialogNewFolder, false},
+        {kAppend, "Append", "Append script", QStyle::SP_FileIcon, true},
+        {kDelete, "Delete", "Delete script", QStyle::SP_TrashIcon, true},
+        {kEdit, "Edit", "Edit script", QStyle::SP_FileDialogDetailedView, false},
+        {kMoveUp, "MoveUp", "Move up", QStyle::SP_ArrowUp, true},
+        {kMoveDown, "MoveDown", "Move down", QStyle::SP_ArrowDown, true},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new QToolButton(Navigator);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setToolTip(QString::fromLatin1(b.hint));
+        button->setIcon(style()->standardIcon(b.icon));
+        button->setIconSize(QSize(32, 32));
+        button->setVisible(b.shown);
+        const int index = b.button;
+        connect(button, &QToolButton::clicked, this,
+                [this, index] { ScriptTreeListNavigatorButtonsButtonClick(index); });
+        navigatorButtons_[b.button] = button;
+        row->addWidget(button);
+    }
+    navigatorButtons_[kInsert]->setEnabled(false);
+    row->addStretch();
+    return Navigator;
+}
+
+// ---- node data ----
+
+int TfrTestSuite::DataWord(const QTreeWidgetItem* node) {
+    return node ? node->data(kStateColumn, kDataWordRole).toInt() : 0;
+}
+
+QString TfrTestSuite::Name(const QTreeWidgetItem* node) { return node ? node->text(kNameColumn) : QString(); }
+
+QString TfrTestSuite::Description(const QTreeWidgetItem* node) {
+    return node ? node->text(kDescriptionColumn) : QString();
+}
+
+bool TfrTestSuite::Checked(const QTreeWidgetItem* node) {
+    return node && node->checkState(kStateColumn) == Qt::Checked;
+}
+
+int TfrTestSuite::StateImageOf(const QTreeWidgetItem* node) {
+    const QVariant image = node ? node->data(kStateColumn, kImageRole) : QVariant();
+    return image.isValid() ? image.toInt() : -1;
+}
+
+bool TfrTestSuite::NavigatorEnabled(int button) const {
+    const auto found = navigatorButtons_.find(button);
+    return found != navigatorButtons_.end() && found->second->isEnabled();
+}
+
+void TfrTestSuite::SetImage(QTreeWidgetItem* node, int image) {
+    const bool was = std::exchange(updating_, true);
+    node->setData(kStateColumn, kImageRole, image);
+    node->setIcon(kStateColumn, TreeImageList[image]);
+    updating_ = was;
+}
+
+void TfrTestSuite::SetNodeName(QTreeWidgetItem* node, const QString& name) {
+    const bool was = std::exchange(updating_, true);
+    node->setText(kNameColumn, name);
+    node->setData(kNameColumn, kNameRole, name);
+    updating_ = was;
+}
+
+int TfrTestSuite::StatusImage(int code) {
+    switch (code) {
+    case 0: return kImagePassed;
+    case 1: return kImageFailed;
+    case 2: return kImagePassed;
+    case 3: return kImageQueued;
+    case 4: return kImageRunning;
+    default: return kImageFailed;
+    }
+}
+
+QString TfrTestSuite::WithTdlExtension(const QString& name) { return name.contains(kTdl) ? name : name + kTdl; }
+
+QString TfrTestSuite::ScriptDir() const { return events_.onGetScriptDir ? events_.onGetScriptDir() : QString(); }
+
+// ---- building the tree ----
+
+void TfrTestSuite::ClearTree() {
+    const bool was = std::exchange(updating_, true);
+    BlinkTimer.stop();
+    blinkingNode_ = nullptr;
+    ScriptTreeList->clear();
+    roots_ = {};
+    cursor_ = -1;
+    statusMap_.clear();
+    updating_ = was;
+}
+
+QTreeWidgetItem* TfrTestSuite::AddRoot(AppText caption, int word) {
+    auto* root = new QTreeWidgetItem(ScriptTreeList);
+    root->setText(kNameColumn, Text(caption));
+    root->setText(kDescriptionColumn, Text(caption));
+    root->setData(kStateColumn, kDataWordRole, word);
+    // Only the Scripts root can be selected: it is where Append adds to an
+    // empty run list.
+    root->setFlags(word == kScriptsRoot ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
+    QFont bold = root->font(kNameColumn);
+    bold.setBold(true);
+    root->setFont(kNameColumn, bold);
+    root->setFont(kDescriptionColumn, bold);
+    return root;
+}
+
+QTreeWidgetItem* TfrTestSuite::AddEntry(QTreeWidgetItem* root, int id, const QString& name, const QString& description,
+                                        bool checked) {
+    auto* entry = new QTreeWidgetItem(root);
+    entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
+    entry->setData(kStateColumn, kDataWordRole, id);
+    entry->setCheckState(kStateColumn, checked ? Qt::Checked : Qt::Unchecked);
+    entry->setText(kNameColumn, name);
+    entry->setData(kNameColumn, kNameRole, name);
+    entry->setText(kDescriptionColumn, description);
+    return entry;
+}
+
+void TfrTestSuite::ShowSuite(const QString& pcbName) {
+    pcbName_ = pcbName;
+    ClearTree();
+    if (IsSelfTestPcb(pcbName)) {
+        ShowSelfTestSuite(pcbName);
+        return;
+    }
+    data_->SetUut(Utf8(pcbName));
+    if (pcbName.isEmpty()) return;
+
+    updating_ = true;
+    ScriptTreeList->headerItem()->setText(kNameColumn, pcbName);
+    roots_[0] = AddRoot(AppText::kScriptsCaption, kScriptsRoot);
+    const int rows = data_->OpenScriptList();
+    for (int i = 0; i < rows; ++i) {
+        const ScriptRecord* record = data_->NextScript();
+        if (!record) break;
+        SetImage(
+            AddEntry(roots_[0], record->id, ToQString(record->name), ToQString(record->description), record->enabled),
+            kImageIdle);
+    }
+    roots_[1] = AddRoot(AppText::kPreambleCaption, kPreambleRoot);
+    AddAmbleEntry(roots_[1], data_->GetPreamble(), AppText::kPreambleCaption, true);
+    roots_[2] = AddRoot(AppText::kPostambleCaption, kPostambleRoot);
+    AddAmbleEntry(roots_[2], data_->GetPostamble(), AppText::kPostambleCaption, false);
+    updating_ = false;
+    FinishTree();
+}
+
+// A suite without a preamble (postamble) row gets one, stored and shown
+// not enabled, so that display and stored flag agree.
+void TfrTestSuite::AddAmbleEntry(QTreeWidgetItem* root, const ScriptRecord* record, AppText caption, bool preamble) {
+    if (record) {
+        const ScriptRecord copy = *record;
+        AddEntry(root, copy.id, ToQString(copy.name), ToQString(copy.description), copy.enabled);
+        if (preamble && copy.enabled) SelectScriptPair(ToQString(copy.name), QString());
+        return;
+    }
+    const std::string name = AppStrings().Text(caption);
+    const int id = preamble ? data_->SetPreamble(name, name, false) : data_->SetPostamble(name, name, false);
+    AddEntry(root, id, Text(caption), Text(caption), false);
+}
+
+void TfrTestSuite::ShowSelfTestSuite(const QString& pcbName) {
+    const QString caption = QStringLiteral("Self test for ") + pcbName;
+    updating_ = true;
+    ScriptTreeList->headerItem()->setText(kNameColumn, caption);
+    roots_[0] = AddRoot(AppText::kScriptsCaption, kScriptsRoot);
+    SetImage(AddEntry(roots_[0], 0, QStringLiteral("Selftest"), caption, true), kImageIdle);
+    roots_[1] = AddRoot(AppText::kPreambleCaption, kPreambleRoot);
+    AddEntry(roots_[1], 0, QStringLiteral("Preamble"), QStringLiteral("Preamble"), false);
+    roots_[2] = AddRoot(AppText::kPostambleCaption, kPostambleRoot);
+    AddEntry(roots_[2], 0, QStringLiteral("Postamble"), QStringLiteral("Postamble"), false);
+    updating_ = false;
+    FinishTree();
+}
+
+void TfrTestSuite::FinishTree() {
+    ScriptTreeList->expandAll();
+    ScriptTreeList->setCurrentItem(nullptr);
+    ResetStatusImages();
+    DisableNavigatorButtons();
+    if (events_.onSuiteChanged) events_.onSuiteChanged();
+}
+
+bool TfrTestSuite::IsSelfTestPcb(const QString& name) const {
+    for (const AppText resource : {AppText::kTestHeadT1, AppText::kJigboxType1, AppText::kTestHeadT2,
+                                   AppText::kJigboxType2, AppText::kTestHeadT3, AppText::kJigboxType3})
+        if (name == Text(resource)) return true;
+    return false;
+}
+
+void TfrTestSuite::SetEditMode(bool edit, bool expand, bool enable) {
+    if (!roots_[0]) return;
+    editMode_ = edit;
+    const bool was = std::exchange(updating_, true);
+    ScriptTreeList->setColumnHidden(kNameColumn, !edit);
+    ScriptTreeList->headerItem()->setText(kDescriptionColumn,
+                                          edit ? Text(AppText::kDescriptionCaption) : ToQString(data_->GetUutName()));
+    roots_[1]->setHidden(!edit);
+    roots_[2]->setHidden(!edit);
+    ScriptTreeList->setRootIsDecorated(edit);
+    Navigator->setVisible(edit);
+    setEnabled(edit && enable);
+    if (expand) roots_[0]->setExpanded(true);
+    for (int i = 0; i < roots_[0]->childCount(); ++i) {
+        QTreeWidgetItem* entry = roots_[0]->child(i);
+        entry->setHidden(!(Checked(entry) || edit));
+    }
+    updating_ = was;
+}
+
+void TfrTestSuite::SetRunning(bool running) { setEnabled(editMode_ && !running); }
+
+// ---- counts and the run list ----
+
+int TfrTestSuite::GetEnabledCount() { return IsSelfTestPcb(pcbName_) ? 1 : data_->CountEnabledScripts(); }
+
+int TfrTestSuite::GetRunListCount() { return IsSelfTestPcb(pcbName_) ? 1 : data_->CountScripts(); }
+
+QString TfrTestSuite::AmbleFile(const ScriptRecord* record) {
+    if (!record || !record->enabled) return QString();
+    const QString path = JoinPath(ScriptDir(), WithTdlExtension(ToQString(record->name)));
+    return FileExists(path) ? path : QString();
+}
+
+QString TfrTestSuite::GetPreambleFile() { return AmbleFile(data_->GetPreamble()); }
+
+QString TfrTestSuite::GetPostambleFile() { return AmbleFile(data_->GetPostamble()); }
+
+// Entries appended but not yet named have no row and no file: they are
+// left out, so that no ".tdl" without a name reaches the engine.
+std::vector<TestScript_t> TfrTestSuite::BuildRunList() {
+    std::vector<TestScript_t> runList;
+    if (!roots_[0]) return runList;
+    const bool selfTest = IsSelfTestPcb(pcbName_);
+    const QString dir = ScriptDir();
+    for (int i = 0; i < roots_[0]->childCount(); ++i) {
+        const QTreeWidgetItem* entry = roots_[0]->child(i);
+        if (!Checked(entry) || (DataWord(entry) <= 0 && !selfTest) || Name(entry).isEmpty()) continue;
+        // The self-test's one entry runs the script the Tools screen deciphered.
+        const QString file = selfTest ? QString::fromLatin1(tools::kSelfTestScript) : WithTdlExtension(Name(entry));
+        runList.push_back({DataWord(entry), JoinPath(dir, file), kScriptNotRun, false});
+    }
+    return runList;
+}
+
+// ---- run status ----
+
+void TfrTestSuite::ResetStatusImages() {
+    if (!roots_[0]) return;
+    statusMap_[kScriptsRoot] = kImageIdle;
+    for (int i = 0; i < roots_[0]->childCount(); ++i) {
+        QTreeWidgetItem* entry = roots_[0]->child(i);
+        statusMap_[DataWord(entry)] = kImageIdle;
+        SetImage(entry, kImageIdle);
+    }
+}
+
+void TfrTestSuite::MarkRunStart() {
+    if (!roots_[0]) return;
+    statusMap_[kScriptsRoot] = kImageQueued;
+    SetImage(roots_[0], kImageQueued);
+    for (int i = 0; i < roots_[0]->childCount(); ++i) {
+        QTreeWidgetItem* entry = roots_[0]->child(i);
+        const int image = Checked(entry) ? kImageQueued : kImageIdle;
+        statusMap_[DataWord(entry)] = image;
+        SetImage(entry, image);
+    }
+}
+
+QTreeWidgetItem* TfrTestSuite::FindEntry(int id) const {
+    if (!roots_[0]) return nullptr;
+    for (int i = 0; i < roots_[0]->childCount(); ++i)
+        if (DataWord(roots_[0]->child(i)) == id) return roots_[0]->child(i);
+    return nullptr;
+}
+
+void TfrTestSuite::SetScriptStatus(int id, int code) {
+    QTreeWidgetItem* entry = FindEntry(id);
+    if (entry) {
+        const int image = StatusImage(code);
+        statusMap_[id] = image;
+        SetImage(entry, image);
+    }
+    if (entry && code == VelScriptStarted) {
+        blinkingNode_ = entry;
+        BlinkTimer.start();
+    } else {
+        blinkingNode_ = nullptr;
+        BlinkTimer.stop();
+    }
+}
+
+void TfrTestSuite::SetSuiteStatus(int code) {
+    if (!roots_[0]) return;
+    statusMap_[kScriptsRoot] = StatusImage(code);
+    SetImage(roots_[0], StatusImage(code));
+}
+
+void TfrTestSuite::BlinkTimerTimer() {
+    if (!blinkingNode_) {
+        BlinkTimer.stop();
+        return;
+    }
+    int& state = statusMap_[DataWord(blinkingNode_)];
+    state = state == kImageRunning ? kImageIdle : kImageRunning;
+    SetImage(blinkingNode_, state);
+}
+
+// ---- user actions ----
+
+void TfrTestSuite::OnItemChanged(QTreeWidgetItem* node, int column) {
+    if (updating_ || DataWord(node) < 0) return;
+    if (column == kStateColumn) {
+        ScriptTreeListNodeCheckChanged(node);
+    } else if (column == kNameColumn) {
+        const QString value = node->text(kNameColumn);
+        if (value == node->data(kNameColumn, kNameRole).toString()) return;
+        if (colNamePropertiesValidate(value))
+            SetNodeName(node, value);
+        else
+            SetNodeName(node, node->data(kNameColumn, kNameRole).toString());
+    } else if (column == kDescriptionColumn) {
+        colDescriptionPropertiesValidate(node->text(kDescriptionColumn));
+    }
+}
+
+void TfrTestSuite::ScriptTreeListNodeCheckChanged(QTreeWidgetItem* node) {
+    const bool checked = Checked(node);
+    data_->SetScriptEnabled(DataWord(node), checked);
+    if (events_.onSuiteChanged) events_.onSuiteChanged();
+    if (Name(node).left(8) == kPreamblePrefix) SelectScriptPair(checked ? Name(node) : QString(), QString());
+}
+
+void TfrTestSuite::ScriptTreeListClick() {
+    QTreeWidgetItem* focused = ScriptTreeList->currentItem();
+    if (!focused || DataWord(focused) < 0) return;
+    const QString name = WithTdlExtension(Name(focused));
+    if (name.left(8) == kPreamblePrefix) {
+        SelectScriptPair(name, QString());
+    } else if (!Name(focused).isEmpty()) {
+        QTreeWidgetItem* preamble = roots_[1] && roots_[1]->childCount() ? roots_[1]->child(0) : nullptr;
+        SelectScriptPair(name, Checked(preamble) ? Name(preamble) : QString());
+    }
+    if (events_.onScriptSelected && !Name(focused).isEmpty()) events_.onScriptSelected(name);
+}
+
+void TfrTestSuite::SelectScriptPair(const QString& script, const QString& preamble) {
+    const QString dir = ScriptDir();
+    if (events_.onScriptPairSelected)
+        events_.onScriptPairSelected(JoinPath(dir, WithTdlExtension(script)),
+                                     JoinPath(dir, WithTdlExtension(preamble)));
+}
+
+QTreeWidgetItem* TfrTestSuite::SingleSelectedEntry() const {
+    const QList<QTreeWidgetItem*> selected = ScriptTreeList->selectedItems();
+    return selected.size() == 1 && DataWord(selected.front()) >= 0 ? selected.front() : nullptr;
+}
+
+void TfrTestSuite::ScriptTreeListNavigatorButtonsButtonClick(int button) {
+    if (!roots_[0]) return;
+    if (button == kInsert || button == kAppend) {
+        const bool was = std::exchange(updating_, true);
+        SetImage(AddEntry(roots_[0], 0, QString(), QString(), false), kImageIdle);
+        roots_[0]->setExpanded(true);
+        updating_ = was;
+        if (events_.onSuiteChanged) events_.onSuiteChanged();
+        return;
+    }
+    QTreeWidgetItem* entry = SingleSelectedEntry();
+    if (!entry) return;
+    if (button == kDelete) {
+        if (PromptService::Current().Show(PromptService::Icon::Question, QString(), Text(AppText::kAskDelete),
+                                          PromptService::Buttons::YesNo) != PromptService::Answer::Yes)
+            return;
+        data_->DeleteScript(DataWord(entry));
+        if (blinkingNode_ == entry) blinkingNode_ = nullptr;
+        delete entry;
+        if (events_.onSuiteChanged) events_.onSuiteChanged();
+        return;
+    }
+    if ((button == kMoveUp || button == kMoveDown) && entry->parent() == roots_[0]) {
+        const int other = roots_[0]->indexOfChild(entry) + (button == kMoveUp ? -1 : 1);
+        if (other >= 0 && other < roots_[0]->childCount()) SwapScripts(entry, roots_[0]->child(other));
+    }
+}
+
+void TfrTestSuite::SwapScripts(QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    const bool was = std::exchange(updating_, true);
+    const QString nameA = Name(a), descriptionA = Description(a);
+    const Qt::CheckState checkA = a->checkState(kStateColumn);
+    const int idA = DataWord(a), idB = DataWord(b);
+    SetNodeName(a, Name(b));
+    a->setText(kDescriptionColumn, Description(b));
+    a->setCheckState(kStateColumn, b->checkState(kStateColumn));
+    a->setData(kStateColumn, kDataWordRole, idB);
+    SetNodeName(b, nameA);
+    b->setText(kDescriptionColumn, descriptionA);
+    b->setCheckState(kStateColumn, checkA);
+    b->setData(kStateColumn, kDataWordRole, idA);
+    updating_ = was;
+    const int lineA = data_->GetScriptLine(idA);
+    const int lineB = data_->GetScriptLine(idB);
+    data_->SetScriptLine(idA, lineB);
+    data_->SetScriptLine(idB, lineA);
+    ScriptTreeList->clearSelection();
+    ScriptTreeList->setCurrentItem(b);
+    b->setSelected(true);
+}
+
+void TfrTestSuite::DisableNavigatorButtons() {
+    for (int button : {kInsert, kAppend, kDelete, kEdit, kMoveUp, kMoveDown})
+        navigatorButtons_[button]->setEnabled(false);
+}
+
+void TfrTestSuite::ScriptTreeListSelectionChanged() {
+    DisableNavigatorButtons();
+    const QList<QTreeWidgetItem*> selected = ScriptTreeList->selectedItems();
+    if (selected.size() != 1) return;
+    QTreeWidgetItem* node = selected.front();
+    if (node == roots_[0]) {
+        navigatorButtons_[kAppend]->setEnabled(true);
+        return;
+    }
+    navigatorButtons_[kEdit]->setEnabled(true);
+    if (node->parent() != roots_[0]) return;
+    for (int button : {kInsert, kAppend, kDelete}) navigatorButtons_[button]->setEnabled(true);
+    int first = -1, last = -1;
+    for (int i = 0; i < roots_[0]->childCount(); ++i) {
+        if (roots_[0]->child(i)->isHidden()) continue;
+        if (first < 0) first = i;
+        last = i;
+    }
+    const int index = roots_[0]->indexOfChild(node);
+    navigatorButtons_[kMoveUp]->setEnabled(index != first);
+    navigatorButtons_[kMoveDown]->setEnabled(index != last);
+}
+
+bool TfrTestSuite::colNamePropertiesValidate(const QString& value) {
+    QTreeWidgetItem* entry = SingleSelectedEntry();
+    if (!entry) return false;
+    int id = DataWord(entry);
+    const bool isNew = id <= 0;
+    if (!AttachScriptFile(id, QString(), value)) return false;
+    if (isNew) {
+        entry->setData(kStateColumn, kDataWordRole, id);
+        if (Description(entry).isEmpty()) {
+            const qsizetype cut = value.indexOf(kTdl, 1);
+            const bool was = std::exchange(updating_, true);
+            entry->setText(kDescriptionColumn, cut > 0 ? value.left(cut) : value);
+            updating_ = was;
+            data_->SetScriptDescription(id, Utf8(Description(entry)));
+        }
+    }
+    if (events_.onScriptSelected && !value.isEmpty()) events_.onScriptSelected(WithTdlExtension(value));
+    return true;
+}
+
+void TfrTestSuite::colNamePropertiesButtonClick() {
+    QTreeWidgetItem* entry = SingleSelectedEntry();
+    if (!entry) return;
+    const QString name = SelectScriptFile(entry);
+    SetNodeName(entry, name);
+    ScriptTreeList->setCurrentItem(entry);
+    ScriptTreeListClick();
+}
+
+QString TfrTestSuite::SelectScriptFile(QTreeWidgetItem* entry) {
+    if (!entry || entry == roots_[0]) return QString();
+    const QString current = Name(entry);
+    const QString chosen = chooseFile_(ScriptDir(), current, Text(AppText::kScriptFileFilter));
+    if (chosen.isEmpty()) return current;
+    const auto [sourceDir, name] = SplitPath(chosen);
+    int id = DataWord(entry);
+    if (AttachScriptFile(id, sourceDir, name)) entry->setData(kStateColumn, kDataWordRole, id);
+    return name;
+}
+
+bool TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QString& name) {
+    auto ask = [](AppText resource) {
+        return PromptService::Current().Show(PromptService::Icon::Warning, QString(), Text(resource),
+                                             PromptService::Buttons::YesNo) == PromptService::Answer::Yes;
+    };
+    const QString dir = ScriptDir();
+    if (!sourceDir.isEmpty() && sourceDir != dir) {
+        const QString target = JoinPath(dir, name);
+        if (FileExists(target)) {
+            ShowErrorMessage(AppText::kNotFromScriptDir, QString());
+            return false;
+        }
+        if (!ask(AppText::kAskCopy)) return false;
+        std::error_code ec;
+        if (!std::filesystem::copy_file(FsPath(JoinPath(sourceDir, name)), FsPath(target), ec)) {
+            ShowErrorMessage(AppText::kCopyFailed,
+                             QString::fromStdString(AppStrings().Format(AppText::kCopyFailed, Utf8(target).c_str())));
+            return false;
+        }
+    } else if (id > 0) {
+        // File names are case-sensitive here: only an identical name is the same file.
+        const QString oldPath = JoinPath(dir, WithTdlExtension(ToQString(data_->GetScriptName(id))));
+        const QString newPath = JoinPath(dir, WithTdlExtension(name));
+        if (oldPath != newPath) {
+            if (FileExists(newPath)) {
+                if (!ask(AppText::kAskAssociate)) return false;
+            } else {
+                if (!ask(AppText::kAskRename) || !RenameScriptFile(oldPath, newPath)) return false;
+            }
+        }
+    }
+    if (id > 0) {
+        data_->SetScriptName(id, Utf8(name));
+        return true;
+    }
+    id = data_->AppendScript(Utf8(name), std::string(), false);
+    return id > 0;
+}
+
+// A row without a file has nothing to move; a file that cannot be moved
+// keeps the row's old name, so the row never points at a missing file.
+bool TfrTestSuite::RenameScriptFile(const QString& oldPath, const QString& newPath) {
+    if (!FileExists(oldPath)) return true;
+    std::error_code ec;
+    std::filesystem::rename(FsPath(oldPath), FsPath(newPath), ec);
+    if (!ec) return true;
+    ShowErrorMessage(AppText::kRenameFailed,
+                     QString::fromStdString(
+                         AppStrings().Format(AppText::kRenameFailed, Utf8(oldPath).c_str(), Utf8(newPath).c_str())));
+    return false;
+}
+
+void TfrTestSuite::colDescriptionPropertiesValidate(const QString& value) {
+    if (QTreeWidgetItem* entry = SingleSelectedEntry()) data_->SetScriptDescription(DataWord(entry), Utf8(value));
+}
+
+void TfrTestSuite::ScriptTreeListDblClick() {
+    QTreeWidgetItem* focused = ScriptTreeList->currentItem();
+    if (!focused || DataWord(focused) < 0) return;
+    const int image = StateImageOf(focused);
+    if ((image == kImagePassed || image == kImageFailed) && events_.onShowScriptLog)
+        events_.onShowScriptLog(WithTdlExtension(Name(focused)));
+}
+
+void TfrTestSuite::ScriptSaved(const QString& path) {
+    const auto [dir, file] = SplitPath(path);
+    QTreeWidgetItem* focused = ScriptTreeList->currentItem();
+    if (dir != ScriptDir() || !focused || DataWord(focused) < 0) return;
+    if (file != WithTdlExtension(Name(focused))) return;
+    const QString preamble = QStringLiteral("Preamble.tdl");
+    SelectScriptPair(file, file == preamble ? QString() : preamble);
+}
+
+QTreeWidgetItem* TfrTestSuite::CursorEntry() const {
+    return roots_[0] && cursor_ >= 0 && cursor_ < roots_[0]->childCount() ? roots_[0]->child(cursor_) : nullptr;
+}
+
+QString TfrTestSuite::FirstScriptName() {
+    cursor_ = 0;
+    return Name(CursorEntry());
+}
+
+QString TfrTestSuite::NextScriptName() {
+    if (cursor_ >= 0) ++cursor_;
+    return Name(CursorEntry());
+}
+
+bool TfrTestSuite::CurrentScriptChecked() const { return Checked(CursorEntry()); }
+
+int TfrTestSuite::CurrentScriptLine() {
+    const QTreeWidgetItem* entry = CursorEntry();
+    return entry ? data_->GetScriptLine(DataWord(entry)) : 0;
+}
+
+QString TfrTestSuite::CurrentScriptDescription() const { return Description(CursorEntry()); }
+
+bool TfrTestSuite::ImportScript(const QString& uutName, int kind, const QString& name, bool enabled, int line,
+                                const QString& description) {
+    return data_->AddScript(Utf8(uutName), kind, Utf8(name), enabled, line, Utf8(description));
+}

@@ -1,0 +1,574 @@
+#include "shell/Main.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "base/AppStrings.h"
+#include "base/PromptService.h"
+#include "controllers/NetworkedControllerServices.h"
+#include "controllers/QtxConfigurationForm.h"
+#include "controllers/UsbServerAttacher.h"
+#include "editor/ScriptDebugCallback.h"
+#include "pcbs/ChooserFrame.h"
+#include "platform/Path.h"
+#include "platform/Settings.h"
+#include "sessions/IoFramePanel.h"
+#include "sessions/RunAndDebugFrame.h"
+#include "sessions/StatusLedFrame.h"
+#include "sessions/model/CalvexBinding.h"
+#include "shell/StartUp.h"
+#include "station/HardwareGuard.h"
+#include "support/UserDataFrame.h"
+#include "support/model/SupportSettings.h"
+#include "tools/ToolsFrame.h"
+#include "widgets/ClickLabel.h"
+#include "widgets/TileButton.h"
+
+namespace {
+
+// Colours of the design, as Windows colour values.
+constexpr int kBarColour = 2793216;
+constexpr int kTitleColour = 4538695;
+constexpr int kGreyTile = 8421504;
+
+constexpr QMargins kHomeIndents(64, 40, 64, 40);
+
+// Settings values holding the maker's web pages (deployment settings).
+constexpr const char* kFootprintUrlValue = "FootprintUrl";
+constexpr const char* kHomePageUrlValue = "HomePageUrl";
+
+QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
+
+QString DocumentOfTile(int tag) {
+    switch (tag) {
+    case TMainScreen::kTagScriptLanguageDoc: return QStringLiteral("Test Language Description.pdf");
+    case TMainScreen::kTagReferenceManualDoc: return QStringLiteral("Jigbox Hardware Reference Manual.pdf");
+    case TMainScreen::kTagSetUpManualDoc: return QStringLiteral("Jigbox Set Up Manual.pdf");
+    default: return {};
+    }
+}
+
+// A caption label in a larger font.
+QLabel* Heading(const QString& text, int pointSize, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    label->setFont(font);
+    return label;
+}
+
+// A heading of the home screen, in the title colour.
+QLabel* TitleHeading(const QString& text, int pointSize, QWidget* parent) {
+    QLabel* label = Heading(text, pointSize, parent);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(ColourFromBgr(kTitleColour).name()));
+    return label;
+}
+
+// Settings value of the port the controllers announce themselves on, and of
+// the one local address to take them on (empty: every address).
+constexpr const char* kDiscoveryPortValue = "DiscoveryPort";
+constexpr const char* kDiscoveryAddressValue = "DiscoveryAddress";
+
+// A value of the user's settings, else the machine-wide one.
+bool ReadSetting(TOptions& options, const char* name, std::string& value) {
+    if (platform::Settings::Instance().Read(platform::SettingsScope::User, options.KeyPath(), name, value) &&
+        !value.empty())
+        return true;
+    return options.ReadRegistryString(name, value) && !value.empty();
+}
+
+// A port number from the settings; false when there is none or it is no port.
+bool ReadPortSetting(TOptions& options, const char* name, uint16_t& port) {
+    std::string value;
+    if (!ReadSetting(options, name, value)) return false;
+    bool ok = false;
+    const uint number = QString::fromStdString(value).toUInt(&ok);
+    if (!ok || number > 0xFFFF) return false;
+    port = static_cast<uint16_t>(number);
+    return true;
+}
+
+TQtxDiscovery::Endpoint DiscoveryEndpoint(TOptions& options) {
+    TQtxDiscovery::Endpoint endpoint;
+    ReadPortSetting(options, kDiscoveryPortValue, endpoint.port);
+    std::string value;
+    if (ReadSetting(options, kDiscoveryAddressValue, value)) endpoint.bindAddress = value;
+    return endpoint;
+}
+
+// Settings value of the port of the controllers' configuration exchange.
+constexpr const char* kConfigPortValue = "ConfigPort";
+
+ConfigExchangeSettings ConfigExchangeSettingsOf(TOptions& options) {
+    ConfigExchangeSettings settings;
+    uint16_t port = 0;
+    if (ReadPortSetting(options, kConfigPortValue, port) && port != 0) settings.port = port;
+    return settings;
+}
+
+}  // namespace
+
+TMainScreen::TMainScreen(TStartUp& startUp, QWidget* parent)
+    : QWidget(parent),
+      programName_(QString::fromStdString(startUp.ProgramName())),
+      fileVersion_(QStringLiteral(ORDWIN_VERSION)),
+      instance_(startUp.TakeInstanceLock()),
+      options_(startUp.TakeOptions()),
+      database_(startUp.TakeDatabase()),
+      openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      exit_([](int code) { QCoreApplication::exit(code); }) {
+    setObjectName(QStringLiteral("MainScreen"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setWindowTitle(programName_ + QLatin1Char(' ') + fileVersion_);
+    setStyleSheet(QStringLiteral("TMainScreen { background: #F4F4F4; }"));
+
+    parentPanel_ = new QWidget(this);
+    parentPanel_->setObjectName(QStringLiteral("ParentPanel"));
+    parentPanel_->hide();
+
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(BuildTileControl());
+    // Every tile but the documentation tiles opens a detail page.
+    for (const auto& [tag, tile] : tiles_)
+        if (DocumentOfTile(tag).isEmpty()) BuildDetailPage(tile);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pages_, 1);
+    layout->addWidget(BuildBottomBar());
+
+    CreateScreens();
+    settingsGroup_->hide();
+}
+
+TMainScreen::~TMainScreen() {
+    closing_ = true;
+    // Whatever way the program ends, a running test is stopped and the
+    // engine closed before the screens that receive its callbacks go, and
+    // the screens (which hold the database cursors) before the connection.
+    if (links_.closeEngine) links_.closeEngine();
+    DeleteScreens();
+    if (database_) database_->Close();
+}
+
+QWidget* TMainScreen::BuildTileControl() {
+    tileControl_ = new QWidget;
+    tileControl_->setObjectName(QStringLiteral("dxTile"));
+    auto* layout = new QVBoxLayout(tileControl_);
+    layout->setContentsMargins(kHomeIndents);
+    layout->setSpacing(24);
+
+    layout->addWidget(TitleHeading(programName_, 32, tileControl_));
+
+    auto* groups = new QHBoxLayout;
+    groups->setSpacing(48);
+    groups->addWidget(
+        BuildTileGroup(QStringLiteral("Testing"),
+                       {AddTile(kTagChooser, Text(AppText::kChooserTile), Text(AppText::kChooserTileHint), 11949317),
+                        AddTile(kTagTest, Text(AppText::kTestTile), Text(AppText::kTestTileHint), 2793216),
+                        AddTile(kTagEditor, Text(AppText::kEditorTile), Text(AppText::kEditorTileHint), 1316030),
+                        AddTile(kTagTools, Text(AppText::kToolsTile), Text(AppText::kToolsTileHint), kGreyTile)}),
+        2);
+    groups->addWidget(
+        BuildTileGroup(QStringLiteral("Documentation"),
+                       {AddTile(kTagScriptLanguageDoc, QStringLiteral("Marnox Script Language"), {}, 11949317),
+                        AddTile(kTagReferenceManualDoc, QStringLiteral("Jigbox Reference Manual"), {}, 2793216),
+                        AddTile(kTagSetUpManualDoc, QStringLiteral("Jigbox Set Up Manual"), {}, 1316030),
+                        AddTile(0, {}, {}, kGreyTile)}),
+        2);
+    settingsGroup_ = BuildTileGroup(QStringLiteral("Settings"), {AddTile(kTagUserData, Text(AppText::kUserDataTile),
+                                                                         Text(AppText::kUserDataTileHint), kGreyTile)});
+    groups->addWidget(settingsGroup_, 1);
+    layout->addLayout(groups, 1);
+    return tileControl_;
+}
+
+QWidget* TMainScreen::BuildTileGroup(const QString& title, const std::vector<TTileButton*>& tiles) {
+    auto* group = new QWidget;
+    group->setObjectName(title + QStringLiteral("Group"));
+    auto* layout = new QGridLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(TitleHeading(title, 14, group), 0, 0, 1, 2);
+    for (size_t i = 0; i < tiles.size(); ++i)
+        layout->addWidget(tiles[i], 1 + static_cast<int>(i) / 2, static_cast<int>(i) % 2);
+    return group;
+}
+
+TTileButton* TMainScreen::AddTile(int tag, const QString& caption, const QString& subtitle, int bgrColour) {
+    auto* tile = new TTileButton(tag, caption, subtitle, ColourFromBgr(bgrColour));
+    if (tag == 0) return tile;  // the picture tile does nothing
+    tiles_[tag] = tile;
+    if (DocumentOfTile(tag).isEmpty())
+        connect(tile, &QPushButton::clicked, this, [this, tag] { ActivateDetail(tag); });
+    else
+        connect(tile, &QPushButton::clicked, this, [this, tag] { TdlDocActivateDetail(tag); });
+    return tile;
+}
+
+void TMainScreen::BuildDetailPage(TTileButton* tile) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("page%1").arg(tile->Tag()));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* header = new QWidget(page);
+    header->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(ColourFromBgr(kBarColour).name()));
+    auto* headerLayout = new QHBoxLayout(header);
+    auto* back = new QToolButton(header);
+    back->setObjectName(QStringLiteral("BackButton"));
+    back->setText(QStringLiteral("\u2190"));
+    back->setAutoRaise(true);
+    connect(back, &QToolButton::clicked, this, &TMainScreen::DeactivateDetail);
+    headerLayout->addWidget(back);
+    headerLayout->addWidget(Heading(tile->Caption(), 18, header), 1);
+    layout->addWidget(header);
+
+    auto* content = new QVBoxLayout;
+    layout->addLayout(content, 1);
+    pages_->addWidget(page);
+    detailPages_[tile->Tag()] = {page, content};
+}
+
+QWidget* TMainScreen::BuildBottomBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("BottomBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#BottomBar { background: %1; } QLabel { color: white; }")
+                           .arg(ColourFromBgr(kBarColour).name()));
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(12, 6, 12, 6);
+
+    auto* support = new TClickLabel(QStringLiteral("     Support |"), QStringLiteral("Issue a support ticket"), bar);
+    auto* footprints =
+        new TClickLabel(QStringLiteral("|    Foot prints    |"), QStringLiteral("Download foot print libraries"), bar);
+    auto* version = new TClickLabel(fileVersion_, {}, bar);
+    logFileLabel_ = new TClickLabel(QStringLiteral("|    Log file     |"),
+                                    QStringLiteral("Open log file of last run test session"), bar);
+    auto* logo = new TClickLabel(QStringLiteral("MARNOX"), {}, bar);
+    QFont logoFont = logo->font();
+    logoFont.setBold(true);
+    logoFont.setPointSize(14);
+    logo->setFont(logoFont);
+    auto* close = new QPushButton(QStringLiteral("Close"), bar);
+    close->setObjectName(QStringLiteral("CloseButton"));
+
+    connect(support, &TClickLabel::clicked, this, &TMainScreen::Label1Click);
+    connect(version, &TClickLabel::clicked, this, &TMainScreen::Label1Click);
+    connect(footprints, &TClickLabel::clicked, this, &TMainScreen::FootPrintLabelClick);
+    connect(logFileLabel_, &TClickLabel::clicked, this, &TMainScreen::LogFileLabelClick);
+    connect(logo, &TClickLabel::clicked, this, &TMainScreen::MarnoxLogoClick);
+    connect(close, &QPushButton::clicked, this, &TMainScreen::CloseButtonClick);
+
+    layout->addWidget(logo);
+    layout->addSpacing(24);
+    for (QWidget* label : std::initializer_list<QWidget*>{support, footprints, logFileLabel_, version})
+        layout->addWidget(label);
+    layout->addStretch();
+    layout->addWidget(close);
+    return bar;
+}
+
+// The screens that later work on the program fills in; each starts as an
+// empty page of its tile.
+void TMainScreen::CreateScreens() {
+    frRunAndDebug_ = new TfrRunAndDebug(database_->Handle(), QString::fromStdString(options_->DataDir()), parentPanel_);
+    LinkRunAndDebug();
+    std::string usbServerLibrary;
+    options_->ReadRegistryString("UsbServerLibrary", usbServerLibrary);
+    usbServers_ = std::make_unique<TUsbServerAttacher>(usbServerLibrary, this);
+    // The dialog borrows the PCB manager's device server binding, when there is one.
+    qtxConfig_ = new TQtxConfig(
+        ConfigExchangeSettingsOf(*options_),
+        [this]() -> IUsbServerBinding* {
+            return frChooser_ ? static_cast<TfrChooser*>(frChooser_)->UsbServerBinding() : nullptr;
+        },
+        this);
+    controllerServices_ = std::make_unique<TProgramControllerServices>(qtxConfig_, *usbServers_);
+    TfrChooser::Host host;
+    host.openEngine = [this](const TesterConfigEntry* configuration, std::function<void()> onFirstPlaced) {
+        TTestExecution* execution = GetTestExecution();
+        TCalvex::Events events;
+        events.onScriptStatus = [execution](int index, int status) { execution->OnScriptStatus(index, status); };
+        events.onSessionFinished = [execution](int result, int count) { execution->OnSessionFinished(result, count); };
+        events.onLogLine = [this](const QString& text, int kind, int value) {
+            frRunAndDebug_->HandleLogRecord(text, kind, value);
+        };
+        events.onFirstPlaced = std::move(onFirstPlaced);
+        events.onStatusChanged = [this] {
+            if (tools_) tools_->OnEngineStatus();
+        };
+        return std::make_unique<TCalvex>(configuration, GetIoFramePanel(), &ScriptDebugFn, std::move(events),
+                                         GetStatusLeds(), execution, fixtureMode_);
+    };
+    host.setActivePcb = [this](const QString& name, const QString& directory, bool selfTest) {
+        SetActivePcb(name, directory, selfTest);
+    };
+    host.setEditorEnabled = [this](bool enabled) { SetEditorEnabled(enabled); };
+    host.resetForNoPcb = [this] { frRunAndDebug_->ResetForNoPcb(); };
+    host.toolsChanged = [this] {
+        if (tools_) tools_->UpdateHeadStates();
+    };
+    host.chooseDirectory = [this](const QString& caption, const QString& start) {
+        return QFileDialog::getExistingDirectory(this, caption, start);
+    };
+    host.chooseSaveFile = [this](const QString& caption, const QString& proposed) {
+        return QFileDialog::getSaveFileName(this, caption, proposed, QStringLiteral("Exported PCB scripts (*.zip)"),
+                                            nullptr, QFileDialog::DontConfirmOverwrite);
+    };
+    host.chooseOpenFile = [this](const QString& caption, const QString& start) {
+        return QFileDialog::getOpenFileName(this, caption, start, QStringLiteral("Exported PCB scripts (*.zip)"));
+    };
+    auto* chooser = new TfrChooser(database_->Handle(), *options_, fixtureMode_, DiscoveryEndpoint(*options_),
+                                   *controllerServices_, std::move(host), parentPanel_);
+    links_.deactivateActivePcb = [chooser] { chooser->Deactivate(); };
+    links_.closeEngine = [chooser] { chooser->CloseEngine(); };
+    frChooser_ = chooser;
+    CreateTools(*chooser);
+    TfrUserData::Host userData;
+    userData.programName = programName_;
+    userData.version = fileVersion_;
+    userData.keyPath = options_->KeyPath();
+    userData.endpoint = ReadSupportEndpoint(options_->KeyPath());
+    userData.openUrl = [this](const QUrl& url) { return openUrl_(url); };
+    frUserData_ = new TfrUserData(std::move(userData), parentPanel_);
+}
+
+// The Tools screen takes and releases heads through the PCB manager and
+// runs the self-test on the test screen.
+void TMainScreen::CreateTools(TfrChooser& chooser) {
+    TfrTools::Host host;
+    host.isPresent = [&chooser](int type) { return chooser.HasControllerOfType(type); };
+    host.takeHead = [&chooser](int type) {
+        chooser.Deactivate();
+        const bool taken = chooser.HasControllerOfType(type) && chooser.Activate({type}) && chooser.EngineBinding() &&
+                           chooser.EngineBinding()->Engine();
+        chooser.UpdateConnectButton();
+        return taken;
+    };
+    host.releaseHead = [&chooser] {
+        chooser.Deactivate();
+        chooser.UpdateConnectButton();
+    };
+    host.headConnected = [&chooser](int type) {
+        return chooser.EngineBinding() && chooser.EngineBinding()->HeadConnected(type - 7);
+    };
+    host.readHead = [&chooser](int type) {
+        TfrTools::HeadValues values;
+        if (TCalvex* engine = chooser.EngineBinding()) {
+            values.hardwareVersion = engine->GetHardwareVersion(type - 7);
+            values.firmwareVersion = engine->GetFirmwareVersion(type - 7);
+            values.serialNumber = engine->GetSerialNumberText(type - 7);
+        }
+        return values;
+    };
+    host.rescan = [&chooser] { chooser.UpdateConnectButton(); };
+    host.startSelfTest = [this](const QString& headName, const QString& folder,
+                                std::function<void(int verdict)> onFinished) {
+        SetEditorEnabled(false);
+        SetActivePcb(headName, folder, true);
+        ActivateTile(kTagTest);
+        frRunAndDebug_->RunAndReport(std::move(onFinished));
+    };
+    host.chooseFirmwareFile = [this](const QString& folder, const QString& pattern) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open a Hex file"), QDir(folder).filePath(pattern),
+                                            QStringLiteral("Hex File (*.hex*)"));
+    };
+    tools_ = new TfrTools(options_->DataDir(), fixtureMode_, std::move(host), parentPanel_);
+    frTools_ = tools_;
+    links_.hideFirmwareUpdatePanel = [this] { tools_->HideFirmwarePanel(); };
+}
+
+void TMainScreen::LinkRunAndDebug() {
+    TfrRunAndDebug* frame = frRunAndDebug_;
+    links_.isTestRunning = [frame] { return frame->Execution().Running(); };
+    links_.hasUnsavedScript = [frame] { return frame->IsScriptModified(); };
+    links_.setRunAndDebugLayout = [frame](bool editMode) {
+        if (editMode)
+            frame->ShowForEditDebug();
+        else
+            frame->ShowForTest();
+    };
+    links_.setActivePcb = [frame](const QString& name, const QString& directory) { frame->SetPcb(name, directory); };
+    links_.openLastLogFile = [frame] { frame->ShowLogFile(); };
+}
+
+void TMainScreen::DeleteScreens() {
+    delete frRunAndDebug_;
+    frRunAndDebug_ = nullptr;
+    // The Tools screen asks the PCB manager while it goes (a running
+    // download is ended first).
+    delete frTools_;
+    frTools_ = nullptr;
+    tools_ = nullptr;
+    for (QWidget** screen : {&frChooser_, &frUserData_}) {
+        delete *screen;
+        *screen = nullptr;
+    }
+}
+
+QWidget* TMainScreen::RunAndDebug() const { return frRunAndDebug_; }
+
+QWidget* TMainScreen::GetIoFramePanel() const { return frRunAndDebug_ ? frRunAndDebug_->IoFramePanel() : nullptr; }
+void TMainScreen::ShowAtStart() {
+    if (const QScreen* shownOn = screen()) setGeometry(shownOn->availableGeometry());
+    showMaximized();
+}
+
+TfrStatusLeds* TMainScreen::GetStatusLeds() const { return frRunAndDebug_ ? frRunAndDebug_->StatusLeds() : nullptr; }
+
+TTestExecution* TMainScreen::GetTestExecution() const {
+    return frRunAndDebug_ ? &frRunAndDebug_->Execution() : nullptr;
+}
+
+void TMainScreen::SetActivePcb(const QString& name, const QString& directory, bool selfTest) {
+    selfTestActive_ = selfTest;
+    if (links_.setActivePcb) links_.setActivePcb(name, directory);
+}
+
+void TMainScreen::SetEditorEnabled(bool enabled) { tiles_.at(kTagEditor)->setEnabled(enabled); }
+
+void TMainScreen::ActivateTile(int tag) {
+    if (detailPages_.count(tag)) ActivateDetail(tag);
+}
+
+QMargins TMainScreen::TileIndents() const { return tileControl_->layout()->contentsMargins(); }
+
+bool TMainScreen::LogFileLinkShown() const { return !logFileLabel_->isHidden(); }
+
+void TMainScreen::ShowOnPage(int tag, QWidget* screen) {
+    screen->setParent(detailPages_.at(tag).page);
+    detailPages_.at(tag).content->addWidget(screen);
+    screen->show();
+}
+
+void TMainScreen::ParkScreen(QWidget* screen) {
+    screen->hide();
+    screen->setParent(parentPanel_);
+}
+
+void TMainScreen::PlaceScreens(int tag) {
+    switch (tag) {
+    case kTagChooser:
+        ParkScreen(frRunAndDebug_);
+        ShowOnPage(tag, frChooser_);
+        logFileLabel_->hide();
+        break;
+    case kTagTest:
+    case kTagEditor:
+        if (links_.setRunAndDebugLayout) links_.setRunAndDebugLayout(tag == kTagEditor);
+        ParkScreen(frChooser_);
+        ShowOnPage(tag, frRunAndDebug_);
+        logFileLabel_->show();
+        break;
+    case kTagTools:
+    case kTagUserData:
+        ParkScreen(frChooser_);
+        ParkScreen(frRunAndDebug_);
+        ShowOnPage(tag, tag == kTagTools ? frTools_ : frUserData_);
+        logFileLabel_->hide();
+        break;
+    default: break;
+    }
+}
+
+void TMainScreen::ActivateDetail(int tag) {
+    if (!detailPages_.count(tag)) return;
+    PlaceScreens(tag);
+    if (tag == kTagChooser && selfTestActive_) {
+        if (links_.deactivateActivePcb) links_.deactivateActivePcb();
+        selfTestActive_ = false;
+    }
+    if (tag == kTagTools) {
+        tools_->UpdateHeadStates();
+        tools_->FrameEnter();
+    }
+    openPages_.push_back(tag);
+    ShowTopPage();
+}
+
+void TMainScreen::DeactivateDetail() {
+    if (openPages_.empty()) return;
+    if (openPages_.back() == kTagTools && !closing_ && links_.hideFirmwareUpdatePanel) links_.hideFirmwareUpdatePanel();
+    openPages_.pop_back();
+    // The page below gets its screens back: one screen may have moved to the
+    // page that was on top.
+    if (!openPages_.empty()) PlaceScreens(openPages_.back());
+    ShowTopPage();
+}
+
+void TMainScreen::ShowTopPage() {
+    if (openPages_.empty()) {
+        tileControl_->layout()->setContentsMargins(kHomeIndents);
+        pages_->setCurrentWidget(tileControl_);
+    } else {
+        tileControl_->layout()->setContentsMargins(0, 0, 0, 0);
+        pages_->setCurrentWidget(detailPages_.at(openPages_.back()).page);
+    }
+}
+
+void TMainScreen::TdlDocActivateDetail(int tag) {
+    const QString file = DocumentOfTile(tag);
+    if (file.isEmpty()) return;
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Doc/") + file);
+    // A manual that is not installed shows nothing.
+    if (QFileInfo::exists(path)) openUrl_(QUrl::fromLocalFile(path));
+}
+
+void TMainScreen::Label1Click() { ActivateTile(kTagUserData); }
+
+void TMainScreen::OpenSettingsUrl(const char* valueName) {
+    std::string address;
+    if (options_->ReadRegistryString(valueName, address) && !address.empty())
+        openUrl_(QUrl(QString::fromStdString(address)));
+}
+
+void TMainScreen::FootPrintLabelClick() { OpenSettingsUrl(kFootprintUrlValue); }
+void TMainScreen::MarnoxLogoClick() { OpenSettingsUrl(kHomePageUrlValue); }
+
+void TMainScreen::LogFileLabelClick() {
+    if (links_.openLastLogFile) links_.openLastLogFile();
+}
+
+bool TMainScreen::AskBeforeClosing(AppText resource) {
+    const QString text = QString::fromUtf8(AppStrings().Format(resource, programName_.toUtf8().constData()));
+    return PromptService::Current().Show(PromptService::Icon::Question, QString(), text, PromptService::Buttons::YesNo,
+                                         PromptService::Answer::No) == PromptService::Answer::Yes;
+}
+
+bool TMainScreen::CanClose() {
+    if (!THardwareGuard::MayUseHardware()) return false;
+    if (links_.isTestRunning && links_.isTestRunning() && !AskBeforeClosing(AppText::kAbortAndClose)) return false;
+    if (links_.hasUnsavedScript && links_.hasUnsavedScript() && !AskBeforeClosing(AppText::kDiscardAndClose))
+        return false;
+    return true;
+}
+
+// The deciphered self-test script must not outlive the program.
+void TMainScreen::DeleteSelfTestScript() {
+    const std::string path = platform::JoinPath(options_->DataDir(), "PCBs/SelfTest/SelfTest.tdl");
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+void TMainScreen::CloseButtonClick() {
+    if (!CanClose()) return;
+    closing_ = true;
+    DeleteSelfTestScript();
+    // The event loop ends and the window is destroyed in order (see the
+    // destructor); the program then ends with exit code 0.
+    exit_(0);
+}

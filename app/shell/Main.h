@@ -1,0 +1,167 @@
+// The main window: the tile menu that switches between the program's
+// screens on detail pages, the documentation tiles, the bottom bar and the
+// questions asked before the program ends. It owns the settings and the PCB
+// database connection for the life of the program.
+#pragma once
+
+#include <QMargins>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/AppStrings.h"
+#include "pcbs/database/SqliteDatabase.h"
+#include "base/Options.h"
+#include "shell/ScreenLinks.h"
+#include "shell/SingleInstance.h"
+
+class QLabel;
+class TProgramControllerServices;
+class TQtxConfig;
+class TUsbServerAttacher;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class TClickLabel;
+class TfrChooser;
+class TTestExecution;
+class TfrRunAndDebug;
+class TfrStatusLeds;
+class TfrTools;
+class TStartUp;
+class TTileButton;
+struct sqlite3;
+
+class TMainScreen : public QWidget {
+    Q_OBJECT
+public:
+    // Tags of the tiles.
+    enum Tag {
+        kTagChooser = 100,
+        kTagTest = 101,
+        kTagEditor = 102,
+        kTagTools = 103,
+        kTagScriptLanguageDoc = 200,
+        kTagReferenceManualDoc = 201,
+        kTagSetUpManualDoc = 202,
+        kTagUserData = 300,
+    };
+
+    // Takes over the instance lock, the settings and the database that
+    // start-up opened.
+    explicit TMainScreen(TStartUp& startUp, QWidget* parent = nullptr);
+    ~TMainScreen() override;
+
+    // Shows the window filling its screen's available area, also where no
+    // window manager maximises it.
+    void ShowAtStart();
+
+    const QString& ProgramName() const { return programName_; }
+    const QString& FileVersion() const { return fileVersion_; }
+    bool FixtureMode() const { return fixtureMode_; }
+    TOptions& Options() { return *options_; }
+    sqlite3* Database() const { return database_->Handle(); }
+
+    // The four screens, each shown on its tile's detail page.
+    QWidget* Chooser() const { return frChooser_; }
+    QWidget* RunAndDebug() const;
+    TfrRunAndDebug* RunAndDebugFrame() const { return frRunAndDebug_; }
+    // What the PCB manager builds the engine binding with; null without the
+    // run-and-debug screen.
+    QWidget* GetIoFramePanel() const;
+    TfrStatusLeds* GetStatusLeds() const;
+    TTestExecution* GetTestExecution() const;
+    QWidget* Tools() const { return frTools_; }
+    TfrTools* ToolsFrame() const { return tools_; }
+    QWidget* UserData() const { return frUserData_; }
+    TScreenLinks& Links() { return links_; }
+
+    void SetActivePcb(const QString& name, const QString& directory, bool selfTest);
+    bool SelfTestPcbActive() const { return selfTestActive_; }
+    void SetEditorEnabled(bool enabled);
+    // Opens the detail page of a tile; tags without a page do nothing.
+    void ActivateTile(int tag);
+    // Asks before ending while a test runs or a script is unsaved.
+    bool CanClose();
+
+    int OpenDetailPages() const { return static_cast<int>(openPages_.size()); }
+    QMargins TileIndents() const;
+    // The tag of the detail page on top, 0 on the home screen.
+    int ShownPage() const { return openPages_.empty() ? 0 : openPages_.back(); }
+    bool LogFileLinkShown() const;
+    bool Closing() const { return closing_; }
+
+    // How documents and web pages are opened (the desktop's handler).
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
+    // How the program's event loop is ended with an exit code.
+    void SetExitHandler(std::function<void(int)> exit) { exit_ = std::move(exit); }
+
+    // Handlers of the tiles and the bottom bar.
+    void ActivateDetail(int tag);
+    void DeactivateDetail();
+    void TdlDocActivateDetail(int tag);
+    void Label1Click();
+    void FootPrintLabelClick();
+    void LogFileLabelClick();
+    void MarnoxLogoClick();
+    void CloseButtonClick();
+
+private:
+    struct DetailPage {
+        QWidget* page = nullptr;
+        QVBoxLayout* content = nullptr;
+    };
+
+    QWidget* BuildTileControl();
+    QWidget* BuildTileGroup(const QString& title, const std::vector<TTileButton*>& tiles);
+    TTileButton* AddTile(int tag, const QString& caption, const QString& subtitle, int bgrColour);
+    QWidget* BuildBottomBar();
+    void BuildDetailPage(TTileButton* tile);
+    void CreateScreens();
+    void LinkRunAndDebug();
+    void CreateTools(TfrChooser& chooser);
+    void DeleteScreens();
+
+    void PlaceScreens(int tag);
+    void ShowOnPage(int tag, QWidget* screen);
+    void ParkScreen(QWidget* screen);
+    void ShowTopPage();
+    bool AskBeforeClosing(AppText resource);
+    void OpenSettingsUrl(const char* valueName);
+    void DeleteSelfTestScript();
+
+    QString programName_;
+    QString fileVersion_;
+    bool fixtureMode_ = true;
+    bool selfTestActive_ = false;
+    bool closing_ = false;
+    std::unique_ptr<TSingleInstance> instance_;
+    std::unique_ptr<TOptions> options_;
+    std::unique_ptr<TSqliteDatabase> database_;
+    TScreenLinks links_;
+    std::function<bool(const QUrl&)> openUrl_;
+    std::function<void(int)> exit_;
+    // Outlives the bindings it made, which the PCB manager holds.
+    std::unique_ptr<TUsbServerAttacher> usbServers_;
+    // The configuration dialog of networked controllers, for activation.
+    TQtxConfig* qtxConfig_ = nullptr;
+    std::unique_ptr<TProgramControllerServices> controllerServices_;
+
+    QWidget* frChooser_ = nullptr;
+    TfrRunAndDebug* frRunAndDebug_ = nullptr;
+    QWidget* frTools_ = nullptr;
+    TfrTools* tools_ = nullptr;
+    QWidget* frUserData_ = nullptr;
+
+    QStackedWidget* pages_ = nullptr;
+    QWidget* tileControl_ = nullptr;
+    QWidget* settingsGroup_ = nullptr;
+    QWidget* parentPanel_ = nullptr;
+    std::map<int, TTileButton*> tiles_;
+    std::map<int, DetailPage> detailPages_;
+    std::vector<int> openPages_;
+    TClickLabel* logFileLabel_ = nullptr;
+};

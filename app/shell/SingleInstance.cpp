@@ -1,0 +1,46 @@
+#include "shell/SingleInstance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/Path.h"
+#include "platform/Text.h"
+
+namespace {
+
+std::string LockFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (runtime && *runtime && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)) return runtime;
+    return "/tmp";
+}
+
+}  // namespace
+
+std::string TSingleInstance::LockPath(const std::string& programName) {
+    // Module names compare without case, as the program was always found.
+    const std::string file = platform::ToLowerAscii(programName) + "-" + std::to_string(getuid()) + ".lock";
+    return platform::JoinPath(LockFolder(), file);
+}
+
+TSingleInstance::TSingleInstance(const std::string& programName) {
+    fd_ = open(LockPath(programName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return;
+    // In a shared /tmp another user could plant the file and hold it; a lock
+    // that is not ours does not count.
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || info.st_uid != getuid()) return;
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        state_ = State::First;
+    else if (errno == EWOULDBLOCK)
+        state_ = State::AlreadyRunning;
+}
+
+TSingleInstance::~TSingleInstance() {
+    if (fd_ >= 0) close(fd_);
+}

@@ -1,0 +1,40 @@
+// The checks of program start-up that may end the program before its main
+// window exists: one copy per user, the settings, the PCB database.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "pcbs/database/SqliteDatabase.h"
+#include "base/Options.h"
+#include "shell/SingleInstance.h"
+
+class TStartUp {
+public:
+    explicit TStartUp(const QString& executablePath);
+
+    // Runs the checks in order. False when the program must end now: the
+    // reason has been shown to the user.
+    bool Run();
+
+    const std::string& ProgramName() const { return programName_; }
+    // Valid after Run() got as far as the settings.
+    TOptions& Options() { return *options_; }
+    // DataDir + "/Data/Ordwin".
+    std::string DatabasePath();
+
+    // The main window takes over what start-up opened.
+    std::unique_ptr<TSingleInstance> TakeInstanceLock() { return std::move(instance_); }
+    std::unique_ptr<TOptions> TakeOptions() { return std::move(options_); }
+    std::unique_ptr<TSqliteDatabase> TakeDatabase() { return std::move(database_); }
+
+private:
+    bool CheckSingleInstance();
+    bool OpenDatabase();
+
+    std::string programName_;
+    std::unique_ptr<TSingleInstance> instance_;
+    std::unique_ptr<TOptions> options_;
+    std::unique_ptr<TSqliteDatabase> database_;
+};

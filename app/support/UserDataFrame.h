@@ -1,0 +1,91 @@
+// TfrUserData: the "User data" page, where the user registers for support.
+// Every change is written to the user's settings at once; Register mails
+// the request on a thread of its own, so the window stays usable while the
+// mail server is slow or out of reach; once a request went out the personal
+// details are locked and the login panel opens the ticket page.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <QUrl>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/model/SupportMailer.h"
+#include "support/model/SupportRules.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class TSerialNrHelpForm;
+
+class TfrUserData : public QFrame {
+    Q_OBJECT
+public:
+    struct Host {
+        QString programName;
+        QString version;
+        // The user's settings key of the program.
+        std::string keyPath;
+        SupportEndpoint endpoint;
+        int mailTimeoutMs = 30000;
+        std::function<bool(const QUrl&)> openUrl;
+    };
+
+    TfrUserData(Host host, QWidget* parent = nullptr);
+    // Stops a request in flight and waits for its thread.
+    ~TfrUserData() override;
+
+    bool ValidateUserData();
+    void SetLocked(bool locked);
+    bool Locked() const { return locked_; }
+    bool Sending() const { return sender_.joinable(); }
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* FirstName = nullptr;
+    QLineEdit* FamilyName = nullptr;
+    QLineEdit* CompanyName = nullptr;
+    QLineEdit* EmailAddress = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* SerialNumber = nullptr;
+    QLabel* Image1 = nullptr;
+    QPushButton* RegisterBtn = nullptr;
+    QLabel* Registering = nullptr;
+    QLabel* Progress = nullptr;
+    QFrame* LoginPanel = nullptr;
+    QLineEdit* UserName = nullptr;
+    QLineEdit* Password = nullptr;
+    QPushButton* TicketRequestBtn = nullptr;
+    QLabel* LoginHint = nullptr;
+    TSerialNrHelpForm* SerialNrHelpForm = nullptr;
+
+signals:
+    // A request's exchange has ended (tests wait for it).
+    void RegistrationFinished(MailResult result);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    QLineEdit* AddField(const QString& objectName, const QString& caption, int row);
+    void ReadSettings();
+    void WriteSetting(const char* name, const QString& value);
+    UserDataFields Fields() const;
+    void PersonalDataChange();
+    void LoginChange();
+    void RegisterBtnClick();
+    void TicketRequestBtnClick();
+    void Image1Click();
+    void SetProgress(const QString& text);
+    void MailDone(MailResult result);
+
+    Host host_;
+    bool locked_ = false;
+    std::atomic<bool> cancel_{false};
+    std::thread sender_;
+};

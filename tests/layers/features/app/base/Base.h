@@ -1,0 +1,2 @@
+// What every folder may use.
+#pragma once

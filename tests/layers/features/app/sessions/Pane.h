@@ -1,0 +1,3 @@
+// Uses the screen that uses it.
+#pragma once
+#include "sessions/Screen.h"

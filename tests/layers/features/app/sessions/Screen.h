@@ -1,0 +1,2 @@
+// A screen of the feature.
+#pragma once

@@ -1,0 +1,2 @@
+// The feature's widget-free core.
+#pragma once
