@@ -8,7 +8,7 @@
 
 #include "ScriptLinesOf.h"
 #include "TempFolder.h"
-#include "editor/ScriptDocument.h"
+#include "editor/document/ScriptDocument.h"
 
 namespace {
 
