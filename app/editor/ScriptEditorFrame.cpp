@@ -286,21 +286,22 @@ void TfrScriptEditor::LinesChanged(std::optional<editor::LineRange> selection) {
 }
 
 void TfrScriptEditor::UpdateActions() {
+    const bool editable = Editable();
     const bool modified = document_.Modified();
-    acSave->setEnabled(editable_ && modified);
-    acSyntaxCheck->setEnabled(editable_ && !modified && !document_.FileName().empty());
-    acPaste->setEnabled(editable_ && ClipCount() != 0);
+    acSave->setEnabled(editable && modified);
+    acSyntaxCheck->setEnabled(editable && !modified && !document_.FileName().empty());
+    acPaste->setEnabled(editable && ClipCount() != 0);
     const editor::EditHistory& history = document_.History();
     // The captions change with the history; the hints follow them.
     acUndo->setText(FromBytes(history.UndoCaption()));
     acUndo->setToolTip(acUndo->text());
-    acUndo->setEnabled(editable_ && history.CanUndo());
+    acUndo->setEnabled(editable && history.CanUndo());
     acRedo->setText(FromBytes(history.RedoCaption()));
     acRedo->setToolTip(acRedo->text());
-    acRedo->setEnabled(editable_ && history.CanRedo());
+    acRedo->setEnabled(editable && history.CanRedo());
     // A built line is never dropped: without a current line there is nowhere
     // to write it, and a running script's lines carry its breakpoints.
-    CommandEditor->SetLineAvailable(editable_ && document_.CurrentLine() >= 1);
+    CommandEditor->SetLineAvailable(editable && document_.CurrentLine() >= 1);
 }
 
 editor::LineRange TfrScriptEditor::SelectedLines() const {
@@ -351,6 +352,7 @@ bool TfrScriptEditor::AskToDiscard(AppText question) {
 }
 
 void TfrScriptEditor::NewScript() {
+    if (document_.ReadOnly()) return;
     if (document_.Modified() && !AskToDiscard(AppText::kDiscardScriptChanges)) return;
     CloseCommandEditor();
     document_.NewScript();
@@ -358,6 +360,7 @@ void TfrScriptEditor::NewScript() {
 }
 
 int TfrScriptEditor::LoadScript(const QString& path) {
+    if (document_.ReadOnly()) return 0;
     const bool sameFile = path == FileName();
     if (document_.Modified()) {
         if (!AskToDiscard(sameFile ? AppText::kReloadModified : AppText::kDiscardScriptChanges)) {
@@ -389,6 +392,7 @@ int TfrScriptEditor::Load(const QString& path) {
 }
 
 bool TfrScriptEditor::SaveScript(bool saveAs) {
+    if (document_.ReadOnly()) return false;
     QString name = FileName();
     if (saveAs || name.isEmpty()) {
         name = chooseFile_(FileDialog::Save, ScriptDir, name);
@@ -409,6 +413,9 @@ bool TfrScriptEditor::SaveScript(bool saveAs) {
 void TfrScriptEditor::ShowScriptLine(int line, const QString& fileName) {
     const QString path = QFileInfo(fileName).isAbsolute() ? fileName : ScriptDir + QLatin1Char('/') + fileName;
     if (FileName().isEmpty() || QFileInfo(path).absoluteFilePath() != QFileInfo(FileName()).absoluteFilePath()) {
+        // A running script stays: another file in its place would take its
+        // breakpoints from the engine.
+        if (document_.ReadOnly()) return;
         if (document_.Modified() && !AskToDiscard(AppText::kDiscardScriptChanges)) return;
         Load(path);
     }
@@ -417,7 +424,7 @@ void TfrScriptEditor::ShowScriptLine(int line, const QString& fileName) {
 }
 
 void TfrScriptEditor::SetRunning(bool editable) {
-    editable_ = editable;
+    document_.SetReadOnly(!editable);
     for (QAction* action : {acToggleComment, acCopy, acCut, acUp, acDown, acInsert, acNew, acOpen, acSaveAs, acDelete,
                             acFind, acFindAgain})
         action->setEnabled(editable);
@@ -438,59 +445,58 @@ bool TfrScriptEditor::FindText(const QString& text, bool upward) {
 
 void TfrScriptEditor::OnCommandLine(bool insert, const QString& text) {
     const int line = document_.CurrentLine();
-    if (!editable_ || line < 1) return;
+    if (line < 1) return;
     // Past the last row there is nothing to replace: the line is added there.
     if (line > document_.LineCount()) insert = true;
     const std::vector<QString> texts{text};
-    if (insert)
-        InsertLines(line, line, &texts, editor::Recording::User);
-    else
-        ReplaceLines(line, line, &texts, editor::Recording::User);
-    SelectLines(line, line);
+    const bool written = insert ? InsertLines(line, line, &texts, editor::Recording::User)
+                                : ReplaceLines(line, line, &texts, editor::Recording::User);
+    if (written) SelectLines(line, line);
 }
 
 // ---- line operations ----
 
-void TfrScriptEditor::InsertLines(int first, int last, const std::vector<QString>* texts, editor::Recording recording) {
-    if (texts)
-        document_.InsertLines(first, LinesOf(*texts), recording);
-    else
-        document_.InsertEmptyLines(first, last, recording);
-    LinesChanged(std::nullopt);
+bool TfrScriptEditor::InsertLines(int first, int last, const std::vector<QString>* texts, editor::Recording recording) {
+    const bool done = texts ? document_.InsertLines(first, LinesOf(*texts), recording)
+                            : document_.InsertEmptyLines(first, last, recording);
+    if (done) LinesChanged(std::nullopt);
+    return done;
 }
 
-void TfrScriptEditor::DeleteLines(int first, int last, bool copy, editor::Recording recording) {
-    document_.DeleteLines(first, last, copy, recording);
+bool TfrScriptEditor::DeleteLines(int first, int last, bool copy, editor::Recording recording) {
+    if (!document_.DeleteLines(first, last, copy, recording)) return false;
     if (copy && recording == editor::Recording::User) CopyToSystemClipboard();
     LinesChanged(editor::LineRange{document_.CurrentLine(), document_.CurrentLine()});
+    return true;
 }
 
-void TfrScriptEditor::ReplaceLines(int first, int last, const std::vector<QString>* texts,
+bool TfrScriptEditor::ReplaceLines(int first, int last, const std::vector<QString>* texts,
                                    editor::Recording recording) {
-    if (texts) {
-        document_.ReplaceLines(first, LinesOf(*texts), recording);
-    } else {
-        document_.ReplaceLines(first, editor::ScriptLines(static_cast<std::size_t>(std::max(0, last - first + 1))),
-                               recording);
-    }
+    const editor::ScriptLines lines =
+        texts ? LinesOf(*texts) : editor::ScriptLines(static_cast<std::size_t>(std::max(0, last - first + 1)));
+    if (!document_.ReplaceLines(first, lines, recording)) return false;
     LinesChanged(std::nullopt);
+    return true;
 }
 
-void TfrScriptEditor::MoveLinesUp(int first, int last, editor::Recording recording) {
+bool TfrScriptEditor::MoveLinesUp(int first, int last, editor::Recording recording) {
     const editor::LineRange before = document_.Selection();
-    document_.MoveLinesUp(first, last, recording);
+    if (!document_.MoveLinesUp(first, last, recording)) return false;
     LinesChanged(document_.Selection() == before ? std::nullopt : std::optional(document_.Selection()));
+    return true;
 }
 
-void TfrScriptEditor::MoveLinesDown(int first, int last, editor::Recording recording) {
+bool TfrScriptEditor::MoveLinesDown(int first, int last, editor::Recording recording) {
     const editor::LineRange before = document_.Selection();
-    document_.MoveLinesDown(first, last, recording);
+    if (!document_.MoveLinesDown(first, last, recording)) return false;
     LinesChanged(document_.Selection() == before ? std::nullopt : std::optional(document_.Selection()));
+    return true;
 }
 
-void TfrScriptEditor::ToggleComment(int first, int last, editor::Recording recording) {
-    document_.ToggleComment(first, last, recording);
+bool TfrScriptEditor::ToggleComment(int first, int last, editor::Recording recording) {
+    if (!document_.ToggleComment(first, last, recording)) return false;
     LinesChanged(std::nullopt);
+    return true;
 }
 
 // The system clipboard gets the texts of the internal one, line by line.
@@ -505,6 +511,7 @@ void TfrScriptEditor::CopyToSystemClipboard() {
 void TfrScriptEditor::acNewExecute() { NewScript(); }
 
 void TfrScriptEditor::acOpenExecute() {
+    if (document_.ReadOnly()) return;
     if (document_.Modified() && !AskToDiscard(AppText::kDiscardScriptChanges)) return;
     const QString path = chooseFile_(FileDialog::Open, ScriptDir, QString());
     if (path.isEmpty()) return;
@@ -525,7 +532,7 @@ void TfrScriptEditor::acCopyExecute() {
 
 void TfrScriptEditor::acPasteExecute() {
     const std::vector<std::string> texts = ClipboardLines(QApplication::clipboard()->text());
-    document_.Paste(texts);
+    if (!document_.Paste(texts)) return;
     const int line = std::max(1, document_.CurrentLine());
     LinesChanged(editor::LineRange{line, line});
 }
@@ -547,8 +554,7 @@ void TfrScriptEditor::acDownExecute() {
 
 void TfrScriptEditor::acInsertExecute() {
     const int line = document_.CurrentLine();
-    InsertLines(line, line, nullptr, editor::Recording::User);
-    SelectLines(std::max(1, line), std::max(1, line));
+    if (InsertLines(line, line, nullptr, editor::Recording::User)) SelectLines(std::max(1, line), std::max(1, line));
 }
 
 void TfrScriptEditor::acDeleteExecute() {
@@ -566,13 +572,11 @@ void TfrScriptEditor::acSyntaxCheckExecute() {
 }
 
 void TfrScriptEditor::acUndoExecute() {
-    document_.Undo();
-    LinesChanged(std::nullopt);
+    if (document_.Undo()) LinesChanged(std::nullopt);
 }
 
 void TfrScriptEditor::acRedoExecute() {
-    document_.Redo();
-    LinesChanged(std::nullopt);
+    if (document_.Redo()) LinesChanged(std::nullopt);
 }
 
 void TfrScriptEditor::acRunExecute() {
@@ -639,7 +643,7 @@ void TfrScriptEditor::CloseCommandEditor() {
 }
 
 void TfrScriptEditor::OpenCommandEditorOnLine(int line) {
-    if (!editable_ || line < 1 || line > document_.LineCount()) return;
+    if (document_.ReadOnly() || line < 1 || line > document_.LineCount()) return;
     SelectCommandCategory(Text(AppText::kCategoryAll));
     CommandEditor->OpenOnLine(FromBytes(document_.Lines()[static_cast<std::size_t>(line - 1)].text),
                               CommandList->Words());

@@ -51,12 +51,13 @@ public:
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
     void NewScript();
-    // The new CurrentLine; 0 when the user kept unsaved changes, -1 when
-    // the file cannot be read.
+    // The new CurrentLine; 0 when the script stays (the user kept unsaved
+    // changes, or it is running), -1 when the file cannot be read.
     int LoadScript(const QString& path);
-    // False when cancelled or not written (then the old name stays).
+    // False when cancelled, running or not written (then the old name stays).
     bool SaveScript(bool saveAs);
     void ShowScriptLine(int line, const QString& fileName);
+    // A running script is read-only, whatever path a change comes by.
     void SetRunning(bool editable);
     void SelectLines(int first, int last);
     void ScrollToLine(int first, int last);
@@ -73,19 +74,20 @@ public:
     // The program's help provider (the manual beside the program) unless set.
     void SetHelpProvider(IHelpProvider* provider);
 
-    void InsertLines(int first, int last, const std::vector<QString>* texts, editor::Recording recording);
-    void DeleteLines(int first, int last, bool copy, editor::Recording recording);
-    void ReplaceLines(int first, int last, const std::vector<QString>* texts, editor::Recording recording);
-    void MoveLinesUp(int first, int last, editor::Recording recording);
-    void MoveLinesDown(int first, int last, editor::Recording recording);
-    void ToggleComment(int first, int last, editor::Recording recording);
+    // False, showing nothing new, when the running script refuses the change.
+    bool InsertLines(int first, int last, const std::vector<QString>* texts, editor::Recording recording);
+    bool DeleteLines(int first, int last, bool copy, editor::Recording recording);
+    bool ReplaceLines(int first, int last, const std::vector<QString>* texts, editor::Recording recording);
+    bool MoveLinesUp(int first, int last, editor::Recording recording);
+    bool MoveLinesDown(int first, int last, editor::Recording recording);
+    bool ToggleComment(int first, int last, editor::Recording recording);
 
     const editor::ScriptDocument& Document() const { return document_; }
     QString FileName() const;
     QString ShortName() const;
     int CurrentLine() const { return document_.CurrentLine(); }
     bool Modified() const { return document_.Modified(); }
-    bool Editable() const { return editable_; }
+    bool Editable() const { return !document_.ReadOnly(); }
     int ClipCount() const { return static_cast<int>(document_.Clipboard().size()); }
     int TopRow() const;
     int VisibleRows() const;
@@ -175,7 +177,6 @@ private:
     Events events_;
     FileChooser chooseFile_;
     QString ScriptDir = QStringLiteral(".");
-    bool editable_ = true;
     int DebugLine_ = 0;
     std::unique_ptr<IHelpProvider> manual_;
     QPoint mouseDown_;

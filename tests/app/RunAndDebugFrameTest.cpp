@@ -372,3 +372,33 @@ TEST_F(RunAndDebugEditorTest, EditorIsLockedWhileASessionRuns) {
     EXPECT_EQ(frame->GetEngineHandle(), nullptr) << "no debugger without an opened engine";
     frame->Execution().SetCalvex(nullptr);
 }
+
+// The log is a way into the editor that none of its actions guards: a
+// double-click on a line of another script, while a session runs, leaves
+// the running script in the editor.
+TEST_F(RunAndDebugEditorTest, LogJumpDuringARunKeepsTheRunningScript) {
+    FakeEngine engine;
+    frame->Execution().SetCalvex(&engine);
+    const int suite = db.Int("SELECT id FROM testsuite");
+    db.Exec("INSERT INTO script VALUES (null, 'Main', '', 1, 1, 0, " + std::to_string(suite) + ")");
+    std::ofstream(folder.Path() / "Main.tdl") << "LOG \"m\";\n";
+    frame->show();
+    frame->ShowForEditDebug();
+    frame->OpenScriptInEditor(QStringLiteral("Main.tdl"));
+    TfrScriptEditor* editor = frame->ScriptEditor();
+    frame->acRunExecute();
+    ASSERT_EQ(engine.runs.size(), 1u);
+    frame->HandleLogRecord(QStringLiteral("\nSET x\n  ^\nParse error in 'Supply.tdl', line 4 column 3: syntax error\n"),
+                           VelLogError, 0);
+    TLogWindow* log = frame->LogWindow();
+    log->Flush();
+    const QPoint errorLine = log->visualRect(log->model()->index(3, 0)).center();
+    QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, errorLine);
+    ASSERT_EQ(log->CaretLine(), 3) << "the error's line was double-clicked";
+    EXPECT_EQ(editor->FileName(), scriptDir + QStringLiteral("/Main.tdl"));
+    EXPECT_EQ(editor->Document().Texts(), std::vector<std::string>{"LOG \"m\";"});
+    frame->Execution().OnSessionFinished(VelPassed, 1);
+    QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, errorLine);
+    EXPECT_EQ(editor->FileName(), scriptDir + QStringLiteral("/Supply.tdl")) << "after the run the log leads there";
+    frame->Execution().SetCalvex(nullptr);
+}

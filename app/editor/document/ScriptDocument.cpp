@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view kCommentMarker = "//";
 
+FileResult ReadOnlyRefusal() { return {false, std::string(ScriptDocument::kReadOnlyError)}; }
+
 std::string Toggled(const std::string& text) {
     if (text.empty()) return std::string(kCommentMarker);
     const std::string_view stripped = WithoutLeadingBlanks(text);
@@ -70,6 +72,7 @@ void ScriptDocument::Reset(ScriptLines lines) {
 void ScriptDocument::Changed() { RefreshIndentation(lines_); }
 
 FileResult ScriptDocument::LoadScript(const std::string& path) {
+    if (readOnly_) return ReadOnlyRefusal();
     ScriptRows rows;
     FileResult result = ReadScriptFile(path, rows);
     if (!result.ok) {
@@ -86,6 +89,7 @@ FileResult ScriptDocument::LoadScript(const std::string& path) {
 }
 
 FileResult ScriptDocument::SaveScript(const std::string& path) {
+    if (readOnly_) return ReadOnlyRefusal();
     FileResult result = WriteScriptFile(path, Texts());
     if (result.ok) {
         fileName_ = path;
@@ -94,33 +98,40 @@ FileResult ScriptDocument::SaveScript(const std::string& path) {
     return result;
 }
 
-void ScriptDocument::NewScript() {
+bool ScriptDocument::NewScript() {
+    if (readOnly_) return false;
     Reset({});
     fileName_.clear();
     SetCurrentLine(1);
+    return true;
 }
 
-void ScriptDocument::InsertLines(int first, const ScriptLines& lines, Recording recording) {
-    if (lines.empty()) return;
+bool ScriptDocument::InsertLines(int first, const ScriptLines& lines, Recording recording) {
+    if (readOnly_) return false;
+    if (lines.empty()) return true;
     // Pasting below the script appends; nothing lands outside the rows.
     first = std::clamp(first, 1, LineCount() + 1);
     const int last = first + static_cast<int>(lines.size()) - 1;
     lines_.insert(lines_.begin() + (first - 1), lines.begin(), lines.end());
     if (recording == Recording::User) history_.Record({EditKind::Paste, first, last, lines});
     Changed();
+    return true;
 }
 
-void ScriptDocument::InsertEmptyLines(int first, int last, Recording recording) {
-    if (last < first) return;
+bool ScriptDocument::InsertEmptyLines(int first, int last, Recording recording) {
+    if (readOnly_) return false;
+    if (last < first) return true;
     const int count = last - first + 1;
     first = std::clamp(first, 1, LineCount() + 1);
     lines_.insert(lines_.begin() + (first - 1), static_cast<std::size_t>(count), ScriptLine{});
     if (recording == Recording::User) history_.Record({EditKind::InsertLine, first, first + count - 1, {}});
     Changed();
+    return true;
 }
 
-void ScriptDocument::DeleteLines(int first, int last, bool copy, Recording recording) {
-    if (!ClampToLines(first, last)) return;
+bool ScriptDocument::DeleteLines(int first, int last, bool copy, Recording recording) {
+    if (readOnly_) return false;
+    if (!ClampToLines(first, last)) return true;
     const bool recorded = recording == Recording::User;
     if (copy && recorded) Copy(first, last);
     ScriptLines removed = LinesOf(first, last);
@@ -129,42 +140,51 @@ void ScriptDocument::DeleteLines(int first, int last, bool copy, Recording recor
     SetCurrentLine(std::max(1, std::min(first, LineCount())));
     if (recorded) history_.Record({copy ? EditKind::Cut : EditKind::Delete, first, last, std::move(removed)});
     Changed();
+    return true;
 }
 
-void ScriptDocument::ReplaceLines(int first, const ScriptLines& lines, Recording recording) {
+bool ScriptDocument::ReplaceLines(int first, const ScriptLines& lines, Recording recording) {
+    if (readOnly_) return false;
     int last = first + static_cast<int>(lines.size()) - 1;
-    if (lines.empty() || !ClampToLines(first, last)) return;
+    if (lines.empty() || !ClampToLines(first, last)) return true;
     ScriptLines previous = LinesOf(first, last);
     std::copy_n(lines.begin(), last - first + 1, lines_.begin() + (first - 1));
     if (recording == Recording::User) history_.Record({EditKind::ReplaceCommand, first, last, std::move(previous)});
     Changed();
+    return true;
 }
 
-void ScriptDocument::MoveLinesUp(int first, int last, Recording recording) {
-    if (LineCount() == 1 || first <= 1 || !ClampToLines(first, last)) return;
+bool ScriptDocument::MoveLinesUp(int first, int last, Recording recording) {
+    if (readOnly_) return false;
+    if (LineCount() == 1 || first <= 1 || !ClampToLines(first, last)) return true;
     const auto begin = lines_.begin();
     std::rotate(begin + (first - 2), begin + (first - 1), begin + last);
     selection_ = {first - 1, last - 1};
     if (recording == Recording::User) history_.Record({EditKind::MoveUp, first, last, {}});
     Changed();
+    return true;
 }
 
-void ScriptDocument::MoveLinesDown(int first, int last, Recording recording) {
-    if (last >= LineCount() || !ClampToLines(first, last)) return;
+bool ScriptDocument::MoveLinesDown(int first, int last, Recording recording) {
+    if (readOnly_) return false;
+    if (last >= LineCount() || !ClampToLines(first, last)) return true;
     const auto begin = lines_.begin();
     std::rotate(begin + (first - 1), begin + last, begin + (last + 1));
     selection_ = {first + 1, last + 1};
     if (recording == Recording::User) history_.Record({EditKind::MoveDown, first, last, {}});
     Changed();
+    return true;
 }
 
-void ScriptDocument::ToggleComment(int first, int last, Recording recording) {
-    if (!ClampToLines(first, last)) return;
+bool ScriptDocument::ToggleComment(int first, int last, Recording recording) {
+    if (readOnly_) return false;
+    if (!ClampToLines(first, last)) return true;
     // The record keeps the lines as they were: a second toggle is no undo
     // once the re-indentation moved the blanks around a comment marker.
     if (recording == Recording::User) history_.Record({EditKind::ToggleComment, first, last, LinesOf(first, last)});
     for (int line = first; line <= last; ++line) lines_[line - 1].text = Toggled(lines_[line - 1].text);
     Changed();
+    return true;
 }
 
 void ScriptDocument::Copy(int first, int last) {
@@ -172,21 +192,27 @@ void ScriptDocument::Copy(int first, int last) {
     clipboard_ = LinesOf(first, last);
 }
 
-void ScriptDocument::Paste(const std::vector<std::string>& texts) {
+bool ScriptDocument::Paste(const std::vector<std::string>& texts) {
+    if (readOnly_) return false;
     clipboard_ = WithoutMarkers(texts);
-    if (clipboard_.empty()) return;
+    if (clipboard_.empty()) return true;
     InsertLines(currentLine_, clipboard_, Recording::User);
     SetCurrentLine(currentLine_);
+    return true;
 }
 
-void ScriptDocument::Cut(int first, int last) { DeleteLines(first, last, true, Recording::User); }
+bool ScriptDocument::Cut(int first, int last) { return DeleteLines(first, last, true, Recording::User); }
 
-void ScriptDocument::Undo() {
+bool ScriptDocument::Undo() {
+    if (readOnly_) return false;
     if (history_.CanUndo()) UndoRecord(history_.TakeUndo());
+    return true;
 }
 
-void ScriptDocument::Redo() {
+bool ScriptDocument::Redo() {
+    if (readOnly_) return false;
     if (history_.CanRedo()) RedoRecord(history_.TakeRedo());
+    return true;
 }
 
 void ScriptDocument::UndoRecord(EditRecord record) {

@@ -1,7 +1,10 @@
 // The script in the editor, without widgets: its rows, the whole-line
 // operations with their undo records, the internal clipboard, search, and
 // the .tdl file. Lines are 1-based; there is always at least one row, and
-// every change re-indents the script by its blocks.
+// every change re-indents the script by its blocks. While the script runs
+// it is read-only: whatever path an operation comes by, the rows, the
+// history and the file stay as they are; breakpoint markers, the current
+// line, copy and search still work.
 #pragma once
 
 #include <string>
@@ -30,15 +33,20 @@ public:
     static constexpr int kNoSearch = -1;
     static constexpr int kFailedLoad = -1;
     static constexpr std::string_view kBreakpointMarker = "B";
+    static constexpr std::string_view kReadOnlyError = "the script is read-only while it runs";
 
     ScriptDocument();
 
     const ScriptLines& Lines() const { return lines_; }
     int LineCount() const { return static_cast<int>(lines_.size()); }
     std::vector<std::string> Texts() const;
-    // Sets the marker column of a line (not an edit: nothing is recorded);
+    // Sets the marker column of a line (not an edit: nothing is recorded,
+    // and a read-only script takes it, so breakpoints change during a run);
     // a line outside the script is left alone.
     void SetMarker(int line, std::string marker);
+
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool ReadOnly() const { return readOnly_; }
 
     int CurrentLine() const { return currentLine_; }
     void SetCurrentLine(int line);
@@ -53,29 +61,32 @@ public:
     // Replaces the script by the file's lines. CurrentLine becomes the row
     // after the last line when the file ends with a line break, else its last
     // line; kFailedLoad (one empty row, no file name) when it cannot be read.
+    // A read-only script is kept, with kReadOnlyError.
     FileResult LoadScript(const std::string& path);
     // Writes the rows; only a written script takes the new name and counts
-    // as unmodified.
+    // as unmodified. A read-only script writes nothing, with kReadOnlyError.
     FileResult SaveScript(const std::string& path);
-    void NewScript();
 
-    void InsertLines(int first, const ScriptLines& lines, Recording recording);
-    void InsertEmptyLines(int first, int last, Recording recording);
-    void DeleteLines(int first, int last, bool copy, Recording recording);
-    void ReplaceLines(int first, const ScriptLines& lines, Recording recording);
-    void MoveLinesUp(int first, int last, Recording recording);
-    void MoveLinesDown(int first, int last, Recording recording);
-    void ToggleComment(int first, int last, Recording recording);
+    // The changes below return false, doing nothing, while the script is
+    // read-only; otherwise true, also when the lines give them nothing to do.
+    bool NewScript();
+    bool InsertLines(int first, const ScriptLines& lines, Recording recording);
+    bool InsertEmptyLines(int first, int last, Recording recording);
+    bool DeleteLines(int first, int last, bool copy, Recording recording);
+    bool ReplaceLines(int first, const ScriptLines& lines, Recording recording);
+    bool MoveLinesUp(int first, int last, Recording recording);
+    bool MoveLinesDown(int first, int last, Recording recording);
+    bool ToggleComment(int first, int last, Recording recording);
+    // Inserts the texts at CurrentLine, without breakpoints; they become the
+    // internal clipboard.
+    bool Paste(const std::vector<std::string>& texts);
+    bool Cut(int first, int last);
+    bool Undo();
+    bool Redo();
 
     // The internal clipboard: texts and markers of the lines copied last.
     void Copy(int first, int last);
-    // Inserts the texts at CurrentLine, without breakpoints.
-    void Paste(const std::vector<std::string>& texts);
-    void Cut(int first, int last);
     const ScriptLines& Clipboard() const { return clipboard_; }
-
-    void Undo();
-    void Redo();
 
     // Finds the text from the row after the last match (or clicked row),
     // wrapping at either end; false after one round without a match.
@@ -102,6 +113,7 @@ private:
     LineRange selection_;
     int searchRow_ = kNoSearch;
     int searchPos_ = kNoSearch;
+    bool readOnly_ = false;
 };
 
 }  // namespace editor
