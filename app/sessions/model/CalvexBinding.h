@@ -15,7 +15,7 @@
 
 #include "calvex/Calvex.h"
 #include "platform/WindowMessage.h"
-#include "sessions/model/TestEngine.h"
+#include "sessions/model/EngineBinding.h"
 #include "shared/VelStatusRecord.h"
 
 class IStatusLights;
@@ -52,17 +52,9 @@ struct FinishedMsg_t {
     int count;
 };
 
-class TCalvex : public ITestEngine {
+class TCalvex : public IEngineBinding {
 public:
-    struct Events {
-        std::function<void(int index, int status)> onScriptStatus;
-        std::function<void(int result, int count)> onSessionFinished;
-        std::function<void(const QString& text, int kind, int value)> onLogLine;
-        // One-shot: the first time a unit is placed on the answering controller.
-        std::function<void()> onFirstPlaced;
-        // After each status record: what the engine reports may have changed.
-        std::function<void()> onStatusChanged;
-    };
+    using Events = EngineEvents;
 
     // `configuration` ends at the first entry with board-type code 0; the
     // binding keeps its own copy until the engine is closed, because the
@@ -88,14 +80,13 @@ public:
     bool UnitPlaced() override;
     void NewInput(char16_t character) override;
     void ShowManualScreen() override;
-    int GetHardwareVersion(int board);
-    int GetFirmwareVersion(int board);
-    QString GetSerialNumberText(int board);
-    // Whether the engine reports test head `board` (1 to 3) connected.
-    bool HeadConnected(int board);
+    int GetHardwareVersion(int board) override;
+    int GetFirmwareVersion(int board) override;
+    QString GetSerialNumberText(int board) override;
+    bool HeadConnected(int board) override;
 
     // State of the last status record.
-    bool Connected() const { return connected_; }
+    bool Connected() const override { return connected_; }
     bool Placed() const { return placed_; }
     int Cover() const { return cover_; }
     int FirmwareVersion() const { return firmwareVersion_; }
