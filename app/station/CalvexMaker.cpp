@@ -8,5 +8,5 @@ TCalvexMaker::TCalvexMaker(IEngineParts& parts, VelDebugFn debug, bool fixture)
 
 std::unique_ptr<IEngineBinding> TCalvexMaker::Open(const TesterConfigEntry* configuration, EngineEvents events) {
     return std::make_unique<TCalvex>(configuration, parts_.IoPanel(), debug_, std::move(events), parts_.StatusLights(),
-                                     &parts_.Session(), fixture_);
+                                     fixture_);
 }

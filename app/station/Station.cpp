@@ -69,7 +69,9 @@ EngineEvents TStation::EventsFor(std::function<void()> onFirstPlaced) {
     return events;
 }
 
+// The session controller's can-run state follows the engine's reports.
 void TStation::EngineStatusChanged() {
+    if (parts_) parts_->Session().UpdateCanRun();
     Tell([](IStationListener& listener) { listener.EngineStatusChanged(); });
 }
 
@@ -77,6 +79,8 @@ Refusal TStation::OpenEngine(const TesterConfigEntry* configuration, std::functi
     if (Refusal refusal = MayUseHardware()) return refusal;
     CloseEngine();
     engine_ = maker_.Open(configuration, EventsFor(std::move(onFirstPlaced)));
+    // A binding whose engine did not open is never given to the session.
+    if (parts_ && engine_ && engine_->Engine()) parts_->Session().SetCalvex(engine_.get());
     return std::nullopt;
 }
 
@@ -88,6 +92,7 @@ void TStation::PcbActivated(const TActivePcb& pcb) {
 }
 
 void TStation::CloseEngine() {
+    if (parts_ && engine_) parts_->Session().SetCalvex(nullptr);
     engine_.reset();
     usbServer_.reset();
     pcbActive_ = false;

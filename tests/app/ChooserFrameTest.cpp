@@ -160,8 +160,7 @@ protected:
         explicit Maker(ChooserFrameTest& test) : test(test) {}
         std::unique_ptr<IEngineBinding> Open(const TesterConfigEntry* configuration, EngineEvents events) override {
             for (const TesterConfigEntry* e = configuration; e->boardType != 0; ++e) test.opened.push_back(*e);
-            return std::make_unique<TCalvex>(configuration, nullptr, nullptr, std::move(events), nullptr, nullptr,
-                                             true);
+            return std::make_unique<TCalvex>(configuration, nullptr, nullptr, std::move(events), nullptr, true);
         }
         ChooserFrameTest& test;
     } maker{*this};

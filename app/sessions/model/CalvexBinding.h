@@ -3,8 +3,9 @@
 // arguments into a heap record and posts "Wm_Ponquil" to a hidden window,
 // whose procedure runs on the GUI thread, hands every message to the
 // engine's velWndProc first and then dispatches the record: status records
-// drive the lights and the can-run state, log lines, script status and
-// session results go to the events. At most one binding exists at a time.
+// drive the lights, and every report goes to the events (the owner attaches
+// the opened binding to the session controller). At most one binding exists
+// at a time.
 #pragma once
 
 #include <QString>
@@ -20,7 +21,6 @@
 
 class IStatusLights;
 class QtMessageWindow;
-class TTestExecution;
 
 // Kinds of the "Wm_Ponquil" message (wParam); lParam is the record.
 enum PonquilKind : int {
@@ -60,7 +60,7 @@ public:
     // binding keeps its own copy until the engine is closed, because the
     // engine reads it (and writes a probed board type back) while it runs.
     TCalvex(const TesterConfigEntry* configuration, void* ioPanel, VelDebugFn debug, Events events,
-            IStatusLights* lights, TTestExecution* execution, bool fixture);
+            IStatusLights* lights, bool fixture);
     ~TCalvex() override;
     TCalvex(const TCalvex&) = delete;
     TCalvex& operator=(const TCalvex&) = delete;
@@ -116,7 +116,6 @@ private:
 
     std::vector<TesterConfigEntry> configuration_;
     VelHandle engine_ = nullptr;
-    TTestExecution* execution_;
     IStatusLights* lights_;
     bool closing_ = false;
     bool connected_ = false;
