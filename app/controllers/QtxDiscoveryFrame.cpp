@@ -19,8 +19,8 @@
 #include "controllers/discovery/DiscoveryReceiver.h"
 #include "controllers/discovery/HeadChoice.h"
 #include "controllers/discovery/LocalScan.h"
+#include "controllers/discovery/PortGate.h"
 #include "platform/Text.h"
-#include "station/HardwareGuard.h"
 #include "widgets/ProgressForm.h"
 
 namespace {
@@ -230,7 +230,7 @@ bool TQtxDiscovery::HasBoardOfType(int typeCode) const {
 }
 
 void TQtxDiscovery::RefreshBtnClick() {
-    if (THardwareGuard::MayUseHardware()) Refresh(true, false);
+    if (!portGate_ || portGate_->MayRefresh()) Refresh(true, false);
 }
 
 void TQtxDiscovery::RemovalTimerTimer() { boards_.Tick(); }
@@ -345,7 +345,7 @@ void TQtxDiscovery::SetHeldByEngine(const ControllerConfiguration& configuration
 // holds the program until it ends; the direct scan runs here.
 void TQtxDiscovery::ScanLocalBoards(bool directScan) {
     // The download holds the head's converter alone.
-    if (THardwareGuard::DownloadRunning()) return;
+    if (portGate_ && !portGate_->LocalPortsFree()) return;
     TLocalScan scan(
         boards_,
         [held = heldByEngine_](const std::u16string& address) {

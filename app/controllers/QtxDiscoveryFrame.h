@@ -26,6 +26,8 @@ class QTableWidget;
 class QToolButton;
 class TDiscoveryReceiver;
 
+class IPortGate;
+
 class TQtxDiscovery : public QFrame {
     Q_OBJECT
 public:
@@ -55,6 +57,8 @@ public:
     // Operations of the PCB manager.
     bool CheckPreviousControllers(bool showStandalone, bool showNone, bool showAllComPorts);
     void SetOnChange(std::function<bool()> handler) { onChange_ = std::move(handler); }
+    // Without a gate the local ports are always free.
+    void SetPortGate(IPortGate* gate) { portGate_ = gate; }
     void RefreshKeepingConfiguration();
     void ClearChoice();
     void SelectFreeBoardOfType(int typeCode);
@@ -97,6 +101,7 @@ private:
     TBoardTable boards_;
     ControllerConfiguration configuration_;
     std::vector<std::u16string> heldByEngine_;
+    IPortGate* portGate_ = nullptr;
     std::function<bool()> onChange_;
     std::unique_ptr<TDiscoveryReceiver> receiver_;
     QTimer removalTimer_;

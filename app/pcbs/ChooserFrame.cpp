@@ -26,8 +26,8 @@
 #include "pcbs/activation/ActivationRule.h"
 #include "pcbs/archive/PcbExport.h"
 #include "pcbs/archive/PcbImport.h"
-#include "sessions/model/CalvexBinding.h"
-#include "station/HardwareGuard.h"
+#include "station/Station.h"
+#include "station/RefusalMessage.h"
 
 namespace {
 
@@ -202,12 +202,13 @@ private:
 }  // namespace
 
 TfrChooser::TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const TQtxDiscovery::Endpoint& endpoint,
-                       INetworkedControllerServices& services, Host host, QWidget* parent)
+                       INetworkedControllerServices& services, TStation& station, Host host, QWidget* parent)
     : QFrame(parent),
       db_(db),
       options_(options),
       fixtureMode_(fixtureMode),
       services_(services),
+      station_(station),
       host_(std::move(host)) {
     setObjectName(QStringLiteral("frChooser"));
     uutSource_ = std::make_unique<TUutDataSource>(db_);
@@ -275,6 +276,7 @@ TfrChooser::TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const T
     connect(&answerWait_, &QTimer::timeout, this, &TfrChooser::AnswerWaitExpired);
 
     discovery_ = new TQtxDiscovery(fixtureMode_, endpoint, this);
+    discovery_->SetPortGate(this);
     discovery_->setObjectName(QStringLiteral("QtxDiscoveryPlaceholder"));
 
     auto* layout = new QVBoxLayout(this);
@@ -339,6 +341,14 @@ QString TfrChooser::GetPcbRoot() const { return QString::fromStdString(options_.
 
 bool TfrChooser::HasControllerOfType(int typeCode) const { return discovery_->HasBoardOfType(typeCode); }
 
+IEngineBinding* TfrChooser::EngineBinding() const { return station_.Engine(); }
+
+IUsbServerBinding* TfrChooser::UsbServerBinding() const { return station_.UsbServer(); }
+
+bool TfrChooser::LocalPortsFree() const { return station_.LocalPortsFree(); }
+
+bool TfrChooser::MayRefresh() { return Granted(station_.MayUseHardware()); }
+
 int TfrChooser::FocusedRow() const { return tvUut_->currentIndex().isValid() ? tvUut_->currentIndex().row() : -1; }
 
 int TfrChooser::FocusedUutId() const { return uutModel_->UutIdOfRow(FocusedRow()); }
@@ -365,7 +375,7 @@ void TfrChooser::SetEditAndDelete(bool enabled) {
 }
 
 void TfrChooser::SetActivePcb(const QString& name, const QString& directory) {
-    if (host_.setActivePcb) host_.setActivePcb(name, directory, false);
+    station_.SetActivePcb({name, directory, false});
 }
 
 void TfrChooser::WriteActiveUut(int id) { options_.WriteRegistryString("ActiveUut", std::to_string(id)); }
@@ -385,7 +395,7 @@ void TfrChooser::OnControllersChanged() {
 void TfrChooser::UpdateConnectButton() {
     discovery_->RefreshKeepingConfiguration();
     if (FocusedRow() >= 0 && connectShowsActivate_) navigator_.at(kConnect)->setEnabled(CanActivatePcb(FocusedUutId()));
-    if (host_.toolsChanged) host_.toolsChanged();
+    station_.ReportControllersChanged();
 }
 
 void TfrChooser::tvUutNavigatorButtonsButtonClick(int button) {
@@ -416,7 +426,7 @@ void TfrChooser::tvUutNavigatorButtonsButtonClick(int button) {
         if (editedRow_ >= 0) tvUut_->edit(uutModel_->index(editedRow_, TUutDataSource::kItemName));
         break;
     case kRefresh:
-        if (THardwareGuard::MayUseHardware()) UpdateConnectButton();
+        if (Granted(station_.MayUseHardware())) UpdateConnectButton();
         break;
     case kConnect: ConnectToggle(); break;
     case kImport:
@@ -435,7 +445,7 @@ void TfrChooser::FocusRow(int row) {
 
 void TfrChooser::ConnectToggle() {
     const int uutId = FocusedUutId();
-    if (uutId == -1 || !THardwareGuard::MayUseHardware()) return;
+    if (uutId == -1 || !Granted(station_.MayUseHardware())) return;
     if (uutId == activeUutId_) {
         Deactivate();
         SetEditAndDelete(true);
@@ -464,15 +474,17 @@ bool TfrChooser::Activate(const std::vector<int>& types, std::function<void()> o
     CloseEngine();
     ShowGivenHeads(required, configuration);
     if (configuration.count >= 1) {
-        if (host_.openEngine) engine_ = host_.openEngine(configuration.entries.data(), std::move(onFirstPlaced));
-        if (engine_) answerWait_.start(kAnswerWaitMs);
-        if (engine_) discovery_->SetHeldByEngine(configuration);
+        station_.OpenEngine(configuration.entries.data(), std::move(onFirstPlaced));
+        if (station_.Engine()) {
+            answerWait_.start(kAnswerWaitMs);
+            discovery_->SetHeldByEngine(configuration);
+        }
         const TesterConfigEntry& first = configuration.entries.front();
         if (first.connectionKind == ConnectionNetwork && !discovery_->IsStandalone()) {
             if (IControllerConfigurator* configurator = services_.Configurator())
                 configurator->RequestConfiguration(QString::fromStdU16String(first.name));
             const QString server = QString::fromStdU16String(first.usbServerName);
-            if (!server.isEmpty()) usbServer_ = services_.AttachUsbServer(server);
+            if (!server.isEmpty()) station_.AttachUsbServer(services_.AttachUsbServer(server));
         }
     }
 
@@ -484,7 +496,7 @@ bool TfrChooser::Activate(const std::vector<int>& types, std::function<void()> o
         return !types.empty();
     }
     activeUutName_ = NameOf(uutId);
-    SetActivePcb(activeUutName_, DirectoryOf(uutId));
+    station_.PcbActivated({activeUutName_, DirectoryOf(uutId), false});
     WriteActiveUut(uutId);
     SetConnectButton(false, true);
     tvQtxModel_->SetUut(-1);
@@ -498,8 +510,7 @@ void TfrChooser::CloseEngine() {
     answerWait_.stop();
     givenHeads_.clear();
     RenderGivenHeads();
-    engine_.reset();
-    usbServer_.reset();
+    station_.CloseEngine();
     discovery_->SetHeldByEngine({});
 }
 
@@ -523,12 +534,13 @@ void TfrChooser::ShowGivenHeads(const std::vector<int>& types, const ControllerC
 // A given head that has not answered by now is named; so is a required type
 // that no free board was listed for.
 void TfrChooser::AnswerWaitExpired() {
-    if (!engine_) return;
+    IEngineBinding* engine = station_.Engine();
+    if (!engine) return;
     for (GivenHead& head : givenHeads_) {
         if (head.name.isEmpty()) continue;
         const bool answered = TQtxDiscovery::IsJigboxType(head.type)
-                                  ? engine_->HeadConnected(head.type - kHeadTypeOffset)
-                                  : engine_->Connected();
+                                  ? engine->HeadConnected(head.type - kHeadTypeOffset)
+                                  : engine->Connected();
         head.silent = !answered;
     }
     RenderGivenHeads();
@@ -559,12 +571,12 @@ void TfrChooser::Deactivate() {
     activeUutId_ = -1;
     activeUutName_.clear();
     discovery_->RefreshKeepingConfiguration();
-    if (host_.resetForNoPcb) host_.resetForNoPcb();
+    station_.Deactivate();
     SetConnectButton(true, navigator_.at(kConnect)->isEnabled());
 }
 
 void TfrChooser::tvUutFocusedRecordChanged(int row) {
-    if (host_.toolsChanged) host_.toolsChanged();
+    station_.ReportControllersChanged();
     navigator_.at(kExport)->setEnabled(row >= 0);
     const int uutId = uutModel_->UutIdOfRow(row);
     const QString directory = DirectoryOf(uutId);
@@ -631,7 +643,7 @@ bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& e
     // Through the model, so the directory cell shows the new value at once.
     uutModel_->setData(uutModel_->index(uutModel_->RowOfUut(uutId), TUutDataSource::kItemDirectory),
                        directories.StoredForm(path), Qt::EditRole);
-    if (host_.setActivePcb) host_.setActivePcb(value, path, false);
+    station_.SetActivePcb({value, path, false});
     return true;
 }
 

@@ -16,38 +16,32 @@
 #include <vector>
 
 #include "controllers/QtxDiscoveryFrame.h"
+#include "controllers/discovery/PortGate.h"
 #include "pcbs/activation/ScriptDirectory.h"
 #include "pcbs/database/QtxDataSource.h"
 #include "pcbs/database/QtxTableModel.h"
 #include "pcbs/database/UutDataSource.h"
 #include "pcbs/database/UutTableModel.h"
+#include "station/StationBoards.h"
 
+class IEngineBinding;
 class INetworkedControllerServices;
 class IUsbServerBinding;
 class QLabel;
 class QTableView;
 class QToolButton;
-class TCalvex;
 class TOptions;
+class TStation;
 struct TesterConfigEntry;
 struct sqlite3;
 
-class TfrChooser : public QFrame {
+class TfrChooser : public QFrame, public IStationBoards, private IPortGate {
     Q_OBJECT
 public:
-    // What the screen asks of its surroundings; empty closures do nothing.
+    // What the screen asks of its surroundings besides the station; empty
+    // closures do nothing.
     struct Host {
-        // Opens the engine binding for a configuration; the hook runs the
-        // first time a unit is placed.
-        std::function<std::unique_ptr<TCalvex>(const TesterConfigEntry* configuration,
-                                               std::function<void()> onFirstPlaced)>
-            openEngine;
-        std::function<void(const QString& name, const QString& directory, bool selfTest)> setActivePcb;
         std::function<void(bool enabled)> setEditorEnabled;
-        // Run-and-debug screen: no PCB is active any more.
-        std::function<void()> resetForNoPcb;
-        // Tools screen: update its buttons.
-        std::function<void()> toolsChanged;
         // Asks for a directory: (caption, start) -> the chosen one, empty on cancel.
         std::function<QString(const QString& caption, const QString& start)> chooseDirectory;
         // Asks for the export file to write, or the one to import: (caption,
@@ -71,24 +65,26 @@ public:
     // Images of a required head's state; kNoImage draws nothing.
     enum QtxImage { kNoImage = -1, kHeadPresent = 0, kHeadMissing = 1, kHeadNotRequired = 2 };
 
+    // The engine and device server bindings of an activation belong to
+    // `station`, which outlives the screen; the screen picks the boards.
     TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const TQtxDiscovery::Endpoint& endpoint,
-               INetworkedControllerServices& services, Host host, QWidget* parent = nullptr);
+               INetworkedControllerServices& services, TStation& station, Host host, QWidget* parent = nullptr);
     ~TfrChooser() override;
 
     QString GetPcbRoot() const;
     bool Activate(const std::vector<int>& types, std::function<void()> onFirstPlaced = {});
-    void Deactivate();
+    void Deactivate() override;
     // Frees the engine binding and then the device server binding.
     void CloseEngine();
     void UpdateConnectButton();
-    bool HasControllerOfType(int typeCode) const;
+    bool HasControllerOfType(int typeCode) const override;
+    bool ActivateType(int type) override { return Activate({type}); }
+    void Rescan() override { UpdateConnectButton(); }
 
     int ActivePcbId() const { return activeUutId_; }
     const QString& ActivePcbName() const { return activeUutName_; }
-    TCalvex* EngineBinding() const { return engine_.get(); }
-    // The device server binding while one is attached; the configuration
-    // dialog borrows it and never frees it.
-    IUsbServerBinding* UsbServerBinding() const { return usbServer_.get(); }
+    IEngineBinding* EngineBinding() const;
+    IUsbServerBinding* UsbServerBinding() const;
     TQtxDiscovery* Discovery() const { return discovery_; }
     QTableView* UutGrid() const { return tvUut_; }
     QTableView* QtxGrid() const { return tvQtx_; }
@@ -139,11 +135,14 @@ private:
     void WriteActiveUut(int id);
     void ShowGivenHeads(const std::vector<int>& types, const ControllerConfiguration& configuration);
     void RenderGivenHeads();
+    bool LocalPortsFree() const override;
+    bool MayRefresh() override;
 
     sqlite3* db_;
     TOptions& options_;
     bool fixtureMode_;
     INetworkedControllerServices& services_;
+    TStation& station_;
     Host host_;
     std::unique_ptr<TUutDataSource> uutSource_;
     std::unique_ptr<TQtxDataSource> qtxSource_;
@@ -156,8 +155,6 @@ private:
     bool editingAllowed_ = false;
     int editedRow_ = -1;
     bool connectShowsActivate_ = true;
-    std::unique_ptr<TCalvex> engine_;
-    std::unique_ptr<IUsbServerBinding> usbServer_;
     struct GivenHead {
         int type = 0;
         QString name;  // empty: no free board of the type

@@ -26,6 +26,7 @@
 #include "sessions/TestSuiteFrame.h"
 #include "sessions/model/StatusLights.h"
 #include "sessions/model/TestEngine.h"
+#include "station/Station.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/ToolbarIcons.h"
 
@@ -278,6 +279,13 @@ void TfrRunAndDebug::SetPcb(const QString& pcbName, const QString& scriptDirecto
     runState_ = kNoSessionYet;
     ClearLog();
 }
+
+// The engine's host value is the panel as the widget it is.
+void* TfrRunAndDebug::IoPanel() { return static_cast<QWidget*>(ioFramePanel_); }
+
+IStatusLights* TfrRunAndDebug::StatusLights() { return statusLeds_; }
+
+void TfrRunAndDebug::ActivePcbChanged(const TActivePcb& pcb) { SetPcb(pcb.name, pcb.directory); }
 
 void TfrRunAndDebug::ResetForNoPcb() {
     ClearLog();

@@ -13,6 +13,8 @@
 
 #include "sessions/model/SessionLog.h"
 #include "sessions/model/TestExecution.h"
+#include "station/EngineParts.h"
+#include "station/StationListener.h"
 
 class QAction;
 class QLabel;
@@ -29,7 +31,9 @@ class TfrStatusLeds;
 class TfrTestSuite;
 struct sqlite3;
 
-class TfrRunAndDebug : public QFrame {
+// The engine bound for the active PCB reports to the frame's parts; the
+// station tells it which PCB is active.
+class TfrRunAndDebug : public QFrame, public IEngineParts, public IStationListener {
     Q_OBJECT
 public:
     // What the frame asks of the script editor in its editor panel; an
@@ -64,6 +68,13 @@ public:
     TIoFramePanel* IoFramePanel() const { return ioFramePanel_; }
     QPushButton* IoControlButton() const { return ioControlButton_; }
     void HandleLogRecord(const QString& text, int kind, int value);
+
+    void* IoPanel() override;
+    IStatusLights* StatusLights() override;
+    TTestExecution& Session() override { return *execution_; }
+    void LogLine(const QString& text, int kind, int value) override { HandleLogRecord(text, kind, value); }
+    void ActivePcbChanged(const TActivePcb& pcb) override;
+    void Deactivated() override { ResetForNoPcb(); }
 
     // The script editor in the editor panel, and what the frame asks of it
     // (tests answer with their own closures).

@@ -29,11 +29,13 @@
 #include "sessions/StatusLedFrame.h"
 #include "sessions/model/CalvexBinding.h"
 #include "shell/StartUp.h"
-#include "station/HardwareGuard.h"
+#include "station/CalvexMaker.h"
+#include "station/Station.h"
 #include "support/UserDataFrame.h"
 #include "support/model/SupportSettings.h"
 #include "tools/ToolsFrame.h"
 #include "widgets/ClickLabel.h"
+#include "station/RefusalMessage.h"
 #include "widgets/TileButton.h"
 
 namespace {
@@ -159,7 +161,7 @@ TMainScreen::~TMainScreen() {
     // Whatever way the program ends, a running test is stopped and the
     // engine closed before the screens that receive its callbacks go, and
     // the screens (which hold the database cursors) before the connection.
-    if (links_.closeEngine) links_.closeEngine();
+    if (chooser_) chooser_->CloseEngine();
     DeleteScreens();
     if (database_) database_->Close();
 }
@@ -287,41 +289,18 @@ QWidget* TMainScreen::BuildBottomBar() {
 void TMainScreen::CreateScreens() {
     frRunAndDebug_ = new TfrRunAndDebug(database_->Handle(), QString::fromStdString(options_->DataDir()), parentPanel_);
     LinkRunAndDebug();
+    engineMaker_ = std::make_unique<TCalvexMaker>(*frRunAndDebug_, &ScriptDebugFn, fixtureMode_);
+    station_ = std::make_unique<TStation>(*engineMaker_, frRunAndDebug_);
+    station_->AddListener(frRunAndDebug_);
     std::string usbServerLibrary;
     options_->ReadRegistryString("UsbServerLibrary", usbServerLibrary);
     usbServers_ = std::make_unique<TUsbServerAttacher>(usbServerLibrary, this);
-    // The dialog borrows the PCB manager's device server binding, when there is one.
+    // The dialog borrows the station's device server binding, when there is one.
     qtxConfig_ = new TQtxConfig(
-        ConfigExchangeSettingsOf(*options_),
-        [this]() -> IUsbServerBinding* {
-            return frChooser_ ? static_cast<TfrChooser*>(frChooser_)->UsbServerBinding() : nullptr;
-        },
-        this);
+        ConfigExchangeSettingsOf(*options_), [station = station_.get()] { return station->UsbServer(); }, this);
     controllerServices_ = std::make_unique<TProgramControllerServices>(qtxConfig_, *usbServers_);
     TfrChooser::Host host;
-    host.openEngine = [this](const TesterConfigEntry* configuration, std::function<void()> onFirstPlaced) {
-        TTestExecution* execution = GetTestExecution();
-        TCalvex::Events events;
-        events.onScriptStatus = [execution](int index, int status) { execution->OnScriptStatus(index, status); };
-        events.onSessionFinished = [execution](int result, int count) { execution->OnSessionFinished(result, count); };
-        events.onLogLine = [this](const QString& text, int kind, int value) {
-            frRunAndDebug_->HandleLogRecord(text, kind, value);
-        };
-        events.onFirstPlaced = std::move(onFirstPlaced);
-        events.onStatusChanged = [this] {
-            if (tools_) tools_->OnEngineStatus();
-        };
-        return std::make_unique<TCalvex>(configuration, GetIoFramePanel(), &ScriptDebugFn, std::move(events),
-                                         GetStatusLeds(), execution, fixtureMode_);
-    };
-    host.setActivePcb = [this](const QString& name, const QString& directory, bool selfTest) {
-        SetActivePcb(name, directory, selfTest);
-    };
     host.setEditorEnabled = [this](bool enabled) { SetEditorEnabled(enabled); };
-    host.resetForNoPcb = [this] { frRunAndDebug_->ResetForNoPcb(); };
-    host.toolsChanged = [this] {
-        if (tools_) tools_->UpdateHeadStates();
-    };
     host.chooseDirectory = [this](const QString& caption, const QString& start) {
         return QFileDialog::getExistingDirectory(this, caption, start);
     };
@@ -332,12 +311,11 @@ void TMainScreen::CreateScreens() {
     host.chooseOpenFile = [this](const QString& caption, const QString& start) {
         return QFileDialog::getOpenFileName(this, caption, start, QStringLiteral("Exported PCB scripts (*.zip)"));
     };
-    auto* chooser = new TfrChooser(database_->Handle(), *options_, fixtureMode_, DiscoveryEndpoint(*options_),
-                                   *controllerServices_, std::move(host), parentPanel_);
-    links_.deactivateActivePcb = [chooser] { chooser->Deactivate(); };
-    links_.closeEngine = [chooser] { chooser->CloseEngine(); };
-    frChooser_ = chooser;
-    CreateTools(*chooser);
+    chooser_ = new TfrChooser(database_->Handle(), *options_, fixtureMode_, DiscoveryEndpoint(*options_),
+                              *controllerServices_, *station_, std::move(host), parentPanel_);
+    station_->SetBoards(chooser_);
+    frChooser_ = chooser_;
+    CreateTools();
     TfrUserData::Host userData;
     userData.programName = programName_;
     userData.version = fileVersion_;
@@ -347,47 +325,16 @@ void TMainScreen::CreateScreens() {
     frUserData_ = new TfrUserData(std::move(userData), parentPanel_);
 }
 
-// The Tools screen takes and releases heads through the PCB manager and
-// runs the self-test on the test screen.
-void TMainScreen::CreateTools(TfrChooser& chooser) {
+// The Tools screen takes and releases heads through the station and runs
+// the self-test on the test screen.
+void TMainScreen::CreateTools() {
     TfrTools::Host host;
-    host.isPresent = [&chooser](int type) { return chooser.HasControllerOfType(type); };
-    host.takeHead = [&chooser](int type) {
-        chooser.Deactivate();
-        const bool taken = chooser.HasControllerOfType(type) && chooser.Activate({type}) && chooser.EngineBinding() &&
-                           chooser.EngineBinding()->Engine();
-        chooser.UpdateConnectButton();
-        return taken;
-    };
-    host.releaseHead = [&chooser] {
-        chooser.Deactivate();
-        chooser.UpdateConnectButton();
-    };
-    host.headConnected = [&chooser](int type) {
-        return chooser.EngineBinding() && chooser.EngineBinding()->HeadConnected(type - 7);
-    };
-    host.readHead = [&chooser](int type) {
-        TfrTools::HeadValues values;
-        if (TCalvex* engine = chooser.EngineBinding()) {
-            values.hardwareVersion = engine->GetHardwareVersion(type - 7);
-            values.firmwareVersion = engine->GetFirmwareVersion(type - 7);
-            values.serialNumber = engine->GetSerialNumberText(type - 7);
-        }
-        return values;
-    };
-    host.rescan = [&chooser] { chooser.UpdateConnectButton(); };
-    host.startSelfTest = [this](const QString& headName, const QString& folder,
-                                std::function<void(int verdict)> onFinished) {
-        SetEditorEnabled(false);
-        SetActivePcb(headName, folder, true);
-        ActivateTile(kTagTest);
-        frRunAndDebug_->RunAndReport(std::move(onFinished));
-    };
+    host.selfTest = this;
     host.chooseFirmwareFile = [this](const QString& folder, const QString& pattern) {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open a Hex file"), QDir(folder).filePath(pattern),
                                             QStringLiteral("Hex File (*.hex*)"));
     };
-    tools_ = new TfrTools(options_->DataDir(), fixtureMode_, std::move(host), parentPanel_);
+    tools_ = new TfrTools(options_->DataDir(), fixtureMode_, *station_, std::move(host), parentPanel_);
     frTools_ = tools_;
     links_.hideFirmwareUpdatePanel = [this] { tools_->HideFirmwarePanel(); };
 }
@@ -402,11 +349,22 @@ void TMainScreen::LinkRunAndDebug() {
         else
             frame->ShowForTest();
     };
-    links_.setActivePcb = [frame](const QString& name, const QString& directory) { frame->SetPcb(name, directory); };
     links_.openLastLogFile = [frame] { frame->ShowLogFile(); };
 }
 
+void TMainScreen::RunSelfTest(const QString& headName, const QString& folder,
+                              std::function<void(int verdict)> onFinished) {
+    SetEditorEnabled(false);
+    SetActivePcb(headName, folder, true);
+    ActivateTile(kTagTest);
+    frRunAndDebug_->RunAndReport(std::move(onFinished));
+}
+
 void TMainScreen::DeleteScreens() {
+    if (station_) {
+        station_->SetBoards(nullptr);
+        station_->RemoveListener(frRunAndDebug_);
+    }
     delete frRunAndDebug_;
     frRunAndDebug_ = nullptr;
     // The Tools screen asks the PCB manager while it goes (a running
@@ -414,6 +372,7 @@ void TMainScreen::DeleteScreens() {
     delete frTools_;
     frTools_ = nullptr;
     tools_ = nullptr;
+    chooser_ = nullptr;
     for (QWidget** screen : {&frChooser_, &frUserData_}) {
         delete *screen;
         *screen = nullptr;
@@ -435,9 +394,10 @@ TTestExecution* TMainScreen::GetTestExecution() const {
 }
 
 void TMainScreen::SetActivePcb(const QString& name, const QString& directory, bool selfTest) {
-    selfTestActive_ = selfTest;
-    if (links_.setActivePcb) links_.setActivePcb(name, directory);
+    station_->SetActivePcb({name, directory, selfTest});
 }
+
+bool TMainScreen::SelfTestPcbActive() const { return station_->SelfTestActive(); }
 
 void TMainScreen::SetEditorEnabled(bool enabled) { tiles_.at(kTagEditor)->setEnabled(enabled); }
 
@@ -488,9 +448,9 @@ void TMainScreen::PlaceScreens(int tag) {
 void TMainScreen::ActivateDetail(int tag) {
     if (!detailPages_.count(tag)) return;
     PlaceScreens(tag);
-    if (tag == kTagChooser && selfTestActive_) {
-        if (links_.deactivateActivePcb) links_.deactivateActivePcb();
-        selfTestActive_ = false;
+    if (tag == kTagChooser && station_->SelfTestActive()) {
+        chooser_->Deactivate();
+        station_->EndSelfTest();
     }
     if (tag == kTagTools) {
         tools_->UpdateHeadStates();
@@ -550,7 +510,7 @@ bool TMainScreen::AskBeforeClosing(AppText resource) {
 }
 
 bool TMainScreen::CanClose() {
-    if (!THardwareGuard::MayUseHardware()) return false;
+    if (!Granted(station_->CanClose())) return false;
     if (links_.isTestRunning && links_.isTestRunning() && !AskBeforeClosing(AppText::kAbortAndClose)) return false;
     if (links_.hasUnsavedScript && links_.hasUnsavedScript() && !AskBeforeClosing(AppText::kDiscardAndClose))
         return false;

@@ -17,6 +17,7 @@
 #include "pcbs/database/SqliteDatabase.h"
 #include "shell/ScreenLinks.h"
 #include "shell/SingleInstance.h"
+#include "tools/SelfTestRunner.h"
 
 class QLabel;
 class TProgramControllerServices;
@@ -26,6 +27,8 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 class TClickLabel;
+class TCalvexMaker;
+class TStation;
 class TfrChooser;
 class TTestExecution;
 class TfrRunAndDebug;
@@ -35,7 +38,7 @@ class TStartUp;
 class TTileButton;
 struct sqlite3;
 
-class TMainScreen : public QWidget {
+class TMainScreen : public QWidget, private ISelfTestRunner {
     Q_OBJECT
 public:
     // Tags of the tiles.
@@ -67,6 +70,9 @@ public:
 
     // The four screens, each shown on its tile's detail page.
     QWidget* Chooser() const { return frChooser_; }
+    TfrChooser* ChooserFrame() const { return chooser_; }
+    // The owner of the station's hardware.
+    TStation& Station() { return *station_; }
     QWidget* RunAndDebug() const;
     TfrRunAndDebug* RunAndDebugFrame() const { return frRunAndDebug_; }
     // What the PCB manager builds the engine binding with; null without the
@@ -80,7 +86,7 @@ public:
     TScreenLinks& Links() { return links_; }
 
     void SetActivePcb(const QString& name, const QString& directory, bool selfTest);
-    bool SelfTestPcbActive() const { return selfTestActive_; }
+    bool SelfTestPcbActive() const;
     void SetEditorEnabled(bool enabled);
     // Opens the detail page of a tile; tags without a page do nothing.
     void ActivateTile(int tag);
@@ -122,7 +128,9 @@ private:
     void BuildDetailPage(TTileButton* tile);
     void CreateScreens();
     void LinkRunAndDebug();
-    void CreateTools(TfrChooser& chooser);
+    void CreateTools();
+    void RunSelfTest(const QString& headName, const QString& folder,
+                     std::function<void(int verdict)> onFinished) override;
     void DeleteScreens();
 
     void PlaceScreens(int tag);
@@ -136,7 +144,6 @@ private:
     QString programName_;
     QString fileVersion_;
     bool fixtureMode_ = true;
-    bool selfTestActive_ = false;
     bool closing_ = false;
     std::unique_ptr<TSingleInstance> instance_;
     std::unique_ptr<TOptions> options_;
@@ -144,13 +151,16 @@ private:
     TScreenLinks links_;
     std::function<bool(const QUrl&)> openUrl_;
     std::function<void(int)> exit_;
-    // Outlives the bindings it made, which the PCB manager holds.
+    // Outlives the bindings it made, which the station holds.
     std::unique_ptr<TUsbServerAttacher> usbServers_;
+    std::unique_ptr<TCalvexMaker> engineMaker_;
+    std::unique_ptr<TStation> station_;
     // The configuration dialog of networked controllers, for activation.
     TQtxConfig* qtxConfig_ = nullptr;
     std::unique_ptr<TProgramControllerServices> controllerServices_;
 
     QWidget* frChooser_ = nullptr;
+    TfrChooser* chooser_ = nullptr;
     TfrRunAndDebug* frRunAndDebug_ = nullptr;
     QWidget* frTools_ = nullptr;
     TfrTools* tools_ = nullptr;

@@ -14,16 +14,8 @@ struct TScreenLinks {
     // Run-and-debug screen: switch to the edit-and-debug (true) or the test
     // layout (false).
     std::function<void(bool editMode)> setRunAndDebugLayout;
-    // Run-and-debug screen: the PCB that is now active (empty when none).
-    std::function<void(const QString& name, const QString& directory)> setActivePcb;
     // Run-and-debug screen: open the log file of the last session.
     std::function<void()> openLastLogFile;
-    // PCB manager: deactivate the active PCB.
-    std::function<void()> deactivateActivePcb;
     // Tools screen: hide its firmware-update panel.
     std::function<void()> hideFirmwareUpdatePanel;
-    // PCB manager: abort a running test and close the engine binding; it
-    // returns after the engine's threads have ended, so no callback reaches
-    // a screen that is being destroyed.
-    std::function<void()> closeEngine;
 };

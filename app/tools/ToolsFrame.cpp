@@ -21,8 +21,11 @@
 #include "base/AppStrings.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
+#include "station/Station.h"
+#include "tools/SelfTestRunner.h"
 #include "tools/model/HeadTree.h"
 #include "tools/model/SelfTestScript.h"
+#include "station/RefusalMessage.h"
 
 namespace {
 
@@ -57,10 +60,11 @@ void ShowError(const QString& text) {
 
 }  // namespace
 
-TfrTools::TfrTools(const std::string& dataDir, bool testHeadNames, Host host, QWidget* parent)
+TfrTools::TfrTools(const std::string& dataDir, bool testHeadNames, TStation& station, Host host, QWidget* parent)
     : QFrame(parent),
       dataDir_(dataDir),
       testHeadNames_(testHeadNames),
+      station_(station),
       host_(std::move(host)),
       imageDir_(ProgramFolder("Img")),
       firmwareDir_(ProgramFolder("Firmware")) {
@@ -102,12 +106,15 @@ TfrTools::TfrTools(const std::string& dataDir, bool testHeadNames, Host host, QW
     fwUpdatePanel_->hide();
     ShowPicture();
     UpdateHeadStates();
+    station_.AddListener(this);
 }
 
 TfrTools::~TfrTools() {
+    station_.RemoveListener(this);
     abort_ = true;
-    if (worker_.joinable()) worker_.join();
-    downloadHold_.reset();
+    if (!worker_.joinable()) return;
+    worker_.join();
+    station_.DownloadEnded();
 }
 
 void TfrTools::BuildTree() {
@@ -202,7 +209,7 @@ void TfrTools::UpdateHeadStates() {
     updatingTree_ = true;
     for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = tree_->topLevelItem(i);
-        const bool present = host_.isPresent && host_.isPresent(item->data(0, kTypeRole).toInt());
+        const bool present = station_.HasControllerOfType(item->data(0, kTypeRole).toInt());
         item->setData(0, kPresentRole, present);
         item->setIcon(0, PresenceIcon(present));
     }
@@ -228,21 +235,16 @@ void TfrTools::JigboxTreeListNodeCheckChanged() {
 }
 
 void TfrTools::RefreshButtonClick() {
-    if (!THardwareGuard::MayUseHardware()) return;
-    if (host_.rescan) host_.rescan();
+    if (!Granted(station_.Rescan())) return;
     UpdateHeadStates();
 }
 
-bool TfrTools::ConnectSelectedHead() {
-    if (host_.takeHead && host_.takeHead(selectedHead_)) return true;
-    ShowErrorMessage(AppText::kCannotConnectHead, {});
-    return false;
-}
+bool TfrTools::ConnectSelectedHead() { return Granted(station_.TakeHead(selectedHead_)); }
 
 // ---- self-test ----
 
 void TfrTools::SelftestBtnClick() {
-    if (!THardwareGuard::MayUseHardware()) return;
+    if (!Granted(station_.MayUseHardware())) return;
     HideFirmwarePanel();
     const int type = selectedHead_;
     const QString name = HeadName(type);
@@ -259,9 +261,9 @@ void TfrTools::SelftestBtnClick() {
     }
     if (!ConnectSelectedHead()) return;
     selfTestVerdict_ = -1;
-    if (host_.startSelfTest)
-        host_.startSelfTest(name, QString::fromStdString(folder.string()),
-                            [this](int verdict) { selfTestVerdict_ = verdict; });
+    if (host_.selfTest)
+        host_.selfTest->RunSelfTest(name, QString::fromStdString(folder.string()),
+                                    [this](int verdict) { selfTestVerdict_ = verdict; });
 }
 
 // ---- firmware update ----
@@ -274,12 +276,12 @@ void TfrTools::HideFirmwarePanel() {
 void TfrTools::CloseButtonClick() { HideFirmwarePanel(); }
 
 void TfrTools::FirmwareBtnClick() {
-    if (selectedHead_ == tools::kNoHead || !THardwareGuard::MayUseHardware()) return;
+    if (selectedHead_ == tools::kNoHead || !Granted(station_.MayUseHardware())) return;
     updateHead_ = selectedHead_;
     if (!ConnectSelectedHead()) return;
     if (!AskYesNo(AppText::kEnterFirmwareUpdate, PromptService::Answer::No)) return;
     // The head's values are valid once the engine reports it connected.
-    if (host_.headConnected && host_.headConnected(updateHead_)) {
+    if (station_.HeadConnected(updateHead_)) {
         ContinueFirmwareUpdate();
         return;
     }
@@ -288,7 +290,7 @@ void TfrTools::FirmwareBtnClick() {
 }
 
 void TfrTools::OnEngineStatus() {
-    if (!awaitingHead_ || !host_.headConnected || !host_.headConnected(updateHead_)) return;
+    if (!awaitingHead_ || !station_.HeadConnected(updateHead_)) return;
     awaitingHead_ = false;
     headWait_.stop();
     ContinueFirmwareUpdate();
@@ -302,7 +304,7 @@ void TfrTools::HeadWaitExpired() {
 }
 
 void TfrTools::ContinueFirmwareUpdate() {
-    head_ = host_.readHead ? host_.readHead(updateHead_) : HeadValues{};
+    head_ = station_.ReadHead(updateHead_);
     bool known = false;
     PicMemory device(firmware::HeadProcessor(updateHead_), &known);
     if (!known) {
@@ -390,8 +392,7 @@ void TfrTools::ProgramButtonClick() {
     if (Downloading() || !image_ || image_->image.lowestProgramAddress == -1) return;
     if (justUpdated_ && !AskYesNo(AppText::kUpdateAgainQuestion, PromptService::Answer::No)) return;
 
-    if (host_.releaseHead) host_.releaseHead();
-    downloadHold_.emplace();
+    station_.ReleaseHeadForDownload();
     programButton_->setEnabled(false);
     closeButton_->setEnabled(false);
     browseButton_->setEnabled(false);
@@ -423,15 +424,12 @@ void TfrTools::ShowProgress(const firmware::DownloadProgress& progress) {
 
 void TfrTools::DownloadFinished(const firmware::DownloadResult& result) {
     if (worker_.joinable()) worker_.join();
-    downloadHold_.reset();
+    station_.DownloadEnded();
     const bool ok = result.status == firmware::DownloadStatus::Succeeded;
     if (ok) justUpdated_ = true;
     FinishUpdate(QString::fromStdString(result.message), ok);
     if (!ok) return;  // the head stays released; the board may sit in its bootloader
-    if (!host_.takeHead || !host_.takeHead(updateHead_)) {
-        ShowErrorMessage(AppText::kCannotConnectHead, {});
-        return;
-    }
+    if (!Granted(station_.TakeHead(updateHead_))) return;
     ShowInfoMessage(AppText::kFirmwareUpdateSuccessful, {});
     fwUpdatePanel_->hide();
 }

@@ -18,7 +18,8 @@
 
 #include "DownloadRunner.h"
 #include "FirmwareLoader.h"
-#include "station/HardwareGuard.h"
+#include "station/Station.h"
+#include "station/StationListener.h"
 
 class QLabel;
 class QLineEdit;
@@ -28,15 +29,12 @@ class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class ISelfTestRunner;
+class TStation;
 
-class TfrTools : public QFrame {
+class TfrTools : public QFrame, private IStationListener {
     Q_OBJECT
 public:
-    struct HeadValues {
-        int hardwareVersion = 0;
-        int firmwareVersion = 0;  // major in the high byte
-        QString serialNumber;
-    };
     // The download itself, on the worker thread; `abort` is set when the
     // screen goes.
     using Download = std::function<firmware::DownloadResult(
@@ -44,24 +42,10 @@ public:
         const firmware::DownloadRunner::TargetCheck& check, const firmware::DownloadRunner::ProgressCallback& progress,
         const std::atomic<bool>& abort)>;
 
-    // What the screen asks of the PCB manager, the engine binding and the
-    // main window; empty closures do nothing.
+    // What the screen asks besides the station: who runs the self-test,
+    // the file dialog, the download; empty ones do nothing.
     struct Host {
-        std::function<bool(int type)> isPresent;
-        // Releases the current controller and takes the head's; false
-        // when it cannot be taken.
-        std::function<bool(int type)> takeHead;
-        // The engine frees the head's link.
-        std::function<void()> releaseHead;
-        // Whether the engine reports the head connected (its values are
-        // valid only then).
-        std::function<bool(int type)> headConnected;
-        std::function<HeadValues(int type)> readHead;
-        std::function<void()> rescan;
-        // Shows the head's one-script suite on the test screen and runs it;
-        // `onFinished` hears that session's verdict.
-        std::function<void(const QString& headName, const QString& folder, std::function<void(int verdict)> onFinished)>
-            startSelfTest;
+        ISelfTestRunner* selfTest = nullptr;
         // (folder, name pattern) -> the chosen file, empty on cancel.
         std::function<QString(const QString& folder, const QString& pattern)> chooseFirmwareFile;
         Download download = RunDownload;
@@ -71,7 +55,8 @@ public:
     // head connected.
     static constexpr int kHeadWaitMs = 10000;
 
-    TfrTools(const std::string& dataDir, bool testHeadNames, Host host, QWidget* parent = nullptr);
+    // The heads are taken and released through `station`, which outlives the screen.
+    TfrTools(const std::string& dataDir, bool testHeadNames, TStation& station, Host host, QWidget* parent = nullptr);
     // Ends a running download (it stops before its next exchange).
     ~TfrTools() override;
 
@@ -87,6 +72,8 @@ public:
     void HideFirmwarePanel();
     // The engine binding's status changed.
     void OnEngineStatus();
+    void EngineStatusChanged() override { OnEngineStatus(); }
+    void ControllersChanged() override { UpdateHeadStates(); }
     bool LoadFirmwareFile(const QString& path);
     void SetFirmwareDirectory(const std::filesystem::path& folder) { firmwareDir_ = folder; }
 
@@ -134,6 +121,7 @@ private:
 
     std::string dataDir_;
     bool testHeadNames_;
+    TStation& station_;
     Host host_;
     std::filesystem::path imageDir_;
     std::filesystem::path firmwareDir_;
@@ -144,15 +132,13 @@ private:
 
     // Firmware update of the selected head.
     int updateHead_ = 0;
-    HeadValues head_;
+    THeadValues head_;
     std::optional<firmware::LoadedFirmware> image_;
     bool justUpdated_ = false;
     bool awaitingHead_ = false;
     QTimer headWait_;
     std::thread worker_;
     std::atomic<bool> abort_{false};
-    // Held from the release of the head until the worker has ended.
-    std::optional<THardwareGuard::DownloadHold> downloadHold_;
 
     QLabel* toolImage_ = nullptr;
     QTreeWidget* tree_ = nullptr;

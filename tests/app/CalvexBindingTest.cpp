@@ -53,7 +53,7 @@ protected:
             Record("finished " + std::to_string(result) + " " + std::to_string(count));
         };
         events.onFirstPlaced = [this] { ++firstPlaced; };
-        binding = std::make_unique<TCalvex>(configuration.data(), nullptr, nullptr, events, &lights, nullptr, true);
+        binding = std::make_unique<TCalvex>(configuration.data(), nullptr, nullptr, events, &lights, true);
         ASSERT_NE(binding->Engine(), nullptr);
     }
 
@@ -98,8 +98,7 @@ TEST_F(CalvexBindingTest, OpeningShowsTheStandaloneControllerAsSilent) {
 TEST_F(CalvexBindingTest, AnUnknownBoardsManualScreenSaysNoHardwareWasFound) {
     configuration.assign(2, TesterConfigEntry{});
     configuration[0].boardType = 9999;
-    binding =
-        std::make_unique<TCalvex>(configuration.data(), nullptr, nullptr, TCalvex::Events{}, &lights, nullptr, true);
+    binding = std::make_unique<TCalvex>(configuration.data(), nullptr, nullptr, TCalvex::Events{}, &lights, true);
     ASSERT_NE(binding->Engine(), nullptr);
     velShowManualScreen(binding->Engine());
     const auto shown = [] {
@@ -118,8 +117,7 @@ TEST_F(CalvexBindingTest, AnUnknownBoardsManualScreenSaysNoHardwareWasFound) {
 TEST_F(CalvexBindingTest, AFixturesManualScreenShowsItsTestHeads) {
     configuration.assign(2, TesterConfigEntry{});
     configuration[0].boardType = 10;
-    binding =
-        std::make_unique<TCalvex>(configuration.data(), nullptr, nullptr, TCalvex::Events{}, &lights, nullptr, true);
+    binding = std::make_unique<TCalvex>(configuration.data(), nullptr, nullptr, TCalvex::Events{}, &lights, true);
     ASSERT_NE(binding->Engine(), nullptr);
     binding->ShowManualScreen();
     const auto shown = [] {
@@ -144,8 +142,7 @@ TEST_F(CalvexBindingTest, AFixturesIoTreeFillsTheRunScreensIoPanel) {
     panel.show();
     configuration.assign(2, TesterConfigEntry{});
     configuration[0].boardType = 8;
-    binding =
-        std::make_unique<TCalvex>(configuration.data(), &panel, nullptr, TCalvex::Events{}, &lights, nullptr, true);
+    binding = std::make_unique<TCalvex>(configuration.data(), &panel, nullptr, TCalvex::Events{}, &lights, true);
     ASSERT_NE(binding->Engine(), nullptr);
     const QTreeWidget* tree = panel.findChild<QTreeWidget*>("TreeList");
     ASSERT_NE(tree, nullptr);

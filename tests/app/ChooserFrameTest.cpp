@@ -35,7 +35,9 @@
 #include "pcbs/ChooserFrame.h"
 #include "sessions/model/CalvexBinding.h"
 #include "shell/ProgramName.h"
-#include "station/HardwareGuard.h"
+#include "station/EngineMaker.h"
+#include "station/Station.h"
+#include "station/StationListener.h"
 
 namespace {
 
@@ -103,24 +105,14 @@ protected:
         dataDir = program.MakeDataDir("data");
         program.SetDataDir("Probe", dataDir, false);
         options = std::make_unique<TOptions>(SettingsKeyOf("Probe"), "Probe");
+        station.AddListener(&screens);
         TfrChooser::Host host;
-        host.openEngine = [this](const TesterConfigEntry* configuration, std::function<void()> onFirstPlaced) {
-            for (const TesterConfigEntry* e = configuration; e->boardType != 0; ++e) opened.push_back(*e);
-            TCalvex::Events events;
-            events.onFirstPlaced = std::move(onFirstPlaced);
-            return std::make_unique<TCalvex>(configuration, nullptr, nullptr, std::move(events), nullptr, nullptr,
-                                             true);
-        };
-        host.setActivePcb = [this](const QString& name, const QString& directory, bool) {
-            activePcb = {name, directory};
-        };
-        host.resetForNoPcb = [this] { services.log.push_back("run screen reset"); };
         host.chooseDirectory = [this](const QString&, const QString&) { return chosenDirectory; };
         host.chooseSaveFile = [this](const QString&, const QString&) { return chosenFile; };
         host.chooseOpenFile = [this](const QString&, const QString&) { return chosenFile; };
         chooser = std::make_unique<TfrChooser>(db.Db(), *options, true,
                                                TQtxDiscovery::Endpoint{0, "127.0.0.1", [this] { datagrams.Add(1); }},
-                                               services, std::move(host));
+                                               services, station, std::move(host));
         services.chooser = chooser.get();
         chooser->Discovery()->RemovalTimer().stop();
     }
@@ -163,6 +155,23 @@ protected:
     TestDatabase db;
     RecordingServices services;
     testsupport::Recorder<int> datagrams;
+    // Opens the engine library's binding without the run screen's parts.
+    struct Maker : IEngineMaker {
+        explicit Maker(ChooserFrameTest& test) : test(test) {}
+        std::unique_ptr<IEngineBinding> Open(const TesterConfigEntry* configuration, EngineEvents events) override {
+            for (const TesterConfigEntry* e = configuration; e->boardType != 0; ++e) test.opened.push_back(*e);
+            return std::make_unique<TCalvex>(configuration, nullptr, nullptr, std::move(events), nullptr, true);
+        }
+        ChooserFrameTest& test;
+    } maker{*this};
+    // The other screens, as the station tells them.
+    struct Screens : IStationListener {
+        explicit Screens(ChooserFrameTest& test) : test(test) {}
+        void ActivePcbChanged(const TActivePcb& pcb) override { test.activePcb = {pcb.name, pcb.directory}; }
+        void Deactivated() override { test.services.log.push_back("run screen reset"); }
+        ChooserFrameTest& test;
+    } screens{*this};
+    TStation station{maker, nullptr};
     std::vector<TesterConfigEntry> opened;
     std::pair<QString, QString> activePcb;
     QString chosenDirectory;
@@ -635,7 +644,7 @@ TEST_F(ChooserFrameTest, WhileADownloadRunsConnectAndRefreshWait) {
     Focus(id);
     ASSERT_TRUE(ConnectEnabled());
     {
-        THardwareGuard::DownloadHold download;
+        station.ReleaseHeadForDownload();
         Click(TfrChooser::kConnect);
         Click(TfrChooser::kRefresh);
         chooser->Discovery()->findChild<QToolButton*>(QStringLiteral("NavigatorRefresh"))->click();
@@ -643,6 +652,7 @@ TEST_F(ChooserFrameTest, WhileADownloadRunsConnectAndRefreshWait) {
         EXPECT_EQ(chooser->EngineBinding(), nullptr);
         ASSERT_EQ(program.prompts.prompts.size(), 3u);
         for (const auto& prompt : program.prompts.prompts) EXPECT_EQ(prompt.text, Text(AppText::kDownloadRunning));
+        station.DownloadEnded();
     }
     Click(TfrChooser::kConnect);
     EXPECT_EQ(chooser->ActivePcbId(), id);

@@ -26,9 +26,9 @@
 #include "sessions/RunAndDebugFrame.h"
 #include "sessions/StatusLedFrame.h"
 #include "sessions/TestSuiteFrame.h"
-#include "sessions/model/CalvexBinding.h"
 #include "shell/Main.h"
 #include "shell/StartUp.h"
+#include "station/Station.h"
 #include "tools/model/SelfTestScript.h"
 
 namespace {
@@ -49,7 +49,7 @@ protected:
         Activate();
     }
     void TearDown() override {
-        binding.reset();
+        screen->Station().CloseEngine();
         screen.reset();
         installation.Stop();
     }
@@ -63,15 +63,7 @@ protected:
         platform::CopyTerminated(configuration[0].address, 100, u"VEL5001");
         configuration[0].connectionKind = ConnectionFtdiUsb;
         configuration[0].boardType = 8;
-        TCalvex::Events events;
-        TTestExecution* execution = screen->GetTestExecution();
-        events.onScriptStatus = [execution](int index, int status) { execution->OnScriptStatus(index, status); };
-        events.onSessionFinished = [execution](int result, int count) { execution->OnSessionFinished(result, count); };
-        events.onLogLine = [this](const QString& text, int kind, int value) {
-            frame->HandleLogRecord(text, kind, value);
-        };
-        binding = std::make_unique<TCalvex>(configuration, screen->GetIoFramePanel(), nullptr, events,
-                                            screen->GetStatusLeds(), execution, screen->FixtureMode());
+        screen->Station().OpenEngine(configuration, {});
     }
 
     void RunSession() {
@@ -102,7 +94,6 @@ protected:
     std::filesystem::path demo;
     std::unique_ptr<TMainScreen> screen;
     TfrRunAndDebug* frame = nullptr;
-    std::unique_ptr<TCalvex> binding;
 };
 
 TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {

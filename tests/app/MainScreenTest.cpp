@@ -17,6 +17,7 @@
 #include "RenderedColour.h"
 #include "Screenshot.h"
 #include "SessionFakes.h"
+#include "StationFakes.h"
 #include "calvex/Calvex.h"
 #include "editor/ScriptEditorFrame.h"
 #include "pcbs/ChooserFrame.h"
@@ -28,7 +29,7 @@
 #include "sessions/model/TestExecution.h"
 #include "shell/Main.h"
 #include "shell/StartUp.h"
-#include "station/HardwareGuard.h"
+#include "station/StationListener.h"
 #include "tools/ToolsFrame.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/TileButton.h"
@@ -149,18 +150,22 @@ TEST_F(MainScreenTest, SupportLabelOpensUserData) {
 }
 
 TEST_F(MainScreenTest, PcbManagerDeactivatesTheSelfTestPcbOnce) {
-    int deactivations = 0;
-    std::vector<QString> activePcbs;
-    screen->Links().deactivateActivePcb = [&] { ++deactivations; };
-    screen->Links().setActivePcb = [&](const QString& name, const QString&) { activePcbs.push_back(name); };
+    struct Recording : IStationListener {
+        void ActivePcbChanged(const TActivePcb& pcb) override { activePcbs.push_back(pcb.name); }
+        void Deactivated() override { ++deactivations; }
+        int deactivations = 0;
+        std::vector<QString> activePcbs;
+    } heard;
+    screen->Station().AddListener(&heard);
     screen->SetActivePcb(QStringLiteral("SelfTest"), QStringLiteral("/x"), true);
     EXPECT_TRUE(screen->SelfTestPcbActive());
     screen->ActivateTile(100);
     screen->DeactivateDetail();
     screen->ActivateTile(100);
-    EXPECT_EQ(deactivations, 1);
+    EXPECT_EQ(heard.deactivations, 1);
     EXPECT_FALSE(screen->SelfTestPcbActive());
-    EXPECT_EQ(activePcbs, std::vector<QString>{QStringLiteral("SelfTest")});
+    EXPECT_EQ(heard.activePcbs, std::vector<QString>{QStringLiteral("SelfTest")});
+    screen->Station().RemoveListener(&heard);
 }
 
 TEST_F(MainScreenTest, LeavingToolsHidesTheFirmwareUpdatePanel) {
@@ -244,7 +249,9 @@ TEST_F(MainScreenTest, CloseButtonRemovesTheDecipheredSelfTestScript) {
 TEST_F(MainScreenTest, EndingClosesTheEngineBeforeTheScreens) {
     std::vector<std::string> order;
     TMainScreen* window = screen.get();
-    screen->Links().closeEngine = [&] { order.push_back(window->Chooser() ? "engine, screens alive" : "engine late"); };
+    // The station's bindings go together: a device server stands for them.
+    screen->Station().AttachUsbServer(std::make_unique<stationfakes::FakeServer>(
+        [&order, window] { order.push_back(window->Chooser() ? "engine, screens alive" : "engine late"); }));
     QObject::connect(screen->Chooser(), &QObject::destroyed, [&] { order.push_back("screens"); });
     screen.reset();
     EXPECT_EQ(order, (std::vector<std::string>{"engine, screens alive", "screens"}));
@@ -476,12 +483,13 @@ protected:
 
 TEST_F(MainScreenGuardTest, CloseWaitsWhileAFirmwareDownloadRuns) {
     {
-        THardwareGuard::DownloadHold download;
+        screen->Station().ReleaseHeadForDownload();
         BottomBarClose()->click();
         EXPECT_TRUE(exitCodes.empty());
         EXPECT_FALSE(screen->Closing());
         ASSERT_EQ(program.prompts.prompts.size(), 1u);
         EXPECT_EQ(program.prompts.prompts[0].text, QString::fromUtf8(AppStrings().Text(AppText::kDownloadRunning)));
+        screen->Station().DownloadEnded();
     }
     BottomBarClose()->click();
     EXPECT_EQ(exitCodes, std::vector<int>{0});

@@ -17,8 +17,10 @@
 #include "pcbs/database/UutDataSource.h"
 #include "sessions/StatusLedFrame.h"
 #include "sessions/TestSuiteFrame.h"
-#include "sessions/model/CalvexBinding.h"
 #include "sessions/model/TestExecution.h"
+#include "station/CalvexMaker.h"
+#include "station/EngineParts.h"
+#include "station/Station.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ void RecordDebugNotice(const char16_t* file, int, int state) {
                             QThread::currentThread() == QCoreApplication::instance()->thread()});
 }
 
-class SessionRunTest : public ::testing::Test {
+class SessionRunTest : public ::testing::Test, private IEngineParts {
 protected:
     SessionRunTest() {
         TUutDataSource uuts(db.Db());
@@ -73,18 +75,19 @@ protected:
         TesterConfigEntry configuration[2] = {};
         configuration[0].boardType = 6;
         configuration[0].connectionKind = ConnectionStandalone;
-        TCalvex::Events events;
-        events.onScriptStatus = [this](int index, int status) { execution->OnScriptStatus(index, status); };
-        events.onSessionFinished = [this](int result, int count) { execution->OnSessionFinished(result, count); };
-        events.onLogLine = [this](const QString& text, int kind, int) {
-            if (kind == VelLogMarker && text.startsWith(QLatin1Char('T'))) markers.push_back(text);
-        };
         debugNotices.clear();
-        binding =
-            std::make_unique<TCalvex>(configuration, nullptr, RecordDebugNotice, events, &leds, execution.get(), false);
+        station.OpenEngine(configuration, {});
     }
 
-    ~SessionRunTest() override { binding.reset(); }
+    ~SessionRunTest() override { station.CloseEngine(); }
+
+    // The parts the engine is bound with: the lights, the session, the markers of the log.
+    void* IoPanel() override { return nullptr; }
+    IStatusLights* StatusLights() override { return &leds; }
+    TTestExecution& Session() override { return *execution; }
+    void LogLine(const QString& text, int kind, int) override {
+        if (kind == VelLogMarker && text.startsWith(QLatin1Char('T'))) markers.push_back(text);
+    }
 
     std::vector<int> Images() {
         std::vector<int> images;
@@ -106,14 +109,15 @@ protected:
     TfrStatusLeds leds;
     std::unique_ptr<TfrTestSuite> tree;
     std::unique_ptr<TTestExecution> execution;
-    std::unique_ptr<TCalvex> binding;
     std::vector<int> verdicts;
     std::vector<QString> markers;
+    TCalvexMaker maker{*this, RecordDebugNotice, false};
+    TStation station{maker, this};
 };
 
 TEST_F(SessionRunTest, OneFailingScriptOfThreeAndItsRerun) {
-    ASSERT_NE(binding->Engine(), nullptr);
-    EXPECT_EQ(execution->Calvex(), binding.get());
+    ASSERT_NE(station.Engine()->Engine(), nullptr);
+    EXPECT_EQ(execution->Calvex(), station.Engine()) << "the station gives the opened engine to the session";
     EXPECT_FALSE(execution->CanRun()) << "the standalone controller never answers";
     EXPECT_TRUE(execution->Reasons().contains(QStringLiteral("The tester(s) is(are) not connected")));
 

@@ -22,8 +22,9 @@
 #include "Recorder.h"
 #include "Screenshot.h"
 #include "SimBoard.h"
+#include "StationFakes.h"
 #include "base/AppStrings.h"
-#include "station/HardwareGuard.h"
+#include "tools/SelfTestRunner.h"
 #include "tools/ToolsFrame.h"
 #include "tools/model/SelfTestScript.h"
 
@@ -35,6 +36,16 @@ using firmware::TargetIdentity;
 using Answer = PromptService::Answer;
 
 constexpr int kT1 = 8, kT2 = 9, kT3 = 10;
+
+// What the station asks of the boards to take a head, and to release it.
+std::vector<std::string> Take(int type) { return {"deactivate", "activate " + std::to_string(type), "rescan"}; }
+const std::vector<std::string> kRelease = {"deactivate", "rescan"};
+
+std::vector<std::string> Steps(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> steps;
+    for (const auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+}
 const std::string kFiller = "qwhrtkmzpvbnclxdjfgsyeua97384615";
 
 // Firmware of head T1 (QTX21, revision 03): instructions from 0x400, the
@@ -71,27 +82,16 @@ protected:
         std::ofstream(program.Folder() / "machine/Marnox/Keys.ini")
             << "[Keys]\nCipherKeyFiller=" << kFiller << "\nSelfTestKey9=318\n";
 
+        station.SetBoards(&boards);
         TfrTools::Host host;
-        host.isPresent = [this](int type) { return present.count(type) > 0; };
-        host.takeHead = [this](int type) {
-            log.push_back("take " + std::to_string(type));
-            return takeSucceeds;
-        };
-        host.rescan = [this] { log.push_back("rescan"); };
-        host.releaseHead = [this] { log.push_back("release"); };
-        host.headConnected = [this](int) { return headConnected; };
-        host.readHead = [this](int) { return head; };
-        host.startSelfTest = [this](const QString& name, const QString& folder, std::function<void(int)> onFinished) {
-            log.push_back("self-test " + name.toStdString() + " in " + folder.toStdString());
-            selfTestFinished = std::move(onFinished);
-        };
+        host.selfTest = &runner;
         host.download = [this](const firmware::FirmwareImage& image, const firmware::DownloadOptions& options,
                                const firmware::DownloadRunner::TargetCheck& check,
                                const firmware::DownloadRunner::ProgressCallback& progress,
                                const std::atomic<bool>& abort) {
             return download(image, options, check, progress, abort);
         };
-        frame = std::make_unique<TfrTools>(dataDir.string(), true, std::move(host));
+        frame = std::make_unique<TfrTools>(dataDir.string(), true, station, std::move(host));
         frame->SetFirmwareDirectory(firmwareDir);
     }
 
@@ -138,12 +138,22 @@ protected:
     ProgramFixture program;
     std::filesystem::path dataDir;
     std::filesystem::path firmwareDir;
-    std::set<int> present;
-    bool takeSucceeds = true;
-    bool headConnected = true;
-    TfrTools::HeadValues head{3, 0x0104, QStringLiteral("1234")};
-    std::vector<std::string> log;
+    // The station over fakes: the boards log what the station asks of them.
+    stationfakes::FakeMaker maker;
+    TStation station{maker, nullptr};
+    stationfakes::FakeBoards boards{station};
+    std::set<int>& present = boards.present;
+    bool& headConnected = maker.report.headConnected;
+    std::vector<std::string>& log = boards.log;
     std::function<void(int)> selfTestFinished;
+    struct Runner : ISelfTestRunner {
+        explicit Runner(ToolsFrameTest& test) : test(test) {}
+        void RunSelfTest(const QString& name, const QString& folder, std::function<void(int)> onFinished) override {
+            test.log.push_back("self-test " + name.toStdString() + " in " + folder.toStdString());
+            test.selfTestFinished = std::move(onFinished);
+        }
+        ToolsFrameTest& test;
+    } runner{*this};
     TfrTools::Download download;
     std::unique_ptr<TfrTools> frame;
 };
@@ -189,17 +199,17 @@ TEST_F(ToolsFrameTest, SelfTestDeciphersTakesTheHeadAndHandsOnItsSuite) {
     SelectHead(kT2);
     frame->SelftestButton()->click();
     EXPECT_TRUE(std::filesystem::exists(folder / "SelfTest.tdl"));
-    EXPECT_EQ(log, (std::vector<std::string>{"take 9", "self-test Test Head T2 in " + folder.string()}));
+    EXPECT_EQ(log, Steps({Take(kT2), {"self-test Test Head T2 in " + folder.string()}}));
     ASSERT_TRUE(selfTestFinished);
     selfTestFinished(0);
     EXPECT_EQ(frame->SelfTestVerdict(), 0);
 
     // A head that cannot be taken: 10401, the suite is not handed on.
     log.clear();
-    takeSucceeds = false;
+    maker.report.opens = false;
     frame->SelftestButton()->click();
     EXPECT_TRUE(Asked(AppText::kCannotConnectHead));
-    EXPECT_EQ(log, std::vector<std::string>{"take 9"});
+    EXPECT_EQ(log, Take(kT2));
     // No key for the head: 10403, nothing written, the head not taken.
     log.clear();
     SelectHead(kT3);
@@ -260,7 +270,7 @@ TEST_F(ToolsFrameTest, EachFailingStepIsShownInRedWithoutSuccess) {
         EXPECT_TRUE(frame->ProgramButton()->isEnabled());
         EXPECT_TRUE(frame->CloseButton()->isEnabled());
         EXPECT_TRUE(frame->FirmwarePanel()->isVisibleTo(frame.get()));
-        EXPECT_EQ(log, (std::vector<std::string>{"take 8", "release"}));
+        EXPECT_EQ(log, Steps({Take(kT1), kRelease}));
         EXPECT_FALSE(frame->JustUpdated());
     }
 }
@@ -287,7 +297,7 @@ TEST_F(ToolsFrameTest, ProgramAndCloseWaitForTheDownloadAndASecondProgramAsks) {
     EXPECT_EQ(frame->StatusPanel()->text(), QStringLiteral("OK"));
     EXPECT_FALSE(frame->StatusPanel()->styleSheet().contains(QStringLiteral("red")));
     EXPECT_TRUE(Asked(AppText::kFirmwareUpdateSuccessful));
-    EXPECT_EQ(log, (std::vector<std::string>{"take 8", "release", "take 8"}));
+    EXPECT_EQ(log, Steps({Take(kT1), kRelease, Take(kT1)}));
     EXPECT_FALSE(frame->FirmwarePanel()->isVisibleTo(frame.get()));
 
     // The same file again: 51106 first; No leaves the head alone.
@@ -327,7 +337,7 @@ TEST_F(ToolsFrameTest, WhileADownloadRunsNothingElseTakesTheHead) {
     };
     frame->FirmwareButton()->click();
     ASSERT_TRUE(started.WaitFor(1, 5000));
-    ASSERT_TRUE(THardwareGuard::DownloadRunning());
+    ASSERT_EQ(station.State(), StationState::kDownloadRunning);
     log.clear();
     program.prompts.prompts.clear();
     for (QPushButton* button : {frame->SelftestButton(), frame->FirmwareButton()}) button->click();
@@ -338,8 +348,8 @@ TEST_F(ToolsFrameTest, WhileADownloadRunsNothingElseTakesTheHead) {
         EXPECT_EQ(prompt.text, QString::fromUtf8(AppStrings().Text(AppText::kDownloadRunning)));
     release.Add(1);
     ASSERT_TRUE(PumpUntil([&] { return !frame->Downloading(); }));
-    EXPECT_FALSE(THardwareGuard::DownloadRunning());
-    EXPECT_EQ(log, std::vector<std::string>{"take 8"}) << "the head is taken again once the download has ended";
+    EXPECT_NE(station.State(), StationState::kDownloadRunning);
+    EXPECT_EQ(log, Take(kT1)) << "the head is taken again once the download has ended";
 }
 
 TEST_F(ToolsFrameTest, HeadValuesWaitForTheEngineToReportTheHead) {
@@ -377,7 +387,7 @@ TEST_F(ToolsFrameTest, AFileForAnotherRevisionIsRefused) {
     EXPECT_FALSE(frame->ProgramButton()->isEnabled());
     EXPECT_TRUE(frame->FileName()->text().isEmpty());
     EXPECT_EQ(program.prompts.prompts.back().text, QStringLiteral("Invalid firmware file"));
-    EXPECT_EQ(log, std::vector<std::string>{"take 8"});
+    EXPECT_EQ(log, Take(kT1));
 }
 
 // Program writes the firmware file into the simulated bootloader target:
@@ -393,7 +403,7 @@ TEST_F(ToolsFrameTest, ProgramWritesTheFileIntoTheSimulatedTarget) {
     for (uint32_t at = 0x400; at < 0xA00; ++at)
         ASSERT_EQ(flash[at], at % 4 == 3 ? 0 : static_cast<uint8_t>(at * 5 + 1)) << at;
     EXPECT_EQ(target->Resets(), 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"take 8", "release", "take 8"}));
+    EXPECT_EQ(log, Steps({Take(kT1), kRelease, Take(kT1)}));
     EXPECT_TRUE(Asked(AppText::kFirmwareUpdateSuccessful));
 }
 
@@ -409,7 +419,7 @@ TEST_F(ToolsFrameTest, AResetWithoutAnswerIsShownInBlackAndTheUpdateGoesOn) {
     EXPECT_EQ(frame->StatusPanel()->text(), QStringLiteral("ERROR_GEN_READWRITE"));
     EXPECT_FALSE(frame->StatusPanel()->styleSheet().contains(QStringLiteral("red")));
     EXPECT_TRUE(frame->JustUpdated());
-    EXPECT_EQ(log, (std::vector<std::string>{"take 8", "release", "take 8"}));
+    EXPECT_EQ(log, Steps({Take(kT1), kRelease, Take(kT1)}));
     EXPECT_TRUE(Asked(AppText::kFirmwareUpdateSuccessful));
 }
 

@@ -18,7 +18,8 @@
 #include "sessions/LogWindow.h"
 #include "sessions/RunAndDebugFrame.h"
 #include "sessions/StatusLedFrame.h"
-#include "sessions/model/CalvexBinding.h"
+#include "station/CalvexMaker.h"
+#include "station/Station.h"
 
 namespace {
 
@@ -49,16 +50,10 @@ int main(int argc, char** argv) {
     TesterConfigEntry configuration[2] = {};
     configuration[0].boardType = 6;
     configuration[0].connectionKind = ConnectionStandalone;
-    bool finished = false;
-    TCalvex::Events events;
-    events.onScriptStatus = [&](int index, int status) { frame.Execution().OnScriptStatus(index, status); };
-    events.onSessionFinished = [&](int result, int count) {
-        frame.Execution().OnSessionFinished(result, count);
-        finished = true;
-    };
-    events.onLogLine = [&](const QString& text, int kind, int value) { frame.HandleLogRecord(text, kind, value); };
-    TCalvex binding(configuration, frame.IoFramePanel(), nullptr, events, frame.StatusLeds(), &frame.Execution(),
-                    false);
+    // The engine bound to the frame's parts, as the program binds it.
+    TCalvexMaker maker(frame, nullptr, false);
+    TStation station(maker, &frame);
+    station.OpenEngine(configuration, {});
     PumpUntil([] { return false; }, 200);  // the start-up lines and the first paint
 
     QElapsedTimer clock;
@@ -76,7 +71,7 @@ int main(int argc, char** argv) {
     clock.start();
     probe.start();
     frame.Execution().Run(false);
-    PumpUntil([&] { return finished; }, 600000);
+    PumpUntil([&] { return !frame.Execution().Running(); }, 600000);
     const double seconds = clock.elapsed() / 1000.0;
     probe.stop();
     frame.LogWindow()->Flush();

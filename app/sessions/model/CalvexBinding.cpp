@@ -6,7 +6,6 @@
 #include "base/QtMessageWindow.h"
 #include "platform/Text.h"
 #include "sessions/model/StatusLights.h"
-#include "sessions/model/TestExecution.h"
 
 namespace {
 
@@ -48,8 +47,8 @@ uint32_t TCalvex::PonquilMessage() {
 }
 
 TCalvex::TCalvex(const TesterConfigEntry* configuration, void* ioPanel, VelDebugFn debug, Events events,
-                 IStatusLights* lights, TTestExecution* execution, bool fixture)
-    : execution_(execution), lights_(lights), events_(std::move(events)) {
+                 IStatusLights* lights, bool fixture)
+    : lights_(lights), events_(std::move(events)) {
     if (configuration) {
         for (const TesterConfigEntry* entry = configuration;; ++entry) {
             configuration_.push_back(*entry);
@@ -67,11 +66,9 @@ TCalvex::TCalvex(const TesterConfigEntry* configuration, void* ioPanel, VelDebug
                            configuration_.empty() ? nullptr : configuration_.data(), ioPanel, fixture ? 1 : 0);
     if (!engine_) return;
     velSetDebugFn(engine_, debug);
-    if (execution_) execution_->SetCalvex(this);
 }
 
 TCalvex::~TCalvex() {
-    if (execution_) execution_->SetCalvex(nullptr);
     closing_ = true;
     if (engine_) {
         velClose(engine_);
@@ -162,7 +159,6 @@ void TCalvex::StatusUpdate(const VelStatusRecord& record) {
         lights_->SetConnected(heads.connected[0], heads.connected[1], heads.connected[2]);
         lights_->SetPlaced(heads.placed[0], heads.placed[1], heads.placed[2]);
     }
-    if (execution_) execution_->UpdateCanRun();
     if (events_.onStatusChanged) events_.onStatusChanged();
 }
 

@@ -3,8 +3,9 @@
 // arguments into a heap record and posts "Wm_Ponquil" to a hidden window,
 // whose procedure runs on the GUI thread, hands every message to the
 // engine's velWndProc first and then dispatches the record: status records
-// drive the lights and the can-run state, log lines, script status and
-// session results go to the events. At most one binding exists at a time.
+// drive the lights, and every report goes to the events (the owner attaches
+// the opened binding to the session controller). At most one binding exists
+// at a time.
 #pragma once
 
 #include <QString>
@@ -15,12 +16,11 @@
 
 #include "calvex/Calvex.h"
 #include "platform/WindowMessage.h"
-#include "sessions/model/TestEngine.h"
+#include "sessions/model/EngineBinding.h"
 #include "shared/VelStatusRecord.h"
 
 class IStatusLights;
 class QtMessageWindow;
-class TTestExecution;
 
 // Kinds of the "Wm_Ponquil" message (wParam); lParam is the record.
 enum PonquilKind : int {
@@ -52,23 +52,15 @@ struct FinishedMsg_t {
     int count;
 };
 
-class TCalvex : public ITestEngine {
+class TCalvex : public IEngineBinding {
 public:
-    struct Events {
-        std::function<void(int index, int status)> onScriptStatus;
-        std::function<void(int result, int count)> onSessionFinished;
-        std::function<void(const QString& text, int kind, int value)> onLogLine;
-        // One-shot: the first time a unit is placed on the answering controller.
-        std::function<void()> onFirstPlaced;
-        // After each status record: what the engine reports may have changed.
-        std::function<void()> onStatusChanged;
-    };
+    using Events = EngineEvents;
 
     // `configuration` ends at the first entry with board-type code 0; the
     // binding keeps its own copy until the engine is closed, because the
     // engine reads it (and writes a probed board type back) while it runs.
     TCalvex(const TesterConfigEntry* configuration, void* ioPanel, VelDebugFn debug, Events events,
-            IStatusLights* lights, TTestExecution* execution, bool fixture);
+            IStatusLights* lights, bool fixture);
     ~TCalvex() override;
     TCalvex(const TCalvex&) = delete;
     TCalvex& operator=(const TCalvex&) = delete;
@@ -88,14 +80,13 @@ public:
     bool UnitPlaced() override;
     void NewInput(char16_t character) override;
     void ShowManualScreen() override;
-    int GetHardwareVersion(int board);
-    int GetFirmwareVersion(int board);
-    QString GetSerialNumberText(int board);
-    // Whether the engine reports test head `board` (1 to 3) connected.
-    bool HeadConnected(int board);
+    int GetHardwareVersion(int board) override;
+    int GetFirmwareVersion(int board) override;
+    QString GetSerialNumberText(int board) override;
+    bool HeadConnected(int board) override;
 
     // State of the last status record.
-    bool Connected() const { return connected_; }
+    bool Connected() const override { return connected_; }
     bool Placed() const { return placed_; }
     int Cover() const { return cover_; }
     int FirmwareVersion() const { return firmwareVersion_; }
@@ -125,7 +116,6 @@ private:
 
     std::vector<TesterConfigEntry> configuration_;
     VelHandle engine_ = nullptr;
-    TTestExecution* execution_;
     IStatusLights* lights_;
     bool closing_ = false;
     bool connected_ = false;

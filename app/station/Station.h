@@ -1,0 +1,119 @@
+// TStation: the one owner of the station's hardware. It holds the active
+// PCB (name, script directory, self-test flag), the engine binding opened
+// for it, the USB device server binding of a networked controller, the
+// test head taken for a firmware update or a self-test, and the firmware
+// download. While a download runs the download alone holds the head and
+// its port: nothing activates, takes a head, scans local ports or closes
+// the program. Refusals are returned as values; the screens show them.
+// GUI thread only (the download's end arrives as a queued call).
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "sessions/model/EngineBinding.h"
+
+class IEngineMaker;
+class IEngineParts;
+class IStationBoards;
+class IStationListener;
+class IUsbServerBinding;
+struct TesterConfigEntry;
+
+struct TActivePcb {
+    QString name;
+    QString directory;
+    bool selfTest = false;
+};
+
+enum class StationState { kNothingActive, kPcbActive, kHeadTaken, kDownloadRunning };
+const char* StationStateName(StationState state);
+
+enum class StationRefusal {
+    kDownloadRunning,  // the download holds the head and its port
+    kHeadNotTaken,     // no board of the head's type could be activated, or its engine did not open
+};
+// Empty when the request was granted.
+using Refusal = std::optional<StationRefusal>;
+
+// A test head's values as the engine reports them.
+struct THeadValues {
+    int hardwareVersion = 0;
+    int firmwareVersion = 0;  // major in the high byte
+    QString serialNumber;
+};
+
+class TStation {
+public:
+    // `parts` (may be null) receive the engine's reports.
+    TStation(IEngineMaker& maker, IEngineParts* parts);
+    ~TStation();
+    TStation(const TStation&) = delete;
+    TStation& operator=(const TStation&) = delete;
+
+    void SetBoards(IStationBoards* boards) { boards_ = boards; }
+    void AddListener(IStationListener* listener);
+    void RemoveListener(IStationListener* listener);
+
+    StationState State() const;
+    // Whether an action that opens a head or a port may go on now.
+    Refusal MayUseHardware() const;
+    bool LocalPortsFree() const { return !downloading_; }
+    Refusal CanClose() const { return MayUseHardware(); }
+
+    // ---- activation (the PCB manager) ----
+    // Closes what is open and opens the engine for `configuration`.
+    Refusal OpenEngine(const TesterConfigEntry* configuration, std::function<void()> onFirstPlaced);
+    void AttachUsbServer(std::unique_ptr<IUsbServerBinding> server);
+    // The PCB the engine was opened for; the screens work on it.
+    void PcbActivated(const TActivePcb& pcb);
+    // Frees the engine binding, then the device server binding.
+    void CloseEngine();
+    // Closes the engine and tells the screens no PCB is active.
+    void Deactivate();
+    // The PCB the screens work on, without touching the hardware.
+    void SetActivePcb(const TActivePcb& pcb);
+    const TActivePcb& ActivePcb() const { return pcb_; }
+    // The controllers were scanned again: the screens update what they show.
+    void ReportControllersChanged();
+    bool SelfTestActive() const { return pcb_.selfTest; }
+    // The self-test PCB is left (the screens keep its name).
+    void EndSelfTest() { pcb_.selfTest = false; }
+
+    // ---- test heads (the Tools screen) ----
+    bool HasControllerOfType(int type) const;
+    // Deactivates what is active and activates the head's type alone.
+    Refusal TakeHead(int type);
+    // The head's link is freed; the download holds the head from here
+    // until DownloadEnded.
+    void ReleaseHeadForDownload();
+    void DownloadEnded();
+    Refusal Rescan();
+    bool HeadConnected(int type) const;
+    THeadValues ReadHead(int type) const;
+    int TakenHead() const { return takenHead_; }
+
+    IEngineBinding* Engine() const { return engine_.get(); }
+    IUsbServerBinding* UsbServer() const { return usbServer_.get(); }
+
+private:
+    EngineEvents EventsFor(std::function<void()> onFirstPlaced);
+    void EngineStatusChanged();
+    void ReleaseHead();
+    template <typename Call>
+    void Tell(Call call);
+
+    IEngineMaker& maker_;
+    IEngineParts* parts_;
+    IStationBoards* boards_ = nullptr;
+    std::vector<IStationListener*> listeners_;
+    TActivePcb pcb_;
+    bool pcbActive_ = false;
+    int takenHead_ = 0;
+    bool downloading_ = false;
+    std::unique_ptr<IEngineBinding> engine_;
+    std::unique_ptr<IUsbServerBinding> usbServer_;
+};
