@@ -26,8 +26,8 @@
 #include "pcbs/activation/ActivationRule.h"
 #include "pcbs/archive/PcbExport.h"
 #include "pcbs/archive/PcbImport.h"
-#include "station/Station.h"
 #include "station/RefusalMessage.h"
+#include "station/Station.h"
 
 namespace {
 

@@ -30,12 +30,12 @@
 #include "sessions/model/CalvexBinding.h"
 #include "shell/StartUp.h"
 #include "station/CalvexMaker.h"
+#include "station/RefusalMessage.h"
 #include "station/Station.h"
 #include "support/UserDataFrame.h"
 #include "support/model/SupportSettings.h"
 #include "tools/ToolsFrame.h"
 #include "widgets/ClickLabel.h"
-#include "station/RefusalMessage.h"
 #include "widgets/TileButton.h"
 
 namespace {

@@ -21,11 +21,11 @@
 #include "base/AppStrings.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
+#include "station/RefusalMessage.h"
 #include "station/Station.h"
 #include "tools/SelfTestRunner.h"
 #include "tools/model/HeadTree.h"
 #include "tools/model/SelfTestScript.h"
-#include "station/RefusalMessage.h"
 
 namespace {
 
