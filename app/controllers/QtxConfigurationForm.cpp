@@ -58,9 +58,9 @@ QFrame* ButtonFacePanel(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-TQtxConfig::TQtxConfig(ConfigExchangeSettings settings, ServerLender server, QWidget* parent)
+TQtxConfig::TQtxConfig(ConfigExchangeSettings settings, const IUsbServerLender& server, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      server_(std::move(server)),
+      server_(server),
       writer_([this](const Payload& request) { return Send(request); }) {
     setObjectName(QStringLiteral("QtxConfig"));
     setWindowTitle(QStringLiteral("QTX Configuration"));
@@ -210,7 +210,7 @@ void TQtxConfig::HandleWriteReply(const std::vector<uint8_t>& payload) {
 }
 
 void TQtxConfig::ShowConfiguration(const ConfigurationReply& reply) {
-    IUsbServerBinding* server = server_ ? server_() : nullptr;
+    IUsbServerBinding* server = server_.UsbServer();
     std::optional<std::u16string> serverAddress;
     if (server) {
         server->FindByName(reply.serverName);
@@ -250,7 +250,7 @@ ConfigFields TQtxConfig::EditedFields() const {
 }
 
 void TQtxConfig::OKBtnClick() {
-    IUsbServerBinding* server = server_ ? server_() : nullptr;
+    IUsbServerBinding* server = server_.UsbServer();
     const ConfigFields edited = EditedFields();
     const AppText failed = CheckAddressFields(
         {edited.fixedIp, server != nullptr, edited.controllerAddress, edited.serverAddress, edited.mask});
@@ -292,7 +292,7 @@ void TQtxConfig::ResetServer(IUsbServerBinding& server) {
 // a server is attached, as nothing else would take it.
 void TQtxConfig::FixedIpClick() {
     const bool fixed = FixedIp->isChecked();
-    const bool attached = server_ && server_();
+    const bool attached = server_.UsbServer() != nullptr;
     QtxIpAddress->setReadOnly(!fixed);
     NetMask->setReadOnly(!fixed);
     UsbIpAddress->setReadOnly(!(fixed && attached));

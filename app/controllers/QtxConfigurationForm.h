@@ -26,11 +26,9 @@ class QPushButton;
 class TQtxConfig : public QDialog, public IControllerConfigurator {
     Q_OBJECT
 public:
-    // The device server that the PCB manager lends, or null; asked each
-    // time the dialog uses it, so a server freed meanwhile is never reached.
-    using ServerLender = std::function<IUsbServerBinding*()>;
-
-    TQtxConfig(ConfigExchangeSettings settings, ServerLender server, QWidget* parent = nullptr);
+    // `server` lends the device server of the active PCB's controller; it
+    // outlives the dialog.
+    TQtxConfig(ConfigExchangeSettings settings, const IUsbServerLender& server, QWidget* parent = nullptr);
     ~TQtxConfig() override;
 
     void RequestConfiguration(const QString& controllerAddress) override;
@@ -80,7 +78,7 @@ private:
     ConfigFields EditedFields() const;
     void ResetServer(IUsbServerBinding& server);
 
-    ServerLender server_;
+    const IUsbServerLender& server_;
     QString controllerAddress_;
     ConfigFields shown_;
     // The controller must be switched off and on once the settings are written.

@@ -31,6 +31,9 @@
 
 namespace {
 
+// The files Export PCB writes and Import PCB reads.
+const QString kExportFilter = QStringLiteral("Exported PCB scripts (*.zip)");
+
 constexpr int kImageSize = 24;
 constexpr int kRowHeaderWidth = 24;
 // The engine numbers the test heads of types 8 to 10 from 1.
@@ -668,11 +671,11 @@ void TfrChooser::tvUutCol_pathPropertiesEditValueChanged(const QString& text) {
 
 void TfrChooser::acBrowseScriptDirExecute() {
     const int uutId = FocusedUutId();
-    if (uutId == -1 || !host_.chooseDirectory) return;
+    if (uutId == -1 || !host_.files) return;
     const TScriptDirectory directories(GetPcbRoot());
     const QString old = DirectoryOf(uutId);
-    const QString chosen =
-        host_.chooseDirectory(Text(AppText::kBrowseCaption), old.isEmpty() ? GetPcbRoot() : directories.FullPath(old));
+    const QString chosen = host_.files->ChooseDirectory(Text(AppText::kBrowseCaption),
+                                                        old.isEmpty() ? GetPcbRoot() : directories.FullPath(old));
     if (!chosen.isEmpty()) {
         const TScriptDirectory::MoveResult moved = directories.MoveScriptDirectory(old, chosen);
         if (moved.ok)
@@ -697,9 +700,10 @@ int TfrChooser::QtxStateImage(int typeCode, bool required) const {
 
 void TfrChooser::acExportExecute() {
     const int uutId = FocusedUutId();
-    if (uutId <= 0 || !host_.chooseSaveFile) return;
+    if (uutId <= 0 || !host_.files) return;
     TPcbExport(db_, GetPcbRoot().toStdString()).Run(uutId, [this](const std::string& suggested) {
-        QString path = host_.chooseSaveFile(QStringLiteral("Export PCB"), QString::fromStdString(suggested));
+        QString path =
+            host_.files->ChooseSaveFile(QStringLiteral("Export PCB"), QString::fromStdString(suggested), kExportFilter);
         // The export file is a ZIP archive: a name without extension gets it.
         if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".zip");
         return path.toStdString();
@@ -707,8 +711,8 @@ void TfrChooser::acExportExecute() {
 }
 
 void TfrChooser::acImportExecute() {
-    if (!host_.chooseOpenFile) return;
-    const QString path = host_.chooseOpenFile(QStringLiteral("Import PCB"), QString());
+    if (!host_.files) return;
+    const QString path = host_.files->ChooseOpenFile(QStringLiteral("Import PCB"), QString(), kExportFilter);
     if (path.isEmpty()) return;
     if (!TPcbImport(db_, GetPcbRoot().toStdString()).Run(path.toStdString())) return;
     uutModel_->Reload();

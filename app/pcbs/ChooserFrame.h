@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/FileChooser.h"
 #include "controllers/QtxDiscoveryFrame.h"
 #include "controllers/discovery/PortGate.h"
 #include "pcbs/activation/ScriptDirectory.h"
@@ -42,12 +43,8 @@ public:
     // closures do nothing.
     struct Host {
         std::function<void(bool enabled)> setEditorEnabled;
-        // Asks for a directory: (caption, start) -> the chosen one, empty on cancel.
-        std::function<QString(const QString& caption, const QString& start)> chooseDirectory;
-        // Asks for the export file to write, or the one to import: (caption,
-        // proposed path) -> the chosen one, empty on cancel.
-        std::function<QString(const QString& caption, const QString& proposed)> chooseSaveFile;
-        std::function<QString(const QString& caption, const QString& start)> chooseOpenFile;
+        // Asks for the script directory, the export file and the file to import.
+        IFileChooser* files = nullptr;
     };
 
     // Buttons of the navigator, numbered as the grid reports them.

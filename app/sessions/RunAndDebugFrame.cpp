@@ -300,6 +300,8 @@ void TfrRunAndDebug::RunAndReport(std::function<void(int verdict)> onFinished) {
 
 bool TfrRunAndDebug::IsScriptModified() const { return editor_.isModified && editor_.isModified(); }
 
+bool TfrRunAndDebug::TestRunning() const { return execution_->Running(); }
+
 void TfrRunAndDebug::acRunExecute() {
     PromptService::Answer answer;
     if (IsScriptModified() &&

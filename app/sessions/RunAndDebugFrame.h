@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "sessions/SessionScreen.h"
 #include "sessions/model/SessionLog.h"
 #include "sessions/model/TestExecution.h"
 #include "station/EngineParts.h"
@@ -33,7 +34,7 @@ struct sqlite3;
 
 // The engine bound for the active PCB reports to the frame's parts; the
 // station tells it which PCB is active.
-class TfrRunAndDebug : public QFrame, public IEngineParts, public IStationListener {
+class TfrRunAndDebug : public QFrame, public ISessionScreen, public IEngineParts, public IStationListener {
     Q_OBJECT
 public:
     // What the frame asks of the script editor in its editor panel; an
@@ -52,14 +53,15 @@ public:
     TfrRunAndDebug(sqlite3* db, const QString& dataDirectory, QWidget* parent = nullptr);
     ~TfrRunAndDebug() override;
 
-    void ShowForTest();
-    void ShowForEditDebug();
+    void ShowForTest() override;
+    void ShowForEditDebug() override;
     void SetPcb(const QString& pcbName, const QString& scriptDirectory);
     void ResetForNoPcb();
-    void ShowLogFile();
+    void ShowLogFile() override;
     // Runs a session when one can run; `onFinished` hears its verdict.
     void RunAndReport(std::function<void(int verdict)> onFinished);
-    bool IsScriptModified() const;
+    bool IsScriptModified() const override;
+    bool TestRunning() const override;
 
     // What the engine binding is built with.
     TTestExecution& Execution() { return *execution_; }

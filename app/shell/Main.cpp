@@ -36,6 +36,7 @@
 #include "support/model/SupportSettings.h"
 #include "tools/ToolsFrame.h"
 #include "widgets/ClickLabel.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/TileButton.h"
 
 namespace {
@@ -288,7 +289,7 @@ QWidget* TMainScreen::BuildBottomBar() {
 // empty page of its tile.
 void TMainScreen::CreateScreens() {
     frRunAndDebug_ = new TfrRunAndDebug(database_->Handle(), QString::fromStdString(options_->DataDir()), parentPanel_);
-    LinkRunAndDebug();
+    sessionScreen_ = frRunAndDebug_;
     engineMaker_ = std::make_unique<TCalvexMaker>(*frRunAndDebug_, &ScriptDebugFn, fixtureMode_);
     station_ = std::make_unique<TStation>(*engineMaker_, frRunAndDebug_);
     station_->AddListener(frRunAndDebug_);
@@ -296,21 +297,12 @@ void TMainScreen::CreateScreens() {
     options_->ReadRegistryString("UsbServerLibrary", usbServerLibrary);
     usbServers_ = std::make_unique<TUsbServerAttacher>(usbServerLibrary, this);
     // The dialog borrows the station's device server binding, when there is one.
-    qtxConfig_ = new TQtxConfig(
-        ConfigExchangeSettingsOf(*options_), [station = station_.get()] { return station->UsbServer(); }, this);
+    qtxConfig_ = new TQtxConfig(ConfigExchangeSettingsOf(*options_), *station_, this);
     controllerServices_ = std::make_unique<TProgramControllerServices>(qtxConfig_, *usbServers_);
+    fileDialogs_ = std::make_unique<TFileDialogs>(this);
     TfrChooser::Host host;
     host.setEditorEnabled = [this](bool enabled) { SetEditorEnabled(enabled); };
-    host.chooseDirectory = [this](const QString& caption, const QString& start) {
-        return QFileDialog::getExistingDirectory(this, caption, start);
-    };
-    host.chooseSaveFile = [this](const QString& caption, const QString& proposed) {
-        return QFileDialog::getSaveFileName(this, caption, proposed, QStringLiteral("Exported PCB scripts (*.zip)"),
-                                            nullptr, QFileDialog::DontConfirmOverwrite);
-    };
-    host.chooseOpenFile = [this](const QString& caption, const QString& start) {
-        return QFileDialog::getOpenFileName(this, caption, start, QStringLiteral("Exported PCB scripts (*.zip)"));
-    };
+    host.files = fileDialogs_.get();
     chooser_ = new TfrChooser(database_->Handle(), *options_, fixtureMode_, DiscoveryEndpoint(*options_),
                               *controllerServices_, *station_, std::move(host), parentPanel_);
     station_->SetBoards(chooser_);
@@ -330,26 +322,9 @@ void TMainScreen::CreateScreens() {
 void TMainScreen::CreateTools() {
     TfrTools::Host host;
     host.selfTest = this;
-    host.chooseFirmwareFile = [this](const QString& folder, const QString& pattern) {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Open a Hex file"), QDir(folder).filePath(pattern),
-                                            QStringLiteral("Hex File (*.hex*)"));
-    };
+    host.files = fileDialogs_.get();
     tools_ = new TfrTools(options_->DataDir(), fixtureMode_, *station_, std::move(host), parentPanel_);
     frTools_ = tools_;
-    links_.hideFirmwareUpdatePanel = [this] { tools_->HideFirmwarePanel(); };
-}
-
-void TMainScreen::LinkRunAndDebug() {
-    TfrRunAndDebug* frame = frRunAndDebug_;
-    links_.isTestRunning = [frame] { return frame->Execution().Running(); };
-    links_.hasUnsavedScript = [frame] { return frame->IsScriptModified(); };
-    links_.setRunAndDebugLayout = [frame](bool editMode) {
-        if (editMode)
-            frame->ShowForEditDebug();
-        else
-            frame->ShowForTest();
-    };
-    links_.openLastLogFile = [frame] { frame->ShowLogFile(); };
 }
 
 void TMainScreen::RunSelfTest(const QString& headName, const QString& folder,
@@ -367,6 +342,7 @@ void TMainScreen::DeleteScreens() {
     }
     delete frRunAndDebug_;
     frRunAndDebug_ = nullptr;
+    sessionScreen_ = nullptr;
     // The Tools screen asks the PCB manager while it goes (a running
     // download is ended first).
     delete frTools_;
@@ -429,7 +405,10 @@ void TMainScreen::PlaceScreens(int tag) {
         break;
     case kTagTest:
     case kTagEditor:
-        if (links_.setRunAndDebugLayout) links_.setRunAndDebugLayout(tag == kTagEditor);
+        if (tag == kTagEditor)
+            sessionScreen_->ShowForEditDebug();
+        else
+            sessionScreen_->ShowForTest();
         ParkScreen(frChooser_);
         ShowOnPage(tag, frRunAndDebug_);
         logFileLabel_->show();
@@ -462,7 +441,7 @@ void TMainScreen::ActivateDetail(int tag) {
 
 void TMainScreen::DeactivateDetail() {
     if (openPages_.empty()) return;
-    if (openPages_.back() == kTagTools && !closing_ && links_.hideFirmwareUpdatePanel) links_.hideFirmwareUpdatePanel();
+    if (openPages_.back() == kTagTools && !closing_) tools_->HideFirmwarePanel();
     openPages_.pop_back();
     // The page below gets its screens back: one screen may have moved to the
     // page that was on top.
@@ -499,9 +478,7 @@ void TMainScreen::OpenSettingsUrl(const char* valueName) {
 void TMainScreen::FootPrintLabelClick() { OpenSettingsUrl(kFootprintUrlValue); }
 void TMainScreen::MarnoxLogoClick() { OpenSettingsUrl(kHomePageUrlValue); }
 
-void TMainScreen::LogFileLabelClick() {
-    if (links_.openLastLogFile) links_.openLastLogFile();
-}
+void TMainScreen::LogFileLabelClick() { sessionScreen_->ShowLogFile(); }
 
 bool TMainScreen::AskBeforeClosing(AppText resource) {
     const QString text = QString::fromUtf8(AppStrings().Format(resource, programName_.toUtf8().constData()));
@@ -511,9 +488,8 @@ bool TMainScreen::AskBeforeClosing(AppText resource) {
 
 bool TMainScreen::CanClose() {
     if (!Granted(station_->CanClose())) return false;
-    if (links_.isTestRunning && links_.isTestRunning() && !AskBeforeClosing(AppText::kAbortAndClose)) return false;
-    if (links_.hasUnsavedScript && links_.hasUnsavedScript() && !AskBeforeClosing(AppText::kDiscardAndClose))
-        return false;
+    if (sessionScreen_->TestRunning() && !AskBeforeClosing(AppText::kAbortAndClose)) return false;
+    if (sessionScreen_->IsScriptModified() && !AskBeforeClosing(AppText::kDiscardAndClose)) return false;
     return true;
 }
 

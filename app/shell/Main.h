@@ -15,7 +15,6 @@
 #include "base/AppStrings.h"
 #include "base/Options.h"
 #include "pcbs/database/SqliteDatabase.h"
-#include "shell/ScreenLinks.h"
 #include "shell/SingleInstance.h"
 #include "tools/SelfTestRunner.h"
 
@@ -29,6 +28,8 @@ class QVBoxLayout;
 class TClickLabel;
 class TCalvexMaker;
 class TStation;
+class TFileDialogs;
+class ISessionScreen;
 class TfrChooser;
 class TTestExecution;
 class TfrRunAndDebug;
@@ -83,7 +84,8 @@ public:
     QWidget* Tools() const { return frTools_; }
     TfrTools* ToolsFrame() const { return tools_; }
     QWidget* UserData() const { return frUserData_; }
-    TScreenLinks& Links() { return links_; }
+    // A test's stand-in for what the session screen answers.
+    void UseSessionScreen(ISessionScreen& screen) { sessionScreen_ = &screen; }
 
     void SetActivePcb(const QString& name, const QString& directory, bool selfTest);
     bool SelfTestPcbActive() const;
@@ -127,7 +129,6 @@ private:
     QWidget* BuildBottomBar();
     void BuildDetailPage(TTileButton* tile);
     void CreateScreens();
-    void LinkRunAndDebug();
     void CreateTools();
     void RunSelfTest(const QString& headName, const QString& folder,
                      std::function<void(int verdict)> onFinished) override;
@@ -148,13 +149,13 @@ private:
     std::unique_ptr<TSingleInstance> instance_;
     std::unique_ptr<TOptions> options_;
     std::unique_ptr<TSqliteDatabase> database_;
-    TScreenLinks links_;
     std::function<bool(const QUrl&)> openUrl_;
     std::function<void(int)> exit_;
     // Outlives the bindings it made, which the station holds.
     std::unique_ptr<TUsbServerAttacher> usbServers_;
     std::unique_ptr<TCalvexMaker> engineMaker_;
     std::unique_ptr<TStation> station_;
+    std::unique_ptr<TFileDialogs> fileDialogs_;
     // The configuration dialog of networked controllers, for activation.
     TQtxConfig* qtxConfig_ = nullptr;
     std::unique_ptr<TProgramControllerServices> controllerServices_;
@@ -162,6 +163,9 @@ private:
     QWidget* frChooser_ = nullptr;
     TfrChooser* chooser_ = nullptr;
     TfrRunAndDebug* frRunAndDebug_ = nullptr;
+    // What closing and the pages ask of the session screen: frRunAndDebug_
+    // unless a test stands in for it.
+    ISessionScreen* sessionScreen_ = nullptr;
     QWidget* frTools_ = nullptr;
     TfrTools* tools_ = nullptr;
     QWidget* frUserData_ = nullptr;

@@ -14,13 +14,13 @@
 #include <optional>
 #include <vector>
 
+#include "controllers/usbserver/UsbServerBinding.h"
 #include "sessions/model/EngineBinding.h"
 
 class IEngineMaker;
 class IEngineParts;
 class IStationBoards;
 class IStationListener;
-class IUsbServerBinding;
 struct TesterConfigEntry;
 
 struct TActivePcb {
@@ -46,7 +46,7 @@ struct THeadValues {
     QString serialNumber;
 };
 
-class TStation {
+class TStation : public IUsbServerLender {
 public:
     // `parts` (may be null) receive the engine's reports.
     TStation(IEngineMaker& maker, IEngineParts* parts);
@@ -97,7 +97,7 @@ public:
     int TakenHead() const { return takenHead_; }
 
     IEngineBinding* Engine() const { return engine_.get(); }
-    IUsbServerBinding* UsbServer() const { return usbServer_.get(); }
+    IUsbServerBinding* UsbServer() const override { return usbServer_.get(); }
 
 private:
     EngineEvents EventsFor(std::function<void()> onFirstPlaced);

@@ -333,10 +333,12 @@ void TfrTools::ContinueFirmwareUpdate() {
 }
 
 void TfrTools::BrowseButtonClick() {
-    if (!host_.chooseFirmwareFile || Downloading()) return;
+    if (!host_.files || Downloading()) return;
     const QString pattern =
         QString::asprintf("%s-%02X V*.hex*", ModelName().toUtf8().constData(), head_.hardwareVersion);
-    const QString path = host_.chooseFirmwareFile(QString::fromStdString(firmwareDir_.string()), pattern);
+    const QString path = host_.files->ChooseOpenFile(
+        QStringLiteral("Open a Hex file"), QDir(QString::fromStdString(firmwareDir_.string())).filePath(pattern),
+        QStringLiteral("Hex File (*.hex*)"));
     if (path.isEmpty()) return;
     fileName_->setText(path);
     justUpdated_ = false;

@@ -12,9 +12,11 @@
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
+
 #include <functional>
 #include <optional>
 #include <thread>
+#include "base/FileChooser.h"
 
 #include "DownloadRunner.h"
 #include "FirmwareLoader.h"
@@ -46,8 +48,8 @@ public:
     // the file dialog, the download; empty ones do nothing.
     struct Host {
         ISelfTestRunner* selfTest = nullptr;
-        // (folder, name pattern) -> the chosen file, empty on cancel.
-        std::function<QString(const QString& folder, const QString& pattern)> chooseFirmwareFile;
+        // Asks for the firmware file.
+        IFileChooser* files = nullptr;
         Download download = RunDownload;
     };
 

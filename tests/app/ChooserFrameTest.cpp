@@ -99,6 +99,22 @@ bool HasRedPixel(QWidget& widget) {
     return false;
 }
 
+// Answers the file dialogs for the user with the folder or file it is given.
+struct AnsweringFiles : IFileChooser {
+    QString ChooseDirectory(const QString&, const QString&) override { return directory; }
+    QString ChooseOpenFile(const QString&, const QString&, const QString& filter) override {
+        filters.push_back(filter);
+        return file;
+    }
+    QString ChooseSaveFile(const QString&, const QString&, const QString& filter) override {
+        filters.push_back(filter);
+        return file;
+    }
+    QString directory;
+    QString file;
+    std::vector<QString> filters;
+};
+
 class ChooserFrameTest : public ::testing::Test {
 protected:
     ChooserFrameTest() {
@@ -107,9 +123,7 @@ protected:
         options = std::make_unique<TOptions>(SettingsKeyOf("Probe"), "Probe");
         station.AddListener(&screens);
         TfrChooser::Host host;
-        host.chooseDirectory = [this](const QString&, const QString&) { return chosenDirectory; };
-        host.chooseSaveFile = [this](const QString&, const QString&) { return chosenFile; };
-        host.chooseOpenFile = [this](const QString&, const QString&) { return chosenFile; };
+        host.files = &files;
         chooser = std::make_unique<TfrChooser>(db.Db(), *options, true,
                                                TQtxDiscovery::Endpoint{0, "127.0.0.1", [this] { datagrams.Add(1); }},
                                                services, station, std::move(host));
@@ -174,8 +188,7 @@ protected:
     TStation station{maker, nullptr};
     std::vector<TesterConfigEntry> opened;
     std::pair<QString, QString> activePcb;
-    QString chosenDirectory;
-    QString chosenFile;
+    AnsweringFiles files;
     std::unique_ptr<TfrChooser> chooser;
 };
 
@@ -214,7 +227,7 @@ TEST_F(ChooserFrameTest, ExportAndImportThroughTheNavigatorGiveACopy) {
     EXPECT_FALSE(chooser->NavigatorTool(TfrChooser::kExport)->isEnabled()) << "nothing focused yet";
     Focus(id);
     ASSERT_TRUE(chooser->NavigatorTool(TfrChooser::kExport)->isEnabled());
-    chosenFile = QString::fromStdString((dataDir / "Board.zip").string());
+    files.file = QString::fromStdString((dataDir / "Board.zip").string());
     chooser->NavigatorTool(TfrChooser::kExport)->click();
     ASSERT_TRUE(std::filesystem::exists(dataDir / "Board.zip"));
     EXPECT_EQ(program.prompts.prompts.back().text, "PCB and scripts sucessfully exported");
@@ -226,13 +239,15 @@ TEST_F(ChooserFrameTest, ExportAndImportThroughTheNavigatorGiveACopy) {
     EXPECT_GT(copy, 0) << "the grid shows the imported PCB";
     EXPECT_TRUE(std::filesystem::exists(dataDir / "PCBs" / "Board - Copy" / "Board.tts"));
     EXPECT_EQ(db.Int("SELECT count(*) FROM qtx WHERE uut = " + std::to_string(copy)), 1);
+    const QString zip = QStringLiteral("Exported PCB scripts (*.zip)");
+    EXPECT_EQ(files.filters, (std::vector<QString>{zip, zip})) << "both dialogs offer the export files";
 }
 
 // Importing into a directory that exists asks first; Return cancels.
 TEST_F(ChooserFrameTest, ImportIntoAnExistingDirectoryDefaultsToNo) {
     const int id = AddPcb("Board", {kT1});
     Focus(id);
-    chosenFile = QString::fromStdString((dataDir / "Board.zip").string());
+    files.file = QString::fromStdString((dataDir / "Board.zip").string());
     Click(TfrChooser::kExport);
     std::filesystem::create_directories(dataDir / "PCBs" / "Board - Copy");
     program.prompts.prompts.clear();
@@ -291,7 +306,7 @@ TEST_F(ChooserFrameTest, ANewPcbNameCreatesItsDefaultDirectoryOnYes) {
 TEST_F(ChooserFrameTest, BrowseMovesTheDirectoryAndStoresItsForm) {
     const int id = AddPcb("Board A", {kT1});
     Focus(id);
-    chosenDirectory = chooser->GetPcbRoot() + "/Renamed";
+    files.directory = chooser->GetPcbRoot() + "/Renamed";
     program.prompts.answers = {PromptService::Answer::Yes};
     chooser->acBrowseScriptDirExecute();
     EXPECT_EQ(db.Text("SELECT directory FROM testsuite WHERE uut = " + std::to_string(id)), "Renamed");
@@ -418,7 +433,7 @@ TEST_F(ChooserFrameTest, ActivationOnANetworkedControllerOpensItsConfiguration) 
             .Size(137)
             .bytes;
     });
-    TQtxConfig dialog({controller.Port()}, [this] { return chooser->UsbServerBinding(); });
+    TQtxConfig dialog({controller.Port()}, station);
     services.dialog = &dialog;
     const int id = AddPcb("Board A", {kT1});
     // The name the head announces is a host name the dialog connects to.
@@ -556,7 +571,7 @@ TEST_F(ChooserFrameTest, AnEmptyGridSaysSo) {
 TEST_F(ChooserFrameTest, ExportGivesANameWithoutExtensionTheZipOne) {
     const int id = AddPcb("Board", {kT1});
     Focus(id);
-    chosenFile = QString::fromStdString((dataDir / "Board copy").string());
+    files.file = QString::fromStdString((dataDir / "Board copy").string());
     Click(TfrChooser::kExport);
     EXPECT_TRUE(std::filesystem::exists(dataDir / "Board copy.zip"));
     EXPECT_FALSE(std::filesystem::exists(dataDir / "Board copy"));

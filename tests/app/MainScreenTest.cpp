@@ -23,6 +23,7 @@
 #include "pcbs/ChooserFrame.h"
 #include "sessions/LogWindow.h"
 #include "sessions/RunAndDebugFrame.h"
+#include "sessions/SessionScreen.h"
 #include "sessions/TestSuiteFrame.h"
 #include "sessions/model/CalvexBinding.h"
 #include "sessions/model/LogFile.h"
@@ -37,6 +38,17 @@
 namespace {
 
 using Answer = PromptService::Answer;
+
+// Stands in for the session screen's answers to the closing questions.
+struct SessionAnswers : ISessionScreen {
+    bool TestRunning() const override { return running; }
+    bool IsScriptModified() const override { return modified; }
+    void ShowForTest() override {}
+    void ShowForEditDebug() override {}
+    void ShowLogFile() override {}
+    bool running = false;
+    bool modified = false;
+};
 
 class MainScreenTest : public ::testing::Test {
 protected:
@@ -117,8 +129,10 @@ TEST_F(MainScreenTest, DetailPagesCountAndIndentsFollowThem) {
 }
 
 TEST_F(MainScreenTest, EachTilePlacesItsScreen) {
-    std::vector<bool> layouts;
-    screen->Links().setRunAndDebugLayout = [&](bool edit) { layouts.push_back(edit); };
+    // The run-and-debug screen shows the editor on the Edit & Debug page only.
+    auto* editor = screen->RunAndDebugFrame()->findChild<TfrScriptEditor*>();
+    ASSERT_NE(editor, nullptr);
+    const auto editorShown = [&] { return editor->isVisibleTo(screen->RunAndDebugFrame()); };
     struct Case {
         int tag;
         QWidget* shown;
@@ -128,20 +142,22 @@ TEST_F(MainScreenTest, EachTilePlacesItsScreen) {
         {100, screen->Chooser(), false}, {101, screen->RunAndDebug(), true}, {102, screen->RunAndDebug(), true},
         {103, screen->Tools(), false},   {300, screen->UserData(), false},
     };
+    std::vector<bool> editorOnPage;
     for (const Case& c : cases) {
         screen->ActivateTile(c.tag);
         EXPECT_TRUE(ShownOn(c.shown, c.tag)) << c.tag;
         EXPECT_EQ(screen->LogFileLinkShown(), c.logLink) << c.tag;
+        if (c.shown == screen->RunAndDebug()) editorOnPage.push_back(editorShown());
         screen->DeactivateDetail();
     }
-    EXPECT_EQ(layouts, (std::vector<bool>{false, true}));
+    EXPECT_EQ(editorOnPage, (std::vector<bool>{false, true}));
 
     // The run-and-debug screen comes back to the test page below the editor.
     screen->ActivateTile(101);
     screen->ActivateTile(102);
     screen->DeactivateDetail();
     EXPECT_TRUE(ShownOn(screen->RunAndDebug(), 101));
-    EXPECT_EQ(layouts.back(), false);
+    EXPECT_FALSE(editorShown());
 }
 
 TEST_F(MainScreenTest, SupportLabelOpensUserData) {
@@ -169,13 +185,17 @@ TEST_F(MainScreenTest, PcbManagerDeactivatesTheSelfTestPcbOnce) {
 }
 
 TEST_F(MainScreenTest, LeavingToolsHidesTheFirmwareUpdatePanel) {
-    int hidden = 0;
-    screen->Links().hideFirmwareUpdatePanel = [&] { ++hidden; };
+    QWidget* panel = screen->ToolsFrame()->FirmwarePanel();
     screen->ActivateTile(103);
+    panel->show();
     screen->DeactivateDetail();
+    EXPECT_TRUE(panel->isHidden());
+
+    // Leaving another page leaves the Tools screen's panel alone.
+    panel->show();
     screen->ActivateTile(100);
     screen->DeactivateDetail();
-    EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(panel->isHidden());
 }
 
 TEST_F(MainScreenTest, EditorTileCanBeDisabled) {
@@ -208,12 +228,14 @@ TEST_F(MainScreenTest, CanCloseAsksItsQuestions) {
         {"both, yes and yes", true, true, {A::Yes, A::Yes}, true, {abort, discard}},
         {"both, no stops asking", true, true, {A::No}, false, {abort}},
     };
+    SessionAnswers session;
+    screen->UseSessionScreen(session);
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.label);
         program.prompts.prompts.clear();
         program.prompts.answers.assign(c.answers.begin(), c.answers.end());
-        screen->Links().isTestRunning = [&] { return c.testRunning; };
-        screen->Links().hasUnsavedScript = [&] { return c.unsavedScript; };
+        session.running = c.testRunning;
+        session.modified = c.unsavedScript;
         EXPECT_EQ(screen->CanClose(), c.canClose);
         std::vector<QString> asked;
         for (const auto& prompt : program.prompts.prompts) {
@@ -230,7 +252,9 @@ TEST_F(MainScreenTest, CloseButtonRemovesTheDecipheredSelfTestScript) {
     const auto script = dataDir / "PCBs" / "SelfTest" / "SelfTest.tdl";
     std::filesystem::create_directories(script.parent_path());
     std::ofstream(script) << "secret";
-    screen->Links().isTestRunning = [] { return true; };
+    SessionAnswers session;
+    session.running = true;
+    screen->UseSessionScreen(session);
 
     program.prompts.answers = {PromptService::Answer::No};
     screen->CloseButtonClick();
@@ -497,8 +521,9 @@ TEST_F(MainScreenGuardTest, CloseWaitsWhileAFirmwareDownloadRuns) {
 
 // Return at either closing question keeps the program open.
 TEST_F(MainScreenGuardTest, TheClosingQuestionsDefaultToNo) {
-    screen->Links().isTestRunning = [] { return true; };
-    screen->Links().hasUnsavedScript = [] { return true; };
+    SessionAnswers session;
+    session.running = session.modified = true;
+    screen->UseSessionScreen(session);
     program.prompts.answers = {Answer::Yes, Answer::Yes};
     BottomBarClose()->click();
     ASSERT_EQ(program.prompts.prompts.size(), 2u);

@@ -88,8 +88,8 @@ protected:
     }
 
     void MakeDialog(int receiveTimeoutMs = kWaitMs) {
-        dialog = std::make_unique<TQtxConfig>(ConfigExchangeSettings{controller.Port(), kWaitMs, receiveTimeoutMs},
-                                              [this] { return lent; });
+        dialog =
+            std::make_unique<TQtxConfig>(ConfigExchangeSettings{controller.Port(), kWaitMs, receiveTimeoutMs}, lender);
     }
     // Requests the configuration and waits until the reply opened the dialog.
     void Open(const Bytes& reply) {
@@ -126,7 +126,14 @@ protected:
     std::atomic<const Bytes*> configuration{nullptr};
     std::atomic<bool> refuse{false};
     FakeController controller{[this](const Bytes& request) { return Answer(request); }};
+    // Lends `lent`, as the station lends the active PCB's server.
+    struct Lender : IUsbServerLender {
+        explicit Lender(IUsbServerBinding*& lent) : lent(lent) {}
+        IUsbServerBinding* UsbServer() const override { return lent; }
+        IUsbServerBinding*& lent;
+    };
     IUsbServerBinding* lent = nullptr;
+    Lender lender{lent};
     std::unique_ptr<TQtxConfig> dialog;
 };
 

@@ -25,3 +25,11 @@ public:
     virtual bool SetSubnet(std::u16string_view dotted) = 0;
     virtual bool SetUpParameter(bool flag1, bool flag2) = 0;
 };
+
+// Lends the device server binding it holds, or null. Asked at each use, so
+// a binding freed meanwhile is never reached.
+class IUsbServerLender {
+public:
+    virtual ~IUsbServerLender() = default;
+    virtual IUsbServerBinding* UsbServer() const = 0;
+};
