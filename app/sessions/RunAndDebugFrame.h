@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "sessions/SessionScreen.h"
+#include "sessions/model/EngineParts.h"
 #include "sessions/model/SessionLog.h"
 #include "sessions/model/TestExecution.h"
-#include "station/EngineParts.h"
 #include "station/StationListener.h"
 
 class QAction;

@@ -28,8 +28,8 @@
 #include "sessions/RunAndDebugFrame.h"
 #include "sessions/StatusLedFrame.h"
 #include "sessions/model/CalvexBinding.h"
+#include "sessions/model/CalvexMaker.h"
 #include "shell/StartUp.h"
-#include "station/CalvexMaker.h"
 #include "station/RefusalMessage.h"
 #include "station/Station.h"
 #include "support/UserDataFrame.h"
@@ -291,7 +291,7 @@ void TMainScreen::CreateScreens() {
     frRunAndDebug_ = new TfrRunAndDebug(database_->Handle(), QString::fromStdString(options_->DataDir()), parentPanel_);
     sessionScreen_ = frRunAndDebug_;
     engineMaker_ = std::make_unique<TCalvexMaker>(*frRunAndDebug_, &ScriptDebugFn, fixtureMode_);
-    station_ = std::make_unique<TStation>(*engineMaker_, frRunAndDebug_);
+    station_ = std::make_unique<TStation>(*engineMaker_);
     station_->AddListener(frRunAndDebug_);
     std::string usbServerLibrary;
     options_->ReadRegistryString("UsbServerLibrary", usbServerLibrary);

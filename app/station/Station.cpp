@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "controllers/usbserver/UsbServerBinding.h"
-#include "sessions/model/TestExecution.h"
 #include "station/EngineMaker.h"
-#include "station/EngineParts.h"
 #include "station/StationBoards.h"
 #include "station/StationListener.h"
 
@@ -26,7 +24,7 @@ const char* StationStateName(StationState state) {
     return "";
 }
 
-TStation::TStation(IEngineMaker& maker, IEngineParts* parts) : maker_(maker), parts_(parts) {}
+TStation::TStation(IEngineMaker& maker) : maker_(maker) {}
 
 // The engine's threads end before the screens that receive its reports.
 TStation::~TStation() { CloseEngine(); }
@@ -56,22 +54,12 @@ Refusal TStation::MayUseHardware() const {
 
 EngineEvents TStation::EventsFor(std::function<void()> onFirstPlaced) {
     EngineEvents events;
-    if (parts_) {
-        TTestExecution* session = &parts_->Session();
-        events.onScriptStatus = [session](int index, int status) { session->OnScriptStatus(index, status); };
-        events.onSessionFinished = [session](int result, int count) { session->OnSessionFinished(result, count); };
-        events.onLogLine = [parts = parts_](const QString& text, int kind, int value) {
-            parts->LogLine(text, kind, value);
-        };
-    }
     events.onFirstPlaced = std::move(onFirstPlaced);
     events.onStatusChanged = [this] { EngineStatusChanged(); };
     return events;
 }
 
-// The session controller's can-run state follows the engine's reports.
 void TStation::EngineStatusChanged() {
-    if (parts_) parts_->Session().UpdateCanRun();
     Tell([](IStationListener& listener) { listener.EngineStatusChanged(); });
 }
 
@@ -79,8 +67,6 @@ Refusal TStation::OpenEngine(const TesterConfigEntry* configuration, std::functi
     if (Refusal refusal = MayUseHardware()) return refusal;
     CloseEngine();
     engine_ = maker_.Open(configuration, EventsFor(std::move(onFirstPlaced)));
-    // A binding whose engine did not open is never given to the session.
-    if (parts_ && engine_ && engine_->Engine()) parts_->Session().SetCalvex(engine_.get());
     return std::nullopt;
 }
 
@@ -92,7 +78,7 @@ void TStation::PcbActivated(const TActivePcb& pcb) {
 }
 
 void TStation::CloseEngine() {
-    if (parts_ && engine_) parts_->Session().SetCalvex(nullptr);
+    if (engine_) maker_.Closing(*engine_);
     engine_.reset();
     usbServer_.reset();
     pcbActive_ = false;

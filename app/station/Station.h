@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "controllers/usbserver/UsbServerBinding.h"
-#include "sessions/model/EngineBinding.h"
+#include "station/EngineBinding.h"
 
 class IEngineMaker;
-class IEngineParts;
 class IStationBoards;
 class IStationListener;
 struct TesterConfigEntry;
@@ -48,8 +47,8 @@ struct THeadValues {
 
 class TStation : public IUsbServerLender {
 public:
-    // `parts` (may be null) receive the engine's reports.
-    TStation(IEngineMaker& maker, IEngineParts* parts);
+    // `maker` opens the engine bindings and outlives the station.
+    explicit TStation(IEngineMaker& maker);
     ~TStation();
     TStation(const TStation&) = delete;
     TStation& operator=(const TStation&) = delete;
@@ -107,7 +106,6 @@ private:
     void Tell(Call call);
 
     IEngineMaker& maker_;
-    IEngineParts* parts_;
     IStationBoards* boards_ = nullptr;
     std::vector<IStationListener*> listeners_;
     TActivePcb pcb_;

@@ -185,7 +185,7 @@ protected:
         void Deactivated() override { test.services.log.push_back("run screen reset"); }
         ChooserFrameTest& test;
     } screens{*this};
-    TStation station{maker, nullptr};
+    TStation station{maker};
     std::vector<TesterConfigEntry> opened;
     std::pair<QString, QString> activePcb;
     AnsweringFiles files;

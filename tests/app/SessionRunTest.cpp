@@ -17,9 +17,10 @@
 #include "pcbs/database/UutDataSource.h"
 #include "sessions/StatusLedFrame.h"
 #include "sessions/TestSuiteFrame.h"
+#include "sessions/model/CalvexMaker.h"
+#include "sessions/model/EngineParts.h"
+#include "sessions/model/TestEngine.h"
 #include "sessions/model/TestExecution.h"
-#include "station/CalvexMaker.h"
-#include "station/EngineParts.h"
 #include "station/Station.h"
 
 namespace {
@@ -112,12 +113,13 @@ protected:
     std::vector<int> verdicts;
     std::vector<QString> markers;
     TCalvexMaker maker{*this, RecordDebugNotice, false};
-    TStation station{maker, this};
+    TStation station{maker};
 };
 
 TEST_F(SessionRunTest, OneFailingScriptOfThreeAndItsRerun) {
     ASSERT_NE(station.Engine()->Engine(), nullptr);
-    EXPECT_EQ(execution->Calvex(), station.Engine()) << "the station gives the opened engine to the session";
+    EXPECT_EQ(execution->Calvex(), dynamic_cast<ITestEngine*>(station.Engine()))
+        << "the maker gives the opened engine to the session";
     EXPECT_FALSE(execution->CanRun()) << "the standalone controller never answers";
     EXPECT_TRUE(execution->Reasons().contains(QStringLiteral("The tester(s) is(are) not connected")));
 

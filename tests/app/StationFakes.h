@@ -28,19 +28,7 @@ class FakeEngine : public IEngineBinding {
 public:
     FakeEngine(const EngineReport& report, std::vector<std::string>& log) : report_(report), log_(log) {}
     ~FakeEngine() override { log_.push_back("engine closed"); }
-    int ExecuteTests(const QString&, const QString&, const QString&, const std::vector<QString>&, int, int,
-                     int) override {
-        return 0;
-    }
-    void Abort() override {}
-    int ExecuteMapCommands(const QString&, const QString&) override { return 0; }
-    void SetHexFile(int, const QString&) override {}
-    void SetBoard(const QString&, const QString&, const QString&, const QString&, int, int, int) override {}
-    bool ControllerConnected() override { return true; }
-    bool UnitPlaced() override { return false; }
-    void NewInput(char16_t) override {}
     VelHandle Engine() const override { return report_.opens ? reinterpret_cast<VelHandle>(1) : nullptr; }
-    void ShowManualScreen() override {}
     bool Connected() const override { return true; }
     bool HeadConnected(int) override { return report_.headConnected; }
     int GetHardwareVersion(int) override { return report_.head.hardwareVersion; }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "StationFakes.h"
+#include "sessions/model/EngineParts.h"
 #include "sessions/model/TestExecution.h"
-#include "station/EngineParts.h"
 #include "station/StationListener.h"
 
 namespace {
@@ -85,7 +85,7 @@ struct StationBench {
     }
 
     FakeMaker maker;
-    TStation station{maker, nullptr};
+    TStation station{maker};
     FakeBoards boards{station};
 };
 

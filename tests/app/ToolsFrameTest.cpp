@@ -140,7 +140,7 @@ protected:
     std::filesystem::path firmwareDir;
     // The station over fakes: the boards log what the station asks of them.
     stationfakes::FakeMaker maker;
-    TStation station{maker, nullptr};
+    TStation station{maker};
     stationfakes::FakeBoards boards{station};
     std::set<int>& present = boards.present;
     bool& headConnected = maker.report.headConnected;

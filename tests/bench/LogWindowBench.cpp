@@ -18,7 +18,7 @@
 #include "sessions/LogWindow.h"
 #include "sessions/RunAndDebugFrame.h"
 #include "sessions/StatusLedFrame.h"
-#include "station/CalvexMaker.h"
+#include "sessions/model/CalvexMaker.h"
 #include "station/Station.h"
 
 namespace {
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     configuration[0].connectionKind = ConnectionStandalone;
     // The engine bound to the frame's parts, as the program binds it.
     TCalvexMaker maker(frame, nullptr, false);
-    TStation station(maker, &frame);
+    TStation station(maker);
     station.OpenEngine(configuration, {});
     PumpUntil([] { return false; }, 200);  // the start-up lines and the first paint
 

@@ -16,8 +16,9 @@
 
 #include "calvex/Calvex.h"
 #include "platform/WindowMessage.h"
-#include "sessions/model/EngineBinding.h"
+#include "sessions/model/TestEngine.h"
 #include "shared/VelStatusRecord.h"
+#include "station/EngineBinding.h"
 
 class IStatusLights;
 class QtMessageWindow;
@@ -52,7 +53,7 @@ struct FinishedMsg_t {
     int count;
 };
 
-class TCalvex : public IEngineBinding {
+class TCalvex : public ITestEngine, public IEngineBinding {
 public:
     using Events = EngineEvents;
 

@@ -1,13 +1,13 @@
-// What the program asks of the engine bound while a PCB or a head is
-// active, beyond the session controller's view: the controller's and the
-// test heads' reports and the head values of the firmware update. The
-// engine binding implements it over the engine library; tests give their own.
+// What the station holds of the engine bound while a PCB or a head is
+// active: the engine's handle, the controller's and the test heads'
+// reports and the head values of the firmware update. The engine library's
+// binding implements it; tests give their own.
 #pragma once
 
 #include <QString>
 #include <functional>
 
-#include "sessions/model/TestEngine.h"
+#include "calvex/Calvex.h"
 
 // The reports of an engine, delivered on the GUI thread.
 struct EngineEvents {
@@ -20,8 +20,11 @@ struct EngineEvents {
     std::function<void()> onStatusChanged;
 };
 
-class IEngineBinding : public ITestEngine {
+class IEngineBinding {
 public:
+    virtual ~IEngineBinding() = default;
+    // The engine's handle; null when it did not open.
+    virtual VelHandle Engine() const = 0;
     // Whether the controller answered in the last status record.
     virtual bool Connected() const = 0;
     // Whether the engine reports test head `board` (1 to 3) connected.
