@@ -321,18 +321,17 @@ void TMainScreen::CreateScreens() {
 // the self-test on the test screen.
 void TMainScreen::CreateTools() {
     TfrTools::Host host;
-    host.selfTest = this;
     host.files = fileDialogs_.get();
     tools_ = new TfrTools(options_->DataDir(), fixtureMode_, *station_, std::move(host), parentPanel_);
     frTools_ = tools_;
+    connect(tools_, &TfrTools::selfTestRequested, this, &TMainScreen::RunSelfTest);
 }
 
-void TMainScreen::RunSelfTest(const QString& headName, const QString& folder,
-                              std::function<void(int verdict)> onFinished) {
+void TMainScreen::RunSelfTest(const QString& headName, const QString& folder) {
     SetEditorEnabled(false);
     SetActivePcb(headName, folder, true);
     ActivateTile(kTagTest);
-    frRunAndDebug_->RunAndReport(std::move(onFinished));
+    frRunAndDebug_->RunAndReport([tools = tools_](int verdict) { tools->SelfTestFinished(verdict); });
 }
 
 void TMainScreen::DeleteScreens() {

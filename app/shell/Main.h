@@ -16,7 +16,6 @@
 #include "base/Options.h"
 #include "pcbs/database/SqliteDatabase.h"
 #include "shell/SingleInstance.h"
-#include "tools/SelfTestRunner.h"
 
 class QLabel;
 class TProgramControllerServices;
@@ -39,7 +38,7 @@ class TStartUp;
 class TTileButton;
 struct sqlite3;
 
-class TMainScreen : public QWidget, private ISelfTestRunner {
+class TMainScreen : public QWidget {
     Q_OBJECT
 public:
     // Tags of the tiles.
@@ -130,8 +129,7 @@ private:
     void BuildDetailPage(TTileButton* tile);
     void CreateScreens();
     void CreateTools();
-    void RunSelfTest(const QString& headName, const QString& folder,
-                     std::function<void(int verdict)> onFinished) override;
+    void RunSelfTest(const QString& headName, const QString& folder);
     void DeleteScreens();
 
     void PlaceScreens(int tag);

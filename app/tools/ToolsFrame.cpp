@@ -23,7 +23,6 @@
 #include "base/Utilities.h"
 #include "station/RefusalMessage.h"
 #include "station/Station.h"
-#include "tools/SelfTestRunner.h"
 #include "tools/model/HeadTree.h"
 #include "tools/model/SelfTestScript.h"
 
@@ -261,9 +260,7 @@ void TfrTools::SelftestBtnClick() {
     }
     if (!ConnectSelectedHead()) return;
     selfTestVerdict_ = -1;
-    if (host_.selfTest)
-        host_.selfTest->RunSelfTest(name, QString::fromStdString(folder.string()),
-                                    [this](int verdict) { selfTestVerdict_ = verdict; });
+    emit selfTestRequested(name, QString::fromStdString(folder.string()));
 }
 
 // ---- firmware update ----

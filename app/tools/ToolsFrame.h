@@ -31,7 +31,6 @@ class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class ISelfTestRunner;
 class TStation;
 
 class TfrTools : public QFrame, private IStationListener {
@@ -47,7 +46,6 @@ public:
     // What the screen asks besides the station: who runs the self-test,
     // the file dialog, the download; empty ones do nothing.
     struct Host {
-        ISelfTestRunner* selfTest = nullptr;
         // Asks for the firmware file.
         IFileChooser* files = nullptr;
         Download download = RunDownload;
@@ -96,6 +94,9 @@ public:
     bool JustUpdated() const { return justUpdated_; }
     // The verdict of the last self-test session; -1 before the first.
     int SelfTestVerdict() const { return selfTestVerdict_; }
+    // The verdict of the self-test this screen asked for.
+    void SelfTestFinished(int verdict) { selfTestVerdict_ = verdict; }
+
     QTreeWidget* Tree() const { return tree_; }
     QTreeWidgetItem* HeadNode(int type) const;
     QPushButton* SelftestButton() const { return selftestBtn_; }
@@ -108,6 +109,11 @@ public:
     QLineEdit* FileName() const { return fileName_; }
     QPlainTextEdit* CommentBox() const { return commentBox_; }
     QTimer& HeadWaitTimer() { return headWait_; }
+
+signals:
+    // The self-test script of the head is written and the head taken: the
+    // program shows the self-test suite and runs it.
+    void selfTestRequested(const QString& headName, const QString& folder);
 
 private:
     void BuildTree();

@@ -24,7 +24,6 @@
 #include "SimBoard.h"
 #include "StationFakes.h"
 #include "base/AppStrings.h"
-#include "tools/SelfTestRunner.h"
 #include "tools/ToolsFrame.h"
 #include "tools/model/SelfTestScript.h"
 
@@ -84,7 +83,6 @@ protected:
 
         station.SetBoards(&boards);
         TfrTools::Host host;
-        host.selfTest = &runner;
         host.download = [this](const firmware::FirmwareImage& image, const firmware::DownloadOptions& options,
                                const firmware::DownloadRunner::TargetCheck& check,
                                const firmware::DownloadRunner::ProgressCallback& progress,
@@ -93,6 +91,10 @@ protected:
         };
         frame = std::make_unique<TfrTools>(dataDir.string(), true, station, std::move(host));
         frame->SetFirmwareDirectory(firmwareDir);
+        QObject::connect(frame.get(), &TfrTools::selfTestRequested, [this](const QString& name, const QString& folder) {
+            log.push_back("self-test " + name.toStdString() + " in " + folder.toStdString());
+            selfTestRequested = true;
+        });
     }
 
     void Check(int type, bool checked = true) {
@@ -145,15 +147,7 @@ protected:
     std::set<int>& present = boards.present;
     bool& headConnected = maker.report.headConnected;
     std::vector<std::string>& log = boards.log;
-    std::function<void(int)> selfTestFinished;
-    struct Runner : ISelfTestRunner {
-        explicit Runner(ToolsFrameTest& test) : test(test) {}
-        void RunSelfTest(const QString& name, const QString& folder, std::function<void(int)> onFinished) override {
-            test.log.push_back("self-test " + name.toStdString() + " in " + folder.toStdString());
-            test.selfTestFinished = std::move(onFinished);
-        }
-        ToolsFrameTest& test;
-    } runner{*this};
+    bool selfTestRequested = false;
     TfrTools::Download download;
     std::unique_ptr<TfrTools> frame;
 };
@@ -200,8 +194,8 @@ TEST_F(ToolsFrameTest, SelfTestDeciphersTakesTheHeadAndHandsOnItsSuite) {
     frame->SelftestButton()->click();
     EXPECT_TRUE(std::filesystem::exists(folder / "SelfTest.tdl"));
     EXPECT_EQ(log, Steps({Take(kT2), {"self-test Test Head T2 in " + folder.string()}}));
-    ASSERT_TRUE(selfTestFinished);
-    selfTestFinished(0);
+    ASSERT_TRUE(selfTestRequested);
+    frame->SelfTestFinished(0);
     EXPECT_EQ(frame->SelfTestVerdict(), 0);
 
     // A head that cannot be taken: 10401, the suite is not handed on.
