@@ -26,6 +26,7 @@
 #include "Recorder.h"
 #include "RenderedColour.h"
 #include "Screenshot.h"
+#include "StationFakes.h"
 #include "TestDatabase.h"
 #include "base/AppStrings.h"
 #include "base/Options.h"
@@ -41,32 +42,17 @@
 
 namespace {
 
-class RecordingServices;
-
-// Records, when it is freed, whether the engine binding was gone already.
-class RecordingUsbServer : public IUsbServerBinding {
-public:
-    explicit RecordingUsbServer(RecordingServices& services) : services_(services) {}
-    ~RecordingUsbServer() override;
-    bool FindByName(std::u16string_view) override { return false; }
-    std::u16string IpAddressText() const override { return {}; }
-    bool Dhcp() const override { return false; }
-    bool SetDhcp(bool) override { return false; }
-    bool SetIp(std::u16string_view) override { return false; }
-    bool SetSubnet(std::u16string_view) override { return false; }
-    bool SetUpParameter(bool, bool) override { return false; }
-
-private:
-    RecordingServices& services_;
-};
-
 class RecordingServices : public INetworkedControllerServices, private IControllerConfigurator {
 public:
     IControllerConfigurator* Configurator() override { return withConfigurator ? this : nullptr; }
     std::unique_ptr<IUsbServerBinding> AttachUsbServer(const QString& serverName) override {
         log.push_back("attach " + serverName.toStdString());
         if (attacher) return attacher->Attach(serverName);
-        return std::make_unique<RecordingUsbServer>(*this);
+        // Records, when it is freed, whether the engine binding was gone already.
+        return std::make_unique<stationfakes::FakeServer>([this] {
+            log.push_back(chooser->EngineBinding() ? "server freed before the engine"
+                                                   : "server freed after the engine");
+        });
     }
     void RequestConfiguration(const QString& name) override {
         log.push_back("configure " + name.toStdString());
@@ -81,11 +67,6 @@ public:
     TUsbServerAttacher* attacher = nullptr;
     std::vector<std::string> log;
 };
-
-RecordingUsbServer::~RecordingUsbServer() {
-    services_.log.push_back(services_.chooser->EngineBinding() ? "server freed before the engine"
-                                                               : "server freed after the engine");
-}
 
 constexpr int kT1 = 8, kT2 = 9, kT3 = 10;
 
