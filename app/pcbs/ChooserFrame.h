@@ -39,8 +39,8 @@ struct sqlite3;
 class TfrChooser : public QFrame, public IStationBoards, private IPortGate {
     Q_OBJECT
 public:
-    // What the screen asks of its surroundings besides the station; empty
-    // closures do nothing.
+    // What the screen asks of its surroundings besides the station; what is
+    // not given does nothing.
     struct Host {
         std::function<void(bool enabled)> setEditorEnabled;
         // Asks for the script directory, the export file and the file to import.
