@@ -14,6 +14,7 @@
 
 #include "base/AppStrings.h"
 #include "editor/ScriptBreakpoints.h"
+#include "editor/ScriptEditing.h"
 #include "editor/document/ScriptDocument.h"
 
 class QAction;
@@ -26,7 +27,7 @@ class TCommandListPanel;
 class TScriptSearchPanel;
 class IHelpProvider;
 
-class TfrScriptEditor : public QFrame {
+class TfrScriptEditor : public QFrame, public IScriptEditing {
     Q_OBJECT
 public:
     struct Events {
@@ -47,18 +48,18 @@ public:
     ~TfrScriptEditor() override;
 
     void SetEvents(Events events);
-    void SetScriptDir(const QString& folder) { ScriptDir = folder; }
+    void SetScriptDir(const QString& folder) override { ScriptDir = folder; }
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
-    void NewScript();
+    void NewScript() override;
     // The new CurrentLine; 0 when the script stays (the user kept unsaved
     // changes, or it is running), -1 when the file cannot be read.
-    int LoadScript(const QString& path);
+    int LoadScript(const QString& path) override;
     // False when cancelled, running or not written (then the old name stays).
     bool SaveScript(bool saveAs);
-    void ShowScriptLine(int line, const QString& fileName);
+    void ShowScriptLine(int line, const QString& fileName) override;
     // A running script is read-only, whatever path a change comes by.
-    void SetRunning(bool editable);
+    void SetRunning(bool editable) override;
     void SelectLines(int first, int last);
     void ScrollToLine(int first, int last);
     bool FindText(const QString& text, bool upward);
@@ -86,7 +87,7 @@ public:
     QString FileName() const;
     QString ShortName() const;
     int CurrentLine() const { return document_.CurrentLine(); }
-    bool Modified() const { return document_.Modified(); }
+    bool Modified() const override { return document_.Modified(); }
     bool Editable() const { return !document_.ReadOnly(); }
     int ClipCount() const { return static_cast<int>(document_.Clipboard().size()); }
     int TopRow() const;

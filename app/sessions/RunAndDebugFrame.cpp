@@ -144,13 +144,7 @@ void TfrRunAndDebug::PlaceScriptEditor() {
     events.OnAbort = [this] { RequestAbort(); };
     events.OnSaved = [this](const QString& path) { OnScriptSaved(path); };
     scriptEditor_->SetEvents(events);
-    TfrScriptEditor* editor = scriptEditor_;
-    editor_.isModified = [editor] { return editor->Modified(); };
-    editor_.setScriptDir = [editor](const QString& folder) { editor->SetScriptDir(folder); };
-    editor_.newScript = [editor] { editor->NewScript(); };
-    editor_.loadScript = [editor](const QString& path) { return editor->LoadScript(path); };
-    editor_.showScriptLine = [editor](int line, const QString& fileName) { editor->ShowScriptLine(line, fileName); };
-    editor_.setRunning = [editor](bool editable) { editor->SetRunning(editable); };
+    editor_ = scriptEditor_;
 }
 
 QWidget* TfrRunAndDebug::BuildLeftPanel() {
@@ -272,8 +266,8 @@ void TfrRunAndDebug::SetPcb(const QString& pcbName, const QString& scriptDirecto
     pcbName_ = pcbName;
     const bool isPath = scriptDirectory.contains(QLatin1Char('/')) || scriptDirectory.contains(QLatin1Char('\\'));
     scriptDirectory_ = isPath ? scriptDirectory : dataDirectory_ + QStringLiteral("/PCBs/") + scriptDirectory;
-    if (editor_.setScriptDir) editor_.setScriptDir(scriptDirectory_);
-    if (editor_.newScript) editor_.newScript();
+    editor_->SetScriptDir(scriptDirectory_);
+    editor_->NewScript();
     testSuite_->ShowSuite(pcbName);
     execution_->UpdateCanRun();
     runState_ = kNoSessionYet;
@@ -298,7 +292,7 @@ void TfrRunAndDebug::RunAndReport(std::function<void(int verdict)> onFinished) {
     if (acRun->isEnabled()) acRunExecute();
 }
 
-bool TfrRunAndDebug::IsScriptModified() const { return editor_.isModified && editor_.isModified(); }
+bool TfrRunAndDebug::IsScriptModified() const { return editor_->Modified(); }
 
 bool TfrRunAndDebug::TestRunning() const { return execution_->Running(); }
 
@@ -390,9 +384,7 @@ void TfrRunAndDebug::ClearLog() {
     logWindow_->LinesCleared();
 }
 
-void TfrRunAndDebug::SetEditorRunning(bool running) {
-    if (editor_.setRunning) editor_.setRunning(!running);
-}
+void TfrRunAndDebug::SetEditorRunning(bool running) { editor_->SetRunning(!running); }
 
 void TfrRunAndDebug::ShowScriptLog(const QString& fileName) {
     if (const std::optional<int> line = log_.ScriptLogLine(fileName)) logWindow_->JumpToLine(*line);
@@ -401,8 +393,8 @@ void TfrRunAndDebug::ShowScriptLog(const QString& fileName) {
 void TfrRunAndDebug::LogWindowDblClick() {
     if (testView_) return;
     const std::optional<ScriptLocation> location = log_.LocationOf(logWindow_->CaretLine());
-    if (!location || !editor_.showScriptLine) return;
-    editor_.showScriptLine(location->line, location->fileName);
+    if (!location) return;
+    editor_->ShowScriptLine(location->line, location->fileName);
     editorPanel_->setVisible(true);
 }
 
@@ -417,7 +409,7 @@ void TfrRunAndDebug::OpenScriptInEditor(const QString& fileName) {
         QFile created(path);
         created.open(QIODevice::WriteOnly | QIODevice::NewOnly);
     }
-    if (editor_.loadScript) editor_.loadScript(path);
+    editor_->LoadScript(path);
 }
 
 void TfrRunAndDebug::OnScriptSaved(const QString& path) { testSuite_->ScriptSaved(path); }

@@ -27,6 +27,7 @@ class IHelpProvider;
 class TFootPrint;
 class TIoFramePanel;
 class TLogWindow;
+class IScriptEditing;
 class TfrScriptEditor;
 class TfrStatusLeds;
 class TfrTestSuite;
@@ -37,16 +38,6 @@ struct sqlite3;
 class TfrRunAndDebug : public QFrame, public ISessionScreen, public IEngineParts, public IStationListener {
     Q_OBJECT
 public:
-    // What the frame asks of the script editor in its editor panel; an
-    // empty closure is a question the editor does not answer.
-    struct EditorLinks {
-        std::function<bool()> isModified;
-        std::function<void(const QString& folder)> setScriptDir;
-        std::function<void()> newScript;
-        std::function<int(const QString& path)> loadScript;
-        std::function<void(int line, const QString& fileName)> showScriptLine;
-        std::function<void(bool editable)> setRunning;
-    };
     // Verdict lights of a session's verdict.
     enum RunState { kNoSessionYet = 3 };
 
@@ -78,13 +69,13 @@ public:
     void ActivePcbChanged(const TActivePcb& pcb) override;
     void Deactivated() override { ResetForNoPcb(); }
 
-    // The script editor in the editor panel, and what the frame asks of it
-    // (tests answer with their own closures).
+    // The script editor in the editor panel; what the frame asks of it goes
+    // to `editing`, the editor unless a test stands in for it.
     QWidget* EditorPanel() const { return editorPanel_; }
     TfrScriptEditor* ScriptEditor() const { return scriptEditor_; }
     // The pin footprint viewer over the script editor.
     TFootPrint* FootPrint() const { return footPrint_; }
-    void SetEditorLinks(EditorLinks links) { editor_ = std::move(links); }
+    void UseScriptEditing(IScriptEditing& editing) { editor_ = &editing; }
     // How the log file is opened (the desktop's handler).
     void SetUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
 
@@ -146,7 +137,7 @@ private:
     std::unique_ptr<TTestExecution> execution_;
     std::function<void(int)> onSessionFinished_;
     QString canRunReason_;
-    EditorLinks editor_;
+    IScriptEditing* editor_ = nullptr;
     std::unique_ptr<IScriptDebugger> debugger_;
     VelHandle debuggerEngine_ = nullptr;
     std::function<bool(const QUrl&)> openUrl_;

@@ -41,15 +41,7 @@ protected:
         dataDir = QString::fromStdString(folder.Path().string());
         frame = std::make_unique<TfrRunAndDebug>(db.Db(), dataDir);
         frame->resize(1000, 700);
-        TfrRunAndDebug::EditorLinks links;
-        links.isModified = [this] { return modified; };
-        links.showScriptLine = [this](int line, const QString& file) { shown.push_back({file, line}); };
-        links.setRunning = [this](bool editable) { editable_.push_back(editable); };
-        links.loadScript = [this](const QString& path) {
-            loaded.push_back(path);
-            return 1;
-        };
-        frame->SetEditorLinks(links);
+        frame->UseScriptEditing(editing);
         frame->SetUrlOpener([this](const QUrl& url) {
             opened.push_back(url);
             return true;
@@ -79,11 +71,27 @@ protected:
     TestFolder folder;
     QString dataDir;
     FakeEngine engine;
+    // Records what the frame asks of the script editor.
+    struct Editing : IScriptEditing {
+        bool Modified() const override { return modified; }
+        void SetScriptDir(const QString&) override {}
+        void NewScript() override {}
+        int LoadScript(const QString& path) override {
+            loaded.push_back(path);
+            return 1;
+        }
+        void ShowScriptLine(int line, const QString& file) override { shown.push_back({file, line}); }
+        void SetRunning(bool editable) override { editable_.push_back(editable); }
+        bool modified = false;
+        std::vector<std::pair<QString, int>> shown;
+        std::vector<bool> editable_;
+        std::vector<QString> loaded;
+    } editing;
+    bool& modified = editing.modified;
+    std::vector<std::pair<QString, int>>& shown = editing.shown;
+    std::vector<bool>& editable_ = editing.editable_;
+    std::vector<QString>& loaded = editing.loaded;
     std::unique_ptr<TfrRunAndDebug> frame;
-    bool modified = false;
-    std::vector<std::pair<QString, int>> shown;
-    std::vector<bool> editable_;
-    std::vector<QString> loaded;
     std::vector<QUrl> opened;
 };
 
