@@ -36,8 +36,6 @@ const QString kExportFilter = QStringLiteral("Exported PCB scripts (*.zip)");
 
 constexpr int kImageSize = 24;
 constexpr int kRowHeaderWidth = 24;
-// The engine numbers the test heads of types 8 to 10 from 1.
-constexpr int kHeadTypeOffset = 7;
 
 QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 
@@ -344,10 +342,6 @@ QString TfrChooser::GetPcbRoot() const { return QString::fromStdString(options_.
 
 bool TfrChooser::HasControllerOfType(int typeCode) const { return discovery_->HasBoardOfType(typeCode); }
 
-IEngineBinding* TfrChooser::EngineBinding() const { return station_.Engine(); }
-
-IUsbServerBinding* TfrChooser::UsbServerBinding() const { return station_.UsbServer(); }
-
 bool TfrChooser::LocalPortsFree() const { return station_.LocalPortsFree(); }
 
 bool TfrChooser::MayRefresh() { return Granted(station_.MayUseHardware()); }
@@ -541,9 +535,8 @@ void TfrChooser::AnswerWaitExpired() {
     if (!engine) return;
     for (GivenHead& head : givenHeads_) {
         if (head.name.isEmpty()) continue;
-        const bool answered = TQtxDiscovery::IsJigboxType(head.type)
-                                  ? engine->HeadConnected(head.type - kHeadTypeOffset)
-                                  : engine->Connected();
+        const bool answered =
+            TQtxDiscovery::IsJigboxType(head.type) ? station_.HeadConnected(head.type) : engine->Connected();
         head.silent = !answered;
     }
     RenderGivenHeads();

@@ -25,9 +25,7 @@
 #include "pcbs/database/UutTableModel.h"
 #include "station/StationBoards.h"
 
-class IEngineBinding;
 class INetworkedControllerServices;
-class IUsbServerBinding;
 class QLabel;
 class QTableView;
 class QToolButton;
@@ -80,8 +78,6 @@ public:
 
     int ActivePcbId() const { return activeUutId_; }
     const QString& ActivePcbName() const { return activeUutName_; }
-    IEngineBinding* EngineBinding() const;
-    IUsbServerBinding* UsbServerBinding() const;
     TQtxDiscovery* Discovery() const { return discovery_; }
     QTableView* UutGrid() const { return tvUut_; }
     QTableView* QtxGrid() const { return tvQtx_; }

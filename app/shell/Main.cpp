@@ -306,7 +306,6 @@ void TMainScreen::CreateScreens() {
     chooser_ = new TfrChooser(database_->Handle(), *options_, fixtureMode_, DiscoveryEndpoint(*options_),
                               *controllerServices_, *station_, std::move(host), parentPanel_);
     station_->SetBoards(chooser_);
-    frChooser_ = chooser_;
     CreateTools();
     TfrUserData::Host userData;
     userData.programName = programName_;
@@ -323,7 +322,6 @@ void TMainScreen::CreateTools() {
     TfrTools::Host host;
     host.files = fileDialogs_.get();
     tools_ = new TfrTools(options_->DataDir(), fixtureMode_, *station_, std::move(host), parentPanel_);
-    frTools_ = tools_;
     connect(tools_, &TfrTools::selfTestRequested, this, &TMainScreen::RunSelfTest);
 }
 
@@ -344,28 +342,21 @@ void TMainScreen::DeleteScreens() {
     sessionScreen_ = nullptr;
     // The Tools screen asks the PCB manager while it goes (a running
     // download is ended first).
-    delete frTools_;
-    frTools_ = nullptr;
+    delete tools_;
     tools_ = nullptr;
+    delete chooser_;
     chooser_ = nullptr;
-    for (QWidget** screen : {&frChooser_, &frUserData_}) {
-        delete *screen;
-        *screen = nullptr;
-    }
+    delete frUserData_;
+    frUserData_ = nullptr;
 }
 
+QWidget* TMainScreen::Chooser() const { return chooser_; }
 QWidget* TMainScreen::RunAndDebug() const { return frRunAndDebug_; }
+QWidget* TMainScreen::Tools() const { return tools_; }
 
-QWidget* TMainScreen::GetIoFramePanel() const { return frRunAndDebug_ ? frRunAndDebug_->IoFramePanel() : nullptr; }
 void TMainScreen::ShowAtStart() {
     if (const QScreen* shownOn = screen()) setGeometry(shownOn->availableGeometry());
     showMaximized();
-}
-
-TfrStatusLeds* TMainScreen::GetStatusLeds() const { return frRunAndDebug_ ? frRunAndDebug_->StatusLeds() : nullptr; }
-
-TTestExecution* TMainScreen::GetTestExecution() const {
-    return frRunAndDebug_ ? &frRunAndDebug_->Execution() : nullptr;
 }
 
 void TMainScreen::SetActivePcb(const QString& name, const QString& directory, bool selfTest) {
@@ -399,7 +390,7 @@ void TMainScreen::PlaceScreens(int tag) {
     switch (tag) {
     case kTagChooser:
         ParkScreen(frRunAndDebug_);
-        ShowOnPage(tag, frChooser_);
+        ShowOnPage(tag, chooser_);
         logFileLabel_->hide();
         break;
     case kTagTest:
@@ -408,15 +399,15 @@ void TMainScreen::PlaceScreens(int tag) {
             sessionScreen_->ShowForEditDebug();
         else
             sessionScreen_->ShowForTest();
-        ParkScreen(frChooser_);
+        ParkScreen(chooser_);
         ShowOnPage(tag, frRunAndDebug_);
         logFileLabel_->show();
         break;
     case kTagTools:
     case kTagUserData:
-        ParkScreen(frChooser_);
+        ParkScreen(chooser_);
         ParkScreen(frRunAndDebug_);
-        ShowOnPage(tag, tag == kTagTools ? frTools_ : frUserData_);
+        ShowOnPage(tag, tag == kTagTools ? Tools() : frUserData_);
         logFileLabel_->hide();
         break;
     default: break;

@@ -30,9 +30,7 @@ class TStation;
 class TFileDialogs;
 class ISessionScreen;
 class TfrChooser;
-class TTestExecution;
 class TfrRunAndDebug;
-class TfrStatusLeds;
 class TfrTools;
 class TStartUp;
 class TTileButton;
@@ -69,18 +67,13 @@ public:
     sqlite3* Database() const { return database_->Handle(); }
 
     // The four screens, each shown on its tile's detail page.
-    QWidget* Chooser() const { return frChooser_; }
+    QWidget* Chooser() const;
     TfrChooser* ChooserFrame() const { return chooser_; }
     // The owner of the station's hardware.
     TStation& Station() { return *station_; }
     QWidget* RunAndDebug() const;
     TfrRunAndDebug* RunAndDebugFrame() const { return frRunAndDebug_; }
-    // What the PCB manager builds the engine binding with; null without the
-    // run-and-debug screen.
-    QWidget* GetIoFramePanel() const;
-    TfrStatusLeds* GetStatusLeds() const;
-    TTestExecution* GetTestExecution() const;
-    QWidget* Tools() const { return frTools_; }
+    QWidget* Tools() const;
     TfrTools* ToolsFrame() const { return tools_; }
     QWidget* UserData() const { return frUserData_; }
     // A test's stand-in for what the session screen answers.
@@ -158,13 +151,11 @@ private:
     TQtxConfig* qtxConfig_ = nullptr;
     std::unique_ptr<TProgramControllerServices> controllerServices_;
 
-    QWidget* frChooser_ = nullptr;
     TfrChooser* chooser_ = nullptr;
     TfrRunAndDebug* frRunAndDebug_ = nullptr;
     // What closing and the pages ask of the session screen: frRunAndDebug_
     // unless a test stands in for it.
     ISessionScreen* sessionScreen_ = nullptr;
-    QWidget* frTools_ = nullptr;
     TfrTools* tools_ = nullptr;
     QWidget* frUserData_ = nullptr;
 

@@ -50,8 +50,7 @@ public:
         if (attacher) return attacher->Attach(serverName);
         // Records, when it is freed, whether the engine binding was gone already.
         return std::make_unique<stationfakes::FakeServer>([this] {
-            log.push_back(chooser->EngineBinding() ? "server freed before the engine"
-                                                   : "server freed after the engine");
+            log.push_back(station->Engine() ? "server freed before the engine" : "server freed after the engine");
         });
     }
     void RequestConfiguration(const QString& name) override {
@@ -59,7 +58,7 @@ public:
         if (dialog) dialog->RequestConfiguration(name);
     }
 
-    TfrChooser* chooser = nullptr;
+    const TStation* station = nullptr;
     bool withConfigurator = true;
     // The configuration dialog the requests go on to, when a test gives one.
     IControllerConfigurator* dialog = nullptr;
@@ -108,7 +107,7 @@ protected:
         chooser = std::make_unique<TfrChooser>(db.Db(), *options, true,
                                                TQtxDiscovery::Endpoint{0, "127.0.0.1", [this] { datagrams.Add(1); }},
                                                services, station, std::move(host));
-        services.chooser = chooser.get();
+        services.station = &station;
         chooser->Discovery()->RemovalTimer().stop();
     }
 
@@ -327,7 +326,7 @@ TEST_F(ChooserFrameTest, EditingIsRefusedUntilEditIsClicked) {
 TEST_F(ChooserFrameTest, ActivationNeedsOneFocusedPcb) {
     AddPcb("Board A", {kT1});
     EXPECT_FALSE(chooser->Activate({}));
-    EXPECT_EQ(chooser->EngineBinding(), nullptr);
+    EXPECT_EQ(station.Engine(), nullptr);
     EXPECT_EQ(chooser->ActivePcbId(), -1);
 }
 
@@ -335,12 +334,12 @@ TEST_F(ChooserFrameTest, ActivationByTypeOpensTheEngineForNoPcb) {
     Announce(u"10.0.0.1", kT2, u"Head 2");
     chooser->UpdateConnectButton();
     EXPECT_TRUE(chooser->Activate({kT2}));
-    ASSERT_NE(chooser->EngineBinding(), nullptr);
+    ASSERT_NE(station.Engine(), nullptr);
     EXPECT_EQ(chooser->ActivePcbId(), -1);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].boardType, kT2);
     chooser->Deactivate();
-    EXPECT_EQ(chooser->EngineBinding(), nullptr);
+    EXPECT_EQ(station.Engine(), nullptr);
 }
 
 TEST_F(ChooserFrameTest, ExpandingShowsOnePcbsHeadsButNotTheActivePcbs) {
@@ -375,8 +374,8 @@ TEST_F(ChooserFrameTest, AnAnnouncedHeadActivatesAPcbEndToEnd) {
     ASSERT_TRUE(ConnectEnabled());
 
     Click(TfrChooser::kConnect);
-    ASSERT_NE(chooser->EngineBinding(), nullptr);
-    EXPECT_NE(chooser->EngineBinding()->Engine(), nullptr);
+    ASSERT_NE(station.Engine(), nullptr);
+    EXPECT_NE(station.Engine()->Engine(), nullptr);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(std::u16string(opened[0].address), u"127.0.0.1");
     EXPECT_EQ(opened[0].connectionKind, ConnectionNetwork);
@@ -388,8 +387,8 @@ TEST_F(ChooserFrameTest, AnAnnouncedHeadActivatesAPcbEndToEnd) {
     EXPECT_EQ(services.log, (std::vector<std::string>{"configure Head 1", "attach hub-1"}));
 
     Click(TfrChooser::kConnect);
-    EXPECT_EQ(chooser->EngineBinding(), nullptr);
-    EXPECT_EQ(chooser->UsbServerBinding(), nullptr);
+    EXPECT_EQ(station.Engine(), nullptr);
+    EXPECT_EQ(station.UsbServer(), nullptr);
     EXPECT_EQ(chooser->ActivePcbId(), -1);
     EXPECT_TRUE(chooser->ConnectShowsActivate());
     EXPECT_EQ(services.log, (std::vector<std::string>{"configure Head 1", "attach hub-1",
@@ -447,7 +446,7 @@ TEST_F(ChooserFrameTest, ActivationGoesOnWithoutAConfigurationDialog) {
     Focus(id);
     Click(TfrChooser::kConnect);
     EXPECT_EQ(chooser->ActivePcbId(), id);
-    EXPECT_NE(chooser->EngineBinding(), nullptr);
+    EXPECT_NE(station.Engine(), nullptr);
     EXPECT_TRUE(services.log.empty());
 }
 
@@ -463,8 +462,8 @@ TEST_F(ChooserFrameTest, WithoutTheDeviceServerLibraryActivationGoesOnAfterOneNo
     for (int round = 0; round < 2; ++round) {
         Click(TfrChooser::kConnect);
         ASSERT_EQ(chooser->ActivePcbId(), id);
-        EXPECT_NE(chooser->EngineBinding(), nullptr);
-        EXPECT_EQ(chooser->UsbServerBinding(), nullptr);
+        EXPECT_NE(station.Engine(), nullptr);
+        EXPECT_EQ(station.UsbServer(), nullptr);
         Click(TfrChooser::kConnect);
         EXPECT_EQ(chooser->ActivePcbId(), -1);
     }
@@ -645,7 +644,7 @@ TEST_F(ChooserFrameTest, WhileADownloadRunsConnectAndRefreshWait) {
         Click(TfrChooser::kRefresh);
         chooser->Discovery()->findChild<QToolButton*>(QStringLiteral("NavigatorRefresh"))->click();
         EXPECT_EQ(chooser->ActivePcbId(), -1);
-        EXPECT_EQ(chooser->EngineBinding(), nullptr);
+        EXPECT_EQ(station.Engine(), nullptr);
         ASSERT_EQ(program.prompts.prompts.size(), 3u);
         for (const auto& prompt : program.prompts.prompts) EXPECT_EQ(prompt.text, Text(AppText::kDownloadRunning));
         station.DownloadEnded();

@@ -25,6 +25,7 @@
 #include "sessions/RunAndDebugFrame.h"
 #include "sessions/model/CalvexBinding.h"
 #include "shell/Main.h"
+#include "station/Station.h"
 #include "shell/StartUp.h"
 #include "tools/ToolsFrame.h"
 
@@ -66,12 +67,12 @@ TEST_F(DemoHeadTest, ConnectTakesTheLocalHeadBeforeAnAnnouncedOne) {
     ASSERT_TRUE(connect->isEnabled());
     connect->click();
     ASSERT_EQ(chooser->ActivePcbName(), "DemoBoard");
-    ASSERT_NE(chooser->EngineBinding(), nullptr);
+    ASSERT_NE(screen->Station().Engine(), nullptr);
     EXPECT_EQ(chooser->HeadsGivenLabel()->text().contains(QStringLiteral("Test Head T1: 5001 (USB)")), true)
         << chooser->HeadsGivenLabel()->text().toStdString();
 
     // The head answers; when the wait ends nothing is reported against it.
-    ASSERT_TRUE(PumpUntil([this] { return chooser->EngineBinding()->HeadConnected(1); }, 20000));
+    ASSERT_TRUE(PumpUntil([this] { return screen->Station().Engine()->HeadConnected(1); }, 20000));
     chooser->AnswerWaitExpired();
     EXPECT_FALSE(chooser->HeadsGivenLabel()->text().contains(QStringLiteral("does not answer")));
 }

@@ -34,6 +34,7 @@
 #include "sessions/TestSuiteFrame.h"
 #include "shell/Main.h"
 #include "shell/StartUp.h"
+#include "station/Station.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_F(DemoWalkThroughTest, RefreshConnectTestAndDebugTheDemoPcb) {
     ASSERT_TRUE(connect->isEnabled());
     connect->click();
     ASSERT_EQ(chooser->ActivePcbName(), "DemoBoard");
-    ASSERT_NE(chooser->EngineBinding(), nullptr);
+    ASSERT_NE(screen->Station().Engine(), nullptr);
 
     // The Test screen runs the suite: the last script fails on purpose.
     screen->ActivateTile(TMainScreen::kTagTest);

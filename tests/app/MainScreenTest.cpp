@@ -474,7 +474,7 @@ TEST_F(MainScreenTest, SelfTestOfAnAnnouncedHeadRunsOnTheTestScreen) {
     tools->SelftestButton()->click();
     std::ifstream script(folder / "SelfTest.tdl", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), plain);
-    ASSERT_NE(chooser->EngineBinding(), nullptr);
+    ASSERT_NE(screen->Station().Engine(), nullptr);
     EXPECT_EQ(chooser->ActivePcbId(), -1);
     EXPECT_TRUE(screen->SelfTestPcbActive());
     EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagTest);
@@ -484,7 +484,7 @@ TEST_F(MainScreenTest, SelfTestOfAnAnnouncedHeadRunsOnTheTestScreen) {
     EXPECT_EQ(TfrTestSuite::Name(suite->ScriptsRoot()->child(0)), QStringLiteral("Selftest"));
     // RunAndReport took the screen's report: the session's verdict reaches it.
     EXPECT_EQ(tools->SelfTestVerdict(), -1);
-    screen->GetTestExecution()->OnSessionFinished(VelPassed, 1);
+    screen->RunAndDebugFrame()->Execution().OnSessionFinished(VelPassed, 1);
     EXPECT_EQ(tools->SelfTestVerdict(), TTestExecution::kPassed);
 }
 
