@@ -25,8 +25,8 @@
 #include "sessions/RunAndDebugFrame.h"
 #include "sessions/model/CalvexBinding.h"
 #include "shell/Main.h"
-#include "station/Station.h"
 #include "shell/StartUp.h"
+#include "station/Station.h"
 #include "tools/ToolsFrame.h"
 
 namespace {
