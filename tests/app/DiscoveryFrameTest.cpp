@@ -227,7 +227,8 @@ TEST_F(DiscoveryFrameTest, Screenshot) {
     frame.Boards().Announce(u"10.0.0.1", Board(u"Head 1", 8));
     frame.Boards().Announce(u"10.0.0.2", Board(u"Head 2", 9, u"Line 2 station"));
     frame.Boards().Announce(u"10.0.0.3", Board(u"Head 3", 10));
-    frame.CheckPreviousControllers(true, true, true);
+    // As the PCB manager shows it: without the None / Standalone / From list choice.
+    frame.CheckPreviousControllers(false, false, false);
     frame.SelectFreeBoardOfType(8);
     frame.resize(820, 260);
     SaveScreenshot(frame, "discovery.png");
