@@ -58,7 +58,8 @@ TEST_F(Qtx50WindowTest, GroupVoltagesAreRewrittenAndSent) {
 int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
 
 // What a person types into each edit, the last text of each row being just
-// inside that edit's range.
+// inside that edit's range (a voltage with more decimals than the board
+// takes, rewritten with three).
 const char* const kTyped[] = {"", "abc", "-5", "1e9", "2147483648", "256", "65536"};
 constexpr size_t kCases = std::size(kTyped) + 1;
 
@@ -84,12 +85,12 @@ const std::array<int32_t, kCases> kByteSent = {0, 0, 5, 19, 255, 255, 255, 255};
 const std::array<const char*, kCases> kByteShown = {"0", "0", "5", "19", "255", "255", "255", "255"};
 
 const FieldEdit kFieldEdits[] = {
-    {"VoltageSupply1", "SetSupply1", 'Q', 1, true, "23.999", kVoltsMv, kSupplyShown},
-    {"VoltageSupply2", "SetSupply2", 'Q', 5, true, "23.999", kVoltsMv, kSupplyShown},
-    {"GroupVoltage1", "GroupVoltageConfig", 'R', 1, true, "23.999", kVoltsMv, kGroupShown},
-    {"GroupVoltage2", "GroupVoltageConfig", 'R', 3, true, "23.999", kVoltsMv, kGroupShown},
-    {"GroupVoltage3", "GroupVoltageConfig", 'R', 5, true, "23.999", kVoltsMv, kGroupShown},
-    {"GroupVoltage4", "GroupVoltageConfig", 'R', 7, true, "23.999", kVoltsMv, kGroupShown},
+    {"VoltageSupply1", "SetSupply1", 'Q', 1, true, "23.9994", kVoltsMv, kSupplyShown},
+    {"VoltageSupply2", "SetSupply2", 'Q', 5, true, "23.9994", kVoltsMv, kSupplyShown},
+    {"GroupVoltage1", "GroupVoltageConfig", 'R', 1, true, "23.9994", kVoltsMv, kGroupShown},
+    {"GroupVoltage2", "GroupVoltageConfig", 'R', 3, true, "23.9994", kVoltsMv, kGroupShown},
+    {"GroupVoltage3", "GroupVoltageConfig", 'R', 5, true, "23.9994", kVoltsMv, kGroupShown},
+    {"GroupVoltage4", "GroupVoltageConfig", 'R', 7, true, "23.9994", kVoltsMv, kGroupShown},
     {"RxThreshold", "UartConfigButton", 'S', 4, false, "255", kByteSent, kByteShown},
     {"RxTimeout", "UartConfigButton", 'S', 5, false, "255", kByteSent, kByteShown},
 };
