@@ -51,6 +51,9 @@ public:
 
     // True once after each BeginRun: the window clears its traffic log.
     bool TakeClearLog() { return clearLog_.exchange(false); }
+    // The sizes of the board's UART buffers from its last status reply.
+    int32_t UartTxBufferBytes() const { return statusByte17_.load(); }
+    int32_t UartRxBufferBytes() const { return statusByte18_.load(); }
 
 protected:
     // A fresh reading: the supply switch in flight, then the report.

@@ -1,5 +1,6 @@
 #include "screens/Qtx50Window.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -7,8 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <algorithm>
+#include <optional>
 
 #include "platform/Text.h"
 #include "qtx50/Qtx50.h"
@@ -34,6 +38,18 @@ std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 void SetEdit(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
+}
+
+QString VoltsText(int32_t mv) { return QString::fromStdString(platform::Format("%0.3f", mv * 0.001)); }
+
+// A byte field held to its range; an empty edit sends 0. The edit shows
+// what goes out.
+int32_t TakeByteField(QLineEdit* edit) {
+    const std::optional<double> typed = ParseDecimal(TextOf(edit));
+    const int32_t value =
+        typed ? static_cast<int32_t>(std::clamp(*typed, 0.0, double{TQtx50Window::kMaxRxByteField})) : 0;
+    edit->setText(QString::number(value));
+    return value;
 }
 
 }  // namespace
@@ -79,6 +95,19 @@ QWidget* TQtx50Window::BuildConfiguration() {
     rxTimeout_ = MakeDigitsEdit(QStringLiteral("RxTimeout"), QStringLiteral("10"), box);
     stxMode_ = new QCheckBox(QStringLiteral("STX/ETX"), box);
     stxMode_->setObjectName(QStringLiteral("StxMode"));
+    // Parity and "Polling only" stay in the window for the user; the board's
+    // settings packet has no room for them.
+    auto* parity = new QButtonGroup(box);
+    const char* const kParity[][2] = {{"ParityNone", "None"}, {"ParityOdd", "Odd"}, {"ParityEven", "Even"}};
+    for (int i = 0; i < static_cast<int>(std::size(kParity)); ++i) {
+        auto* button = new QRadioButton(QString::fromLatin1(kParity[i][1]), box);
+        button->setObjectName(QString::fromLatin1(kParity[i][0]));
+        button->setChecked(i == 0);
+        parity->addButton(button);
+        grid->addWidget(button, i, 4);
+    }
+    auto* polling = new QCheckBox(QStringLiteral("Polling only"), box);
+    polling->setObjectName(QStringLiteral("Polling"));
     auto* uartSet = MakeButton(QStringLiteral("UartConfigButton"), QStringLiteral("Set"), box);
     grid->addWidget(MakeLabel({}, QStringLiteral("UART"), box), 0, 2);
     grid->addWidget(baud_, 0, 3);
@@ -87,6 +116,7 @@ QWidget* TQtx50Window::BuildConfiguration() {
     grid->addWidget(MakeLabel({}, QStringLiteral("Rx timeout"), box), 2, 2);
     grid->addWidget(rxTimeout_, 2, 3);
     grid->addWidget(stxMode_, 3, 2);
+    grid->addWidget(polling, 3, 4);
     grid->addWidget(uartSet, 4, 3);
     connect(uartSet, &QPushButton::clicked, this, &TQtx50Window::ConfigUart);
     return box;
@@ -146,9 +176,7 @@ QWidget* TQtx50Window::BuildSupplies() {
         grid->addWidget(supplyCurrent_[i], n - 1, 4);
         grid->addWidget(MakeLabel({}, QStringLiteral("A"), box), n - 1, 5);
         connect(supplyOn_[i], &QCheckBox::clicked, this, [this, n](bool on) { driver_.SetSupply(n, on, false); });
-        connect(set, &QPushButton::clicked, this, [this, n, i] {
-            driver_.ConfigSupply(n, ThousandthsOfText(TextOf(supplyVoltage_[i]), 0, TQtx50::kMaxFieldValue), 0, false);
-        });
+        connect(set, &QPushButton::clicked, this, [this, n] { ConfigSupply(n); });
     }
     return box;
 }
@@ -203,15 +231,25 @@ void TQtx50Window::ConfigGroupVoltages() {
     for (int g = 1; g <= kGroupVoltages; ++g) {
         QLineEdit* edit = groupVoltage_[static_cast<size_t>(g - 1)];
         const std::optional<double> volts = ParseDecimal(TextOf(edit));
-        const int32_t mv = volts ? Thousandths(*volts, 0, TQtx50::kMaxFieldValue) : 0;
-        edit->setText(volts ? QString::fromStdString(platform::Format("%0.3f", mv * 0.001)) : QStringLiteral("0.0000"));
+        const int32_t mv = volts ? Thousandths(*volts, 0, kMaxGroupMv) : 0;
+        edit->setText(volts ? VoltsText(mv) : QStringLiteral("0.0000"));
         driver_.ConfigDigitalGroup(g, mv, false);
     }
 }
 
+// Held to the board's range; the box shows the volts sent.
+void TQtx50Window::ConfigSupply(int supply) {
+    QLineEdit* edit = supplyVoltage_[static_cast<size_t>(supply - 1)];
+    const int32_t mv = ThousandthsOfText(TextOf(edit), 0, kMaxSupplyMv);
+    edit->setText(VoltsText(mv));
+    driver_.ConfigSupply(supply, mv, 0, false);
+}
+
 void TQtx50Window::ConfigUart() {
-    driver_.ConfigSerial(1, baud_->currentText().toInt(), 0, 0, 0, ParseInteger(TextOf(rxThreshold_)).value_or(0),
-                         ParseInteger(TextOf(rxTimeout_)).value_or(0), stxMode_->isChecked() ? 1 : 0, 0, false);
+    const int32_t threshold = TakeByteField(rxThreshold_);
+    const int32_t timeout = TakeByteField(rxTimeout_);
+    driver_.ConfigSerial(1, baud_->currentText().toInt(), 0, 0, 0, threshold, timeout, stxMode_->isChecked() ? 1 : 0, 0,
+                         false);
 }
 
 void TQtx50Window::ScreenUpdate() {

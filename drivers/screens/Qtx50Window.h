@@ -27,6 +27,12 @@ public:
     // The board's own supply shows in red outside this window.
     static constexpr int32_t kMainSupplyLowMv = 23000;
     static constexpr int32_t kMainSupplyHighMv = 25000;
+    // What the board's supplies and output groups can give; the 16-bit
+    // fields would take more.
+    static constexpr int32_t kMaxSupplyMv = 24000;
+    static constexpr int32_t kMaxGroupMv = 24000;
+    // The receive threshold and time-out each travel in one byte.
+    static constexpr int32_t kMaxRxByteField = 255;
 
     explicit TQtx50Window(TQtx50& driver);
     ~TQtx50Window() override;
@@ -41,6 +47,7 @@ private:
     QWidget* BuildInputs();
     QWidget* BuildCounters();
     void ConfigGroupVoltages();
+    void ConfigSupply(int supply);
     void ConfigUart();
 
     TQtx50& driver_;

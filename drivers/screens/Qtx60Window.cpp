@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <limits>
+#include <utility>
 
 #include "qtx60/Qtx60.h"
 #include "screens/HandInput.h"
@@ -28,6 +29,8 @@ constexpr int32_t kNoLow = std::numeric_limits<int32_t>::min();
 constexpr int32_t kUartPageEolMode = 0x33;
 
 std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
+// Thousandths in units, as short as the value allows ("15", "3.3").
+QString UnitsText(int32_t thousandths) { return QString::number(thousandths / 1000.0); }
 
 }  // namespace
 
@@ -43,6 +46,9 @@ TQtx60Window::TQtx60Window(TQtx60& driver)
     // The second supply exists on the board-type code 4 only.
     supplies_[1].box->setVisible(driver.GetBoardType(0) != TQtx60::kType3Board);
     ScreenUpdate();
+    // The UART page's labels written now, so that the window is as wide as
+    // that page from the start rather than when the page is first shown.
+    terminal_->UpdateScreen();
 }
 
 TQtx60Window::~TQtx60Window() = default;
@@ -134,18 +140,23 @@ QWidget* TQtx60Window::BuildSupplyBox(int supply) {
     s.limitValue = MakeLabel(Named("CurrentLimitLabel%d", supply), QString(), box);
     s.power = MakeLabel(Named("PowerLabel%d", supply), QStringLiteral("---"), box);
     setButtons_.push_back(s.set);
+    // What is set on the left, what the board reports on the right, each
+    // value beside its caption.
     auto* grid = new QGridLayout(box);
-    grid->addWidget(MakeLabel({}, QStringLiteral("Voltage"), box), 0, 0);
+    grid->addWidget(MakeLabel({}, QStringLiteral("Set Voltage [V]"), box), 0, 0);
     grid->addWidget(s.voltage, 0, 1);
-    grid->addWidget(MakeLabel({}, QStringLiteral("Current Limit"), box), 1, 0);
+    grid->addWidget(MakeLabel({}, QStringLiteral("Set Current Limit [A]"), box), 1, 0);
     grid->addWidget(s.current, 1, 1);
     grid->addWidget(s.set, 2, 0);
     grid->addWidget(onOff, 2, 1);
-    grid->addWidget(s.state, 0, 2);
-    grid->addWidget(s.voltageValue, 0, 3);
-    grid->addWidget(s.currentValue, 1, 2);
-    grid->addWidget(s.limitValue, 1, 3);
-    grid->addWidget(s.power, 3, 0, 1, 4);
+    const std::pair<const char*, QLabel*> readings[] = {
+        {"State", s.state}, {"Voltage", s.voltageValue}, {"Current", s.currentValue}, {"Current Limit", s.limitValue}};
+    for (int row = 0; row < static_cast<int>(std::size(readings)); ++row) {
+        const auto& [caption, value] = readings[row];
+        grid->addWidget(MakeLabel({}, QString::fromLatin1(caption), box), row, 2);
+        grid->addWidget(value, row, 3);
+    }
+    grid->addWidget(s.power, 4, 0, 1, 4);
     connect(s.set, &QPushButton::clicked, this, [this, supply] { SetSupply(supply); });
     connect(onOff, &QPushButton::clicked, this, [this, supply] {
         driver_.SetSupply(supply, driver_.Supply(supply).GetState() == TQtxPowerSupply::kOff, false);
@@ -199,14 +210,20 @@ QWidget* TQtx60Window::BuildConfigPage() {
 void TQtx60Window::SetGroupVoltage(int group) {
     QLineEdit* edit = groupVoltage_[static_cast<size_t>(group - 1)];
     const int32_t mv = ThousandthsOfText(TextOf(edit), 0, TQtx60::kMaxGroupMv);
-    edit->setText(QString::number(mv / 1000.0));
+    edit->setText(UnitsText(mv));
     driver_.ConfigDigitalGroup(group, mv, false);
 }
 
+// The edits show what went out: the voltage held to the board's range,
+// the current limit as the supply took it (held to its maximum and to the
+// supply's power).
 void TQtx60Window::SetSupply(int supply) {
     const SupplyControls& s = supplies_[static_cast<size_t>(supply - 1)];
     const int32_t mv = ThousandthsOfText(TextOf(s.voltage), TQtx60::kMinSupplyMv, TQtx60::kMaxSupplyMv);
     driver_.HandSupplyConfig(supply, mv, ThousandthsOfText(TextOf(s.current), kNoLow, kAnyInt));
+    const TQtxPowerSupply& object = driver_.Supply(supply);
+    s.voltage->setText(UnitsText(object.Voltage()));
+    s.current->setText(UnitsText(object.CurrentLimit()));
 }
 
 void TQtx60Window::UpdateSupply(int supply) {
@@ -231,6 +248,7 @@ void TQtx60Window::ScreenUpdate() {
                      ThousandthsWithUnit(driver_.Group(static_cast<int>(i) + 1).GetVoltage(), "V"));
     // The frame drains the log on its own timer while its page shows.
     if (driver_.TakeClearLog()) terminal_->RequestClear();
+    terminal_->ShowBufferSizes(driver_.UartRxBufferBytes(), driver_.UartTxBufferBytes());
     const TStatusSnapshot snapshot = SnapshotOf(driver_);
     for (size_t i = 0; i < std::size(kPanels); ++i)
         SetStatusText(static_cast<int>(i), StatusPanelText(kPanels[i], snapshot));

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 #include "io/QtxChannels.h"
 #include "platform/Text.h"
@@ -53,6 +55,16 @@ QComboBox* RateCombo(const QStringList& rates, const QString& initial, QWidget* 
 }
 
 int32_t IntegerOr(const QString& text, int32_t fallback) { return ParseInteger(text.toStdString()).value_or(fallback); }
+
+// A number too large or too small for its byte is held to the byte's
+// range rather than cut to its low bits; the edit then shows what goes out.
+int32_t TakeByteField(QLineEdit* edit, int32_t fallback) {
+    const std::optional<double> typed = ParseDecimal(edit->text().toStdString());
+    const int32_t value =
+        typed ? static_cast<int32_t>(std::clamp(*typed, 0.0, double{TUartTerminalFrame::kMaxRxByteField})) : fallback;
+    edit->setText(QString::number(value));
+    return value;
+}
 
 void SetCount(QLineEdit* edit, int32_t value) {
     const QString text = QString::number(value);
@@ -111,6 +123,7 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
     txMode_ = Named(new QLabel(mainBox_), "TxMode");
     rxMode_ = Named(new QLabel(mainBox_), "RxMode");
     stxEtx_ = Named(new QLabel(mainBox_), "StxEtxMode");
+    bufferSizes_ = Named(new QLabel(mainBox_), "BufferSizeLabel");
     packets_ = Counter(QStringLiteral("RxPacketCounter"), mainBox_);
     errors_ = Counter(QStringLiteral("RxPacketErrors"), mainBox_);
     overflows_ = Counter(QStringLiteral("RxPacketOverFlow"), mainBox_);
@@ -165,6 +178,7 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
     grid->addWidget(txMode_, 1, 0, 1, 2);
     grid->addWidget(rxMode_, 2, 0, 1, 2);
     grid->addWidget(stxEtx_, 3, 0, 1, 2);
+    grid->addWidget(bufferSizes_, 4, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Packet Counter"), mainBox_), 0, 2);
     grid->addWidget(packets_, 0, 3);
     grid->addWidget(new QLabel(QStringLiteral("Mismatches"), mainBox_), 1, 2);
@@ -198,8 +212,8 @@ void TUartTerminalFrame::ConfigButtonClick() {
     c.parity = parityNone_->isChecked() ? 0 : parityEven_->isChecked() ? 2 : 1;
     c.txMode = txModeCombo_->currentIndex();
     c.rxMode = rxModeCombo_->currentIndex();
-    c.rxThreshold = IntegerOr(threshold_->text(), kDefaultThreshold);
-    c.rxTimeout = IntegerOr(timeout_->text(), kDefaultTimeout);
+    c.rxThreshold = TakeByteField(threshold_, kDefaultThreshold);
+    c.rxTimeout = TakeByteField(timeout_, kDefaultTimeout);
     c.stxMode = stxMode_->isChecked() ? 1 : 0;
     c.eolMode = eolMode_;
     channel_.SetConfig(c);
@@ -222,6 +236,10 @@ void TUartTerminalFrame::ScreenUpdate() {
     SetCount(packets_, channel_.Packets());
     SetCount(errors_, channel_.PacketErrors());
     SetCount(overflows_, channel_.Overflows());
+}
+
+void TUartTerminalFrame::ShowBufferSizes(int32_t rxBytes, int32_t txBytes) {
+    SetLabelText(bufferSizes_, Text(platform::Format("Buffers: Rx = %d bytes Tx = %d bytes", rxBytes, txBytes)));
 }
 
 // ---- TCanTerminalFrame ----

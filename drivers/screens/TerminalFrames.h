@@ -65,8 +65,13 @@ public:
     // The end-of-line code a manual configuration sets.
     static constexpr int32_t kManualEolMode = 49;
 
+    // The receive threshold and time-out each travel in one byte.
+    static constexpr int32_t kMaxRxByteField = 255;
+
     TUartTerminalFrame(TQtxSerialChannel& channel, const QString& caption, int32_t eolMode = kManualEolMode,
                        QWidget* parent = nullptr);
+    // The board's UART buffer sizes, for the boards that report them.
+    void ShowBufferSizes(int32_t rxBytes, int32_t txBytes);
 
 protected:
     void ScreenUpdate() override;
@@ -80,6 +85,7 @@ private:
     QLabel* txMode_;
     QLabel* rxMode_;
     QLabel* stxEtx_;
+    QLabel* bufferSizes_;
     QLineEdit* packets_;
     QLineEdit* errors_;
     QLineEdit* overflows_;

@@ -1,13 +1,17 @@
 // The QTX50 window against the simulated QTX50: a supply box and the UART
 // "Set" return at once even when the board withholds its acknowledgement,
-// the board's own supply in red outside its window, and its picture.
+// every edit that feeds a packet field held to the field's range, the
+// settings the board does not take, the board's own supply in red outside
+// its window, and its picture.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <array>
 #include <chrono>
 
 #include "BoardWindowFixture.h"
@@ -49,6 +53,84 @@ TEST_F(Qtx50WindowTest, GroupVoltagesAreRewrittenAndSent) {
     // Enter in a voltage edit presses the Set its typing made the default.
     TypeKeys("GroupVoltage1", QStringLiteral("2"), Qt::Key_Return);
     EXPECT_EQ(driver->GroupVoltage(1), 2000);
+}
+
+int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
+
+// What a person types into each edit, the last text of each row being just
+// inside that edit's range (a voltage with more decimals than the board
+// takes, rewritten with three).
+const char* const kTyped[] = {"", "abc", "-5", "1e9", "2147483648", "256", "65536"};
+constexpr size_t kCases = std::size(kTyped) + 1;
+
+struct FieldEdit {
+    const char* edit;
+    const char* button;
+    uint8_t letter;
+    size_t at;  // the field's first byte in the packet
+    bool word;  // 16 bits, else one byte
+    const char* inside;
+    std::array<int32_t, kCases> sent;
+    std::array<const char*, kCases> shown;
+};
+
+const std::array<int32_t, kCases> kVoltsMv = {0, 0, 0, 24000, 24000, 24000, 24000, 23999};
+const std::array<const char*, kCases> kSupplyShown = {"0.000",  "0.000",  "0.000",  "24.000",
+                                                      "24.000", "24.000", "24.000", "23.999"};
+// An unreadable group voltage shows four zeros.
+const std::array<const char*, kCases> kGroupShown = {"0.0000", "0.0000", "0.000",  "24.000",
+                                                     "24.000", "24.000", "24.000", "23.999"};
+// The UART edits take digits only: "abc" leaves nothing, "-5" a 5, "1e9" 19.
+const std::array<int32_t, kCases> kByteSent = {0, 0, 5, 19, 255, 255, 255, 255};
+const std::array<const char*, kCases> kByteShown = {"0", "0", "5", "19", "255", "255", "255", "255"};
+
+const FieldEdit kFieldEdits[] = {
+    {"VoltageSupply1", "SetSupply1", 'Q', 1, true, "23.9994", kVoltsMv, kSupplyShown},
+    {"VoltageSupply2", "SetSupply2", 'Q', 5, true, "23.9994", kVoltsMv, kSupplyShown},
+    {"GroupVoltage1", "GroupVoltageConfig", 'R', 1, true, "23.9994", kVoltsMv, kGroupShown},
+    {"GroupVoltage2", "GroupVoltageConfig", 'R', 3, true, "23.9994", kVoltsMv, kGroupShown},
+    {"GroupVoltage3", "GroupVoltageConfig", 'R', 5, true, "23.9994", kVoltsMv, kGroupShown},
+    {"GroupVoltage4", "GroupVoltageConfig", 'R', 7, true, "23.9994", kVoltsMv, kGroupShown},
+    {"RxThreshold", "UartConfigButton", 'S', 4, false, "255", kByteSent, kByteShown},
+    {"RxTimeout", "UartConfigButton", 'S', 5, false, "255", kByteSent, kByteShown},
+};
+
+TEST_F(Qtx50WindowTest, EveryFieldEditIsHeldToItsFieldsRangeAndShowsWhatWasSent) {
+    for (const FieldEdit& f : kFieldEdits) {
+        for (size_t i = 0; i < kCases; ++i) {
+            const QString typed = QString::fromLatin1(i < std::size(kTyped) ? kTyped[i] : f.inside);
+            const std::string what = std::string(f.edit) + " \"" + typed.toStdString() + "\"";
+            const auto sent = After(
+                [&] {
+                    TypeKeys(f.edit, typed, Qt::Key_Delete);
+                    Click(f.button);
+                },
+                Letter(f.letter));
+            ASSERT_TRUE(sent) << what;
+            EXPECT_EQ(f.word ? Word(*sent, f.at) : (*sent)[f.at], f.sent[i]) << what;
+            EXPECT_EQ(Find<QLineEdit>(f.edit)->text(), QString::fromLatin1(f.shown[i])) << what;
+        }
+    }
+}
+
+// Parity and "Polling only" are the panel's settings; the board's settings
+// packet has no room for them.
+TEST_F(Qtx50WindowTest, ParityAndPollingOnlyLeaveTheSettingsPacketAsItWas) {
+    for (const char* control : {"ParityNone", "ParityOdd", "ParityEven", "Polling"})
+        ASSERT_NE(Find<QAbstractButton>(control), nullptr);
+    EXPECT_TRUE(Find<QRadioButton>("ParityNone")->isChecked());
+    EXPECT_EQ(Find<QCheckBox>("Polling")->text(), "Polling only");
+    const auto plain = After([&] { Click("UartConfigButton"); }, Letter('S'));
+    ASSERT_TRUE(plain);
+    for (const char* parity : {"ParityOdd", "ParityEven"}) {
+        Click(parity);
+        EXPECT_TRUE(Find<QRadioButton>(parity)->isChecked());
+        EXPECT_FALSE(Find<QRadioButton>("ParityNone")->isChecked());
+        Click("Polling");
+        const auto sent = After([&] { Click("UartConfigButton"); }, Letter('S'));
+        ASSERT_TRUE(sent) << parity;
+        EXPECT_EQ(*sent, *plain) << parity;
+    }
 }
 
 TEST_F(Qtx50WindowTest, MainSupplyIsRedOutsideItsWindow) {

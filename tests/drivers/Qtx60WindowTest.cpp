@@ -1,5 +1,6 @@
-// The QTX60 window against the simulated QTX60: its hand controls, its
-// status panels, the UART page's terminal frame and its picture.
+// The QTX60 window against the simulated QTX60: its hand controls (every
+// edit that feeds a packet field held to the field's range), its status
+// panels, the UART page's terminal frame and its pictures.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <array>
 
 #include "BoardWindowFixture.h"
 #include "Qtx60Model.h"
@@ -27,7 +29,152 @@ int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
 class Qtx60WindowTest : public SimBoardWindowTest<qtxsim::Qtx60Model, TQtx60, TQtx60Window> {
 protected:
     Qtx60WindowTest() : SimBoardWindowTest(true, 4) {}
+
+    // Screen updates of the window and its UART page until `done` holds.
+    bool UartPageUntil(const std::function<bool()>& done) {
+        return UpdatedUntil([&] {
+            window->Terminal()->UpdateScreen();
+            return done();
+        });
+    }
 };
+
+// What a person types into each edit, the last text of each row being just
+// inside that edit's range.
+const char* const kTyped[] = {"", "abc", "-5", "1e9", "2147483648", "256", "65536"};
+constexpr size_t kCases = std::size(kTyped) + 1;
+
+struct FieldEdit {
+    const char* edit;
+    const char* button;
+    uint8_t letter;
+    size_t at;  // the field's first byte in the packet
+    bool word;  // 16 bits, else one byte
+    const char* inside;
+    std::array<int32_t, kCases> sent;
+    std::array<const char*, kCases> shown;
+};
+
+const std::array<int32_t, kCases> kSupplyMv = {0, 0, 1240, 15000, 15000, 15000, 15000, 14999};
+const std::array<const char*, kCases> kSupplyShown = {"0", "0", "1.24", "15", "15", "15", "15", "14.999"};
+const std::array<int32_t, kCases> kLimitMa = {0, 0, 0, 3000, 3000, 3000, 3000, 2999};
+const std::array<const char*, kCases> kLimitShown = {"0", "0", "0", "3", "3", "3", "3", "2.999"};
+const std::array<int32_t, kCases> kGroupMv = {0, 0, 0, 15000, 15000, 15000, 15000, 14999};
+const std::array<const char*, kCases> kGroupShown = {"0", "0", "0", "15", "15", "15", "15", "14.999"};
+
+const FieldEdit kFieldEdits[] = {
+    {"SetVoltageSupply1", "SetSupply1Button", 'a', 3, true, "14.999", kSupplyMv, kSupplyShown},
+    {"SetCurrentSupply1", "SetSupply1Button", 'a', 5, true, "2.999", kLimitMa, kLimitShown},
+    {"SetVoltageSupply2", "SetSupply2Button", 'a', 3, true, "14.999", kSupplyMv, kSupplyShown},
+    {"SetCurrentSupply2", "SetSupply2Button", 'a', 5, true, "2.999", kLimitMa, kLimitShown},
+    {"SetGroupVoltage1", "ConfigGroupButton1", 'b', 3, true, "14.999", kGroupMv, kGroupShown},
+    {"SetGroupVoltage2", "ConfigGroupButton2", 'b', 3, true, "14.999", kGroupMv, kGroupShown},
+    {"SetGroupVoltage3", "ConfigGroupButton3", 'b', 3, true, "14.999", kGroupMv, kGroupShown},
+    {"SetGroupVoltage4", "ConfigGroupButton4", 'b', 3, true, "14.999", kGroupMv, kGroupShown},
+    // Not numbers: the UART page's defaults, 32 bytes and 10 ms.
+    {"RxThreshold",
+     "ConfigButton",
+     'c',
+     6,
+     false,
+     "255",
+     {32, 32, 0, 255, 255, 255, 255, 255},
+     {"32", "32", "0", "255", "255", "255", "255", "255"}},
+    {"RxTimeout",
+     "ConfigButton",
+     'c',
+     7,
+     false,
+     "255",
+     {10, 10, 0, 255, 255, 255, 255, 255},
+     {"10", "10", "0", "255", "255", "255", "255", "255"}},
+};
+
+TEST_F(Qtx60WindowTest, EveryFieldEditIsHeldToItsFieldsRangeAndShowsWhatWasSent) {
+    for (const FieldEdit& f : kFieldEdits) {
+        for (size_t i = 0; i < kCases; ++i) {
+            const QString typed = QString::fromLatin1(i < std::size(kTyped) ? kTyped[i] : f.inside);
+            const std::string what = std::string(f.edit) + " \"" + typed.toStdString() + "\"";
+            const auto sent = After(
+                [&] {
+                    TypeKeys(f.edit, typed, Qt::Key_Delete);
+                    Click(f.button);
+                },
+                Letter(f.letter));
+            ASSERT_TRUE(sent) << what;
+            EXPECT_EQ(f.word ? Word(*sent, f.at) : (*sent)[f.at], f.sent[i]) << what;
+            EXPECT_EQ(Find<QLineEdit>(f.edit)->text(), QString::fromLatin1(f.shown[i])) << what;
+        }
+    }
+    // The UART page's label says what went out.
+    EXPECT_TRUE(UartPageUntil([&] {
+        return Find<QLabel>("RxMode")->text() == "Rx: mode = Manual, threshold = 255 bytes, timeout = 255";
+    })) << Find<QLabel>("RxMode")->text().toStdString();
+}
+
+TEST_F(Qtx60WindowTest, UartLabelsShowTheHeldThresholdAndTimeout) {
+    TypeKeys("RxThreshold", QStringLiteral("300"), Qt::Key_Delete);
+    TypeKeys("RxTimeout", QStringLiteral("999"), Qt::Key_Delete);
+    const auto sent = After([&] { Click("ConfigButton"); }, Letter('c'));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ((*sent)[6], 255);
+    EXPECT_EQ((*sent)[7], 255);
+    EXPECT_TRUE(UartPageUntil([&] {
+        return Find<QLabel>("RxMode")->text() == "Rx: mode = Manual, threshold = 255 bytes, timeout = 255";
+    })) << Find<QLabel>("RxMode")->text().toStdString();
+}
+
+TEST_F(Qtx60WindowTest, UartPageShowsTheBoardsBufferSizes) {
+    const QLabel* label = Find<QLabel>("BufferSizeLabel");
+    ASSERT_NE(label, nullptr);
+    model->SetUartBuffers(48, 96);
+    EXPECT_TRUE(UartPageUntil([&] { return label->text() == "Buffers: Rx = 96 bytes Tx = 48 bytes"; }))
+        << label->text().toStdString();
+}
+
+// Each reading of a supply box stands beside its caption, on its row.
+TEST_F(Qtx60WindowTest, SupplyReadingsHaveTheirCaptions) {
+    window->show();
+    window->Pages()->setCurrentWidget(Find("PowerSupplyBox_1")->parentWidget());
+    QCoreApplication::processEvents();
+    const struct {
+        const char* value;
+        const char* caption;
+    } readings[] = {{"StateLabel1", "State"},
+                    {"VoltageLabel1", "Voltage"},
+                    {"CurrentLabel1", "Current"},
+                    {"CurrentLimitLabel1", "Current Limit"}};
+    QWidget* box = Find("PowerSupplyBox_1");
+    for (const auto& r : readings) {
+        const QRect value = Find(r.value)->geometry();
+        // The nearest widget to the left on the value's row.
+        const QWidget* left = nullptr;
+        for (QWidget* w : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect g = w->geometry();
+            if (!w->isVisible() || g.right() >= value.left() || !g.contains(g.center().x(), value.center().y()))
+                continue;
+            if (left == nullptr || g.right() > left->geometry().right()) left = w;
+        }
+        const auto* caption = qobject_cast<const QLabel*>(left);
+        ASSERT_NE(caption, nullptr) << r.value;
+        EXPECT_EQ(caption->text(), QString::fromLatin1(r.caption)) << r.value;
+    }
+}
+
+// The window is as wide as its widest page from the start: showing the UART
+// page moves nothing.
+TEST_F(Qtx60WindowTest, ShowingTheUartPageKeepsTheWindowsSize) {
+    window->show();
+    QCoreApplication::processEvents();
+    const QSize before = window->size();
+    window->Pages()->setCurrentWidget(window->Terminal());
+    // The page's first update writes its settings labels.
+    window->UpdateScreen();
+    window->Terminal()->UpdateScreen();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), before);
+    EXPECT_GE(window->Terminal()->width(), window->Terminal()->minimumSizeHint().width());
+}
 
 TEST_F(Qtx60WindowTest, CaptionAndSecondSupplyFromTheBoardTypeAtConstruction) {
     EXPECT_EQ(window->Caption(), "QTX60");
@@ -123,6 +270,23 @@ TEST_F(Qtx60WindowTest, Screenshot) {
     driver->ClearSequenceGaps();
     window->UpdateScreen();
     SaveScreenshot(*window, "qtx60-window.png");
+}
+
+TEST_F(Qtx60WindowTest, UartPageScreenshot) {
+    model->SetUartBuffers(64, 128);
+    window->show();
+    window->Pages()->setCurrentWidget(window->Terminal());
+    ASSERT_TRUE(UartPageUntil(
+        [&] { return Find<QLabel>("BufferSizeLabel")->text() == "Buffers: Rx = 128 bytes Tx = 64 bytes"; }));
+    driver->CloseLink();
+    const uint8_t hello[] = {'O', 'K', '\r', '\n'};
+    driver->Uart().LogRx(hello, 4, 1234);
+    const Bytes ack = WithChecksum({'o', 42});
+    driver->OnLinkPacket(ack.data(), static_cast<int32_t>(ack.size()));
+    driver->ClearSequenceGaps();
+    window->UpdateScreen();
+    window->Terminal()->UpdateScreen();
+    SaveScreenshot(*window, "qtx60-uart.png");
 }
 
 }  // namespace

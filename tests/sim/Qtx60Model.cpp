@@ -6,17 +6,31 @@ namespace {
 
 // Digital inputs at 5-7, eight analog inputs from 8, no counters.
 constexpr size_t kInputReportLength = 24;
+// The status poll's UART buffer sizes: transmit, then receive.
+constexpr size_t kTxBufferAt = 7;
+constexpr size_t kRxBufferAt = 8;
 
 }  // namespace
 
 Qtx60Model::Qtx60Model() : Qtx80Model({{'j', 1}, {'j', 2}, {'h', 0}, {'i', 0}, {'l', 0}}) {}
 
-// The QTX80's input report up to the eighth analog input is the QTX60's.
+// The QTX80's input report up to the eighth analog input is the QTX60's;
+// its status report carries the UART buffer sizes.
 std::vector<Bytes> Qtx60Model::OnPacket(const Bytes& packet) {
     std::vector<Bytes> replies = Qtx80Model::OnPacket(packet);
-    for (Bytes& reply : replies)
+    for (Bytes& reply : replies) {
         if (reply.size() > kInputReportLength && reply[0] == 'i') reply.resize(kInputReportLength);
+        if (reply.size() > kRxBufferAt && reply[0] == 'h') {
+            reply[kTxBufferAt] = txBufferBytes_.load();
+            reply[kRxBufferAt] = rxBufferBytes_.load();
+        }
+    }
     return replies;
+}
+
+void Qtx60Model::SetUartBuffers(uint8_t txBytes, uint8_t rxBytes) {
+    txBufferBytes_.store(txBytes);
+    rxBufferBytes_.store(rxBytes);
 }
 
 Bytes Qtx60Model::BoardInfoPacket(const BoardInfo& info) {

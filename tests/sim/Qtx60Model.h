@@ -3,6 +3,8 @@
 // input report; its board-information reply names the board type.
 #pragma once
 
+#include <atomic>
+
 #include "Qtx80Model.h"
 
 namespace qtxsim {
@@ -11,6 +13,8 @@ class Qtx60Model : public Qtx80Model {
 public:
     Qtx60Model();
     std::vector<Bytes> OnPacket(const Bytes& packet) override;
+    // The UART buffer sizes its status polls ('h' bytes 7 and 8) report.
+    void SetUartBuffers(uint8_t txBytes, uint8_t rxBytes);
 
     struct BoardInfo {
         uint32_t serial = 0;
@@ -25,6 +29,10 @@ public:
     // 'm' 0: serial 3-6, board type 7-8, hardware 9, firmware 10-11, status
     // 12-15, detect 16 bit 0, buffer sizes 17-18, flags 19, board mV 20-21.
     static Bytes BoardInfoPacket(const BoardInfo& info);
+
+private:
+    std::atomic<uint8_t> txBufferBytes_{64};
+    std::atomic<uint8_t> rxBufferBytes_{64};
 };
 
 }  // namespace qtxsim
