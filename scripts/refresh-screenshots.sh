@@ -11,9 +11,8 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export QT_QPA_PLATFORM=offscreen
 
-# The normal build of scripts/test.sh, so the two share its folder and objects.
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
+. "$ROOT/scripts/normal-build.sh"
+configure_normal "$BUILD"
 cmake --build "$BUILD" -j "$(nproc)" --target screenshot_tests
 rm -rf "$BUILD/screenshots"
 ctest --test-dir "$BUILD" -L screenshots -j "$(nproc)" --output-on-failure --timeout 300

@@ -4,8 +4,9 @@
 # demo installation, and stops the simulator when ordwin ends.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ROOT/scripts/normal-build.sh"
 "$ROOT/scripts/packages.sh"
-cmake -S "$ROOT" -B "$ROOT/build/normal" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_normal "$ROOT/build/normal"
 cmake --build "$ROOT/build/normal" -j "$(nproc)" --target ordwin qtx_sim_cli encipher
 DEMO=$("$ROOT/scripts/setup-demo.sh" "$ROOT/demo")
 SIM=$("$ROOT/scripts/start-demo-sim.sh" "$DEMO" "$ROOT/build/normal/bin/qtx_sim")

@@ -4,8 +4,9 @@
 # VEL5001 as that device in the user's settings of DEMO, so that the
 # program's scan lists the head and the engine opens it there, and prints
 # the simulator's process id. The card reports a unit placed, inputs 102
-# and 104 high and the demo board's rails: 3.3 V on analog input 101,
-# 1.8 V on input 102.
+# and 104 high, the demo board's rails: 3.3 V on analog input 101,
+# 1.8 V on input 102, and the 40 mA the board draws from supply 101 (below
+# the 50 mA the head's self-test allows).
 # usage: start-demo-sim.sh DEMO QTX_SIM
 set -e
 DEMO=${1:?demo folder}
@@ -15,7 +16,7 @@ OUT="$DEMO/qtx_sim.out"
 # before the background job has opened it (and a failed read ends the script).
 : > "$OUT"
 "$SIM" --model qtx21 --pty --checksum --quiet --placed --inputs 0x0A --analog 1=3300 --analog 2=1800 \
-  --serial 5001 --location "Demo line" > "$OUT" 2>&1 &
+  --load 40 --serial 5001 --location "Demo line" > "$OUT" 2>&1 &
 PID=$!
 tries=0
 PTY=""

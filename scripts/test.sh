@@ -14,6 +14,7 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export QT_QPA_PLATFORM=offscreen
+. "$ROOT/scripts/normal-build.sh"
 
 START=$(date +%s)
 LAST=$START
@@ -30,18 +31,17 @@ phase_done() {
 "$ROOT/scripts/check-format.sh"
 phase_done "packages and format"
 
+# run_suite NAME CONFIGURE-COMMAND...: the command configures $BUILD/NAME.
 run_suite() {
   name=$1; shift
-  cmake -S "$ROOT" -B "$BUILD/$name" -G Ninja "$@"
+  "$@"
   cmake --build "$BUILD/$name" -j "$JOBS"
   phase_done "$name build"
   ctest --test-dir "$BUILD/$name" -j "$JOBS" --output-on-failure --timeout 300
   phase_done "$name tests"
 }
 
-# Optimised as RelWithDebInfo, but without debug information: nothing in CI
-# reads it, and it is a third of g++'s time.
-run_suite normal -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
+run_suite normal configure_normal "$BUILD/normal"
 # A file costs clang-tidy some seconds, so the test run checks what its
 # newest commit changed; a whole stop is checked by setting TIDY_BASE.
 TIDY_BASE=${TIDY_BASE:-HEAD~1} "$ROOT/scripts/check-tidy.sh" "$BUILD/normal"
@@ -49,7 +49,8 @@ phase_done "clang-tidy"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 CC=clang CXX=clang++ \
-  run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DORDWIN_SANITIZE=ON -DORDWIN_FUZZ=ON -DORDWIN_BENCH=OFF
+  run_suite sanitize cmake -S "$ROOT" -B "$BUILD/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORDWIN_SANITIZE=ON \
+  -DORDWIN_FUZZ=ON -DORDWIN_BENCH=OFF
 
 "$ROOT/scripts/tsan.sh" "$BUILD/tsan"
 phase_done "ThreadSanitizer build and tests"

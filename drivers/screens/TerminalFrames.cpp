@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -79,9 +78,7 @@ QTextEdit* MakeLogBox(const QString& name, QWidget* parent) {
     auto* box = new QTextEdit(parent);
     box->setObjectName(name);
     box->setReadOnly(true);
-    const QString family = QString::fromLatin1(kLogFontFamily);
-    box->setFont(QFontDatabase::hasFamily(family) ? QFont(family)
-                                                  : QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    box->setFont(InstalledLogFont());
     box->setLineWrapMode(QTextEdit::NoWrap);
     return box;
 }

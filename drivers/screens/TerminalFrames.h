@@ -24,10 +24,7 @@ class TQtxCanChannel;
 class TQtxComChannel;
 class TQtxSerialChannel;
 
-// The log boxes' font where it is installed, else the system's fixed font.
-inline constexpr char kLogFontFamily[] = "Courier New";
-
-// A rich-text box for traffic, in a fixed-pitch font.
+// A rich-text box for traffic, in the log font (TrafficLog.h).
 QTextEdit* MakeLogBox(const QString& name, QWidget* parent);
 
 class TTerminalFrameBase : public QWidget {

@@ -1,6 +1,8 @@
 #include "screens/TrafficLog.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontDatabase>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -20,6 +22,16 @@ std::string HexBytes(const std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
+
+QFont LogFont(bool courierNewInstalled) {
+    QFont font = courierNewInstalled ? QFont(QString::fromLatin1(kLogFontFamily))
+                                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+QFont InstalledLogFont() { return LogFont(QFontDatabase::hasFamily(QString::fromLatin1(kLogFontFamily))); }
 
 std::vector<TLogLine> LogLines(const TTrafficEntry& e) {
     if (e.identifier) {

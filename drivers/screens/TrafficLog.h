@@ -8,9 +8,20 @@
 
 #include "io/QtxChannels.h"
 
+class QFont;
 class QTextEdit;
 
 namespace calvex {
+
+inline constexpr char kLogFontFamily[] = "Courier New";
+
+// The log boxes' font: "Courier New" where it is installed, else the
+// system's fixed font. Either asks for a fixed pitch in the monospace
+// style, so that a fallback resolves to a monospaced face and the byte
+// columns line up whatever fonts the machine has.
+QFont LogFont(bool courierNewInstalled);
+// LogFont for the fonts installed here.
+QFont InstalledLogFont();
 
 struct TLogLine {
     bool sent;

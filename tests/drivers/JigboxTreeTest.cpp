@@ -9,16 +9,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <array>
 
 #include "CardFixture.h"
+#include "ScopedSeam.h"
 #include "Screenshot.h"
+#include "ScriptFixture.h"
 #include "TestProcess.h"
+#include "host/TesterHardware.h"
 #include "jigbox/Jigbox.h"
 #include "jigbox/JigboxCards.h"
+#include "screens/DriverWindows.h"
 #include "screens/JigboxWindow.h"
 #include "screens/ManualScreen.h"
 #include "screens/QtxTreeFrame.h"
@@ -34,6 +39,34 @@ QStringList ChildTexts(QTreeWidgetItem* item) {
     QStringList texts;
     for (int i = 0; i < item->childCount(); ++i) texts << item->child(i)->text(0);
     return texts;
+}
+
+// What the view's delegate paints in a cell: where its check box is and
+// whether it is ticked.
+QStyleOptionViewItem Painted(QTreeWidget* tree, QTreeWidgetItem* item, int column) {
+    struct Delegate : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    const QModelIndex index = tree->indexFromItem(item, column);
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualRect(index);
+    Delegate().initStyleOption(&option, index);
+    return option;
+}
+
+Qt::CheckState PaintedCheck(QTreeWidget* tree, QTreeWidgetItem* item, int column) {
+    const QStyleOptionViewItem option = Painted(tree, item, column);
+    EXPECT_TRUE(option.features & QStyleOptionViewItem::HasCheckIndicator);
+    return option.checkState;
+}
+
+// A click where the cell's check box is painted.
+void ClickCheckBox(QTreeWidget* tree, QTreeWidgetItem* item, int column) {
+    tree->scrollToItem(item);
+    const QStyleOptionViewItem option = Painted(tree, item, column);
+    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
 }
 
 // The cards' status blocks are labelled by the fixture flag, and so is the top node.
@@ -137,15 +170,46 @@ TEST_F(JigboxTreeTest, EveryCardHangsInOneTreeByCategory) {
 TEST_F(JigboxTreeTest, TheCardsValuesReachTheirNodes) {
     cards[2].model->SetAnalogInput(1, 12345);
     cards[0].model->SetDigitalInputs(0b0101);
-    cards[0].model->SetSupply(250, 1);
     ASSERT_TRUE(UpdatedUntil([&] { return Item(Card3().AnalogInput(302))->text(kValue) == "12.345"; }));
     EXPECT_EQ(Item(Card3().AnalogInput(302))->text(kUnit), "V");
     EXPECT_EQ(Editor<QProgressBar>(Card3().AnalogInput(302), 0, TIoColumn::kSetting)->value(), 12345);
     ASSERT_TRUE(UpdatedUntil([&] { return Item(Card1().DigitalInput(101))->checkState(kValue) == Qt::Checked; }));
     EXPECT_EQ(Item(Card1().DigitalInput(102))->checkState(kValue), Qt::Unchecked);
     EXPECT_EQ(Item(Card1().DigitalInput(103))->checkState(kValue), Qt::Checked);
-    ASSERT_TRUE(
-        UpdatedUntil([&] { return Item(Card1().Supply(), TQtxPowerSupply::kCurrent)->text(kValue) == "0.250"; }));
+}
+
+// The supply's box shows what the card reports: ticked, with the current
+// the unit draws, once a click (after the voltage and the current limit
+// were set on their bars) has switched the supply on; clear again after
+// the next click.
+TEST_F(JigboxTreeTest, TheSupplyBoxShowsTheStateTheCardReports) {
+    jigbox->ShowManualScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Screen()));
+    QTreeWidget* tree = Tree().TreeList();
+    QTreeWidgetItem* supply = Item(Card1().Supply());
+    const auto current = [&] { return Item(Card1().Supply(), TQtxPowerSupply::kCurrent)->text(kValue); };
+    cards[0].model->SetLoad(85);
+    supply->parent()->setExpanded(true);
+    supply->setExpanded(true);
+    window->UpdateCard(1);
+    Editor<QSlider>(Card1().Supply(), TQtxPowerSupply::kVoltage, TIoColumn::kSetting)->setValue(5000);
+    Editor<QSlider>(Card1().Supply(), TQtxPowerSupply::kCurrentLimit, TIoColumn::kSetting)->setValue(400);
+    ASSERT_EQ(PaintedCheck(tree, supply, kValue), Qt::Unchecked);
+
+    ClickCheckBox(tree, supply, kValue);
+    ASSERT_TRUE(UpdatedUntil([&] { return current() == "0.085"; })) << current().toStdString();
+    EXPECT_EQ(PaintedCheck(tree, supply, kValue), Qt::Checked);
+    EXPECT_TRUE(cards[0].model->SupplyOn());
+    // A report taken after the card switched keeps the box ticked.
+    EXPECT_EQ(TQtxPowerSupply::kOn, Card1().GetSupplyState(101, true));
+    window->UpdateCard(1);
+    EXPECT_EQ(PaintedCheck(tree, supply, kValue), Qt::Checked);
+    EXPECT_EQ(current(), "0.085");
+
+    ClickCheckBox(tree, supply, kValue);
+    ASSERT_TRUE(UpdatedUntil([&] { return current() == "0.000"; })) << current().toStdString();
+    EXPECT_EQ(PaintedCheck(tree, supply, kValue), Qt::Unchecked);
+    EXPECT_FALSE(cards[0].model->SupplyOn());
 }
 
 TEST_F(JigboxTreeTest, SupplyBoxOnSendsTheSettingThenTheSwitchOffOnlyTheSwitch) {
@@ -254,11 +318,10 @@ TEST_F(JigboxTreeTest, Picture) {
     cards[0].model->SetDigitalInputs(0b1001);
     cards[0].model->SetAnalogInput(0, 3300);
     cards[0].model->SetAnalogInput(3, 12000);
-    cards[0].model->SetSupply(120, 1);
+    cards[0].model->SetLoad(120);
     cards[2].model->SetAnalogInput(2, 5000);
-    Card1().Supply().SetVoltage(12000);
-    Card1().Supply().SetCurrentLimit(500);
-    Card1().Supply().SetState(TQtxPowerSupply::kOn);
+    ASSERT_EQ(kHwOk, Card1().ConfigSupply(101, 12000, 500, true));
+    ASSERT_EQ(kHwOk, Card1().SetSupply(101, true, true));
     Card1().Group(101).SetAll(0b0110);
     Card1().Group(101).SetVoltage(5000);
     Card1().AnalogInput(102).SetAlias(u"VCC");
@@ -273,6 +336,56 @@ TEST_F(JigboxTreeTest, Picture) {
     }));
     window->Screen().resize(620, 900);
     SaveScreenshot(window->Screen(), "fixture-tree.png");
+}
+
+// A script on a QTX21 card through the exports: the fixture's I/O tree,
+// opened as the host's "Show I/O control" opens it, follows the card while
+// the script holds the supply on.
+class JigboxTreeScript : public ScriptFixture {
+protected:
+    void ConfigureBoard(TesterConfigEntry& first) override { first = card.Entry(8); }
+
+    // Starts `text` as the one test of a run and returns at once.
+    void Start(const std::string& text) {
+        const std::u16string path = platform::ToUtf16(Write("script.tdl", text));
+        const char16_t* scripts[] = {path.c_str()};
+        ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0));
+    }
+
+    UsbOverPty usb;
+    SimCard card{1};
+    testsupport::ScopedSeam<TDriverWindowMaker> windows{DriverWindowMaker(), MakeDriverWindow};
+};
+
+TEST_F(JigboxTreeScript, TheSupplyBoxIsTickedWhileTheScriptHoldsTheSupplyOn) {
+    auto* fixture = dynamic_cast<TJigbox*>(Engine().Hardware()->Driver());
+    ASSERT_NE(fixture, nullptr);
+    auto* window = dynamic_cast<TJigboxWindow*>(fixture->Window());
+    ASSERT_NE(window, nullptr);
+    velShowManualScreen(handle);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Screen()));
+    QTreeWidget* tree = window->Tree().TreeList();
+    TQtxPowerSupply& supply = fixture->GetCard(1)->Supply();
+    QTreeWidgetItem* box = window->Tree().ItemOf(supply);
+    QTreeWidgetItem* current = window->Tree().ItemOf(supply, TQtxPowerSupply::kCurrent);
+    ASSERT_TRUE(box != nullptr && current != nullptr);
+    card.model->SetLoad(85);
+
+    Start("SET_SUPPLY [101] = ON;\nWAITMS 60000;\n");
+    // The card's own timer updates the tree while the script waits.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return current->text(kValue) == "0.085"; }, 5000))
+        << current->text(kValue).toStdString();
+    EXPECT_EQ(PaintedCheck(tree, box, kValue), Qt::Checked);
+    EXPECT_EQ(TQtxPowerSupply::kOn, fixture->GetCard(1)->GetSupplyState(101, true));
+    window->UpdateCard(1);
+    EXPECT_EQ(PaintedCheck(tree, box, kValue), Qt::Checked);
+    EXPECT_TRUE(recorder.Finished().empty()) << "still waiting";
+
+    // The run's end resets the card: the supply goes off.
+    velAbort(handle);
+    ASSERT_TRUE(recorder.WaitFinished(1, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return current->text(kValue) == "0.000"; }, 5000));
+    EXPECT_EQ(PaintedCheck(tree, box, kValue), Qt::Unchecked);
 }
 
 }  // namespace

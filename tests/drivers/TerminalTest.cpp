@@ -5,7 +5,6 @@
 
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -93,14 +92,24 @@ TEST(TrafficLogTest, EntriesAreCutToTheirDataAreas) {
     }
 }
 
-TEST(TrafficLogTest, LogBoxesUseCourierNewWhereInstalled) {
-    QWidget owner;
-    const QFont font = MakeLogBox(QStringLiteral("Log"), &owner)->font();
-    if (QFontDatabase::hasFamily(QString::fromLatin1(kLogFontFamily))) {
-        EXPECT_EQ(font.family(), "Courier New");
-    } else {
-        EXPECT_TRUE(QFontInfo(font).fixedPitch()) << font.family().toStdString();
+// What the code asks for, whatever fonts this machine has: Courier New, or
+// where it is missing the system's fixed font, either in a fixed pitch and
+// the monospace style; a log box takes the choice for this machine.
+TEST(TrafficLogTest, LogBoxesAskForAMonospacedFont) {
+    const QFont courier = LogFont(true);
+    const QFont fallback = LogFont(false);
+    EXPECT_EQ(courier.family(), "Courier New");
+    EXPECT_EQ(fallback.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    for (const QFont& font : {courier, fallback}) {
+        EXPECT_TRUE(font.fixedPitch()) << font.family().toStdString();
+        EXPECT_EQ(font.styleHint(), QFont::Monospace) << font.family().toStdString();
     }
+    QWidget owner;
+    const QFont box = MakeLogBox(QStringLiteral("Log"), &owner)->font();
+    const QFont installed = LogFont(QFontDatabase::hasFamily(QString::fromLatin1(kLogFontFamily)));
+    EXPECT_EQ(box.family(), installed.family());
+    EXPECT_TRUE(box.fixedPitch());
+    EXPECT_EQ(box.styleHint(), QFont::Monospace);
 }
 
 TEST(UartTerminalFrameTest, SetFallsBackOnTextsThatAreNoNumbers) {

@@ -61,7 +61,10 @@ std::vector<Bytes> CardModel::OnPacket(const Bytes& packet) {
         return WithInfoOnce({{'o', sequence}});
     case 'i': polls_.fetch_add(1); return WithInfoOnce({InputReport(sequence)});
     case 'j': polls_.fetch_add(1); return WithInfoOnce({SupplyReport(sequence)});
-    case 0x60: resets_.fetch_add(1); return {};
+    case 0x60:
+        resets_.fetch_add(1);
+        SwitchSupply(false);
+        return {};
     case 'd':
     case 'e':
     case 'k': return {};
@@ -69,7 +72,13 @@ std::vector<Bytes> CardModel::OnPacket(const Bytes& packet) {
     default: break;
     }
     if (ignoreCommands_.load()) return {};
+    if (packet[0] == 'f') SwitchSupply(packet[3] != 0);
     return {{'o', sequence}};
+}
+
+void CardModel::SwitchSupply(bool on) {
+    std::lock_guard<std::mutex> g(lock_);
+    supplyOn_ = on;
 }
 
 std::vector<Bytes> CardModel::OnMulti(const Bytes& packet) {
@@ -98,11 +107,13 @@ Bytes CardModel::InputReport(uint8_t sequence) const {
     return p;
 }
 
+// 'j' 1: the flags at 3 (bit 0 on), the current at 4-5; nothing flows
+// while the supply is off.
 Bytes CardModel::SupplyReport(uint8_t sequence) const {
     Bytes p{'j', sequence, 1, 0, 0, 0};
     std::lock_guard<std::mutex> g(lock_);
-    p[3] = supplyFlags_;
-    StoreWord(p, 4, static_cast<uint16_t>(currentMa_));
+    p[3] = supplyOn_ ? 1 : 0;
+    StoreWord(p, 4, static_cast<uint16_t>(supplyOn_ ? loadMa_ : 0));
     return p;
 }
 
@@ -149,10 +160,14 @@ void CardModel::SetAnalogInput(int index, uint16_t mv) {
     analog_.at(static_cast<size_t>(index)) = mv;
 }
 
-void CardModel::SetSupply(int16_t currentMa, uint8_t flags) {
+void CardModel::SetLoad(int16_t currentMa) {
     std::lock_guard<std::mutex> g(lock_);
-    currentMa_ = currentMa;
-    supplyFlags_ = flags;
+    loadMa_ = currentMa;
+}
+
+bool CardModel::SupplyOn() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return supplyOn_;
 }
 
 void CardModel::SetLocation(const std::string& location) {

@@ -2,10 +2,13 @@
 // command description: numbered commands that wait ('a' 'b' 'c' 'f' 'g',
 // 'm' 11 to 14) are answered with 'o' and their sequence number, an I2C
 // command ('m' 5) only with its 'm' 1 result; 'd' 'e' 'k' and the reset
-// packet get no answer; the polls get their reports ('j' 1, 'i'). When the
-// card information ('m' 0) is sent is a choice of the test: once with the
-// first reply, in answer to each 'h', or never ('h' is then acknowledged
-// with 'o'). Payloads exclude the frame's checksum byte.
+// packet get no answer; the polls get their reports ('j' 1, 'i'). The
+// supply is on from an acknowledged 'f' on until 'f' off or the reset
+// packet; while on, its report says so and carries the current the unit
+// under test draws. When the card information ('m' 0) is sent is a choice
+// of the test: once with the first reply, in answer to each 'h', or never
+// ('h' is then acknowledged with 'o'). Payloads exclude the frame's
+// checksum byte.
 #pragma once
 
 #include <array>
@@ -29,7 +32,8 @@ public:
     // ---- What the card reports ----
     void SetDigitalInputs(uint8_t bits);          // bit 0 = the first input
     void SetAnalogInput(int index, uint16_t mv);  // from 0
-    void SetSupply(int16_t currentMa, uint8_t flags);
+    // The current the unit under test draws while the supply is on.
+    void SetLoad(int16_t currentMa);
     void SetI2cResult(uint8_t result) { i2cResult_.store(result); }
     struct Info {
         uint8_t hardware = 1;
@@ -57,6 +61,7 @@ public:
     int Malformed() const { return malformed_.load(); }
     int Resets() const { return resets_.load(); }
     int Polls() const { return polls_.load(); }
+    bool SupplyOn() const;
 
 private:
     bool LengthFits(const Bytes& packet) const;
@@ -64,14 +69,15 @@ private:
     Bytes SupplyReport(uint8_t sequence) const;
     std::vector<Bytes> OnMulti(const Bytes& packet);
     std::vector<Bytes> WithInfoOnce(std::vector<Bytes> replies);
+    void SwitchSupply(bool on);
 
     const int card_;
     const InfoMode mode_;
     mutable std::mutex lock_;
     uint8_t digital_ = 0;
     std::array<uint16_t, 8> analog_{};
-    int16_t currentMa_ = 0;
-    uint8_t supplyFlags_ = 0;
+    int16_t loadMa_ = 0;
+    bool supplyOn_ = false;
     Info info_;
     std::string location_;
     bool infoSent_ = false;  // simulator's thread only

@@ -1,17 +1,20 @@
 // Starts a simulated controller board by hand:
 //   qtx_sim [--pty] [--tcp[=PORT]] [--checksum] [--model NAME] [--quiet]
 //           [--placed] [--inputs BITS] [--analog CHANNEL=MV]...
-//           [--serial N] [--location TEXT]
+//           [--serial N] [--location TEXT] [--load MA]
 // prints where it listens and (unless quiet) every packet it receives,
 // until interrupted. The QTX80 family's models and the cards take the unit
 // placed, their digital inputs (bit 0 = input 1) and analog inputs from the
 // options; a card sends its identification frame (serial number and
-// location from the options) every 100 ms.
+// location from the options) every 100 ms, and its supply, while on,
+// reports the load's current.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +30,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: qtx_sim [--pty] [--tcp[=PORT]] [--checksum] [--model NAME] [--quiet]\n"
                  "               [--placed] [--inputs BITS] [--analog CHANNEL=MV]...\n"
-                 "               [--serial N] [--location TEXT]\nmodels:");
+                 "               [--serial N] [--location TEXT] [--load MA]\nmodels:");
     for (const auto& name : qtxsim::ModelNames()) std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");
 }
@@ -48,6 +51,7 @@ struct BoardInputs {
     bool identity = false;
     uint32_t serial = 0;
     std::string location;
+    std::optional<int> loadMa;  // cards only
 };
 
 // "CHANNEL=MV" with a channel 1 to 16 and a value in millivolts.
@@ -69,6 +73,7 @@ bool ApplyToCard(const BoardInputs& inputs, qtxsim::CardModel& card) {
     card.SetInfo(info);
     card.SetLocation(inputs.location);
     card.SetDigitalInputs(static_cast<uint8_t>(inputs.digital));
+    if (inputs.loadMa) card.SetLoad(static_cast<int16_t>(*inputs.loadMa));
     for (const auto& [channel, mv] : inputs.analog)
         if (channel > 8)
             return false;
@@ -79,7 +84,7 @@ bool ApplyToCard(const BoardInputs& inputs, qtxsim::CardModel& card) {
 
 bool Apply(const BoardInputs& inputs, qtxsim::SimModel& model) {
     if (auto* card = dynamic_cast<qtxsim::CardModel*>(&model)) return ApplyToCard(inputs, *card);
-    if (inputs.identity) return false;
+    if (inputs.identity || inputs.loadMa) return false;
     if (!inputs.any) return true;
     auto* board = dynamic_cast<qtxsim::Qtx80Model*>(&model);
     if (!board) return false;
@@ -121,6 +126,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--location" && i + 1 < argc) {
             inputs.identity = true;
             inputs.location = argv[++i];
+        } else if (arg == "--load" && i + 1 < argc) {
+            inputs.loadMa = std::clamp(std::atoi(argv[++i]), 0, 32767);
         } else {
             Usage();
             return 2;
