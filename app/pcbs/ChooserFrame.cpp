@@ -34,6 +34,9 @@ namespace {
 // The files Export PCB writes and Import PCB reads.
 const QString kExportFilter = QStringLiteral("Exported PCB scripts (*.zip)");
 
+const QString kActiveHeadsFixed =
+    QStringLiteral("The required test heads of the active PCB cannot be changed.\nDeactivate the PCB first.");
+
 constexpr int kImageSize = 24;
 constexpr int kRowHeaderWidth = 24;
 
@@ -80,6 +83,12 @@ public:
 // The PCB grid's cells: the focused row drawn highlighted, the state image
 // drawn by the screen, editors only while editing is allowed, and the name
 // and directory validated before they are written.
+//
+// A check may ask questions. While one is open the editor loses the focus
+// to it and the question's event loop runs; the editor must then neither
+// commit nor close, or the check would run again and the editor be deleted
+// under the open check. So the editor that a question is about is held
+// until the check returns.
 class UutDelegate : public QStyledItemDelegate {
     static constexpr const char* kColumnProperty = "uutColumn";
 
@@ -125,61 +134,114 @@ public:
             browse->setText(QStringLiteral("..."));
             browse->setToolTip(QStringLiteral("Browse"));
             QObject::connect(browse, &QAction::triggered, editor, [this, editor] {
-                chooser_.acBrowseScriptDirExecute();
-                emit const_cast<UutDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+                const QPointer<QLineEdit> alive(editor);
+                {
+                    const Hold hold(*this, editor);
+                    chooser_.acBrowseScriptDirExecute();
+                }
+                if (alive) emit const_cast<UutDelegate*>(this)->closeEditor(alive, QAbstractItemDelegate::NoHint);
             });
         }
         return editor;
     }
 
+    // The view's own commits (another row focused) come here; a value the
+    // editor's keys or focus already settled is not checked again.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         auto* line = qobject_cast<QLineEdit*>(editor);
-        if (!line) return;
-        QString value = line->text();
-        if (accepted_ && accepted_->first == editor) {
-            value = accepted_->second;
-            accepted_.reset();
-        } else if (!Validate(index.column(), value)) {
-            return;
-        }
-        model->setData(index, value, Qt::EditRole);
+        if (!line || held_) return;
+        std::optional<QString> value;
+        if (settled_.editor == editor && settled_.typed == line->text())
+            value = settled_.stored;
+        else
+            value = Check(line, index.column());
+        settled_ = {};
+        if (value) model->setData(index, *value, Qt::EditRole);
     }
 
 protected:
-    // Enter validates the value while the editor is still open: a refused
-    // value keeps it open for the user to correct.
+    // Return, Tab and the focus leaving check the value while the editor is
+    // still open: a refused value keeps it open, with the typed text, for
+    // the user to correct.
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* editor = qobject_cast<QLineEdit*>(object);
-        if (editor && event->type() == QEvent::KeyPress && IsCommitKey(static_cast<QKeyEvent*>(event)->key())) {
-            QString value = editor->text();
-            if (!Validate(editor->property(kColumnProperty).toInt(), value)) return true;
-            accepted_.emplace(editor, value);
+        if (!editor) return QStyledItemDelegate::eventFilter(object, event);
+        if (!EndsEditing(event) || FocusStaysInside(editor, event))
+            return QStyledItemDelegate::eventFilter(object, event);
+        if (held_) return true;
+        // The focus leaving after a refusal does not ask again while the
+        // text is unchanged; a key does.
+        if (event->type() == QEvent::FocusOut && settled_.editor == editor && settled_.typed == editor->text() &&
+            !settled_.stored)
+            return true;
+        const QPointer<QLineEdit> alive(editor);
+        const QString typed = editor->text();
+        const std::optional<QString> value = Check(editor, editor->property(kColumnProperty).toInt());
+        if (!alive) return true;
+        settled_ = Settled{QPointer<QWidget>(alive.data()), typed, value};
+        if (!value) {
+            alive->setFocus(Qt::OtherFocusReason);
+            return true;
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
-    static bool IsCommitKey(int key) {
+    // Holds an editor while a question about it is open.
+    class Hold {
+    public:
+        Hold(const UutDelegate& delegate, QWidget* editor) : delegate_(delegate) { delegate_.held_ = editor; }
+        ~Hold() { delegate_.held_ = nullptr; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        const UutDelegate& delegate_;
+    };
+
+    static bool EndsEditing(QEvent* event) {
+        if (event->type() == QEvent::FocusOut) return true;
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
         return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
     }
 
-    // The name and directory checks; a refusal is shown. `value` may change
-    // to its stored form.
-    bool Validate(int column, QString& value) const {
+    // A focus change within the editor (its own menu) ends nothing.
+    static bool FocusStaysInside(QWidget* editor, QEvent* event) {
+        if (event->type() != QEvent::FocusOut) return false;
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == editor || editor->isAncestorOf(focus));
+    }
+
+    // The name and directory checks with the editor held; a refusal is
+    // shown. The value to store (its stored form), or none when refused.
+    std::optional<QString> Check(QLineEdit* editor, int column) const {
+        const Hold hold(*this, editor);
+        QString value = editor->text();
         QString error;
         bool ok = true;
         if (column == TUutDataSource::kItemName)
             ok = chooser_.tvUutCol_uutPropertiesValidate(value, error);
         else if (column == TUutDataSource::kItemDirectory)
             ok = chooser_.tvUutCol_pathPropertiesValidate(value, error);
-        if (!ok) ShowError(error);
-        return ok;
+        if (!ok) {
+            ShowError(error);
+            return std::nullopt;
+        }
+        return value;
     }
 
     TfrChooser& chooser_;
-    // The value Enter validated in an editor (null once that editor is
-    // gone), written without asking again.
-    mutable std::optional<std::pair<QPointer<QWidget>, QString>> accepted_;
+    // The editor a question is open about.
+    mutable QPointer<QWidget> held_;
+    // The last checked value of an editor: the typed text and what to store
+    // (none: refused). Null once that editor is gone.
+    struct Settled {
+        QPointer<QWidget> editor;
+        QString typed;
+        std::optional<QString> stored;
+    };
+    mutable Settled settled_;
 };
 
 // The state cell of a required head.
@@ -194,6 +256,20 @@ public:
             index.siblingAtColumn(TQtxDataSource::kItemRequired).data(Qt::CheckStateRole).toInt() == Qt::Checked;
         const int image = chooser_.QtxStateImage(type, required);
         if (image != TfrChooser::kNoImage) DrawStateImage(painter, option.rect, kHeadColours[image]);
+    }
+
+    // Space ticks the row's box from any cell of the row, not only from the box.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (index.column() != TQtxDataSource::kItemRequired && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Select) {
+                const QModelIndex box = index.siblingAtColumn(TQtxDataSource::kItemRequired);
+                const bool ticked = box.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                return model->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
 private:
@@ -293,6 +369,7 @@ TfrChooser::TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const T
         return true;
     });
     discovery_->CheckPreviousControllers(false, false, false);
+    station_.AddListener(this);
 
     // The PCB root lies in the one data directory resolved at start-up.
     TScriptDirectory::CreateDirectory(GetPcbRoot());
@@ -301,6 +378,7 @@ TfrChooser::TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const T
 // The engine's threads end before the screens that receive its callbacks;
 // the views and models go before the data sources they read.
 TfrChooser::~TfrChooser() {
+    station_.RemoveListener(this);
     CloseEngine();
     canActivate_.clear();
     delete discovery_;
@@ -505,6 +583,7 @@ bool TfrChooser::Activate(const std::vector<int>& types, std::function<void()> o
 
 void TfrChooser::CloseEngine() {
     answerWait_.stop();
+    answerWaitOver_ = false;
     givenHeads_.clear();
     RenderGivenHeads();
     station_.CloseEngine();
@@ -528,18 +607,31 @@ void TfrChooser::ShowGivenHeads(const std::vector<int>& types, const ControllerC
     RenderGivenHeads();
 }
 
-// A given head that has not answered by now is named; so is a required type
-// that no free board was listed for.
+// A given head that has not answered by now is named, and named no more
+// once it answers; a required type that no free board was listed for
+// stays named.
 void TfrChooser::AnswerWaitExpired() {
+    answerWait_.stop();
+    answerWaitOver_ = true;
+    MarkSilentHeads();
+}
+
+void TfrChooser::EngineStatusChanged() {
+    if (answerWaitOver_) MarkSilentHeads();
+}
+
+void TfrChooser::MarkSilentHeads() {
     IEngineBinding* engine = station_.Engine();
     if (!engine) return;
+    bool changed = false;
     for (GivenHead& head : givenHeads_) {
         if (head.name.isEmpty()) continue;
         const bool answered =
             TQtxDiscovery::IsJigboxType(head.type) ? station_.HeadConnected(head.type) : engine->Connected();
+        changed = changed || head.silent == answered;
         head.silent = !answered;
     }
-    RenderGivenHeads();
+    if (changed) RenderGivenHeads();
 }
 
 void TfrChooser::RenderGivenHeads() {
@@ -602,6 +694,9 @@ void TfrChooser::tvUutDataControllerDetailExpanded(int row) {
     const int uutId = uutModel_->UutIdOfRow(row);
     // One PCB at a time; the active PCB's required heads cannot be changed.
     const bool expand = uutId != -1 && uutId != tvQtxModel_->UutId() && uutId != activeUutId_;
+    if (uutId != -1 && uutId == activeUutId_)
+        PromptService::Current().Show(PromptService::Icon::Information, QString(), kActiveHeadsFixed,
+                                      PromptService::Buttons::Ok);
     tvQtxModel_->SetUut(expand ? uutId : -1);
     uutModel_->SetExpandedUut(expand ? uutId : -1);
     qtxCaption_->setText(

@@ -24,6 +24,7 @@
 #include "pcbs/database/UutDataSource.h"
 #include "pcbs/database/UutTableModel.h"
 #include "station/StationBoards.h"
+#include "station/StationListener.h"
 
 class INetworkedControllerServices;
 class QLabel;
@@ -34,7 +35,7 @@ class TStation;
 struct TesterConfigEntry;
 struct sqlite3;
 
-class TfrChooser : public QFrame, public IStationBoards, private IPortGate {
+class TfrChooser : public QFrame, public IStationBoards, private IPortGate, private IStationListener {
     Q_OBJECT
 public:
     // What the screen asks of its surroundings besides the station; what is
@@ -107,6 +108,8 @@ public:
     // Which board each required type was given, and whether it answered.
     QLabel* HeadsGivenLabel() const { return headsGiven_; }
     QTimer& AnswerWaitTimer() { return answerWait_; }
+    // From the end of the wait on, the line of each given head follows
+    // whether it answers.
     void AnswerWaitExpired();
     // How long the given heads have to answer after activation.
     static constexpr int kAnswerWaitMs = 10000;
@@ -128,6 +131,8 @@ private:
     void WriteActiveUut(int id);
     void ShowGivenHeads(const std::vector<int>& types, const ControllerConfiguration& configuration);
     void RenderGivenHeads();
+    void MarkSilentHeads();
+    void EngineStatusChanged() override;
     bool LocalPortsFree() const override;
     bool MayRefresh() override;
 
@@ -156,6 +161,7 @@ private:
     };
     std::vector<GivenHead> givenHeads_;
     QTimer answerWait_;
+    bool answerWaitOver_ = false;
 
     QTableView* tvUut_ = nullptr;
     QTableView* tvQtx_ = nullptr;

@@ -9,10 +9,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "Announcements.h"
 #include "ControllerReplies.h"
 #include "FakeController.h"
+#include "MessageBoxAnswerer.h"
 #include "ProgramFixture.h"
 #include "PumpEvents.h"
 #include "Recorder.h"
@@ -34,6 +38,7 @@
 #include "controllers/QtxConfigurationForm.h"
 #include "controllers/UsbServerAttacher.h"
 #include "pcbs/ChooserFrame.h"
+#include "pcbs/activation/ScriptDirectory.h"
 #include "sessions/model/CalvexBinding.h"
 #include "shell/ProgramName.h"
 #include "station/EngineMaker.h"
@@ -141,6 +146,28 @@ protected:
     }
     void Click(TfrChooser::NavigatorButton button) { chooser->NavigatorTool(button)->click(); }
     bool ConnectEnabled() const { return chooser->NavigatorTool(TfrChooser::kConnect)->isEnabled(); }
+
+    // The screen in a window of its own, active, as a person uses it.
+    void ShowActive() {
+        chooser->resize(900, 620);
+        chooser->show();
+        chooser->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(chooser.get()));
+    }
+    // A click on "+": the new PCB's name editor has the focus.
+    QLineEdit* ClickAppend() {
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kAppend), Qt::LeftButton);
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    }
+    // A click on the PCB grid's empty ground takes the focus from its editor.
+    void ClickBelowTheRows() {
+        QWidget* ground = chooser->UutGrid()->viewport();
+        QTest::mouseClick(ground, Qt::LeftButton, {}, QPoint(ground->width() / 2, ground->height() - 4));
+    }
+    std::string NameOfNewest() { return db.Text("SELECT name FROM uut WHERE id = (SELECT max(id) FROM uut)"); }
+    std::string DirectoryOfNewest() {
+        return db.Text("SELECT directory FROM testsuite WHERE uut = (SELECT max(id) FROM uut)");
+    }
     QString Text(AppText id) const { return QString::fromUtf8(AppStrings().Text(id)); }
 
     ProgramFixture program;
@@ -154,9 +181,12 @@ protected:
         explicit Maker(ChooserFrameTest& test) : test(test) {}
         std::unique_ptr<IEngineBinding> Open(const TesterConfigEntry* configuration, EngineEvents events) override {
             for (const TesterConfigEntry* e = configuration; e->boardType != 0; ++e) test.opened.push_back(*e);
+            if (fake) return fake->Open(configuration, std::move(events));
             return std::make_unique<TCalvex>(configuration, nullptr, nullptr, std::move(events), nullptr, true);
         }
         ChooserFrameTest& test;
+        // When set, opens an engine whose head's answer the test sets.
+        stationfakes::FakeMaker* fake = nullptr;
     } maker{*this};
     // The other screens, as the station tells them.
     struct Screens : IStationListener {
@@ -501,6 +531,43 @@ TEST_F(ChooserFrameTest, AGivenHeadThatDoesNotAnswerSaysSoInRed) {
     EXPECT_FALSE(chooser->AnswerWaitTimer().isActive());
 }
 
+// After the wait the given head's line follows the head both ways: red
+// while it is silent, plain once it answers, red again when it stops.
+TEST_F(ChooserFrameTest, TheSilentHeadLineFollowsTheHead) {
+    stationfakes::FakeMaker engines;
+    engines.report.headConnected = false;
+    maker.fake = &engines;
+    const int id = AddPcb("Board A", {kT1});
+    Announce(u"127.0.0.1", kT1, u"Head 1");
+    Click(TfrChooser::kRefresh);
+    Focus(id);
+    Click(TfrChooser::kConnect);
+    ASSERT_EQ(chooser->ActivePcbId(), id);
+    QLabel* given = chooser->HeadsGivenLabel();
+    const QString silent = QStringLiteral("Test Head T1: Head 1 (127.0.0.1) does not answer");
+    const auto answers = [&](bool answered) {
+        engines.report.headConnected = answered;
+        engines.lastEvents.onStatusChanged();
+    };
+    answers(false);
+    EXPECT_FALSE(given->text().contains(silent)) << "not before the wait is over";
+    QTimer& wait = chooser->AnswerWaitTimer();
+    ASSERT_TRUE(wait.isActive());
+    wait.start(0);  // the wait's time is up at once
+    ASSERT_TRUE(PumpUntil([&] { return !wait.isActive(); }));
+    EXPECT_TRUE(given->text().contains(silent)) << given->text().toStdString();
+    EXPECT_TRUE(HasRedPixel(*given));
+
+    for (const bool answered : {true, false, true}) {
+        answers(answered);
+        EXPECT_EQ(given->text().contains(silent), !answered) << given->text().toStdString();
+        EXPECT_TRUE(given->text().contains(QStringLiteral("Test Head T1: Head 1 (127.0.0.1)")));
+        EXPECT_EQ(HasRedPixel(*given), !answered);
+    }
+    Click(TfrChooser::kConnect);
+    maker.fake = nullptr;
+}
+
 // Every navigator button shows what the installed fonts can draw.
 TEST_F(ChooserFrameTest, TheNavigatorButtonsShowDrawableText) {
     const QStringList families = QFontDatabase::families();
@@ -584,6 +651,108 @@ TEST_F(ChooserFrameTest, ARefusedNameKeepsTheEditorOpen) {
     EXPECT_EQ(program.prompts.prompts.size(), 1u) << "the good name is checked once";
 }
 
+// A new PCB named through the grid: Return, Tab or a click elsewhere
+// commits the name once, each question comes up once and alone, answered
+// by a click on its button, and the editor lives through every answer.
+TEST_F(ChooserFrameTest, NamingANewPcbAsksEachQuestionOnce) {
+    enum class Commit { kReturn, kTab, kClickElsewhere };
+    struct Case {
+        const char* name;
+        Commit commit;
+        bool folderThere;
+        bool fileInTheWay;
+        std::deque<QMessageBox::StandardButton> answers;
+        std::vector<QString> asked;
+        const char* directory;
+    };
+    const QString create = Text(AppText::kCreateDefaultDirectory);
+    const QString exists = Text(AppText::kDirectoryExists);
+    const Case cases[] = {
+        {"Board 1", Commit::kReturn, false, false, {QMessageBox::Yes}, {create}, "Board 1"},
+        {"Board 2", Commit::kReturn, true, false, {QMessageBox::Yes, QMessageBox::Yes}, {create, exists}, "Board 2"},
+        {"Board 3", Commit::kReturn, true, false, {QMessageBox::Yes, QMessageBox::No}, {create, exists}, ""},
+        {"Board 4", Commit::kReturn, true, false, {QMessageBox::No}, {create}, ""},
+        {"Board 5", Commit::kTab, true, false, {QMessageBox::Yes, QMessageBox::Yes}, {create, exists}, "Board 5"},
+        {"Board 6", Commit::kClickElsewhere, false, false, {QMessageBox::Yes}, {create}, "Board 6"},
+        {"Board 7", Commit::kReturn, false, true, {QMessageBox::Yes, QMessageBox::Ok}, {create, {}}, ""},
+    };
+    ShowActive();
+    MessageBoxAnswerer boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = dataDir / "PCBs" / c.name;
+        if (c.folderThere) std::filesystem::create_directories(folder);
+        if (c.fileInTheWay) std::ofstream(folder) << "a file";
+        boxes.Clear();
+        boxes.Answer(c.answers);
+        QPointer<QLineEdit> editor = ClickAppend();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QString::fromUtf8(c.name));
+        switch (c.commit) {
+        case Commit::kReturn: QTest::keyClick(editor, Qt::Key_Return); break;
+        case Commit::kTab: QTest::keyClick(editor, Qt::Key_Tab); break;
+        case Commit::kClickElsewhere: ClickBelowTheRows(); break;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return (editor.isNull() || !editor->isVisible()) && chooser->isActiveWindow(); }));
+        EXPECT_EQ(boxes.MostOpenAtOnce(), 1);
+        ASSERT_EQ(boxes.Texts().size(), c.asked.size());
+        for (size_t i = 0; i < c.asked.size(); ++i)
+            if (!c.asked[i].isEmpty()) EXPECT_EQ(boxes.Texts()[i], c.asked[i]) << i;
+        if (c.fileInTheWay) EXPECT_EQ(boxes.Texts().back(), CannotCreateText(QString::fromStdString(folder.string())));
+        EXPECT_EQ(boxes.CutOff(), 0);
+        EXPECT_EQ(NameOfNewest(), c.name);
+        EXPECT_EQ(DirectoryOfNewest(), c.directory);
+        EXPECT_EQ(std::filesystem::is_directory(folder), c.folderThere || *c.directory);
+        // Tab went on to the description; Escape leaves it as it was.
+        auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        EXPECT_EQ(next != nullptr, c.commit == Commit::kTab);
+        if (next) QTest::keyClick(next, Qt::Key_Escape);
+    }
+}
+
+// A name in use is refused once per commit; the editor stays open with the
+// typed text, the focus leaving does not ask again, and a free name is
+// then taken. Escape ends the editing without a question.
+TEST_F(ChooserFrameTest, ARefusedNewNameStaysInItsEditor) {
+    AddPcb("Board A", {kT1});
+    ShowActive();
+    MessageBoxAnswerer boxes;
+    QPointer<QLineEdit> editor = ClickAppend();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("Board A"));
+    for (int press = 1; press <= 2; ++press) {
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == editor; }));
+        ASSERT_EQ(boxes.Texts().size(), static_cast<size_t>(press));
+        EXPECT_EQ(boxes.Texts().back(), Text(AppText::kNameInUse));
+        EXPECT_EQ(editor->text(), "Board A");
+    }
+    ClickBelowTheRows();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.Texts().size(), 2u);
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_TRUE(editor->isVisible());
+
+    editor->setFocus();
+    editor->selectAll();
+    boxes.Answer({QMessageBox::No});
+    QTest::keyClicks(editor, QStringLiteral("Board B"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
+    EXPECT_EQ(boxes.Texts().size(), 3u);
+    EXPECT_EQ(boxes.Texts().back(), Text(AppText::kCreateDefaultDirectory));
+    EXPECT_EQ(boxes.MostOpenAtOnce(), 1);
+    EXPECT_EQ(NameOfNewest(), "Board B");
+
+    editor = ClickAppend();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("Board C"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
+    EXPECT_EQ(boxes.Texts().size(), 3u);
+    EXPECT_EQ(NameOfNewest(), "");
+}
+
 // Yes to the default directory puts it into the directory cell at once.
 TEST_F(ChooserFrameTest, TheDefaultDirectoryShowsAtOnce) {
     const int id = AddPcb("", {}, false);
@@ -628,6 +797,39 @@ TEST_F(ChooserFrameTest, TheRowHeaderOpensAPcbsHeadsToTick) {
     heads->setCurrentIndex(heads->model()->index(0, TQtxDataSource::kItemRequired));
     QTest::keyClick(heads, Qt::Key_Space);
     EXPECT_EQ(db.Int("SELECT count(*) FROM qtx WHERE type = 8 AND uut = " + std::to_string(id)), 1);
+
+    // A head's row selected by a click on its name: Space ticks its box,
+    // and Space again clears it.
+    const QModelIndex second = heads->model()->index(1, TQtxDataSource::kItemName);
+    QTest::mouseClick(heads->viewport(), Qt::LeftButton, {}, heads->visualRect(second).center());
+    ASSERT_EQ(heads->currentIndex(), second);
+    const std::string t2 = "SELECT count(*) FROM qtx WHERE type = 9 AND uut = " + std::to_string(id);
+    QTest::keyClick(heads, Qt::Key_Space);
+    EXPECT_EQ(db.Int(t2), 1);
+    QTest::keyClick(heads, Qt::Key_Space);
+    EXPECT_EQ(db.Int(t2), 0);
+}
+
+// "+" on the active PCB's row says why its heads stay closed.
+TEST_F(ChooserFrameTest, TheActivePcbsRowHeaderSaysWhyItsHeadsStayClosed) {
+    const int id = AddPcb("Board A", {kT1});
+    Announce(u"10.0.0.1", kT1, u"Head 1");
+    Click(TfrChooser::kRefresh);
+    Focus(id);
+    Click(TfrChooser::kConnect);
+    ASSERT_EQ(chooser->ActivePcbId(), id);
+    chooser->resize(900, 620);
+    chooser->show();
+    QHeaderView* header = chooser->UutGrid()->verticalHeader();
+    const int row = chooser->UutModel().RowOfUut(id);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->width() / 2, header->sectionViewportPosition(row) + header->sectionSize(row) / 2));
+    EXPECT_EQ(chooser->ExpandedPcbId(), -1);
+    ASSERT_EQ(program.prompts.prompts.size(), 1u);
+    EXPECT_EQ(program.prompts.prompts[0].icon, PromptService::Icon::Information);
+    EXPECT_EQ(program.prompts.prompts[0].text,
+              "The required test heads of the active PCB cannot be changed.\nDeactivate the PCB first.");
+    Click(TfrChooser::kConnect);
 }
 
 // While a firmware download holds the heads, Connect and the Refresh

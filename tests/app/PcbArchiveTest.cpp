@@ -355,6 +355,44 @@ TEST_F(PcbArchiveTest, ALinkInTheFolderIsReplacedNotFollowed) {
     EXPECT_EQ(ReadText(root / "Board" / "A.tdl"), "new");
 }
 
+// A target that cannot be replaced (here a folder named like the last
+// script) refuses the import after the other files were moved: those moves
+// are undone, so the folder holds what it held before.
+TEST_F(PcbArchiveTest, ARefusedImportIntoAnExistingFolderReplacesNothing) {
+    const fs::path board = root / "Board";
+    fs::create_directories(board / "Z.tdl");
+    WriteText(board / "Z.tdl" / "inside.txt", "inside");
+    const fs::path zipPath = folder.Path() / "in.zip";
+    RawZip zip(zipPath);
+    zip.Add("Board.tts", kDescription).Add("Z.tdl", "new Z");
+    std::vector<std::string> before{"Z.tdl"};
+    for (char script = 'A'; script <= 'H'; ++script) {
+        const std::string name = std::string(1, script) + ".tdl";
+        WriteText(board / name, "old");
+        zip.Add(name, "new");
+        before.push_back(name);
+    }
+    zip.Close();
+    std::sort(before.begin(), before.end());
+    prompts.answers = {Answer::Yes};  // use the existing folder
+    EXPECT_FALSE(Import(zipPath));
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts().back().rfind("The PCB cannot be imported:\n", 0), 0u) << Texts().back();
+    EXPECT_EQ(FolderNames(board), before);
+    for (const std::string& name : before)
+        if (name != "Z.tdl") EXPECT_EQ(ReadText(board / name), "old") << name;
+    EXPECT_EQ(ReadText(board / "Z.tdl" / "inside.txt"), "inside");
+    EXPECT_EQ(uuts.FindUutId("Board"), -1);
+
+    // Without the folder in the way the same archive goes in whole.
+    fs::remove_all(board / "Z.tdl");
+    prompts.answers = {Answer::Yes};
+    ASSERT_TRUE(Import(zipPath));
+    EXPECT_EQ(ReadText(board / "A.tdl"), "new");
+    EXPECT_EQ(ReadText(board / "Z.tdl"), "new Z");
+    EXPECT_TRUE(fs::exists(board / "Board.tts"));
+}
+
 TEST_F(PcbArchiveTest, BadDescriptionsStopWithTheInvalidFileMessage) {
     const std::pair<std::string, std::string> cases[] = {
         {"B1.tts", "[Other]\nx=1\n"},                                         // no TestSuite

@@ -3,10 +3,15 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <fstream>
 
+#include "MessageBoxAnswerer.h"
+#include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
 #include "RenderedColour.h"
@@ -338,6 +343,41 @@ TEST_F(TestSuiteFrameTest, RenameMovesTheFileOrKeepsTheOldName) {
     EXPECT_EQ(prompts.prompts.back().text, QString::fromUtf8(AppStrings().Text(AppText::kAskAssociate)));
     EXPECT_TRUE(prompts.prompts.back().text.endsWith(QStringLiteral("associate the test with this script file?")));
     EXPECT_EQ(TfrTestSuite::Name(Entry(0)), QStringLiteral("first"));
+}
+
+// A name typed into the tree's editor and committed by Return or Enter
+// asks its question once, alone, answered by a click on the real box; the
+// editor lives through the answer.
+TEST_F(TestSuiteFrameTest, RenamingInTheEditorAsksOnce) {
+    ShowThreeScripts();
+    frame->resize(600, 400);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    MessageBoxAnswerer boxes;
+    const std::pair<Qt::Key, const char*> commits[] = {{Qt::Key_Return, "first"}, {Qt::Key_Enter, "second"}};
+    const char* old = "one";
+    for (const auto& [key, name] : commits) {
+        SCOPED_TRACE(name);
+        boxes.Clear();
+        boxes.Answer({QMessageBox::Yes});
+        Select(Entry(0));
+        frame->Tree()->setCurrentItem(Entry(0), 1);  // the name
+        QTest::keyClick(frame->Tree(), Qt::Key_F2);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromUtf8(name));
+        QTest::keyClick(editor, key);
+        ASSERT_TRUE(PumpUntil([&] { return (editor.isNull() || !editor->isVisible()) && frame->isActiveWindow(); }));
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_EQ(boxes.Texts()[0], QStringLiteral("Are you sure you want to rename the script file?"));
+        EXPECT_EQ(boxes.MostOpenAtOnce(), 1);
+        EXPECT_TRUE(ScriptExists(std::string(name) + ".tdl"));
+        EXPECT_FALSE(ScriptExists(std::string(old) + ".tdl"));
+        EXPECT_EQ(db.Text("SELECT name FROM script WHERE id = " + std::to_string(ids[0])), name);
+        old = name;
+    }
 }
 
 TEST_F(TestSuiteFrameTest, NamesDifferingOnlyInCaseAreDifferentFiles) {

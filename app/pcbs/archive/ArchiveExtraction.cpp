@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,8 +61,20 @@ bool ExtractAll(platform::ZipReader& zip, const fs::path& staging, const Archive
     return true;
 }
 
-// A rename replaces a link standing at the target's place, never follows it.
-bool MoveAll(const fs::path& staging, const fs::path& dir, std::string* error) {
+// Puts back what MoveAll changed: the new files go back to the staging
+// folder, the displaced ones to their places.
+void Restore(const fs::path& staging, const fs::path& dir, const fs::path& displaced,
+             const std::vector<fs::path>& placed, const std::vector<fs::path>& moved) {
+    for (const fs::path& name : placed) std::rename((dir / name).c_str(), (staging / name).c_str());
+    for (const fs::path& name : moved) std::rename((displaced / name).c_str(), (dir / name).c_str());
+}
+
+// Moves every file into `dir`, all or none: an old file at a target's place
+// is first moved aside into `displaced` and put back when a later move
+// fails. A directory at a target's place is never moved aside, so the move
+// onto it fails and undoes the others. A rename replaces a link standing at
+// the target's place, never follows it.
+bool MoveAll(const fs::path& staging, const fs::path& dir, const fs::path& displaced, std::string* error) {
     std::error_code ec;
     std::vector<fs::path> names;
     for (const fs::directory_entry& file : fs::directory_iterator(staging, ec)) names.push_back(file.path().filename());
@@ -69,27 +82,45 @@ bool MoveAll(const fs::path& staging, const fs::path& dir, std::string* error) {
         *error = staging.string() + ": " + ec.message();
         return false;
     }
+    std::sort(names.begin(), names.end());
+    std::vector<fs::path> placed, moved;
     for (const fs::path& name : names) {
-        if (std::rename((staging / name).c_str(), (dir / name).c_str()) != 0) {
-            *error = SystemError(dir / name);
+        const fs::path target = dir / name;
+        const fs::file_type old = fs::symlink_status(target, ec).type();
+        bool ok = true;
+        if (old != fs::file_type::not_found && old != fs::file_type::directory) {
+            ok = std::rename(target.c_str(), (displaced / name).c_str()) == 0;
+            if (ok) moved.push_back(name);
+        }
+        ok = ok && std::rename((staging / name).c_str(), target.c_str()) == 0;
+        if (!ok) {
+            *error = SystemError(target);
+            Restore(staging, dir, displaced, placed, moved);
             return false;
         }
+        placed.push_back(name);
     }
     return true;
+}
+
+fs::path MakeHiddenFolder(const fs::path& dir, const char* prefix, std::string* error) {
+    std::string pattern = (dir / (std::string(prefix) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data())) return pattern;
+    *error = SystemError(pattern);
+    return {};
 }
 
 }  // namespace
 
 bool ExtractArchive(platform::ZipReader& zip, const std::string& dir, const ArchiveLimits& limits, std::string* error) {
-    std::string pattern = (fs::path(dir) / ".import-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        *error = SystemError(pattern);
-        return false;
-    }
-    const fs::path staging = pattern;
-    const bool ok = ExtractAll(zip, staging, limits, error) && MoveAll(staging, dir, error);
+    const fs::path staging = MakeHiddenFolder(dir, ".import", error);
+    if (staging.empty()) return false;
+    const fs::path displaced = MakeHiddenFolder(dir, ".replaced", error);
+    const bool ok =
+        !displaced.empty() && ExtractAll(zip, staging, limits, error) && MoveAll(staging, dir, displaced, error);
     std::error_code ignored;
     fs::remove_all(staging, ignored);
+    if (!displaced.empty()) fs::remove_all(displaced, ignored);
     return ok;
 }
 

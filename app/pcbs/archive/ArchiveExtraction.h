@@ -1,8 +1,9 @@
 // Extracts a checked PCB archive into the PCB's folder. Every entry is
 // inflated first into a fresh hidden folder inside it and counted there
 // against the limits; the files are moved into place only when all of them
-// came out whole, so a refused archive leaves nothing behind and replaces
-// no file that was there before.
+// came out whole, and all of them or none: a file that was there before is
+// moved aside and put back when a later move fails. So a refused archive
+// leaves nothing behind and replaces no file that was there before.
 #pragma once
 
 #include <string>
