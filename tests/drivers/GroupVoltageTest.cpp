@@ -144,7 +144,8 @@ TEST_P(GroupVoltage, OutsideTheBoardsRangeIsRefusedAndNothingGoesOut) {
     // Below 0, just above the range, and values a 16-bit field would cut.
     for (const int32_t mv : {-1, model.highestMv + 1, 65535, 65536, 70000})
         EXPECT_EQ(kHwBadValue, driver.ConfigDigitalGroup(model.group, mv, true)) << mv;
-    for (const int32_t mv : {model.highestMv, 0}) EXPECT_EQ(kHwOk, driver.ConfigDigitalGroup(model.group, mv, true)) << mv;
+    for (const int32_t mv : {model.highestMv, 0})
+        EXPECT_EQ(kHwOk, driver.ConfigDigitalGroup(model.group, mv, true)) << mv;
     // An awaited command has reached the board once it is acknowledged.
     std::vector<int32_t> sent;
     for (const Bytes& packet : rig->Packets().Since(from, Letter('b'))) sent.push_back(VoltageOf(packet));
@@ -154,13 +155,10 @@ TEST_P(GroupVoltage, OutsideTheBoardsRangeIsRefusedAndNothingGoesOut) {
 INSTANTIATE_TEST_SUITE_P(
     Models, GroupVoltage,
     ::testing::Values(
-        ModelCase{"QTX80", [] { return std::make_unique<PtyRig<TQtx80, qtxsim::Qtx80Model>>(1); }, 1,
-                  24000},
-        ModelCase{"QTX80U", [] { return std::make_unique<PtyRig<TQtx80u, qtxsim::Qtx80uModel>>(7); }, 6,
-                  24000},
+        ModelCase{"QTX80", [] { return std::make_unique<PtyRig<TQtx80, qtxsim::Qtx80Model>>(1); }, 1, 24000},
+        ModelCase{"QTX80U", [] { return std::make_unique<PtyRig<TQtx80u, qtxsim::Qtx80uModel>>(7); }, 6, 24000},
         ModelCase{"QTX80E", [] { return std::make_unique<TcpRig>(); }, 4, 24000},
-        ModelCase{"QTX60", [] { return std::make_unique<PtyRig<TQtx60, qtxsim::Qtx60Model>>(4); }, 5,
-                  15000},
+        ModelCase{"QTX60", [] { return std::make_unique<PtyRig<TQtx60, qtxsim::Qtx60Model>>(4); }, 5, 15000},
         ModelCase{"QTX21", [] { return std::make_unique<CardRig>(); }, 101, 24000}),
     [](const auto& info) { return std::string(info.param.name); });
 

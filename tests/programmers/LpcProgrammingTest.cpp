@@ -146,7 +146,8 @@ TEST_P(LpcProgress, RisesStepByStepFromZeroToOneHundred) {
     // A figure follows each checksum, which covers at most 20 lines of 45
     // bytes of the 4 KB blocks that were copied to flash.
     const std::vector<std::string> lines = lpc->Lines();
-    const auto blocks = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("C "); });
+    const auto blocks =
+        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("C "); });
     ASSERT_GT(blocks, 0);
     const int64_t largestStep = (20 * 45 * 100 + blocks * 4096 - 1) / (blocks * 4096);
     ASSERT_FALSE(figures.empty());
@@ -158,13 +159,13 @@ TEST_P(LpcProgress, RisesStepByStepFromZeroToOneHundred) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, LpcProgress,
-    testing::Values(ProgressCase{"20000 bytes from 0", HexRecords(0, Firmware(20000)) + HexEnd()},
-                    ProgressCase{"64 bytes at 0 and 4 KB at 0x78000",
-                                 HexRecords(0, Firmware(64)) + HexUpper(7) +
-                                     HexRecords(0x8000, std::vector<uint8_t>(4096, 0x5A)) + HexEnd()}),
-    [](const testing::TestParamInfo<ProgressCase>& info) { return CaseName(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Images, LpcProgress,
+                         testing::Values(ProgressCase{"20000 bytes from 0", HexRecords(0, Firmware(20000)) + HexEnd()},
+                                         ProgressCase{"64 bytes at 0 and 4 KB at 0x78000",
+                                                      HexRecords(0, Firmware(64)) + HexUpper(7) +
+                                                          HexRecords(0x8000, std::vector<uint8_t>(4096, 0x5A)) +
+                                                          HexEnd()}),
+                         [](const testing::TestParamInfo<ProgressCase>& info) { return CaseName(info.param.what); });
 
 struct LpcFault {
     const char* what;
