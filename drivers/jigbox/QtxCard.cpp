@@ -135,6 +135,8 @@ ThwError_t TQtxCard::ConfigSupply(int32_t supply, int32_t mv, int32_t currentLim
 
 ThwError_t TQtxCard::ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) {
     if (!Owns(group, GetDigitalGroupCount())) return kHwBadChannel;
+    // The packet carries 16 bits: a value outside the card's range would go out cut.
+    if (mv < 0 || mv > kMaxGroupMv) return kHwBadValue;
     Group(group).SetVoltage(mv);
     return Send(GroupVoltage(CardChannel(group), static_cast<uint16_t>(mv)), TResponse::Ack, wait);
 }

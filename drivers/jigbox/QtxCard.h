@@ -62,6 +62,8 @@ public:
     static constexpr int32_t kPowerLimitWatts = 7;
     static constexpr int32_t kLimitedWatts = 7;
     static constexpr int32_t kMaxAnalogMv = 24000;
+    // An output group's voltage spans what the supply gives.
+    static constexpr int32_t kMaxGroupMv = 24000;
     static constexpr int32_t kSupplyMinMv = 1260;  // what the card reports as its minimum
     static constexpr int32_t kSupplyMaxCurrent = 1000;
 

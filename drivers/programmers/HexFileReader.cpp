@@ -101,9 +101,11 @@ bool THexFileReader::ParseLine(std::string_view line) {
         return true;
     case kSegmentRecord:
     case kLinearRecord: {
+        // A damaged address record fails its line: kept going, the data
+        // after it would land in the wrong place, over the vectors at 0.
         uint32_t value, check;
-        if (count != 2 || !HexField(line, 9, 4, &value) || !HexField(line, 13, 2, &check)) return true;
-        if ((sum + (value >> 8) + (value & 0xFF) + check) % 256 != 0) return true;
+        if (count != 2 || !HexField(line, 9, 4, &value) || !HexField(line, 13, 2, &check)) return false;
+        if ((sum + (value >> 8) + (value & 0xFF) + check) % 256 != 0) return false;
         extended_ = type == kSegmentRecord ? value * 16 : value << 16;
         return true;
     }

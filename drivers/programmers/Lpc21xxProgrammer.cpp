@@ -239,21 +239,39 @@ int32_t TLPC21xxProgrammer::Program(const std::string& fileName) {
     }
     if (const int32_t r = Erase(); r != kHwOk) return r;
     const TLpcPart& part = Part();
+    progress_ = {.done = 0, .total = 0};
+    ForEachBlock([&](int32_t, uint32_t address) {
+        if (HoldsData(address)) progress_.total += part.ramBlock;
+    });
     driver_->ReportProgress(ProgrammerStrings().Text16(ProgrammerText::kProgramming), 0, false);
-    for (int32_t sector = 0; sector < part.sectors; ++sector) {
-        const uint32_t start = SectorStart(part.layout, sector);
-        const uint32_t end = start + SectorSize(part.layout, sector);
-        for (uint32_t address = start; address < end; address += static_cast<uint32_t>(part.ramBlock)) {
-            Log(platform::ToUtf16(
-                Printf("  Sector %2d (0x%08X-0x%08X): ", sector, address, address + part.ramBlock - 1)));
-            if (!image_->HasData(address, address + part.ramBlock - 1)) continue;
-            if (const int32_t r = WriteBlock(sector, address); r != kHwOk) return Fail(r, {});
-        }
-    }
+    int32_t result = kHwOk;
+    ForEachBlock([&](int32_t sector, uint32_t address) {
+        if (result != kHwOk) return;
+        Log(platform::ToUtf16(Printf("  Sector %2d (0x%08X-0x%08X): ", sector, address, address + part.ramBlock - 1)));
+        if (!HoldsData(address)) return;
+        result = WriteBlock(sector, address);
+        progress_.done += part.ramBlock;
+    });
+    if (result != kHwOk) return Fail(result, {});
     ResetAndRun();
     driver_->ReportProgress({}, 0, true);
     image_.reset();
     return kHwOk;
+}
+
+template <class Visit>
+void TLPC21xxProgrammer::ForEachBlock(Visit visit) const {
+    const TLpcPart& part = Part();
+    for (int32_t sector = 0; sector < part.sectors; ++sector) {
+        const uint32_t start = SectorStart(part.layout, sector);
+        const uint32_t end = start + SectorSize(part.layout, sector);
+        for (uint32_t address = start; address < end; address += static_cast<uint32_t>(part.ramBlock))
+            visit(sector, address);
+    }
+}
+
+bool TLPC21xxProgrammer::HoldsData(uint32_t address) const {
+    return image_->HasData(address, int64_t{address} + Part().ramBlock - 1);
 }
 
 // Logs each step as it begins; a failure logs its own message.
@@ -284,7 +302,6 @@ int32_t TLPC21xxProgrammer::TransmitBlock(int32_t sector, uint32_t address) {
     std::vector<uint8_t> block(static_cast<size_t>(part.ramBlock));
     image_->GetData(address, part.ramBlock, block.data());
     if (address == 0) FixVectors(block);
-    const int64_t flashBytes = int64_t{part.flashKb} * 1024;
     uint32_t sum = 0;
     int32_t lines = 0;
     for (int32_t offset = 0; offset < part.ramBlock; offset += kLineBytes) {
@@ -302,9 +319,11 @@ int32_t TLPC21xxProgrammer::TransmitBlock(int32_t sector, uint32_t address) {
             return r;
         }
         sum = 0;
-        const int64_t done = int64_t{address} + offset + count;
+        // Against what this run writes, so the figure rises evenly to 100
+        // wherever in the flash the image lies.
+        const int64_t done = progress_.done + offset + count;
         driver_->ReportProgress(ProgrammerStrings().Text16(ProgrammerText::kProgramming),
-                                static_cast<int32_t>(std::min<int64_t>(100, done * 100 / flashBytes)), false);
+                                static_cast<int32_t>(std::min<int64_t>(100, done * 100 / progress_.total)), false);
     }
     return kHwOk;
 }

@@ -47,6 +47,12 @@ public:
     static std::string EncodeLine(const uint8_t* bytes, int32_t count);
 
 private:
+    // The RAM blocks of the part's flash in order, sector by sector:
+    // visit(sector, address).
+    template <class Visit>
+    void ForEachBlock(Visit visit) const;
+    // Whether the image holds a byte in the RAM block at `address`.
+    bool HoldsData(uint32_t address) const;
     const TLpcPart& Part() const;
     int32_t CheckPartId();
     int32_t Erase();
@@ -56,6 +62,11 @@ private:
     void Log(const std::u16string& text, VelLogKind kind = VelLogInfo);
 
     int32_t crystalKhz_;
+    // The bytes of this run's blocks: those sent and all of them.
+    struct TRunProgress {
+        int64_t done;
+        int64_t total;
+    } progress_{};
 };
 
 }  // namespace calvex

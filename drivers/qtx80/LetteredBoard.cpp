@@ -102,6 +102,8 @@ Packet TLetteredBoard::StoreSupplyConfig(int32_t supply, int32_t mv, int32_t cur
 
 ThwError_t TLetteredBoard::ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) {
     if (!InRange(group, 1, shape_.groups)) return kHwBadChannel;
+    // The packet carries 16 bits: a value outside the board's range would go out cut.
+    if (!InRange(mv, 0, shape_.maxGroupMv)) return kHwBadValue;
     Group(group).SetVoltage(mv);
     return Send(shape_.layout->groupVoltage(static_cast<uint8_t>(group), static_cast<uint16_t>(mv)), TResponse::Ack,
                 wait);

@@ -40,6 +40,7 @@ struct TBoardShape {
     int analogOutputs;
     int32_t maxSupplyMv;
     int32_t maxAnalogMv;
+    int32_t maxGroupMv;          // an output group's voltage: 0..this
     bool canStatusPoll;          // the poll cycle's 'm' 7
     bool eolInRxAnyModes;        // the two "receive any" modes end written lines too
     bool terminalSendsCrLf;      // the terminal's settings go out with CR LF line ends

@@ -31,6 +31,7 @@ TBoardShape ShapeOf(const TModelTable& model) {
             .analogOutputs = TQtx80Family::kAnalogOutputs,
             .maxSupplyMv = TQtx80Family::kMaxSupplyMv,
             .maxAnalogMv = TQtx80Family::kMaxAnalogMv,
+            .maxGroupMv = TQtx80Family::kMaxGroupMv,
             .canStatusPoll = model.canStatusPoll,
             .eolInRxAnyModes = true,
             .terminalSendsCrLf = true,

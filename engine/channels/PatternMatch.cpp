@@ -1,8 +1,11 @@
 #include "channels/PatternMatch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <string_view>
 
 #include "channels/ChannelResults.h"
 #include "channels/Printable.h"
@@ -38,49 +41,106 @@ bool TakenBy(char16_t letter, uint8_t byte) {
     }
 }
 
-// Digits of `base` with an optional sign (base 10 only), wrapped to 32 bits
-// as the values of the language are; nullopt when the text is no number.
-std::optional<int32_t> WholeNumber(std::span<const uint8_t> text, uint32_t base) {
+// What a numeric capture reads: its value, or why it has none.
+struct TCaptured {
+    enum class Kind { Value, NoNumber, TooWide } kind;
+    int32_t value = 0;
+};
+
+constexpr TCaptured NoNumber() { return {TCaptured::Kind::NoNumber}; }
+constexpr TCaptured TooWide() { return {TCaptured::Kind::TooWide}; }
+constexpr TCaptured ValueOf(int32_t value) { return {TCaptured::Kind::Value, value}; }
+
+constexpr int64_t kLowestInt = std::numeric_limits<int32_t>::min();
+constexpr int64_t kHighestInt = std::numeric_limits<int32_t>::max();
+constexpr uint64_t kThirtyTwoBits = std::numeric_limits<uint32_t>::max();
+
+// Digits of `base` with an optional sign (base 10 only). A decimal number
+// fits the variable's signed 32 bits; hexadecimal and binary digits name
+// bits, so up to 32 of them fit and the highest one is the sign.
+TCaptured WholeNumber(std::span<const uint8_t> text, uint32_t base) {
     bool negative = false;
     if (base == 10 && !text.empty() && (text[0] == '-' || text[0] == '+')) {
         negative = text[0] == '-';
         text = text.subspan(1);
     }
-    if (text.empty()) return std::nullopt;
-    uint32_t value = 0;
+    if (text.empty()) return NoNumber();
+    uint64_t value = 0;
+    bool wide = false;
     for (const uint8_t byte : text) {
-        if (!IsHexDigit(byte)) return std::nullopt;
+        if (!IsHexDigit(byte)) return NoNumber();
         const uint32_t digit = HexValue(byte);
-        if (digit >= base) return std::nullopt;
+        if (digit >= base) return NoNumber();
         value = value * base + digit;
+        // Held just above 32 bits, so that no number of digits overflows it.
+        if (value > kThirtyTwoBits) {
+            wide = true;
+            value = kThirtyTwoBits + 1;
+        }
     }
-    return static_cast<int32_t>(negative ? 0u - value : value);
+    if (wide) return TooWide();
+    if (base != 10) return ValueOf(static_cast<int32_t>(static_cast<uint32_t>(value)));
+    const int64_t signedValue = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    if (signedValue < kLowestInt || signedValue > kHighestInt) return TooWide();
+    return ValueOf(static_cast<int32_t>(signedValue));
 }
 
-// A real number in thousandths, read the same under every locale.
-std::optional<int32_t> Thousandths(std::span<const uint8_t> text) {
+// Whether a real that is beyond a double's range is beyond it towards 0:
+// its first significant digit lies below the units.
+bool Tiny(const char* first, const char* last) {
+    const std::string_view text(first, static_cast<size_t>(last - first));
+    const size_t e = text.find_first_of("eE");
+    std::string_view mantissa = text.substr(0, e);
+    if (!mantissa.empty() && (mantissa[0] == '-' || mantissa[0] == '+')) mantissa.remove_prefix(1);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t significant = mantissa.find_first_not_of("0.");
+    if (significant == std::string_view::npos) return true;
+    // The power of ten of the first significant digit.
+    int64_t power = significant < point ? static_cast<int64_t>(point - significant) - 1
+                                        : -static_cast<int64_t>(significant - point);
+    if (e != std::string_view::npos) {
+        std::string_view digits = text.substr(e + 1);
+        const bool down = !digits.empty() && digits[0] == '-';
+        if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+        int32_t exponent = 0;
+        // An exponent beyond 32 bits outweighs any mantissa a line holds.
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), exponent).ec != std::errc())
+            exponent = std::numeric_limits<int32_t>::max();
+        power += down ? -exponent : exponent;
+    }
+    return power < 0;
+}
+
+// A real number in thousandths, read the same under every locale; it fits
+// when the thousandths fit the variable's signed 32 bits.
+TCaptured Thousandths(std::span<const uint8_t> text) {
     const auto* first = reinterpret_cast<const char*>(text.data());
     const char* last = first + text.size();
     if (first != last && *first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+') ++first;
     double value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) return std::nullopt;
+    if (error == std::errc::result_out_of_range && end == last) return Tiny(first, last) ? ValueOf(0) : TooWide();
+    if (error != std::errc() || end != last) return NoNumber();
     const double scaled = std::trunc(value * 1000.0);
-    if (!std::isfinite(scaled)) return std::nullopt;
-    // Outside 32 bits the value wraps, as integer captures do.
-    const double wrapped = std::fmod(scaled, 4294967296.0);
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(wrapped)));
+    if (!(scaled >= static_cast<double>(kLowestInt) && scaled <= static_cast<double>(kHighestInt))) return TooWide();
+    return ValueOf(static_cast<int32_t>(scaled));
 }
 
-// N bytes in the chosen order; more than 4 keep the least significant four.
-int32_t RawValue(std::span<const uint8_t> bytes, bool mostSignificantFirst) {
+// N bytes in the chosen order; beyond four, the bytes above the low four
+// must be 0 for the value to fit.
+TCaptured RawValue(std::span<const uint8_t> bytes, bool mostSignificantFirst) {
     uint32_t value = 0;
+    bool wide = false;
+    const auto take = [&](uint8_t byte) {
+        wide = wide || (value >> 24) != 0;
+        value = value << 8 | byte;
+    };
     if (mostSignificantFirst) {
-        for (const uint8_t byte : bytes) value = value << 8 | byte;
+        for (const uint8_t byte : bytes) take(byte);
     } else {
-        for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) value = value << 8 | *it;
+        for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) take(*it);
     }
-    return static_cast<int32_t>(value);
+    return wide ? TooWide() : ValueOf(static_cast<int32_t>(value));
 }
 
 class TPatternWalk {
@@ -191,11 +251,12 @@ private:
         if (count == 0 || received_.size() - next_ < count) return Mismatch();
         const std::span<const uint8_t> bytes = received_.subspan(next_, count);
         next_ += count;
-        return Store(name, RawValue(bytes, format.mostSignificantFirst));
+        return StoreNumber(name, bytes, RawValue(bytes, format.mostSignificantFirst));
     }
 
     // Takes the bytes of the format's class; taking none, or bytes that do
-    // not read as a value, is a mismatch.
+    // not read as a value, is a mismatch; a value too wide for the variable
+    // fails as such.
     std::optional<int32_t> StoreTaken(std::u16string_view name, char16_t letter) {
         if (letter != 'd' && letter != 'x' && letter != 'b' && letter != 'f' && letter != 's') {
             Log(EngineStrings().Format(EngineText::kInvalidFormatLetter,
@@ -210,17 +271,32 @@ private:
             if (services_.StoreText(name, std::u16string(taken.begin(), taken.end()))) return std::nullopt;
             return Undefined(name);
         }
-        const std::optional<int32_t> value = letter == 'f'   ? Thousandths(taken)
-                                             : letter == 'x' ? WholeNumber(taken, 16)
-                                             : letter == 'b' ? WholeNumber(taken, 2)
-                                                             : WholeNumber(taken, 10);
-        if (!value) return Mismatch();
-        return Store(name, *value);
+        return StoreNumber(name, taken,
+                           letter == 'f'   ? Thousandths(taken)
+                           : letter == 'x' ? WholeNumber(taken, 16)
+                           : letter == 'b' ? WholeNumber(taken, 2)
+                                           : WholeNumber(taken, 10));
     }
 
-    std::optional<int32_t> Store(std::u16string_view name, int32_t value) {
-        if (services_.StoreInt(name, value)) return std::nullopt;
+    // A number that does not fit the variable fails the capture rather
+    // than being stored cut to 32 bits.
+    std::optional<int32_t> StoreNumber(std::u16string_view name, std::span<const uint8_t> taken,
+                                       const TCaptured& captured) {
+        switch (captured.kind) {
+        case TCaptured::Kind::NoNumber: return Mismatch();
+        case TCaptured::Kind::TooWide: return TooWideFor(name, taken);
+        case TCaptured::Kind::Value: break;
+        }
+        if (services_.StoreInt(name, captured.value)) return std::nullopt;
         return Undefined(name);
+    }
+
+    int32_t TooWideFor(std::u16string_view name, std::span<const uint8_t> taken) {
+        Log(EngineStrings().Format(EngineText::kCaptureTooWide, platform::ToUtf8(ToPrintable(taken, false)).c_str(),
+                                   platform::ToUtf8(name).c_str()));
+        Log(EngineStrings().Format(EngineText::kMismatchReceived,
+                                   platform::ToUtf8(ToPrintable(received_, false)).c_str()));
+        return channel::kMessageLogged;
     }
 
     int32_t Undefined(std::u16string_view name) {

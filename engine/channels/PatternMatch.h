@@ -32,8 +32,10 @@ public:
 
 // channel::kOk when the bytes match; channel::kStringMismatch when the
 // template ended with bytes left (the caller reports it); channel::
-// kMessageLogged after a mismatch or a template error, whose lines are logged
-// here. Captures made before a failure keep their values.
+// kMessageLogged after a mismatch, a template error or a captured number
+// that does not fit its variable's signed 32 bits (x, b and r: 32 bits),
+// whose lines are logged here. Captures made before a failure keep their
+// values; a number is never stored cut.
 int32_t MatchReceivedString(std::u16string_view pattern, std::span<const uint8_t> received, MatchServices& services);
 
 }  // namespace calvex

@@ -171,6 +171,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<EngineText>>({
     {EngineText::kMissingHashInExpected, "Missing '#' in 'expected' string"},
     {EngineText::kInvalidHexValue,
      "Invalid specification of a hex value ('\\x%s').\n(all values must be 2 digits of 0..9 or A..F)"},
+    {EngineText::kCaptureTooWide, "The received number '%s' does not fit into the variable '#%s'"},
     {EngineText::kVariableAfterWildcard, "A variable ('#') is not allowed immediately after a wildcard ('*')"},
     {EngineText::kWildcardAfterWildcard, "A second wildcard ('*') is not allowed immediately after a wildcard ('*')"},
     {EngineText::kTextWithBit, "Bit numbers are not allowed for string assignments"},

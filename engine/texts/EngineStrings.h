@@ -166,6 +166,7 @@ enum class EngineText : int {
     kTimeTestFailed = 40420,
     kMissingHashInExpected = 40421,
     kInvalidHexValue = 40422,
+    kCaptureTooWide = 40423,
     kVariableAfterWildcard = 40424,
     kWildcardAfterWildcard = 40425,
     kTextWithBit = 40426,

@@ -41,6 +41,23 @@ TEST_F(ChannelData, TcpSendsALineAndMatchesTheAnswer) {
     EXPECT_THAT(Traces("v="), ElementsAre("v=120 in=V=120 out=V=120"));
 }
 
+// An instrument's overload reading does not fit a variable: the capture
+// fails the run, naming what came, and leaves the variable as it was, so
+// the script is not steered by a number cut to 32 bits.
+TEST_F(ChannelData, TcpOverloadReadingFailsItsCaptureInsteadOfSteeringTheScript) {
+    EXPECT_EQ(1, Run("VAR #mv = 99999;\nCONFIG_TCP [1] PORT = " + Port() +
+                     ", EOL = CRLF;\n"
+                     "TRANSMIT_TCP [1] \"+9.90000000E+37\";\n"
+                     "RECEIVE_TCP [1] \"#mv:f#\", TIMEOUT = 5000;\n"
+                     "IF (#mv < 5000)\n  LOG \"below 5 V\";\nENDIF;\n"
+                     "IF (#mv >= 5000)\n  LOG \"5 V or more\";\nENDIF;"));
+    EXPECT_THAT(StatementLines(), Contains("(  4) RECEIVE_TCP[1] \"+9.90000000E+37\"\tSuccess = 0"));
+    EXPECT_THAT(recorder.Texts(),
+                Contains("The received number '+9.90000000E+37' does not fit into the variable '#mv'"));
+    EXPECT_THAT(Traces("below"), IsEmpty());
+    EXPECT_THAT(Traces("5 V"), ElementsAre("5 V or more"));
+}
+
 TEST_F(ChannelData, TcpSilenceIsASoftTimeout) {
     server.Mute();
     EXPECT_EQ(1, Run("CONFIG_TCP [1] PORT = " + Port() +

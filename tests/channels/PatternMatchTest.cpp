@@ -58,6 +58,14 @@ std::vector<std::string> MismatchLines(const std::string& received, const std::s
     return {"Mismatch in received string", " => Received '" + received + "'", " => Expected '" + pattern + "'"};
 }
 
+// The lines of a captured number too wide for its variable: the number, then
+// the whole received text (the number alone when `received` is empty).
+std::vector<std::string> TooWide(const std::string& number, const std::string& name, std::string received = {}) {
+    if (received.empty()) received = number;
+    return {"The received number '" + number + "' does not fit into the variable '#" + name + "'",
+            " => Received '" + received + "'"};
+}
+
 const MatchCase kMatchCases[] = {
     {"LineEndLeftOver", "OK", BytesOf("OK\r\n"), channel::kStringMismatch, {}, {}},
     {"WholeLine", "OK", BytesOf("OK"), channel::kOk, {}, {}},
@@ -145,13 +153,59 @@ const MatchCase kMatchCases[] = {
     {"NoDataLeft", "V=#v#", BytesOf("V="), channel::kMessageLogged, {}, MismatchLines("V=", "V=#v#")},
     {"RealWithoutDigits", "#t:f#", BytesOf("e."), channel::kMessageLogged, {}, MismatchLines("e.", "#t:f#")},
     {"RealTwoPoints", "#t:f#", BytesOf("1.2.3"), channel::kMessageLogged, {}, MismatchLines("1.2.3", "#t:f#")},
-    // Wide captures wrap to 32 bits.
-    {"WideDecimalWraps", "#v#", BytesOf("4294967297"), channel::kOk, {{"v", 1}}, {}},
-    {"WideHexWraps", "#v:x#", BytesOf("1FFFFFFFF"), channel::kOk, {{"v", -1}}, {}},
-    {"WideRealWraps", "#t:f#", BytesOf("4294967.2975"), channel::kOk, {{"t", 1}}, {}},
-    {"HugeRealIsNoNumber", "#t:f#", BytesOf("1e999"), channel::kMessageLogged, {}, MismatchLines("1e999", "#t:f#")},
-    {"NineRawBytesKeepTheLowFour", "#a:r9#", {9, 8, 7, 6, 5, 1, 2, 3, 4}, channel::kOk, {{"a", 0x01020304}}, {}},
-    {"NineRawBytesLeastFirst", "#a:r9l#", {1, 2, 3, 4, 5, 6, 7, 8, 9}, channel::kOk, {{"a", 0x04030201}}, {}},
+    // A number that does not fit the variable fails the capture, naming
+    // what came; it is never stored cut to 32 bits.
+    {"Overload", "#t:f#", BytesOf("+9.90000000E+37"), channel::kMessageLogged, {}, TooWide("+9.90000000E+37", "t")},
+    {"HugeReal", "#t:f#", BytesOf("1e30"), channel::kMessageLogged, {}, TooWide("1e30", "t")},
+    {"HugeNegativeReal", "#t:f#", BytesOf("-1e30"), channel::kMessageLogged, {}, TooWide("-1e30", "t")},
+    {"RealBeyondADouble", "#t:f#", BytesOf("1e999"), channel::kMessageLogged, {}, TooWide("1e999", "t")},
+    {"RealJustAboveTheRange",
+     "#t:f#",
+     BytesOf("2147483.648"),
+     channel::kMessageLogged,
+     {},
+     TooWide("2147483.648", "t")},
+    {"RealAtTheTop", "#t:f#", BytesOf("2147483.647"), channel::kOk, {{"t", 2147483647}}, {}},
+    {"RealAtTheBottom", "#t:f#", BytesOf("-2147483.648"), channel::kOk, {{"t", -2147483647 - 1}}, {}},
+    {"RealBelowADoubleIsZero", "#t:f#", BytesOf("1e-999"), channel::kOk, {{"t", 0}}, {}},
+    {"TwentyDigits",
+     "V=#v:d#;",
+     BytesOf("V=99999999999999999999;"),
+     channel::kMessageLogged,
+     {},
+     TooWide("99999999999999999999", "v", "V=99999999999999999999;")},
+    {"DecimalJustAboveTheRange", "#v#", BytesOf("2147483648"), channel::kMessageLogged, {}, TooWide("2147483648", "v")},
+    {"DecimalJustBelowTheRange",
+     "#v#",
+     BytesOf("-2147483649"),
+     channel::kMessageLogged,
+     {},
+     TooWide("-2147483649", "v")},
+    {"DecimalAtTheTop", "#v#", BytesOf("+2147483647"), channel::kOk, {{"v", 2147483647}}, {}},
+    {"DecimalAtTheBottom", "#v#", BytesOf("-2147483648"), channel::kOk, {{"v", -2147483647 - 1}}, {}},
+    {"LeadingZerosFit", "#v#", BytesOf("000000000000000000042"), channel::kOk, {{"v", 42}}, {}},
+    {"ThirtyTwoHexBits", "#v:x#", BytesOf("FFFFFFFF"), channel::kOk, {{"v", -1}}, {}},
+    {"ThirtyThreeHexBits", "#v:x#", BytesOf("1FFFFFFFF"), channel::kMessageLogged, {}, TooWide("1FFFFFFFF", "v")},
+    {"ThirtyThreeBinaryBits",
+     "#v:b#",
+     BytesOf("100000000000000000000000000000000"),
+     channel::kMessageLogged,
+     {},
+     TooWide("100000000000000000000000000000000", "v")},
+    {"CapturesBeforeATooWideNumberStay",
+     "#a#,#b#",
+     BytesOf("5,4294967296"),
+     channel::kMessageLogged,
+     {{"a", 5}},
+     TooWide("4294967296", "b", "5,4294967296")},
+    {"NineRawBytesWithZerosAboveFit", "#a:r9#", {0, 0, 0, 0, 0, 1, 2, 3, 4}, channel::kOk, {{"a", 0x01020304}}, {}},
+    {"NineRawBytesLeastFirst", "#a:r9l#", {1, 2, 3, 4, 0, 0, 0, 0, 0}, channel::kOk, {{"a", 0x04030201}}, {}},
+    {"FiveRawBytesTooWide",
+     "#a:r5#",
+     {1, 0, 0, 0, 0},
+     channel::kMessageLogged,
+     {},
+     TooWide("\\x01\\x00\\x00\\x00\\x00", "a")},
 };
 
 class MatchTable : public ::testing::TestWithParam<MatchCase> {};

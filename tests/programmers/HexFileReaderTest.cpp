@@ -103,12 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"highest upper address", HexUpper(0xFFFF) + HexData(0x0000, {1}), 2},
         BadLine{"upper address of 0x8000", HexUpper(0x8000) + HexData(0x0000, {1}), 2},
         BadLine{"checksum off by one", HexData(0, {1}) + "\n" + OffByOne(HexData(0x10, {1, 2})), 3},
-        BadLine{"shorter than a record", ":00000001F\n", 1},
-        BadLine{"shorter than its count", ":10000000FF\n", 1},
-        BadLine{"sign in the count", ":+1000000000FF\n", 1},
-        BadLine{"letter in a data byte", ":01000000G0FF\n", 1},
+        BadLine{"shorter than a record", ":00000001F\n", 1}, BadLine{"shorter than its count", ":10000000FF\n", 1},
+        BadLine{"sign in the count", ":+1000000000FF\n", 1}, BadLine{"letter in a data byte", ":01000000G0FF\n", 1},
         BadLine{"no record mark", HexData(0, {1}) + "01000000FF\n", 2},
-        BadLine{"longer than a line", ":" + std::string(1100, '0') + "\n", 1}),
+        BadLine{"longer than a line", ":" + std::string(1100, '0') + "\n", 1},
+        // A damaged address record would leave the data after it at the
+        // wrong address, over the vectors at 0.
+        BadLine{"linear address checksum off by one", OffByOne(HexUpper(1)) + HexData(0, {1}), 1},
+        BadLine{"segment address checksum off by one", HexData(0, {1}) + OffByOne(HexRecord(2, 0, {0x10, 0})), 2},
+        BadLine{"letter in a linear address", ":020000040G01F9\n" + HexData(0, {1}), 1},
+        BadLine{"letter in a segment address checksum", ":020000021000G0\n" + HexData(0, {1}), 1},
+        BadLine{"linear address of three bytes", HexRecord(4, 0, {0, 1, 0}) + HexData(0, {1}), 1}),
     [](const testing::TestParamInfo<BadLine>& info) { return CaseName(info.param.what); });
 
 TEST_F(HexFileReaderTest, MissingFileIsLogged) {

@@ -13,6 +13,7 @@ constexpr int32_t kEolCrLf = 0x33;
 constexpr uint32_t kLpc2131 = 196353;
 constexpr uint32_t kLpc2129 = 33685267;
 constexpr uint32_t kLpc2132 = 196369;
+constexpr uint32_t kLpc2148 = 67305253;
 // Reset on group 1 bit 1, boot-select on group 1 bit 2, UART 1, 12 MHz.
 const std::array<int32_t, 6> kWiring{1, 1, 1, 1, 2, 12000};
 
@@ -81,7 +82,7 @@ TEST_F(LpcBoard, FlashEqualsTheImageWithTheVectorWordFixed) {
     EXPECT_TRUE(lpc->Running());
     EXPECT_EQ(pins.back(), 0);
 
-    // Progress counts against the whole flash, ends at 100 % and is then cleared.
+    // Progress ends at 100 % and is then cleared.
     {
         std::lock_guard<std::mutex> g(reports.lock);
         ASSERT_GE(reports.progress.size(), 2u);
@@ -114,6 +115,57 @@ TEST_F(LpcBoard, AFullRamBlockGoesOutIn183LinesWithTenChecksums) {
     EXPECT_EQ(lpc->ChecksumExchanges(), 10);
     EXPECT_EQ(lpc->Flash(0x2000 + 8191), 0x5A);
 }
+
+struct ProgressCase {
+    const char* what;
+    std::string hex;
+};
+
+std::ostream& operator<<(std::ostream& out, const ProgressCase& c) { return out << c.what; }
+
+class LpcProgress : public LpcBoard, public testing::WithParamInterface<ProgressCase> {};
+
+// The figure counts what this run writes, wherever in the flash it lies.
+TEST_P(LpcProgress, RisesStepByStepFromZeroToOneHundred) {
+    // The LPC2148: 8 sectors of 4 KB, 14 of 32 KB, 5 of 4 KB.
+    std::vector<uint32_t> sectors = Sectors(8, 0x1000);
+    for (const uint32_t size : Sectors(14, 0x8000)) sectors.push_back(size);
+    for (const uint32_t size : Sectors(5, 0x1000)) sectors.push_back(size);
+    Attach(kLpc2148, sectors);
+    const std::string file = dir.Write("fw.hex", GetParam().hex);
+    ASSERT_EQ(driver->ConfigProgrammer(0, u"LPC2148", 0, kWiring, 0, false, false), kHwOk);
+    ASSERT_EQ(Program(0, file), kHwOk);
+
+    std::vector<int> figures;
+    {
+        std::lock_guard<std::mutex> g(reports.lock);
+        const std::string text = "Programming ";
+        for (const std::string& report : reports.progress)
+            if (report.starts_with(text)) figures.push_back(std::stoi(report.substr(text.size())));
+    }
+    // A figure follows each checksum, which covers at most 20 lines of 45
+    // bytes of the 4 KB blocks that were copied to flash.
+    const std::vector<std::string> lines = lpc->Lines();
+    const auto blocks =
+        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("C "); });
+    ASSERT_GT(blocks, 0);
+    const int64_t largestStep = (20 * 45 * 100 + blocks * 4096 - 1) / (blocks * 4096);
+    ASSERT_FALSE(figures.empty());
+    EXPECT_EQ(figures.front(), 0);
+    EXPECT_EQ(figures.back(), 100);
+    for (size_t i = 1; i < figures.size(); ++i) {
+        EXPECT_GE(figures[i], figures[i - 1]) << testing::PrintToString(figures);
+        EXPECT_LE(figures[i] - figures[i - 1], largestStep) << testing::PrintToString(figures);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, LpcProgress,
+                         testing::Values(ProgressCase{"20000 bytes from 0", HexRecords(0, Firmware(20000)) + HexEnd()},
+                                         ProgressCase{"64 bytes at 0 and 4 KB at 0x78000",
+                                                      HexRecords(0, Firmware(64)) + HexUpper(7) +
+                                                          HexRecords(0x8000, std::vector<uint8_t>(4096, 0x5A)) +
+                                                          HexEnd()}),
+                         [](const testing::TestParamInfo<ProgressCase>& info) { return CaseName(info.param.what); });
 
 struct LpcFault {
     const char* what;
