@@ -1,13 +1,14 @@
 // The program's heap over many runs of the demo suite: the demo
 // installation as scripts/run.sh makes it, the simulated test head T1
 // (qtx_sim --model qtx21 on a pseudo-terminal), the main window shown
-// offscreen, the demo PCB connected in the PCB manager, and the Test screen's Run pressed
-// again and again; every run goes through the engine binding's posted
-// records, the session controller, the lights, the suite tree and the log
-// window. The heap in use (mallinfo2, every arena) and the resident size
-// are read after a warm-up and then every 100 runs; the bench fails when
-// the heap grows by more than kFlatBytesPerRun per run after the warm-up.
-// Run by hand: demo_heap_bench [runs] (1,000 by default, about 4 minutes).
+// offscreen, the demo PCB connected in the PCB manager, and the Test
+// screen's Run pressed again and again; every run goes through the engine
+// binding's posted records, the session controller, the lights, the suite
+// tree and the log window. The heap in use (mallinfo2, every arena) and the
+// resident size are read after a warm-up and then every 100 runs; the
+// bench fails when the heap grows by more than kFlatBytesPerRun per run
+// after the warm-up. Run by hand: demo_heap_bench [runs] (1,000 by
+// default, about 5 minutes).
 #include <malloc.h>
 
 #include <QApplication>
