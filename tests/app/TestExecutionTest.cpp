@@ -101,6 +101,23 @@ TEST_F(TestExecutionTest, RerunAfterAllPassedAsksForNothing) {
     EXPECT_TRUE(engine.runs.back().tests.empty());
 }
 
+// The controller's lists hold one session's scripts however many sessions
+// ran before: full runs and re-runs of the failed script, one after another.
+TEST_F(TestExecutionTest, ListsHoldOneSessionAfterManySessions) {
+    constexpr int kSessions = 200;
+    execution->SetCalvex(&engine);
+    for (int session = 0; session < kSessions; ++session) {
+        RunSession({3});
+        ASSERT_TRUE(execution->Run(true));
+        execution->OnScriptStatus(0, 1);
+        execution->OnSessionFinished(VelFailed, 1);
+    }
+    EXPECT_EQ(execution->RunList().size(), suite.entries.size());
+    EXPECT_EQ(execution->TestNames(), std::vector<QString>{QStringLiteral("/pcb/s4.tdl")});
+    EXPECT_EQ(execution->IndexMap(), std::vector<int>{3});
+    EXPECT_FALSE(execution->AwaitingReport());
+}
+
 TEST_F(TestExecutionTest, ExecutedCountAddsUpOverTheSession) {
     execution->SetCalvex(&engine);
     ASSERT_TRUE(execution->Run(false));
