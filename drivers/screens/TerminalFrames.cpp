@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "io/QtxChannels.h"
 #include "platform/Text.h"
@@ -29,6 +31,9 @@ constexpr int32_t kDefaultUartBaud = 9600;
 constexpr int32_t kDefaultThreshold = 32;
 constexpr int32_t kDefaultTimeout = 10;
 constexpr int32_t kDefaultCanBaud = 250000;
+// The receive threshold and time-out are one byte each on the board.
+constexpr int32_t kMaxRxByteField = 255;
+constexpr int kRxByteFieldDigits = 3;
 
 QLineEdit* Counter(const QString& name, QWidget* parent) {
     auto* edit = new QLineEdit(QStringLiteral("0"), parent);
@@ -43,16 +48,35 @@ QLabel* Named(QLabel* label, const char* name) {
     return label;
 }
 
+void TakeDigitsOnly(QLineEdit* edit) {
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+}
+
 QComboBox* RateCombo(const QStringList& rates, const QString& initial, QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QStringLiteral("BaudCombo"));
     combo->setEditable(true);
     combo->addItems(rates);
     combo->setCurrentText(initial);
+    TakeDigitsOnly(combo->lineEdit());
     return combo;
 }
 
-int32_t IntegerOr(const QString& text, int32_t fallback) { return ParseInteger(text.toStdString()).value_or(fallback); }
+// A one-byte field: held to 0..255, `fallback` when not a number.
+int32_t ByteFieldOr(const QString& text, int32_t fallback) {
+    return HeldInteger(text.toStdString(), 0, kMaxRxByteField).value_or(fallback);
+}
+
+// A typed rate is held to the listed ones, which the board takes: the
+// highest at or below it, the lowest when it lies below them all.
+int32_t ListedRateOr(const QString& text, const QStringList& rates, int32_t fallback) {
+    const std::optional<int32_t> typed = HeldInteger(text.toStdString(), 0, std::numeric_limits<int32_t>::max());
+    if (!typed) return fallback;
+    int32_t held = rates.front().toInt();
+    for (const QString& rate : rates)
+        if (rate.toInt() <= *typed) held = rate.toInt();
+    return held;
+}
 
 void SetCount(QLineEdit* edit, int32_t value) {
     const QString text = QString::number(value);
@@ -111,6 +135,7 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
     txMode_ = Named(new QLabel(mainBox_), "TxMode");
     rxMode_ = Named(new QLabel(mainBox_), "RxMode");
     stxEtx_ = Named(new QLabel(mainBox_), "StxEtxMode");
+    buffers_ = Named(new QLabel(mainBox_), "BufferSizeLabel");
     packets_ = Counter(QStringLiteral("RxPacketCounter"), mainBox_);
     errors_ = Counter(QStringLiteral("RxPacketErrors"), mainBox_);
     overflows_ = Counter(QStringLiteral("RxPacketOverFlow"), mainBox_);
@@ -136,6 +161,10 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
     threshold_->setObjectName(QStringLiteral("RxThreshold"));
     timeout_ = new QLineEdit(QStringLiteral("10"), manual);
     timeout_->setObjectName(QStringLiteral("RxTimeout"));
+    for (QLineEdit* edit : {threshold_, timeout_}) {
+        TakeDigitsOnly(edit);
+        edit->setMaxLength(kRxByteFieldDigits);
+    }
     stxMode_ = new QCheckBox(QStringLiteral("STX/ETX"), manual);
     stxMode_->setObjectName(QStringLiteral("StxMode"));
     config_ = new QPushButton(QStringLiteral("Set"), manual);
@@ -165,6 +194,7 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
     grid->addWidget(txMode_, 1, 0, 1, 2);
     grid->addWidget(rxMode_, 2, 0, 1, 2);
     grid->addWidget(stxEtx_, 3, 0, 1, 2);
+    grid->addWidget(buffers_, 4, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Packet Counter"), mainBox_), 0, 2);
     grid->addWidget(packets_, 0, 3);
     grid->addWidget(new QLabel(QStringLiteral("Mismatches"), mainBox_), 1, 2);
@@ -194,16 +224,20 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
 
 void TUartTerminalFrame::ConfigButtonClick() {
     TQtxSerialChannel::Config c;
-    c.baud = IntegerOr(baud_->currentText(), kDefaultUartBaud);
+    c.baud = ListedRateOr(baud_->currentText(), kUartRates, kDefaultUartBaud);
     c.parity = parityNone_->isChecked() ? 0 : parityEven_->isChecked() ? 2 : 1;
     c.txMode = txModeCombo_->currentIndex();
     c.rxMode = rxModeCombo_->currentIndex();
-    c.rxThreshold = IntegerOr(threshold_->text(), kDefaultThreshold);
-    c.rxTimeout = IntegerOr(timeout_->text(), kDefaultTimeout);
+    c.rxThreshold = ByteFieldOr(threshold_->text(), kDefaultThreshold);
+    c.rxTimeout = ByteFieldOr(timeout_->text(), kDefaultTimeout);
     c.stxMode = stxMode_->isChecked() ? 1 : 0;
     c.eolMode = eolMode_;
     channel_.SetConfig(c);
     channel_.NotifyChange(0);
+}
+
+void TUartTerminalFrame::ShowBufferSizes(int32_t rxBytes, int32_t txBytes) {
+    buffers_->setText(Text(platform::Format("Buffers: Rx = %d bytes Tx = %d bytes", rxBytes, txBytes)));
 }
 
 void TUartTerminalFrame::ScreenUpdate() {
@@ -271,7 +305,7 @@ TCanTerminalFrame::TCanTerminalFrame(TQtxCanChannel& channel, const QString& cap
 }
 
 void TCanTerminalFrame::ConfigButtonClick() {
-    channel_.SetConfig(IntegerOr(baud_->currentText(), kDefaultCanBaud), extended_->isChecked());
+    channel_.SetConfig(ListedRateOr(baud_->currentText(), kCanRates, kDefaultCanBaud), extended_->isChecked());
     channel_.NotifyChange(0);
 }
 

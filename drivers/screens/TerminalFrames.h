@@ -68,6 +68,9 @@ public:
     TUartTerminalFrame(TQtxSerialChannel& channel, const QString& caption, int32_t eolMode = kManualEolMode,
                        QWidget* parent = nullptr);
 
+    // The channel's buffers, "Buffers: Rx = %d bytes Tx = %d bytes".
+    void ShowBufferSizes(int32_t rxBytes, int32_t txBytes);
+
 protected:
     void ScreenUpdate() override;
 
@@ -80,6 +83,7 @@ private:
     QLabel* txMode_;
     QLabel* rxMode_;
     QLabel* stxEtx_;
+    QLabel* buffers_;
     QLineEdit* packets_;
     QLineEdit* errors_;
     QLineEdit* overflows_;

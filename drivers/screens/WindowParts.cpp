@@ -3,8 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <limits>
 
 #include "io/QtxPowerSupply.h"
 #include "platform/Text.h"
@@ -85,6 +87,18 @@ void ShowSupplyState(QLabel* label, int32_t state) {
 
 QString PowerLimitText(bool limited, int32_t watts) {
     return limited ? QStringLiteral("Power is limited to %1 W").arg(watts) : QString();
+}
+
+void ShowRefusal(QWidget* parent, const QString& text) { QMessageBox::warning(parent, QString(), text); }
+
+QString FullScaleRefusal(const QString& typed) {
+    return QStringLiteral("A full-scale current of %1 mA cannot be sent: the board takes 0 to %2 mA. Nothing was sent.")
+        .arg(typed)
+        .arg(std::numeric_limits<int32_t>::max());
+}
+
+void ReserveWidth(QLabel* label, const QString& widest) {
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest));
 }
 
 }  // namespace calvex

@@ -35,5 +35,12 @@ void SetLabelText(QLabel* label, const QString& text);
 void ShowSupplyState(QLabel* label, int32_t state);
 // The power label of a supply: "Power is limited to %d W" while limited.
 QString PowerLimitText(bool limited, int32_t watts);
+// A typed value that was refused, and so not sent, told in a warning box.
+void ShowRefusal(QWidget* parent, const QString& text);
+// The refusal of a supply's full-scale calibration current, as typed.
+QString FullScaleRefusal(const QString& typed);
+// Keeps `label` as wide as `widest` needs, so that a longer text moves
+// nothing beside it.
+void ReserveWidth(QLabel* label, const QString& widest);
 
 }  // namespace calvex
