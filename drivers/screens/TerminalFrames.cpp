@@ -58,6 +58,8 @@ QComboBox* RateCombo(const QStringList& rates, const QString& initial, QWidget* 
     combo->setEditable(true);
     combo->addItems(rates);
     combo->setCurrentText(initial);
+    // A typed rate stays as typed, never completed to a listed one.
+    combo->setCompleter(nullptr);
     TakeDigitsOnly(combo->lineEdit());
     return combo;
 }
