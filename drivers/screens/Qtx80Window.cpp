@@ -36,6 +36,7 @@ constexpr int kAnalogTickMv = 1000;
 // The duty of a PWM output in percent, one byte on the wire.
 constexpr int32_t kMaxPwmDuty = 100;
 constexpr int kPwmDutyDigits = 3;
+constexpr int kNarrowButtonFrame = 24;
 // The digits of the largest number a 32-bit field takes.
 constexpr int kLongFieldDigits = 10;
 // What the host's receive ring holds for the scripts (one slot stays free).
@@ -60,6 +61,12 @@ void Tighten(QGridLayout* layout) {
 }
 
 std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+// Wide enough for `digits` digits, whatever room the page leaves.
+void FitDigits(QLineEdit* edit, int digits) {
+    constexpr int kFrame = 12;
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + kFrame);
+}
 
 // A held number goes back into its edit, which then shows what was sent.
 void ShowNumber(QLineEdit* edit, int32_t value) {
@@ -434,6 +441,7 @@ QLabel* TQtx80Window::MakeFrequencyLabel(const QString& name, QWidget* parent) {
 QLineEdit* TQtx80Window::MakeFrequencyEdit(const QString& name, QWidget* parent) {
     QLineEdit* edit = MakeDigitsEdit(name, QStringLiteral("3000"), parent);
     edit->setMaxLength(kLongFieldDigits);
+    FitDigits(edit, kLongFieldDigits);
     return edit;
 }
 
@@ -470,8 +478,11 @@ QWidget* TQtx80Window::BuildPwmBox() {
         ReserveWidth(p.duty, QStringLiteral("%1 %").arg(kMaxPwmDuty));
         p.dutyEdit = MakeDigitsEdit(Named("SetPwmDuty%d", n), QStringLiteral("50"), box);
         p.dutyEdit->setMaxLength(kPwmDutyDigits);
+        FitDigits(p.dutyEdit, kPwmDutyDigits);
         p.set = MakeButton(Named(row_.pwmFrequencyPerChannel ? "SetPwmButton%d" : "ConfigPwmButton%d", n),
                            QStringLiteral("Set"), box);
+        // Narrow, so that the row keeps room for its reserved labels.
+        p.set->setMaximumWidth(p.set->fontMetrics().horizontalAdvance(p.set->text()) + kNarrowButtonFrame);
         p.on = new QCheckBox(QStringLiteral("On"), box);
         p.on->setObjectName(Named("Pwm%d", n));
         configButtons_.push_back(p.set);

@@ -434,13 +434,39 @@ TEST_F(Qtx80FieldsTest, PwmDutyAndUartLabelsShowWhatWasSent) {
 }
 
 TEST_F(Qtx80FieldsTest, UartPageShowsItsBuffers) {
-    EXPECT_EQ(In<QLabel>(window->UartTerminal(), "BufferSizeLabel")->text(),
-              QStringLiteral("Buffers: Rx = %1 bytes Tx = %2 bytes")
-                  .arg(TReceiveRing::kStorage - 1)
-                  .arg(driver->GetUartBufferSize()));
+    const QLabel* buffers = In<QLabel>(window->UartTerminal(), "BufferSizeLabel");
+    ASSERT_NE(buffers, nullptr);
+    EXPECT_EQ(buffers->text(), QStringLiteral("Buffers: Rx = %1 bytes Tx = %2 bytes")
+                                   .arg(TReceiveRing::kStorage - 1)
+                                   .arg(driver->GetUartBufferSize()));
+    qtxsim::Qtx80Model::BoardInfo info;
+    info.serial = 20261213;
+    info.firmware = 0x0203;
+    info.detect = true;
+    info.supplyMv = 24100;
+    model->SetBoardState(info);
+    model->ReportBoardInfo();
     window->show();
     window->Pages()->setCurrentWidget(window->UartTerminal());
-    EXPECT_TRUE(In<QLabel>(window->UartTerminal(), "BufferSizeLabel")->isVisible());
+    EXPECT_TRUE(buffers->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->UpdateScreen();
+            return window->StatusText(1) == "20261213";
+        },
+        3000));
+    // The reply count moves with every poll: frozen, so that the picture
+    // changes only when the window does.
+    driver->CloseLink();
+    const Bytes ack = WithChecksum({'o', 42});
+    driver->OnLinkPacket(ack.data(), static_cast<int32_t>(ack.size()));
+    driver->ClearSequenceGaps();
+    const uint8_t sent[] = {'R', 'E', 'A', 'D', '?', '\r'};
+    const uint8_t received[] = {'2', '3', '.', '5', '\r'};
+    driver->Uart().LogTx(sent, static_cast<int32_t>(std::size(sent)), 1250);
+    driver->Uart().LogRx(received, static_cast<int32_t>(std::size(received)), 1262);
+    window->UpdateScreen();
+    window->UartTerminal()->UpdateScreen();
     SaveScreenshot(*window, "qtx80-uart-page.png");
 }
 
