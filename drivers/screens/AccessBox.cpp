@@ -1,6 +1,8 @@
 #include "screens/AccessBox.h"
 
 #include <charconv>
+#include <filesystem>
+#include <limits>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,12 +11,14 @@
 #include <QRegularExpressionValidator>
 
 #include "platform/Settings.h"
+#include "screens/WindowParts.h"
 
 namespace calvex {
 namespace {
 
 const QColor kLockedColour(0xA4, 0xA0, 0xA0);
 constexpr int kNoLimit = 32767;
+const QString kCodeRequired = QStringLiteral("A password is required");
 
 }  // namespace
 
@@ -22,11 +26,12 @@ TAccessBox::TAccessBox(const Shape& shape, Write write, QWidget* parent)
     : QGroupBox(shape.title, parent),
       shape_(shape),
       write_(std::move(write)),
-      notice_(new QLabel(QStringLiteral("A password is required"), this)),
+      notice_(new QLabel(kCodeRequired, this)),
       edit_(new QLineEdit(this)),
       button_(new QPushButton(QStringLiteral("OK"), this)) {
     setObjectName(shape.panelName);
     notice_->setObjectName(shape.labelName);
+    notice_->setWordWrap(true);
     edit_->setObjectName(shape.editName);
     button_->setObjectName(shape.buttonName);
     // Digits only, typed or pasted.
@@ -45,6 +50,7 @@ TAccessBox::TAccessBox(const Shape& shape, Write write, QWidget* parent)
 
 void TAccessBox::Lock() {
     unlocked_ = false;
+    notice_->setText(kCodeRequired);
     notice_->show();
     QPalette grey = palette();
     grey.setColor(QPalette::Window, kLockedColour);
@@ -60,8 +66,12 @@ void TAccessBox::ButtonClick() {
     if (text.empty()) return;
     if (!unlocked_) {
         const std::string code = platform::Settings::Instance().Secret(shape_.codeKey);
-        // A machine without the code configured never unlocks.
-        if (code.empty() || text != code) return;
+        // A machine without the code configured never unlocks, and says why.
+        if (code.empty()) {
+            notice_->setText(MissingCodeText());
+            return;
+        }
+        if (text != code) return;
         unlocked_ = true;
         notice_->hide();
         setPalette(QPalette());
@@ -74,8 +84,25 @@ void TAccessBox::ButtonClick() {
     uint32_t value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    // A number beyond 32 bits is not written.
-    if (error == std::errc() && stop == end) write_(value);
+    // A number beyond the 32-bit field is refused, never written as another.
+    if (error != std::errc() || stop != end) {
+        ShowRefusal(this, QStringLiteral("%1 cannot be written: the board takes 0 to %2. Nothing was sent.")
+                              .arg(edit_->text())
+                              .arg(std::numeric_limits<uint32_t>::max()));
+        return;
+    }
+    write_(value);
+}
+
+// Where the codes are looked for, and whether the file or only the code is
+// missing.
+QString TAccessBox::MissingCodeText() const {
+    const std::string file =
+        platform::Settings::Instance().FileOf(platform::SettingsScope::Machine, platform::kKeysPath);
+    const QString where = QString::fromStdString(file);
+    if (!std::filesystem::exists(std::filesystem::path(file)))
+        return QStringLiteral("The access codes file is missing: %1").arg(where);
+    return QStringLiteral("%1 holds no %2").arg(where, QString::fromLatin1(shape_.codeKey));
 }
 
 }  // namespace calvex

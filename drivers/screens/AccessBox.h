@@ -30,7 +30,7 @@ public:
         QString editName;
         QString buttonName;
         const char* codeKey;
-        int unlockedLength;      // 0: no limit
+        int unlockedLength;      // the digits the value takes; 0: no limit
         bool maskedWhileLocked;  // the code is typed as '*'
     };
     using Write = std::function<void(uint32_t value)>;
@@ -46,6 +46,7 @@ public:
 
 private:
     void ButtonClick();
+    QString MissingCodeText() const;
 
     const Shape shape_;
     const Write write_;

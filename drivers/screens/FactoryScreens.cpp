@@ -13,6 +13,12 @@
 #include "screens/WindowParts.h"
 
 namespace calvex {
+namespace {
+
+// The digits of the largest serial number, a 32-bit field.
+constexpr int kSerialDigits = 10;
+
+}  // namespace
 
 // ---- TFactoryScreen ----
 
@@ -40,6 +46,7 @@ void TFactoryScreen::SetCaption(const QString& caption) {
 TSupplyCalibration::TSupplyCalibration(QWidget* owner)
     : TFactoryScreen(QStringLiteral("<Supply calibration>"), owner),
       fullScale_(MakeDigitsEdit(QStringLiteral("FullScaleValue"), QString(), Body())) {
+    fullScale_->setMaxLength(kFullScaleDigits);
     auto* nullButton = MakeButton(QStringLiteral("NullCalibration"), QStringLiteral("Null"), Body());
     auto* fullButton = MakeButton(QStringLiteral("FullScaleCalibration"), QStringLiteral("Full Scale"), Body());
     auto* layout = new QHBoxLayout(Body());
@@ -50,10 +57,19 @@ TSupplyCalibration::TSupplyCalibration(QWidget* owner)
     connect(nullButton, &QPushButton::clicked, this, [this] {
         if (driver_ != nullptr) driver_->CalibrateSupplyNull(supply_, 0);
     });
-    connect(fullButton, &QPushButton::clicked, this, [this] {
-        if (driver_ == nullptr) return;
-        driver_->CalibrateSupplyFullScale(supply_, ParseInteger(fullScale_->text().toStdString()).value_or(0), 0);
-    });
+    connect(fullButton, &QPushButton::clicked, this, &TSupplyCalibration::FullScaleClick);
+}
+
+// The calibration is permanent: a value the field cannot hold is refused,
+// never sent as something else; an empty edit sends nothing.
+void TSupplyCalibration::FullScaleClick() {
+    if (driver_ == nullptr || fullScale_->text().isEmpty()) return;
+    const std::optional<int32_t> ma = ParseInteger(fullScale_->text().toStdString());
+    if (!ma || *ma < 0) {
+        ShowRefusal(this, FullScaleRefusal(fullScale_->text()));
+        return;
+    }
+    driver_->CalibrateSupplyFullScale(supply_, *ma, 0);
 }
 
 bool TSupplyCalibration::Execute(TQtxDriver& driver, const QString& caption, int32_t supply) {
@@ -73,7 +89,8 @@ bool TSupplyCalibration::Execute(TQtxDriver& driver, const QString& caption, int
 TService::TService(QWidget* owner) : TFactoryScreen(QStringLiteral("<Service>"), owner) {
     serial_ = new TAccessBox(
         {QStringLiteral("Serial number"), QStringLiteral("SerialNrPanel"), QStringLiteral("SerNrLabel"),
-         QStringLiteral("SerialNumber"), QStringLiteral("WriteSerialNumBtn"), kSerialNumberCodeKey, 0, true},
+         QStringLiteral("SerialNumber"), QStringLiteral("WriteSerialNumBtn"), kSerialNumberCodeKey, kSerialDigits,
+         true},
         [this](uint32_t number) {
             if (driver_ != nullptr) driver_->WriteSerialNumber(number, 0);
         },

@@ -42,6 +42,11 @@ public:
     bool Execute(TQtxDriver& driver, const QString& caption, int32_t supply);
 
 private:
+    // The digits of the largest current the full-scale field takes.
+    static constexpr int kFullScaleDigits = 10;
+
+    void FullScaleClick();
+
     TQtxDriver* driver_ = nullptr;
     int32_t supply_ = 0;
     QLineEdit* fullScale_;

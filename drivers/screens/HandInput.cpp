@@ -1,5 +1,6 @@
 #include "screens/HandInput.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +36,22 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
     return value;
+}
+
+std::optional<int32_t> HeldInteger(std::string_view text, int32_t lo, int32_t hi) {
+    text = Trimmed(text);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (negative || text.front() == '+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    // Past this the value is beyond every int32_t bound: it stops growing.
+    constexpr int64_t kBeyond = int64_t{1} << 40;
+    int64_t magnitude = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        magnitude = std::min(magnitude * 10 + (c - '0'), kBeyond);
+    }
+    const int64_t value = negative ? -magnitude : magnitude;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, lo, hi));
 }
 
 int32_t Thousandths(double units, int32_t lo, int32_t hi) {

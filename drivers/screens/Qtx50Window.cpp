@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <algorithm>
 #include <optional>
 
 #include "platform/Text.h"
@@ -41,16 +40,6 @@ void SetEdit(QLineEdit* edit, const QString& text) {
 }
 
 QString VoltsText(int32_t mv) { return QString::fromStdString(platform::Format("%0.3f", mv * 0.001)); }
-
-// A byte field held to its range; an empty edit sends 0. The edit shows
-// what goes out.
-int32_t TakeByteField(QLineEdit* edit) {
-    const std::optional<double> typed = ParseDecimal(TextOf(edit));
-    const int32_t value =
-        typed ? static_cast<int32_t>(std::clamp(*typed, 0.0, double{TQtx50Window::kMaxRxByteField})) : 0;
-    edit->setText(QString::number(value));
-    return value;
-}
 
 }  // namespace
 
@@ -246,8 +235,8 @@ void TQtx50Window::ConfigSupply(int supply) {
 }
 
 void TQtx50Window::ConfigUart() {
-    const int32_t threshold = TakeByteField(rxThreshold_);
-    const int32_t timeout = TakeByteField(rxTimeout_);
+    const int32_t threshold = TakeByteField(rxThreshold_, 0);
+    const int32_t timeout = TakeByteField(rxTimeout_, 0);
     driver_.ConfigSerial(1, baud_->currentText().toInt(), 0, 0, 0, threshold, timeout, stxMode_->isChecked() ? 1 : 0, 0,
                          false);
 }

@@ -31,8 +31,6 @@ public:
     // fields would take more.
     static constexpr int32_t kMaxSupplyMv = 24000;
     static constexpr int32_t kMaxGroupMv = 24000;
-    // The receive threshold and time-out each travel in one byte.
-    static constexpr int32_t kMaxRxByteField = 255;
 
     explicit TQtx50Window(TQtx50& driver);
     ~TQtx50Window() override;

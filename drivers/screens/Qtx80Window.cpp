@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <limits>
 
+#include "base/ReceiveRing.h"
 #include "io/IoTexts.h"
 #include "platform/Text.h"
 #include "qtx80/Qtx80Family.h"
@@ -32,6 +33,14 @@ using P = TStatusPanel;
 constexpr int32_t kAnyInt = std::numeric_limits<int32_t>::max();
 constexpr int32_t kNoLow = std::numeric_limits<int32_t>::min();
 constexpr int kAnalogTickMv = 1000;
+// The duty of a PWM output in percent, one byte on the wire.
+constexpr int32_t kMaxPwmDuty = 100;
+constexpr int kPwmDutyDigits = 3;
+constexpr int kNarrowButtonFrame = 24;
+// The digits of the largest number a 32-bit field takes.
+constexpr int kLongFieldDigits = 10;
+// What the host's receive ring holds for the scripts (one slot stays free).
+constexpr int32_t kUartRxRingBytes = static_cast<int32_t>(TReceiveRing::kStorage) - 1;
 constexpr int kDigitalInputColumns = 4;
 
 // The pages fit the window's 1016 x 741 pixels with their layouts kept
@@ -52,6 +61,18 @@ void Tighten(QGridLayout* layout) {
 }
 
 std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+// Wide enough for `digits` digits, whatever room the page leaves.
+void FitDigits(QLineEdit* edit, int digits) {
+    constexpr int kFrame = 12;
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + kFrame);
+}
+
+// A held number goes back into its edit, which then shows what was sent.
+void ShowNumber(QLineEdit* edit, int32_t value) {
+    const QString text = QString::number(value);
+    if (edit->text() != text) edit->setText(text);
+}
 
 QRadioButton* Radio(const QString& name, const QString& text, QButtonGroup* group, QWidget* parent) {
     auto* radio = new QRadioButton(text, parent);
@@ -123,6 +144,7 @@ TQtx80Window::TQtx80Window(TQtx80Family& driver, const TQtx80WindowRow& row)
     Pages()->addTab(BuildSupplyPage(), QStringLiteral("Power Supplies"));
     Pages()->addTab(BuildConfigPage(), QStringLiteral("Dig I/O Configuration"));
     uartTerminal_ = new TUartTerminalFrame(driver.Uart(), ToQString(driver.Uart().InterfaceName()));
+    uartTerminal_->ShowBufferSizes(kUartRxRingBytes, driver.GetUartBufferSize());
     Pages()->addTab(uartTerminal_, QStringLiteral("UART"));
     if (row.canPage) {
         canTerminal_ = new TCanTerminalFrame(*driver.CanChannel(), ToQString(driver.CanChannel()->InterfaceName()));
@@ -200,15 +222,16 @@ QWidget* TQtx80Window::BuildIoPage() {
         TCounterView::Controls& c = counterControls_[static_cast<size_t>(n - 1)];
         c.caption = MakeLabel({}, ToQString(driver_.Counter(n).DisplayName()), counters);
         c.value = MakeReadOnly(Named("Counter%d", n), counters);
-        c.unit =
+        // The unit and the reset button stay whatever the counter's mode:
+        // they are not the view's to change.
+        QLabel* unit =
             MakeLabel(Named("Counter%dUnit", n), n == 1 ? QStringLiteral("Hz") : QStringLiteral("\u00b5s"), counters);
         auto* reset = MakeButton(Named("Cnt%dResetButton", n), QStringLiteral("0"), counters);
         reset->setMaximumWidth(30);
-        c.reset = reset;
         connect(reset, &QPushButton::clicked, this, [this, n] { driver_.ResetCounter(n, false); });
         counterGrid->addWidget(c.caption, n - 1, 0);
         counterGrid->addWidget(c.value, n - 1, 1);
-        counterGrid->addWidget(c.unit, n - 1, 2);
+        counterGrid->addWidget(unit, n - 1, 2);
         counterGrid->addWidget(reset, n - 1, 3);
     }
     inputsLayout->addWidget(counters);
@@ -301,6 +324,7 @@ QWidget* TQtx80Window::BuildSupplyBox(int supply) {
     auto* cal0 = MakeButton(Named("Curr%dCal0Btn", supply), QStringLiteral("Cal 0A"), s.calPanel);
     auto* cal3 = MakeButton(Named("Curr%dCal3Btn", supply), QStringLiteral("Cal 3A"), s.calPanel);
     s.calValue = MakeDigitsEdit(Named("Curr%dCalValue", supply), QStringLiteral("3000"), s.calPanel);
+    s.calValue->setMaxLength(kLongFieldDigits);
     cal->addWidget(cal0);
     cal->addWidget(cal3);
     cal->addWidget(s.calValue);
@@ -406,13 +430,28 @@ QWidget* TQtx80Window::BuildCounterBox(int n) {
     return box;
 }
 
+// The frequency labels keep the width of the largest frequency, so that
+// the edits beside them stay where they are.
+QLabel* TQtx80Window::MakeFrequencyLabel(const QString& name, QWidget* parent) {
+    QLabel* label = MakeLabel(name, QString(), parent);
+    ReserveWidth(label, QStringLiteral("%1 Hz").arg(kAnyInt));
+    return label;
+}
+
+QLineEdit* TQtx80Window::MakeFrequencyEdit(const QString& name, QWidget* parent) {
+    QLineEdit* edit = MakeDigitsEdit(name, QStringLiteral("3000"), parent);
+    edit->setMaxLength(kLongFieldDigits);
+    FitDigits(edit, kLongFieldDigits);
+    return edit;
+}
+
 QWidget* TQtx80Window::BuildPwmBox() {
     auto* box = new QGroupBox(QStringLiteral("PWM Outputs"));
     auto* grid = new QGridLayout(box);
     int row = 0;
     if (!row_.pwmFrequencyPerChannel) {
-        pwm_[0].frequency = MakeLabel(QStringLiteral("PwmFreq"), QString(), box);
-        sharedFrequency_ = MakeDigitsEdit(QStringLiteral("SetPwmFrequency"), QStringLiteral("3000"), box);
+        pwm_[0].frequency = MakeFrequencyLabel(QStringLiteral("PwmFreq"), box);
+        sharedFrequency_ = MakeFrequencyEdit(QStringLiteral("SetPwmFrequency"), box);
         sharedFrequencySet_ = MakeButton(QStringLiteral("SetPwmFrequencyButton"), QStringLiteral("Set"), box);
         configButtons_.push_back(sharedFrequencySet_);
         grid->addWidget(pwm_[0].frequency, row, 0);
@@ -429,15 +468,21 @@ QWidget* TQtx80Window::BuildPwmBox() {
         grid->addWidget(MakeLabel({}, Named("PWM_%d", n), box), row, 0);
         int column = 1;
         if (row_.pwmFrequencyPerChannel) {
-            p.frequency = MakeLabel(Named("PwmFreq%d", n), QString(), box);
-            p.frequencyEdit = MakeDigitsEdit(Named("SetPwmFrequency%d", n), QStringLiteral("3000"), box);
+            p.frequency = MakeFrequencyLabel(Named("PwmFreq%d", n), box);
+            p.frequencyEdit = MakeFrequencyEdit(Named("SetPwmFrequency%d", n), box);
             grid->addWidget(p.frequency, row, column++);
+            grid->addWidget(MakeLabel({}, QStringLiteral("Frequency"), box), row, column++);
             grid->addWidget(p.frequencyEdit, row, column++);
         }
         p.duty = MakeLabel(Named("PwmDuty%d", n), QString(), box);
+        ReserveWidth(p.duty, QStringLiteral("%1 %").arg(kMaxPwmDuty));
         p.dutyEdit = MakeDigitsEdit(Named("SetPwmDuty%d", n), QStringLiteral("50"), box);
+        p.dutyEdit->setMaxLength(kPwmDutyDigits);
+        FitDigits(p.dutyEdit, kPwmDutyDigits);
         p.set = MakeButton(Named(row_.pwmFrequencyPerChannel ? "SetPwmButton%d" : "ConfigPwmButton%d", n),
                            QStringLiteral("Set"), box);
+        // Narrow, so that the row keeps room for its reserved labels.
+        p.set->setMaximumWidth(p.set->fontMetrics().horizontalAdvance(p.set->text()) + kNarrowButtonFrame);
         p.on = new QCheckBox(QStringLiteral("On"), box);
         p.on->setObjectName(Named("Pwm%d", n));
         configButtons_.push_back(p.set);
@@ -524,7 +569,8 @@ QWidget* TQtx80Window::BuildServicePage() {
     auto* layout = new QVBoxLayout(page);
     serialBox_ = new TAccessBox(
         {QStringLiteral("Change Serial Number"), QStringLiteral("SerialNrPanel"), QStringLiteral("SerNrLabel"),
-         QStringLiteral("SerialNumber"), QStringLiteral("WriteSerialNumBtn"), kSerialNumberCodeKey, 0, true},
+         QStringLiteral("SerialNumber"), QStringLiteral("WriteSerialNumBtn"), kSerialNumberCodeKey, kLongFieldDigits,
+         true},
         [this](uint32_t number) { driver_.QueueFactoryPacket(2, 0, row_.serialWriteMode, number); }, page);
     vrefBox_ = new TAccessBox(
         {QStringLiteral("Vref on analog input ADCs"), QStringLiteral("VrefPanel"), QStringLiteral("VrefLabel"),
@@ -578,13 +624,19 @@ void TQtx80Window::SetGroupVoltage(int group) {
     driver_.ConfigDigitalGroup(group, mv, false);
 }
 
-// A duty that is not a number sends frequency 0 as well.
+// A duty that is not a number sends frequency 0 as well. Numbers are held
+// to their fields (a duty of 0..100 %), and the edits show what was sent.
 void TQtx80Window::ConfigPwmClick(int channel) {
     const PwmControls& p = pwm_[static_cast<size_t>(channel - 1)];
-    const QLineEdit* frequency = row_.pwmFrequencyPerChannel ? p.frequencyEdit : sharedFrequency_;
-    const std::optional<int32_t> duty = ParseInteger(TextOf(p.dutyEdit));
-    const int32_t hz = duty ? ParseInteger(TextOf(frequency)).value_or(0) : 0;
-    driver_.ConfigPwm(channel, hz, duty.value_or(0), false);
+    QLineEdit* frequency = row_.pwmFrequencyPerChannel ? p.frequencyEdit : sharedFrequency_;
+    const std::optional<int32_t> duty = HeldInteger(TextOf(p.dutyEdit), 0, kMaxPwmDuty);
+    std::optional<int32_t> hz;
+    if (duty) {
+        ShowNumber(p.dutyEdit, *duty);
+        hz = HeldInteger(TextOf(frequency), 0, kAnyInt);
+        if (hz) ShowNumber(frequency, *hz);
+    }
+    driver_.ConfigPwm(channel, hz.value_or(0), duty.value_or(0), false);
 }
 
 void TQtx80Window::CalibrationClick(bool checked) {
@@ -609,7 +661,14 @@ void TQtx80Window::CalibrationButton(int tag) {
     const QLineEdit* value = supplies_[static_cast<size_t>(index)].calValue;
     if (value->text().isEmpty()) return;
     if ((tag & 2) != 0) {
-        driver_.CalibrateSupplyFullScale(index, ParseInteger(TextOf(value)).value_or(0), 0);
+        // The calibration is permanent: a value the field cannot hold is
+        // refused, never sent as something else.
+        const std::optional<int32_t> ma = ParseInteger(TextOf(value));
+        if (!ma || *ma < 0) {
+            ShowRefusal(this, FullScaleRefusal(value->text()));
+            return;
+        }
+        driver_.CalibrateSupplyFullScale(index, *ma, 0);
     } else {
         driver_.CalibrateSupplyNull(index, 0);
     }

@@ -99,6 +99,8 @@ private:
     QWidget* BuildSupplyBox(int supply);
     QWidget* BuildCounterBox(int counter);
     QWidget* BuildPwmBox();
+    static QLabel* MakeFrequencyLabel(const QString& name, QWidget* parent);
+    static QLineEdit* MakeFrequencyEdit(const QString& name, QWidget* parent);
     void SetSupply(int supply);
     void SwitchSupply(int supply);
     void SetGroupVoltage(int group);

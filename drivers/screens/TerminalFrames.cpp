@@ -8,11 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <optional>
+#include <limits>
 
 #include "io/QtxChannels.h"
 #include "platform/Text.h"
@@ -30,6 +31,8 @@ constexpr int32_t kDefaultUartBaud = 9600;
 constexpr int32_t kDefaultThreshold = 32;
 constexpr int32_t kDefaultTimeout = 10;
 constexpr int32_t kDefaultCanBaud = 250000;
+// The receive threshold and time-out are one byte each on the board.
+constexpr int kRxByteFieldDigits = 3;
 
 QLineEdit* Counter(const QString& name, QWidget* parent) {
     auto* edit = new QLineEdit(QStringLiteral("0"), parent);
@@ -44,25 +47,31 @@ QLabel* Named(QLabel* label, const char* name) {
     return label;
 }
 
+void TakeDigitsOnly(QLineEdit* edit) {
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+}
+
 QComboBox* RateCombo(const QStringList& rates, const QString& initial, QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QStringLiteral("BaudCombo"));
     combo->setEditable(true);
     combo->addItems(rates);
     combo->setCurrentText(initial);
+    // A typed rate stays as typed, never completed to a listed one.
+    combo->setCompleter(nullptr);
+    TakeDigitsOnly(combo->lineEdit());
     return combo;
 }
 
-int32_t IntegerOr(const QString& text, int32_t fallback) { return ParseInteger(text.toStdString()).value_or(fallback); }
-
-// A number too large or too small for its byte is held to the byte's
-// range rather than cut to its low bits; the edit then shows what goes out.
-int32_t TakeByteField(QLineEdit* edit, int32_t fallback) {
-    const std::optional<double> typed = ParseDecimal(edit->text().toStdString());
-    const int32_t value =
-        typed ? static_cast<int32_t>(std::clamp(*typed, 0.0, double{TUartTerminalFrame::kMaxRxByteField})) : fallback;
-    edit->setText(QString::number(value));
-    return value;
+// A typed rate is held to the listed ones, which the board takes: the
+// highest at or below it, the lowest when it lies below them all.
+int32_t ListedRateOr(const QString& text, const QStringList& rates, int32_t fallback) {
+    const std::optional<int32_t> typed = HeldInteger(text.toStdString(), 0, std::numeric_limits<int32_t>::max());
+    if (!typed) return fallback;
+    int32_t held = rates.front().toInt();
+    for (const QString& rate : rates)
+        if (rate.toInt() <= *typed) held = rate.toInt();
+    return held;
 }
 
 void SetCount(QLineEdit* edit, int32_t value) {
@@ -146,6 +155,10 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
     threshold_->setObjectName(QStringLiteral("RxThreshold"));
     timeout_ = new QLineEdit(QStringLiteral("10"), manual);
     timeout_->setObjectName(QStringLiteral("RxTimeout"));
+    for (QLineEdit* edit : {threshold_, timeout_}) {
+        TakeDigitsOnly(edit);
+        edit->setMaxLength(kRxByteFieldDigits);
+    }
     stxMode_ = new QCheckBox(QStringLiteral("STX/ETX"), manual);
     stxMode_->setObjectName(QStringLiteral("StxMode"));
     config_ = new QPushButton(QStringLiteral("Set"), manual);
@@ -205,7 +218,7 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
 
 void TUartTerminalFrame::ConfigButtonClick() {
     TQtxSerialChannel::Config c;
-    c.baud = IntegerOr(baud_->currentText(), kDefaultUartBaud);
+    c.baud = ListedRateOr(baud_->currentText(), kUartRates, kDefaultUartBaud);
     c.parity = parityNone_->isChecked() ? 0 : parityEven_->isChecked() ? 2 : 1;
     c.txMode = txModeCombo_->currentIndex();
     c.rxMode = rxModeCombo_->currentIndex();
@@ -286,7 +299,7 @@ TCanTerminalFrame::TCanTerminalFrame(TQtxCanChannel& channel, const QString& cap
 }
 
 void TCanTerminalFrame::ConfigButtonClick() {
-    channel_.SetConfig(IntegerOr(baud_->currentText(), kDefaultCanBaud), extended_->isChecked());
+    channel_.SetConfig(ListedRateOr(baud_->currentText(), kCanRates, kDefaultCanBaud), extended_->isChecked());
     channel_.NotifyChange(0);
 }
 

@@ -62,9 +62,6 @@ public:
     // The end-of-line code a manual configuration sets.
     static constexpr int32_t kManualEolMode = 49;
 
-    // The receive threshold and time-out each travel in one byte.
-    static constexpr int32_t kMaxRxByteField = 255;
-
     TUartTerminalFrame(TQtxSerialChannel& channel, const QString& caption, int32_t eolMode = kManualEolMode,
                        QWidget* parent = nullptr);
     // The board's UART buffer sizes, for the boards that report them.

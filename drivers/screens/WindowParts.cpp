@@ -3,11 +3,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <limits>
 
 #include "io/QtxPowerSupply.h"
 #include "platform/Text.h"
+#include "screens/HandInput.h"
 #include "widgets/CaptionDrag.h"
 
 namespace calvex {
@@ -85,6 +88,24 @@ void ShowSupplyState(QLabel* label, int32_t state) {
 
 QString PowerLimitText(bool limited, int32_t watts) {
     return limited ? QStringLiteral("Power is limited to %1 W").arg(watts) : QString();
+}
+
+void ShowRefusal(QWidget* parent, const QString& text) { QMessageBox::warning(parent, QString(), text); }
+
+QString FullScaleRefusal(const QString& typed) {
+    return QStringLiteral("A full-scale current of %1 mA cannot be sent: the board takes 0 to %2 mA. Nothing was sent.")
+        .arg(typed)
+        .arg(std::numeric_limits<int32_t>::max());
+}
+
+void ReserveWidth(QLabel* label, const QString& widest) {
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest));
+}
+
+int32_t TakeByteField(QLineEdit* edit, int32_t fallback) {
+    const int32_t value = HeldInteger(edit->text().toStdString(), 0, kMaxByteField).value_or(fallback);
+    edit->setText(QString::number(value));
+    return value;
 }
 
 }  // namespace calvex

@@ -35,5 +35,18 @@ void SetLabelText(QLabel* label, const QString& text);
 void ShowSupplyState(QLabel* label, int32_t state);
 // The power label of a supply: "Power is limited to %d W" while limited.
 QString PowerLimitText(bool limited, int32_t watts);
+// The receive threshold and time-out each travel in one byte.
+inline constexpr int32_t kMaxByteField = 255;
+// A one-byte field typed in `edit`, held to 0..255 (`fallback` when it is
+// not a number) rather than cut to its low bits; the edit then shows what
+// goes out.
+int32_t TakeByteField(QLineEdit* edit, int32_t fallback);
+// A typed value that was refused, and so not sent, told in a warning box.
+void ShowRefusal(QWidget* parent, const QString& text);
+// The refusal of a supply's full-scale calibration current, as typed.
+QString FullScaleRefusal(const QString& typed);
+// Keeps `label` as wide as `widest` needs, so that a longer text moves
+// nothing beside it.
+void ReserveWidth(QLabel* label, const QString& widest);
 
 }  // namespace calvex

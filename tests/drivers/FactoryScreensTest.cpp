@@ -2,13 +2,18 @@
 // test reads: what reaches the board for each hand action, and what does not.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "ProbeDriver.h"
 #include "ScopedSeam.h"
 #include "SettingsFolder.h"
+#include "platform/Settings.h"
 #include "screens/BoardWindow.h"
 #include "screens/FactoryScreens.h"
 
@@ -97,6 +102,44 @@ TEST_F(FactoryScreensTest, CalibrationAsksFirstAndNoLeavesItClosed) {
     EXPECT_EQ(sent[0].mode, 0);
     EXPECT_EQ(sent[1].mode, 2);
     EXPECT_EQ(sent[1].value, 1500u);
+}
+
+// A full-scale current the field cannot hold is refused in a message box,
+// answered here while its own loop runs, and nothing is queued.
+TEST_F(FactoryScreensTest, FullScaleBeyondTheFieldIsRefusedWithAMessage) {
+    testsupport::ScopedSeam<TWarningQuestion> ask(WarningQuestion(), [](QWidget*, const QString&) { return true; });
+    TSupplyCalibration calibration;
+    ASSERT_TRUE(calibration.Execute(driver, QStringLiteral("Calibration of supply 101"), 0));
+    QLineEdit* value = calibration.findChild<QLineEdit*>("FullScaleValue");
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("99999999999"));
+    EXPECT_EQ(value->text(), "9999999999");
+    QString shown;
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        answer.stop();
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    calibration.findChild<QPushButton*>("FullScaleCalibration")->click();
+    EXPECT_TRUE(shown.contains("9999999999 mA")) << shown.toStdString();
+    EXPECT_TRUE(Queued(driver).empty());
+}
+
+TEST_F(FactoryScreensTest, WithoutItsCodeTheServiceSaysWhereTheCodesAreLookedFor) {
+    settings.WriteKeys("[Keys]\nVrefAccessCode=22222\n");
+    TService service;
+    service.Execute(driver, QStringLiteral("Service settings 7"));
+    service.findChild<QLineEdit*>("SerialNumber")->setText(QStringLiteral("11111"));
+    service.findChild<QPushButton*>("WriteSerialNumBtn")->click();
+    const QString keys = QString::fromStdString(
+        platform::Settings::Instance().FileOf(platform::SettingsScope::Machine, platform::kKeysPath));
+    EXPECT_EQ(service.findChild<QLabel*>("SerNrLabel")->text(), keys + " holds no SerialNumberAccessCode");
+    EXPECT_EQ(service.findChild<QPushButton*>("WriteSerialNumBtn")->text(), "OK");
 }
 
 }  // namespace
