@@ -31,7 +31,8 @@ public:
     }
     ~MessageBoxClicker() override { qApp->removeEventFilter(this); }
 
-    // A box with no answer left stays open: its text still counts.
+    // A box with no answer left is counted and closed with Escape, so that
+    // a question nobody expected fails the test instead of holding it up.
     std::deque<Answer> answers;
     std::vector<QString> texts;
 
@@ -40,7 +41,10 @@ protected:
         auto* box = qobject_cast<QMessageBox*>(watched);
         if (box == nullptr || event->type() != QEvent::Show) return false;
         texts.push_back(box->text());
-        if (answers.empty()) return false;
+        if (answers.empty()) {
+            QTimer::singleShot(0, box, [box] { QTest::keyClick(box, Qt::Key_Escape); });
+            return false;
+        }
         Answer answer = answers.front();
         answers.pop_front();
         // Posted now, run by the box's own loop once it is executing.
