@@ -177,13 +177,13 @@ QWidget* TfrRunAndDebug::BuildLeftPanel() {
     // The engine places the board's real-time controls here.
     ioFramePanel_ = new TIoFramePanel(Text(AppText::kNoTesterConnected), ioPanel_);
     ioLayout->addWidget(ioFramePanel_, 1);
-    connect(ioFramePanel_, &TIoFramePanel::controlsChanged, this, &TfrRunAndDebug::UpdateIoControlButton);
     // The board's own I/O window; offered while an engine is bound whose
     // controls are not in the panel already.
     ioControlButton_ = new QPushButton(Text(AppText::kShowIoControl), ioPanel_);
     ioControlButton_->setObjectName(QStringLiteral("IoControlButton"));
     ioControlButton_->setEnabled(false);
     connect(ioControlButton_, &QPushButton::clicked, this, &TfrRunAndDebug::IoControlClick);
+    connect(ioFramePanel_, &TIoFramePanel::controlsChanged, this, &TfrRunAndDebug::UpdateIoControlButton);
     ioLayout->addWidget(ioControlButton_, 0, Qt::AlignHCenter);
     leftSplitter_->addWidget(ioPanel_);
     leftSplitter_->setStretchFactor(0, 3);
