@@ -25,6 +25,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kNoTesterConnected, "No tester(s) connected"},
     {AppText::kRunFailedOnly, "Run failed tests only?"},
     {AppText::kShowIoControl, "Show I/O control"},
+    {AppText::kIoControlInPanel, "The tester's I/O is shown in this panel; it has no window of its own."},
     {AppText::kAskCopy, "Do you want to copy the selected file to the\nscript directory of the PCB?"},
     {AppText::kCopyFailed, "An error occured while copying '%s' to the new directory."},
     {AppText::kNotFromScriptDir, "Please select a script from the script directory of the PCB"},
@@ -77,6 +78,9 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kNoLogFile, "There is no log file for PCB '%s'"},
     {AppText::kDownloadRunning, "A firmware download is running.\nPlease wait until it has ended."},
     {AppText::kCannotOpenFile, "Cannot open '%s'.\nNo program to open it is installed."},
+    {AppText::kSettingsNotSaved,
+     "Your settings cannot be saved in '%s':\nthe file cannot be read or written.\nNothing you change is saved "
+     "until it can."},
     {AppText::kReasonsTitle, "Reasons why no test can be run:"},
     {AppText::kReasonNoPcb, "No PCB is connected (on chooser screen)"},
     {AppText::kReasonNotConnected, "The tester(s) is(are) not connected"},

@@ -31,6 +31,7 @@ enum class AppText : int {
     kNoTesterConnected = 10150,
     kRunFailedOnly = 10151,
     kShowIoControl = 10152,
+    kIoControlInPanel = 10153,
     kAskCopy = 10200,
     kCopyFailed = 10201,
     kNotFromScriptDir = 10202,
@@ -77,6 +78,7 @@ enum class AppText : int {
     kNoLogFile = 10408,
     kDownloadRunning = 10420,
     kCannotOpenFile = 10421,
+    kSettingsNotSaved = 10422,
     // Why no test can run
     kReasonsTitle = 10500,
     kReasonNoPcb = 10501,

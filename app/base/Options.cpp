@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/UserSettings.h"
 #include "platform/Path.h"
 #include "platform/Settings.h"
 
@@ -23,7 +24,7 @@ bool TOptions::ReadRegistryString(const std::string& name, std::string& value) c
 }
 
 void TOptions::WriteRegistryString(const std::string& name, const std::string& value) {
-    platform::Settings::Instance().Write(keyPath_, name, value);
+    WriteUserSetting(keyPath_, name, value);
 }
 
 const std::string& TOptions::DataDir() {

@@ -11,7 +11,7 @@ public:
 
     // Machine-wide value; sets `value` to "" first. False when missing.
     bool ReadRegistryString(const std::string& name, std::string& value) const;
-    // User value; a file that cannot be written is skipped silently.
+    // User value; a file that refuses it is told to the person (once).
     void WriteRegistryString(const std::string& name, const std::string& value);
 
     // The data directory every screen uses: the user's "DataDir", else the

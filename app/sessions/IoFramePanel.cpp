@@ -17,7 +17,9 @@ TIoFramePanel::TIoFramePanel(const QString& caption, QWidget* parent) : QWidget(
 // A driver's controls come and go as widgets placed in the panel.
 void TIoFramePanel::childEvent(QChildEvent* event) {
     QWidget::childEvent(event);
-    if (caption_ != nullptr && (event->added() || event->removed())) caption_->setVisible(!HoldsControls());
+    if (caption_ == nullptr || !(event->added() || event->removed())) return;
+    caption_->setVisible(!HoldsControls());
+    emit controlsChanged();
 }
 
 bool TIoFramePanel::HoldsControls() const {

@@ -13,12 +13,15 @@ public:
     TIoFramePanel(const QString& caption, QWidget* parent = nullptr);
 
     QLabel* Caption() const { return caption_; }
+    // Whether a driver's controls sit in the panel (the fixture's I/O tree).
+    bool HoldsControls() const;
+
+signals:
+    void controlsChanged();
 
 protected:
     void childEvent(QChildEvent* event) override;
 
 private:
-    bool HoldsControls() const;
-
     QLabel* caption_ = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/AppStrings.h"
+#include "base/DesktopOpener.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
 #include "editor/HelpProvider.h"
@@ -66,9 +66,7 @@ QWidget* NamedPanel(const QString& name, QWidget* parent) {
 }  // namespace
 
 TfrRunAndDebug::TfrRunAndDebug(sqlite3* db, const QString& dataDirectory, QWidget* parent)
-    : QFrame(parent),
-      dataDirectory_(dataDirectory),
-      openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    : QFrame(parent), dataDirectory_(dataDirectory) {
     setObjectName(QStringLiteral("frRunAndDebug"));
     log_.SetLogDirectory(dataDirectory + QStringLiteral("/Log"));
 
@@ -179,11 +177,13 @@ QWidget* TfrRunAndDebug::BuildLeftPanel() {
     // The engine places the board's real-time controls here.
     ioFramePanel_ = new TIoFramePanel(Text(AppText::kNoTesterConnected), ioPanel_);
     ioLayout->addWidget(ioFramePanel_, 1);
-    // The board's own I/O window; there is one while an engine is bound.
+    // The board's own I/O window; offered while an engine is bound whose
+    // controls are not in the panel already.
     ioControlButton_ = new QPushButton(Text(AppText::kShowIoControl), ioPanel_);
     ioControlButton_->setObjectName(QStringLiteral("IoControlButton"));
     ioControlButton_->setEnabled(false);
     connect(ioControlButton_, &QPushButton::clicked, this, &TfrRunAndDebug::IoControlClick);
+    connect(ioFramePanel_, &TIoFramePanel::controlsChanged, this, &TfrRunAndDebug::UpdateIoControlButton);
     ioLayout->addWidget(ioControlButton_, 0, Qt::AlignHCenter);
     leftSplitter_->addWidget(ioPanel_);
     leftSplitter_->setStretchFactor(0, 3);
@@ -335,7 +335,14 @@ void TfrRunAndDebug::HandleCanRunChanged(bool canRun, const QString& reasons) {
     acInfo->setEnabled(!canRun);
     infoButton_->setToolTip(canRun ? QString() : reasons);
     canRunReason_ = reasons;
-    ioControlButton_->setEnabled(execution_->Calvex() != nullptr);
+    UpdateIoControlButton();
+}
+
+void TfrRunAndDebug::UpdateIoControlButton() {
+    // The fixture's I/O tree sits in the panel and has no window of its own.
+    const bool inPanel = ioFramePanel_->HoldsControls();
+    ioControlButton_->setEnabled(execution_->Calvex() != nullptr && !inPanel);
+    ioControlButton_->setToolTip(inPanel ? Text(AppText::kIoControlInPanel) : QString());
 }
 
 void TfrRunAndDebug::HandleScriptStarted(int, int status) {
@@ -434,7 +441,7 @@ void TfrRunAndDebug::RequestAbort() { execution_->Abort(); }
 void TfrRunAndDebug::ShowLogFile() {
     const QString path = TLogFile::PathOf(log_.LogDirectory(), pcbName_);
     if (!pcbName_.isEmpty() && QFileInfo::exists(path)) {
-        if (!openUrl_(QUrl::fromLocalFile(path))) ShowCannotOpenFile(path);
+        OpenWithDesktop(path, this, [path] { ShowCannotOpenFile(path); });
         return;
     }
     if (pcbName_.isEmpty()) return;

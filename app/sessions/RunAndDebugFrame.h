@@ -7,7 +7,6 @@
 
 #include <QFrame>
 #include <QTimer>
-#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -76,8 +75,6 @@ public:
     // The pin footprint viewer over the script editor.
     TFootPrint* FootPrint() const { return footPrint_; }
     void UseScriptEditing(IScriptEditing& editing) { editor_ = &editing; }
-    // How the log file is opened (the desktop's handler).
-    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
 
     // Handlers of the actions, the log window and the tree.
     void acRunExecute();
@@ -120,6 +117,7 @@ private:
     void ShowView(bool testView);
 
     void HandleCanRunChanged(bool canRun, const QString& reasons);
+    void UpdateIoControlButton();
     void HandleScriptStarted(int scriptKey, int status);
     void HandleSessionStarting(bool newList);
     void HandleSessionFinished(int verdict);
@@ -140,7 +138,6 @@ private:
     IScriptEditing* editor_ = nullptr;
     std::unique_ptr<IScriptDebugger> debugger_;
     VelHandle debuggerEngine_ = nullptr;
-    std::function<bool(const QUrl&)> openUrl_;
 
     QSplitter* mainSplitter_ = nullptr;
     QSplitter* rightSplitter_ = nullptr;

@@ -293,6 +293,7 @@ void TMainScreen::CreateScreens() {
     engineMaker_ = std::make_unique<TCalvexMaker>(*frRunAndDebug_, &ScriptDebugFn, fixtureMode_);
     station_ = std::make_unique<TStation>(*engineMaker_);
     station_->AddListener(frRunAndDebug_);
+    station_->AddListener(this);
     std::string usbServerLibrary;
     options_->ReadRegistryString("UsbServerLibrary", usbServerLibrary);
     usbServers_ = std::make_unique<TUsbServerAttacher>(usbServerLibrary, this);
@@ -336,6 +337,7 @@ void TMainScreen::DeleteScreens() {
     if (station_) {
         station_->SetBoards(nullptr);
         station_->RemoveListener(frRunAndDebug_);
+        station_->RemoveListener(this);
     }
     delete frRunAndDebug_;
     frRunAndDebug_ = nullptr;
@@ -366,6 +368,10 @@ void TMainScreen::SetActivePcb(const QString& name, const QString& directory, bo
 bool TMainScreen::SelfTestPcbActive() const { return station_->SelfTestActive(); }
 
 void TMainScreen::SetEditorEnabled(bool enabled) { tiles_.at(kTagEditor)->setEnabled(enabled); }
+
+void TMainScreen::ActivePcbChanged(const TActivePcb& pcb) { SetEditorEnabled(!pcb.selfTest); }
+
+void TMainScreen::Deactivated() { SetEditorEnabled(true); }
 
 void TMainScreen::ActivateTile(int tag) {
     if (detailPages_.count(tag)) ActivateDetail(tag);
@@ -420,6 +426,7 @@ void TMainScreen::ActivateDetail(int tag) {
     if (tag == kTagChooser && station_->SelfTestActive()) {
         chooser_->Deactivate();
         station_->EndSelfTest();
+        SetEditorEnabled(true);
     }
     if (tag == kTagTools) {
         tools_->UpdateHeadStates();

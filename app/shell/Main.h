@@ -16,6 +16,7 @@
 #include "base/Options.h"
 #include "pcbs/database/SqliteDatabase.h"
 #include "shell/SingleInstance.h"
+#include "station/StationListener.h"
 
 class QLabel;
 class TProgramControllerServices;
@@ -36,7 +37,8 @@ class TStartUp;
 class TTileButton;
 struct sqlite3;
 
-class TMainScreen : public QWidget {
+// Hears the station so that the Edit & Debug tile follows the active PCB.
+class TMainScreen : public QWidget, private IStationListener {
     Q_OBJECT
 public:
     // Tags of the tiles.
@@ -132,6 +134,9 @@ private:
     bool AskBeforeClosing(AppText resource);
     void OpenSettingsUrl(const char* valueName);
     void DeleteSelfTestScript();
+    // The Edit & Debug tile is open to every PCB but the self-test's.
+    void ActivePcbChanged(const TActivePcb& pcb) override;
+    void Deactivated() override;
 
     QString programName_;
     QString fileVersion_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -20,12 +21,24 @@ std::string LockFolder() {
     return "/tmp";
 }
 
+// The desktop the program shows on: the Wayland display when there is one,
+// else the X display; "" without either. Made fit for a file name.
+std::string DesktopName() {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (!display || !*display) display = std::getenv("DISPLAY");
+    std::string name = display ? display : "";
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
+    return name;
+}
+
 }  // namespace
 
 std::string TSingleInstance::LockPath(const std::string& programName) {
     // Module names compare without case, as the program was always found.
-    const std::string file = platform::ToLowerAscii(programName) + "-" + std::to_string(getuid()) + ".lock";
-    return platform::JoinPath(LockFolder(), file);
+    std::string file = platform::ToLowerAscii(programName) + "-" + std::to_string(getuid());
+    if (const std::string desktop = DesktopName(); !desktop.empty()) file += "-" + desktop;
+    return platform::JoinPath(LockFolder(), file + ".lock");
 }
 
 TSingleInstance::TSingleInstance(const std::string& programName) {

@@ -1,7 +1,9 @@
-// Keeps the program to one running copy per user: the first copy holds an
-// exclusive lock on a file named after the program and the user, which the
-// system drops when the process ends, however it ends. Two copies started
-// at once cannot both miss the lock, and cannot both be refused.
+// Keeps the program to one running copy per desktop: the first copy holds
+// an exclusive lock on a file named after the program, the user and the
+// display it shows on, which the system drops when the process ends,
+// however it ends. Another desktop of the same user starts its own copy.
+// Two copies started at once cannot both miss the lock, and cannot both be
+// refused.
 #pragma once
 
 #include <string>
@@ -21,7 +23,10 @@ public:
 
     State GetState() const { return state_; }
 
-    // $XDG_RUNTIME_DIR (else /tmp) + "/<program, lower case>-<uid>.lock".
+    // $XDG_RUNTIME_DIR (else /tmp) + "/<program, lower case>-<uid>-<display>.lock",
+    // the display being $WAYLAND_DISPLAY, else $DISPLAY, with any character
+    // but letters, digits, '.' and '-' as '_' ("-<display>" left out when
+    // neither is set).
     static std::string LockPath(const std::string& programName);
 
 private:

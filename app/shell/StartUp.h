@@ -1,5 +1,5 @@
 // The checks of program start-up that may end the program before its main
-// window exists: one copy per user, the settings, the PCB database.
+// window exists: one copy per desktop, the settings, the PCB database.
 #pragma once
 
 #include <QString>

@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include "base/AppStrings.h"
+#include "base/UserSettings.h"
 #include "base/Utilities.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -152,7 +153,7 @@ void TfrUserData::ReadSettings() {
 }
 
 void TfrUserData::WriteSetting(const char* name, const QString& value) {
-    platform::Settings::Instance().Write(host_.keyPath, name, value.toStdString());
+    WriteUserSetting(host_.keyPath, name, value.toStdString());
 }
 
 UserDataFields TfrUserData::Fields() const {

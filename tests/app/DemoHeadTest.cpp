@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
@@ -17,10 +18,13 @@
 #include "RecordingPromptService.h"
 #include "ScopedEnvironment.h"
 #include "ScopedSeam.h"
+#include "ShownHint.h"
 #include "TestDatabase.h"
 #include "calvex/Calvex.h"
 #include "controllers/QtxDiscoveryFrame.h"
 #include "pcbs/ChooserFrame.h"
+#include "pcbs/database/UutDataSource.h"
+#include "sessions/IoFramePanel.h"
 #include "sessions/LogWindow.h"
 #include "sessions/RunAndDebugFrame.h"
 #include "sessions/model/CalvexBinding.h"
@@ -28,6 +32,7 @@
 #include "shell/StartUp.h"
 #include "station/Station.h"
 #include "tools/ToolsFrame.h"
+#include "widgets/TileButton.h"
 
 namespace {
 
@@ -46,6 +51,17 @@ protected:
     QString LogText() const {
         screen->RunAndDebugFrame()->LogWindow()->Flush();
         return screen->RunAndDebugFrame()->Log().Lines().join(QLatin1Char('\n'));
+    }
+
+    // A click on a tile of the home screen, as a person opens a page.
+    void ClickTile(int tag) {
+        while (screen->ShownPage() != 0)
+            QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("page%1").arg(screen->ShownPage()))
+                                  ->findChild<QToolButton*>(QStringLiteral("BackButton")),
+                              Qt::LeftButton);
+        auto* tile = screen->findChild<TTileButton*>(QStringLiteral("tile%1").arg(tag));
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton);
     }
 
     TfrTools* tools = nullptr;
@@ -96,6 +112,21 @@ TEST_F(DemoHeadTest, TheSelfTestPassesOnTheDemoHead) {
     ASSERT_TRUE(PumpUntil([this] { return tools->SelfTestVerdict() != -1; }, kSessionMs)) << LogText().toStdString();
     EXPECT_EQ(tools->SelfTestVerdict(), VelPassed) << LogText().toStdString();
     EXPECT_TRUE(LogText().contains(QStringLiteral("Self-test of test head T1"))) << LogText().toStdString();
+
+    // The demo PCB connected again opens Edit & Debug, whatever the
+    // self-test did to the tile. Its fixture's I/O tree is in the panel
+    // there, so "Show I/O control" is off and says why.
+    ClickTile(TMainScreen::kTagChooser);
+    chooser->UutGrid()->setCurrentIndex(
+        chooser->UutModel().index(chooser->UutModel().RowOfUut(1), TUutDataSource::kItemName));
+    QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kConnect), Qt::LeftButton);
+    ASSERT_EQ(chooser->ActivePcbName(), "DemoBoard");
+    ClickTile(TMainScreen::kTagEditor);
+    ASSERT_EQ(screen->ShownPage(), TMainScreen::kTagEditor);
+    ASSERT_TRUE(frame->IoFramePanel()->HoldsControls());
+    EXPECT_FALSE(frame->IoControlButton()->isEnabled());
+    EXPECT_EQ(HintShownOver(frame->IoControlButton()),
+              QStringLiteral("The tester's I/O is shown in this panel; it has no window of its own."));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "DemoProgramTest.h"
+#include "MessageBoxClicker.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
@@ -179,6 +182,51 @@ TEST_F(DemoWalkThroughTest, RefreshConnectTestAndDebugTheDemoPcb) {
     std::getline(saved, first);
     std::getline(saved, second);
     EXPECT_EQ(second, "SET_ANALOG [ 101 ] = 1600;\r");
+}
+
+}  // namespace
+
+namespace {
+
+// Close while the demo suite runs and the editor holds an unsaved script:
+// the abort question, then the discard question, also when the run ends
+// while the abort question is open.
+TEST_F(DemoWalkThroughTest, ClosingDuringARunAsksAboutTheUnsavedScript) {
+    screen->ActivateTile(TMainScreen::kTagChooser);
+    chooser->Discovery()->findChild<QToolButton*>(QStringLiteral("NavigatorRefresh"))->click();
+    ClickCell(chooser->UutGrid(),
+              chooser->UutModel().index(chooser->UutModel().RowOfUut(1), TUutDataSource::kItemName));
+    chooser->NavigatorTool(TfrChooser::kConnect)->click();
+    ASSERT_EQ(chooser->ActivePcbName(), "DemoBoard");
+    screen->ActivateTile(TMainScreen::kTagEditor);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(Editor()->ToolBar->widgetForAction(Editor()->acInsert), Qt::LeftButton);
+    ASSERT_TRUE(frame->IsScriptModified());
+    screen->ActivateTile(TMainScreen::kTagTest);
+    ASSERT_TRUE(PumpUntil([this] { return frame->acRun->isEnabled(); }, 10000));
+
+    std::vector<int> exits;
+    screen->SetExitHandler([&](int code) { exits.push_back(code); });
+    QPushButton* close = screen->findChild<QWidget*>(QStringLiteral("BottomBar"))
+                             ->findChild<QPushButton*>(QStringLiteral("CloseButton"));
+    MessageBoxClicker boxes;
+    boxes.answers = {{QMessageBox::Yes}};
+    QTest::mouseClick(frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->widgetForAction(frame->acRun),
+                      Qt::LeftButton);
+    ASSERT_TRUE(Running());
+    boxes.answers = {{QMessageBox::No}};
+    QTest::mouseClick(close, Qt::LeftButton);
+    boxes.answers = {{QMessageBox::Yes, [this] { PumpUntil([this] { return !Running(); }, kSessionMs); }},
+                     {QMessageBox::No}};
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(Running());
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(boxes.texts,
+              (std::vector<QString>{
+                  QStringLiteral("The script in de editor is not saved.\nDo you want to continue anyway?"),
+                  QStringLiteral("Abort the currently running test and close ordwin?"),
+                  QStringLiteral("Abort the currently running test and close ordwin?"),
+                  QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close ordwin?")}));
 }
 
 }  // namespace

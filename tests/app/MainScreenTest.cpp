@@ -3,20 +3,25 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <fstream>
 #include <memory>
 
 #include "Announcements.h"
 #include "Encipher.h"
+#include "FakeDesktopOpener.h"
+#include "MessageBoxClicker.h"
 #include "ProgramFixture.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RenderedColour.h"
 #include "Screenshot.h"
 #include "SessionFakes.h"
+#include "ShownHint.h"
 #include "StationFakes.h"
 #include "calvex/Calvex.h"
 #include "editor/ScriptEditorFrame.h"
@@ -474,6 +479,9 @@ TEST_F(MainScreenTest, SelfTestOfAnAnnouncedHeadRunsOnTheTestScreen) {
     tools->SelftestButton()->click();
     std::ifstream script(folder / "SelfTest.tdl", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), plain);
+    EXPECT_EQ(std::filesystem::status(folder / "SelfTest.tdl").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "the plain script is its owner's alone";
     ASSERT_NE(screen->Station().Engine(), nullptr);
     EXPECT_EQ(chooser->ActivePcbId(), -1);
     EXPECT_TRUE(screen->SelfTestPcbActive());
@@ -496,6 +504,20 @@ protected:
     MainScreenGuardTest() {
         screen->resize(1280, 720);
         screen->show();
+    }
+
+    void ClickTile(int tag) {
+        auto* tile = screen->findChild<TTileButton*>(QStringLiteral("tile%1").arg(tag));
+        ASSERT_NE(tile, nullptr);
+        ASSERT_TRUE(tile->isVisible()) << tag;
+        QTest::mouseClick(tile, Qt::LeftButton);
+        ASSERT_EQ(screen->ShownPage(), tag);
+    }
+
+    // The back arrow of the detail page on top.
+    QToolButton* CurrentPageBack() const {
+        return screen->findChild<QWidget*>(QStringLiteral("page%1").arg(screen->ShownPage()))
+            ->findChild<QToolButton*>(QStringLiteral("BackButton"));
     }
 
     TClickLabel* LogFileLabel() const {
@@ -530,28 +552,120 @@ TEST_F(MainScreenGuardTest, TheClosingQuestionsDefaultToNo) {
     for (const auto& prompt : program.prompts.prompts) EXPECT_EQ(prompt.defaultButton, Answer::No);
 }
 
-// Where no desktop launcher opens the log file, the click says so.
+// Where no program opens the log file, the desktop's opener ends with an
+// error; the click then says so in a box of its own.
 TEST_F(MainScreenGuardTest, ALogFileThatNoProgramOpensIsReported) {
+    FakeDesktopOpener opener(program.Folder(), 3);
     TfrRunAndDebug* frame = screen->RunAndDebugFrame();
-    std::vector<QUrl> tried;
-    frame->SetUrlOpener([&](const QUrl& url) {
-        tried.push_back(url);
-        return false;
-    });
     screen->SetActivePcb(QStringLiteral("Board"), QStringLiteral("Board"), false);
     const QString path = TLogFile::PathOf(frame->LogDirectory(), QStringLiteral("Board"));
     QDir().mkpath(QFileInfo(path).path());
     std::ofstream(path.toStdString()) << "[Info   ] x\r\n";
-    screen->ActivateTile(TMainScreen::kTagTest);
+    ClickTile(TMainScreen::kTagTest);
     TClickLabel* label = LogFileLabel();
     ASSERT_NE(label, nullptr);
     ASSERT_TRUE(label->isVisible());
+    MessageBoxClicker boxes;
+    boxes.answers = {{QMessageBox::Ok}};
     QTest::mouseClick(label, Qt::LeftButton);
-    ASSERT_EQ(tried.size(), 1u);
-    ASSERT_EQ(program.prompts.prompts.size(), 1u);
-    EXPECT_EQ(program.prompts.prompts[0].icon, PromptService::Icon::Error);
-    EXPECT_EQ(program.prompts.prompts[0].text,
-              QStringLiteral("Cannot open '%1'.\nNo program to open it is installed.").arg(path));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); }));
+    EXPECT_EQ(opener.Opened(), path.toStdString());
+    EXPECT_EQ(boxes.texts,
+              std::vector<QString>{QStringLiteral("Cannot open '%1'.\nNo program to open it is installed.").arg(path)});
+}
+
+// The Edit & Debug tile is closed while the self-test's PCB is active and
+// open again as soon as another PCB is, whatever came before.
+TEST_F(MainScreenGuardTest, EditAndDebugFollowsTheActivePcb) {
+    auto* tile = screen->findChild<TTileButton*>(QStringLiteral("tile102"));
+    ASSERT_NE(tile, nullptr);
+    const QString folder = QString::fromStdString((dataDir / "PCBs" / "SelfTest").string());
+    emit screen->ToolsFrame()->selfTestRequested(QStringLiteral("Test Head T1"), folder);
+    EXPECT_FALSE(tile->isEnabled());
+    // Connect in the PCB manager, the selection unchanged.
+    screen->Station().PcbActivated({QStringLiteral("DemoBoard"), QStringLiteral("DemoBoard"), false});
+    QTest::mouseClick(CurrentPageBack(), Qt::LeftButton);
+    ASSERT_EQ(screen->ShownPage(), 0);
+    ASSERT_TRUE(tile->isEnabled());
+    ClickTile(TMainScreen::kTagEditor);
+
+    screen->Station().SetActivePcb({QStringLiteral("Test Head T1"), folder, true});
+    EXPECT_FALSE(tile->isEnabled());
+    screen->Station().Deactivate();
+    EXPECT_TRUE(tile->isEnabled());
+}
+
+// Run with an unsaved script, then Close: after the abort question the
+// discard question comes every time, also when the session ends while the
+// abort question is open.
+TEST_F(MainScreenGuardTest, TheUnsavedScriptIsAskedAboutAfterTheRunningTest) {
+    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+    FakeEngine engine;
+    struct Unbind {
+        TTestExecution& execution;
+        ~Unbind() { execution.SetCalvex(nullptr); }
+    } unbind{frame->Execution()};
+    frame->Execution().SetCalvex(&engine);
+    screen->SetActivePcb(QStringLiteral("Test Head T1"), QString::fromStdString(dataDir.string()), false);
+    ClickTile(TMainScreen::kTagEditor);
+    TfrScriptEditor* editor = frame->ScriptEditor();
+    QTest::mouseClick(editor->ToolBar->widgetForAction(editor->acInsert), Qt::LeftButton);
+    ASSERT_TRUE(frame->IsScriptModified());
+    QTest::mouseClick(CurrentPageBack(), Qt::LeftButton);
+    ClickTile(TMainScreen::kTagTest);
+
+    const QString notSaved = QStringLiteral("The script in de editor is not saved.\nDo you want to continue anyway?");
+    const QString abort = QStringLiteral("Abort the currently running test and close Probe?");
+    const QString discard =
+        QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close Probe?");
+    MessageBoxClicker boxes;
+    boxes.answers = {{QMessageBox::Yes}};
+    QTest::mouseClick(frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->widgetForAction(frame->acRun),
+                      Qt::LeftButton);
+    ASSERT_TRUE(frame->TestRunning());
+    boxes.answers = {{QMessageBox::No}};
+    QTest::mouseClick(BottomBarClose(), Qt::LeftButton);
+    boxes.answers = {{QMessageBox::Yes}, {QMessageBox::No}};
+    QTest::mouseClick(BottomBarClose(), Qt::LeftButton);
+    ASSERT_TRUE(frame->TestRunning());
+    boxes.answers = {{QMessageBox::Yes, [&] { frame->Execution().OnSessionFinished(VelPassed, 1); }},
+                     {QMessageBox::No}};
+    QTest::mouseClick(BottomBarClose(), Qt::LeftButton);
+    ASSERT_FALSE(frame->TestRunning());
+    EXPECT_TRUE(exitCodes.empty());
+    EXPECT_TRUE(frame->IsScriptModified());
+    boxes.answers = {{QMessageBox::Yes}};
+    QTest::mouseClick(BottomBarClose(), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{notSaved, abort, abort, discard, abort, discard, discard}));
+    EXPECT_EQ(exitCodes, std::vector<int>{0});
+}
+
+// On the test screen the mouse resting on (i) tells why no test can run,
+// and on the Abort button what it does.
+TEST_F(MainScreenGuardTest, InfoAndAbortShowTheirHints) {
+    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+    screen->SetActivePcb(QStringLiteral("Test Head T1"), QString::fromStdString(dataDir.string()), false);
+    ClickTile(TMainScreen::kTagTest);
+    auto* toolBar = frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    QWidget* info = toolBar->widgetForAction(frame->acInfo);
+    QWidget* abort = toolBar->widgetForAction(frame->acAbort);
+    ASSERT_TRUE(info->isVisible());
+    ASSERT_TRUE(abort->isVisible());
+    EXPECT_EQ(HintShownOver(info), frame->CanRunReason());
+    EXPECT_TRUE(HintShownOver(info).startsWith(QStringLiteral("Reasons why no test can be run:")))
+        << HintShownOver(info).toStdString();
+    EXPECT_EQ(HintShownOver(abort), QStringLiteral("Abort the currently running test"));
+
+    // With a test running Abort is on and still says what it does.
+    FakeEngine engine;
+    struct Unbind {
+        TTestExecution& execution;
+        ~Unbind() { execution.SetCalvex(nullptr); }
+    } unbind{frame->Execution()};
+    frame->Execution().SetCalvex(&engine);
+    QTest::mouseClick(toolBar->widgetForAction(frame->acRun), Qt::LeftButton);
+    ASSERT_TRUE(frame->TestRunning());
+    EXPECT_EQ(HintShownOver(abort), QStringLiteral("Abort the currently running test"));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -15,16 +17,19 @@
 #include <QTreeWidget>
 #include <fstream>
 
+#include "FakeDesktopOpener.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
 #include "SessionFakes.h"
+#include "ShownHint.h"
 #include "TestDatabase.h"
 #include "calvex/Calvex.h"
 #include "editor/CommandListPanel.h"
 #include "editor/ScriptEditorFrame.h"
 #include "pcbs/database/UutDataSource.h"
 #include "sessions/FootPrintForm.h"
+#include "sessions/IoFramePanel.h"
 #include "sessions/LogWindow.h"
 #include "sessions/RunAndDebugFrame.h"
 #include "sessions/TestSuiteFrame.h"
@@ -42,10 +47,6 @@ protected:
         frame = std::make_unique<TfrRunAndDebug>(db.Db(), dataDir);
         frame->resize(1000, 700);
         frame->UseScriptEditing(editing);
-        frame->SetUrlOpener([this](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
         frame->SetPcb(QStringLiteral("Board"), QStringLiteral("/pcbs/board"));
         const int suite = db.Int("SELECT id FROM testsuite");
         for (int i = 1; i <= 3; ++i)
@@ -92,7 +93,6 @@ protected:
     std::vector<bool>& editable_ = editing.editable_;
     std::vector<QString>& loaded = editing.loaded;
     std::unique_ptr<TfrRunAndDebug> frame;
-    std::vector<QUrl> opened;
 };
 
 TEST_F(RunAndDebugFrameTest, WhyNoTestCanRun) {
@@ -227,6 +227,22 @@ TEST_F(RunAndDebugFrameTest, IoControlShowsTheBoundEnginesManualScreen) {
     ASSERT_TRUE(frame->IoControlButton()->isEnabled());
     QTest::mouseClick(frame->IoControlButton(), Qt::LeftButton);
     EXPECT_EQ(engine.manualScreens, 1);
+    EXPECT_EQ(frame->IoControlButton()->toolTip(), QString());
+
+    // A fixture places its I/O tree in the panel: that is all its window
+    // would show, so the button is off and says why.
+    auto* tree = new QTreeWidget(frame->IoFramePanel());
+    frame->IoFramePanel()->layout()->addWidget(tree);
+    EXPECT_FALSE(frame->IoControlButton()->isEnabled());
+    EXPECT_EQ(HintShownOver(frame->IoControlButton()),
+              QStringLiteral("The tester's I/O is shown in this panel; it has no window of its own."));
+    QTest::mouseClick(frame->IoControlButton(), Qt::LeftButton);
+    EXPECT_EQ(engine.manualScreens, 1);
+    frame->Execution().UpdateCanRun();
+    EXPECT_FALSE(frame->IoControlButton()->isEnabled()) << "the engine's state changes nothing of it";
+    delete tree;
+    EXPECT_TRUE(frame->IoControlButton()->isEnabled());
+
     frame->Execution().SetCalvex(nullptr);
     EXPECT_FALSE(frame->IoControlButton()->isEnabled()) << "no engine, no board window";
     frame->IoControlClick();
@@ -321,14 +337,23 @@ TEST_F(RunAndDebugFrameTest, ScriptDirectoryOfAPcb) {
 }
 
 TEST_F(RunAndDebugFrameTest, ShowTheLogFile) {
+    FakeDesktopOpener opener(folder.Path(), 0);
     frame->ShowLogFile();
     ASSERT_EQ(prompts.prompts.size(), 1u);
     EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("There is no log file for PCB 'Board'"));
     frame->acRunExecute();
     Session(QStringLiteral("x"), VelPassed);
     frame->ShowLogFile();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].toLocalFile(), dataDir + QStringLiteral("/Log/Board.log"));
+    const std::string log = (dataDir + QStringLiteral("/Log/Board.log")).toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !opener.Opened().empty(); }));
+    EXPECT_EQ(opener.Opened(), log);
+    // The opener ended well: no message.
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const QProcess* process : frame->findChildren<QProcess*>())
+            if (process->state() != QProcess::NotRunning) return false;
+        return true;
+    }));
+    EXPECT_EQ(prompts.prompts.size(), 1u);
 }
 
 }  // namespace

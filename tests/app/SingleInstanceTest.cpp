@@ -21,9 +21,23 @@ protected:
     ScopedEnvironment runtimeDir_{"XDG_RUNTIME_DIR", folder_.Path().string()};
 };
 
-TEST_F(SingleInstanceTest, LockFileIsKeyedByProgramAndUser) {
-    EXPECT_EQ(TSingleInstance::LockPath("Probe"),
-              (folder_.Path() / ("probe-" + std::to_string(getuid()) + ".lock")).string());
+TEST_F(SingleInstanceTest, LockFileIsKeyedByProgramUserAndDisplay) {
+    const std::string user = std::to_string(getuid());
+    const struct {
+        const char* wayland;
+        const char* x;
+        std::string file;
+    } displays[] = {
+        {"", ":0", "probe-" + user + "-_0.lock"},
+        {"", "host:1.0", "probe-" + user + "-host_1.0.lock"},
+        {"wayland-1", ":0", "probe-" + user + "-wayland-1.lock"},
+        {"", "", "probe-" + user + ".lock"},
+    };
+    for (const auto& d : displays) {
+        ScopedEnvironment wayland("WAYLAND_DISPLAY", d.wayland);
+        ScopedEnvironment x("DISPLAY", d.x);
+        EXPECT_EQ(TSingleInstance::LockPath("Probe"), (folder_.Path() / d.file).string()) << d.x << d.wayland;
+    }
     EXPECT_EQ(TSingleInstance::LockPath("PROBE"), TSingleInstance::LockPath("probe"));
     EXPECT_NE(TSingleInstance::LockPath("Probe"), TSingleInstance::LockPath("ordwin"));
     setenv("XDG_RUNTIME_DIR", (folder_.Path() / "missing").c_str(), 1);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "MessageBoxClicker.h"
 #include "ProgramFixture.h"
+#include "ScopedEnvironment.h"
 #include "shell/Program.h"
 #include "shell/StartUp.h"
 
@@ -61,6 +66,25 @@ TEST_F(StartUpTest, SecondCopyEndsWithItsMessage) {
     EXPECT_EQ(program.prompts.prompts[0].icon, PromptService::Icon::Information);
     EXPECT_EQ(program.prompts.prompts[0].title, QString());
     EXPECT_EQ(RunOrdwin(QStringLiteral("/opt/Probe")), 0);
+}
+
+// A second desktop of the same user starts its own copy; on the same
+// desktop a second copy is refused with the box, answered by a click.
+TEST_F(StartUpTest, OneCopyPerDesktop) {
+    program.SetDataDir("Probe", program.MakeDataDir("data"), false);
+    ScopedEnvironment wayland("WAYLAND_DISPLAY", "");
+    MessageBoxClicker boxes;
+    boxes.answers = {{QMessageBox::Ok}};
+    std::vector<std::unique_ptr<TStartUp>> copies;
+    for (const char* display : {":1", ":2", ":1"}) {
+        ScopedEnvironment shownOn("DISPLAY", display);
+        copies.push_back(std::make_unique<TStartUp>(QStringLiteral("/opt/Probe")));
+        copies.back()->Run();
+    }
+    EXPECT_EQ(copies[0]->TakeInstanceLock()->GetState(), TSingleInstance::State::First);
+    EXPECT_EQ(copies[1]->TakeInstanceLock()->GetState(), TSingleInstance::State::First);
+    EXPECT_EQ(copies[2]->TakeInstanceLock()->GetState(), TSingleInstance::State::AlreadyRunning);
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("Probe is already running.....")});
 }
 
 }  // namespace

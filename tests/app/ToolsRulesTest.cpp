@@ -2,6 +2,7 @@
 // picture are for, and the self-test script deciphered from its enciphered
 // source with the head's key from the keys file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,8 +65,14 @@ protected:
 TEST_F(SelfTestScriptTest, TheDecipheredScriptEqualsItsPlainText) {
     const std::string plain = "// T2 self test\r\nSET_SUPPLY 1, 5.0\r\nCHECK_ANALOG 3, 4.9, 5.1\r\n";
     WriteSource("T2.tdlx", plain, u"318");
+    // Whatever the process's mask lets others read, the plain script is
+    // its owner's alone.
+    const mode_t mask = umask(022);
     ASSERT_TRUE(tools::WriteSelfTestScript(folder, 9));
+    umask(mask);
     EXPECT_EQ(Script(), plain);
+    EXPECT_EQ(std::filesystem::status(folder / tools::kSelfTestScript).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     // Only the script is left: no temporary file.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
 }

@@ -8,10 +8,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 
 #include "LoopbackSmtpServer.h"
+#include "MessageBoxClicker.h"
 #include "ProgramFixture.h"
 #include "RecordingPromptService.h"
 #include "Screenshot.h"
@@ -88,6 +90,34 @@ TEST_F(UserDataFrameTest, WritesEveryChangeToAFileOnlyItsOwnerReads) {
     EXPECT_EQ(again.CompanyName->text(), QStringLiteral("Acme Boards"));
     EXPECT_EQ(again.Password->text(), QStringLiteral("pw 1"));
     EXPECT_TRUE(again.RegisterBtn->isEnabled());
+}
+
+// A settings file that is there but cannot be read refuses every write; the
+// person hears of it once, in a box naming the file, not at each keystroke,
+// and again only after a write went through in between.
+TEST_F(UserDataFrameTest, ASettingsFileThatRefusesWritesIsToldOnce) {
+    const std::filesystem::path file = platform::Settings::Instance().FileOf(platform::SettingsScope::User, kKey);
+    std::filesystem::create_directories(file);  // a folder where the file belongs: no read succeeds
+    const QString told = QStringLiteral(
+                             "Your settings cannot be saved in '%1':\nthe file cannot be read or "
+                             "written.\nNothing you change is saved until it can.")
+                             .arg(QString::fromStdString(file.string()));
+    MessageBoxClicker boxes;
+    boxes.answers = {{QMessageBox::Ok}, {QMessageBox::Ok}};
+    TfrUserData frame(HostFor(587));
+    frame.resize(800, 600);
+    frame.show();
+    frame.FirstName->setFocus();
+    QTest::keyClicks(frame.FirstName, QStringLiteral("Jo"));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{told});
+
+    std::filesystem::remove(file);
+    QTest::keyClicks(frame.FamilyName, QStringLiteral("Vance"));
+    EXPECT_EQ(Stored("LastName"), "Vance");
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    QTest::keyClicks(frame.EmailAddress, QStringLiteral("jo"));
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{told, told}));
 }
 
 TEST_F(UserDataFrameTest, AFieldThatFailsTurnsItsLabelRedAndDisablesRegister) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "MessageBoxClicker.h"
 #include "ScopedEnvironment.h"
 #include "TestDatabase.h"
 #include "base/Options.h"
@@ -62,4 +63,19 @@ TEST_F(OptionsTest, ReadLooksMachineWideWriteGoesToTheUser) {
     Write("etc", "[Settings]\nEmpty=\n");
     EXPECT_TRUE(options.ReadRegistryString("Empty", value));
     EXPECT_EQ(value, "");
+}
+
+// A user file that cannot be read refuses the write (its values are kept);
+// the person is told once which file it is, not at every write.
+TEST_F(OptionsTest, ARefusedWriteIsToldOnceNamingTheFile) {
+    const fs::path file = root_ / "home" / "Marnox" / "Ordwin.ini";
+    fs::create_directories(file);  // a folder where the file belongs: no read succeeds
+    MessageBoxClicker boxes;
+    boxes.answers = {{QMessageBox::Ok}};
+    TOptions options(kKey, "Ordwin");
+    options.WriteRegistryString("ActiveUut", "7");
+    options.WriteRegistryString("ActiveUut", "8");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].contains(QString::fromStdString(file.string()))) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Nothing you change is saved"))) << boxes.texts[0].toStdString();
 }

@@ -1,5 +1,7 @@
 #include "tools/model/SelfTestScript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Encrypt.h"
@@ -8,6 +10,22 @@
 #include "tools/model/HeadTree.h"
 
 namespace tools {
+
+namespace {
+
+// An empty file that only its owner may read or write; the cipher then
+// writes into it and the mode stays, so the plain script is never open to
+// other users, not even for a moment.
+bool CreateForOwner(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return false;
+    const bool restricted = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    return ::close(fd) == 0 && restricted;
+}
+
+}  // namespace
 
 std::filesystem::path SelfTestFolder(const std::string& dataDir) {
     return std::filesystem::path(dataDir) / "PCBs" / "SelfTest";
@@ -29,6 +47,7 @@ bool WriteSelfTestScript(const std::filesystem::path& folder, int type, const st
     TEncrypt cipher = keyFiller ? TEncrypt(*keyFiller) : TEncrypt();
     std::error_code error;
     const bool written =
+        CreateForOwner(temporary) &&
         cipher.DecipherFile((folder / head->script).string(), temporary.string(), platform::ToUtf16(keyText));
     if (written) std::filesystem::rename(temporary, target, error);
     if (!written || error) {
