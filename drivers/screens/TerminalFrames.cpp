@@ -12,8 +12,8 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <optional>
 #include <limits>
+#include <optional>
 
 #include "io/QtxChannels.h"
 #include "platform/Text.h"
