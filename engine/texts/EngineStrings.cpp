@@ -33,6 +33,8 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<EngineText>>({
     {EngineText::kBoardRemoved, "The board under test is removed"},
     {EngineText::kBoardPlaced, "The board under test is placed"},
     {EngineText::kInternalErrorWhat, "Internal error: %s"},
+    {EngineText::kHeadLinkLost, "Test head %s: the link to the board was lost during the test; what the test set on the board may be gone"},
+    {EngineText::kHeadReset, "Test head %s: the board was reset during the test; what the test set on the board is gone"},
     {EngineText::kParseError, "\n%s\n%*s\nParse error in '%s', line %d column %d: %s\n"},
     {EngineText::kLineError, "Parse error in line %d: %s"},
     {EngineText::kUnterminatedString, "String is not terminated\n"},
