@@ -481,6 +481,24 @@ void TQtxDriver::SignalSerialSent() {
     if (callbacks_ && callbacks_->serialSent) callbacks_->serialSent(callbacks_->context);
 }
 
+void TQtxDriver::SupplySwitching(int32_t supply) {
+    if (supply >= 1 && supply <= kWatchedSupplies) suppliesOn_[static_cast<size_t>(supply - 1)].store(false);
+}
+
+void TQtxDriver::SupplyConfirmedOn(int32_t supply) {
+    if (supply >= 1 && supply <= kWatchedSupplies) suppliesOn_[static_cast<size_t>(supply - 1)].store(true);
+}
+
+void TQtxDriver::ForgetSuppliesOn() {
+    for (auto& on : suppliesOn_) on.store(false);
+}
+
+// Told once: the supply is then no longer known to be on.
+void TQtxDriver::SupplyReported(int32_t supply, bool on) {
+    if (on || supply < 1 || supply > kWatchedSupplies) return;
+    if (suppliesOn_[static_cast<size_t>(supply - 1)].exchange(false)) ReportInterruption(TInterruption::BoardReset);
+}
+
 void TQtxDriver::ReportInterruption(TInterruption what) { ReportInterruption(what, HeadName()); }
 
 void TQtxDriver::ReportInterruption(TInterruption what, std::u16string_view head) {

@@ -332,6 +332,14 @@ protected:
 
     // What a model keeps of the board's reports goes (the link was lost).
     virtual void ForgetReadings() {}
+    // Supplies the board confirmed switched on. A report of one of them off
+    // without a fault shows a board that lost what it was told: it was
+    // reset. The models call these around their supply switches, their
+    // reset and from their supply reports.
+    void SupplySwitching(int32_t supply);
+    void SupplyConfirmedOn(int32_t supply);
+    void ForgetSuppliesOn();
+    void SupplyReported(int32_t supply, bool on);
     // Tells the host that the board may have lost what it was told.
     void ReportInterruption(TInterruption what);
     void ReportInterruption(TInterruption what, std::u16string_view head);
@@ -426,6 +434,8 @@ private:
     std::atomic<bool> programmingBusy_{false};
     std::atomic<bool> linkAlive_{false};
     std::atomic<uint32_t> packetsReceived_{0};
+    static constexpr int32_t kWatchedSupplies = 4;
+    std::array<std::atomic<bool>, kWatchedSupplies> suppliesOn_{};  // index: supply - 1
     std::atomic<int32_t> replyCredit_{0};
     std::atomic<int32_t> creditCap_{kCreditCap};
     std::atomic<int32_t> shortPackets_{0};

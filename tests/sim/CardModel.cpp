@@ -66,10 +66,17 @@ std::vector<Bytes> CardModel::OnPacket(const Bytes& packet) {
     case 'e':
     case 'k': return {};
     case 'm': return OnMulti(packet);
+    case 'f': SwitchSupply(packet[3] != 0); break;
     default: break;
     }
     if (ignoreCommands_.load()) return {};
     return {{'o', sequence}};
+}
+
+// The card's supply follows its switch command; its report shows it.
+void CardModel::SwitchSupply(bool on) {
+    std::lock_guard<std::mutex> g(lock_);
+    supplyFlags_ = static_cast<uint8_t>(on ? supplyFlags_ | kSupplyOnFlag : supplyFlags_ & ~kSupplyOnFlag);
 }
 
 std::vector<Bytes> CardModel::OnMulti(const Bytes& packet) {

@@ -63,6 +63,8 @@ private:
     Bytes InputReport(uint8_t sequence) const;
     Bytes SupplyReport(uint8_t sequence) const;
     std::vector<Bytes> OnMulti(const Bytes& packet);
+    static constexpr uint8_t kSupplyOnFlag = 1;  // bit 0 of the supply report's flags
+    void SwitchSupply(bool on);
     std::vector<Bytes> WithInfoOnce(std::vector<Bytes> replies);
 
     const int card_;
