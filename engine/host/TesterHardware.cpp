@@ -58,8 +58,8 @@ void TTesterHardware::FillCallbacks() {
     callbacks_.progress = [](std::u16string_view text, int32_t value, void* c) {
         Self(c).listener_.ReportProgress(std::u16string(text), value);
     };
-    callbacks_.statusRecord = [](bool connected, int32_t moduleId, bool placed, int32_t cover,
-                                 std::u16string_view name, int32_t serial, int32_t firmware, void* c) {
+    callbacks_.statusRecord = [](bool connected, int32_t moduleId, bool placed, int32_t cover, std::u16string_view name,
+                                 int32_t serial, int32_t firmware, void* c) {
         Self(c).connected_.store(connected);
         Self(c).listener_.ReportStatus(connected, moduleId, placed, cover, std::u16string(name), serial, firmware);
     };

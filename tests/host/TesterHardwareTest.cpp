@@ -108,12 +108,42 @@ TEST_F(Hardware, CallbackRecordReachesTheListener) {
     cb.usbVoltageLow(3, cb.context);
     cb.logLine(u"line", 4, 0, cb.context);
     cb.progress(u"50%", 50, cb.context);
-    EXPECT_EQ((std::vector<std::string>{"Status(0,17,1,0,Standalone,0)", "CoverOpened",
-                                        "Status(0,17,1,0,Standalone,0)", "Status(0,17,1,0,Standalone,515)",
-                                        "Overload(2,900)", "UsbLow(3)", "Log(line,4)", "Progress(50%,50)"}),
+    EXPECT_EQ((std::vector<std::string>{"Status(0,17,1,0,Standalone,0)", "CoverOpened", "Status(0,17,1,0,Standalone,0)",
+                                        "Status(0,17,1,0,Standalone,515)", "Overload(2,900)", "UsbLow(3)",
+                                        "Log(line,4)", "Progress(50%,50)"}),
               listener.Take());
     EXPECT_EQ(u"one.hex", cb.hexFile(1, cb.context));
     EXPECT_TRUE(cb.testRunning(cb.context));
+}
+
+// A board's reports say connected only while its scheduler last reported
+// the link alive: a report that comes before any answer (the QTX60's own
+// cover state) does not make a silent board connected.
+TEST_F(Hardware, ConnectedFollowsTheLinkStateTheDriverReported) {
+    auto hardware = Make(6);
+    const TQtxDriverCallbacks& cb = hardware->Callbacks();
+    cb.coverState(-1, cb.context);
+    cb.statusRecord(true, 0, false, -1, u"Standalone", 7, 0, cb.context);
+    cb.coverState(-1, cb.context);
+    cb.statusRecord(false, 0, false, -1, u"Standalone", 7, 0, cb.context);
+    cb.coverState(-1, cb.context);
+    EXPECT_EQ((std::vector<std::string>{"Status(0,0,0,-1,Standalone,0)", "Status(1,0,0,-1,Standalone,0)",
+                                        "Status(1,0,0,-1,Standalone,0)", "Status(0,0,0,-1,Standalone,0)",
+                                        "Status(0,0,0,-1,Standalone,0)"}),
+              listener.Take());
+}
+
+TEST_F(Hardware, InterruptionNamesTheHead) {
+    auto hardware = Make(6);
+    const TQtxDriverCallbacks& cb = hardware->Callbacks();
+    cb.interrupted(static_cast<int32_t>(TInterruption::LinkLost), u"QTX21 (VEL5001)", cb.context);
+    cb.interrupted(static_cast<int32_t>(TInterruption::BoardReset), u"QTX60 (COM3)", cb.context);
+    EXPECT_EQ((std::vector<std::string>{
+                  "Interrupted(Test head QTX21 (VEL5001): the link to the board was lost during the test; what the "
+                  "test set on the board may be gone)",
+                  "Interrupted(Test head QTX60 (COM3): the board was reset during the test; what the test set on the "
+                  "board is gone)"}),
+              listener.Take());
 }
 
 TEST_F(Hardware, CanSendRefusesMoreThanEightBytes) {
