@@ -58,6 +58,7 @@ void TPacketScheduler::Run() {
 
 void TPacketScheduler::Tick(bool& reportedAlive) {
     const bool alive = driver_.linkAlive_.load();
+    if (lossWatch_.Tick(alive, link_.Losses(), driver_.packetsReceived_.load())) driver_.OnLinkLost();
     if (alive != reportedAlive) {
         reportedAlive = alive;
         driver_.ReportStatusRecord(alive);

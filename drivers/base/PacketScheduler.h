@@ -1,8 +1,8 @@
 // The packet scheduler of one driver: a thread that writes each queued
 // command as soon as it is queued and, every poll interval, the model's
 // poll packets to the board link; keeps the link-alive state from the
-// reply credit, reports its changes to the host and reconnects a TCP board
-// that fell silent.
+// reply credit, reports its changes to the host, tells the driver when the
+// link was lost and reconnects a TCP board that fell silent.
 #pragma once
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "base/LinkLossWatch.h"
 #include "base/ReconnectWatch.h"
 #include "platform/Event.h"
 
@@ -45,6 +46,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<int> reconnects_{0};
     TReconnectWatch reconnectWatch_;
+    TLinkLossWatch lossWatch_;
     std::thread thread_;
 };
 

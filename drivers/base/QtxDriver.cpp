@@ -8,6 +8,7 @@
 #include "programmers/PicProgrammer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace calvex {
@@ -306,13 +307,30 @@ ThwError_t TQtxDriver::WriteVref(uint32_t mv, int32_t board) { return QueueFacto
 void TQtxDriver::OnLinkPacket(const uint8_t* packet, int32_t length) {
     if (packet == nullptr || length <= 0) return;
     if (replyCredit_.load() < creditCap_.load()) replyCredit_.fetch_add(kCreditPerPacket);
+    // Alive before the reply is applied: what the reply tells the host
+    // comes from a board that answered.
+    linkAlive_.store(true);
+    packetsReceived_.fetch_add(1);
     if (packet[0] > kLastProgrammerLetter) {
         DispatchReply(packet, length);
     } else if (programmer_) {
         programmer_->ReceivedPacket(packet, length);
     }
     // Without a programmer channel a programmer packet is dropped.
-    linkAlive_.store(true);
+}
+
+void TQtxDriver::OnLinkLost() {
+    ForgetReadings();
+    ReportInterruption(TInterruption::LinkLost);
+}
+
+std::u16string TQtxDriver::HeadName() {
+    std::u16string name = GetBoardName();
+    if (board_ == nullptr) return name;
+    const auto& field = board_->address;
+    const std::u16string_view address(field, std::find(std::begin(field), std::end(field), u'\0') - std::begin(field));
+    if (address.empty()) return name;
+    return name + u" (" + std::u16string(address) + u")";
 }
 
 bool TQtxDriver::CountShortPacket(int32_t length, int32_t needed) {
@@ -461,6 +479,31 @@ void TQtxDriver::SignalSerialReceived() {
 
 void TQtxDriver::SignalSerialSent() {
     if (callbacks_ && callbacks_->serialSent) callbacks_->serialSent(callbacks_->context);
+}
+
+void TQtxDriver::SupplySwitching(int32_t supply) {
+    if (supply >= 1 && supply <= kWatchedSupplies) suppliesOn_[static_cast<size_t>(supply - 1)].store(false);
+}
+
+void TQtxDriver::SupplyConfirmedOn(int32_t supply) {
+    if (supply >= 1 && supply <= kWatchedSupplies) suppliesOn_[static_cast<size_t>(supply - 1)].store(true);
+}
+
+void TQtxDriver::ForgetSuppliesOn() {
+    for (auto& on : suppliesOn_) on.store(false);
+}
+
+// Told once: the supply is then no longer known to be on.
+void TQtxDriver::SupplyReported(int32_t supply, bool on) {
+    if (on || supply < 1 || supply > kWatchedSupplies) return;
+    if (suppliesOn_[static_cast<size_t>(supply - 1)].exchange(false)) ReportInterruption(TInterruption::BoardReset);
+}
+
+void TQtxDriver::ReportInterruption(TInterruption what) { ReportInterruption(what, HeadName()); }
+
+void TQtxDriver::ReportInterruption(TInterruption what, std::u16string_view head) {
+    if (callbacks_ && callbacks_->interrupted)
+        callbacks_->interrupted(static_cast<int32_t>(what), head, callbacks_->context);
 }
 
 bool TQtxDriver::IsTestRunning() {

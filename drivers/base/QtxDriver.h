@@ -54,6 +54,12 @@ enum class TResponse : int {
 
 enum class TWaitOutcome { TimedOut = 0, Answered = 1, Aborted = 2 };
 
+// Why the board may have lost what it was told.
+enum class TInterruption : int32_t {
+    LinkLost = 1,    // the transport failed, or the board fell silent
+    BoardReset = 2,  // the board's replies show that it started afresh
+};
+
 // The longest any driver waits for its board's answer. The product never
 // caps (the drivers' own times hold); a test of a board that never answers
 // caps it so the test takes milliseconds. Set it while no driver waits.
@@ -256,6 +262,11 @@ public:
 
     // The receive thread's entry for every checked packet of the link.
     void OnLinkPacket(const uint8_t* packet, int32_t length);
+    // The scheduler found the link lost: readings from before are stale
+    // and the host is told.
+    void OnLinkLost();
+    // The board's name and its address, as the host's log names it.
+    std::u16string HeadName();
 
     // Host log and progress display; the programmers report through them.
     void LogLine(std::u16string_view text, VelLogKind kind, int32_t value);
@@ -318,6 +329,20 @@ protected:
     ThwError_t ReadRs485Ring(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size);
     // The most reply credit the link can build up (kCreditCap unless set).
     void SetReplyCreditCap(int32_t cap) { creditCap_.store(cap); }
+
+    // What a model keeps of the board's reports goes (the link was lost).
+    virtual void ForgetReadings() {}
+    // Supplies the board confirmed switched on. A report of one of them off
+    // without a fault shows a board that lost what it was told: it was
+    // reset. The models call these around their supply switches, their
+    // reset and from their supply reports.
+    void SupplySwitching(int32_t supply);
+    void SupplyConfirmedOn(int32_t supply);
+    void ForgetSuppliesOn();
+    void SupplyReported(int32_t supply, bool on);
+    // Tells the host that the board may have lost what it was told.
+    void ReportInterruption(TInterruption what);
+    void ReportInterruption(TInterruption what, std::u16string_view head);
 
     // ---- Host callback invokers ----
     // Resets the board, then reports the status value (callback 0).
@@ -408,6 +433,9 @@ private:
     std::atomic<bool> linkOpen_{false};
     std::atomic<bool> programmingBusy_{false};
     std::atomic<bool> linkAlive_{false};
+    std::atomic<uint32_t> packetsReceived_{0};
+    static constexpr int32_t kWatchedSupplies = 4;
+    std::array<std::atomic<bool>, kWatchedSupplies> suppliesOn_{};  // index: supply - 1
     std::atomic<int32_t> replyCredit_{0};
     std::atomic<int32_t> creditCap_{kCreditCap};
     std::atomic<int32_t> shortPackets_{0};

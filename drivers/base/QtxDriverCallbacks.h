@@ -41,6 +41,9 @@ struct TQtxDriverCallbacks {
     void (*serialReceived)(void* context) = nullptr;
     void (*serialSent)(void* context) = nullptr;
     bool (*testRunning)(void* context) = nullptr;
+    // The board's link was lost, or the board was reset (a TInterruption),
+    // so what the run set on it may be gone; `head` names the board.
+    void (*interrupted)(int32_t what, std::u16string_view head, void* context) = nullptr;
     void* context = nullptr;
 };
 

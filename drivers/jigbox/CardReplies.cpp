@@ -71,6 +71,8 @@ void TQtxCard::OnSupplyReport(const uint8_t* packet) {
     const SupplyReport report = DecodeSupplyReport(packet);
     supply_.currentMa.store(report.currentMa);
     const int32_t state = supply_.GetState();
+    // Off by a fault is not a reset.
+    if (report.flags & (kSupplyOverload | kSupplyInputLow)) SupplySwitching(1);
     if (report.flags & kSupplyOverload) {
         // Reported once per overload: again only after the supply left it.
         if (state != TQtxPowerSupply::kOverload) NotifySupplyOverload(report.supply, report.currentMa);
@@ -80,6 +82,7 @@ void TQtxCard::OnSupplyReport(const uint8_t* packet) {
         supply_.SetState(TQtxPowerSupply::kInputTooLow);
     } else {
         supply_.SetState((report.flags & kSupplyOn) ? TQtxPowerSupply::kOn : TQtxPowerSupply::kOff);
+        SupplyReported(1, (report.flags & kSupplyOn) != 0);
     }
 }
 

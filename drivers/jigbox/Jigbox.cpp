@@ -51,6 +51,7 @@ TJigbox::TJigbox(const TQtxDriverCallbacks* callbacks, bool fixture, const Teste
         c.serialReceived = &OnCardSerialReceived;
         c.serialSent = &OnCardSerialSent;
         c.testRunning = &OnCardTestRunning;
+        c.interrupted = &OnCardInterrupted;
         c.context = &contexts_[static_cast<size_t>(i)];
     }
     for (int32_t i = 0; i < configured_; ++i) AddCard(entries[i].boardType, entries[i]);
@@ -533,5 +534,10 @@ void TJigbox::OnCardSerialReceived(void* context) { Fixture(context).SignalSeria
 void TJigbox::OnCardSerialSent(void* context) { Fixture(context).SignalSerialSent(); }
 
 bool TJigbox::OnCardTestRunning(void* context) { return Fixture(context).IsTestRunning(); }
+
+// The card names itself: the host learns which head of the fixture it was.
+void TJigbox::OnCardInterrupted(int32_t what, std::u16string_view head, void* context) {
+    Fixture(context).ReportInterruption(static_cast<TInterruption>(what), head);
+}
 
 }  // namespace calvex

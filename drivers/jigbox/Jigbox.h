@@ -151,6 +151,7 @@ private:
     static void OnCardSerialReceived(void* context);
     static void OnCardSerialSent(void* context);
     static bool OnCardTestRunning(void* context);
+    static void OnCardInterrupted(int32_t what, std::u16string_view head, void* context);
     static TJigbox& Fixture(void* context) { return *static_cast<CardContext*>(context)->fixture; }
     static int IndexOf(void* context) { return static_cast<CardContext*>(context)->index; }
 

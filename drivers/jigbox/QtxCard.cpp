@@ -104,6 +104,7 @@ ThwError_t TQtxCard::SetRunState(int32_t state) {
 // without further packets. Nothing here waits, so a reset may come from a
 // receive thread.
 ThwError_t TQtxCard::ResetBoard() {
+    ForgetSuppliesOn();
     Queue(BoardReset());
     Queue(SupplySwitch(1, false));
     Queue(SupplyConfig(1, 0, 0));
@@ -155,8 +156,10 @@ ThwError_t TQtxCard::ConfigSerial(int32_t channel, int32_t baud, int32_t parity,
 
 ThwError_t TQtxCard::SetSupply(int32_t supply, bool on, bool wait) {
     if (supply != Base() + 1) return kHwBadChannel;
+    SupplySwitching(1);
     const ThwError_t result = Send(SupplySwitch(1, on), TResponse::SwitchAck, wait);
     if (result == kHwOk) supply_.SetState(on ? TQtxPowerSupply::kOn : TQtxPowerSupply::kOff);
+    if (result == kHwOk && on && wait) SupplyConfirmedOn(1);
     return result;
 }
 

@@ -100,6 +100,7 @@ void TCom::ReaderLoop() {
             const ReadResult r = transport_->Read(buffer, sizeof buffer, count, stop_);
             if (r == ReadResult::Woken) break;
             if (r == ReadResult::Failed) {
+                losses_.fetch_add(1);
                 // A TCP peer that closed ends the reader (the scheduler
                 // reconnects); a port or converter that vanished is reopened.
                 if (Kind() == KindTcp || !Reopen()) break;

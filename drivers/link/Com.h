@@ -46,6 +46,9 @@ public:
 
     int Kind() const { return kind_.load(); }
     bool ReaderRunning() const { return readerRunning_.load(); }
+    // How often the transport failed under the reader (a port or converter
+    // that vanished, a TCP peer that closed): the board may have restarted.
+    int Losses() const { return losses_.load(); }
     std::string LastError() const;
 
 protected:
@@ -77,6 +80,7 @@ private:
     int usbBaud_ = 0;
     std::thread reader_;
     std::atomic<bool> readerRunning_{false};
+    std::atomic<int> losses_{0};
     mutable std::mutex errorLock_;
     std::string lastError_;
 };

@@ -160,15 +160,29 @@ ThwError_t TQtx50::SetAnalog(int32_t channel, int32_t mv, bool) {
     return kHwOk;
 }
 
-// The readings are those of the last input reply; nothing waits.
+// The readings are those of the last input reply; a board that has not
+// (or no longer) answered has none, which a reading must not take for 0.
+ThwError_t TQtx50::AwaitInputs() {
+    if (inputsKnown_.load() && IsConnected(0)) return kHwOk;
+    const TWaitOutcome outcome = WaitReport(TResponse::InputReport, kAckTimeoutMs);
+    if (outcome == TWaitOutcome::Aborted) return kHwAborted;
+    return inputsKnown_.load() && IsConnected(0) ? kHwOk : kHwNoReply;
+}
+
 int32_t TQtx50::TestSupplyCurrent(int32_t supply, bool) {
     if (!InRange(supply, 1, kSupplies)) return kHwBadChannel;
+    if (const ThwError_t r = AwaitInputs(); r != kHwOk) return r;
     return currentMa_[static_cast<size_t>(supply - 1)].load();
 }
 
 int32_t TQtx50::TestDigital(int32_t input, bool) {
-    if (InRange(input, 1, kDigitalInputs)) return static_cast<int32_t>((digital_.load() >> (input - 1)) & 1u);
     const int32_t extBit = input - kFirstExtensionInput;
+    if (!InRange(input, 1, kDigitalInputs)) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (extBit < 0 || extBit >= 8 * extInCount_) return kHwBadChannel;
+    }
+    if (const ThwError_t r = AwaitInputs(); r != kHwOk) return r;
+    if (InRange(input, 1, kDigitalInputs)) return static_cast<int32_t>((digital_.load() >> (input - 1)) & 1u);
     std::lock_guard<std::mutex> g(lock_);
     if (extBit < 0 || extBit >= 8 * extInCount_) return kHwBadChannel;
     return InputBit(extInputs_.data(), extBit);
@@ -176,6 +190,7 @@ int32_t TQtx50::TestDigital(int32_t input, bool) {
 
 int32_t TQtx50::TestAnalog(int32_t channel, bool) {
     if (!InRange(channel, 1, kAnalogInputs)) return kHwBadChannel;
+    if (const ThwError_t r = AwaitInputs(); r != kHwOk) return r;
     return analogInMv_[static_cast<size_t>(channel - 1)].load();
 }
 
@@ -298,6 +313,8 @@ void TQtx50::OnInputs(const uint8_t* packet) {
     digital_.store(reply.digital);
     for (size_t i = 0; i < analogInMv_.size(); ++i) analogInMv_[i].store(reply.analogMv[i]);
     for (size_t i = 0; i < currentMa_.size(); ++i) currentMa_[i].store(reply.currentMa[i]);
+    inputsKnown_.store(true);
+    SignalReport(TResponse::InputReport);
     counters_.inputReplies.fetch_add(1);
 }
 

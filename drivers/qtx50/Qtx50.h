@@ -107,6 +107,11 @@ private:
     qtx50::Packet BuildPending(Pending kind) const;  // lock held
     qtx50::Packet OutputsPacket() const;
 
+    // The readings of an input reply from the board as it is linked now;
+    // without one yet, waits for the next: kHwNoReply when none comes.
+    ThwError_t AwaitInputs();
+    void ForgetReadings() override { inputsKnown_.store(false); }
+
     // Replies (receive thread).
     void OnInputs(const uint8_t* packet);
     void OnStatus(const uint8_t* packet);
@@ -135,7 +140,8 @@ private:
     std::vector<uint8_t> extOutputs_;
     std::array<uint8_t, qtx50::kMaxExtInputs> extInputs_{};
 
-    // The last input reply.
+    // The last input reply; known once one came since the link was (re)gained.
+    std::atomic<bool> inputsKnown_{false};
     std::atomic<uint32_t> digital_{0};
     std::array<std::atomic<int32_t>, kAnalogInputs> analogInMv_{};
     std::array<std::atomic<int32_t>, qtx50::kSupplies> currentMa_{};

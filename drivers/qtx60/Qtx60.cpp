@@ -67,6 +67,7 @@ ThwError_t TQtx60::SetSupply(int32_t supply, bool on, bool wait) {
     if (supply < 1 || supply > kSupplies) return kHwBadChannel;
     const int32_t state = on ? TQtxPowerSupply::kOn : TQtxPowerSupply::kOff;
     const Packet packet = SupplySwitch(static_cast<uint8_t>(supply), on ? 1 : 0);
+    SupplySwitching(supply);
     if (!wait) {
         // Awaited all the same: the next fresh reading waits for it.
         QueueCommand(packet.data(), packet.size(), TResponse::SwitchAck);
@@ -75,6 +76,7 @@ ThwError_t TQtx60::SetSupply(int32_t supply, bool on, bool wait) {
     }
     const ThwError_t result = Send(packet, TResponse::SwitchAck, true);
     if (result == kHwOk) Supply(supply).SetState(state);
+    if (result == kHwOk && on) SupplyConfirmedOn(supply);
     return result;
 }
 

@@ -58,6 +58,7 @@ int32_t TLetteredBoard::TimeSinceRunStart() const {
 void TLetteredBoard::BeginRun(int32_t startTick) { runStart_.store(startTick); }
 
 void TLetteredBoard::QueueResetPackets() {
+    ForgetSuppliesOn();
     Queue(BoardReset());
     for (uint8_t s = 1; s <= shape_.supplies; ++s) Queue(SupplySwitch(s, 0));
     for (uint8_t s = 1; s <= shape_.configurableSupplies; ++s) Queue(shape_.layout->supplyConfig(s, 0, 0));

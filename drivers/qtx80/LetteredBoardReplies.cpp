@@ -37,6 +37,7 @@ bool TLetteredBoard::OnSupplyReport(const uint8_t* packet) {
     TQtxPowerSupply& supply = Supply(report.supply);
     supply.currentMa.store(report.currentMa);
     if (report.overload) {
+        SupplySwitching(report.supply);  // off by its fault, not by a reset
         // Reported once per overload: again only after the supply left it.
         if (supply.GetState() != TQtxPowerSupply::kOverload) {
             NotifySupplyOverload(report.supply, report.currentMa);
@@ -44,6 +45,7 @@ bool TLetteredBoard::OnSupplyReport(const uint8_t* packet) {
         }
     } else {
         supply.SetState(report.on ? TQtxPowerSupply::kOn : TQtxPowerSupply::kOff);
+        SupplyReported(report.supply, report.on);
     }
     return true;
 }

@@ -114,8 +114,12 @@ ThwError_t TQtx80Family::SetSupply(int32_t supply, bool on, bool wait) {
     if (!InRange(supply, 1, kSupplies)) return kHwBadChannel;
     const int32_t state = on ? TQtxPowerSupply::kOn : TQtxPowerSupply::kOff;
     if (!wait) Supply(supply).SetState(state);
+    SupplySwitching(supply);
     const ThwError_t result = Send(SupplySwitch(static_cast<uint8_t>(supply), on ? 1 : 0), TResponse::SwitchAck, wait);
-    if (wait && result == kHwOk) Supply(supply).SetState(state);
+    if (wait && result == kHwOk) {
+        Supply(supply).SetState(state);
+        if (on) SupplyConfirmedOn(supply);
+    }
     return result;
 }
 

@@ -78,4 +78,12 @@ void TTestExecuter::OnBoardPlaced(bool placed) {
     else WriteLogLine(text, VelLogInfo, 0, 0);
 }
 
+// The board may have lost what the run set on it (a supply switched on, a
+// configuration): the scripts go on, but no test may pass on such a board.
+void TTestExecuter::OnBoardInterrupted(const std::u16string& text) {
+    if (!busy_.load()) return;
+    interrupted_.store(true);
+    WriteLogLine(text, VelLogFailure, 0, 0);
+}
+
 }  // namespace calvex

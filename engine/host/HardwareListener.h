@@ -21,6 +21,9 @@ public:
     virtual void OnUsbVoltageLow(int32_t fixtureType) = 0;
     virtual void OnCoverOpened() = 0;
     virtual void OnBoardPlaced(bool placed) = 0;
+    // The board lost its link or was reset; `text` names the head and what
+    // happened. A run in progress must not pass.
+    virtual void OnBoardInterrupted(const std::u16string& text) = 0;
     virtual std::u16string GetHexFileOfSlot(int32_t slot) = 0;
     virtual bool IsBusy() const = 0;
 };

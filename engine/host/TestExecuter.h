@@ -114,6 +114,7 @@ public:
     void OnUsbVoltageLow(int32_t fixtureType) override;
     void OnCoverOpened() override;
     void OnBoardPlaced(bool placed) override;
+    void OnBoardInterrupted(const std::u16string& text) override;
     std::u16string GetHexFileOfSlot(int32_t slot) override;
     bool IsBusy() const override { return busy_.load(); }
 
@@ -191,6 +192,9 @@ private:
     std::atomic<bool> aborted_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> coverStop_{false};
+    // The board lost its link or was reset while busy: the test that runs
+    // (or the next) fails, and so does the run.
+    std::atomic<bool> interrupted_{false};
     // Counts the runs the worker took; a hardware notice remembers the run
     // it stopped, so that its request 3 cannot stop a later run.
     std::atomic<uint32_t> runNumber_{0};

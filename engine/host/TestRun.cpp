@@ -59,10 +59,12 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
     int i = 0;
     for (; i < count && !stop_.load() && !aborted_.load(); ++i) {
         RunOneTest(run, i, count);
+        if (interrupted_.exchange(false)) testResult_ = 1;
         results_[static_cast<size_t>(i)] = testResult_;
         ReportTestResult(i);
         if (testResult_ != 0) runFailed_ = 1;
     }
+    if (interrupted_.exchange(false)) runFailed_ = 1;
     // A board is good only when every test ran.
     if (i < count) {
         stop_.store(true);
@@ -133,6 +135,7 @@ void TTestExecuter::WriteRunSummary() {
 // Map-command runs log nothing but a failing first script and call no
 // host callback: their result goes nowhere, and both scripts always run.
 void TTestExecuter::RunMapCommands(const TRunRequest& run) {
+    interrupted_.store(false);
     hardware_->Abort(false);
     hardware_->ClearMappings();
     abort_.Reset();

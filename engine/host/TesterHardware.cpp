@@ -10,6 +10,7 @@
 #include "host/FirmwareCheck.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
+#include "texts/EngineStrings.h"
 
 namespace calvex {
 namespace {
@@ -57,8 +58,9 @@ void TTesterHardware::FillCallbacks() {
     callbacks_.progress = [](std::u16string_view text, int32_t value, void* c) {
         Self(c).listener_.ReportProgress(std::u16string(text), value);
     };
-    callbacks_.statusRecord = [](bool connected, int32_t moduleId, bool placed, int32_t cover,
-                                 std::u16string_view name, int32_t serial, int32_t firmware, void* c) {
+    callbacks_.statusRecord = [](bool connected, int32_t moduleId, bool placed, int32_t cover, std::u16string_view name,
+                                 int32_t serial, int32_t firmware, void* c) {
+        Self(c).connected_.store(connected);
         Self(c).listener_.ReportStatus(connected, moduleId, placed, cover, std::u16string(name), serial, firmware);
     };
     callbacks_.coverState = [](int32_t state, void* c) { Self(c).OnCoverState(state); };
@@ -66,6 +68,9 @@ void TTesterHardware::FillCallbacks() {
     callbacks_.serialReceived = [](void* c) { Self(c).OnPacketReceived(); };
     callbacks_.serialSent = [](void* c) { Self(c).OnPacketSent(); };
     callbacks_.testRunning = [](void* c) { return Self(c).listener_.IsBusy(); };
+    callbacks_.interrupted = [](int32_t what, std::u16string_view head, void* c) {
+        Self(c).OnInterrupted(static_cast<TInterruption>(what), head);
+    };
     callbacks_.context = this;
 }
 
@@ -151,7 +156,7 @@ int32_t TTesterHardware::GetConnected(int32_t board) {
 
 void TTesterHardware::ReportStatus(int32_t firmware) {
     TQtxDriver* driver = published_.load(std::memory_order_acquire);
-    listener_.ReportStatus(1, moduleId_.load(), placed_.load() ? 1 : 0, cover_.load(),
+    listener_.ReportStatus(connected_.load() ? 1 : 0, moduleId_.load(), placed_.load() ? 1 : 0, cover_.load(),
                            driver ? driver->GetBoardName() : std::u16string(), driver ? driver->GetSerialNumber(0) : -1,
                            firmware);
 }
@@ -186,6 +191,11 @@ void TTesterHardware::OnCoverState(int32_t state) {
     cover_.store(state);
     if (state == 0) listener_.OnCoverOpened();
     ReportStatus(PublishedFirmware());
+}
+
+void TTesterHardware::OnInterrupted(TInterruption what, std::u16string_view head) {
+    const EngineText text = what == TInterruption::BoardReset ? EngineText::kHeadReset : EngineText::kHeadLinkLost;
+    listener_.OnBoardInterrupted(EngineStrings().Format16(text, platform::ToUtf8(std::u16string(head)).c_str()));
 }
 
 }  // namespace calvex

@@ -166,6 +166,7 @@ public:
     void OnBoardDetect(bool placed);
     void OnFirmwareInfo(int32_t boardKind, int32_t boardVariant, int32_t firmware);
     void OnCoverState(int32_t state);
+    void OnInterrupted(TInterruption what, std::u16string_view head);
     void OnPacketReceived() { received_.Set(); }
     void OnPacketSent() { sent_.Set(); }
 
@@ -189,6 +190,9 @@ private:
     std::atomic<int32_t> moduleId_{0};
     std::atomic<bool> placed_{false};
     std::atomic<int32_t> cover_{0};
+    // The link state the driver's scheduler reported last: connected only
+    // once the board answered.
+    std::atomic<bool> connected_{false};
     bool standalone_ = false;
 };
 

@@ -36,6 +36,8 @@ enum class EngineText : int {
     kBoardRemoved = 20127,
     kBoardPlaced = 20128,
     kInternalErrorWhat = 20129,
+    kHeadLinkLost = 20130,
+    kHeadReset = 20131,
     // The parser's messages and the statements' own
     kParseError = 20200,
     kLineError = 20201,

@@ -22,6 +22,7 @@ public:
     void OnUsbVoltageLow(int32_t) override {}
     void OnCoverOpened() override {}
     void OnBoardPlaced(bool) override {}
+    void OnBoardInterrupted(const std::u16string&) override {}
     std::u16string GetHexFileOfSlot(int32_t) override { return {}; }
     bool IsBusy() const override { return false; }
 };

@@ -3,6 +3,7 @@
 // one recorder at a time is reachable through Current().
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +30,10 @@ public:
     static HostRecorder* Current() { return current_; }
 
     static void OnFinished(int result, int seconds) { current_->finished_.Add({result, seconds}); }
-    static void OnScriptStatus(int index, int status) { current_->statuses_.Add({index, status}); }
+    static void OnScriptStatus(int index, int status) {
+        current_->statuses_.Add({index, status});
+        if (current_->scriptStatusHook_) current_->scriptStatusHook_(index, status);
+    }
     static void OnLogLine(const char16_t* text, int kind, int) {
         current_->lines_.Add({platform::ToUtf8(platform::FromNullable(text)), kind, platform::ThreadName()});
     }
@@ -51,6 +55,22 @@ public:
     std::vector<std::pair<int, int>> Statuses() { return statuses_.Items(); }
     std::vector<std::pair<int, int>> Finished() { return finished_.Items(); }
     std::vector<std::vector<int>> Reports() { return reports_.Items(); }
+
+    // Runs on the executer thread at each script status, before the run
+    // goes on: a test acts on the board between the statements of a run.
+    // Set it while no run is in progress.
+    void SetScriptStatusHook(std::function<void(int index, int status)> hook) { scriptStatusHook_ = std::move(hook); }
+
+    // True once the status reports after the first `from` make `connected`
+    // the last state reported.
+    bool WaitForConnected(bool connected, size_t from = 0, int ms = 5000) {
+        return reports_.WaitUntil(
+            [&](const std::vector<std::vector<int>>& reports) {
+                return reports.size() > from && (reports.back()[0] != 0) == connected;
+            },
+            ms);
+    }
+    size_t ReportCount() { return reports_.Items().size(); }
 
     // True once OnFinished has come `count` times.
     bool WaitFinished(size_t count, int ms = 5000) { return finished_.WaitFor(count, ms); }
@@ -74,6 +94,7 @@ private:
     testsupport::Recorder<std::pair<int, int>> statuses_;
     testsupport::Recorder<std::pair<int, int>> finished_;
     testsupport::Recorder<std::vector<int>> reports_;
+    std::function<void(int, int)> scriptStatusHook_;
 };
 
 }  // namespace calvex::test

@@ -36,6 +36,7 @@ public:
     void OnUsbVoltageLow(int32_t type) override { Add("UsbLow(" + std::to_string(type) + ")"); }
     void OnCoverOpened() override { Add("CoverOpened"); }
     void OnBoardPlaced(bool placed) override { Add("Placed(" + std::to_string(placed) + ")"); }
+    void OnBoardInterrupted(const std::u16string& text) override { Add("Interrupted(" + platform::ToUtf8(text) + ")"); }
     std::u16string GetHexFileOfSlot(int32_t slot) override { return slot == 1 ? u"one.hex" : u""; }
     bool IsBusy() const override { return true; }
 
@@ -96,7 +97,7 @@ TEST_F(Hardware, CallbackRecordReachesTheListener) {
     ASSERT_EQ(hardware.get(), cb.context);
     cb.boardDetectChanged(true, cb.context);
     cb.boardDetectChanged(true, cb.context);  // unchanged: status only
-    EXPECT_EQ((std::vector<std::string>{"Placed(1)", "Status(1,0,1,0,Standalone,0)", "Status(1,0,1,0,Standalone,0)"}),
+    EXPECT_EQ((std::vector<std::string>{"Placed(1)", "Status(0,0,1,0,Standalone,0)", "Status(0,0,1,0,Standalone,0)"}),
               listener.Take());
     EXPECT_EQ(1, hardware->GetBoardDetect(0));
     cb.statusChanged(17, cb.context);
@@ -107,12 +108,42 @@ TEST_F(Hardware, CallbackRecordReachesTheListener) {
     cb.usbVoltageLow(3, cb.context);
     cb.logLine(u"line", 4, 0, cb.context);
     cb.progress(u"50%", 50, cb.context);
-    EXPECT_EQ((std::vector<std::string>{"Status(1,17,1,0,Standalone,0)", "CoverOpened",
-                                        "Status(1,17,1,0,Standalone,0)", "Status(1,17,1,0,Standalone,515)",
-                                        "Overload(2,900)", "UsbLow(3)", "Log(line,4)", "Progress(50%,50)"}),
+    EXPECT_EQ((std::vector<std::string>{"Status(0,17,1,0,Standalone,0)", "CoverOpened", "Status(0,17,1,0,Standalone,0)",
+                                        "Status(0,17,1,0,Standalone,515)", "Overload(2,900)", "UsbLow(3)",
+                                        "Log(line,4)", "Progress(50%,50)"}),
               listener.Take());
     EXPECT_EQ(u"one.hex", cb.hexFile(1, cb.context));
     EXPECT_TRUE(cb.testRunning(cb.context));
+}
+
+// A board's reports say connected only while its scheduler last reported
+// the link alive: a report that comes before any answer (the QTX60's own
+// cover state) does not make a silent board connected.
+TEST_F(Hardware, ConnectedFollowsTheLinkStateTheDriverReported) {
+    auto hardware = Make(6);
+    const TQtxDriverCallbacks& cb = hardware->Callbacks();
+    cb.coverState(-1, cb.context);
+    cb.statusRecord(true, 0, false, -1, u"Standalone", 7, 0, cb.context);
+    cb.coverState(-1, cb.context);
+    cb.statusRecord(false, 0, false, -1, u"Standalone", 7, 0, cb.context);
+    cb.coverState(-1, cb.context);
+    EXPECT_EQ((std::vector<std::string>{"Status(0,0,0,-1,Standalone,0)", "Status(1,0,0,-1,Standalone,0)",
+                                        "Status(1,0,0,-1,Standalone,0)", "Status(0,0,0,-1,Standalone,0)",
+                                        "Status(0,0,0,-1,Standalone,0)"}),
+              listener.Take());
+}
+
+TEST_F(Hardware, InterruptionNamesTheHead) {
+    auto hardware = Make(6);
+    const TQtxDriverCallbacks& cb = hardware->Callbacks();
+    cb.interrupted(static_cast<int32_t>(TInterruption::LinkLost), u"QTX21 (VEL5001)", cb.context);
+    cb.interrupted(static_cast<int32_t>(TInterruption::BoardReset), u"QTX60 (COM3)", cb.context);
+    EXPECT_EQ((std::vector<std::string>{
+                  "Interrupted(Test head QTX21 (VEL5001): the link to the board was lost during the test; what the "
+                  "test set on the board may be gone)",
+                  "Interrupted(Test head QTX60 (COM3): the board was reset during the test; what the test set on the "
+                  "board is gone)"}),
+              listener.Take());
 }
 
 TEST_F(Hardware, CanSendRefusesMoreThanEightBytes) {
@@ -164,11 +195,11 @@ TEST_F(Hardware, FirmwareNoticeOncePerProcess) {
     const std::string stars(59, '*');
     EXPECT_EQ(listener.Take(),
               (std::vector<std::string>{
-                  "Status(1,0,0,0,Standalone,260)", "Firmware()", "Firmware(" + stars + ")",
+                  "Status(0,0,0,0,Standalone,260)", "Firmware()", "Firmware(" + stars + ")",
                   "Firmware(* Current controller board firmware is too old\n* for this version of the Calvex.)",
                   "Firmware(*)", "Firmware(*)",
                   "Firmware(* Use file 'QTX80E-10 V1.6.hex' for the update.\n* (via menu 'Settings->Firmware Update'))",
-                  "Firmware(" + stars + ")", "Status(1,0,0,0,Standalone,260)"}));
+                  "Firmware(" + stars + ")", "Status(0,0,0,0,Standalone,260)"}));
 }
 
 TEST(EngineVersion, IsFiveThree) {

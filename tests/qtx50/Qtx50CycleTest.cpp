@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "ScopedSeam.h"
 #include "qtx50/Qtx50.h"
 
 namespace calvex::test {
@@ -154,33 +155,60 @@ TEST(Qtx50Operations, RangesAndFields) {
     }
 }
 
+// An input reply as the link hands it over (the board has answered).
+void Receive(TQtx50& d, const Bytes& reply) { d.OnLinkPacket(reply.data(), static_cast<int32_t>(reply.size())); }
+
+Bytes InputReply(uint8_t firstInputs) {
+    Bytes inputs(25, 0);
+    inputs[0] = 'T';
+    inputs[1] = firstInputs;
+    return inputs;
+}
+
 TEST(Qtx50Operations, ExtensionBitsAfterTheConfiguredBytes) {
     TQtx50 d(nullptr, nullptr);
     ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 1, false));
     EXPECT_EQ(kHwBadBit, d.SetDigital(6, 0, 1, 1, false));
     EXPECT_EQ(kHwBadBit, d.SetDigital(6, 3, 9, 1, false));
     EXPECT_EQ(kHwNotSupported, d.SetDigital(7, 1, 1, 1, false));
+    Receive(d, InputReply(0));
     EXPECT_EQ(0, d.TestDigital(28, false));
     EXPECT_EQ(kHwBadChannel, d.TestDigital(29, false));
 }
 
-TEST(Qtx50Replies, ShortRepliesAreDroppedAndCounted) {
+// Without an input reply there is no reading: 0 would pass a test that
+// expects an input low or a current below a limit.
+TEST(Qtx50Operations, NoReadingBeforeTheBoardReportedItsInputs) {
+    testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 20);
     TQtx50 d(nullptr, nullptr);
-    Bytes inputs(25, 0);
-    inputs[0] = 'T';
-    inputs[1] = 0x01;
+    EXPECT_EQ(kHwNoReply, d.TestAnalog(1, false));
+    EXPECT_EQ(kHwNoReply, d.TestSupplyCurrent(1, false));
+    EXPECT_EQ(kHwNoReply, d.TestDigital(1, false));
+    Receive(d, InputReply(1));
+    EXPECT_EQ(0, d.TestAnalog(1, false));
+    EXPECT_EQ(0, d.TestSupplyCurrent(1, false));
+    EXPECT_EQ(1, d.TestDigital(1, false));
+    // A lost link takes the readings with it.
+    d.OnLinkLost();
+    EXPECT_EQ(kHwNoReply, d.TestDigital(1, false));
+}
+
+TEST(Qtx50Replies, ShortRepliesAreDroppedAndCounted) {
+    testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 20);
+    TQtx50 d(nullptr, nullptr);
+    Bytes inputs = InputReply(0x01);
     Bytes status(12, 0);
     status[0] = 'V';
     status[1] = 9;
     for (Bytes* reply : {&inputs, &status}) {
         reply->pop_back();
-        d.DispatchReply(reply->data(), static_cast<int32_t>(reply->size()));
+        Receive(d, *reply);
     }
     EXPECT_EQ(2, d.ShortPacketCount());
-    EXPECT_EQ(0, d.TestDigital(1, false));
+    EXPECT_EQ(kHwNoReply, d.TestDigital(1, false));
     EXPECT_EQ(0, d.StatusValue());
     inputs.push_back(0);
-    d.DispatchReply(inputs.data(), static_cast<int32_t>(inputs.size()));
+    Receive(d, inputs);
     EXPECT_EQ(1, d.TestDigital(1, false));
 }
 

@@ -81,6 +81,7 @@ std::vector<Bytes> Qtx80Model::OnPacket(const Bytes& packet) {
         }
         case 'm': return OnMulti(packet);
         case 'e': NotifyOutputs(packet); break;
+        case 'f': SwitchSupply(packet[2], packet[3] != 0); break;
         case 'g': ToUartDevice(packet); break;
         default: break;
     }
@@ -169,6 +170,13 @@ Bytes Qtx80Model::InputReport(uint8_t sequence) const {
     for (size_t i = 0; i < analog_.size(); ++i) PutWord(p, 8 + 2 * i, analog_[i]);
     for (size_t i = 0; i < counters_.size(); ++i) PutLong(p, 40 + 4 * i, counters_[i]);
     return p;
+}
+
+// The board's supply follows its switch command; its report shows it.
+void Qtx80Model::SwitchSupply(uint8_t supply, bool on) {
+    if (supply < 1 || supply > 3) return;
+    std::lock_guard<std::mutex> g(lock_);
+    supplies_[supply - 1].on = on;
 }
 
 Bytes Qtx80Model::SupplyReport(uint8_t sequence, uint8_t supply) const {

@@ -129,6 +129,7 @@ private:
     Bytes StatusReport(uint8_t sequence) const;
     Bytes ExtensionReport(uint8_t sequence) const;
     void NotifyOutputs(const Bytes& packet);
+    void SwitchSupply(uint8_t supply, bool on);
     void ToUartDevice(const Bytes& packet);
     std::mutex hookCallLock_;  // held while the UART device or the output observer runs
 

@@ -312,7 +312,7 @@ void SimBoard::Run() {
             if (ids[i] == -1) {
                 const int client = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (client < 0) continue;
-                if (!model_->AcceptsConnection()) {
+                if (!Model()->AcceptsConnection()) {
                     close(client);
                     continue;
                 }
@@ -356,6 +356,17 @@ void SimBoard::CloseEndpoint(int endpointId) {
     changed_.notify_all();
 }
 
+std::shared_ptr<SimModel> SimBoard::Model() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return model_;
+}
+
+void SimBoard::Restart(std::unique_ptr<SimModel> fresh) {
+    std::lock_guard<std::mutex> g(lock_);
+    model_ = std::move(fresh);
+    pending_.clear();
+}
+
 void SimBoard::Answer(int endpointId, const Bytes& packet) {
     std::function<void(const ReceivedPacket&)> observer;
     ReceivedPacket record;
@@ -369,8 +380,9 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
         if (silent_) return;
     }
     if (observer) observer(record);
-    const std::vector<Bytes> replies = model_->OnPacket(packet);
-    const bool hangUp = record.overTcp && model_->DisconnectNow();
+    const std::shared_ptr<SimModel> model = Model();
+    const std::vector<Bytes> replies = model->OnPacket(packet);
+    const bool hangUp = record.overTcp && model->DisconnectNow();
 
     std::lock_guard<std::mutex> g(lock_);
     for (const Bytes& reply : replies) {

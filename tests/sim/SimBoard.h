@@ -77,6 +77,10 @@ public:
     void StreamNoise(int ms);
     // Closes every TCP connection now.
     void CloseConnections();
+    // The board starts afresh on the same link: what it was told is gone,
+    // replies not yet written are dropped, and `fresh` answers from now on.
+    // Together with SetSilent, a board that was off for a while.
+    void Restart(std::unique_ptr<SimModel> fresh);
 
     // Sends an unsolicited packet to every connected endpoint.
     void SendPacket(const Bytes& payload);
@@ -89,6 +93,7 @@ private:
     void Run();
     void ServeReadable(Endpoint& endpoint);
     void Answer(int endpointId, const Bytes& packet);
+    std::shared_ptr<SimModel> Model() const;
     void FlushDue();
     bool Unread(const Endpoint& endpoint) const;  // with lock_ held
     void QueuePeriodic();                         // with lock_ held
@@ -101,7 +106,7 @@ private:
     Endpoint* FindEndpoint(int endpointId) const;
     int CountTcpEndpoints() const;
 
-    std::unique_ptr<SimModel> model_;
+    std::shared_ptr<SimModel> model_;  // replaced under lock_ by Restart
     const bool checksum_;
     const size_t frameLimit_;
     mutable std::mutex lock_;

@@ -1,0 +1,53 @@
+// When the scheduler tells that a board's link was lost: ticks given as a
+// string, one character per tick ('A' alive with a packet received since
+// the tick before, 'a' alive without one, '.' not alive without one, 'x'
+// not alive with one, 'F' the transport failed while the credit lasts),
+// and the ticks that tell a loss.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/LinkLossWatch.h"
+
+namespace calvex {
+namespace {
+
+std::vector<int> LossTicks(const std::string& ticks) {
+    TLinkLossWatch watch;
+    std::vector<int> told;
+    int failures = 0;
+    uint32_t received = 0;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const char tick = ticks[i];
+        if (tick == 'A' || tick == 'x') ++received;
+        if (tick == 'F') ++failures;
+        const bool alive = tick != '.' && tick != 'x';
+        if (watch.Tick(alive, failures, received)) told.push_back(static_cast<int>(i) + 1);
+    }
+    return told;
+}
+
+TEST(LinkLossWatch, TellsEachLossOnceUntilTheBoardAnswers) {
+    struct Case {
+        const char* what;
+        std::string ticks;
+        std::vector<int> told;
+    };
+    const Case cases[] = {
+        {"a board that never answered lost nothing", ".....", {}},
+        {"a live link that falls silent", "AA...", {3}},
+        {"silent again after it answered again", "AA..AA..", {3, 7}},
+        {"the transport failed while the credit lasts", "AAFaa", {3}},
+        {"a failure and the silence after it are one loss", "AAF...", {3}},
+        {"a failure, an answer, then silence", "AAFA..", {3, 5}},
+        {"a second failure before any answer", "AFaF", {2}},
+        {"credit spent while the board still answers", "AAxxA", {}},
+        {"credit spent, then silence", "AAx..", {4}},
+        {"a live link alone", std::string(20, 'A'), {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LossTicks(c.ticks), c.told) << c.what;
+}
+
+}  // namespace
+}  // namespace calvex
