@@ -5,6 +5,7 @@
 
 #include "base/CommandPacket.h"
 #include "base/ExtensionBytes.h"
+#include "io/QtxChannels.h"
 
 namespace calvex {
 
@@ -103,7 +104,7 @@ ThwError_t TQtx50::ConfigDigitalGroup(int32_t group, int32_t mv, bool) {
 ThwError_t TQtx50::ConfigSerial(int32_t channel, int32_t baud, int32_t, int32_t, int32_t, int32_t rxThreshold,
                                 int32_t rxTimeout, int32_t stxMode, int32_t, bool wait) {
     if (channel != 1) return kHwBadChannel;
-    if (!FitsField(baud)) return kHwBadValue;
+    if (!FitsField(baud) || !TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout)) return kHwBadValue;
     {
         std::lock_guard<std::mutex> g(lock_);
         baud_ = static_cast<uint16_t>(baud);
