@@ -3,6 +3,7 @@
 // goes to the driver without waiting; outputs, groups and supplies store
 // nothing themselves (the driver stores what it accepts), channels store
 // the new setting first.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -199,7 +200,8 @@ TIoEditor TQtxSerialChannel::Editor(TIoColumn column, int row, bool) const {
 
 // Stores the new setting, then sends the whole configuration: the UART's
 // or, on an RS485 channel, baud, parity, threshold, time-out and mode.
-// A combo without a chosen item and a number that does not read change nothing.
+// A combo without a chosen item and a number that does not read change nothing;
+// a receive threshold or time-out is held to its byte, so the cell shows what went out.
 void TQtxSerialChannel::Edit(TIoColumn column, int row, const TIoEdit& edit) {
     if (!IsSetting(column)) return;
     const bool chosen = edit.position >= 0;
@@ -230,7 +232,7 @@ void TQtxSerialChannel::Edit(TIoColumn column, int row, const TIoEdit& edit) {
     case kRxTimeout: {
         const std::optional<int32_t> number = NumberOf(edit.text);
         if (!number) return;
-        (row == kRxThreshold ? c.rxThreshold : c.rxTimeout) = *number;
+        (row == kRxThreshold ? c.rxThreshold : c.rxTimeout) = std::clamp(*number, 0, kMaxRxField);
         break;
     }
     default: return;

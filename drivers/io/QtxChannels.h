@@ -58,6 +58,8 @@ enum TEolMode : int32_t {
 class TQtxSerialChannel : public TQtxComChannel {
 public:
     static constexpr int kMaxEolBytes = 3;
+    // The receive threshold and time-out each travel in one byte.
+    static constexpr int32_t kMaxRxField = 255;
     enum Row { kBaud = 1, kParity, kTermMode, kStxMode, kTxMode, kRxMode, kRxThreshold, kRxTimeout };
 
     struct Config {
@@ -74,6 +76,11 @@ public:
         std::array<uint8_t, kMaxEolBytes> bytes{};
         int count = 0;
     };
+
+    // Whether both receive settings fit their byte: one that does not would go out cut.
+    static constexpr bool RxFieldsFit(int32_t rxThreshold, int32_t rxTimeout) {
+        return rxThreshold >= 0 && rxThreshold <= kMaxRxField && rxTimeout >= 0 && rxTimeout <= kMaxRxField;
+    }
 
     TQtxSerialChannel(int32_t number, TIoBinding binding = TIoBinding::Controls, TQtxDriver* driver = nullptr,
                       bool isRs485 = false);

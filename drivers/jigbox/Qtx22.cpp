@@ -47,6 +47,7 @@ ThwError_t TQtx22::ConfigCan(int32_t channel, int32_t baud, bool extended, bool 
 ThwError_t TQtx22::ConfigRs485(int32_t channel, int32_t baud, int32_t parity, int32_t rxThreshold, int32_t rxTimeout,
                                int32_t eolMode, bool wait) {
     if (channel != Channel()) return kHwBadChannel;
+    if (!TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout)) return kHwBadValue;
     rs485_.SetConfig({baud, parity, 0, 0, rxThreshold, rxTimeout, 0, eolMode});
     return Send(card::Rs485Config(0, parity, static_cast<uint8_t>(rxThreshold), static_cast<uint32_t>(baud),
                                   static_cast<uint8_t>(rxTimeout)),

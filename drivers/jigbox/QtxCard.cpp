@@ -146,6 +146,7 @@ ThwError_t TQtxCard::ConfigSerial(int32_t channel, int32_t baud, int32_t parity,
                                   int32_t rxThreshold, int32_t rxTimeout, int32_t stxMode, int32_t eolMode, bool wait) {
     if (!HasUart()) return kHwNotSupported;
     if (channel != Base() + 1) return kHwBadChannel;
+    if (!TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout)) return kHwBadValue;
     uart_->SetConfig({baud, parity, txMode, rxMode, rxThreshold, rxTimeout, stxMode, eolMode});
     return Send(SerialConfig(0, SerialFlags(parity, rxMode, stxMode), static_cast<uint32_t>(baud),
                              static_cast<uint8_t>(rxThreshold), static_cast<uint8_t>(rxTimeout)),

@@ -5,6 +5,7 @@
 
 #include "base/CommandPacket.h"
 #include "base/ExtensionBytes.h"
+#include "io/QtxChannels.h"
 
 namespace calvex {
 
@@ -83,6 +84,7 @@ ThwError_t TQtx50::ConfigSupply(int32_t supply, int32_t mv, int32_t, bool) {
     {
         std::lock_guard<std::mutex> g(lock_);
         supplyMv_[static_cast<size_t>(supply - 1)] = static_cast<uint16_t>(mv);
+        ++supplyConfigured_[static_cast<size_t>(supply - 1)];
     }
     MarkPending(kSupplyPending);
     return kHwOk;
@@ -103,13 +105,14 @@ ThwError_t TQtx50::ConfigDigitalGroup(int32_t group, int32_t mv, bool) {
 ThwError_t TQtx50::ConfigSerial(int32_t channel, int32_t baud, int32_t, int32_t, int32_t, int32_t rxThreshold,
                                 int32_t rxTimeout, int32_t stxMode, int32_t, bool wait) {
     if (channel != 1) return kHwBadChannel;
-    if (!FitsField(baud)) return kHwBadValue;
+    if (!FitsField(baud) || !TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout)) return kHwBadValue;
     {
         std::lock_guard<std::mutex> g(lock_);
         baud_ = static_cast<uint16_t>(baud);
         stxEtx_ = stxMode != 0;
         rxThreshold_ = static_cast<uint8_t>(rxThreshold);
         rxTimeout_ = static_cast<uint8_t>(rxTimeout);
+        ++serialConfigured_;
     }
     return MarkAndMaybeWait(kSerialPending, wait);
 }
@@ -199,6 +202,17 @@ int32_t TQtx50::GetGroupBitCount(int32_t group) { return InRange(group, 1, kGrou
 int32_t TQtx50::SupplyVoltage(int supply) const {
     std::lock_guard<std::mutex> g(lock_);
     return supplyMv_.at(static_cast<size_t>(supply - 1));
+}
+
+TQtx50::SupplySetting TQtx50::SupplySettingOf(int supply) const {
+    const auto i = static_cast<size_t>(supply - 1);
+    std::lock_guard<std::mutex> g(lock_);
+    return {supplyMv_.at(i), supplyConfigured_.at(i)};
+}
+
+TQtx50::SerialSetting TQtx50::SerialSettingOf() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return {baud_, stxEtx_, rxThreshold_, rxTimeout_, serialConfigured_};
 }
 
 bool TQtx50::SupplyOn(int supply) const {

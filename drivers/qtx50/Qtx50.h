@@ -82,6 +82,22 @@ public:
     // ---- State for the window and the tests ----
     TQtxDigitalOutputGroup& Group(int n) { return *groups_.at(static_cast<size_t>(n - 1)); }
     int32_t SupplyVoltage(int supply) const;
+    // A supply's voltage with the count of its configurations, so that the
+    // window shows each one, even one that repeats the voltage.
+    struct SupplySetting {
+        int32_t mv = 0;
+        uint32_t configured = 0;
+    };
+    SupplySetting SupplySettingOf(int supply) const;
+    // The UART settings with the count of their configurations, likewise.
+    struct SerialSetting {
+        int32_t baud = 0;
+        bool stxEtx = false;
+        int32_t rxThreshold = 0;
+        int32_t rxTimeout = 0;
+        uint32_t configured = 0;
+    };
+    SerialSetting SerialSettingOf() const;
     bool SupplyOn(int supply) const;
     int32_t GroupVoltage(int group) const;
     int32_t AnalogOutput(int channel) const;
@@ -129,6 +145,7 @@ private:
     mutable std::mutex lock_;
     std::array<bool, kPendingKinds> pending_{};
     std::array<uint16_t, qtx50::kSupplies> supplyMv_{};
+    std::array<uint32_t, qtx50::kSupplies> supplyConfigured_{};
     std::array<bool, qtx50::kSupplies> supplyOn_{};
     std::array<uint16_t, qtx50::kVoltageGroups> groupMv_{};
     std::array<uint16_t, qtx50::kAnalogOutputs> analogMv_{};
@@ -136,6 +153,7 @@ private:
     bool stxEtx_ = false;
     uint8_t rxThreshold_ = 0;
     uint8_t rxTimeout_ = 0;
+    uint32_t serialConfigured_ = 0;
     int32_t extInCount_ = 0;
     std::vector<uint8_t> extOutputs_;
     std::array<uint8_t, qtx50::kMaxExtInputs> extInputs_{};

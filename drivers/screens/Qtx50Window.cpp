@@ -241,6 +241,31 @@ void TQtx50Window::ConfigUart() {
                          false);
 }
 
+// A configuration from a script (or this window's Set) shows once; what the
+// user types in between stays until the next one.
+void TQtx50Window::ShowConfiguredSupplies() {
+    for (int n = 1; n <= kSupplies; ++n) {
+        const size_t i = static_cast<size_t>(n - 1);
+        const TQtx50::SupplySetting s = driver_.SupplySettingOf(n);
+        if (s.configured == shownSupplyConfigured_[i]) continue;
+        shownSupplyConfigured_[i] = s.configured;
+        SetEdit(supplyVoltage_[i], VoltsText(s.mv));
+    }
+}
+
+// A rate the list lacks becomes its last entry.
+void TQtx50Window::ShowConfiguredUart() {
+    const TQtx50::SerialSetting s = driver_.SerialSettingOf();
+    if (s.configured == shownSerialConfigured_) return;
+    shownSerialConfigured_ = s.configured;
+    const QString rate = QString::number(s.baud);
+    if (baud_->findText(rate) < 0) baud_->addItem(rate);
+    baud_->setCurrentText(rate);
+    stxMode_->setChecked(s.stxEtx);
+    SetEdit(rxThreshold_, QString::number(s.rxThreshold));
+    SetEdit(rxTimeout_, QString::number(s.rxTimeout));
+}
+
 void TQtx50Window::ScreenUpdate() {
     for (int g = 1; g <= driver_.GetDigitalGroupCount(); ++g) driver_.Group(g).Update();
     for (int n = 1; n <= TQtx50::kDigitalInputs; ++n) {
@@ -255,6 +280,8 @@ void TQtx50Window::ScreenUpdate() {
         SetEdit(supplyCurrent_[i], ThousandthsWithUnit(driver_.TestSupplyCurrent(n, false), "").trimmed());
         if (supplyOn_[i]->isChecked() != driver_.SupplyOn(n)) supplyOn_[i]->setChecked(driver_.SupplyOn(n));
     }
+    ShowConfiguredSupplies();
+    ShowConfiguredUart();
     for (int n = 1; n <= kAnalogOutputs; ++n) {
         const size_t i = static_cast<size_t>(n - 1);
         const int32_t mv = driver_.AnalogOutput(n);

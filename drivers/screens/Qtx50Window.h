@@ -47,12 +47,17 @@ private:
     void ConfigGroupVoltages();
     void ConfigSupply(int supply);
     void ConfigUart();
+    void ShowConfiguredSupplies();
+    void ShowConfiguredUart();
 
     TQtx50& driver_;
     std::vector<std::unique_ptr<TQtxIoView>> views_;
     std::array<QLineEdit*, 4> groupVoltage_{};
     std::array<QCheckBox*, 2> supplyOn_{};
     std::array<QLineEdit*, 2> supplyVoltage_{};
+    // The driver's configuration count each supply box last showed.
+    std::array<uint32_t, 2> shownSupplyConfigured_{};
+    uint32_t shownSerialConfigured_ = 0;
     std::array<QLineEdit*, 2> supplyCurrent_{};
     std::array<QSlider*, 8> analogOut_{};
     std::array<QLabel*, 8> analogOutValue_{};

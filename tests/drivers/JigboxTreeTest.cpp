@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -14,6 +17,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <array>
+#include <functional>
+#include <string>
 
 #include "CardFixture.h"
 #include "ScopedSeam.h"
@@ -34,6 +39,7 @@ namespace {
 
 constexpr int kValue = static_cast<int>(TIoColumn::kValue);
 constexpr int kUnit = static_cast<int>(TIoColumn::kUnit);
+constexpr int kSetting = static_cast<int>(TIoColumn::kSetting);
 
 QStringList ChildTexts(QTreeWidgetItem* item) {
     QStringList texts;
@@ -261,6 +267,60 @@ TEST_F(JigboxTreeTest, EditorsSendToTheirCard) {
     const auto config = cards[0].wire.WaitFor(fromLimit, Letter('a'));
     ASSERT_TRUE(config);
     EXPECT_EQ((*config)[6] | (*config)[7] << 8, 300);
+    for (SimCard& card : cards) EXPECT_EQ(0, card.model->Malformed());
+}
+
+// A receive threshold or time-out typed into its cell travels in one byte:
+// a number outside 0..255 is held to it, and the cell shows what went out.
+// Each text differs from what the cell shows before, or nothing would change.
+TEST_F(JigboxTreeTest, TypedReceiveSettingsAreHeldToTheirByteAndShownAsSent) {
+    struct Cell {
+        TQtxSerialChannel& channel;
+        SimCard& card;
+        std::function<bool(const Bytes&)> packet;
+        int row;
+        size_t at;  // the setting's byte in the packet
+    };
+    const Cell cells[] = {
+        {*Card1().Uart(), cards[0], Letter('c'), TQtxSerialChannel::kRxThreshold, 8},
+        {*Card1().Uart(), cards[0], Letter('c'), TQtxSerialChannel::kRxTimeout, 9},
+        {Card2().Rs485(), cards[1], Letter('m', 11), TQtxSerialChannel::kRxThreshold, 5},
+        {Card2().Rs485(), cards[1], Letter('m', 11), TQtxSerialChannel::kRxTimeout, 12},
+    };
+    const struct {
+        const char* typed;
+        int sent;
+    } entries[] = {{"300", 255}, {"-1", 0}, {"256", 255}, {"0", 0}, {"255", 255}, {"44", 44}};
+    jigbox->ShowManualScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Screen()));
+    QTreeWidget* tree = Tree().TreeList();
+    for (const Cell& cell : cells) {
+        QTreeWidgetItem* item = Item(cell.channel, cell.row);
+        for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+        for (const auto& entry : entries) {
+            const std::string what = platform::ToUtf8(cell.channel.Label()) + " row " + std::to_string(cell.row) +
+                                     " \"" + entry.typed + "\"";
+            // A click on the cell, F2, the number, Enter: as a person edits it.
+            tree->scrollToItem(item);
+            const QRect rect = tree->visualItemRect(item);
+            const int x = tree->header()->sectionViewportPosition(kSetting) + 4;
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(x, rect.center().y()));
+            QTest::keyClick(tree->viewport(), Qt::Key_F2);
+            const QPointer<QWidget> editor = QApplication::focusWidget();
+            ASSERT_TRUE(qobject_cast<QLineEdit*>(editor) != nullptr) << what;
+            const size_t from = cell.card.wire.Count();
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QString::fromLatin1(entry.typed));
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The view commits the text once the editor has had the key.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); })) << what;
+            const auto sent = cell.card.wire.WaitFor(from, cell.packet);
+            ASSERT_TRUE(sent) << what;
+            EXPECT_EQ((*sent)[cell.at], entry.sent) << what;
+            EXPECT_TRUE(UpdatedUntil([&] { return item->text(kSetting) == QString::number(entry.sent); }))
+                << what << " shows " << item->text(kSetting).toStdString();
+        }
+    }
     for (SimCard& card : cards) EXPECT_EQ(0, card.model->Malformed());
 }
 

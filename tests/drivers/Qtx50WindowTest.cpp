@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include <QTest>
 #include <array>
 #include <chrono>
+#include <functional>
+#include <thread>
 
 #include "BoardWindowFixture.h"
 #include "Qtx50Model.h"
@@ -56,6 +59,59 @@ TEST_F(Qtx50WindowTest, GroupVoltagesAreRewrittenAndSent) {
 }
 
 int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
+
+// A script's operation, on a thread of its own as on the engine's executer.
+void OnExecuter(const std::function<void()>& operation) {
+    std::thread executer(operation);
+    executer.join();
+}
+
+// A script's supply configuration shows in the supply's box at the next
+// screen update; what the user types stays until the next configuration,
+// even one that repeats the voltage.
+TEST_F(Qtx50WindowTest, AConfiguredSupplyVoltageShowsInItsBox) {
+    const auto configure = [&](int supply, int32_t mv) {
+        return After([&] { OnExecuter([&] { EXPECT_EQ(kHwOk, driver->ConfigSupply(supply, mv, 0, false)); }); },
+                     Letter('Q'));
+    };
+    const auto shows = [&](const char* box, const char* text) {
+        return UpdatedUntil([&] { return Find<QLineEdit>(box)->text() == text; });
+    };
+    const auto sent = configure(2, 12345);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(Word(*sent, 5), 12345);
+    EXPECT_TRUE(shows("VoltageSupply2", "12.345")) << Find<QLineEdit>("VoltageSupply2")->text().toStdString();
+    EXPECT_EQ(Find<QLineEdit>("VoltageSupply1")->text(), "0.000");
+
+    TypeKeys("VoltageSupply2", QStringLiteral("7"), Qt::Key_End);
+    window->UpdateScreen();
+    EXPECT_EQ(Find<QLineEdit>("VoltageSupply2")->text(), "7");
+    ASSERT_TRUE(configure(2, 12345));
+    EXPECT_TRUE(shows("VoltageSupply2", "12.345")) << Find<QLineEdit>("VoltageSupply2")->text().toStdString();
+    ASSERT_TRUE(configure(1, 5000));
+    EXPECT_TRUE(shows("VoltageSupply1", "5.000")) << Find<QLineEdit>("VoltageSupply1")->text().toStdString();
+}
+
+// A script's UART configuration selects its rate (a rate the list lacks
+// becomes its last entry) and shows its framing, threshold and time-out.
+TEST_F(Qtx50WindowTest, AConfiguredUartShowsInItsBoxes) {
+    auto* rates = Find<QComboBox>("BaudrateCombo");
+    const int listed = rates->count();
+    const auto shows = [&](const char* rate, bool stx, const char* threshold, const char* timeout) {
+        return UpdatedUntil([&] {
+            return rates->currentText() == rate && Find<QCheckBox>("StxMode")->isChecked() == stx &&
+                   Find<QLineEdit>("RxThreshold")->text() == threshold &&
+                   Find<QLineEdit>("RxTimeout")->text() == timeout;
+        });
+    };
+    OnExecuter([&] { EXPECT_EQ(kHwOk, driver->ConfigSerial(1, 250, 0, 0, 0, 200, 7, 1, 0, false)); });
+    EXPECT_TRUE(shows("250", true, "200", "7"));
+    EXPECT_EQ(rates->count(), listed + 1);
+    EXPECT_EQ(rates->itemText(listed), "250");
+    OnExecuter([&] { EXPECT_EQ(kHwOk, driver->ConfigSerial(1, 4800, 0, 0, 0, 0, 255, 0, 0, false)); });
+    EXPECT_TRUE(shows("4800", false, "0", "255"));
+    EXPECT_EQ(rates->count(), listed + 1);
+}
 
 // What a person types into each edit, the last text of each row being just
 // inside that edit's range (a voltage with more decimals than the board
