@@ -67,6 +67,8 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kHeadGiven, "%s: %s (%s)"},
     {AppText::kNoFreeHead, "%s: no free test controller"},
     {AppText::kHeadSilent, "%s: %s (%s) does not answer"},
+    {AppText::kActiveHeadsFixed,
+     "The required test heads of the active PCB cannot be changed.\nDeactivate the PCB first."},
     {AppText::kDockingStationQuestion, "Assure that the %s is positioned in the docking station before you continue."},
     {AppText::kCannotConnectHead, "Cannot connect to the selected device"},
     {AppText::kSelfTestScriptFailed, "Error while creating self-test script."},

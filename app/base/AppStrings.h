@@ -67,6 +67,7 @@ enum class AppText : int {
     kHeadGiven = 10280,
     kNoFreeHead = 10281,
     kHeadSilent = 10282,
+    kActiveHeadsFixed = 10283,
     // Tools screen: self-test and firmware update
     kDockingStationQuestion = 10400,
     kCannotConnectHead = 10401,

@@ -34,9 +34,6 @@ namespace {
 // The files Export PCB writes and Import PCB reads.
 const QString kExportFilter = QStringLiteral("Exported PCB scripts (*.zip)");
 
-const QString kActiveHeadsFixed =
-    QStringLiteral("The required test heads of the active PCB cannot be changed.\nDeactivate the PCB first.");
-
 constexpr int kImageSize = 24;
 constexpr int kRowHeaderWidth = 24;
 
@@ -695,7 +692,7 @@ void TfrChooser::tvUutDataControllerDetailExpanded(int row) {
     // One PCB at a time; the active PCB's required heads cannot be changed.
     const bool expand = uutId != -1 && uutId != tvQtxModel_->UutId() && uutId != activeUutId_;
     if (uutId != -1 && uutId == activeUutId_)
-        PromptService::Current().Show(PromptService::Icon::Information, QString(), kActiveHeadsFixed,
+        PromptService::Current().Show(PromptService::Icon::Information, QString(), Text(AppText::kActiveHeadsFixed),
                                       PromptService::Buttons::Ok);
     tvQtxModel_->SetUut(expand ? uutId : -1);
     uutModel_->SetExpandedUut(expand ? uutId : -1);

@@ -7,7 +7,6 @@
 
 #include <future>
 #include <string>
-#include <thread>
 
 #include "CardFixture.h"
 #include "RecordingTree.h"
@@ -173,10 +172,13 @@ TEST(SimCardLine, UnreadIdentificationFramesDoNotPileUp) {
         int waiting = 0;
         return ioctl(idle, FIONREAD, &waiting) == 0 ? waiting : -1;
     };
-    // At 1 ms a frame, unbounded sending would pass several kilobytes here.
-    ASSERT_TRUE(testprocess::Eventually([&] { return unread() > 512; }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LT(unread(), 1024);
+    // Once the reader has fallen behind, frames are skipped; over a few
+    // hundred of them, unbounded sending would fill the line's buffer (4 KB),
+    // after which the simulator's writes would block. What the kernel still
+    // had on its way when the sending stopped is far less than that.
+    constexpr int kLineBuffer = 4096;
+    ASSERT_TRUE(testprocess::Eventually([&] { return sim->board.SkippedPeriodicFrames() >= 300; }, 5000));
+    EXPECT_LT(unread(), kLineBuffer);
     sim.reset();
     close(idle);
 }

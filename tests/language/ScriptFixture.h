@@ -68,7 +68,10 @@ protected:
         const size_t before = recorder.Finished().size();
         EXPECT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, count, 0, 0));
         // Generous: sanitizer builds on a loaded machine run long scripts slowly.
-        EXPECT_TRUE(recorder.WaitFinished(before + 1, 120000));
+        if (!recorder.WaitFinished(before + 1, 120000)) {
+            ADD_FAILURE() << "the run did not finish";
+            return -1;
+        }
         return recorder.Finished().back().first;
     }
     int Check(const std::string& text) { return Run(text, kSyntaxCheck); }

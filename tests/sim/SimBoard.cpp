@@ -281,8 +281,13 @@ void SimBoard::QueuePeriodic() {
     if (period_.count() <= 0) return;
     const auto now = Clock::now();
     if (now < nextPeriodic_) return;
-    for (auto& e : endpoints_)
-        if (!Unread(*e)) pending_.push_back({now, e->id, periodic_, periodic_.size(), 0});
+    for (auto& e : endpoints_) {
+        if (Unread(*e)) {
+            skippedPeriodic_.fetch_add(1);
+            continue;
+        }
+        pending_.push_back({now, e->id, periodic_, periodic_.size(), 0});
+    }
     nextPeriodic_ = now + period_;
 }
 

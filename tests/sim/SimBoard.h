@@ -3,6 +3,7 @@
 // answers through a pluggable model, and injects faults on request.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -86,6 +87,8 @@ public:
     void SendPacket(const Bytes& payload);
     // From now on sends `payload` to every endpoint every `periodMs`.
     void SendEvery(const Bytes& payload, int periodMs);
+    // How many of those were not sent because the reader had fallen behind.
+    int SkippedPeriodicFrames() const { return skippedPeriodic_.load(); }
 
 private:
     struct Endpoint;
@@ -130,6 +133,7 @@ private:
     Bytes periodic_;
     std::chrono::milliseconds period_{0};
     Clock::time_point nextPeriodic_;
+    std::atomic<int> skippedPeriodic_{0};
 
     std::thread thread_;
 };
