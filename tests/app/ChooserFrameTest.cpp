@@ -738,7 +738,9 @@ TEST_F(ChooserFrameTest, ARefusedNewNameStaysInItsEditor) {
     boxes.Answer({QMessageBox::No});
     QTest::keyClicks(editor, QStringLiteral("Board B"));
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(PumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
+    // The grid's window is active again once the box has gone, so the next
+    // editor takes the focus.
+    ASSERT_TRUE(PumpUntil([&] { return (editor.isNull() || !editor->isVisible()) && chooser->isActiveWindow(); }));
     EXPECT_EQ(boxes.Texts().size(), 3u);
     EXPECT_EQ(boxes.Texts().back(), Text(AppText::kCreateDefaultDirectory));
     EXPECT_EQ(boxes.MostOpenAtOnce(), 1);
