@@ -24,8 +24,8 @@
 #include "Announcements.h"
 #include "ControllerReplies.h"
 #include "FakeController.h"
-#include "MessageBoxAnswerer.h"
 #include "ProgramFixture.h"
+#include "PromptAnswerer.h"
 #include "PumpEvents.h"
 #include "Recorder.h"
 #include "RenderedColour.h"
@@ -661,7 +661,7 @@ TEST_F(ChooserFrameTest, NamingANewPcbAsksEachQuestionOnce) {
         Commit commit;
         bool folderThere;
         bool fileInTheWay;
-        std::deque<QMessageBox::StandardButton> answers;
+        std::deque<MessageBoxAnswerer::Reply> answers;
         std::vector<QString> asked;
         const char* directory;
     };
@@ -677,7 +677,7 @@ TEST_F(ChooserFrameTest, NamingANewPcbAsksEachQuestionOnce) {
         {"Board 7", Commit::kReturn, false, true, {QMessageBox::Yes, QMessageBox::Ok}, {create, {}}, ""},
     };
     ShowActive();
-    MessageBoxAnswerer boxes;
+    PromptAnswerer boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path folder = dataDir / "PCBs" / c.name;
@@ -716,7 +716,7 @@ TEST_F(ChooserFrameTest, NamingANewPcbAsksEachQuestionOnce) {
 TEST_F(ChooserFrameTest, ARefusedNewNameStaysInItsEditor) {
     AddPcb("Board A", {kT1});
     ShowActive();
-    MessageBoxAnswerer boxes;
+    PromptAnswerer boxes;
     QPointer<QLineEdit> editor = ClickAppend();
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, QStringLiteral("Board A"));

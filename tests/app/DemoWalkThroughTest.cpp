@@ -19,7 +19,7 @@
 #include <string>
 
 #include "DemoProgramTest.h"
-#include "MessageBoxClicker.h"
+#include "PromptAnswerer.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
@@ -209,19 +209,19 @@ TEST_F(DemoWalkThroughTest, ClosingDuringARunAsksAboutTheUnsavedScript) {
     screen->SetExitHandler([&](int code) { exits.push_back(code); });
     QPushButton* close = screen->findChild<QWidget*>(QStringLiteral("BottomBar"))
                              ->findChild<QPushButton*>(QStringLiteral("CloseButton"));
-    MessageBoxClicker boxes;
-    boxes.answers = {{QMessageBox::Yes}};
+    PromptAnswerer boxes;
+    boxes.Answer({{QMessageBox::Yes}});
     QTest::mouseClick(frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->widgetForAction(frame->acRun),
                       Qt::LeftButton);
     ASSERT_TRUE(Running());
-    boxes.answers = {{QMessageBox::No}};
+    boxes.Answer({{QMessageBox::No}});
     QTest::mouseClick(close, Qt::LeftButton);
-    boxes.answers = {{QMessageBox::Yes, [this] { PumpUntil([this] { return !Running(); }, kSessionMs); }},
-                     {QMessageBox::No}};
+    boxes.Answer(
+        {{QMessageBox::Yes, [this] { PumpUntil([this] { return !Running(); }, kSessionMs); }}, {QMessageBox::No}});
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(Running());
     EXPECT_TRUE(exits.empty());
-    EXPECT_EQ(boxes.texts,
+    EXPECT_EQ(boxes.Texts(),
               (std::vector<QString>{
                   QStringLiteral("The script in de editor is not saved.\nDo you want to continue anyway?"),
                   QStringLiteral("Abort the currently running test and close ordwin?"),

@@ -14,8 +14,8 @@
 #include "Announcements.h"
 #include "Encipher.h"
 #include "FakeDesktopOpener.h"
-#include "MessageBoxClicker.h"
 #include "ProgramFixture.h"
+#include "PromptAnswerer.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RenderedColour.h"
@@ -565,12 +565,12 @@ TEST_F(MainScreenGuardTest, ALogFileThatNoProgramOpensIsReported) {
     TClickLabel* label = LogFileLabel();
     ASSERT_NE(label, nullptr);
     ASSERT_TRUE(label->isVisible());
-    MessageBoxClicker boxes;
-    boxes.answers = {{QMessageBox::Ok}};
+    PromptAnswerer boxes;
+    boxes.Answer({{QMessageBox::Ok}});
     QTest::mouseClick(label, Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts().empty(); }));
     EXPECT_EQ(opener.Opened(), path.toStdString());
-    EXPECT_EQ(boxes.texts,
+    EXPECT_EQ(boxes.Texts(),
               std::vector<QString>{QStringLiteral("Cannot open '%1'.\nNo program to open it is installed.").arg(path)});
 }
 
@@ -618,25 +618,24 @@ TEST_F(MainScreenGuardTest, TheUnsavedScriptIsAskedAboutAfterTheRunningTest) {
     const QString abort = QStringLiteral("Abort the currently running test and close Probe?");
     const QString discard =
         QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close Probe?");
-    MessageBoxClicker boxes;
-    boxes.answers = {{QMessageBox::Yes}};
+    PromptAnswerer boxes;
+    boxes.Answer({{QMessageBox::Yes}});
     QTest::mouseClick(frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->widgetForAction(frame->acRun),
                       Qt::LeftButton);
     ASSERT_TRUE(frame->TestRunning());
-    boxes.answers = {{QMessageBox::No}};
+    boxes.Answer({{QMessageBox::No}});
     QTest::mouseClick(BottomBarClose(), Qt::LeftButton);
-    boxes.answers = {{QMessageBox::Yes}, {QMessageBox::No}};
+    boxes.Answer({{QMessageBox::Yes}, {QMessageBox::No}});
     QTest::mouseClick(BottomBarClose(), Qt::LeftButton);
     ASSERT_TRUE(frame->TestRunning());
-    boxes.answers = {{QMessageBox::Yes, [&] { frame->Execution().OnSessionFinished(VelPassed, 1); }},
-                     {QMessageBox::No}};
+    boxes.Answer({{QMessageBox::Yes, [&] { frame->Execution().OnSessionFinished(VelPassed, 1); }}, {QMessageBox::No}});
     QTest::mouseClick(BottomBarClose(), Qt::LeftButton);
     ASSERT_FALSE(frame->TestRunning());
     EXPECT_TRUE(exitCodes.empty());
     EXPECT_TRUE(frame->IsScriptModified());
-    boxes.answers = {{QMessageBox::Yes}};
+    boxes.Answer({{QMessageBox::Yes}});
     QTest::mouseClick(BottomBarClose(), Qt::LeftButton);
-    EXPECT_EQ(boxes.texts, (std::vector<QString>{notSaved, abort, abort, discard, abort, discard, discard}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<QString>{notSaved, abort, abort, discard, abort, discard, discard}));
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "MessageBoxClicker.h"
 #include "ProgramFixture.h"
+#include "PromptAnswerer.h"
 #include "ScopedEnvironment.h"
 #include "shell/Program.h"
 #include "shell/StartUp.h"
@@ -73,8 +73,8 @@ TEST_F(StartUpTest, SecondCopyEndsWithItsMessage) {
 TEST_F(StartUpTest, OneCopyPerDesktop) {
     program.SetDataDir("Probe", program.MakeDataDir("data"), false);
     ScopedEnvironment wayland("WAYLAND_DISPLAY", "");
-    MessageBoxClicker boxes;
-    boxes.answers = {{QMessageBox::Ok}};
+    PromptAnswerer boxes;
+    boxes.Answer({{QMessageBox::Ok}});
     std::vector<std::unique_ptr<TStartUp>> copies;
     for (const char* display : {":1", ":2", ":1"}) {
         ScopedEnvironment shownOn("DISPLAY", display);
@@ -84,7 +84,7 @@ TEST_F(StartUpTest, OneCopyPerDesktop) {
     EXPECT_EQ(copies[0]->TakeInstanceLock()->GetState(), TSingleInstance::State::First);
     EXPECT_EQ(copies[1]->TakeInstanceLock()->GetState(), TSingleInstance::State::First);
     EXPECT_EQ(copies[2]->TakeInstanceLock()->GetState(), TSingleInstance::State::AlreadyRunning);
-    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("Probe is already running.....")});
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Probe is already running.....")});
 }
 
 }  // namespace

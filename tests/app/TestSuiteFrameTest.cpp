@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <fstream>
 
-#include "MessageBoxAnswerer.h"
+#include "PromptAnswerer.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
@@ -354,7 +354,7 @@ TEST_F(TestSuiteFrameTest, RenamingInTheEditorAsksOnce) {
     frame->show();
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-    MessageBoxAnswerer boxes;
+    PromptAnswerer boxes;
     const std::pair<Qt::Key, const char*> commits[] = {{Qt::Key_Return, "first"}, {Qt::Key_Enter, "second"}};
     const char* old = "one";
     for (const auto& [key, name] : commits) {

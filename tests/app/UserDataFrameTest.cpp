@@ -13,8 +13,8 @@
 #include <filesystem>
 
 #include "LoopbackSmtpServer.h"
-#include "MessageBoxClicker.h"
 #include "ProgramFixture.h"
+#include "PromptAnswerer.h"
 #include "RecordingPromptService.h"
 #include "Screenshot.h"
 #include "platform/Settings.h"
@@ -102,14 +102,14 @@ TEST_F(UserDataFrameTest, ASettingsFileThatRefusesWritesIsToldOnce) {
                              "Your settings cannot be saved in '%1':\nthe file cannot be read or "
                              "written.\nNothing you change is saved until it can.")
                              .arg(QString::fromStdString(file.string()));
-    MessageBoxClicker boxes;
-    boxes.answers = {{QMessageBox::Ok}, {QMessageBox::Ok}};
+    PromptAnswerer boxes;
+    boxes.Answer({{QMessageBox::Ok}, {QMessageBox::Ok}});
     TfrUserData frame(HostFor(587));
     frame.resize(800, 600);
     frame.show();
     frame.FirstName->setFocus();
     QTest::keyClicks(frame.FirstName, QStringLiteral("Jo"));
-    EXPECT_EQ(boxes.texts, std::vector<QString>{told});
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{told});
 
     std::filesystem::remove(file);
     QTest::keyClicks(frame.FamilyName, QStringLiteral("Vance"));
@@ -117,7 +117,7 @@ TEST_F(UserDataFrameTest, ASettingsFileThatRefusesWritesIsToldOnce) {
     std::filesystem::remove(file);
     std::filesystem::create_directories(file);
     QTest::keyClicks(frame.EmailAddress, QStringLiteral("jo"));
-    EXPECT_EQ(boxes.texts, (std::vector<QString>{told, told}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<QString>{told, told}));
 }
 
 TEST_F(UserDataFrameTest, AFieldThatFailsTurnsItsLabelRedAndDisablesRegister) {

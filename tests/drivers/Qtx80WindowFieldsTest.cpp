@@ -16,13 +16,13 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <array>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "BoardWindowFixture.h"
+#include "MessageBoxAnswerer.h"
 #include "Qtx80Fixture.h"
 #include "Qtx80eFixture.h"
 #include "Qtx80uModel.h"
@@ -86,28 +86,8 @@ struct FieldRow {
     std::function<void()> prepare = {};  // once, before the row
 };
 
-// Clicks `button` of the next message box while its own event loop runs,
-// and keeps the text it showed.
-class MessageBoxAnswer {
-public:
-    explicit MessageBoxAnswer(QMessageBox::StandardButton button) {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this, button] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) return;
-            timer_.stop();
-            shown_ = box->text();
-            box->button(button)->click();
-        });
-        timer_.start();
-    }
-    bool Answered() const { return !shown_.isNull(); }
-    QString Shown() const { return shown_; }
-
-private:
-    QTimer timer_;
-    QString shown_;
-};
+// The text of the first message box answered, empty when none showed.
+QString Shown(const MessageBoxAnswerer& boxes) { return boxes.Texts().empty() ? QString() : boxes.Texts().front(); }
 
 template <class T>
 T* In(QWidget* parent, const char* name) {
@@ -146,11 +126,11 @@ void ShowPage(TBoardWindow& window, int index) {
 // Calibration mode entered by the check box, its warning answered Yes.
 void EnterCalibration(TBoardWindow& window) {
     ShowPage(window, 1);
-    MessageBoxAnswer yes(QMessageBox::Yes);
+    MessageBoxAnswerer yes({QMessageBox::Yes});
     // On its indicator: the box is wider than what takes a click.
     QCheckBox* box = In<QCheckBox>(&window, "SupplyCalibration");
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
-    ASSERT_TRUE(yes.Answered());
+    ASSERT_EQ(yes.Texts().size(), 1u);
     ASSERT_TRUE(In<QWidget>(&window, "PS1CalPanel")->isVisible());
 }
 
@@ -165,10 +145,10 @@ void CheckFields(TBoardWindow& window, Wire& wire, qtxsim::SimBoard& board, cons
             const std::string where = std::string(row.what) + " typed \"" + typed + "\"";
             const size_t from = wire.Count();
             TypeInto(window, row.edit(), QString::fromLatin1(typed));
-            MessageBoxAnswer answer(QMessageBox::Ok);
+            MessageBoxAnswerer answer({QMessageBox::Ok});
             QTest::mouseClick(row.set(), Qt::LeftButton);
-            EXPECT_EQ(answer.Answered(), expected.kind == Outcome::Refused)
-                << where << ": " << answer.Shown().toStdString();
+            EXPECT_EQ(answer.Texts().size(), expected.kind == Outcome::Refused ? 1u : 0u)
+                << where << ": " << Shown(answer).toStdString();
             if (expected.kind == Outcome::Sent) {
                 const std::optional<Bytes> sent = wire.WaitFor(from, row.packet);
                 ASSERT_TRUE(sent) << where;
@@ -403,10 +383,10 @@ TEST_F(Qtx80uFieldsTest, ALongFullScaleCurrentIsRefusedWithAMessage) {
     TypeInto(*window, value, QStringLiteral("99999999999"));
     EXPECT_EQ(value->text(), "9999999999");
     const size_t from = wire.Count();
-    MessageBoxAnswer ok(QMessageBox::Ok);
+    MessageBoxAnswerer ok({QMessageBox::Ok});
     QTest::mouseClick(In<QPushButton>(window, "Curr2Cal3Btn"), Qt::LeftButton);
-    EXPECT_TRUE(ok.Shown().contains("9999999999 mA")) << ok.Shown().toStdString();
-    EXPECT_TRUE(ok.Shown().contains("Nothing was sent")) << ok.Shown().toStdString();
+    EXPECT_TRUE(Shown(ok).contains("9999999999 mA")) << Shown(ok).toStdString();
+    EXPECT_TRUE(Shown(ok).contains("Nothing was sent")) << Shown(ok).toStdString();
     board.WaitForPackets(board.ReceivedCount() + 6, 1000);
     EXPECT_TRUE(wire.Since(from, Letter('m', 6)).empty());
 }

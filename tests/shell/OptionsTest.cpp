@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "MessageBoxClicker.h"
+#include "PromptAnswerer.h"
 #include "ScopedEnvironment.h"
 #include "TestDatabase.h"
 #include "base/Options.h"
@@ -70,12 +70,13 @@ TEST_F(OptionsTest, ReadLooksMachineWideWriteGoesToTheUser) {
 TEST_F(OptionsTest, ARefusedWriteIsToldOnceNamingTheFile) {
     const fs::path file = root_ / "home" / "Marnox" / "Ordwin.ini";
     fs::create_directories(file);  // a folder where the file belongs: no read succeeds
-    MessageBoxClicker boxes;
-    boxes.answers = {{QMessageBox::Ok}};
+    PromptAnswerer boxes;
+    boxes.Answer({{QMessageBox::Ok}});
     TOptions options(kKey, "Ordwin");
     options.WriteRegistryString("ActiveUut", "7");
     options.WriteRegistryString("ActiveUut", "8");
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.texts[0].contains(QString::fromStdString(file.string()))) << boxes.texts[0].toStdString();
-    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Nothing you change is saved"))) << boxes.texts[0].toStdString();
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_TRUE(boxes.Texts()[0].contains(QString::fromStdString(file.string()))) << boxes.Texts()[0].toStdString();
+    EXPECT_TRUE(boxes.Texts()[0].contains(QStringLiteral("Nothing you change is saved")))
+        << boxes.Texts()[0].toStdString();
 }
