@@ -82,6 +82,12 @@ public:
     // ---- State for the window and the tests ----
     TQtxDigitalOutputGroup& Group(int n) { return *groups_.at(static_cast<size_t>(n - 1)); }
     int32_t SupplyVoltage(int supply) const;
+    // The last reported readings, without waiting for a report (0 before
+    // any): the window's timer runs on the GUI thread, which must not wait
+    // for a silent board.
+    bool LastDigital(int input) const { return ((digital_.load() >> (input - 1)) & 1u) != 0; }
+    int32_t LastAnalog(int channel) const { return analogInMv_.at(static_cast<size_t>(channel - 1)).load(); }
+    int32_t LastSupplyCurrent(int supply) const { return currentMa_.at(static_cast<size_t>(supply - 1)).load(); }
     // A supply's voltage with the count of its configurations, so that the
     // window shows each one, even one that repeats the voltage.
     struct SupplySetting {

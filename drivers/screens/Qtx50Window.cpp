@@ -269,15 +269,15 @@ void TQtx50Window::ShowConfiguredUart() {
 void TQtx50Window::ScreenUpdate() {
     for (int g = 1; g <= driver_.GetDigitalGroupCount(); ++g) driver_.Group(g).Update();
     for (int n = 1; n <= TQtx50::kDigitalInputs; ++n) {
-        const bool on = driver_.TestDigital(n, false) == 1;
+        const bool on = driver_.LastDigital(n);
         QCheckBox* check = digitalIn_[static_cast<size_t>(n - 1)];
         if (check->isChecked() != on) check->setChecked(on);
     }
     for (int n = 1; n <= TQtx50::kAnalogInputs; ++n)
-        SetEdit(analogIn_[static_cast<size_t>(n - 1)], ThousandthsWithUnit(driver_.TestAnalog(n, false), "").trimmed());
+        SetEdit(analogIn_[static_cast<size_t>(n - 1)], ThousandthsWithUnit(driver_.LastAnalog(n), "").trimmed());
     for (int n = 1; n <= kSupplies; ++n) {
         const size_t i = static_cast<size_t>(n - 1);
-        SetEdit(supplyCurrent_[i], ThousandthsWithUnit(driver_.TestSupplyCurrent(n, false), "").trimmed());
+        SetEdit(supplyCurrent_[i], ThousandthsWithUnit(driver_.LastSupplyCurrent(n), "").trimmed());
         if (supplyOn_[i]->isChecked() != driver_.SupplyOn(n)) supplyOn_[i]->setChecked(driver_.SupplyOn(n));
     }
     ShowConfiguredSupplies();

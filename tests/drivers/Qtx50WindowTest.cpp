@@ -45,6 +45,24 @@ TEST_F(Qtx50WindowTest, SupplyBoxAndUartSetReturnAtOnceWithoutAnAcknowledgement)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->LastConfig('S').empty(); }, 3000));
 }
 
+// A board that never answered has no readings; the window's update runs on
+// the GUI thread and shows what is known without waiting for one.
+class SilentQtx50WindowTest : public Qtx50WindowTest {
+protected:
+    void SetUp() override {
+        board.SetSilent(true);
+        Qtx50WindowTest::SetUp();
+    }
+};
+
+TEST_F(SilentQtx50WindowTest, TheScreenUpdateDoesNotWaitForReadings) {
+    const auto start = std::chrono::steady_clock::now();
+    window->UpdateScreen();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(Find<QLineEdit>("AnaIn1")->text(), "0.000");
+    EXPECT_EQ(driver->TestAnalog(1, false), kHwNoReply) << "a script's reading still fails";
+}
+
 TEST_F(Qtx50WindowTest, GroupVoltagesAreRewrittenAndSent) {
     Find<QLineEdit>("GroupVoltage2")->setText(QStringLiteral("5"));
     Find<QLineEdit>("GroupVoltage3")->setText(QStringLiteral("x"));
