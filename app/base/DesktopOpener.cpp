@@ -1,21 +1,29 @@
 #include "base/DesktopOpener.h"
 
-#include <QProcess>
+#include <QCoreApplication>
+#include <QPointer>
+#include <memory>
+#include <thread>
+
+#include "platform/Process.h"
 
 void OpenWithDesktop(const QString& path, QObject* context, std::function<void()> failed) {
-    auto* opener = new QProcess(context);
-    // What the opener says about its failure still reaches the terminal.
-    opener->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(opener, &QProcess::finished, context, [opener, failed](int code, QProcess::ExitStatus status) {
-        opener->deleteLater();
-        if (status != QProcess::NormalExit || code != 0) failed();
-    });
-    QObject::connect(opener, &QProcess::errorOccurred, context, [opener, failed](QProcess::ProcessError error) {
-        // A crash or a failed wait ends in finished(); only a start that
-        // failed ends here.
-        if (error != QProcess::FailedToStart) return;
-        opener->deleteLater();
+    // Started by posix_spawn like every other program this suite runs; the
+    // opener's own words about a failure still reach the terminal.
+    auto opener = std::make_shared<platform::ChildProcess>();
+    if (opener->Start({"xdg-open", path.toStdString()}, std::string(), false) != 0) {
         failed();
-    });
-    opener->start(QStringLiteral("xdg-open"), {path});
+        return;
+    }
+    // The opener returns promptly; its status comes back to the GUI thread,
+    // where the guard tells whether `context` is still there.
+    std::thread([opener, guard = QPointer<QObject>(context), failed = std::move(failed)] {
+        const int status = opener->WaitExit();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, failed, status] {
+                if (guard && status != 0) failed();
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
