@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +26,27 @@
 #include "screens/BoardWindow.h"
 
 namespace calvex::test {
+
+// A 16-bit field of a packet, low byte first.
+inline int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
+
+// What a person types into each edit of a field table; each row adds a last
+// case, a value just inside its edit's range.
+inline constexpr std::array<const char*, 7> kTypedIntoFields = {"", "abc", "-5", "1e9", "2147483648", "256", "65536"};
+inline constexpr size_t kFieldCases = kTypedIntoFields.size() + 1;
+
+// An edit that feeds a packet field, with what each typed case sends and
+// what the edit shows afterwards.
+struct FieldEdit {
+    const char* edit;
+    const char* button;
+    uint8_t letter;
+    size_t at;  // the field's first byte in the packet
+    bool word;  // 16 bits, else one byte
+    const char* inside;
+    std::array<int32_t, kFieldCases> sent;
+    std::array<const char*, kFieldCases> shown;
+};
 
 class WindowHands {
 public:
@@ -64,6 +87,23 @@ public:
         const size_t from = wire_->Count();
         action();
         return wire_->WaitFor(from, match, ms);
+    }
+    // Types each case into the row's edit and clicks its button: the field
+    // of the packet that went out and the edit's text afterwards.
+    void CheckFieldEdit(const FieldEdit& f, const Match& packet) const {
+        for (size_t i = 0; i < kFieldCases; ++i) {
+            const QString typed = QString::fromLatin1(i < kTypedIntoFields.size() ? kTypedIntoFields[i] : f.inside);
+            const std::string what = std::string(f.edit) + " \"" + typed.toStdString() + "\"";
+            const auto sent = After(
+                [&] {
+                    TypeKeys(f.edit, typed, Qt::Key_Delete);
+                    Click(f.button);
+                },
+                packet);
+            ASSERT_TRUE(sent) << what;
+            EXPECT_EQ(f.word ? Word(*sent, f.at) : (*sent)[f.at], f.sent[i]) << what;
+            EXPECT_EQ(Find<QLineEdit>(f.edit)->text(), QString::fromLatin1(f.shown[i])) << what;
+        }
     }
     // Waits until `done` holds after screen updates.
     bool UpdatedUntil(const std::function<bool()>& done) const {

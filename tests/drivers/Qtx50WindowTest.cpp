@@ -76,8 +76,6 @@ TEST_F(Qtx50WindowTest, GroupVoltagesAreRewrittenAndSent) {
     EXPECT_EQ(driver->GroupVoltage(1), 2000);
 }
 
-int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
-
 // A script's operation, on a thread of its own as on the engine's executer.
 void OnExecuter(const std::function<void()>& operation) {
     std::thread executer(operation);
@@ -131,32 +129,18 @@ TEST_F(Qtx50WindowTest, AConfiguredUartShowsInItsBoxes) {
     EXPECT_EQ(rates->count(), listed + 1);
 }
 
-// What a person types into each edit, the last text of each row being just
-// inside that edit's range (a voltage with more decimals than the board
-// takes, rewritten with three).
-const char* const kTyped[] = {"", "abc", "-5", "1e9", "2147483648", "256", "65536"};
-constexpr size_t kCases = std::size(kTyped) + 1;
-
-struct FieldEdit {
-    const char* edit;
-    const char* button;
-    uint8_t letter;
-    size_t at;  // the field's first byte in the packet
-    bool word;  // 16 bits, else one byte
-    const char* inside;
-    std::array<int32_t, kCases> sent;
-    std::array<const char*, kCases> shown;
-};
-
-const std::array<int32_t, kCases> kVoltsMv = {0, 0, 0, 24000, 24000, 24000, 24000, 23999};
-const std::array<const char*, kCases> kSupplyShown = {"0.000",  "0.000",  "0.000",  "24.000",
-                                                      "24.000", "24.000", "24.000", "23.999"};
+// What each edit sends and shows for the typed cases; the value just inside
+// a voltage's range has more decimals than the board takes, rewritten with
+// three.
+const std::array<int32_t, kFieldCases> kVoltsMv = {0, 0, 0, 24000, 24000, 24000, 24000, 23999};
+const std::array<const char*, kFieldCases> kSupplyShown = {"0.000",  "0.000",  "0.000",  "24.000",
+                                                           "24.000", "24.000", "24.000", "23.999"};
 // An unreadable group voltage shows four zeros.
-const std::array<const char*, kCases> kGroupShown = {"0.0000", "0.0000", "0.000",  "24.000",
-                                                     "24.000", "24.000", "24.000", "23.999"};
+const std::array<const char*, kFieldCases> kGroupShown = {"0.0000", "0.0000", "0.000",  "24.000",
+                                                          "24.000", "24.000", "24.000", "23.999"};
 // The UART edits take digits only: "abc" leaves nothing, "-5" a 5, "1e9" 19.
-const std::array<int32_t, kCases> kByteSent = {0, 0, 5, 19, 255, 255, 255, 255};
-const std::array<const char*, kCases> kByteShown = {"0", "0", "5", "19", "255", "255", "255", "255"};
+const std::array<int32_t, kFieldCases> kByteSent = {0, 0, 5, 19, 255, 255, 255, 255};
+const std::array<const char*, kFieldCases> kByteShown = {"0", "0", "5", "19", "255", "255", "255", "255"};
 
 const FieldEdit kFieldEdits[] = {
     {"VoltageSupply1", "SetSupply1", 'Q', 1, true, "23.9994", kVoltsMv, kSupplyShown},
@@ -170,21 +154,7 @@ const FieldEdit kFieldEdits[] = {
 };
 
 TEST_F(Qtx50WindowTest, EveryFieldEditIsHeldToItsFieldsRangeAndShowsWhatWasSent) {
-    for (const FieldEdit& f : kFieldEdits) {
-        for (size_t i = 0; i < kCases; ++i) {
-            const QString typed = QString::fromLatin1(i < std::size(kTyped) ? kTyped[i] : f.inside);
-            const std::string what = std::string(f.edit) + " \"" + typed.toStdString() + "\"";
-            const auto sent = After(
-                [&] {
-                    TypeKeys(f.edit, typed, Qt::Key_Delete);
-                    Click(f.button);
-                },
-                Letter(f.letter));
-            ASSERT_TRUE(sent) << what;
-            EXPECT_EQ(f.word ? Word(*sent, f.at) : (*sent)[f.at], f.sent[i]) << what;
-            EXPECT_EQ(Find<QLineEdit>(f.edit)->text(), QString::fromLatin1(f.shown[i])) << what;
-        }
-    }
+    for (const FieldEdit& f : kFieldEdits) CheckFieldEdit(f, Letter(f.letter));
 }
 
 // Parity and "Polling only" are the panel's settings; the board's settings

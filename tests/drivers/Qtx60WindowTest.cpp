@@ -24,8 +24,6 @@
 namespace calvex::test {
 namespace {
 
-int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
-
 class Qtx60WindowTest : public SimBoardWindowTest<qtxsim::Qtx60Model, TQtx60, TQtx60Window> {
 protected:
     Qtx60WindowTest() : SimBoardWindowTest(true, 4) {}
@@ -39,28 +37,13 @@ protected:
     }
 };
 
-// What a person types into each edit, the last text of each row being just
-// inside that edit's range.
-const char* const kTyped[] = {"", "abc", "-5", "1e9", "2147483648", "256", "65536"};
-constexpr size_t kCases = std::size(kTyped) + 1;
-
-struct FieldEdit {
-    const char* edit;
-    const char* button;
-    uint8_t letter;
-    size_t at;  // the field's first byte in the packet
-    bool word;  // 16 bits, else one byte
-    const char* inside;
-    std::array<int32_t, kCases> sent;
-    std::array<const char*, kCases> shown;
-};
-
-const std::array<int32_t, kCases> kSupplyMv = {0, 0, 1240, 15000, 15000, 15000, 15000, 14999};
-const std::array<const char*, kCases> kSupplyShown = {"0", "0", "1.24", "15", "15", "15", "15", "14.999"};
-const std::array<int32_t, kCases> kLimitMa = {0, 0, 0, 3000, 3000, 3000, 3000, 2999};
-const std::array<const char*, kCases> kLimitShown = {"0", "0", "0", "3", "3", "3", "3", "2.999"};
-const std::array<int32_t, kCases> kGroupMv = {0, 0, 0, 15000, 15000, 15000, 15000, 14999};
-const std::array<const char*, kCases> kGroupShown = {"0", "0", "0", "15", "15", "15", "15", "14.999"};
+// What each edit sends and shows for the typed cases.
+const std::array<int32_t, kFieldCases> kSupplyMv = {0, 0, 1240, 15000, 15000, 15000, 15000, 14999};
+const std::array<const char*, kFieldCases> kSupplyShown = {"0", "0", "1.24", "15", "15", "15", "15", "14.999"};
+const std::array<int32_t, kFieldCases> kLimitMa = {0, 0, 0, 3000, 3000, 3000, 3000, 2999};
+const std::array<const char*, kFieldCases> kLimitShown = {"0", "0", "0", "3", "3", "3", "3", "2.999"};
+const std::array<int32_t, kFieldCases> kGroupMv = {0, 0, 0, 15000, 15000, 15000, 15000, 14999};
+const std::array<const char*, kFieldCases> kGroupShown = {"0", "0", "0", "15", "15", "15", "15", "14.999"};
 
 const FieldEdit kFieldEdits[] = {
     {"SetVoltageSupply1", "SetSupply1Button", 'a', 3, true, "14.999", kSupplyMv, kSupplyShown},
@@ -91,21 +74,7 @@ const FieldEdit kFieldEdits[] = {
 };
 
 TEST_F(Qtx60WindowTest, EveryFieldEditIsHeldToItsFieldsRangeAndShowsWhatWasSent) {
-    for (const FieldEdit& f : kFieldEdits) {
-        for (size_t i = 0; i < kCases; ++i) {
-            const QString typed = QString::fromLatin1(i < std::size(kTyped) ? kTyped[i] : f.inside);
-            const std::string what = std::string(f.edit) + " \"" + typed.toStdString() + "\"";
-            const auto sent = After(
-                [&] {
-                    TypeKeys(f.edit, typed, Qt::Key_Delete);
-                    Click(f.button);
-                },
-                Letter(f.letter));
-            ASSERT_TRUE(sent) << what;
-            EXPECT_EQ(f.word ? Word(*sent, f.at) : (*sent)[f.at], f.sent[i]) << what;
-            EXPECT_EQ(Find<QLineEdit>(f.edit)->text(), QString::fromLatin1(f.shown[i])) << what;
-        }
-    }
+    for (const FieldEdit& f : kFieldEdits) CheckFieldEdit(f, Letter(f.letter));
     // The UART page's label says what went out.
     EXPECT_TRUE(UartPageUntil([&] {
         return Find<QLabel>("RxMode")->text() == "Rx: mode = Manual, threshold = 255 bytes, timeout = 255";

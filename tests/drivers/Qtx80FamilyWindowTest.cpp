@@ -32,8 +32,6 @@ namespace {
 
 using Match = std::function<bool(const Bytes&)>;
 
-int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
-
 // Freezes the reply counter for a picture that changes only with the window.
 void FreezeReplies(TQtxDriver& driver) {
     driver.CloseLink();

@@ -44,7 +44,6 @@ namespace {
 using Match = std::function<bool(const Bytes&)>;
 using Field = std::function<int64_t(const Bytes&)>;
 
-int64_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
 int64_t Long(const Bytes& p, size_t at) {
     return static_cast<int64_t>(static_cast<uint32_t>(p[at] | p[at + 1] << 8 | p[at + 2] << 16) |
                                 static_cast<uint32_t>(p[at + 3]) << 24);

@@ -30,7 +30,6 @@ namespace {
 
 using Match = std::function<bool(const Bytes&)>;
 
-int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
 uint32_t Long(const Bytes& p, size_t at) {
     return static_cast<uint32_t>(p[at] | p[at + 1] << 8 | p[at + 2] << 16) | static_cast<uint32_t>(p[at + 3]) << 24;
 }
