@@ -24,7 +24,8 @@ public:
     State GetState() const { return state_; }
 
     // $XDG_RUNTIME_DIR (else /tmp) + "/<program, lower case>-<uid>-<display>.lock",
-    // the display being $WAYLAND_DISPLAY, else $DISPLAY, with any character
+    // the display being $WAYLAND_DISPLAY (its bare name), else $DISPLAY
+    // written as "host:number" (no screen, "unix" as no host), with any character
     // but letters, digits, '.' and '-' as '_' ("-<display>" left out when
     // neither is set).
     static std::string LockPath(const std::string& programName);

@@ -23,14 +23,23 @@ protected:
 
 TEST_F(SingleInstanceTest, LockFileIsKeyedByProgramUserAndDisplay) {
     const std::string user = std::to_string(getuid());
+    const std::string runtimeWayland = (folder_.Path() / "wayland-1").string();
     const struct {
         const char* wayland;
         const char* x;
         std::string file;
     } displays[] = {
         {"", ":0", "probe-" + user + "-_0.lock"},
-        {"", "host:1.0", "probe-" + user + "-host_1.0.lock"},
+        // One X server, however its name is written.
+        {"", ":0.0", "probe-" + user + "-_0.lock"},
+        {"", "unix:0", "probe-" + user + "-_0.lock"},
+        {"", "unix:0.1", "probe-" + user + "-_0.lock"},
+        {"", "unix/:0", "probe-" + user + "-_0.lock"},
+        {"", ":10", "probe-" + user + "-_10.lock"},
+        {"", "localhost:10.0", "probe-" + user + "-localhost_10.lock"},
+        {"", "host:1.0", "probe-" + user + "-host_1.lock"},
         {"wayland-1", ":0", "probe-" + user + "-wayland-1.lock"},
+        {runtimeWayland.c_str(), ":0", "probe-" + user + "-wayland-1.lock"},
         {"", "", "probe-" + user + ".lock"},
     };
     for (const auto& d : displays) {

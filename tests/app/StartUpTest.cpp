@@ -69,14 +69,15 @@ TEST_F(StartUpTest, SecondCopyEndsWithItsMessage) {
 }
 
 // A second desktop of the same user starts its own copy; on the same
-// desktop a second copy is refused with the box, answered by a click.
+// desktop, however its name is written, a second copy is refused with the
+// box, answered by a click.
 TEST_F(StartUpTest, OneCopyPerDesktop) {
     program.SetDataDir("Probe", program.MakeDataDir("data"), false);
     ScopedEnvironment wayland("WAYLAND_DISPLAY", "");
     PromptAnswerer boxes;
     boxes.Answer({{QMessageBox::Ok}});
     std::vector<std::unique_ptr<TStartUp>> copies;
-    for (const char* display : {":1", ":2", ":1"}) {
+    for (const char* display : {":1", ":2", "unix:1.0"}) {
         ScopedEnvironment shownOn("DISPLAY", display);
         copies.push_back(std::make_unique<TStartUp>(QStringLiteral("/opt/Probe")));
         copies.back()->Run();
