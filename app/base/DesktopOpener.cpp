@@ -2,10 +2,18 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <atomic>
 #include <memory>
 #include <thread>
 
+#include "base/Utilities.h"
 #include "platform/Process.h"
+
+namespace {
+
+std::atomic<int> resultsDelivered{0};
+
+}  // namespace
 
 void OpenWithDesktop(const QString& path, QObject* context, std::function<void()> failed) {
     // Started by posix_spawn like every other program this suite runs; the
@@ -13,6 +21,7 @@ void OpenWithDesktop(const QString& path, QObject* context, std::function<void()
     auto opener = std::make_shared<platform::ChildProcess>();
     if (opener->Start({"xdg-open", path.toStdString()}, std::string(), false) != 0) {
         failed();
+        ++resultsDelivered;
         return;
     }
     // The opener returns promptly; its status comes back to the GUI thread,
@@ -23,7 +32,17 @@ void OpenWithDesktop(const QString& path, QObject* context, std::function<void()
             QCoreApplication::instance(),
             [guard, failed, status] {
                 if (guard && status != 0) failed();
+                ++resultsDelivered;
             },
             Qt::QueuedConnection);
     }).detach();
 }
+
+void OpenUrlWithDesktop(const QUrl& url, QObject* context) {
+    const QString shown =
+        url.isLocalFile() ? url.toLocalFile() : url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    OpenWithDesktop(url.isLocalFile() && !url.hasFragment() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded),
+                    context, [shown] { ShowCannotOpenFile(shown); });
+}
+
+int DesktopOpenerResults() { return resultsDelivered.load(); }

@@ -1,9 +1,10 @@
-// Opens a file with the desktop's opener ("xdg-open", found on PATH) without
+// Opens a file or an address with the desktop's opener ("xdg-open", found on PATH) without
 // holding up the window. The opener returns as soon as it has handed the
 // file on, so its exit status tells whether any program takes the file.
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 
 class QObject;
@@ -12,3 +13,12 @@ class QObject;
 // opener cannot be started or ends with an error. Nothing runs once
 // `context` is gone.
 void OpenWithDesktop(const QString& path, QObject* context, std::function<void()> failed);
+
+// Opens a local file or an address; when nothing opens it, the "Cannot
+// open" box names the file, or the address without its login and query,
+// which may carry a password.
+void OpenUrlWithDesktop(const QUrl& url, QObject* context);
+
+// How many openers' results have reached the GUI thread so far, whether or
+// not their context was still there; a test waits for the one it started.
+int DesktopOpenerResults();

@@ -1,9 +1,10 @@
 #include "editor/HelpProvider.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
+
+#include "base/DesktopOpener.h"
 
 namespace {
 
@@ -20,5 +21,6 @@ bool TManualHelpProvider::ShowTopic(int helpContext) {
     if (!QFileInfo(manualFile_).isFile()) return false;
     QUrl url = QUrl::fromLocalFile(manualFile_);
     url.setFragment(QString::number(helpContext));
-    return QDesktopServices::openUrl(url);
+    OpenUrlWithDesktop(url, QCoreApplication::instance());
+    return true;
 }

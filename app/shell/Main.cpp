@@ -1,7 +1,6 @@
 #include "shell/Main.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +15,7 @@
 #include <filesystem>
 
 #include "base/AppStrings.h"
+#include "base/DesktopOpener.h"
 #include "base/PromptService.h"
 #include "controllers/NetworkedControllerServices.h"
 #include "controllers/QtxConfigurationForm.h"
@@ -130,7 +130,6 @@ TMainScreen::TMainScreen(TStartUp& startUp, QWidget* parent)
       instance_(startUp.TakeInstanceLock()),
       options_(startUp.TakeOptions()),
       database_(startUp.TakeDatabase()),
-      openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       exit_([](int code) { QCoreApplication::exit(code); }) {
     setObjectName(QStringLiteral("MainScreen"));
     setWindowFlag(Qt::FramelessWindowHint);
@@ -313,7 +312,10 @@ void TMainScreen::CreateScreens() {
     userData.version = fileVersion_;
     userData.keyPath = options_->KeyPath();
     userData.endpoint = ReadSupportEndpoint(options_->KeyPath());
-    userData.openUrl = [this](const QUrl& url) { return openUrl_(url); };
+    userData.openUrl = [this](const QUrl& url) {
+        OpenUrlWithDesktop(url, this);
+        return true;
+    };
     frUserData_ = new TfrUserData(std::move(userData), parentPanel_);
 }
 
@@ -461,7 +463,7 @@ void TMainScreen::TdlDocActivateDetail(int tag) {
     if (file.isEmpty()) return;
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Doc/") + file);
     // A manual that is not installed shows nothing.
-    if (QFileInfo::exists(path)) openUrl_(QUrl::fromLocalFile(path));
+    if (QFileInfo::exists(path)) OpenUrlWithDesktop(QUrl::fromLocalFile(path), this);
 }
 
 void TMainScreen::Label1Click() { ActivateTile(kTagUserData); }
@@ -469,7 +471,7 @@ void TMainScreen::Label1Click() { ActivateTile(kTagUserData); }
 void TMainScreen::OpenSettingsUrl(const char* valueName) {
     std::string address;
     if (options_->ReadRegistryString(valueName, address) && !address.empty())
-        openUrl_(QUrl(QString::fromStdString(address)));
+        OpenUrlWithDesktop(QUrl(QString::fromStdString(address)), this);
 }
 
 void TMainScreen::FootPrintLabelClick() { OpenSettingsUrl(kFootprintUrlValue); }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QMargins>
-#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -96,8 +95,6 @@ public:
     bool LogFileLinkShown() const;
     bool Closing() const { return closing_; }
 
-    // How documents and web pages are opened (the desktop's handler).
-    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { openUrl_ = std::move(opener); }
     // How the program's event loop is ended with an exit code.
     void SetExitHandler(std::function<void(int)> exit) { exit_ = std::move(exit); }
 
@@ -145,7 +142,6 @@ private:
     std::unique_ptr<TSingleInstance> instance_;
     std::unique_ptr<TOptions> options_;
     std::unique_ptr<TSqliteDatabase> database_;
-    std::function<bool(const QUrl&)> openUrl_;
     std::function<void(int)> exit_;
     // Outlives the bindings it made, which the station holds.
     std::unique_ptr<TUsbServerAttacher> usbServers_;

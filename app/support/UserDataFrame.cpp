@@ -30,11 +30,12 @@ TfrUserData::TfrUserData(Host host, QWidget* parent) : QFrame(parent), host_(std
     // The password is kept, so the file that holds it is the user's alone.
     RestrictToOwner(platform::Settings::Instance().FileOf(platform::SettingsScope::User, host_.keyPath));
     ReadSettings();
-    for (QLineEdit* edit : {FirstName, FamilyName, CompanyName, EmailAddress, SerialNumber}) {
-        connect(edit, &QLineEdit::textChanged, this, &TfrUserData::PersonalDataChange);
+    // The fields are checked at each key, but written only once an edit is
+    // done, so a refused write's box never takes the keys still being typed.
+    for (const StoredField& field : StoredFields()) {
+        connect(field.edit, &QLineEdit::textChanged, this, &TfrUserData::ValidateUserData);
+        connect(field.edit, &QLineEdit::editingFinished, this, &TfrUserData::SaveChangedFields);
     }
-    for (QLineEdit* edit : {UserName, Password})
-        connect(edit, &QLineEdit::textChanged, this, &TfrUserData::LoginChange);
     connect(RegisterBtn, &QPushButton::clicked, this, &TfrUserData::RegisterBtnClick);
     connect(TicketRequestBtn, &QPushButton::clicked, this, &TfrUserData::TicketRequestBtnClick);
     ValidateUserData();
@@ -128,21 +129,19 @@ void TfrUserData::BuildControls() {
     SerialNrHelpForm = new TSerialNrHelpForm(this);
 }
 
+std::vector<TfrUserData::StoredField> TfrUserData::StoredFields() const {
+    return {{FirstName, "FirstName"}, {FamilyName, "LastName"}, {CompanyName, "Company"}, {EmailAddress, "Email"},
+            {SerialNumber, "S/N"},    {UserName, "UserName"},   {Password, "Password"}};
+}
+
 void TfrUserData::ReadSettings() {
     const platform::Settings& settings = platform::Settings::Instance();
-    auto read = [&](const char* name, QLineEdit* edit) {
+    for (const StoredField& field : StoredFields()) {
         std::string value;
-        if (settings.Read(platform::SettingsScope::User, host_.keyPath, name, value)) {
-            edit->setText(QString::fromStdString(value));
-        }
-    };
-    read("FirstName", FirstName);
-    read("LastName", FamilyName);
-    read("Company", CompanyName);
-    read("Email", EmailAddress);
-    read("S/N", SerialNumber);
-    read("UserName", UserName);
-    read("Password", Password);
+        if (settings.Read(platform::SettingsScope::User, host_.keyPath, field.name, value))
+            field.edit->setText(QString::fromStdString(value));
+        saved_[field.edit] = field.edit->text();
+    }
     std::string locked;
     if (settings.Read(platform::SettingsScope::User, host_.keyPath, "Locked", locked)) {
         locked_ = locked == "1";
@@ -152,28 +151,27 @@ void TfrUserData::ReadSettings() {
     }
 }
 
-void TfrUserData::WriteSetting(const char* name, const QString& value) {
-    WriteUserSetting(host_.keyPath, name, value.toStdString());
+bool TfrUserData::WriteSetting(const char* name, const QString& value) {
+    return WriteUserSetting(host_.keyPath, name, value.toStdString());
+}
+
+// A refused write leaves the field unsaved, so the next edit done or the
+// page left tries it again.
+void TfrUserData::SaveChangedFields() {
+    for (const StoredField& field : StoredFields()) {
+        const QString text = field.edit->text();
+        if (saved_[field.edit] != text && WriteSetting(field.name, text)) saved_[field.edit] = text;
+    }
+}
+
+void TfrUserData::hideEvent(QHideEvent* event) {
+    SaveChangedFields();
+    QFrame::hideEvent(event);
 }
 
 UserDataFields TfrUserData::Fields() const {
     return {Text16(FirstName),    Text16(FamilyName), Text16(CompanyName), Text16(EmailAddress),
             Text16(SerialNumber), Text16(UserName),   Text16(Password)};
-}
-
-void TfrUserData::PersonalDataChange() {
-    WriteSetting("FirstName", FirstName->text());
-    WriteSetting("LastName", FamilyName->text());
-    WriteSetting("Company", CompanyName->text());
-    WriteSetting("Email", EmailAddress->text());
-    WriteSetting("S/N", SerialNumber->text());
-    ValidateUserData();
-}
-
-void TfrUserData::LoginChange() {
-    WriteSetting("UserName", UserName->text());
-    WriteSetting("Password", Password->text());
-    ValidateUserData();
 }
 
 bool TfrUserData::ValidateUserData() {

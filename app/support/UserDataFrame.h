@@ -1,5 +1,6 @@
 // TfrUserData: the "User data" page, where the user registers for support.
-// Every change is written to the user's settings at once; Register mails
+// A field is written to the user's settings when its edit is done (Return,
+// the focus leaving it) or the page is left; Register mails
 // the request on a thread of its own, so the window stays usable while the
 // mail server is slow or out of reach; once a request went out the personal
 // details are locked and the login panel opens the ticket page.
@@ -10,8 +11,10 @@
 #include <QUrl>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/model/SupportMailer.h"
 #include "support/model/SupportRules.h"
@@ -69,15 +72,20 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildControls();
     QLineEdit* AddField(const QString& objectName, const QString& caption, int row);
     void ReadSettings();
-    void WriteSetting(const char* name, const QString& value);
+    struct StoredField {
+        QLineEdit* edit;
+        const char* name;  // its value's name in the settings
+    };
+    std::vector<StoredField> StoredFields() const;
+    bool WriteSetting(const char* name, const QString& value);
+    void SaveChangedFields();
     UserDataFields Fields() const;
-    void PersonalDataChange();
-    void LoginChange();
     void RegisterBtnClick();
     void TicketRequestBtnClick();
     void Image1Click();
@@ -85,6 +93,7 @@ private:
     void MailDone(MailResult result);
 
     Host host_;
+    std::map<const QLineEdit*, QString> saved_;  // what the settings hold of each field
     bool locked_ = false;
     std::atomic<bool> cancel_{false};
     std::thread sender_;

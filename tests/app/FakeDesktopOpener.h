@@ -1,5 +1,5 @@
 // The desktop's opener ("xdg-open") of a test: a script first on PATH that
-// notes the file it was given and ends with the test's exit status, as the
+// notes each file or address it was given, a line each, and ends with the test's exit status, as the
 // real one does when no program takes the file.
 #pragma once
 
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ScopedEnvironment.h"
 
@@ -18,8 +18,9 @@ class FakeDesktopOpener {
 public:
     FakeDesktopOpener(const std::filesystem::path& folder, int exitCode) : folder_(folder / "opener") {
         std::filesystem::create_directories(folder_);
+        std::filesystem::remove(Record());
         const std::filesystem::path script = folder_ / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << Record().string() << "'\n"
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Record().string() << "'\n"
                               << (exitCode == 0 ? "" : "echo 'x-terminal-emulator: not found' >&2\n") << "exit "
                               << exitCode << "\n";
         chmod(script.c_str(), 0755);
@@ -27,12 +28,12 @@ public:
         path_ = std::make_unique<ScopedEnvironment>("PATH", folder_.string() + ":" + (path ? path : ""));
     }
 
-    // The file the opener was given; "" before it ran.
-    std::string Opened() const {
+    // What the opener was given, in the order its runs wrote it.
+    std::vector<std::string> Opened() const {
         std::ifstream in(Record());
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
     }
 
 private:

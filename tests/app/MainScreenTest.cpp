@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "SessionFakes.h"
 #include "ShownHint.h"
 #include "StationFakes.h"
+#include "base/DesktopOpener.h"
 #include "calvex/Calvex.h"
 #include "editor/ScriptEditorFrame.h"
 #include "pcbs/ChooserFrame.h"
@@ -63,10 +65,6 @@ protected:
         TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
         EXPECT_TRUE(startUp.Run());
         screen = std::make_unique<TMainScreen>(startUp);
-        screen->SetUrlOpener([this](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
         // Ending the real event loop here would make every later loop of
         // this process return at once.
         screen->SetExitHandler([this](int code) { exitCodes.push_back(code); });
@@ -85,7 +83,6 @@ protected:
     ProgramFixture program;
     std::filesystem::path dataDir;
     std::unique_ptr<TMainScreen> screen;
-    std::vector<QUrl> opened;
     std::vector<int> exitCodes;
 };
 
@@ -295,28 +292,19 @@ TEST_F(MainScreenTest, DocumentationTilesOpenInstalledManualsOnly) {
     if (madeManual) std::ofstream(manual.toStdString()) << "%PDF";
     const bool otherInstalled = QFile::exists(docs.filePath(QStringLiteral("Test Language Description.pdf")));
 
+    FakeDesktopOpener opener(program.Folder(), 0);
+    const int results = DesktopOpenerResults();
     screen->TdlDocActivateDetail(202);
     screen->TdlDocActivateDetail(203);
     screen->TdlDocActivateDetail(200);
-    ASSERT_EQ(opened.size(), otherInstalled ? 2u : 1u);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(manual));
+    const size_t installed = otherInstalled ? 2 : 1;
+    ASSERT_TRUE(PumpUntil([&] { return DesktopOpenerResults() >= results + static_cast<int>(installed); }));
+    const std::vector<std::string> opened = opener.Opened();
+    ASSERT_EQ(opened.size(), installed);
+    EXPECT_NE(std::find(opened.begin(), opened.end(), manual.toStdString()), opened.end());
 
     if (madeManual) QFile::remove(manual);
     if (madeDocs) QDir().rmdir(docs.path());
-}
-
-TEST_F(MainScreenTest, WebLinksComeFromTheSettings) {
-    screen->FootPrintLabelClick();
-    EXPECT_TRUE(opened.empty()) << "no address configured";
-    const auto file = program.Folder() / "machine" / "Marnox" / "Probe.ini";
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file)
-        << "[Settings]\nFootprintUrl=https://example.com/footprints\nHomePageUrl=https://example.com/\n";
-    screen->FootPrintLabelClick();
-    screen->MarnoxLogoClick();
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://example.com/footprints")));
-    EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://example.com/")));
 }
 
 bool InView(QWidget* window, QWidget* child) {
@@ -520,11 +508,13 @@ protected:
             ->findChild<QToolButton*>(QStringLiteral("BackButton"));
     }
 
-    TClickLabel* LogFileLabel() const {
-        for (auto* label : screen->findChildren<TClickLabel*>())
-            if (label->text().contains(QStringLiteral("Log file"))) return label;
+    // A link of the bottom bar.
+    TClickLabel* BarLabel(const QString& text) const {
+        for (auto* label : screen->findChild<QWidget*>(QStringLiteral("BottomBar"))->findChildren<TClickLabel*>())
+            if (label->text().contains(text)) return label;
         return nullptr;
     }
+    TClickLabel* LogFileLabel() const { return BarLabel(QStringLiteral("Log file")); }
 };
 
 TEST_F(MainScreenGuardTest, CloseWaitsWhileAFirmwareDownloadRuns) {
@@ -569,9 +559,48 @@ TEST_F(MainScreenGuardTest, ALogFileThatNoProgramOpensIsReported) {
     boxes.Answer({{QMessageBox::Ok}});
     QTest::mouseClick(label, Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts().empty(); }));
-    EXPECT_EQ(opener.Opened(), path.toStdString());
+    EXPECT_EQ(opener.Opened(), std::vector<std::string>{path.toStdString()});
     EXPECT_EQ(boxes.Texts(),
               std::vector<QString>{QStringLiteral("Cannot open '%1'.\nNo program to open it is installed.").arg(path)});
+}
+
+// The bottom bar's links open the addresses of the settings; where nothing
+// opens one, the click says so, without the address's login or query.
+TEST_F(MainScreenGuardTest, WebLinksComeFromTheSettingsAndAFailureIsShown) {
+    TClickLabel* footprints = BarLabel(QStringLiteral("Foot prints"));
+    TClickLabel* logo = BarLabel(QStringLiteral("MARNOX"));
+    ASSERT_TRUE(footprints && footprints->isVisible() && logo && logo->isVisible());
+    const auto file = program.Folder() / "machine" / "Marnox" / "Probe.ini";
+    {
+        FakeDesktopOpener opener(program.Folder(), 0);
+        const int results = DesktopOpenerResults();
+        QTest::mouseClick(footprints, Qt::LeftButton);  // no address configured
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "[Settings]\nFootprintUrl=https://example.com/footprints\n"
+                               "HomePageUrl=https://user:secret@example.com/?key=secret\n";
+        QTest::mouseClick(footprints, Qt::LeftButton);
+        QTest::mouseClick(logo, Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return DesktopOpenerResults() >= results + 2; }));
+        std::vector<std::string> opened = opener.Opened();
+        std::sort(opened.begin(), opened.end());
+        EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/footprints",
+                                                    "https://user:secret@example.com/?key=secret"}));
+        EXPECT_TRUE(program.prompts.prompts.empty());
+    }
+    const struct {
+        TClickLabel* label;
+        const char* shown;
+    } links[] = {{footprints, "https://example.com/footprints"}, {logo, "https://example.com/"}};
+    for (const auto& link : links) {
+        FakeDesktopOpener opener(program.Folder(), 3);
+        PromptAnswerer boxes;
+        boxes.Answer({{QMessageBox::Ok}});
+        QTest::mouseClick(link.label, Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts().empty(); })) << link.shown;
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Cannot open '%1'.\nNo program to open it is "
+                                                                     "installed.")
+                                                          .arg(QLatin1String(link.shown))});
+    }
 }
 
 // The Edit & Debug tile is closed while the self-test's PCB is active and

@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -24,6 +23,7 @@
 #include "SessionFakes.h"
 #include "ShownHint.h"
 #include "TestDatabase.h"
+#include "base/DesktopOpener.h"
 #include "calvex/Calvex.h"
 #include "editor/CommandListPanel.h"
 #include "editor/ScriptEditorFrame.h"
@@ -343,16 +343,12 @@ TEST_F(RunAndDebugFrameTest, ShowTheLogFile) {
     EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("There is no log file for PCB 'Board'"));
     frame->acRunExecute();
     Session(QStringLiteral("x"), VelPassed);
+    const int results = DesktopOpenerResults();
     frame->ShowLogFile();
     const std::string log = (dataDir + QStringLiteral("/Log/Board.log")).toStdString();
-    ASSERT_TRUE(PumpUntil([&] { return !opener.Opened().empty(); }));
-    EXPECT_EQ(opener.Opened(), log);
-    // The opener ended well: no message.
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const QProcess* process : frame->findChildren<QProcess*>())
-            if (process->state() != QProcess::NotRunning) return false;
-        return true;
-    }));
+    // The opener ended well: once its result is in, there is no message.
+    ASSERT_TRUE(PumpUntil([&] { return DesktopOpenerResults() > results; }));
+    EXPECT_EQ(opener.Opened(), std::vector<std::string>{log});
     EXPECT_EQ(prompts.prompts.size(), 1u);
 }
 

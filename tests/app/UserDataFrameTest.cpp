@@ -1,4 +1,4 @@
-// The "User data" page offscreen: settings written at each change and kept
+// The "User data" page offscreen: settings written as each edit is done and kept
 // private, the field checks, the lock, Register against loopback mail
 // servers and the ticket button.
 #include <gtest/gtest.h>
@@ -56,6 +56,14 @@ protected:
         frame.SerialNumber->setText(QStringLiteral("1412345678"));
     }
 
+    // The page on an active window, so that clicks move the focus.
+    static void Show(TfrUserData& frame) {
+        frame.resize(800, 600);
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    }
+
     static QString CaptionStyle(TfrUserData& frame, QLineEdit* edit) {
         return frame.findChild<QLabel*>(edit->objectName() + QStringLiteral("Label"))->styleSheet();
     }
@@ -71,13 +79,29 @@ protected:
     std::vector<QUrl> opened;
 };
 
-TEST_F(UserDataFrameTest, WritesEveryChangeToAFileOnlyItsOwnerReads) {
+// A field is written when its edit is done (Return, Tab, a click elsewhere)
+// and every changed one when the page is left; the file is its owner's alone.
+TEST_F(UserDataFrameTest, WritesEachFinishedEditToAFileOnlyItsOwnerReads) {
     {
         TfrUserData frame(HostFor(587));
         EXPECT_EQ(Stored("Locked"), "0");
+        Show(frame);
+        QTest::mouseClick(frame.FirstName, Qt::LeftButton);
+        QTest::keyClicks(frame.FirstName, QStringLiteral("Jo"));
+        EXPECT_EQ(Stored("FirstName"), "") << "written while typing";
+        QTest::keyClick(frame.FirstName, Qt::Key_Return);
+        EXPECT_EQ(Stored("FirstName"), "Jo");
+        QTest::keyClick(frame.FirstName, Qt::Key_Backspace);
+        QTest::mouseClick(frame.FamilyName, Qt::LeftButton);
+        EXPECT_EQ(Stored("FirstName"), "J");
+        QTest::keyClicks(frame.FamilyName, QStringLiteral("Vance"));
+        QTest::keyClick(frame.FamilyName, Qt::Key_Tab);
+        EXPECT_EQ(Stored("LastName"), "Vance");
         Fill(frame);
         frame.UserName->setText(QStringLiteral("jvance"));
         frame.Password->setText(QStringLiteral("pw 1"));
+        frame.hide();  // the page is left
+        EXPECT_EQ(Stored("Company"), "Acme Boards");
     }
     EXPECT_EQ(Stored("LastName"), "Vance");
     EXPECT_EQ(Stored("S/N"), "1412345678");
@@ -93,11 +117,11 @@ TEST_F(UserDataFrameTest, WritesEveryChangeToAFileOnlyItsOwnerReads) {
 }
 
 // A settings file that is there but cannot be read refuses every write; the
-// person hears of it once, in a box naming the file, not at each keystroke,
-// and again only after a write went through in between.
+// person hears of it once an edit is done, in a box naming the file, never
+// while typing (no key is lost to the box), and again only after a write
+// went through in between.
 TEST_F(UserDataFrameTest, ASettingsFileThatRefusesWritesIsToldOnce) {
     const std::filesystem::path file = platform::Settings::Instance().FileOf(platform::SettingsScope::User, kKey);
-    std::filesystem::create_directories(file);  // a folder where the file belongs: no read succeeds
     const QString told = QStringLiteral(
                              "Your settings cannot be saved in '%1':\nthe file cannot be read or "
                              "written.\nNothing you change is saved until it can.")
@@ -105,18 +129,32 @@ TEST_F(UserDataFrameTest, ASettingsFileThatRefusesWritesIsToldOnce) {
     PromptAnswerer boxes;
     boxes.Answer({{QMessageBox::Ok}, {QMessageBox::Ok}});
     TfrUserData frame(HostFor(587));
-    frame.resize(800, 600);
-    frame.show();
-    frame.FirstName->setFocus();
-    QTest::keyClicks(frame.FirstName, QStringLiteral("Jo"));
+    Show(frame);
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);  // a folder where the file belongs: no read succeeds
+    QTest::mouseClick(frame.FirstName, Qt::LeftButton);
+    QTest::keyClicks(frame.FirstName, QStringLiteral("Jonathan"));
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(frame.FirstName->text(), QStringLiteral("Jonathan"));
+    QTest::mouseClick(frame.CompanyName, Qt::LeftButton);
     EXPECT_EQ(boxes.Texts(), std::vector<QString>{told});
+    QTest::keyClicks(frame.CompanyName, QStringLiteral("Acme"));
+    QTest::keyClick(frame.CompanyName, Qt::Key_Tab);
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{told}) << "told once";
+    EXPECT_EQ(frame.CompanyName->text(), QStringLiteral("Acme"));
 
     std::filesystem::remove(file);
+    QTest::mouseClick(frame.FamilyName, Qt::LeftButton);
     QTest::keyClicks(frame.FamilyName, QStringLiteral("Vance"));
+    QTest::keyClick(frame.FamilyName, Qt::Key_Return);
     EXPECT_EQ(Stored("LastName"), "Vance");
+    EXPECT_EQ(Stored("FirstName"), "Jonathan") << "a refused field is written with the next";
+    EXPECT_EQ(Stored("Company"), "Acme");
     std::filesystem::remove(file);
     std::filesystem::create_directories(file);
+    QTest::mouseClick(frame.EmailAddress, Qt::LeftButton);
     QTest::keyClicks(frame.EmailAddress, QStringLiteral("jo"));
+    frame.hide();
     EXPECT_EQ(boxes.Texts(), (std::vector<QString>{told, told}));
 }
 
