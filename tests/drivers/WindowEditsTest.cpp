@@ -17,6 +17,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -458,26 +459,32 @@ TEST(WindowEditsTest, ReturnPressesTheSetOfTheEditItWasPressedIn) {
 
 // ---- The UART and CAN pages start from the channel's configuration ----
 
-// Where a model's 'c' carries the rate and the flags (parity bits 0 and 1,
-// receive mode bit 2, STX/ETX bit 3) and the threshold.
-struct SerialLayout {
-    Field baud;
-    size_t flags;
-    size_t threshold;
-};
+// A page's manual controls as they stand, and the fields of the settings
+// packet its Set sends.
+using Controls = std::function<QStringList(TBoardWindow&)>;
+using Fields = std::function<std::vector<int64_t>(const Bytes&)>;
 
-struct UartBoard {
+// A script's configuration of the page's channel.
+using Configure = std::function<ThwError_t(TQtxDriver&)>;
+
+struct PageCase {
     const char* board;
     std::function<WindowRig()> make;
-    SerialLayout layout;
+    const char* frame;
+    Controls controls;
+    QStringList atStart;
+    // Only this edit changed by hand (none: the page as it started): the
+    // rest goes out as the channel had it.
+    std::optional<Typed> change;
+    Match packet;
+    Fields fields;
+    std::vector<int64_t> sentAfterChange;
+    Configure script;
+    QStringList afterScript;
+    std::vector<int64_t> sentAfterScript;
 };
 
-constexpr uint8_t kRxAuto = 4;
-constexpr uint8_t kParityEven = 1 | 2;
-constexpr uint8_t kStxEtx = 8;
-
-// The controls as they stand: rate, parity, modes, threshold, time-out,
-// STX/ETX.
+// The UART page: rate, parity, modes, threshold, time-out, STX/ETX.
 QStringList UartControls(TBoardWindow& window) {
     QString parity;
     for (const char* name : {"ParityNone", "ParityOdd", "ParityEven"})
@@ -492,68 +499,82 @@ QStringList UartControls(TBoardWindow& window) {
             Control<QCheckBox>(window, "UartTerminalFrame/StxMode")->isChecked() ? "STX/ETX" : "-"};
 }
 
-TEST(WindowEditsTest, UartControlsStartFromTheChannelAndFollowAScript) {
-    const UartBoard boards[] = {
-        {"QTX80", Qtx80, {WordAt(3), 5, 6}},
-        {"QTX80U", Qtx80u, {WordAt(3), 5, 6}},
-        {"QTX80E", Qtx80e, {LongAt(4), 3, 8}},
-        {"QTX60", Qtx60, {WordAt(3), 5, 6}},
-    };
-    for (const UartBoard& b : boards) {
-        WindowRig made = b.make();
-        ASSERT_NE(made.window, nullptr) << b.board;
-        TBoardWindow& window = *made.window;
-        const Wire& wire = made.rig->Packets();
-        // The channel starts at 9600 Baud, both modes automatic.
-        EXPECT_EQ(UartControls(window), QStringList({"9600", "ParityNone", "Automatic", "Automatic", "32", "10", "-"}))
-            << b.board;
-        // Only the threshold changed: the rest goes out as the channel had it.
-        TypeKeys(window, "UartTerminalFrame/RxThreshold", QStringLiteral("77"), Qt::Key_Tab);
-        size_t from = wire.Count();
-        ClickOn(window, "UartTerminalFrame/ConfigButton");
-        std::optional<Bytes> sent = wire.WaitFor(from, Letter('c'));
-        ASSERT_TRUE(sent) << b.board;
-        EXPECT_EQ(b.layout.baud(*sent), 9600) << b.board;
-        EXPECT_EQ((*sent)[b.layout.flags], kRxAuto) << b.board;
-        EXPECT_EQ((*sent)[b.layout.threshold], 77) << b.board;
-
-        // A script configures the channel: the controls follow at the
-        // page's next update, and a Set sends the script's settings.
-        ASSERT_EQ(kHwOk, made.rig->Driver().ConfigSerial(1, 19200, 2, 0, 0, 100, 50, 1, 0, true)) << b.board;
-        auto* frame = Control<TUartTerminalFrame>(window, "UartTerminalFrame");
-        ASSERT_NE(frame, nullptr);
-        frame->UpdateScreen();
-        EXPECT_EQ(UartControls(window),
-                  QStringList({"19200", "ParityEven", "Manual", "Manual", "100", "50", "STX/ETX"}))
-            << b.board;
-        from = wire.Count();
-        ClickOn(window, "UartTerminalFrame/ConfigButton");
-        sent = wire.WaitFor(from, Letter('c'));
-        ASSERT_TRUE(sent) << b.board;
-        EXPECT_EQ(b.layout.baud(*sent), 19200) << b.board;
-        EXPECT_EQ((*sent)[b.layout.flags], kParityEven | kStxEtx) << b.board;
-        EXPECT_EQ((*sent)[b.layout.threshold], 100) << b.board;
-    }
+// The CAN page: rate, extended IDs.
+QStringList CanControls(TBoardWindow& window) {
+    return {Control<QLineEdit>(window, "CanTerminalFrame/BaudCombo")->text(),
+            Control<QCheckBox>(window, "CanTerminalFrame/ExtendedIds")->isChecked() ? "extended" : "standard"};
 }
 
-TEST(WindowEditsTest, CanControlsFollowAScript) {
-    WindowRig made = Qtx80e();
-    ASSERT_NE(made.window, nullptr);
-    TBoardWindow& window = *made.window;
-    const auto controls = [&] {
-        return std::make_pair(Control<QLineEdit>(window, "CanTerminalFrame/BaudCombo")->text(),
-                              Control<QCheckBox>(window, "CanTerminalFrame/ExtendedIds")->isChecked());
+// The 'c' flags: parity bits 0 and 1, receive mode bit 2, STX/ETX bit 3.
+constexpr int64_t kRxAuto = 4;
+constexpr int64_t kParityEven = 1 | 2;
+constexpr int64_t kStxEtx = 8;
+
+// A model's 'c': where it carries the rate, the flags and the threshold.
+PageCase UartPage(const char* board, std::function<WindowRig()> make, Field baud, size_t flags, size_t threshold) {
+    return {board,
+            std::move(make),
+            "UartTerminalFrame",
+            UartControls,
+            // The channel starts at 9600 Baud, both modes automatic.
+            {"9600", "ParityNone", "Automatic", "Automatic", "32", "10", "-"},
+            Typed{"UartTerminalFrame/RxThreshold", "77"},
+            Letter('c'),
+            [=](const Bytes& p) {
+                return std::vector<int64_t>{baud(p), p[flags], p[threshold]};
+            },
+            {9600, kRxAuto, 77},
+            [](TQtxDriver& d) { return d.ConfigSerial(1, 19200, 2, 0, 0, 100, 50, 1, 0, true); },
+            {"19200", "ParityEven", "Manual", "Manual", "100", "50", "STX/ETX"},
+            {19200, kParityEven | kStxEtx, 100}};
+}
+
+TEST(WindowEditsTest, PageControlsStartFromTheChannelAndFollowAScript) {
+    const PageCase pages[] = {
+        UartPage("QTX80", Qtx80, WordAt(3), 5, 6),
+        UartPage("QTX80U", Qtx80u, WordAt(3), 5, 6),
+        UartPage("QTX80E", Qtx80e, LongAt(4), 3, 8),
+        UartPage("QTX60", Qtx60, WordAt(3), 5, 6),
+        {"QTX80E CAN",
+         Qtx80e,
+         "CanTerminalFrame",
+         CanControls,
+         {"250000", "standard"},
+         std::nullopt,
+         Letter('m', qtx80e::kCanConfig),
+         [](const Bytes& p) {
+             return std::vector<int64_t>{Long(p, 4), p[8]};
+         },
+         {250000, 0},
+         [](TQtxDriver& d) { return dynamic_cast<TQtx80e&>(d).ConfigCan(1, 125000, true, true); },
+         {"125000", "extended"},
+         {125000, 1}},
     };
-    EXPECT_EQ(controls(), std::make_pair(QStringLiteral("250000"), false));
-    ASSERT_EQ(kHwOk, dynamic_cast<TQtx80e&>(made.rig->Driver()).ConfigCan(1, 125000, true, true));
-    Control<TCanTerminalFrame>(window, "CanTerminalFrame")->UpdateScreen();
-    EXPECT_EQ(controls(), std::make_pair(QStringLiteral("125000"), true));
-    const size_t from = made.rig->Packets().Count();
-    ClickOn(window, "CanTerminalFrame/ConfigButton");
-    const std::optional<Bytes> sent = made.rig->Packets().WaitFor(from, Letter('m', qtx80e::kCanConfig));
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(Long(*sent, 4), 125000);
-    EXPECT_EQ((*sent)[8], 1);
+    for (const PageCase& page : pages) {
+        WindowRig made = page.make();
+        ASSERT_NE(made.window, nullptr) << page.board;
+        TBoardWindow& window = *made.window;
+        const Wire& wire = made.rig->Packets();
+        const std::string set = std::string(page.frame) + "/ConfigButton";
+        const auto sentBySet = [&]() -> std::vector<int64_t> {
+            const size_t from = wire.Count();
+            ClickOn(window, set.c_str());
+            const std::optional<Bytes> sent = wire.WaitFor(from, page.packet);
+            return sent ? page.fields(*sent) : std::vector<int64_t>{};
+        };
+        EXPECT_EQ(page.controls(window), page.atStart) << page.board;
+        if (page.change) TypeKeys(window, page.change->edit, QString::fromLatin1(page.change->text), Qt::Key_Tab);
+        EXPECT_EQ(sentBySet(), page.sentAfterChange) << page.board;
+
+        // The controls follow at the page's next update; a Set then sends
+        // the script's settings.
+        ASSERT_EQ(kHwOk, page.script(made.rig->Driver())) << page.board;
+        auto* frame = Control<TTerminalFrameBase>(window, page.frame);
+        ASSERT_NE(frame, nullptr) << page.board;
+        frame->UpdateScreen();
+        EXPECT_EQ(page.controls(window), page.afterScript) << page.board;
+        EXPECT_EQ(sentBySet(), page.sentAfterScript) << page.board;
+    }
 }
 
 }  // namespace
