@@ -71,6 +71,7 @@ public:
         int32_t rxTimeout = 10;    // ms
         int32_t stxMode = 0;
         int32_t eolMode = kEolCrLf;
+        bool operator==(const Config&) const = default;
     };
     struct EolBytes {
         std::array<uint8_t, kMaxEolBytes> bytes{};

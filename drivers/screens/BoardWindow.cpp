@@ -3,7 +3,6 @@
 #include "widgets/CaptionDrag.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
@@ -102,22 +101,6 @@ void TBoardWindow::SetStatusText(int panel, const QString& text) {
 void TBoardWindow::MakeDefault(QWidget* button, const std::vector<QWidget*>& group) {
     for (QWidget* other : group)
         if (auto* push = qobject_cast<QPushButton*>(other)) push->setDefault(other == button);
-}
-
-// A plain window has no default button of its own: the edits hand Enter to
-// the group's.
-void TBoardWindow::EnterPresses(const std::vector<QLineEdit*>& edits, const std::vector<QWidget*>& group) {
-    for (QLineEdit* edit : edits) {
-        connect(edit, &QLineEdit::returnPressed, this, [group] {
-            for (QWidget* button : group) {
-                auto* push = qobject_cast<QPushButton*>(button);
-                if (push != nullptr && push->isDefault() && push->isEnabled()) {
-                    push->click();
-                    return;
-                }
-            }
-        });
-    }
 }
 
 void TBoardWindow::showEvent(QShowEvent* event) {

@@ -13,7 +13,6 @@
 #include "base/DriverWindow.h"
 
 class QLabel;
-class QLineEdit;
 class QStatusBar;
 class QTabWidget;
 
@@ -44,10 +43,9 @@ protected:
     // The window was shown (true) or hidden: its channels log while shown.
     virtual void OnShown(bool shown) {}
     void SetStatusText(int panel, const QString& text);
-    // Makes `button` the one Enter presses among `group`.
+    // Marks `button` as the default among `group`: the Set of the edit last
+    // typed into.
     static void MakeDefault(QWidget* button, const std::vector<QWidget*>& group);
-    // Enter in one of `edits` presses the default button among `group`.
-    void EnterPresses(const std::vector<QLineEdit*>& edits, const std::vector<QWidget*>& group);
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -67,7 +67,7 @@ void TCounterView::ShowUnit(int row, std::u16string_view unit) {
 }
 
 void TCounterView::ShowVisible(int row, bool visible) {
-    if (row == TQtxCounter::kCountControl && c_.reset != nullptr) c_.reset->setVisible(visible);
+    if (row == TQtxCounter::kCountControl && c_.reset != nullptr) c_.reset->setEnabled(visible);
 }
 
 }  // namespace calvex

@@ -66,7 +66,8 @@ private:
     QLabel* value_;
 };
 
-// A counter: value edit, unit label, mode and edge labels, reset button.
+// A counter: value edit, unit label, mode and edge labels, reset button
+// (enabled only while the counter counts).
 class TCounterView : public TQtxIoView {
 public:
     struct Controls {

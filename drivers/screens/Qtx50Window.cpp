@@ -72,9 +72,10 @@ QWidget* TQtx50Window::BuildConfiguration() {
     auto* groupSet = MakeButton(QStringLiteral("GroupVoltageConfig"), QStringLiteral("Set"), box);
     grid->addWidget(groupSet, kGroupVoltages, 1);
     connect(groupSet, &QPushButton::clicked, this, &TQtx50Window::ConfigGroupVoltages);
-    for (QLineEdit* edit : groupVoltage_)
+    for (QLineEdit* edit : groupVoltage_) {
         connect(edit, &QLineEdit::textEdited, this, [groupSet] { groupSet->setDefault(true); });
-    EnterPresses({groupVoltage_.begin(), groupVoltage_.end()}, {groupSet});
+        ReturnPresses(edit, groupSet);
+    }
 
     baud_ = new QComboBox(box);
     baud_->setObjectName(QStringLiteral("BaudrateCombo"));
@@ -108,6 +109,7 @@ QWidget* TQtx50Window::BuildConfiguration() {
     grid->addWidget(polling, 3, 4);
     grid->addWidget(uartSet, 4, 3);
     connect(uartSet, &QPushButton::clicked, this, &TQtx50Window::ConfigUart);
+    for (QLineEdit* edit : {rxThreshold_, rxTimeout_}) ReturnPresses(edit, uartSet);
     return box;
 }
 
@@ -166,6 +168,7 @@ QWidget* TQtx50Window::BuildSupplies() {
         grid->addWidget(MakeLabel({}, QStringLiteral("A"), box), n - 1, 5);
         connect(supplyOn_[i], &QCheckBox::clicked, this, [this, n](bool on) { driver_.SetSupply(n, on, false); });
         connect(set, &QPushButton::clicked, this, [this, n] { ConfigSupply(n); });
+        ReturnPresses(supplyVoltage_[i], set);
     }
     return box;
 }

@@ -164,8 +164,10 @@ QWidget* TQtx60Window::BuildSupplyBox(int supply) {
     const auto makeDefault = [this, supply] {
         MakeDefault(supplies_[static_cast<size_t>(supply - 1)].set, setButtons_);
     };
-    connect(s.voltage, &QLineEdit::textEdited, this, makeDefault);
-    connect(s.current, &QLineEdit::textEdited, this, makeDefault);
+    for (QLineEdit* edit : {s.voltage, s.current}) {
+        connect(edit, &QLineEdit::textEdited, this, makeDefault);
+        ReturnPresses(edit, s.set);
+    }
     return box;
 }
 
@@ -195,13 +197,10 @@ QWidget* TQtx60Window::BuildConfigPage() {
         grid->addWidget(set, g - 1, 3);
         connect(set, &QPushButton::clicked, this, [this, g] { SetGroupVoltage(g); });
         connect(groupVoltage_[i], &QLineEdit::textEdited, this, [this, set] { MakeDefault(set, setButtons_); });
+        ReturnPresses(groupVoltage_[i], set);
     }
     layout->addWidget(groups);
     layout->addStretch(1);
-    // The supplies' edits and buttons are made first.
-    EnterPresses({supplies_[0].voltage, supplies_[0].current, supplies_[1].voltage, supplies_[1].current,
-                  groupVoltage_[0], groupVoltage_[1], groupVoltage_[2], groupVoltage_[3]},
-                 setButtons_);
     return page;
 }
 

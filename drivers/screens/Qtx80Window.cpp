@@ -222,11 +222,13 @@ QWidget* TQtx80Window::BuildIoPage() {
         TCounterView::Controls& c = counterControls_[static_cast<size_t>(n - 1)];
         c.caption = MakeLabel({}, ToQString(driver_.Counter(n).DisplayName()), counters);
         c.value = MakeReadOnly(Named("Counter%d", n), counters);
-        // The unit and the reset button stay whatever the counter's mode:
-        // they are not the view's to change.
+        // The unit stays whatever the counter's mode: it is not the view's to
+        // change. The reset button stays in place, enabled while the counter
+        // counts: a frequency or a pulse width has nothing to reset.
         QLabel* unit =
             MakeLabel(Named("Counter%dUnit", n), n == 1 ? QStringLiteral("Hz") : QStringLiteral("\u00b5s"), counters);
         auto* reset = MakeButton(Named("Cnt%dResetButton", n), QStringLiteral("0"), counters);
+        c.reset = reset;
         reset->setMaximumWidth(30);
         connect(reset, &QPushButton::clicked, this, [this, n] { driver_.ResetCounter(n, false); });
         counterGrid->addWidget(c.caption, n - 1, 0);
@@ -341,8 +343,10 @@ QWidget* TQtx80Window::BuildSupplyBox(int supply) {
     const auto makeDefault = [this, supply] {
         MakeDefault(supplies_[static_cast<size_t>(supply - 1)].set, {supplies_[0].set, supplies_[1].set});
     };
-    connect(s.voltage, &QLineEdit::textEdited, this, makeDefault);
-    connect(s.current, &QLineEdit::textEdited, this, makeDefault);
+    for (QLineEdit* edit : {s.voltage, s.current}) {
+        connect(edit, &QLineEdit::textEdited, this, makeDefault);
+        ReturnPresses(edit, s.set);
+    }
     return s.box;
 }
 
@@ -376,8 +380,6 @@ QWidget* TQtx80Window::BuildSupplyPage() {
     connect(supplyCalibration_, &QCheckBox::clicked, this, &TQtx80Window::CalibrationClick);
     layout->addWidget(calibration);
     layout->addStretch(1);
-    EnterPresses({supplies_[0].voltage, supplies_[0].current, supplies_[1].voltage, supplies_[1].current},
-                 {supplies_[0].set, supplies_[1].set});
     return page;
 }
 
@@ -389,7 +391,11 @@ QWidget* TQtx80Window::BuildCounterBox(int n) {
     c.edge = MakeLabel(Named("Counter%dEdgeLabel", n), QString(), box);
     layout->addWidget(c.mode);
     layout->addWidget(c.edge);
-    const auto configure = [this, n](int mode, int edge) { driver_.ConfigCounter(n, mode, edge, false); };
+    // The I/O page's controls follow the new mode at once.
+    const auto configure = [this, n](int mode, int edge) {
+        driver_.ConfigCounter(n, mode, edge, false);
+        driver_.Counter(n).Update();
+    };
     TQtxCounter& counter = driver_.Counter(n);
     if (n == 1) {
         auto* group = new QButtonGroup(box);
@@ -461,6 +467,7 @@ QWidget* TQtx80Window::BuildPwmBox() {
         connect(sharedFrequencySet_, &QPushButton::clicked, this, [this] { ConfigPwmClick(1); });
         connect(sharedFrequency_, &QLineEdit::textEdited, this,
                 [this] { MakeDefault(sharedFrequencySet_, configButtons_); });
+        ReturnPresses(sharedFrequency_, sharedFrequencySet_);
         ++row;
     }
     for (int n = 1; n <= TQtx80Family::kPwmOutputs; ++n, ++row) {
@@ -494,8 +501,11 @@ QWidget* TQtx80Window::BuildPwmBox() {
         connect(p.set, &QPushButton::clicked, this, [this, n] { ConfigPwmClick(n); });
         connect(p.on, &QCheckBox::clicked, this, [this, n](bool on) { driver_.SetPwm(n, on, false); });
         const auto makeDefault = [this, n] { MakeDefault(pwm_[static_cast<size_t>(n - 1)].set, configButtons_); };
-        connect(p.dutyEdit, &QLineEdit::textEdited, this, makeDefault);
-        if (p.frequencyEdit != nullptr) connect(p.frequencyEdit, &QLineEdit::textEdited, this, makeDefault);
+        for (QLineEdit* edit : {p.dutyEdit, p.frequencyEdit}) {
+            if (edit == nullptr) continue;
+            connect(edit, &QLineEdit::textEdited, this, makeDefault);
+            ReturnPresses(edit, p.set);
+        }
     }
     return box;
 }
@@ -522,6 +532,7 @@ QWidget* TQtx80Window::BuildConfigPage() {
         connect(groupSet_[i], &QPushButton::clicked, this, [this, g] { SetGroupVoltage(g); });
         connect(groupVoltage_[i], &QLineEdit::textEdited, this,
                 [this, i] { MakeDefault(groupSet_[i], configButtons_); });
+        ReturnPresses(groupVoltage_[i], groupSet_[i]);
     }
     left->addWidget(groups);
     left->addWidget(BuildPwmBox());
@@ -535,13 +546,6 @@ QWidget* TQtx80Window::BuildConfigPage() {
     layout->addWidget(counters, 1);
     for (size_t i = 0; i < counterControls_.size(); ++i)
         counterViews_[i] = std::make_unique<TCounterView>(counterControls_[i]);
-    std::vector<QLineEdit*> edits(groupVoltage_.begin(), groupVoltage_.end());
-    for (const PwmControls& p : pwm_) {
-        edits.push_back(p.dutyEdit);
-        if (p.frequencyEdit != nullptr) edits.push_back(p.frequencyEdit);
-    }
-    if (sharedFrequency_ != nullptr) edits.push_back(sharedFrequency_);
-    EnterPresses(edits, configButtons_);
     return page;
 }
 
@@ -602,9 +606,13 @@ void TQtx80Window::SetSupply(int supply) {
     const int32_t ma = ThousandthsOfText(TextOf(s.current), kNoLow, kAnyInt);
     if (volts && row_.rewritesVoltage) ShowSent(s.voltage, mv);
     driver_.HandSupplyConfig(supply, mv, ma);
+    // The limit as the supply took it: held to its maximum and to its power.
+    ShowSent(s.current, driver_.Supply(supply).CurrentLimit());
 }
 
-void TQtx80Window::ShowSent(QLineEdit* edit, int32_t mv) { edit->setText(QString::number(mv / 1000.0)); }
+void TQtx80Window::ShowSent(QLineEdit* edit, int32_t thousandths) {
+    edit->setText(QString::number(thousandths / 1000.0));
+}
 
 QString TQtx80Window::OutputCaption(int n) const {
     if (row_.outputCaptions == nullptr) return Named("Output %d", n);

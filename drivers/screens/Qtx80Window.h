@@ -110,8 +110,8 @@ private:
     void EndCalibration();
     void ServiceShown();
     QString OutputCaption(int n) const;
-    // The voltage edit of a supply or group rewritten with what was sent.
-    static void ShowSent(QLineEdit* edit, int32_t mv);
+    // An edit of volts or amperes rewritten with the thousandths sent.
+    static void ShowSent(QLineEdit* edit, int32_t thousandths);
     void UpdateSupply(int supply);
     void UpdatePwm();
     template <class View, class... Args>

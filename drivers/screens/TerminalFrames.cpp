@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -27,6 +28,7 @@ namespace {
 const QStringList kUartRates = {"1200", "2400", "4800", "9600", "19200", "28800", "38400", "56000", "57600", "115200"};
 const QStringList kCanRates = {"20000",  "25000",  "50000",  "80000",  "100000", "125000",
                                "200000", "250000", "500000", "625000", "1000000"};
+// What a text that is no number sends.
 constexpr int32_t kDefaultUartBaud = 9600;
 constexpr int32_t kDefaultThreshold = 32;
 constexpr int32_t kDefaultTimeout = 10;
@@ -51,14 +53,16 @@ void TakeDigitsOnly(QLineEdit* edit) {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
 }
 
-QComboBox* RateCombo(const QStringList& rates, const QString& initial, QWidget* parent) {
+// Filled from the channel's configuration by the frame.
+QComboBox* RateCombo(const QStringList& rates, QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QStringLiteral("BaudCombo"));
     combo->setEditable(true);
     combo->addItems(rates);
-    combo->setCurrentText(initial);
-    // A typed rate stays as typed, never completed to a listed one.
+    // A typed rate stays as typed until Set, never completed to a listed one
+    // nor added to the list by Return.
     combo->setCompleter(nullptr);
+    combo->setInsertPolicy(QComboBox::NoInsert);
     TakeDigitsOnly(combo->lineEdit());
     return combo;
 }
@@ -80,6 +84,45 @@ void SetCount(QLineEdit* edit, int32_t value) {
 }
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+using TSerialConfig = TQtxSerialChannel::Config;
+
+const char* ModeText(int32_t mode) { return mode != 0 ? "Auto" : "Manual"; }
+
+QString SettingsText(const TSerialConfig& c) {
+    static const char* const kParity[] = {"none", "odd", "even"};
+    const char* parity = c.parity >= 0 && c.parity <= 2 ? kParity[c.parity] : "none";
+    return Text(platform::Format("%d Baud, Parity = %s", c.baud, parity));
+}
+
+QString TxModeText(const TSerialConfig& c) { return Text(platform::Format("Tx: mode = %s", ModeText(c.txMode))); }
+
+QString RxModeText(const TSerialConfig& c) {
+    return Text(platform::Format("Rx: mode = %s, threshold = %d bytes, timeout = %d", ModeText(c.rxMode), c.rxThreshold,
+                                 c.rxTimeout));
+}
+
+// The settings labels keep the room of their longest texts (the highest
+// listed rate, both fields at their largest), so that neither the page nor
+// the window it sits in widens when a setting grows.
+void ReserveSettingsRoom(QLabel* settings, QLabel* txMode, QLabel* rxMode) {
+    TSerialConfig widest;
+    widest.baud = kUartRates.back().toInt();
+    widest.rxThreshold = kMaxByteField;
+    widest.rxTimeout = kMaxByteField;
+    const auto room = [](QLabel* label, const QString& text) {
+        label->setMinimumWidth(std::max(label->minimumWidth(), label->fontMetrics().horizontalAdvance(text)));
+    };
+    for (int32_t mode : {0, 1}) {
+        widest.txMode = widest.rxMode = mode;
+        room(txMode, TxModeText(widest));
+        room(rxMode, RxModeText(widest));
+    }
+    for (int32_t parity : {0, 1, 2}) {
+        widest.parity = parity;
+        room(settings, SettingsText(widest));
+    }
+}
 
 }  // namespace
 
@@ -130,6 +173,7 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
     rxMode_ = Named(new QLabel(mainBox_), "RxMode");
     stxEtx_ = Named(new QLabel(mainBox_), "StxEtxMode");
     bufferSizes_ = Named(new QLabel(mainBox_), "BufferSizeLabel");
+    ReserveSettingsRoom(settings_, txMode_, rxMode_);
     packets_ = Counter(QStringLiteral("RxPacketCounter"), mainBox_);
     errors_ = Counter(QStringLiteral("RxPacketErrors"), mainBox_);
     overflows_ = Counter(QStringLiteral("RxPacketOverFlow"), mainBox_);
@@ -138,7 +182,7 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
 
     auto* manual = new QGroupBox(QStringLiteral("Set manually"), mainBox_);
     manual->setObjectName(QStringLiteral("SettingsBox"));
-    baud_ = RateCombo(kUartRates, QStringLiteral("38400"), manual);
+    baud_ = RateCombo(kUartRates, manual);
     txModeCombo_ = new QComboBox(manual);
     txModeCombo_->setObjectName(QStringLiteral("TxModeCombo"));
     rxModeCombo_ = new QComboBox(manual);
@@ -146,14 +190,13 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
     for (QComboBox* mode : {txModeCombo_, rxModeCombo_}) mode->addItems({"Manual", "Automatic"});
     parityNone_ = new QRadioButton(QStringLiteral("None"), manual);
     parityNone_->setObjectName(QStringLiteral("ParityNone"));
-    parityNone_->setChecked(true);
     parityEven_ = new QRadioButton(QStringLiteral("Even"), manual);
     parityEven_->setObjectName(QStringLiteral("ParityEven"));
-    auto* parityOdd = new QRadioButton(QStringLiteral("Odd"), manual);
-    parityOdd->setObjectName(QStringLiteral("ParityOdd"));
-    threshold_ = new QLineEdit(QStringLiteral("32"), manual);
+    parityOdd_ = new QRadioButton(QStringLiteral("Odd"), manual);
+    parityOdd_->setObjectName(QStringLiteral("ParityOdd"));
+    threshold_ = new QLineEdit(manual);
     threshold_->setObjectName(QStringLiteral("RxThreshold"));
-    timeout_ = new QLineEdit(QStringLiteral("10"), manual);
+    timeout_ = new QLineEdit(manual);
     timeout_->setObjectName(QStringLiteral("RxTimeout"));
     for (QLineEdit* edit : {threshold_, timeout_}) {
         TakeDigitsOnly(edit);
@@ -175,7 +218,7 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
     manualGrid->addWidget(rxModeCombo_, 2, 1);
     manualGrid->addWidget(parityNone_, 0, 2);
     manualGrid->addWidget(parityEven_, 1, 2);
-    manualGrid->addWidget(parityOdd, 2, 2);
+    manualGrid->addWidget(parityOdd_, 2, 2);
     manualGrid->addWidget(new QLabel(QStringLiteral("Rx threshold"), manual), 0, 3);
     manualGrid->addWidget(threshold_, 0, 4);
     manualGrid->addWidget(new QLabel(QStringLiteral("Rx timeout"), manual), 1, 3);
@@ -212,8 +255,12 @@ TUartTerminalFrame::TUartTerminalFrame(TQtxSerialChannel& channel, const QString
         SetCount(overflows_, 0);
     });
     const auto makeDefault = [this] { config_->setDefault(true); };
-    for (QLineEdit* edit : {threshold_, timeout_}) connect(edit, &QLineEdit::textEdited, this, makeDefault);
+    for (QLineEdit* edit : {threshold_, timeout_, baud_->lineEdit()}) {
+        connect(edit, &QLineEdit::textEdited, this, makeDefault);
+        ReturnPresses(edit, config_);
+    }
     for (QComboBox* mode : {txModeCombo_, rxModeCombo_}) connect(mode, &QComboBox::activated, this, makeDefault);
+    ShowConfig(channel_.GetConfig());
 }
 
 void TUartTerminalFrame::ConfigButtonClick() {
@@ -227,19 +274,28 @@ void TUartTerminalFrame::ConfigButtonClick() {
     c.stxMode = stxMode_->isChecked() ? 1 : 0;
     c.eolMode = eolMode_;
     channel_.SetConfig(c);
+    ShowConfig(c);
     channel_.NotifyChange(0);
 }
 
+void TUartTerminalFrame::ShowConfig(const TQtxSerialChannel::Config& config) {
+    shown_ = config;
+    baud_->setCurrentText(QString::number(config.baud));
+    (config.parity == 2 ? parityEven_ : config.parity == 1 ? parityOdd_ : parityNone_)->setChecked(true);
+    txModeCombo_->setCurrentIndex(config.txMode != 0 ? 1 : 0);
+    rxModeCombo_->setCurrentIndex(config.rxMode != 0 ? 1 : 0);
+    threshold_->setText(QString::number(config.rxThreshold));
+    timeout_->setText(QString::number(config.rxTimeout));
+    stxMode_->setChecked(config.stxMode != 0);
+}
+
 void TUartTerminalFrame::ScreenUpdate() {
+    const TQtxSerialChannel::Config c = channel_.GetConfig();
+    if (c != shown_) ShowConfig(c);
     if (ticks_++ % kLabelEvery == 0) {
-        const TQtxSerialChannel::Config c = channel_.GetConfig();
-        static const char* const kParity[] = {"none", "odd", "even"};
-        const char* parity = c.parity >= 0 && c.parity <= 2 ? kParity[c.parity] : "none";
-        const auto mode = [](int32_t m) { return m != 0 ? "Auto" : "Manual"; };
-        settings_->setText(Text(platform::Format("%d Baud, Parity = %s", c.baud, parity)));
-        txMode_->setText(Text(platform::Format("Tx: mode = %s", mode(c.txMode))));
-        rxMode_->setText(Text(platform::Format("Rx: mode = %s, threshold = %d bytes, timeout = %d", mode(c.rxMode),
-                                               c.rxThreshold, c.rxTimeout)));
+        settings_->setText(SettingsText(c));
+        txMode_->setText(TxModeText(c));
+        rxMode_->setText(RxModeText(c));
         stxEtx_->setText(Text(platform::Format("STX/ETX = %s", c.stxMode != 0 ? "on" : "off")));
     }
     DrainLog(channel_);
@@ -264,18 +320,18 @@ TCanTerminalFrame::TCanTerminalFrame(TQtxCanChannel& channel, const QString& cap
     reset->setObjectName(QStringLiteral("RxStatisticsResetButton"));
     auto* manual = new QGroupBox(QStringLiteral("Set manually"), mainBox_);
     manual->setObjectName(QStringLiteral("SettingsBox"));
-    baud_ = RateCombo(kCanRates, QStringLiteral("250000"), manual);
+    baud_ = RateCombo(kCanRates, manual);
     extended_ = new QCheckBox(QStringLiteral("Extended IDs"), manual);
     extended_->setObjectName(QStringLiteral("ExtendedIds"));
-    auto* config = new QPushButton(QStringLiteral("Set"), manual);
-    config->setObjectName(QStringLiteral("ConfigButton"));
+    config_ = new QPushButton(QStringLiteral("Set"), manual);
+    config_->setObjectName(QStringLiteral("ConfigButton"));
     auto* clear = new QPushButton(QStringLiteral("Clear"), this);
     clear->setObjectName(QStringLiteral("ClearLogButton"));
 
     auto* manualLayout = new QHBoxLayout(manual);
     manualLayout->addWidget(baud_);
     manualLayout->addWidget(extended_);
-    manualLayout->addWidget(config);
+    manualLayout->addWidget(config_);
     auto* grid = new QGridLayout(mainBox_);
     grid->addWidget(settings_, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Packet Counter"), mainBox_), 0, 1);
@@ -289,21 +345,35 @@ TCanTerminalFrame::TCanTerminalFrame(TQtxCanChannel& channel, const QString& cap
     layout->addWidget(log_, 1);
     layout->addWidget(clear, 0, Qt::AlignLeft);
 
-    connect(config, &QPushButton::clicked, this, &TCanTerminalFrame::ConfigButtonClick);
+    connect(config_, &QPushButton::clicked, this, &TCanTerminalFrame::ConfigButtonClick);
     connect(clear, &QPushButton::clicked, log_, &QTextEdit::clear);
     connect(reset, &QPushButton::clicked, this, [this] {
         channel_.ResetCounters();
         SetCount(packets_, 0);
         SetCount(overflows_, 0);
     });
+    connect(baud_->lineEdit(), &QLineEdit::textEdited, this, [this] { config_->setDefault(true); });
+    ReturnPresses(baud_->lineEdit(), config_);
+    ShowConfig(channel_.BitRate(), channel_.ExtendedId());
 }
 
 void TCanTerminalFrame::ConfigButtonClick() {
-    channel_.SetConfig(ListedRateOr(baud_->currentText(), kCanRates, kDefaultCanBaud), extended_->isChecked());
+    const int32_t rate = ListedRateOr(baud_->currentText(), kCanRates, kDefaultCanBaud);
+    channel_.SetConfig(rate, extended_->isChecked());
+    ShowConfig(rate, extended_->isChecked());
     channel_.NotifyChange(0);
 }
 
+void TCanTerminalFrame::ShowConfig(int32_t bitRate, bool extendedId) {
+    shownRate_ = bitRate;
+    shownExtended_ = extendedId;
+    baud_->setCurrentText(QString::number(bitRate));
+    extended_->setChecked(extendedId);
+}
+
 void TCanTerminalFrame::ScreenUpdate() {
+    if (channel_.BitRate() != shownRate_ || channel_.ExtendedId() != shownExtended_)
+        ShowConfig(channel_.BitRate(), channel_.ExtendedId());
     if (ticks_++ % kLabelEvery == 0) {
         settings_->setText(Text(
             platform::Format("%d Baud, %s IDs", channel_.BitRate(), channel_.ExtendedId() ? "Extended" : "Standard")));

@@ -3,11 +3,15 @@
 // its own opened from the I/O tree. Each shows the channel's settings and
 // counters and drains its traffic log every 100 ms; manual settings go back
 // to the channel, whose change handler sends them to the board unawaited.
+// The manual controls show the channel's configuration: from the start,
+// after a Set (what went out) and after a script configures the channel.
 #pragma once
 
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+
+#include "io/QtxChannels.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,10 +23,6 @@ class QRadioButton;
 class QTextEdit;
 
 namespace calvex {
-
-class TQtxCanChannel;
-class TQtxComChannel;
-class TQtxSerialChannel;
 
 // A rich-text box for traffic, in the log font (TrafficLog.h).
 QTextEdit* MakeLogBox(const QString& name, QWidget* parent);
@@ -72,9 +72,12 @@ protected:
 
 private:
     void ConfigButtonClick();
+    // The manual controls set to `config`, the channel's configuration.
+    void ShowConfig(const TQtxSerialChannel::Config& config);
 
     TQtxSerialChannel& channel_;
     const int32_t eolMode_;
+    TQtxSerialChannel::Config shown_;
     QLabel* settings_;
     QLabel* txMode_;
     QLabel* rxMode_;
@@ -88,6 +91,7 @@ private:
     QComboBox* rxModeCombo_;
     QRadioButton* parityNone_;
     QRadioButton* parityEven_;
+    QRadioButton* parityOdd_;
     QLineEdit* threshold_;
     QLineEdit* timeout_;
     QCheckBox* stxMode_;
@@ -105,6 +109,8 @@ protected:
 
 private:
     void ConfigButtonClick();
+    // The manual controls set to the channel's configuration.
+    void ShowConfig(int32_t bitRate, bool extendedId);
 
     TQtxCanChannel& channel_;
     QLabel* settings_;
@@ -112,6 +118,9 @@ private:
     QLineEdit* overflows_;
     QComboBox* baud_;
     QCheckBox* extended_;
+    QPushButton* config_;
+    int32_t shownRate_ = 0;
+    bool shownExtended_ = false;
 };
 
 // The borderless traffic window of a channel node. It collects the

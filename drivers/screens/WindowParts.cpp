@@ -40,6 +40,10 @@ QLineEdit* MakeDigitsEdit(const QString& name, const QString& text, QWidget* par
     return edit;
 }
 
+void ReturnPresses(QLineEdit* edit, QAbstractButton* set) {
+    QObject::connect(edit, &QLineEdit::returnPressed, set, &QAbstractButton::click);
+}
+
 TCaptionBar MakeCaptionBar(QWidget* window, QLabel* caption) {
     auto* bar = new QWidget(window);
     bar->setObjectName(QStringLiteral("Panel1"));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,6 +21,9 @@ QPushButton* MakeButton(const QString& name, const QString& text, QWidget* paren
 // An edit that takes digits only, typed or pasted.
 QLineEdit* MakeDigitsEdit(const QString& name, const QString& text, QWidget* parent);
 QLineEdit* MakeReadOnly(const QString& name, QWidget* parent);
+// Return in `edit` presses `set`, the button of the edit's own row, whichever
+// button another edit made the default.
+void ReturnPresses(QLineEdit* edit, QAbstractButton* set);
 
 // The caption bar of a borderless screen ("Panel1"): the caption in the
 // highlight colours and a flat "X" button ("CloseBtn"); dragging the bar or

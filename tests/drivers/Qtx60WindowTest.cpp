@@ -77,7 +77,7 @@ TEST_F(Qtx60WindowTest, EveryFieldEditIsHeldToItsFieldsRangeAndShowsWhatWasSent)
     for (const FieldEdit& f : kFieldEdits) CheckFieldEdit(f, Letter(f.letter));
     // The UART page's label says what went out.
     EXPECT_TRUE(UartPageUntil([&] {
-        return Find<QLabel>("RxMode")->text() == "Rx: mode = Manual, threshold = 255 bytes, timeout = 255";
+        return Find<QLabel>("RxMode")->text() == "Rx: mode = Auto, threshold = 255 bytes, timeout = 255";
     })) << Find<QLabel>("RxMode")->text().toStdString();
 }
 
@@ -89,7 +89,7 @@ TEST_F(Qtx60WindowTest, UartLabelsShowTheHeldThresholdAndTimeout) {
     EXPECT_EQ((*sent)[6], 255);
     EXPECT_EQ((*sent)[7], 255);
     EXPECT_TRUE(UartPageUntil([&] {
-        return Find<QLabel>("RxMode")->text() == "Rx: mode = Manual, threshold = 255 bytes, timeout = 255";
+        return Find<QLabel>("RxMode")->text() == "Rx: mode = Auto, threshold = 255 bytes, timeout = 255";
     })) << Find<QLabel>("RxMode")->text().toStdString();
 }
 
@@ -143,6 +143,26 @@ TEST_F(Qtx60WindowTest, ShowingTheUartPageKeepsTheWindowsSize) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window->size(), before);
     EXPECT_GE(window->Terminal()->width(), window->Terminal()->minimumSizeHint().width());
+}
+
+// The settings labels keep room for their longest texts: a script's
+// 115200 Baud with both fields at 255 widens nothing.
+TEST_F(Qtx60WindowTest, TheLongestUartSettingsKeepTheWindowsWidth) {
+    window->show();
+    window->Pages()->setCurrentWidget(window->Terminal());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    const int before = window->width();
+    const int pageBefore = window->Terminal()->minimumSizeHint().width();
+    ASSERT_EQ(kHwOk, driver->ConfigSerial(1, 115200, 0, 0, 0, 255, 255, 0, 0, true));
+    for (int tick = 0; tick < TTerminalFrameBase::kLabelEvery; ++tick) window->Terminal()->UpdateScreen();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>("Settings")->text(), "115200 Baud, Parity = none");
+    EXPECT_EQ(Find<QLabel>("RxMode")->text(), "Rx: mode = Manual, threshold = 255 bytes, timeout = 255");
+    // The page itself does not grow, whichever page is the widest with the
+    // fonts at hand, and so neither does the window.
+    EXPECT_EQ(window->Terminal()->minimumSizeHint().width(), pageBefore);
+    EXPECT_EQ(window->width(), before);
 }
 
 TEST_F(Qtx60WindowTest, CaptionAndSecondSupplyFromTheBoardTypeAtConstruction) {

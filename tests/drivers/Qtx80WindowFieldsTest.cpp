@@ -407,7 +407,7 @@ TEST_F(Qtx80FieldsTest, PwmDutyAndUartLabelsShowWhatWasSent) {
     ASSERT_TRUE(sent);
     for (int tick = 0; tick < TTerminalFrameBase::kLabelEvery; ++tick) uart->UpdateScreen();
     EXPECT_EQ(In<QLabel>(uart, "RxMode")->text(),
-              QStringLiteral("Rx: mode = Manual, threshold = %1 bytes, timeout = %2").arg((*sent)[6]).arg((*sent)[7]));
+              QStringLiteral("Rx: mode = Auto, threshold = %1 bytes, timeout = %2").arg((*sent)[6]).arg((*sent)[7]));
     EXPECT_EQ((*sent)[6], 255);
     EXPECT_EQ((*sent)[7], 255);
 }
@@ -449,25 +449,58 @@ TEST_F(Qtx80FieldsTest, UartPageShowsItsBuffers) {
     SaveScreenshot(*window, "qtx80-uart-page.png");
 }
 
-// The units and reset buttons are fixed: each counter keeps "Hz" or "µs"
-// and its "0" button whatever its mode.
-TEST_F(Qtx80FieldsTest, CountersKeepTheirUnitsAndResetButtonsInEveryMode) {
+// The units stay fixed: each counter keeps "Hz" or "µs" whatever its mode.
+// Its "0" button stays in place, enabled only while the counter counts, as
+// the window's mode buttons or a script set the mode.
+TEST_F(Qtx80FieldsTest, CounterResetButtonsAreEnabledOnlyWhileTheirCountersCount) {
+    struct ModeCase {
+        const char* what;
+        std::function<void()> set;
+        int counter;
+        bool enabled;
+    };
+    const auto click = [this](const char* radio) {
+        return [this, radio] {
+            ShowPage(*window, 2);
+            // On its indicator: the button is wider than what takes a click.
+            QRadioButton* button = In<QRadioButton>(window, radio);
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->height() / 2, button->height() / 2));
+            ASSERT_TRUE(button->isChecked()) << radio;
+        };
+    };
+    const auto script = [this](int counter, int32_t mode) {
+        return [this, counter, mode] {
+            ASSERT_EQ(kHwOk, driver->ConfigCounter(counter, mode, 0, true));
+            for (int tick = 0; tick < TQtx80Window::kCounterEvery; ++tick) window->UpdateScreen();
+        };
+    };
+    const ModeCase cases[] = {
+        {"at the start", [] {}, 1, true},
+        {"freq clicked", click("Counter1Freq"), 1, false},
+        {"count clicked", click("Counter1Count"), 1, true},
+        {"pulse clicked", click("Counter2Pulse"), 2, false},
+        {"counter clicked", click("Counter2Counter"), 2, true},
+        {"pulse by a script", script(4, TQtxCounter::kPulseWidth), 4, false},
+        {"frequency by a script", script(1, TQtxCounter::kFrequency), 1, false},
+        {"count by a script", script(4, TQtxCounter::kCount), 4, true},
+    };
     window->show();
-    const auto fixed = [&](const char* when) {
-        window->UpdateScreen();
+    window->UpdateScreen();
+    for (const ModeCase& c : cases) {
+        c.set();
+        ShowPage(*window, 0);
         for (int n = 1; n <= TQtx80Family::kCounters; ++n) {
             const QString unit = In<QLabel>(window, Named("Counter%dUnit", n).toLatin1().constData())->text();
-            EXPECT_EQ(unit, n == 1 ? QStringLiteral("Hz") : QStringLiteral("\u00b5s")) << when << " " << n;
-            EXPECT_FALSE(In<QWidget>(window, Named("Cnt%dResetButton", n).toLatin1().constData())->isHidden())
-                << when << " " << n;
+            EXPECT_EQ(unit, n == 1 ? QStringLiteral("Hz") : QStringLiteral("\u00b5s")) << c.what << " " << n;
         }
-    };
-    fixed("count");
-    window->Pages()->setCurrentIndex(2);
-    QTest::mouseClick(In<QRadioButton>(window, "Counter1Freq"), Qt::LeftButton);
-    QTest::mouseClick(In<QRadioButton>(window, "Counter2Pulse"), Qt::LeftButton);
-    ASSERT_EQ(driver->Counter(2).mode.load(), TQtxCounter::kPulseWidth);
-    fixed("freq and pulse");
+        auto* reset = In<QPushButton>(window, Named("Cnt%dResetButton", c.counter).toLatin1().constData());
+        EXPECT_TRUE(reset->isVisible()) << c.what;
+        EXPECT_EQ(reset->isEnabled(), c.enabled) << c.what;
+        if (!c.enabled) continue;
+        const size_t from = wire.Count();
+        QTest::mouseClick(reset, Qt::LeftButton);
+        EXPECT_TRUE(wire.WaitFor(from, With(Letter('m', 4), 3, static_cast<uint8_t>(c.counter)))) << c.what;
+    }
 }
 
 TEST_F(Qtx80eFieldsTest, PwmRowsAreCaptionedAndTheirEditsStayInPlace) {
