@@ -6,6 +6,7 @@
 #include "base/CommandPacket.h"
 #include "base/ExtensionBytes.h"
 #include "io/QtxChannels.h"
+#include "platform/Clock.h"
 
 namespace calvex {
 
@@ -32,7 +33,8 @@ constexpr int kAfterPending = kExtensionStep;
 TQtx50::TQtx50(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board)
     : TQtxDriver(callbacks, board, false, false),
       ack_(false, false),
-      abort_(platform::NamedEvent("ABORT", false, false)) {
+      abort_(platform::NamedEvent("ABORT", false, false)),
+      replied_(false, false) {
     SetBoardType(kBoardType);
     for (int g = 1; g <= kGroups; ++g)
         groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(g, kGroupBits[g - 1]));
@@ -123,6 +125,8 @@ ThwError_t TQtx50::ConfigExtIo(int32_t inputBytes, int32_t outputBytes, bool wai
         std::lock_guard<std::mutex> g(lock_);
         extInCount_ = inputBytes;
         extOutputs_.assign(static_cast<size_t>(outputBytes), 0);
+        // The inputs read so far had the old layout.
+        extensionPackets_.Forget();
     }
     return MarkAndMaybeWait(kExtPending, wait);
 }
@@ -163,37 +167,66 @@ ThwError_t TQtx50::SetAnalog(int32_t channel, int32_t mv, bool) {
     return kHwOk;
 }
 
-// The readings are those of the last input reply; a board that has not
-// (or no longer) answered has none, which a reading must not take for 0.
-ThwError_t TQtx50::AwaitInputs() {
-    if (inputsKnown_.load() && IsConnected(0)) return kHwOk;
-    const TWaitOutcome outcome = WaitReport(TResponse::InputReport, kAckTimeoutMs);
-    if (outcome == TWaitOutcome::Aborted) return kHwAborted;
-    return inputsKnown_.load() && IsConnected(0) ? kHwOk : kHwNoReply;
+// A board that has not (or no longer) answered has no readings, which a
+// reading must not take for 0; nor may a reading after a stimulus take a
+// reply that the board sent before the stimulus went out.
+ThwError_t TQtx50::AwaitReadings(const TAnsweredPackets& packets, bool fresh) {
+    uint32_t mark = 0;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!fresh && packets.Known() && IsConnected(0)) return kHwOk;
+        mark = packets.Mark();
+    }
+    return AwaitReply([&packets, fresh, mark] { return fresh ? packets.AnsweredSince(mark) : packets.Known(); });
 }
 
-int32_t TQtx50::TestSupplyCurrent(int32_t supply, bool) {
+ThwError_t TQtx50::AwaitReply(const std::function<bool()>& ready) {
+    const uint32_t limit = std::min(kAckTimeoutMs, BoardWaitCapMs());
+    const uint32_t start = platform::TickCount();
+    abort_.Reset();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (ready() && IsConnected(0)) return kHwOk;
+        }
+        const uint32_t spent = platform::TickCount() - start;
+        if (spent >= limit) return kHwNoReply;
+        if (platform::Event::WaitAny({&replied_, &abort_}, limit - spent) == 1) return kHwAborted;
+    }
+}
+
+void TQtx50::ForgetReadings() {
+    std::lock_guard<std::mutex> g(lock_);
+    outputPackets_.Forget();
+    extensionPackets_.Forget();
+}
+
+int32_t TQtx50::TestSupplyCurrent(int32_t supply, bool fresh) {
     if (!InRange(supply, 1, kSupplies)) return kHwBadChannel;
-    if (const ThwError_t r = AwaitInputs(); r != kHwOk) return r;
+    if (const ThwError_t r = AwaitReadings(outputPackets_, fresh); r != kHwOk) return r;
     return currentMa_[static_cast<size_t>(supply - 1)].load();
 }
 
-int32_t TQtx50::TestDigital(int32_t input, bool) {
-    const int32_t extBit = input - kFirstExtensionInput;
-    if (!InRange(input, 1, kDigitalInputs)) {
-        std::lock_guard<std::mutex> g(lock_);
-        if (extBit < 0 || extBit >= 8 * extInCount_) return kHwBadChannel;
+int32_t TQtx50::TestDigital(int32_t input, bool fresh) {
+    if (InRange(input, 1, kDigitalInputs)) {
+        if (const ThwError_t r = AwaitReadings(outputPackets_, fresh); r != kHwOk) return r;
+        return static_cast<int32_t>((digital_.load() >> (input - 1)) & 1u);
     }
-    if (const ThwError_t r = AwaitInputs(); r != kHwOk) return r;
-    if (InRange(input, 1, kDigitalInputs)) return static_cast<int32_t>((digital_.load() >> (input - 1)) & 1u);
+    const int32_t extBit = input - kFirstExtensionInput;
+    const auto configured = [&] { return extBit >= 0 && extBit < 8 * extInCount_; };
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!configured()) return kHwBadChannel;
+    }
+    if (const ThwError_t r = AwaitReadings(extensionPackets_, fresh); r != kHwOk) return r;
     std::lock_guard<std::mutex> g(lock_);
-    if (extBit < 0 || extBit >= 8 * extInCount_) return kHwBadChannel;
+    if (!configured()) return kHwBadChannel;
     return InputBit(extInputs_.data(), extBit);
 }
 
-int32_t TQtx50::TestAnalog(int32_t channel, bool) {
+int32_t TQtx50::TestAnalog(int32_t channel, bool fresh) {
     if (!InRange(channel, 1, kAnalogInputs)) return kHwBadChannel;
-    if (const ThwError_t r = AwaitInputs(); r != kHwOk) return r;
+    if (const ThwError_t r = AwaitReadings(outputPackets_, fresh); r != kHwOk) return r;
     return analogInMv_[static_cast<size_t>(channel - 1)].load();
 }
 
@@ -251,11 +284,12 @@ Packet TQtx50::NextPoll() {
         [[fallthrough]];
     case kOutputStep: counters_.outputsSent.fetch_add(1); return OutputsPacket();
     case kExtensionStep: {
-        // Without extension outputs this poll is quiet and the pause still
+        // Without an extension this poll is quiet and the pause still
         // follows: the scheduler's batch ends here, the next one pauses.
+        // Extension inputs alone are asked for each cycle as well.
         std::lock_guard<std::mutex> g(lock_);
-        if (extOutputs_.empty()) return {};
-        return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
+        if (extOutputs_.empty() && extInCount_ == 0) return {};
+        return ExtensionPacket();
     }
     default: break;
     }
@@ -268,10 +302,20 @@ Packet TQtx50::TakePending() {
     for (int kind = 0; kind < kPendingKinds; ++kind) {
         if (!pending_[static_cast<size_t>(kind)]) continue;
         pending_[static_cast<size_t>(kind)] = false;
-        if (kind != kExtPending) counters_.configSent.fetch_add(1);
+        if (kind == kExtPending) return ExtensionPacket();
+        counters_.configSent.fetch_add(1);
         return BuildPending(static_cast<Pending>(kind));
     }
     return {};
+}
+
+bool TQtx50::NothingPending() const {
+    return std::none_of(pending_.begin(), pending_.end(), [](bool pending) { return pending; });
+}
+
+Packet TQtx50::ExtensionPacket() {
+    extensionPackets_.Sent(NothingPending());
+    return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
 }
 
 Packet TQtx50::BuildPending(Pending kind) const {
@@ -279,11 +323,11 @@ Packet TQtx50::BuildPending(Pending kind) const {
     case kSupplyPending: return SupplyConfig(supplyMv_);
     case kSerialPending: return SerialConfig(baud_, stxEtx_, rxThreshold_, rxTimeout_);
     case kSwitchPending: return SupplySwitches(supplyOn_);
-    case kGroupPending: return GroupVoltages(groupMv_);
+    case kGroupPending:
     case kExtPending:
     case kPendingKinds: break;
     }
-    return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
+    return GroupVoltages(groupMv_);
 }
 
 Packet TQtx50::SerialFieldPacket() {
@@ -294,10 +338,13 @@ Packet TQtx50::SerialFieldPacket() {
     return UartData(data, static_cast<size_t>(count));
 }
 
-Packet TQtx50::OutputsPacket() const {
-    Outputs outputs;
-    for (size_t g = 0; g < groups_.size(); ++g) outputs.groupBytes[g] = static_cast<uint8_t>(groups_[g]->GetMask());
+// Counted before the outputs are read: a reading marked before the count
+// sees outputs set before it.
+Packet TQtx50::OutputsPacket() {
     std::lock_guard<std::mutex> g(lock_);
+    outputPackets_.Sent(NothingPending());
+    Outputs outputs;
+    for (size_t i = 0; i < groups_.size(); ++i) outputs.groupBytes[i] = static_cast<uint8_t>(groups_[i]->GetMask());
     outputs.analogMv = analogMv_;
     return OutputPacket(outputs);
 }
@@ -327,8 +374,11 @@ void TQtx50::OnInputs(const uint8_t* packet) {
     digital_.store(reply.digital);
     for (size_t i = 0; i < analogInMv_.size(); ++i) analogInMv_[i].store(reply.analogMv[i]);
     for (size_t i = 0; i < currentMa_.size(); ++i) currentMa_[i].store(reply.currentMa[i]);
-    inputsKnown_.store(true);
-    SignalReport(TResponse::InputReport);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        outputPackets_.Answered();
+    }
+    replied_.Set();
     counters_.inputReplies.fetch_add(1);
 }
 
@@ -352,9 +402,13 @@ void TQtx50::OnUartData(const uint8_t* packet, int32_t length) {
 
 void TQtx50::OnExtensionInputs(const uint8_t* packet, int32_t length) {
     if (!ChecksumOk(packet, static_cast<size_t>(length))) return;
-    std::lock_guard<std::mutex> g(lock_);
-    if (packet[1] != extInCount_ || length != extInCount_ + static_cast<int32_t>(kExtReplyOverhead)) return;
-    std::copy(packet + 2, packet + 2 + extInCount_, extInputs_.begin());
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (packet[1] != extInCount_ || length != extInCount_ + static_cast<int32_t>(kExtReplyOverhead)) return;
+        std::copy(packet + 2, packet + 2 + extInCount_, extInputs_.begin());
+        extensionPackets_.Answered();
+    }
+    replied_.Set();
 }
 
 }  // namespace calvex

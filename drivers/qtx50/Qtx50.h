@@ -5,12 +5,16 @@
 // packet first and otherwise cycles through the status request, the
 // serial-field data, the outputs and the extension outputs. The board
 // acknowledges a configuration with '['; a waiting operation waits up to
-// 1000 ms for it, without a second try. Everything the board reports and
-// everything the operations set lives here, for the scripts and the window.
+// 1000 ms for it, without a second try. A reading that asks for a fresh
+// sample waits, as long, for the board's reply to an output (or extension)
+// packet that went out after everything pending when the reading began.
+// Everything the board reports and everything the operations set lives
+// here, for the scripts and the window.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +23,7 @@
 #include "base/QtxDriver.h"
 #include "io/QtxOutputs.h"
 #include "platform/Event.h"
+#include "qtx50/AnsweredPackets.h"
 #include "qtx50/Qtx50Protocol.h"
 
 namespace calvex {
@@ -127,12 +132,18 @@ private:
     qtx50::Packet TakePending();
     qtx50::Packet SerialFieldPacket();
     qtx50::Packet BuildPending(Pending kind) const;  // lock held
-    qtx50::Packet OutputsPacket() const;
+    bool NothingPending() const;                     // lock held
+    qtx50::Packet OutputsPacket();
+    qtx50::Packet ExtensionPacket();  // lock held
 
-    // The readings of an input reply from the board as it is linked now;
-    // without one yet, waits for the next: kHwNoReply when none comes.
-    ThwError_t AwaitInputs();
-    void ForgetReadings() override { inputsKnown_.store(false); }
+    // The readings `packets` brought from the board as it is linked now:
+    // those of the last reply, or with `fresh` those of a reply to a packet
+    // sent after everything pending now. Waits for them up to the board
+    // wait: kHwNoReply when none comes, kHwAborted on an abort.
+    ThwError_t AwaitReadings(const TAnsweredPackets& packets, bool fresh);
+    // Until `ready` (asked under the lock) holds on a live link.
+    ThwError_t AwaitReply(const std::function<bool()>& ready);
+    void ForgetReadings() override;
 
     // Replies (receive thread).
     void OnInputs(const uint8_t* packet);
@@ -163,9 +174,13 @@ private:
     int32_t extInCount_ = 0;
     std::vector<uint8_t> extOutputs_;
     std::array<uint8_t, qtx50::kMaxExtInputs> extInputs_{};
+    // The packets the readings answer; a reading is known once a reply came
+    // since the link was (re)gained.
+    TAnsweredPackets outputPackets_;
+    TAnsweredPackets extensionPackets_;
+    platform::Event replied_;  // auto-reset, set by every reading reply
 
-    // The last input reply; known once one came since the link was (re)gained.
-    std::atomic<bool> inputsKnown_{false};
+    // The last input reply.
     std::atomic<uint32_t> digital_{0};
     std::array<std::atomic<int32_t>, kAnalogInputs> analogInMv_{};
     std::array<std::atomic<int32_t>, qtx50::kSupplies> currentMa_{};

@@ -1,5 +1,6 @@
 #include "screens/BoardWindow.h"
 
+#include "screens/SilenceMark.h"
 #include "widgets/CaptionDrag.h"
 
 #include <QLabel>
@@ -20,7 +21,7 @@ TWarningQuestion& WarningQuestion() {
     return ask;
 }
 
-TBoardWindow::TBoardWindow(const QString& caption, int statusPanels)
+TBoardWindow::TBoardWindow(const QString& caption, int statusPanels, TQtxDriver& board)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       formCaption_(new QLabel(caption)),
       statusBar_(new QStatusBar(this)),
@@ -62,6 +63,12 @@ TBoardWindow::TBoardWindow(const QString& caption, int statusPanels)
         statusBar_->addWidget(panel, 1);
         panels_.push_back(panel);
     }
+    silence_ = std::make_unique<TSilenceMark>(board, statusBar_, [this] {
+        std::vector<QWidget*> readings = ReadingsIn(pages_);
+        readings.insert(readings.end(), panels_.begin(), panels_.end());
+        return readings;
+    });
+    statusBar_->addPermanentWidget(silence_->Label());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +79,14 @@ TBoardWindow::TBoardWindow(const QString& caption, int statusPanels)
 
     new TCaptionDrag(this, {captionPanel_, formCaption_});
     screenUpdate_.setInterval(kScreenUpdateMs);
-    connect(&screenUpdate_, &QTimer::timeout, this, [this] { ScreenUpdate(); });
+    connect(&screenUpdate_, &QTimer::timeout, this, &TBoardWindow::UpdateScreen);
+}
+
+TBoardWindow::~TBoardWindow() = default;
+
+void TBoardWindow::UpdateScreen() {
+    silence_->Update();
+    ScreenUpdate();
 }
 
 void TBoardWindow::Show() {
@@ -106,6 +120,7 @@ void TBoardWindow::MakeDefault(QWidget* button, const std::vector<QWidget*>& gro
 void TBoardWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     OnShown(true);
+    silence_->Update();
     screenUpdate_.start();
 }
 

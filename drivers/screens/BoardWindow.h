@@ -1,13 +1,15 @@
 // TBoardWindow: what every board window shares. A borderless window that
 // the user drags by its caption panel, a page control, a status bar of
 // panels, and the screen update: a 100 ms GUI timer that runs only while
-// the window is shown. Attached to and owned by its driver's core; create
+// the window is shown. While the board does not answer, the status bar says
+// so and the panels and readings are greyed. Attached to and owned by its driver's core; create
 // and destroy it on the GUI thread. Show() may be called from any thread.
 #pragma once
 
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/DriverWindow.h"
@@ -17,6 +19,9 @@ class QStatusBar;
 class QTabWidget;
 
 namespace calvex {
+
+class TQtxDriver;
+class TSilenceMark;
 
 // Asks a Yes/No question with a warning; true for Yes. The program asks with
 // a message box; tests answer it themselves.
@@ -29,16 +34,18 @@ class TBoardWindow : public QWidget, public TDriverWindow {
 public:
     static constexpr int kScreenUpdateMs = 100;
 
+    ~TBoardWindow() override;
+
     void Show() override;
     QString Caption() const;
     QString StatusText(int panel) const;
     QTabWidget* Pages() const { return pages_; }
     // One screen update now, as the timer gives it.
-    void UpdateScreen() { ScreenUpdate(); }
+    void UpdateScreen();
     bool Updating() const { return screenUpdate_.isActive(); }
 
 protected:
-    TBoardWindow(const QString& caption, int statusPanels);
+    TBoardWindow(const QString& caption, int statusPanels, TQtxDriver& board);
     virtual void ScreenUpdate() = 0;
     // The window was shown (true) or hidden: its channels log while shown.
     virtual void OnShown(bool shown) {}
@@ -57,6 +64,7 @@ private:
     QWidget* captionPanel_;
     QTabWidget* pages_;
     std::vector<QLabel*> panels_;
+    std::unique_ptr<TSilenceMark> silence_;
     QTimer screenUpdate_;
 };
 

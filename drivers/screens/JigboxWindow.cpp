@@ -10,6 +10,7 @@
 #include "jigbox/Jigbox.h"
 #include "screens/ManualScreen.h"
 #include "screens/QtxTreeFrame.h"
+#include "screens/SilenceMark.h"
 
 namespace calvex {
 
@@ -23,6 +24,8 @@ TJigboxWindow::TJigboxWindow(TJigbox& fixture, QWidget* owner) : fixture_(fixtur
         screen_->PlaceHolder()->layout()->addWidget(tree_);
         screen_->resize(600, 640);
     }
+    silence_ = std::make_unique<TSilenceMark>(fixture, tree_, [this] { return ReadingsIn(tree_); });
+    if (auto* column = qobject_cast<QBoxLayout*>(tree_->layout())) column->insertWidget(0, silence_->Label());
     TIoTreeNode& root = tree_->AddNode(nullptr, fixture.RootCaption());
     for (int card = 1; card <= TJigbox::kCards; ++card) {
         TQtxCard* driver = fixture.GetCard(card);
@@ -72,6 +75,7 @@ void TJigboxWindow::Show() {
 TQtxTreeFrame& TJigboxWindow::Tree() const { return *tree_; }
 
 void TJigboxWindow::UpdateCard(int card) {
+    silence_->Update();
     if (TQtxCard* driver = fixture_.GetCard(card)) tree_->UpdateObjects(driver->Objects());
 }
 

@@ -3,7 +3,8 @@
 // card's objects by category. The tree fills the owner the host gave (the
 // run screen's I/O panel); without an owner it sits in the fixture's own
 // manual screen ("I/O control"). Each card's nodes update every 330 ms
-// while the tree is in sight. Made and freed on the GUI thread; Show() may
+// while the tree is in sight; above the tree the fixture shows that it
+// does not answer while one of its cards is silent. Made and freed on the GUI thread; Show() may
 // be called from any thread.
 #pragma once
 
@@ -21,6 +22,7 @@ class TJigbox;
 class TManualScreen;
 class TQtxCard;
 class TQtxTreeFrame;
+class TSilenceMark;
 
 class TJigboxWindow : public QObject, public TDriverWindow {
     Q_OBJECT
@@ -53,6 +55,7 @@ private:
     // Owned by the manual screen, or by this window while it sits in the
     // host's owner (which may go first).
     QPointer<TQtxTreeFrame> tree_;
+    std::unique_ptr<TSilenceMark> silence_;
     std::array<QTimer, 3> cardUpdates_;
 };
 

@@ -43,7 +43,7 @@ QString VoltsText(int32_t mv) { return QString::fromStdString(platform::Format("
 
 }  // namespace
 
-TQtx50Window::TQtx50Window(TQtx50& driver) : TBoardWindow(QStringLiteral("QTX50"), 1), driver_(driver) {
+TQtx50Window::TQtx50Window(TQtx50& driver) : TBoardWindow(QStringLiteral("QTX50"), 1, driver), driver_(driver) {
     setObjectName(QStringLiteral("QTX50"));
     resize(900, 600);
     auto* page = new QWidget;

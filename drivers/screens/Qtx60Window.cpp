@@ -35,7 +35,7 @@ QString UnitsText(int32_t thousandths) { return QString::number(thousandths / 10
 }  // namespace
 
 TQtx60Window::TQtx60Window(TQtx60& driver)
-    : TBoardWindow(ToQString(driver.GetBoardName()), static_cast<int>(std::size(kPanels))), driver_(driver) {
+    : TBoardWindow(ToQString(driver.GetBoardName()), static_cast<int>(std::size(kPanels)), driver), driver_(driver) {
     setObjectName(QStringLiteral("QTX60"));
     resize(900, 640);
     Pages()->addTab(BuildIoPage(), QStringLiteral("I/O"));

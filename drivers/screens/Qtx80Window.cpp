@@ -137,7 +137,9 @@ const TQtx80WindowRow kQtx80uWindowRow = {
 };
 
 TQtx80Window::TQtx80Window(TQtx80Family& driver, const TQtx80WindowRow& row)
-    : TBoardWindow(QString::fromLatin1(row.caption), static_cast<int>(row.status.size())), driver_(driver), row_(row) {
+    : TBoardWindow(QString::fromLatin1(row.caption), static_cast<int>(row.status.size()), driver),
+      driver_(driver),
+      row_(row) {
     setObjectName(QString::fromLatin1(row.caption));
     resize(1016, 741);
     Pages()->addTab(BuildIoPage(), QStringLiteral("I/O"));

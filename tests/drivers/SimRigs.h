@@ -24,6 +24,8 @@ class Rig {
 public:
     virtual ~Rig() = default;
     virtual TQtxDriver& Driver() = 0;
+    // The simulated board, to silence it or let it answer again.
+    virtual qtxsim::SimBoard& Simulator() = 0;
     const Wire& Packets() const { return wire_; }
 
 protected:
@@ -50,6 +52,7 @@ public:
         driver_.reset();
     }
     TQtxDriver& Driver() override { return *driver_; }
+    qtxsim::SimBoard& Simulator() override { return board_; }
 
 private:
     UsbOverPty usb_;  // for the boards that always open their USB device
@@ -79,6 +82,7 @@ public:
         Transports() = TransportFactory::Default();
     }
     TQtxDriver& Driver() override { return *driver_; }
+    qtxsim::SimBoard& Simulator() override { return board_; }
 
 private:
     qtxsim::SimBoard board_{std::make_unique<qtxsim::Qtx80eModel>(), true};
@@ -105,6 +109,7 @@ public:
         card_.reset();
     }
     TQtxDriver& Driver() override { return *card_; }
+    qtxsim::SimBoard& Simulator() override { return board_; }
 
 private:
     UsbOverPty usb_;

@@ -56,6 +56,8 @@ TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
         // the pause takes a tick of its own: a status request every 200 ms.
         {"idle", [](TQtx50&) {}, "VT/-/VT/-"},
         {"extension outputs", [](TQtx50& d) { d.ConfigExtIo(0, 1, false); }, "\\/VT\\/VT\\"},
+        // The board sends its extension inputs only in reply to '\'.
+        {"extension inputs alone", [](TQtx50& d) { d.ConfigExtIo(1, 0, false); }, "\\/VT\\/VT\\"},
         {"one configuration", [](TQtx50& d) { d.ConfigSupply(1, 5000, 0, false); }, "Q/VT/-/VT"},
         {"all in their order",
          [](TQtx50& d) {
@@ -165,32 +167,53 @@ Bytes InputReply(uint8_t firstInputs) {
     return inputs;
 }
 
+// The reply to '\' with one extension input byte.
+Bytes ExtensionReply(uint8_t inputs) { return {'\\', 1, inputs, static_cast<uint8_t>(-('\\' + 1 + inputs))}; }
+
 TEST(Qtx50Operations, ExtensionBitsAfterTheConfiguredBytes) {
+    testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 20);
     TQtx50 d(nullptr, nullptr);
     ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 1, false));
     EXPECT_EQ(kHwBadBit, d.SetDigital(6, 0, 1, 1, false));
     EXPECT_EQ(kHwBadBit, d.SetDigital(6, 3, 9, 1, false));
     EXPECT_EQ(kHwNotSupported, d.SetDigital(7, 1, 1, 1, false));
     Receive(d, InputReply(0));
-    EXPECT_EQ(0, d.TestDigital(28, false));
+    Receive(d, ExtensionReply(0x80));
+    EXPECT_EQ(1, d.TestDigital(28, false));
+    EXPECT_EQ(0, d.TestDigital(27, false));
     EXPECT_EQ(kHwBadChannel, d.TestDigital(29, false));
 }
 
-// Without an input reply there is no reading: 0 would pass a test that
-// expects an input low or a current below a limit.
-TEST(Qtx50Operations, NoReadingBeforeTheBoardReportedItsInputs) {
+// Without a reply there is no reading, main or extension: 0 would pass a
+// test that expects an input low or a current below a limit. A lost link
+// takes the readings with it until the board answers again.
+TEST(Qtx50Operations, NoReadingBeforeTheBoardReportedItOrAfterTheLinkWasLost) {
     testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 20);
-    TQtx50 d(nullptr, nullptr);
-    EXPECT_EQ(kHwNoReply, d.TestAnalog(1, false));
-    EXPECT_EQ(kHwNoReply, d.TestSupplyCurrent(1, false));
-    EXPECT_EQ(kHwNoReply, d.TestDigital(1, false));
-    Receive(d, InputReply(1));
-    EXPECT_EQ(0, d.TestAnalog(1, false));
-    EXPECT_EQ(0, d.TestSupplyCurrent(1, false));
-    EXPECT_EQ(1, d.TestDigital(1, false));
-    // A lost link takes the readings with it.
-    d.OnLinkLost();
-    EXPECT_EQ(kHwNoReply, d.TestDigital(1, false));
+    struct Case {
+        const char* what;
+        std::function<int32_t(TQtx50&)> reading;
+        Bytes reply;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"analog input", [](TQtx50& d) { return d.TestAnalog(1, false); }, InputReply(1), 0},
+        {"supply current", [](TQtx50& d) { return d.TestSupplyCurrent(1, false); }, InputReply(1), 0},
+        {"digital input", [](TQtx50& d) { return d.TestDigital(1, false); }, InputReply(1), 1},
+        {"extension input", [](TQtx50& d) { return d.TestDigital(21, false); }, ExtensionReply(1), 1},
+    };
+    for (const Case& c : cases) {
+        TQtx50 d(nullptr, nullptr);
+        ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 0, false));
+        // The other kind of reply brings no reading of this one.
+        Receive(d, c.reply[0] == 'T' ? ExtensionReply(0xFF) : InputReply(0xFF));
+        EXPECT_EQ(kHwNoReply, c.reading(d)) << c.what << " before its reply";
+        Receive(d, c.reply);
+        EXPECT_EQ(c.value, c.reading(d)) << c.what;
+        d.OnLinkLost();
+        EXPECT_EQ(kHwNoReply, c.reading(d)) << c.what << " after the link was lost";
+        Receive(d, c.reply);
+        EXPECT_EQ(c.value, c.reading(d)) << c.what << " answered again";
+    }
 }
 
 TEST(Qtx50Replies, ShortRepliesAreDroppedAndCounted) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 #include "Qtx50Model.h"
@@ -74,6 +75,45 @@ TEST_F(Qtx50Board, AcknowledgedConfigurationAndInputs) {
     EXPECT_EQ(0, driver->TestDigital(2, true));
     EXPECT_EQ(4321, driver->TestAnalog(8, true));
     EXPECT_EQ(-12, driver->TestSupplyCurrent(2, true));
+    EXPECT_EQ(0, model->Malformed());
+}
+
+// A reading that asks for a fresh sample, as one after a stimulus or a wait
+// does, reflects what was done before it: the board's reply to the packets
+// that carried the stimulus, never one sent before them. Each case reads
+// before its stimulus as its control; the cases run in turn on one board.
+TEST_F(Qtx50Board, AFreshReadingFollowsWhatWasDoneBeforeIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> stimulus;
+        std::function<int32_t()> reading;
+        int32_t before;
+        int32_t after;
+    };
+    model->SetLoad(1, 250);
+    model->WireOutputsBack(true);
+    ASSERT_EQ(kHwOk, driver->ConfigExtIo(1, 1, true));
+    const Case cases[] = {
+        {"supply switched on", [&] { EXPECT_EQ(kHwOk, driver->SetSupply(1, true, true)); },
+         [&] { return driver->TestSupplyCurrent(1, true); }, 0, 250},
+        {"supply switched off without waiting", [&] { EXPECT_EQ(kHwOk, driver->SetSupply(1, false, false)); },
+         [&] { return driver->TestSupplyCurrent(1, true); }, 250, 0},
+        {"digital output", [&] { EXPECT_EQ(kHwOk, driver->SetDigital(5, 8, 8, 1, true)); },
+         [&] { return driver->TestDigital(8, true); }, 0, 1},
+        {"analog output", [&] { EXPECT_EQ(kHwOk, driver->SetAnalog(3, 1500, true)); },
+         [&] { return driver->TestAnalog(3, true); }, 0, 1500},
+        {"inputs changed during a wait", [&] { model->SetDigitalInputs(1u << 19); },
+         [&] { return driver->TestDigital(20, true); }, 0, 1},
+        {"extension output", [&] { EXPECT_EQ(kHwOk, driver->SetDigital(6, 1, 1, 1, true)); },
+         [&] { return driver->TestDigital(21, true); }, 0, 1},
+        {"board stops answering", [&] { model->WithholdReadings(true); }, [&] { return driver->TestAnalog(3, true); },
+         1500, kHwNoReply},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.before, c.reading()) << c.what << ", before";
+        c.stimulus();
+        EXPECT_EQ(c.after, c.reading()) << c.what;
+    }
     EXPECT_EQ(0, model->Malformed());
 }
 

@@ -45,6 +45,7 @@ std::vector<Bytes> Qtx50Model::OnPacket(const Bytes& packet) {
         std::lock_guard<std::mutex> g(lock_);
         lastOutputs_ = packet;
     }
+        if (withholdReadings_.load()) return {};
         return {InputReply()};
     case 'Z': return {};
     default: break;
@@ -53,7 +54,7 @@ std::vector<Bytes> Qtx50Model::OnPacket(const Bytes& packet) {
         std::lock_guard<std::mutex> g(lock_);
         lastConfig_[static_cast<size_t>(ConfigIndex(packet[0]))] = packet;
     }
-    if (packet[0] == '\\') return Acknowledged(ExtensionReply(packet[1]));
+    if (packet[0] == '\\') return Acknowledged(withholdReadings_.load() ? Bytes{} : ExtensionReply(packet));
     return Acknowledged();
 }
 
@@ -64,14 +65,28 @@ std::vector<Bytes> Qtx50Model::Acknowledged(Bytes before) const {
     return replies;
 }
 
+// The 'T' packet: eight analog outputs (words from byte 1), five group
+// bytes (from byte 17). 'U': bit 0 supply 1, bit 1 supply 2.
 Bytes Qtx50Model::InputReply() const {
     Bytes p(25, 0);
     p[0] = 'T';
     std::lock_guard<std::mutex> g(lock_);
-    for (int i = 0; i < 3; ++i) p[1 + i] = static_cast<uint8_t>(digital_ >> (8 * i));
-    for (size_t i = 0; i < analog_.size(); ++i) StoreWord(p, 4 + 2 * i, static_cast<uint16_t>(analog_[i]));
-    for (size_t i = 0; i < current_.size(); ++i) StoreWord(p, 20 + 2 * i, static_cast<uint16_t>(current_[i]));
+    const bool wired = wiredBack_.load() && lastOutputs_.size() == 23;
+    const uint32_t digital = wired ? (digital_ & ~0xFFu) | lastOutputs_[21] : digital_;
+    for (int i = 0; i < 3; ++i) p[1 + i] = static_cast<uint8_t>(digital >> (8 * i));
+    for (size_t i = 0; i < analog_.size(); ++i) {
+        const uint16_t mv = wired ? static_cast<uint16_t>(lastOutputs_[1 + 2 * i] | lastOutputs_[2 + 2 * i] << 8)
+                                  : static_cast<uint16_t>(analog_[i]);
+        StoreWord(p, 4 + 2 * i, mv);
+    }
+    for (size_t i = 0; i < current_.size(); ++i) StoreWord(p, 20 + 2 * i, static_cast<uint16_t>(SupplyCurrent(i)));
     return p;
+}
+
+int16_t Qtx50Model::SupplyCurrent(size_t supply) const {
+    const Bytes& switches = lastConfig_[static_cast<size_t>(ConfigIndex('U'))];
+    const bool on = switches.size() > 1 && ((switches[1] >> supply) & 1) != 0;
+    return on && load_[supply] != 0 ? load_[supply] : current_[supply];
 }
 
 // Byte 2 bit 0 is 0 while a board is detected.
@@ -88,11 +103,15 @@ Bytes Qtx50Model::StatusReply() const {
     return p;
 }
 
-Bytes Qtx50Model::ExtensionReply(uint8_t count) const {
+// The '\' packet: input count, output count, the output bytes, check byte.
+Bytes Qtx50Model::ExtensionReply(const Bytes& packet) const {
+    const uint8_t count = packet[1];
+    const Bytes outputs(packet.begin() + 3, packet.end() - 1);
+    const Bytes& inputs = wiredBack_.load() ? outputs : extInputs_;
     Bytes p{'\\', count};
     {
         std::lock_guard<std::mutex> g(lock_);
-        for (size_t i = 0; i < count; ++i) p.push_back(i < extInputs_.size() ? extInputs_[i] : 0);
+        for (size_t i = 0; i < count; ++i) p.push_back(i < inputs.size() ? inputs[i] : 0);
     }
     p.push_back(static_cast<uint8_t>(-std::accumulate(p.begin(), p.end(), 0u)));
     return p;
@@ -111,6 +130,11 @@ void Qtx50Model::SetAnalogInput(int channel, int16_t mv) {
 void Qtx50Model::SetSupplyCurrent(int supply, int16_t ma) {
     std::lock_guard<std::mutex> g(lock_);
     current_.at(static_cast<size_t>(supply - 1)) = ma;
+}
+
+void Qtx50Model::SetLoad(int supply, int16_t ma) {
+    std::lock_guard<std::mutex> g(lock_);
+    load_.at(static_cast<size_t>(supply - 1)) = ma;
 }
 
 void Qtx50Model::SetStatus(const Status& status) {

@@ -3,8 +3,10 @@
 // status, 'T' with the 25-byte input reply, 'Q' 'S' 'U' 'R' with '[', the
 // extension packet '\' (its bytes summing to 0) with the extension inputs
 // and '['. The check bytes the driver sends as 0 are not looked at. The
-// test sets what the board reports, can withhold '[', and reads back what
-// the board was told. Payloads are frames without a link checksum.
+// test sets what the board reports (a load on a supply reports its current
+// while the supply is switched on; wired back, the inputs follow the
+// outputs), can withhold '[' or the readings, and reads back what the board
+// was told. Payloads are frames without a link checksum.
 #pragma once
 
 #include <array>
@@ -24,6 +26,11 @@ public:
     void SetDigitalInputs(uint32_t bits);           // bit 0 = input 1
     void SetAnalogInput(int channel, int16_t mv);   // 1..8
     void SetSupplyCurrent(int supply, int16_t ma);  // 1..2
+    // While supply `supply` is on, it reports `ma` in place of the above.
+    void SetLoad(int supply, int16_t ma);
+    // While set, inputs 1..8 read group 5's outputs, each analog input its
+    // analog output and the extension inputs the extension outputs.
+    void WireOutputsBack(bool wired) { wiredBack_.store(wired); }
     struct Status {
         uint8_t status = 0;
         bool detect = false;
@@ -34,6 +41,8 @@ public:
     void SetExtensionInputs(const Bytes& bytes);
     // While set, '[' is not sent.
     void WithholdAcks(bool withhold) { withholdAcks_.store(withhold); }
+    // While set, 'T' and '\' are not answered.
+    void WithholdReadings(bool withhold) { withholdReadings_.store(withhold); }
     static Bytes StrayAck() { return {'['}; }
 
     // ---- What the board was told ----
@@ -45,18 +54,22 @@ private:
     bool LengthFits(const Bytes& packet) const;
     Bytes InputReply() const;
     Bytes StatusReply() const;
-    Bytes ExtensionReply(uint8_t count) const;
+    Bytes ExtensionReply(const Bytes& packet) const;
+    int16_t SupplyCurrent(size_t supply) const;  // lock held
     std::vector<Bytes> Acknowledged(Bytes before = {}) const;
 
     mutable std::mutex lock_;
     uint32_t digital_ = 0;
     std::array<int16_t, 8> analog_{};
     std::array<int16_t, 2> current_{};
+    std::array<int16_t, 2> load_{};
     Status status_;
     Bytes extInputs_;
     Bytes lastOutputs_;
     std::array<Bytes, 5> lastConfig_;  // 'Q' 'S' 'U' 'R' '\'
     std::atomic<bool> withholdAcks_{false};
+    std::atomic<bool> withholdReadings_{false};
+    std::atomic<bool> wiredBack_{false};
     std::atomic<int> malformed_{0};
 };
 
