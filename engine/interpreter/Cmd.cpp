@@ -20,6 +20,7 @@ TCmd::~TCmd() {
 
 bool TCmd::Execute(int quiet) {
     for (TCmd* statement = this; statement; statement = statement->next_.get()) {
+        if (statement->interpreter_) statement->valueFailuresAtStart_ = statement->interpreter_->ValueFailures();
         if (!statement->ExecuteOne(quiet)) return false;
         quiet = 0;
     }
@@ -43,13 +44,23 @@ bool TCmd::PassBreakpoint() const { return !interpreter_ || interpreter_->CheckB
 
 bool TCmd::PassBreakpointAt(int32_t line) const { return !interpreter_ || interpreter_->CheckBreakpointAt(line) == 0; }
 
+bool TCmd::OperandFailed() const { return interpreter_ && interpreter_->ValueFailures() != valueFailuresAtStart_; }
+
+bool TCmd::Unevaluated() {
+    result_ = result::kMessageLogged;
+    return false;
+}
+
 bool TCmd::ReportFailure(int32_t kind, ResultCode code) {
+    if (OperandFailed()) return Unevaluated();
     result_ = code;
     if (interpreter_ && kind != kIgnore) interpreter_->ReportError(kind, code, this, u"");
     return Continues(kind);
 }
 
 bool TCmd::Refuse(std::u16string_view explanation, int level, bool withStatement) {
+    // An operand that could not be evaluated is the cause, reported already.
+    if (OperandFailed()) return Unevaluated();
     LogLine(explanation, level, true);
     result_ = result::kMessageLogged;
     if (interpreter_) interpreter_->ReportError(kAbort, result::kMessageLogged, withStatement ? this : nullptr, u"");

@@ -88,9 +88,24 @@ protected:
     // A verdict failure with its reaction: true when the chain goes on.
     static bool Continues(int32_t kind) { return kind == kContinue || kind == kIgnore; }
 
+    // True when an operand of this statement could not be evaluated since it
+    // began to run: the value model has reported it and stopped the script.
+    bool OperandFailed() const;
+    // `send` (a call to the board, a channel or the host) when every operand
+    // was evaluated; otherwise nothing is sent and the result is a failure
+    // already reported, so the statement line shows Success = 0.
+    template <class Send>
+    ResultCode Sent(Send send) const {
+        return OperandFailed() ? result::kMessageLogged : send();
+    }
+    // The end of a statement whose operand could not be evaluated, after its
+    // line: the report is made already; the chain stops.
+    bool Unevaluated();
+
     int32_t result_ = 0;
 
 private:
+    uint64_t valueFailuresAtStart_ = 0;
     std::unique_ptr<TCmd> next_;
     TCmd* tail_;
     int32_t line_;

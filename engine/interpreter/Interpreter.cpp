@@ -286,6 +286,7 @@ void TInterpreter::ReportError(int32_t kind, ResultCode code, const TCmd* statem
 }
 
 void TInterpreter::ReportError(int kind, int code, std::u16string_view text) {
+    ++valueFailures_;
     ReportError(kind, code, nullptr, text);
 }
 
@@ -483,7 +484,7 @@ bool TInterpreter::CheckLimit(int32_t value, std::u16string_view name) {
     SetHighLimitSymbols(limit, high);
     SetLowLimitSymbols(limit, low);
     if (!hasHigh && !hasLow) {
-        ReportError(kAbort, result::kLimitUndefined, nullptr, limit);
+        ReportError(kAbort, result::kLimitUndefined, limit);
         return false;
     }
     currentLimitName_ = limit;
@@ -496,7 +497,7 @@ bool TInterpreter::GetLimit(std::u16string_view name, std::u16string_view first,
     if (FindLimit(limit + std::u16string(first), value, true)) return true;
     int32_t other = 0;
     const bool hasOther = FindLimit(limit + std::u16string(second), other, true);
-    ReportError(kAbort, hasOther ? missingFirst : result::kLimitUndefined, nullptr, limit);
+    ReportError(kAbort, hasOther ? missingFirst : result::kLimitUndefined, limit);
     return false;
 }
 

@@ -75,6 +75,9 @@ public:
     bool IsStopped() const { return runState_ != kRunning; }
     int32_t RunState() const { return runState_; }
     int32_t GetErrorCount() const { return errorCount_; }
+    // How many failures the value model has reported (an operand that could
+    // not be evaluated); a statement compares it with its count at its start.
+    uint64_t ValueFailures() const { return valueFailures_; }
     IScriptHardware& GetTesterHardware() const { return hardware_; }
     // The line the scanner is on, for the statements being built.
     int32_t ParserLine() const;
@@ -220,6 +223,7 @@ private:
     TChannelRegistry tcp_, com_, visa_, boundaryScan_;
     std::map<std::u16string, Kvp_t, std::less<>> keyValues_;
     int32_t errorCount_ = 0;
+    uint64_t valueFailures_ = 0;
     bool countSuppressed_ = false;
     int32_t runState_ = kRunning;
     std::u16string scriptName_;

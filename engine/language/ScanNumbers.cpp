@@ -5,13 +5,15 @@
 
 namespace calvex::language {
 
-int32_t WrappedInteger(std::string_view digits, int base) {
-    uint32_t value = 0;
+std::optional<int32_t> Integer32(std::string_view digits, int base) {
+    uint64_t value = 0;
     for (char c : digits) {
-        const uint32_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        value = value * static_cast<uint32_t>(base) + digit;
+        const uint64_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        value = value * static_cast<uint64_t>(base) + digit;
+        // Checked at every digit, so the 64 bits themselves never overflow.
+        if (value > UINT32_MAX) return std::nullopt;
     }
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
 std::optional<int32_t> Thousandths(std::string_view text) {

@@ -67,15 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Keywords in any case; an identifier that only starts like one is a word.
         LexemeCase{"set_Supply", {"SET_SUPPLY"}}, LexemeCase{"SET_SUPPLY_X", {"WORD=SET_SUPPLY_X"}},
         LexemeCase{"forx for_ For", {"WORD=forx", "WORD=for_", "FOR"}},
-        LexemeCase{"YES no", {"INTEGER=1", "INTEGER=0"}},
-        LexemeCase{"TERMINALMODE eol", {"EOL", "EOL"}},
+        LexemeCase{"YES no", {"INTEGER=1", "INTEGER=0"}}, LexemeCase{"TERMINALMODE eol", {"EOL", "EOL"}},
         LexemeCase{"int String", {"INT_CAST", "STR_CAST"}},
         // Numbers: a tie goes to the number, a longer word wins.
         LexemeCase{"0x1F 0B101 0b102 0x", {"INTEGER=31", "INTEGER=5", "WORD=0b102", "WORD=0x"}},
         LexemeCase{"007 1e5 0xZZ", {"INTEGER=7", "WORD=1e5", "WORD=0xZZ"}},
-        LexemeCase{"4294967297 0x100000001", {"INTEGER=1", "INTEGER=1"}},
-        LexemeCase{"0b111111111111111111111111111111111", {"INTEGER=-1"}},
-        LexemeCase{"-5", {"'-'", "INTEGER=5"}},
+        LexemeCase{"4294967295 2147483648 0x00000000FFFFFFFF", {"INTEGER=-1", "INTEGER=-2147483648", "INTEGER=-1"}},
+        LexemeCase{"0b11111111111111111111111111111111", {"INTEGER=-1"}}, LexemeCase{"-5", {"'-'", "INTEGER=5"}},
         LexemeCase{"1 .. 5", {"INTEGER=1", "DOTDOT", "INTEGER=5"}},
         LexemeCase{"1..5", {"INTEGER=1", "DOTDOT", "INTEGER=5"}},
         LexemeCase{"1. .5", {"INTEGER=1", "'.'", "BITFIELD=5"}},

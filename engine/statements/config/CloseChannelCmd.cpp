@@ -11,19 +11,20 @@ bool TCloseChannelCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     TInterpreter& interpreter = *Interpreter();
     const int32_t slot = channel_->GetIntValue(kNoIndex);
-    ResultCode code = 0;
+    ResultCode code = result::kMessageLogged;
     const char* name = "";
+    const bool close = !OperandFailed();
     switch (kind_) {
     case TChannelKind::kTcp:
-        code = interpreter.CloseTcpChannel(slot);
+        if (close) code = interpreter.CloseTcpChannel(slot);
         name = "TCP";
         break;
     case TChannelKind::kCom:
-        code = interpreter.CloseComChannel(slot);
+        if (close) code = interpreter.CloseComChannel(slot);
         name = "COM";
         break;
     case TChannelKind::kVisa:
-        code = interpreter.CloseVisaChannel(slot);
+        if (close) code = interpreter.CloseVisaChannel(slot);
         name = "VISA";
         break;
     }

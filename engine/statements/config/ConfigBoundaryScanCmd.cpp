@@ -25,7 +25,9 @@ bool TConfigBoundaryScanCmd::ExecuteOne(int) {
     const std::string logFile = platform::ToUtf8(logFile_->GetStringValue(kNoIndex));
     ResultCode code = channel::kOutOfMemory;
     std::u16string refusal;
-    if (std::unique_ptr<TBoundaryScan> scan(new (std::nothrow) TBoundaryScan); scan) {
+    if (OperandFailed()) {
+        code = result::kMessageLogged;
+    } else if (std::unique_ptr<TBoundaryScan> scan(new (std::nothrow) TBoundaryScan); scan) {
         if (scan->Configure(controller, logFile)) {
             code = interpreter.AddBoundaryScanChannel(slot, std::move(scan));
         } else {
@@ -39,6 +41,7 @@ bool TConfigBoundaryScanCmd::ExecuteOne(int) {
     Interpreter()->SetLastCategory(kCategoryConfig);
     result_ = code;
     if (code == result::kSuccess) return true;
+    if (OperandFailed()) return Unevaluated();
     // The message names the controller by its number.
     interpreter.ReportError(kAbort, code, this, IntToText(slot));
     return false;
@@ -51,8 +54,10 @@ bool TCloseBoundaryScanCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     TInterpreter& interpreter = *Interpreter();
     const int32_t slot = channel_->GetIntValue(kNoIndex);
-    if (TBoundaryScan* scan = interpreter.GetBoundaryScanChannel(slot)) scan->Close();
-    const ResultCode code = interpreter.CloseBoundaryScanChannel(slot);
+    const ResultCode code = Sent([&] {
+        if (TBoundaryScan* scan = interpreter.GetBoundaryScanChannel(slot)) scan->Close();
+        return interpreter.CloseBoundaryScanChannel(slot);
+    });
     LogFormat(kLogStatement, true, "(%3d) CLOSE_BOUNDARYSCAN [%d]\tSuccess = %d", Line(), slot, Succeeded(code));
     return Conclude(code);
 }

@@ -13,7 +13,7 @@ bool TConfigCanCmd::ExecuteOne(int) {
     const int32_t channel = channel_->GetIntValue(kNoIndex);
     const int32_t baud = baud_->GetIntValue(kNoIndex);
     const bool extended = extended_->GetIntValue(kNoIndex) != 0;
-    const ResultCode code = Hardware().ConfigCan(channel, baud, extended);
+    const ResultCode code = Sent([&] { return Hardware().ConfigCan(channel, baud, extended); });
     LogFormat(kLogStatement, true, "(%3d) CONFIG_CAN[%d] BAUDRATE = %d, EXTID = %d\tSuccess = %d", Line(), channel,
               baud, extended ? 1 : 0, Succeeded(code));
     return Conclude(code);

@@ -31,13 +31,14 @@ bool TConfigComCmd::ExecuteOne(int) {
     const int32_t baud = baud_->GetIntValue(kNoIndex);
     const int32_t dataBits = dataBits_ ? dataBits_->GetIntValue(kNoIndex) : kDefaultDataBits;
     const int32_t stopBits = stopBits_ ? stopBits_->GetIntValue(kNoIndex) : kDefaultStopBits;
-    interpreter.CloseComChannel(port);
-    ResultCode code = channel::kOutOfMemory;
-    if (std::unique_ptr<TComPort> com(new (std::nothrow) TComPort); com) {
-        code = OpenWhereAbortReaches(interpreter.ComChannels(), *com,
-                                     [&] { return com->Open(port, baud, dataBits, parity_, stopBits, eol_); });
-        if (code == result::kSuccess) code = interpreter.AddComChannel(port, std::move(com));
-    }
+    const ResultCode code = Sent([&]() -> ResultCode {
+        interpreter.CloseComChannel(port);
+        std::unique_ptr<TComPort> com(new (std::nothrow) TComPort);
+        if (!com) return channel::kOutOfMemory;
+        const ResultCode opened = OpenWhereAbortReaches(
+            interpreter.ComChannels(), *com, [&] { return com->Open(port, baud, dataBits, parity_, stopBits, eol_); });
+        return opened == result::kSuccess ? interpreter.AddComChannel(port, std::move(com)) : opened;
+    });
     LogFormat(kLogStatement, true,
               "(%3d) CONFIG_COM [%d] Channel = COM%d, BaudRate = %d, Parity = %d, Eol = %d\tSuccess = %d", Line(), port,
               port, baud, parity_, eol_, Succeeded(code));

@@ -10,7 +10,7 @@ TConfigCounterCmd::TConfigCounterCmd(TInterpreter* interpreter, ExpressionPtr ch
 bool TConfigCounterCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     const int32_t channel = channel_->GetIntValue(kNoIndex);
-    const ResultCode code = Hardware().ConfigCounter(channel, mode_, edge_);
+    const ResultCode code = Sent([&] { return Hardware().ConfigCounter(channel, mode_, edge_); });
     const char* edge = edge_ == kEdgePositive ? "POS" : "NEG";
     // A frequency has no edge to count on.
     if (mode_ == kCounterFrequency)

@@ -15,8 +15,10 @@ bool TConfigLimitsCmd::ExecuteOne(int) {
     const int32_t high = high_ ? high_->GetIntValue(kNoIndex) : 0;
     if (!PassBreakpoint()) return false;
     const std::u16string name = name_->GetStringValue(kNoIndex);
-    const bool stored = Interpreter()->ReportLimits(name, low_ != nullptr, low, high_ != nullptr, high);
-    const ResultCode code = stored ? result::kSuccess : result::kKeyValueNotStored;
+    const ResultCode code = Sent([&] {
+        const bool stored = Interpreter()->ReportLimits(name, low_ != nullptr, low, high_ != nullptr, high);
+        return stored ? result::kSuccess : result::kKeyValueNotStored;
+    });
     const std::string text = platform::ToUtf8(name);
     if (low_ && high_)
         LogFormat(kLogStatement, true, "(%3d) CONFIG_LIMITS['%s'] LOW = %d, HIGH = %d\tSuccess = %d", Line(),

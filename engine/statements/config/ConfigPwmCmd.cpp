@@ -12,9 +12,9 @@ bool TConfigPwmCmd::ExecuteOne(int) {
     const int32_t channel = channel_->GetIntValue(kNoIndex);
     const int32_t hertz = hertz_->GetIntValue(kNoIndex);
     const int32_t duty = duty_->GetIntValue(kNoIndex);
-    const ResultCode code = Hardware().ConfigPwm(channel, hertz, duty);
-    LogFormat(kLogStatement, true, "(%3d) CONFIG_PWM[%d] FREQUENCY = %d Hz, DUTY = %d%%\tSuccess = %d", Line(),
-              channel, hertz, duty, Succeeded(code));
+    const ResultCode code = Sent([&] { return Hardware().ConfigPwm(channel, hertz, duty); });
+    LogFormat(kLogStatement, true, "(%3d) CONFIG_PWM[%d] FREQUENCY = %d Hz, DUTY = %d%%\tSuccess = %d", Line(), channel,
+              hertz, duty, Succeeded(code));
     return Conclude(code);
 }
 

@@ -18,7 +18,8 @@ bool TConfigRs485Cmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     const int32_t channel = channel_->GetIntValue(kNoIndex);
     const int32_t baud = baud_->GetIntValue(kNoIndex);
-    const ResultCode code = Hardware().ConfigRs485(channel, baud, parity_, threshold_, timeout_, eol_);
+    const ResultCode code =
+        Sent([&] { return Hardware().ConfigRs485(channel, baud, parity_, threshold_, timeout_, eol_); });
     LogFormat(kLogStatement, true,
               "(%3d) CONFIG_RS485[%d] BAUDRATE = %d, PARITY = %d, RXTRHESHOLD = %d, RXTIMEOUT = %d, EOL = %d"
               "\tSuccess = %d",

@@ -22,8 +22,10 @@ bool TConfigSerialCmd::ExecuteOne(int) {
     const int32_t threshold = threshold_->GetIntValue(kNoIndex);
     const int32_t timeout = timeout_->GetIntValue(kNoIndex);
     const int32_t stxMode = stxMode_->GetIntValue(kNoIndex);
-    const ResultCode code = Hardware().ConfigSerial(channel, baud, words_.parity, words_.txMode, words_.rxMode,
-                                                    threshold, timeout, stxMode, words_.eol);
+    const ResultCode code = Sent([&] {
+        return Hardware().ConfigSerial(channel, baud, words_.parity, words_.txMode, words_.rxMode, threshold, timeout,
+                                       stxMode, words_.eol);
+    });
     LogFormat(kLogStatement, true,
               "(%3d) CONFIG_SERIAL[%d] BAUDRATE = %d, PARITY = %d, TXMODE = %d, RXMODE = %d,  RXTRHESHOLD = %d, "
               "RXTIMEOUT = %d, STXMODE = %d, EOL = %d\tSuccess = %d",

@@ -16,7 +16,7 @@ bool TConfigSupplyCmd::ExecuteOne(int) {
     const int32_t channel = channel_->GetIntValue(kNoIndex);
     const int32_t millivolts = millivolts_->GetIntValue(kNoIndex);
     const int32_t milliamps = milliamps_->GetIntValue(kNoIndex);
-    const ResultCode code = Hardware().ConfigSupply(channel, millivolts, milliamps);
+    const ResultCode code = Sent([&] { return Hardware().ConfigSupply(channel, millivolts, milliamps); });
     LogFormat(kLogStatement, true, "(%3d) CONFIG_SUPPLY[%d] VOLTAGE = %d mV, CURRENTLIMIT = %d mA\tSuccess = %d",
               Line(), channel, millivolts, milliamps, Succeeded(code));
     return Conclude(code);

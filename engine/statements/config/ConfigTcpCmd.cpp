@@ -29,13 +29,16 @@ bool TConfigTcpCmd::ExecuteOne(int) {
     const int32_t slot = channel_->GetIntValue(kNoIndex);
     const std::string host = platform::ToUtf8(host_ ? host_->GetStringValue(kNoIndex) : kLocalHost);
     const int32_t port = port_->GetIntValue(kNoIndex);
-    interpreter.CloseTcpChannel(slot);
-    ResultCode code = channel::kOutOfMemory;
-    if (std::unique_ptr<TTcp> tcp(new (std::nothrow) TTcp); tcp) {
-        tcp->SetAutoClose(autoClose_ ? autoClose_->GetIntValue(kNoIndex) : 1);
-        code = OpenWhereAbortReaches(interpreter.TcpChannels(), *tcp, [&] { return tcp->Open(host, port, eol_); });
-        if (code == result::kSuccess) code = interpreter.AddTcpChannel(slot, std::move(tcp));
-    }
+    const int32_t autoClose = autoClose_ ? autoClose_->GetIntValue(kNoIndex) : 1;
+    const ResultCode code = Sent([&]() -> ResultCode {
+        interpreter.CloseTcpChannel(slot);
+        std::unique_ptr<TTcp> tcp(new (std::nothrow) TTcp);
+        if (!tcp) return channel::kOutOfMemory;
+        tcp->SetAutoClose(autoClose);
+        const ResultCode opened =
+            OpenWhereAbortReaches(interpreter.TcpChannels(), *tcp, [&] { return tcp->Open(host, port, eol_); });
+        return opened == result::kSuccess ? interpreter.AddTcpChannel(slot, std::move(tcp)) : opened;
+    });
     LogFormat(kLogStatement, true, "(%3d) CONFIG_TCP [%d] Host = \"%s\", Port = %d, Eol = %d\tSuccess = %d", Line(),
               slot, host.c_str(), port, eol_, Succeeded(code));
     return ConcludeOpen(code, channel::kTcpNoSocket,

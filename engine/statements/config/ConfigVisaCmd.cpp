@@ -22,13 +22,16 @@ bool TConfigVisaCmd::ExecuteOne(int) {
     TInterpreter& interpreter = *Interpreter();
     const int32_t slot = channel_->GetIntValue(kNoIndex);
     const std::string instrument = platform::ToUtf8(instrument_->GetStringValue(kNoIndex));
-    interpreter.CloseVisaChannel(slot);
-    ResultCode code = channel::kOutOfMemory;
-    if (std::unique_ptr<TVisa> visa(new (std::nothrow) TVisa); visa) {
-        visa->SetAutoClose(autoClose_ ? autoClose_->GetIntValue(kNoIndex) : 1);
-        code = OpenWhereAbortReaches(interpreter.VisaChannels(), *visa, [&] { return visa->Open(instrument); });
-        if (code == result::kSuccess) code = interpreter.AddVisaChannel(slot, std::move(visa));
-    }
+    const int32_t autoClose = autoClose_ ? autoClose_->GetIntValue(kNoIndex) : 1;
+    const ResultCode code = Sent([&]() -> ResultCode {
+        interpreter.CloseVisaChannel(slot);
+        std::unique_ptr<TVisa> visa(new (std::nothrow) TVisa);
+        if (!visa) return channel::kOutOfMemory;
+        visa->SetAutoClose(autoClose);
+        const ResultCode opened =
+            OpenWhereAbortReaches(interpreter.VisaChannels(), *visa, [&] { return visa->Open(instrument); });
+        return opened == result::kSuccess ? interpreter.AddVisaChannel(slot, std::move(visa)) : opened;
+    });
     LogFormat(kLogStatement, true, "(%3d) CONFIG_VISA [%d] Instrument = %s\tSuccess = %d", Line(), slot,
               instrument.c_str(), Succeeded(code));
     return ConcludeOpen(code, channel::kVisaOpenFailed,

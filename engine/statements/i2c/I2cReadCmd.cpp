@@ -9,7 +9,7 @@ bool TI2cReadCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     const int32_t channel = channel_->GetIntValue(kNoIndex);
     uint8_t byte = 0;
-    const ResultCode code = Hardware().I2cRead(channel, &byte);
+    const ResultCode code = Sent([&] { return Hardware().I2cRead(channel, &byte); });
     Interpreter()->SetInInt(byte, kNoIndex);
     LogFormat(kLogStatement, true, "(%3d) I2C_READ[%d] = 0x%02x\tSuccess = %d", Line(), channel, byte,
               code == result::kSuccess ? 1 : 0);

@@ -18,7 +18,7 @@ bool TI2cWriteCmd::ExecuteOne(int) {
     // The bit the device drives after the byte: 1 when it did not
     // acknowledge.
     bool notAcknowledged = false;
-    const ResultCode code = Hardware().I2cWrite(channel, byte, &notAcknowledged);
+    const ResultCode code = Sent([&] { return Hardware().I2cWrite(channel, byte, &notAcknowledged); });
     const int ackBit = notAcknowledged ? 1 : 0;
     const bool passed = code == result::kSuccess && ackBit == 0;
     Interpreter()->SetInInt(ackBit, kNoIndex);

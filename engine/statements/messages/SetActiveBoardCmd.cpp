@@ -11,6 +11,7 @@ bool TSetActiveBoardCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     const int32_t board = board_ ? board_->GetIntValue(kNoIndex) : -1;
     LogFormat(kLogStatement, false, "(%3d) SET_ACTIVE_BOARD[%d]", Line(), board);
+    if (OperandFailed()) return Unevaluated();
     // A refusal stops the chain without a message of its own.
     return Interpreter()->SetActiveBoard(board);
 }

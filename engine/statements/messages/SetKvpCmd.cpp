@@ -16,8 +16,12 @@ bool TSetKvpCmd::ExecuteOne(int) {
     const std::u16string unit = unit_ ? unit_->GetStringValue(kNoIndex) : u"";
     LogFormat(kLogStatement, false, "(%3d) SET_KVP KEY = \"%s\", VALUE = %s\t", Line(), platform::ToUtf8(key).c_str(),
               platform::ToUtf8(value).c_str());
-    if (Interpreter()->ReportKeyValue(key, value, unit, tag_, u"", u"")) return true;
-    ReportFailure(kAbort, result::kKeyValueNotStored);
+    const ResultCode code = Sent([&] {
+        return Interpreter()->ReportKeyValue(key, value, unit, tag_, u"", u"") ? result::kSuccess
+                                                                               : result::kKeyValueNotStored;
+    });
+    if (code == result::kSuccess) return true;
+    ReportFailure(kAbort, code);
     return false;
 }
 

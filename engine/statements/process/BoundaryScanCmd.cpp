@@ -19,8 +19,9 @@ bool TBoundaryScanCmd::ExecuteOne(int) {
     const std::string test = platform::ToUtf8(test_->GetStringValue(kNoIndex));
 
     int32_t exitCode = 0;
-    result_ = result::kScanControllerNotConfigured;
-    if (TBoundaryScan* scan = interpreter.GetBoundaryScanChannel(number)) {
+    const bool evaluated = !OperandFailed();
+    result_ = evaluated ? result::kScanControllerNotConfigured : result::kMessageLogged;
+    if (TBoundaryScan* scan = evaluated ? interpreter.GetBoundaryScanChannel(number) : nullptr) {
         scan->SetOutput([this](std::string_view text) { LogLine(platform::ToUtf16(text), kLogTrace, false); });
         scan->SetAbortEvent(&interpreter.AbortEvent());
         if (scan->Run(uut, test)) {
@@ -39,6 +40,7 @@ bool TBoundaryScanCmd::ExecuteOne(int) {
     } else {
         LogFormat(kLogStatement, false, "(%3d) BOUNDARY_SCAN UUT = %s, TEST = %s;Success = 0", Line(), uut.c_str(),
                   test.c_str());
+        if (!evaluated) return Unevaluated();
         interpreter.ReportError(kAbort, result_, this, IntToText(number));
     }
     // The report has stopped the script; the rest of this list still runs.

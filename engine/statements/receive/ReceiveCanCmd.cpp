@@ -43,8 +43,10 @@ bool TReceiveCanCmd::ExecuteOne(int quiet) {
 
     int32_t length = 0;
     uint32_t id = 0;
-    ResultCode code = interpreter.GetTesterHardware().CanReceive(channel, timeout, buffer_.data(),
-                                                                 static_cast<int32_t>(buffer_.size()), &length, &id);
+    ResultCode code = Sent([&] {
+        return interpreter.GetTesterHardware().CanReceive(channel, timeout, buffer_.data(),
+                                                          static_cast<int32_t>(buffer_.size()), &length, &id);
+    });
     // The hardware layer never hands over more than a frame holds.
     const std::span<const uint8_t> data(buffer_.data(),
                                         static_cast<size_t>(std::clamp<int32_t>(length, 0, kCanFrameBytes)));

@@ -19,7 +19,7 @@ bool TReceiveSpiCmd::ExecuteOne(int quiet) {
     const int32_t logMode = logMode_ ? logMode_->GetIntValue(kNoIndex) : 0;
     const uint8_t* bytes = nullptr;
     int32_t count = 0;
-    const ResultCode code = interpreter.GetTesterHardware().SpiReceive(channel, &bytes, &count);
+    const ResultCode code = Sent([&] { return interpreter.GetTesterHardware().SpiReceive(channel, &bytes, &count); });
     const std::span<const uint8_t> data =
         bytes && count > 0 ? std::span<const uint8_t>(bytes, static_cast<size_t>(count)) : std::span<const uint8_t>();
     const std::u16string text = ToPrintable(data, logMode == 2);

@@ -80,8 +80,8 @@ bool TReceiveTextCmd::ExecuteOne(int quiet) {
     const int32_t size = number1_ ? number1_->GetIntValue(kNoIndex) : 0;
     const std::string head = platform::Format("(%3d) %s[%d] ", Line(), row_.keyword, channel);
 
-    int32_t count = 0;
-    ResultCode code = Read(channel, timeout, size, count);
+    int32_t count = -1;
+    ResultCode code = Sent([&] { return Read(channel, timeout, size, count); });
     const int32_t capacity = static_cast<int32_t>(buffer_.size()) - 1;
     const bool readMade = count >= 0;
     const std::span<const uint8_t> received(buffer_.data(), static_cast<size_t>(std::clamp(count, 0, capacity)));

@@ -34,7 +34,7 @@ bool TChannelOutputCmd::ExecuteOne(int) {
         value = value_->GetIntValue(kNoIndex);
     }
     Interpreter()->SetOutInt(value, kNoIndex);
-    const ThwError_t code = output_.apply(Hardware(), channel, value);
+    const ThwError_t code = Sent([&] { return output_.apply(Hardware(), channel, value); });
     LogFormat(kLogStatement, true, "(%3d) %s[%d] = %d%s\tSuccess = %d", Line(), output_.keyword, channel, value,
               output_.unit, code == kHwOk ? 1 : 0);
     return Conclude(code, kCategoryStimulus);

@@ -12,7 +12,7 @@ TProgramCmd::TProgramCmd(TInterpreter* interpreter, int32_t slot, ExpressionPtr 
 bool TProgramCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     std::u16string file = file_ ? file_->GetStringValue(kNoIndex) : std::u16string();
-    const ThwError_t code = Hardware().Program(slot_, file, production_);
+    const ThwError_t code = Sent([&] { return Hardware().Program(slot_, file, production_); });
     Interpreter()->SetInInt(code == kHwOk ? 1 : 0, kNoIndex);
     const std::string name = platform::ToUtf8(file);
     LogFormat(kLogStatement, true, "(%3d) PROGRAM[%d] = '%s', TYPE = %s\tSuccess = %d", Line(), slot_, name.c_str(),
@@ -20,6 +20,7 @@ bool TProgramCmd::ExecuteOne(int) {
     Interpreter()->SetLastCategory(kCategoryOther);
     result_ = code;
     if (code == kHwOk) return true;
+    if (OperandFailed()) return Unevaluated();
     // The programmer knows the line of the file where it stopped, if any.
     const int32_t stoppedAt = Hardware().GetProgrammerState(slot_);
     const std::u16string where =

@@ -28,11 +28,15 @@ bool TSetDigitalCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     const int32_t first = firstBit_->GetIntValue(kNoIndex);
     const int32_t last = lastBit_ ? lastBit_->GetIntValue(kNoIndex) : first;
-    if (const std::u16string error = BitRangeError(first, last); !error.empty()) return Refuse(error);
+    const std::u16string error = BitRangeError(first, last);
+    if (!error.empty() && !OperandFailed()) return Refuse(error);
     const int32_t group = group_->GetIntValue(kNoIndex);
-    const uint32_t value = Masked(value_->GetIntValue(kNoIndex), int64_t{last} - first + 1);
+    const int32_t written = value_->GetIntValue(kNoIndex);
+    // A range read from a failed operand has no width to cut to.
+    const uint32_t value = error.empty() ? Masked(written, int64_t{last} - first + 1) : 0;
     Interpreter()->SetOutInt(static_cast<int32_t>(value), kNoIndex);
-    const ThwError_t code = Hardware().SetDigital(group, first, last, static_cast<int32_t>(value));
+    const ThwError_t code =
+        Sent([&] { return Hardware().SetDigital(group, first, last, static_cast<int32_t>(value)); });
     const int success = code == kHwOk ? 1 : 0;
     if (first == last)
         LogFormat(kLogStatement, true, "(%3d) SET_DIGITAL[G%d bit %d] = 0x%x\tSuccess = %d", Line(), group, first, value,

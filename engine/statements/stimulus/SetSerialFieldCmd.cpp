@@ -21,6 +21,7 @@ bool TSetSerialFieldCmd::ExecuteOne(int) {
     // number is written as text rather than failing as an integer.
     const std::unique_ptr<TConstant> value = value_->Evaluate(kNoIndex);
     if (!value) return false;
+    if (OperandFailed()) return Unevaluated();
     TPacketHandler* packets = Hardware().GetPacketHandler();
     if (packets == nullptr) return ReportFailure(kAbort, kHwNoPacketDefinition);
     if (value->IsString()) {

@@ -21,9 +21,22 @@ IScriptHardware& TJudgedTestCmd::Hardware() const { return Interpreter()->GetTes
 bool TJudgedTestCmd::WantsFreshSample() const { return Interpreter()->LastCategory() != kCategoryTest; }
 
 bool TJudgedTestCmd::Passes(int32_t value) {
-    if (!argument_) return true;
-    argument_->SetReferenceValue(value);
-    return argument_->GetIntValue(kNoIndex) != 0;
+    bool passed = true;
+    // After a failed operand nothing more is evaluated, so it is reported once.
+    if (argument_ && !OperandFailed()) {
+        argument_->SetReferenceValue(value);
+        passed = argument_->GetIntValue(kNoIndex) != 0;
+    }
+    ReadReport();
+    return passed && !OperandFailed();
+}
+
+void TJudgedTestCmd::ReadReport() {
+    reportName_.clear();
+    reportUnit_.clear();
+    if (!argument2_ || OperandFailed()) return;
+    reportName_ = argument2_->GetStringValue(kNoIndex);
+    if (!reportName_.empty()) reportUnit_ = ReportUnit();
 }
 
 bool TJudgedTestCmd::HardwareFailed(ResultCode code, const std::string& line) {
@@ -35,6 +48,7 @@ bool TJudgedTestCmd::HardwareFailed(ResultCode code, const std::string& line) {
 
 bool TJudgedTestCmd::Conclude(int quiet, int32_t value, bool passed, const std::string& line, int32_t category,
                               EngineText failureResource) {
+    if (OperandFailed()) return ConcludeUnevaluated(line, category);
     result_ = result::kSuccess;
     Interpreter()->SetErrorSymbols(passed ? 0 : kErrorTestFailed);
     ReportValue(value, passed, Interpreter()->CurrentLimitName());
@@ -49,11 +63,17 @@ bool TJudgedTestCmd::Conclude(int quiet, int32_t value, bool passed, const std::
     return Continues(Mode());
 }
 
+bool TJudgedTestCmd::ConcludeUnevaluated(const std::string& line, int32_t category) {
+    Interpreter()->SetErrorSymbols(kErrorTestFailed);
+    LogLine(platform::ToUtf16(line), kLogStatement, true);
+    Interpreter()->SetLastCategory(category);
+    return Unevaluated();
+}
+
 void TJudgedTestCmd::ReportValue(int32_t value, bool passed, const std::u16string& limitName) {
-    if (!argument2_) return;
-    const std::u16string name = argument2_->GetStringValue(kNoIndex);
-    if (name.empty()) return;
-    Interpreter()->ReportKeyValue(name, IntToText(value), ReportUnit(), passed ? kPassed : kFailed, limitName, u"");
+    if (reportName_.empty()) return;
+    Interpreter()->ReportKeyValue(reportName_, IntToText(value), reportUnit_, passed ? kPassed : kFailed, limitName,
+                                  u"");
 }
 
 std::u16string TJudgedTestCmd::ReportUnit() {

@@ -23,8 +23,13 @@ protected:
     // A test right after another test reads the board's current sample;
     // after any other statement the driver waits for a fresh one.
     bool WantsFreshSample() const;
-    // True when the value meets the expectation (or there is none).
+    // True when the value meets the expectation (or there is none); false
+    // when an operand, the key-value name and unit included, could not be
+    // evaluated.
     bool Passes(int32_t value);
+    // Reads the key-value name and unit, so that they are evaluated before
+    // the verdict is logged.
+    void ReadReport();
 
     // The board failed: `line` is logged and the code stops the script,
     // whatever the statement's reaction, in quiet mode too.
@@ -33,7 +38,11 @@ protected:
     // `failureResource` is the text used when the script gives none.
     bool Conclude(int quiet, int32_t value, bool passed, const std::string& line, int32_t category,
                   EngineText failureResource);
-    // The key-value report of the value, when the script names a key.
+    // The end of a test whose operand could not be evaluated: `line` (with
+    // Success = 0) is logged, no value is reported, the script stops.
+    bool ConcludeUnevaluated(const std::string& line, int32_t category);
+    // The key-value report of the value, when the script names a key; the
+    // name and unit are those ReadReport read.
     void ReportValue(int32_t value, bool passed, const std::u16string& limitName);
     // The unit of the key-value report: the UNIT operand unless the
     // statement has its own.
@@ -41,6 +50,10 @@ protected:
 
     const std::u16string& Message() const { return testName_; }
     int32_t Mode() const { return mode_; }
+
+private:
+    std::u16string reportName_;
+    std::u16string reportUnit_;
 };
 
 }  // namespace calvex

@@ -14,7 +14,8 @@ TMeasuredTestCmd::TMeasuredTestCmd(TInterpreter* interpreter, ExpressionPtr expe
 bool TMeasuredTestCmd::ExecuteOne(int quiet) {
     if (!PassBreakpoint()) return false;
     if (!ReadOperands()) return false;
-    const int32_t value = Measure(WantsFreshSample());
+    // An input named by a failed operand is not read.
+    const int32_t value = OperandFailed() ? 0 : Measure(WantsFreshSample());
     Interpreter()->SetInInt(value, kNoIndex);
     if (value < 0) return HardwareFailed(value, FailureLine(value));
     const bool passed = Passes(value);

@@ -18,6 +18,8 @@ TTestDigitalCmd::TTestDigitalCmd(TInterpreter* interpreter, ExpressionPtr firstB
 bool TTestDigitalCmd::ReadOperands() {
     first_ = firstBit_->GetIntValue(kNoIndex);
     last_ = lastBit_ ? lastBit_->GetIntValue(kNoIndex) : first_;
+    // A failed operand reads nothing, whatever range it left.
+    if (OperandFailed()) return true;
     if (const std::u16string error = BitRangeError(first_, last_); !error.empty()) return Refuse(error);
     if (int64_t{last_} - first_ + 1 > kMaxBits)
         return Refuse(EngineStrings().Format16(EngineText::kTooManyBits, first_, last_));

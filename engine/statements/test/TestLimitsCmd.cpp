@@ -16,6 +16,8 @@ bool TTestLimitsCmd::ExecuteOne(int quiet) {
     if (!PassBreakpoint()) return false;
     const int32_t value = value_->GetIntValue(kNoIndex);
     const std::u16string name = limitName_->GetStringValue(kNoIndex);
+    ReadReport();
+    const bool evaluated = !OperandFailed();
     TInterpreter& interpreter = *Interpreter();
     int32_t high = 0;
     int32_t low = 0;
@@ -24,9 +26,9 @@ bool TTestLimitsCmd::ExecuteOne(int quiet) {
     interpreter.SetInInt(value, kNoIndex);
     interpreter.SetHighLimitSymbols(name, high);
     interpreter.SetLowLimitSymbols(name, low);
-    if (!hasHigh && !hasLow) return Undefined(quiet, name);
+    if (evaluated && !hasHigh && !hasLow) return Undefined(quiet, name);
 
-    const bool passed = !(hasLow && value < low) && !(hasHigh && value > high);
+    const bool passed = evaluated && !(hasLow && value < low) && !(hasHigh && value > high);
     const int verdict = passed ? 1 : 0;
     const std::string limit = platform::ToUtf8(name);
     if (hasLow && hasHigh)
@@ -38,6 +40,11 @@ bool TTestLimitsCmd::ExecuteOne(int quiet) {
     else
         LogFormat(kLogStatement, true, "(%3d) TEST_LIMITS[%s] %d >= %d (low)\tSuccess = %d", Line(), limit.c_str(),
                   value, low, verdict);
+    if (!evaluated) {
+        interpreter.SetErrorSymbols(kErrorTestFailed);
+        interpreter.SetLastCategory(kCategoryTest);
+        return Unevaluated();
+    }
     ReportValue(value, passed, name);
 
     result_ = result::kSuccess;

@@ -32,10 +32,12 @@ bool TTransmitCanCmd::ExecuteOne(int) {
                 false);
         interpreter.ReportError(kAbort, result::kMessageLogged, nullptr, u"");
     } else {
-        IScriptHardware& hardware = interpreter.GetTesterHardware();
-        hardware.CanClearStatus(channel);
-        if (TVariable* status = interpreter.FindVariable(u"_CAN_STATUS_")) status->SetIntValue(0, kNoIndex);
-        code = hardware.CanSend(channel, id, bytes.data(), static_cast<int32_t>(bytes.size()), kWriteTimeoutMs);
+        code = Sent([&] {
+            IScriptHardware& hardware = interpreter.GetTesterHardware();
+            hardware.CanClearStatus(channel);
+            if (TVariable* status = interpreter.FindVariable(u"_CAN_STATUS_")) status->SetIntValue(0, kNoIndex);
+            return hardware.CanSend(channel, id, bytes.data(), static_cast<int32_t>(bytes.size()), kWriteTimeoutMs);
+        });
     }
     result_ = code;
     interpreter.SetOutText(ToPrintable(bytes, logMode == 2), kNoIndex);

@@ -30,8 +30,10 @@ bool TTransmitSpiCmd::ExecuteOne(int) {
     const int32_t logMode = logMode_ ? logMode_->GetIntValue(kNoIndex) : 0;
     std::optional<std::vector<uint8_t>> bytes = message_ ? MessageBytes(interpreter, *message_) : ArrayBytes();
     if (!bytes) return false;
-    const ResultCode code = interpreter.GetTesterHardware().SpiTransmit(
-        channel, bytes->data(), static_cast<int32_t>(bytes->size()), kWriteTimeoutMs);
+    const ResultCode code = Sent([&] {
+        return interpreter.GetTesterHardware().SpiTransmit(channel, bytes->data(), static_cast<int32_t>(bytes->size()),
+                                                           kWriteTimeoutMs);
+    });
     interpreter.SetOutText(ToPrintable(*bytes, logMode == 2), kNoIndex);
     const std::string data = ByteList(*bytes, TSpace::kAfter);
     if (logMode != 0) LogFormat(kLogTrace, false, "SPI TX[%d] => %s", channel, data.c_str());

@@ -54,14 +54,12 @@ bool TTransmitTextCmd::ExecuteOne(int) {
 
     const std::vector<uint8_t> bytes = MessageBytes(interpreter, *message_);
     const auto count = static_cast<int32_t>(bytes.size());
-    ResultCode code;
-    if (port) {
-        code = port->Send(bytes.data(), count);
-    } else {
+    const ResultCode code = Sent([&] {
+        if (port) return port->Send(bytes.data(), count);
         IScriptHardware& hardware = interpreter.GetTesterHardware();
         if (row_.flushFirst) hardware.UartFlush(channel);
-        code = (hardware.*row_.write)(channel, bytes.data(), count, kWriteTimeoutMs);
-    }
+        return (hardware.*row_.write)(channel, bytes.data(), count, kWriteTimeoutMs);
+    });
     const std::u16string rendering = ToPrintable(bytes, logMode == 2);
     interpreter.SetOutText(rendering, kNoIndex);
     // Sent data may hold '#' or '$': it is logged as it stands.
@@ -75,7 +73,8 @@ bool TTransmitTextCmd::ExecuteOne(int) {
 }
 
 bool TTransmitTextCmd::WriteNothing(int32_t channel) {
-    const ResultCode code = Interpreter()->GetTesterHardware().UartWrite(channel, nullptr, 0, kWriteTimeoutMs);
+    const ResultCode code =
+        Sent([&] { return Interpreter()->GetTesterHardware().UartWrite(channel, nullptr, 0, kWriteTimeoutMs); });
     LogFormat(kLogStatement, false, "(%3d) %s[%d]", Line(), row_.keyword, channel);
     if (code != result::kSuccess) return ReportFailure(kAbort, code);
     Interpreter()->SetLastCategory(kCategoryOther);

@@ -1,0 +1,263 @@
+// A statement whose operand cannot be evaluated (a variable holding a text
+// that is no integer) logs its line with Success = 0, sends nothing to the
+// board and hands nothing to the host; the same statement with the
+// variable holding a number is the control that sends.
+#include "CommandFixture.h"
+
+namespace calvex::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr char kNotAnInteger[] = "The text 'abc' is not an integer value";
+
+struct OperandCase {
+    const char* name;
+    const char* statement;          // after "VAR #v = ...;" on line 1; #v is the operand
+    const char* good;               // the text #v holds in the control run
+    const char* operation;          // the driver call the control makes, or "" for the host alone
+    const char* failedLine;         // the statement line when #v holds "abc"
+    std::vector<DriverCall> reads;  // the board reads the failed run still makes
+    std::vector<std::string> keys;  // the key-value names the failed run still reports
+};
+
+void PrintTo(const OperandCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<std::string> Names(const std::vector<KeyValueReport>& reports) {
+    std::vector<std::string> names;
+    for (const KeyValueReport& report : reports) names.push_back(report.name);
+    return names;
+}
+
+class UnevaluatedOperandTable : public CommandFixture, public ::testing::WithParamInterface<OperandCase> {
+protected:
+    int RunWith(const char* text) { return Run(std::string("VAR #v = \"") + text + "\";\n" + GetParam().statement); }
+};
+
+TEST_P(UnevaluatedOperandTable, SendsNothingAndLogsFailure) {
+    const OperandCase& c = GetParam();
+    EXPECT_EQ(1, RunWith("abc"));
+    const std::vector<std::string> lines = StatementLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(c.failedLine, lines.back());
+    EXPECT_THAT(Explanations(), Contains(kNotAnInteger));
+    EXPECT_THAT(driver->Calls(), ElementsAreArray(c.reads));
+    EXPECT_THAT(Names(KeyValues()), ElementsAreArray(c.keys));
+}
+
+TEST_P(UnevaluatedOperandTable, ControlWithANumberSends) {
+    const OperandCase& c = GetParam();
+    EXPECT_EQ(0, RunWith(c.good));
+    EXPECT_THAT(StatementLines(), Not(Contains(HasSubstr("Success = 0"))));
+    EXPECT_THAT(Explanations(), IsEmpty());
+    if (*c.operation) {
+        EXPECT_THAT(driver->Calls(c.operation), Not(IsEmpty()));
+    } else {
+        EXPECT_THAT(Names(KeyValues()), Contains(HasSubstr("k")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, UnevaluatedOperandTable,
+    ::testing::Values(
+        OperandCase{"SetAnalogValue",
+                    "SET_ANALOG [1] = #v;",
+                    "1500",
+                    "SetAnalog",
+                    "(  2) SET_ANALOG[1] = 0 mV\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"SetAnalogChannel",
+                    "SET_ANALOG [#v] = 1500;",
+                    "1",
+                    "SetAnalog",
+                    "(  2) SET_ANALOG[0] = 1500 mV\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{
+            "SetSupply", "SET_SUPPLY [1] = #v;", "1", "SetSupply", "(  2) SET_SUPPLY[1] = 0\tSuccess = 0", {}, {}},
+        OperandCase{"SetPwm", "SET_PWM [1] = #v;", "1", "SetPwm", "(  2) SET_PWM[1] = 0\tSuccess = 0", {}, {}},
+        OperandCase{"SetUsb", "SET_USB [1] = #v;", "1", "SetUsb", "(  2) SET_USB[1] = 0\tSuccess = 0", {}, {}},
+        OperandCase{"SetDigitalValue",
+                    "SET_DIGITAL [GROUP 1, BIT 1 .. 4] = #v;",
+                    "5",
+                    "SetDigital",
+                    "(  2) SET_DIGITAL[G1 bit 1..4] = 0x0\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"SetDigitalBit",
+                    "SET_DIGITAL [GROUP 1, BIT #v] = 1;",
+                    "3",
+                    "SetDigital",
+                    "(  2) SET_DIGITAL[G1 bit 0] = 0x0\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{
+            "ResetCounter", "RESET_COUNTER [#v];", "1", "ResetCounter", "(  2) RESET_COUNTER[0]\tSuccess = 0", {}, {}},
+        OperandCase{"ConfigDigitalGroup",
+                    "CONFIG_DIGITAL_GROUP [1] = #v;",
+                    "3300",
+                    "ConfigDigitalGroup",
+                    "(  2) CONFIG_DIGITAL_GROUP[1] = 0 mV\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"ConfigSupply",
+                    "CONFIG_SUPPLY [1] VOLTAGE = 5.0, CURRENTLIMIT = #v;",
+                    "250",
+                    "ConfigSupply",
+                    "(  2) CONFIG_SUPPLY[1] VOLTAGE = 5000 mV, CURRENTLIMIT = 0 mA\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"ConfigPwm",
+                    "CONFIG_PWM [1] FREQUENCY = 1000, DUTY = #v;",
+                    "25",
+                    "ConfigPwm",
+                    "(  2) CONFIG_PWM[1] FREQUENCY = 1000 Hz, DUTY = 0%\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"ConfigSerial",
+                    "CONFIG_SERIAL [1] BAUDRATE = #v, PARITY = NONE, TXMODE = AUTO, RXMODE = MANUAL, "
+                    "RXTHRESHOLD = 16, RXTIMEOUT = 50, STXMODE = OFF;",
+                    "9600",
+                    "ConfigSerial",
+                    "(  2) CONFIG_SERIAL[1] BAUDRATE = 0, PARITY = 0, TXMODE = 1, RXMODE = 0,  RXTRHESHOLD = 16, "
+                    "RXTIMEOUT = 50, STXMODE = 0, EOL = 0\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"ConfigRs485",
+                    "CONFIG_RS485 [2] BAUDRATE = #v, PARITY = NONE, RXTHRESHOLD = 8, RXTIMEOUT = 20;",
+                    "9600",
+                    "ConfigRs485",
+                    "(  2) CONFIG_RS485[2] BAUDRATE = 0, PARITY = 0, RXTRHESHOLD = 8, RXTIMEOUT = 20, EOL = 0"
+                    "\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"ConfigCan",
+                    "CONFIG_CAN [1] BAUDRATE = #v, EXTID = OFF;",
+                    "500000",
+                    "ConfigCan",
+                    "(  2) CONFIG_CAN[1] BAUDRATE = 0, EXTID = 0\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"ConfigSpi",
+                    "CONFIG_SPI [1] BAUDRATE = #v, CLK_IDLE = HIGH, TX_EDGE = ACT_TO_IDLE;",
+                    "1000000",
+                    "ConfigSpi",
+                    "(  2) CONFIG_SPI[1] BAUDRATE = 0, CLK Idle level = 'H', Tx Edge = Active to Idle\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"ConfigCounter",
+                    "CONFIG_COUNTER [#v] MODE = COUNTER, EDGE = POS;",
+                    "1",
+                    "ConfigCounter",
+                    "(  2) CONFIG_COUNTER[0] MODE = COUNTER, EDGE = POS\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"ConfigLimits",
+                    "CONFIG_LIMITS [\"k\"] LOW = #v, HIGH = 2000;",
+                    "10",
+                    "",
+                    "(  2) CONFIG_LIMITS['k'] LOW = 0, HIGH = 2000\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"SetKvp",
+                    "SET_KVP [\"k\"] = INT #v, UNIT = \"\";",
+                    "7",
+                    "",
+                    "(  2) SET_KVP KEY = \"k\", VALUE = 0\t",
+                    {},
+                    {}},
+        OperandCase{"TestAnalogChannel",
+                    "TEST_ANALOG [#v], KVP = \"k\", UNIT = \"\";",
+                    "1",
+                    "TestAnalog",
+                    "(  2) TEST_ANALOG[0]\tInput = 0 mV, Success = 0",
+                    {},
+                    {}},
+        OperandCase{"TestAnalogExpectation",
+                    "TEST_ANALOG [1] EXPECT == #v, KVP = \"k\", UNIT = \"\";",
+                    "0",
+                    "TestAnalog",
+                    "(  2) TEST_ANALOG[1]\tInput = 0 mV, Success = 0",
+                    {{"TestAnalog", {1}, true}},
+                    {}},
+        OperandCase{"TestDigital",
+                    "TEST_DIGITAL [#v], KVP = \"k\";",
+                    "1",
+                    "TestDigital",
+                    "(  2) TEST_DIGITAL[0..0]\tInput = 0, Success = 0",
+                    {},
+                    {}},
+        OperandCase{"TestSupplyCurrent",
+                    "TEST_SUPPLYCURRENT [#v], KVP = \"k\";",
+                    "1",
+                    "TestSupplyCurrent",
+                    "(  2) TEST_SUPPLYCURRENT[0]\t Current = 0 mA, Success = 0",
+                    {},
+                    {}},
+        OperandCase{"TestCounter",
+                    "TEST_COUNTER [#v], KVP = \"k\";",
+                    "1",
+                    "TestCounter",
+                    "(  2) TEST_COUNTER[0]\tCount = 0, Success = 0",
+                    {},
+                    {}},
+        OperandCase{"TestLimits",
+                    "CONFIG_LIMITS [\"v\"] LOW = 3, HIGH = 7;\nTEST_LIMITS [\"v\"] ON #v, KVP = \"k\", UNIT = \"\";",
+                    "5",
+                    "",
+                    "(  3) TEST_LIMITS[v] 3 (low) <= 0 <= 7 (high)\tSuccess = 0",
+                    {},
+                    {"v_low", "v_high"}},
+        OperandCase{"I2cStart", "I2C_START [#v];", "1", "I2cStart", "(  2) I2C_START[0]\tSuccess = 0", {}, {}},
+        OperandCase{"I2cWrite",
+                    "I2C_WRITE [1] = #v;",
+                    "5",
+                    "I2cWrite",
+                    "(  2) I2C_WRITE[1] = 0x00\tACK = 0, Success = 0",
+                    {},
+                    {}},
+        OperandCase{"TransmitSerial",
+                    "TRANSMIT_SERIAL [#v] \"x\";",
+                    "1",
+                    "UartWrite",
+                    "(  2) TRANSMIT_SERIAL[0] \"x\"\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"TransmitRs485",
+                    "TRANSMIT_RS485 [#v] \"x\";",
+                    "1",
+                    "Rs485Write",
+                    "(  2) TRANSMIT_RS485[0] \"x\"\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"ReceiveCanTimeout",
+                    "RECEIVE_CAN [1] \"\", TIMEOUT = #v ELSE CONTINUE;",
+                    "100",
+                    "CanReceive",
+                    "(  2) RECEIVE_CAN[1] \"\", ID = 0x00",
+                    {},
+                    {}},
+        OperandCase{"ReceiveSpi", "RECEIVE_SPI [#v];", "1", "SpiReceive", "(  2) RECEIVE_SPI[0] \"\"", {}, {}},
+        OperandCase{"TransmitSpi",
+                    "TRANSMIT_SPI [#v] \"x\";",
+                    "1",
+                    "SpiTransmit",
+                    "(  2) TRANSMIT_SPI[0] 0x78 \tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"TransmitCan",
+                    "TRANSMIT_CAN [1] \"12\", ID = #v;",
+                    "7",
+                    "CanSend",
+                    "(  2) TRANSMIT_CAN[1] ID: 0x00, DATA: 0x31 0x32\tSuccess = 0",
+                    {},
+                    {}}),
+    [](const ::testing::TestParamInfo<OperandCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace calvex::test
