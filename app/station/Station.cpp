@@ -126,6 +126,12 @@ void TStation::ReleaseHeadForDownload() {
 
 void TStation::DownloadEnded() { downloading_ = false; }
 
+void TStation::GiveBackHead() {
+    if (takenHead_ == 0 || downloading_) return;
+    ReleaseHead();
+    takenHead_ = 0;
+}
+
 Refusal TStation::Rescan() {
     if (Refusal refusal = MayUseHardware()) return refusal;
     if (boards_) boards_->Rescan();

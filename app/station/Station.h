@@ -90,6 +90,9 @@ public:
     // until DownloadEnded.
     void ReleaseHeadForDownload();
     void DownloadEnded();
+    // The taken head is freed for the PCB manager (nothing while a
+    // download holds it).
+    void GiveBackHead();
     Refusal Rescan();
     bool HeadConnected(int type) const;
     THeadValues ReadHead(int type) const;
