@@ -95,6 +95,12 @@ void TStation::SetActivePcb(const TActivePcb& pcb) {
     Tell([&pcb](IStationListener& listener) { listener.ActivePcbChanged(pcb); });
 }
 
+bool TStation::LetGoOfPcb(const QString& name) {
+    for (IStationListener* listener : listeners_)
+        if (!listener->LetGoOfPcb(name)) return false;
+    return true;
+}
+
 void TStation::ReportControllersChanged() {
     Tell([](IStationListener& listener) { listener.ControllersChanged(); });
 }

@@ -76,6 +76,8 @@ public:
     // The PCB the screens work on, without touching the hardware.
     void SetActivePcb(const TActivePcb& pcb);
     const TActivePcb& ActivePcb() const { return pcb_; }
+    // Whether every screen lets go of the PCB named `name` (each may ask).
+    bool LetGoOfPcb(const QString& name);
     // The controllers were scanned again: the screens update what they show.
     void ReportControllersChanged();
     bool SelfTestActive() const { return pcb_.selfTest; }
