@@ -107,6 +107,12 @@ QString BoardTypeName(int code) {
     }
 }
 
+int EngineBoardType(int code) {
+    constexpr int kListedQtx50 = 3;
+    constexpr int kEngineQtx50 = 80;
+    return code == kListedQtx50 ? kEngineQtx50 : code;
+}
+
 int BoardTypeId(const QString& name) {
     for (const BoardTypeNames& type : kBoardTypes) {
         if (name == QLatin1String(type.model)) return type.code;

@@ -40,3 +40,7 @@ void SetThreadName(const QString& name);
 // exactly; an unknown name gives 0.
 QString BoardTypeName(int code);
 int BoardTypeId(const QString& name);
+// The code the engine builds a board's driver for, from the code the
+// program lists it under (what the board reports about itself): a QTX50
+// says 3, which the engine gives the QTX60's driver; its own is 80.
+int EngineBoardType(int code);

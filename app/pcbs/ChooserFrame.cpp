@@ -17,6 +17,7 @@
 #include <QValidator>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "base/AppStrings.h"
 #include "base/Options.h"
@@ -77,6 +78,8 @@ public:
     }
 };
 
+}  // namespace
+
 // The PCB grid's cells: the focused row drawn highlighted, the state image
 // drawn by the screen, editors only while editing is allowed, and the name
 // and directory validated before they are written.
@@ -86,7 +89,7 @@ public:
 // commit nor close, or the check would run again and the editor be deleted
 // under the open check. So the editor that a question is about is held
 // until the check returns.
-class UutDelegate : public QStyledItemDelegate {
+class TfrChooser::UutDelegate : public QStyledItemDelegate {
     static constexpr const char* kColumnProperty = "uutColumn";
 
 public:
@@ -116,6 +119,7 @@ public:
         if (!chooser_.tvUutEditing()) return nullptr;
         auto* editor = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
         if (!editor) return nullptr;
+        open_ = editor;
         const int column = index.column();
         editor->setProperty(kColumnProperty, column);
         if (column == TUutDataSource::kItemName || column == TUutDataSource::kItemDirectory) {
@@ -154,6 +158,28 @@ public:
             value = Check(line, index.column());
         settled_ = {};
         if (value) model->setData(index, *value, Qt::EditRole);
+    }
+
+    // The open editor's value is checked and stored now, as Return does, so
+    // that its questions come before a navigator button's own and never
+    // behind them. False while it is refused (the editor stays open) or a
+    // question about it is open.
+    bool Settle() {
+        QLineEdit* editor = open_.data();
+        if (editor == nullptr || !editor->isVisible()) return true;
+        if (held_) return false;
+        const QPointer<QLineEdit> alive(editor);
+        const QString typed = editor->text();
+        const std::optional<QString> value = Check(editor, editor->property(kColumnProperty).toInt());
+        if (!alive) return false;
+        settled_ = Settled{QPointer<QWidget>(alive.data()), typed, value};
+        if (!value) {
+            alive->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        emit commitData(alive);
+        emit closeEditor(alive, QAbstractItemDelegate::SubmitModelCache);
+        return true;
     }
 
 protected:
@@ -231,6 +257,8 @@ private:
     TfrChooser& chooser_;
     // The editor a question is open about.
     mutable QPointer<QWidget> held_;
+    // The last editor made; null once it is gone.
+    mutable QPointer<QLineEdit> open_;
     // The last checked value of an editor: the typed text and what to store
     // (none: refused). Null once that editor is gone.
     struct Settled {
@@ -240,6 +268,8 @@ private:
     };
     mutable Settled settled_;
 };
+
+namespace {
 
 // The state cell of a required head.
 class QtxDelegate : public QStyledItemDelegate {
@@ -293,7 +323,14 @@ TfrChooser::TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const T
     tvUut_ = new QTableView(this);
     tvUut_->setObjectName(QStringLiteral("tvUut"));
     tvUut_->setModel(uutModel_);
-    tvUut_->setItemDelegate(new UutDelegate(*this, tvUut_));
+    uutDelegate_ = new UutDelegate(*this, tvUut_);
+    tvUut_->setItemDelegate(uutDelegate_);
+    // Escape on a new PCB's name takes the PCB back; any other end of its
+    // editing keeps it.
+    connect(uutDelegate_, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                NewPcbEditorClosed(hint == QAbstractItemDelegate::RevertModelCache);
+            });
     tvUut_->setColumnHidden(TUutDataSource::kItemId, true);
     tvUut_->setColumnWidth(TUutDataSource::kItemCanConnect, kImageSize + 8);
     tvUut_->setColumnWidth(TUutDataSource::kItemName, 220);
@@ -471,27 +508,22 @@ void TfrChooser::UpdateConnectButton() {
 }
 
 void TfrChooser::tvUutNavigatorButtonsButtonClick(int button) {
+    // A name or directory being typed is settled first: its check's
+    // questions must not come up over the button's own box.
+    if (!uutDelegate_->Settle()) return;
     switch (button) {
     case kAppend: {
         editingAllowed_ = true;
         editedRow_ = -2;
         const int uutId = uutModel_->AppendPcb();
         if (uutId == 0) return;
+        newUutId_ = uutId;
         const int row = uutModel_->RowOfUut(uutId);
         FocusRow(row);
         tvUut_->edit(uutModel_->index(row, TUutDataSource::kItemName));
         break;
     }
-    case kDelete: {
-        const int row = FocusedRow();
-        if (row < 0 || uutModel_->UutIdOfRow(row) == activeUutId_) return;
-        if (PromptService::Current().Show(PromptService::Icon::Question, QString(), QStringLiteral("Delete record?"),
-                                          PromptService::Buttons::YesNo) != PromptService::Answer::Yes)
-            return;
-        uutModel_->DeletePcb(row);
-        OnControllersChanged();
-        break;
-    }
+    case kDelete: DeleteFocusedPcb(); break;
     case kEdit:
         editingAllowed_ = true;
         editedRow_ = FocusedRow();
@@ -508,6 +540,33 @@ void TfrChooser::tvUutNavigatorButtonsButtonClick(int button) {
     case kExport: acExportExecute(); break;
     default: break;
     }
+}
+
+void TfrChooser::DeleteFocusedPcb() {
+    const int uutId = FocusedUutId();
+    if (uutId == -1 || uutId == activeUutId_) return;
+    if (PromptService::Current().Show(PromptService::Icon::Question, QString(), QStringLiteral("Delete record?"),
+                                      PromptService::Buttons::YesNo) != PromptService::Answer::Yes)
+        return;
+    // The screens showing it may hold an unsaved script: they ask first.
+    if (!station_.LetGoOfPcb(NameOf(uutId))) return;
+    DropPcb(uutId);
+}
+
+void TfrChooser::NewPcbEditorClosed(bool reverted) {
+    const int uutId = std::exchange(newUutId_, -1);
+    if (reverted && uutId != -1) DropPcb(uutId);
+}
+
+// A PCB's id may be given to the next new one: nothing of the deleted PCB
+// may stay attached to it, and no screen may go on showing it.
+void TfrChooser::DropPcb(int uutId) {
+    const QString name = NameOf(uutId);
+    if (!uutModel_->DeletePcb(uutModel_->RowOfUut(uutId))) return;
+    canActivate_.erase(uutId);
+    if (ExpandedPcbId() == uutId) ShowHeadsOf(-1);
+    if (activeUutId_ == -1 && station_.ActivePcb().name == name) SetActivePcb({}, {});
+    OnControllersChanged();
 }
 
 void TfrChooser::FocusRow(int row) {
@@ -571,10 +630,7 @@ bool TfrChooser::Activate(const std::vector<int>& types, std::function<void()> o
     station_.PcbActivated({activeUutName_, DirectoryOf(uutId), false});
     WriteActiveUut(uutId);
     SetConnectButton(false, true);
-    tvQtxModel_->SetUut(-1);
-    uutModel_->SetExpandedUut(-1);
-    qtxCaption_->hide();
-    tvQtx_->hide();
+    ShowHeadsOf(-1);
     return true;
 }
 
@@ -694,8 +750,13 @@ void TfrChooser::tvUutDataControllerDetailExpanded(int row) {
     if (uutId != -1 && uutId == activeUutId_)
         PromptService::Current().Show(PromptService::Icon::Information, QString(), Text(AppText::kActiveHeadsFixed),
                                       PromptService::Buttons::Ok);
-    tvQtxModel_->SetUut(expand ? uutId : -1);
-    uutModel_->SetExpandedUut(expand ? uutId : -1);
+    ShowHeadsOf(expand ? uutId : -1);
+}
+
+void TfrChooser::ShowHeadsOf(int uutId) {
+    const bool expand = uutId != -1;
+    tvQtxModel_->SetUut(uutId);
+    uutModel_->SetExpandedUut(uutId);
     qtxCaption_->setText(
         expand ? NameOf(uutId) + QStringLiteral(": ") +
                      tvQtxModel_->headerData(TQtxDataSource::kItemName, Qt::Horizontal, Qt::DisplayRole).toString()

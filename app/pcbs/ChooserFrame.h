@@ -118,7 +118,16 @@ public:
     int ExpandedPcbId() const { return tvQtxModel_->UutId(); }
 
 private:
+    class UutDelegate;
+
     QWidget* BuildNavigator();
+    void DeleteFocusedPcb();
+    // The name editor of the PCB "+" made has closed; `reverted` by Escape.
+    void NewPcbEditorClosed(bool reverted);
+    // Deletes the PCB and forgets what the screen kept of it.
+    void DropPcb(int uutId);
+    // Shows the required heads of one PCB (-1: none).
+    void ShowHeadsOf(int uutId);
     void ConnectToggle();
     int FocusedRow() const;
     int FocusedUutId() const;
@@ -147,7 +156,10 @@ private:
     TUutTableModel* uutModel_ = nullptr;
     TQtxTableModel* tvQtxModel_ = nullptr;
     TQtxDiscovery* discovery_ = nullptr;
+    UutDelegate* uutDelegate_ = nullptr;
     std::map<int, bool> canActivate_;
+    // The PCB "+" made while its name is first given; -1 otherwise.
+    int newUutId_ = -1;
     int activeUutId_ = -1;
     QString activeUutName_;
     bool editingAllowed_ = false;

@@ -281,6 +281,14 @@ IStatusLights* TfrRunAndDebug::StatusLights() { return statusLeds_; }
 
 void TfrRunAndDebug::ActivePcbChanged(const TActivePcb& pcb) { SetPcb(pcb.name, pcb.directory); }
 
+// A script edited for the PCB would be saved into the folder of a PCB that
+// is gone: the editor asks whether to discard it before the PCB goes.
+bool TfrRunAndDebug::LetGoOfPcb(const QString& name) {
+    if (name != pcbName_ || !IsScriptModified()) return true;
+    editor_->NewScript();
+    return !IsScriptModified();
+}
+
 void TfrRunAndDebug::ResetForNoPcb() {
     ClearLog();
     execution_->UpdateCanRun();

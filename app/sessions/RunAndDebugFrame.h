@@ -67,6 +67,7 @@ public:
     void LogLine(const QString& text, int kind, int value) override { HandleLogRecord(text, kind, value); }
     void ActivePcbChanged(const TActivePcb& pcb) override;
     void Deactivated() override { ResetForNoPcb(); }
+    bool LetGoOfPcb(const QString& name) override;
 
     // The script editor in the editor panel; what the frame asks of it goes
     // to `editing`, the editor unless a test stands in for it.

@@ -95,6 +95,12 @@ void TStation::SetActivePcb(const TActivePcb& pcb) {
     Tell([&pcb](IStationListener& listener) { listener.ActivePcbChanged(pcb); });
 }
 
+bool TStation::LetGoOfPcb(const QString& name) {
+    for (IStationListener* listener : listeners_)
+        if (!listener->LetGoOfPcb(name)) return false;
+    return true;
+}
+
 void TStation::ReportControllersChanged() {
     Tell([](IStationListener& listener) { listener.ControllersChanged(); });
 }
@@ -125,6 +131,12 @@ void TStation::ReleaseHeadForDownload() {
 }
 
 void TStation::DownloadEnded() { downloading_ = false; }
+
+void TStation::GiveBackHead() {
+    if (takenHead_ == 0 || downloading_) return;
+    ReleaseHead();
+    takenHead_ = 0;
+}
 
 Refusal TStation::Rescan() {
     if (Refusal refusal = MayUseHardware()) return refusal;

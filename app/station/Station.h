@@ -76,6 +76,8 @@ public:
     // The PCB the screens work on, without touching the hardware.
     void SetActivePcb(const TActivePcb& pcb);
     const TActivePcb& ActivePcb() const { return pcb_; }
+    // Whether every screen lets go of the PCB named `name` (each may ask).
+    bool LetGoOfPcb(const QString& name);
     // The controllers were scanned again: the screens update what they show.
     void ReportControllersChanged();
     bool SelfTestActive() const { return pcb_.selfTest; }
@@ -90,6 +92,9 @@ public:
     // until DownloadEnded.
     void ReleaseHeadForDownload();
     void DownloadEnded();
+    // The taken head is freed for the PCB manager (nothing while a
+    // download holds it).
+    void GiveBackHead();
     Refusal Rescan();
     bool HeadConnected(int type) const;
     THeadValues ReadHead(int type) const;

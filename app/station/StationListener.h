@@ -1,6 +1,7 @@
 // What the screens hear from the station; each overrides what it shows.
 #pragma once
 
+class QString;
 struct TActivePcb;
 
 class IStationListener {
@@ -10,6 +11,10 @@ public:
     virtual void ActivePcbChanged(const TActivePcb&) {}
     // The active PCB or head was freed.
     virtual void Deactivated() {}
+    // The PCB named `name` is about to be deleted: a screen showing it lets
+    // go of what it holds for it, asking about what would be lost; false
+    // keeps the PCB.
+    virtual bool LetGoOfPcb(const QString& /*name*/) { return true; }
     // What the engine reports may have changed.
     virtual void EngineStatusChanged() {}
     // The controllers were scanned again.

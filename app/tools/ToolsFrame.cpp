@@ -267,16 +267,30 @@ void TfrTools::SelftestBtnClick() {
 
 void TfrTools::HideFirmwarePanel() {
     // A running download keeps its panel: its result must be seen.
-    if (!Downloading()) fwUpdatePanel_->hide();
+    if (Downloading()) return;
+    fwUpdatePanel_->hide();
+    awaitingHead_ = false;
+    headWait_.stop();
+    GiveBackHead();
+}
+
+void TfrTools::GiveBackHead() {
+    if (!holdsHead_) return;
+    holdsHead_ = false;
+    station_.GiveBackHead();
 }
 
 void TfrTools::CloseButtonClick() { HideFirmwarePanel(); }
 
+// The head is taken only once the user has said Yes, and every way out of
+// the update (No, Close, leaving the page) gives it back, so that the PCB
+// manager finds it free.
 void TfrTools::FirmwareBtnClick() {
     if (selectedHead_ == tools::kNoHead || !Granted(station_.MayUseHardware())) return;
+    if (!AskYesNo(AppText::kEnterFirmwareUpdate, PromptService::Answer::No)) return;
     updateHead_ = selectedHead_;
     if (!ConnectSelectedHead()) return;
-    if (!AskYesNo(AppText::kEnterFirmwareUpdate, PromptService::Answer::No)) return;
+    holdsHead_ = true;
     // The head's values are valid once the engine reports it connected.
     if (station_.HeadConnected(updateHead_)) {
         ContinueFirmwareUpdate();
@@ -298,6 +312,7 @@ void TfrTools::HeadWaitExpired() {
     awaitingHead_ = false;
     headWait_.stop();
     ShowErrorMessage(AppText::kCannotConnectHead, {});
+    GiveBackHead();
 }
 
 void TfrTools::ContinueFirmwareUpdate() {
@@ -306,6 +321,7 @@ void TfrTools::ContinueFirmwareUpdate() {
     PicMemory device(firmware::HeadProcessor(updateHead_), &known);
     if (!known) {
         ShowError(QString::fromStdString(firmware::LoadFailureText(PicMemory::kNoDevice)));
+        GiveBackHead();
         return;
     }
     image_.reset();
@@ -313,7 +329,10 @@ void TfrTools::ContinueFirmwareUpdate() {
     const std::string newest =
         firmware::FindNewestFirmware(firmwareDir_, model, head_.hardwareVersion, head_.firmwareVersion);
     if (newest.empty()) {
-        if (!AskYesNo(AppText::kNoNewFirmware, PromptService::Answer::No)) return;
+        if (!AskYesNo(AppText::kNoNewFirmware, PromptService::Answer::No)) {
+            GiveBackHead();
+            return;
+        }
         fileName_->clear();
         commentBox_->clear();
         programButton_->setEnabled(false);
@@ -392,6 +411,7 @@ void TfrTools::ProgramButtonClick() {
     if (justUpdated_ && !AskYesNo(AppText::kUpdateAgainQuestion, PromptService::Answer::No)) return;
 
     station_.ReleaseHeadForDownload();
+    holdsHead_ = false;
     programButton_->setEnabled(false);
     closeButton_->setEnabled(false);
     browseButton_->setEnabled(false);
@@ -429,8 +449,9 @@ void TfrTools::DownloadFinished(const firmware::DownloadResult& result) {
     FinishUpdate(QString::fromStdString(result.message), ok);
     if (!ok) return;  // the head stays released; the board may sit in its bootloader
     if (!Granted(station_.TakeHead(updateHead_))) return;
+    holdsHead_ = true;
     ShowInfoMessage(AppText::kFirmwareUpdateSuccessful, {});
-    fwUpdatePanel_->hide();
+    HideFirmwarePanel();
 }
 
 void TfrTools::FinishUpdate(const QString& text, bool ok) {

@@ -122,6 +122,8 @@ private:
     QString HeadName(int type) const;
     QString ModelName() const;
     void ContinueFirmwareUpdate();
+    // Frees the head the firmware update took, if it holds one.
+    void GiveBackHead();
     void ShowProgress(const firmware::DownloadProgress& progress);
     void DownloadFinished(const firmware::DownloadResult& result);
     void FinishUpdate(const QString& text, bool ok);
@@ -144,6 +146,8 @@ private:
     std::optional<firmware::LoadedFirmware> image_;
     bool justUpdated_ = false;
     bool awaitingHead_ = false;
+    // The update took the head and has not given it back.
+    bool holdsHead_ = false;
     QTimer headWait_;
     std::thread worker_;
     std::atomic<bool> abort_{false};

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "Announcements.h"
 #include "ControllerReplies.h"
@@ -39,6 +41,7 @@
 #include "controllers/UsbServerAttacher.h"
 #include "pcbs/ChooserFrame.h"
 #include "pcbs/activation/ScriptDirectory.h"
+#include "platform/ZipFile.h"
 #include "sessions/model/CalvexBinding.h"
 #include "shell/ProgramName.h"
 #include "station/EngineMaker.h"
@@ -89,6 +92,7 @@ struct AnsweringFiles : IFileChooser {
     QString ChooseDirectory(const QString&, const QString&) override { return directory; }
     QString ChooseOpenFile(const QString&, const QString&, const QString& filter) override {
         filters.push_back(filter);
+        if (onAsked) onAsked();
         return file;
     }
     QString ChooseSaveFile(const QString&, const QString&, const QString& filter) override {
@@ -98,6 +102,8 @@ struct AnsweringFiles : IFileChooser {
     QString directory;
     QString file;
     std::vector<QString> filters;
+    // Runs while the open dialog would be shown.
+    std::function<void()> onAsked;
 };
 
 class ChooserFrameTest : public ::testing::Test {
@@ -712,7 +718,8 @@ TEST_F(ChooserFrameTest, NamingANewPcbAsksEachQuestionOnce) {
 
 // A name in use is refused once per commit; the editor stays open with the
 // typed text, the focus leaving does not ask again, and a free name is
-// then taken. Escape ends the editing without a question.
+// then taken. Escape ends the editing without a question, and without the
+// new PCB.
 TEST_F(ChooserFrameTest, ARefusedNewNameStaysInItsEditor) {
     AddPcb("Board A", {kT1});
     ShowActive();
@@ -752,7 +759,200 @@ TEST_F(ChooserFrameTest, ARefusedNewNameStaysInItsEditor) {
     QTest::keyClick(editor, Qt::Key_Escape);
     ASSERT_TRUE(PumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
     EXPECT_EQ(boxes.Texts().size(), 3u);
-    EXPECT_EQ(NameOfNewest(), "");
+    EXPECT_EQ(NameOfNewest(), "Board B");
+}
+
+// Escape on the name of a PCB that "+" just made takes the PCB back, also
+// after a name was refused; the grid and the database hold what they held.
+TEST_F(ChooserFrameTest, EscapeOnANewPcbLeavesNoPcb) {
+    AddPcb("Board A", {kT1});
+    const struct {
+        const char* what;
+        const char* typed;
+        bool refusedFirst;  // Return on the typed name first
+    } cases[] = {
+        {"nothing typed", "", false},
+        {"a name typed", "Board B", false},
+        {"after a name in use", "Board A", true},
+    };
+    ShowActive();
+    PromptAnswerer boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        QPointer<QLineEdit> editor = ClickAppend();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        if (c.refusedFirst) {
+            boxes.Answer({QMessageBox::Ok});
+            QTest::keyClick(editor, Qt::Key_Return);
+            ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == editor; }));
+            ASSERT_EQ(boxes.Texts(), std::vector<QString>{Text(AppText::kNameInUse)});
+        }
+        QTest::keyClick(editor, Qt::Key_Escape);
+        ASSERT_TRUE(PumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
+        EXPECT_EQ(db.Int("SELECT count(*) FROM uut"), 1);
+        EXPECT_EQ(db.Int("SELECT count(*) FROM testsuite"), 1);
+        EXPECT_EQ(chooser->UutModel().rowCount(), 1);
+    }
+}
+
+// A deleted PCB's id is given to the next new one: the new PCB shows none
+// of the deleted one's state, neither its green dot nor its open heads.
+TEST_F(ChooserFrameTest, ANewPcbNeverShowsADeletedPcbsState) {
+    const struct {
+        const char* what;
+        bool expanded;  // its heads open when it is deleted
+    } cases[] = {{"a PCB that could be activated", false}, {"a PCB whose heads were open", true}};
+    Announce(u"10.0.0.1", kT1, u"Head 1");
+    PromptAnswerer boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int id = AddPcb("Board A", {kT1});
+        Click(TfrChooser::kRefresh);
+        ShowActive();
+        ASSERT_EQ(chooser->UutStateImage(id), TfrChooser::kImageAvailable);
+        Focus(id);
+        QHeaderView* header = chooser->UutGrid()->verticalHeader();
+        const int row = chooser->UutModel().RowOfUut(id);
+        if (c.expanded)
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->width() / 2, header->sectionViewportPosition(row) + header->sectionSize(row) / 2));
+        boxes.Answer({QMessageBox::Yes});  // Delete record?
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kDelete), Qt::LeftButton);
+        ASSERT_EQ(db.Int("SELECT count(*) FROM uut"), 0);
+        ASSERT_TRUE(PumpUntil([&] { return chooser->isActiveWindow(); }));
+
+        QPointer<QLineEdit> editor = ClickAppend();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(db.Int("SELECT max(id) FROM uut"), id) << "the id is given again";
+        const int newRow = chooser->UutModel().RowOfUut(id);
+        EXPECT_EQ(chooser->UutModel().headerData(newRow, Qt::Vertical, Qt::DisplayRole).toString(), "+");
+        EXPECT_FALSE(chooser->QtxGrid()->isVisible());
+        const QRect dot =
+            chooser->UutGrid()->visualRect(chooser->UutModel().index(newRow, TUutDataSource::kItemCanConnect));
+        const QImage shot = chooser->UutGrid()->viewport()->grab().toImage();
+        EXPECT_FALSE(testsupport::ShowsColour(shot, dot, QColor(0x27, 0xAE, 0x60), 40)) << "no green dot";
+        EXPECT_TRUE(testsupport::ShowsColour(shot, dot, QColor(0xC0, 0x39, 0x2B), 40)) << "the red dot";
+        QTest::keyClick(editor, Qt::Key_Escape);
+        ASSERT_TRUE(PumpUntil([&] { return db.Int("SELECT count(*) FROM uut") == 0; }));
+    }
+}
+
+// A name being typed is checked and stored before a navigator button acts:
+// the check's question comes first and alone, never over the button's box
+// or file dialog, and a refused name keeps the button from acting.
+TEST_F(ChooserFrameTest, TheNameCheckSettlesBeforeANavigatorButtonActs) {
+    AddPcb("Board A", {kT1});
+    const QString create = Text(AppText::kCreateDefaultDirectory);
+    const QString deleteRecord = QStringLiteral("Delete record?");
+    const struct {
+        const char* what;
+        TfrChooser::NavigatorButton button;
+        const char* typed;
+        std::deque<MessageBoxAnswerer::Reply> answers;
+        std::vector<QString> asked;
+        bool stored;          // the typed name is the new PCB's
+        bool fileDialogSeen;  // the import's file dialog came up
+    } cases[] = {
+        {"delete",
+         TfrChooser::kDelete,
+         "Board B",
+         {QMessageBox::No, QMessageBox::No},
+         {create, deleteRecord},
+         true,
+         false},
+        {"import", TfrChooser::kImport, "Board C", {QMessageBox::No}, {create}, true, true},
+        {"refresh", TfrChooser::kRefresh, "Board D", {QMessageBox::No}, {create}, true, false},
+        {"delete after a name in use",
+         TfrChooser::kDelete,
+         "Board A",
+         {QMessageBox::Ok},
+         {Text(AppText::kNameInUse)},
+         false,
+         false},
+    };
+    ShowActive();
+    PromptAnswerer boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        boxes.Answer(c.answers);
+        QPointer<QLineEdit> editor = ClickAppend();
+        ASSERT_NE(editor, nullptr);
+        const int newId = db.Int("SELECT max(id) FROM uut");
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        // The import's file dialog: what was stored when it came up.
+        std::string nameWhenAsked = "<not asked>";
+        files.file.clear();
+        files.onAsked = [&] { nameWhenAsked = db.Text("SELECT name FROM uut WHERE id = " + std::to_string(newId)); };
+        QTest::mouseClick(chooser->NavigatorTool(c.button), Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() == c.asked.size() && chooser->isActiveWindow(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.Texts(), c.asked);
+        EXPECT_EQ(boxes.MostOpenAtOnce(), 1);
+        EXPECT_EQ(nameWhenAsked, c.fileDialogSeen ? c.typed : "<not asked>");
+        files.onAsked = nullptr;
+        EXPECT_EQ(db.Text("SELECT name FROM uut WHERE id = " + std::to_string(newId)), c.stored ? c.typed : "");
+        if (!c.stored) {
+            ASSERT_FALSE(editor.isNull());
+            EXPECT_TRUE(editor->isVisible()) << "the refused name stays in its editor";
+            QTest::keyClick(editor, Qt::Key_Escape);
+            ASSERT_TRUE(PumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
+        }
+    }
+}
+
+// An import whose description is refused changes nothing: not the files
+// of the folder it was to use, not the database; the reason is shown.
+TEST_F(ChooserFrameTest, ARefusedImportChangesNothing) {
+    const QString invalid = Text(AppText::kImportInvalidDescription);
+    const struct {
+        const char* what;
+        std::string description;
+        QString shown;
+    } cases[] = {
+        {"no suite", "[Other]\nx=1\n", invalid},
+        {"a head list that is no list", "[TestSuite]\nScriptCount=0\n[ReqQtx]\nQtxs=8;x\n", invalid},
+        {"a script name", "[TestSuite]\nScriptCount=1\n[ReqQtx]\nQtxs=8\n[Script0]\nName=../x\n", invalid},
+        {"a preamble name", "[TestSuite]\n[Preamble0]\nName=\n", invalid},
+        {"a missing script section", "[TestSuite]\nScriptCount=2\n[Script0]\nName=A\n[Script2]\nName=C\n",
+         QStringLiteral("There is an error in the import script:\nsection 'Script1' is missing.\n\nImport is aborted")},
+    };
+    const std::filesystem::path folder = dataDir / "PCBs" / "Board";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "A.tdl") << "old";
+    ShowActive();
+    PromptAnswerer boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path zipPath = dataDir / "in.zip";
+        {
+            std::ofstream(dataDir / "Board.tts") << c.description;
+            std::ofstream(dataDir / "A.tdl") << "new";
+            platform::ZipWriter zip;
+            ASSERT_TRUE(zip.Create(zipPath.string()));
+            ASSERT_TRUE(zip.AddFile("Board.tts", (dataDir / "Board.tts").string()));
+            ASSERT_TRUE(zip.AddFile("A.tdl", (dataDir / "A.tdl").string()));
+            ASSERT_TRUE(zip.Commit()) << zip.Error();
+        }
+        files.file = QString::fromStdString(zipPath.string());
+        boxes.Clear();
+        boxes.Answer({QMessageBox::Ok});  // the reason, before any question
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kImport), Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts().empty() && chooser->isActiveWindow(); }));
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.shown});
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"A.tdl"});
+        std::ifstream kept(folder / "A.tdl");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+        for (const char* table : {"uut", "testsuite", "qtx", "script"})
+            EXPECT_EQ(db.Int(std::string("SELECT count(*) FROM ") + table), 0) << table;
+        EXPECT_EQ(chooser->UutModel().rowCount(), 0);
+    }
 }
 
 // Yes to the default directory puts it into the directory cell at once.

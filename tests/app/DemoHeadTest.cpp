@@ -1,7 +1,8 @@
 // The demo's simulated test head T1 (serial number 5001 on its USB
 // converter) through the real main window: Connect takes it even when
 // another station announces a T1 on the network, the PCB manager names the
-// head it took, and the Tools screen's self-test passes on it.
+// head it took, the Tools screen's self-test passes on it, and every way
+// out of the firmware update leaves it free for the demo PCB.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -10,15 +11,24 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <sqlite3.h>
+
+#include <deque>
+#include <fstream>
+#include <functional>
 #include <memory>
 
 #include "DemoProgramTest.h"
+#include "PromptAnswerer.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
+#include "Qtx50Model.h"
+#include "Qtx60Model.h"
 #include "RecordingPromptService.h"
 #include "ScopedEnvironment.h"
 #include "ScopedSeam.h"
 #include "ShownHint.h"
+#include "SimBoard.h"
 #include "TestDatabase.h"
 #include "calvex/Calvex.h"
 #include "controllers/QtxDiscoveryFrame.h"
@@ -53,15 +63,11 @@ protected:
         return screen->RunAndDebugFrame()->Log().Lines().join(QLatin1Char('\n'));
     }
 
-    // A click on a tile of the home screen, as a person opens a page.
-    void ClickTile(int tag) {
-        while (screen->ShownPage() != 0)
-            QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("page%1").arg(screen->ShownPage()))
-                                  ->findChild<QToolButton*>(QStringLiteral("BackButton")),
-                              Qt::LeftButton);
-        auto* tile = screen->findChild<TTileButton*>(QStringLiteral("tile%1").arg(tag));
-        ASSERT_NE(tile, nullptr);
-        QTest::mouseClick(tile, Qt::LeftButton);
+    // Connect on the demo PCB's row, as a person clicks it.
+    void ConnectDemoPcb() {
+        chooser->UutGrid()->setCurrentIndex(
+            chooser->UutModel().index(chooser->UutModel().RowOfUut(1), TUutDataSource::kItemName));
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kConnect), Qt::LeftButton);
     }
 
     TfrTools* tools = nullptr;
@@ -91,6 +97,49 @@ TEST_F(DemoHeadTest, ConnectTakesTheLocalHeadBeforeAnAnnouncedOne) {
     ASSERT_TRUE(PumpUntil([this] { return screen->Station().Engine()->HeadConnected(1); }, 20000));
     chooser->AnswerWaitExpired();
     EXPECT_FALSE(chooser->HeadsGivenLabel()->text().contains(QStringLiteral("does not answer")));
+}
+
+// Update Firmware takes the head only after Yes, and No, the panel's Close
+// and Back each give it back: Connect of the demo PCB then finds its head.
+TEST_F(DemoHeadTest, EveryWayOutOfTheFirmwareUpdateGivesTheHeadBack) {
+    using Button = QMessageBox::StandardButton;
+    const auto close = [this] { QTest::mouseClick(tools->CloseButton(), Qt::LeftButton); };
+    const auto back = [this] { ClickTile(TMainScreen::kTagChooser); };
+    const struct {
+        const char* way;
+        std::deque<MessageBoxAnswerer::Reply> replies;  // to "enter the update?" and "select one by hand?"
+        std::function<void()> leave;                    // with the panel shown
+    } cases[] = {
+        {"No to entering the update", {Button::No}, {}},
+        {"No to choosing a file by hand", {Button::Yes, Button::No}, {}},
+        {"Close on the panel", {Button::Yes, Button::Yes}, close},
+        {"Back from the Tools page", {Button::Yes, Button::Yes}, back},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        ClickTile(TMainScreen::kTagTools);
+        QTest::mouseClick(tools->findChild<QToolButton*>(QStringLiteral("RefreshButton")), Qt::LeftButton);
+        tools->HeadNode(kT1)->setCheckState(0, Qt::Checked);
+        ASSERT_TRUE(tools->FirmwareButton()->isEnabled());
+        PromptAnswerer boxes(c.replies);
+        QTest::mouseClick(tools->FirmwareButton(), Qt::LeftButton);
+        // The head's values arrive once the engine reports it.
+        ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() == c.replies.size(); }, 20000));
+        if (c.leave) {
+            ASSERT_TRUE(PumpUntil([&] { return tools->FirmwarePanel()->isVisible(); }));
+            c.leave();
+        }
+        EXPECT_EQ(screen->Station().TakenHead(), 0);
+
+        ClickTile(TMainScreen::kTagChooser);
+        ConnectDemoPcb();
+        ASSERT_EQ(chooser->ActivePcbName(), "DemoBoard");
+        EXPECT_TRUE(chooser->HeadsGivenLabel()->text().contains(QStringLiteral("Test Head T1: 5001 (USB)")))
+            << chooser->HeadsGivenLabel()->text().toStdString();
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kConnect), Qt::LeftButton);  // ■ for the next way
+        ASSERT_TRUE(chooser->ActivePcbName().isEmpty());
+        EXPECT_EQ(boxes.MostOpenAtOnce(), 1);
+    }
 }
 
 // README: Tools, Refresh, tick Test Head T1, SelfTest, OK at the docking
@@ -127,6 +176,110 @@ TEST_F(DemoHeadTest, TheSelfTestPassesOnTheDemoHead) {
     EXPECT_FALSE(frame->IoControlButton()->isEnabled());
     EXPECT_EQ(HintShownOver(frame->IoControlButton()),
               QStringLiteral("The tester's I/O is shown in this panel; it has no window of its own."));
+}
+
+}  // namespace
+
+namespace {
+
+// Controller boards beside the demo's head, each on a converter that the
+// settings name with the model the board says it is, and a PCB requiring
+// each by the code the program lists that model under.
+struct ListedBoard {
+    const char* pcb;
+    int listedCode;
+    const char* serial;
+    const char* model;  // as the settings name it, and as the I/O window is titled
+    bool checksum;      // the board's packets end in a checksum of their own
+    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
+};
+
+const ListedBoard kListedBoards[] = {
+    {"Qtx50Board", 3, "6001", "QTX50", false, [] { return std::make_unique<qtxsim::Qtx50Model>(); }},
+    {"Qtx60Board", 4, "6002", "QTX60", true,
+     [] {
+         auto model = std::make_unique<qtxsim::Qtx60Model>();
+         model->SetBoardState({.serial = 6002});
+         model->ReportBoardInfo();  // the board names its own type
+         return model;
+     }},
+};
+
+class DemoListedBoardsTest : public DemoHeadTest {
+protected:
+    void BeforeStart() override {
+        std::ofstream ini(installation.Path() / "config/Marnox/Ordwin.ini", std::ios::app);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((installation.Path() / "data/Data/Ordwin").c_str(), &db), SQLITE_OK);
+        for (const ListedBoard& listed : kListedBoards) {
+            boards.push_back(std::make_unique<qtxsim::SimBoard>(listed.make(), listed.checksum));
+            ini << "VEL" << listed.serial << "=" << boards.back()->OpenPty() << ";" << listed.model << "\n";
+            const std::string name = listed.pcb;
+            const std::string sql = "INSERT INTO uut VALUES (null, '" + name +
+                                    "', 1, '');"
+                                    "INSERT INTO testsuite VALUES (null, '', '', '" +
+                                    name + "', last_insert_rowid());" + "INSERT INTO qtx VALUES (null, " +
+                                    std::to_string(listed.listedCode) + ", (SELECT id FROM uut WHERE name = '" + name +
+                                    "'));";
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            std::filesystem::create_directories(installation.Path() / "data/PCBs" / name);
+        }
+        sqlite3_close(db);
+    }
+
+    int RowNamed(const QString& pcb) const {
+        for (int row = 0; row < chooser->UutModel().rowCount(); ++row)
+            if (chooser->UutModel().index(row, TUutDataSource::kItemName).data().toString() == pcb) return row;
+        return -1;
+    }
+
+    static QWidget* ShownWindowTitled(const QString& title) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == title) return w;
+        return nullptr;
+    }
+
+    std::vector<std::unique_ptr<qtxsim::SimBoard>> boards;
+};
+
+// A PCB opens each listed board with the board's own driver: the board
+// answers, the engine names the model, and the I/O window carries its name.
+TEST_F(DemoListedBoardsTest, APcbDrivesEachBoardAsTheModelItIsListedAs) {
+    for (const ListedBoard& listed : kListedBoards) {
+        SCOPED_TRACE(listed.model);
+        ClickTile(TMainScreen::kTagChooser);
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kRefresh), Qt::LeftButton);
+        const int row = RowNamed(QLatin1String(listed.pcb));
+        ASSERT_NE(row, -1);
+        chooser->UutGrid()->setCurrentIndex(chooser->UutModel().index(row, TUutDataSource::kItemName));
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kConnect), Qt::LeftButton);
+        ASSERT_EQ(chooser->ActivePcbName(), QLatin1String(listed.pcb));
+        const QString given =
+            QStringLiteral("%1: %2 (USB)").arg(QLatin1String(listed.model), QLatin1String(listed.serial));
+        EXPECT_TRUE(chooser->HeadsGivenLabel()->text().contains(given))
+            << chooser->HeadsGivenLabel()->text().toStdString();
+
+        IEngineBinding* engine = screen->Station().Engine();
+        ASSERT_NE(engine, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return engine->Connected(); }, 20000)) << "the board answers";
+        char16_t name[32] = {};
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                velGetQtxBoardName(engine->Engine(), name, 32);
+                return QString::fromStdU16String(name) == QLatin1String(listed.model);
+            },
+            20000))
+            << QString::fromStdU16String(name).toStdString();
+
+        ClickTile(TMainScreen::kTagEditor);
+        ASSERT_TRUE(frame->IoControlButton()->isEnabled());
+        QTest::mouseClick(frame->IoControlButton(), Qt::LeftButton);
+        EXPECT_TRUE(PumpUntil([&] { return ShownWindowTitled(QLatin1String(listed.model)) != nullptr; }));
+
+        ClickTile(TMainScreen::kTagChooser);
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kConnect), Qt::LeftButton);  // ■
+        ASSERT_TRUE(chooser->ActivePcbName().isEmpty());
+    }
 }
 
 }  // namespace

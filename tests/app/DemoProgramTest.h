@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QToolButton>
 #include <memory>
 
 #include "DemoInstallation.h"
@@ -15,11 +17,14 @@
 #include "sessions/RunAndDebugFrame.h"
 #include "shell/Main.h"
 #include "shell/StartUp.h"
+#include "widgets/TileButton.h"
 
 class DemoProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(installation.Start(folder.Path()));
+        BeforeStart();
+        if (HasFatalFailure()) return;
         TStartUp startUp(QStringLiteral("/opt/ordwin"));
         ASSERT_TRUE(startUp.Run());
         screen = std::make_unique<TMainScreen>(startUp);
@@ -29,6 +34,18 @@ protected:
         ASSERT_NE(chooser, nullptr);
         frame = screen->RunAndDebugFrame();
     }
+    // Back to the home screen and a click on a tile, as a person opens a page.
+    void ClickTile(int tag) {
+        while (screen->ShownPage() != 0)
+            QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("page%1").arg(screen->ShownPage()))
+                                  ->findChild<QToolButton*>(QStringLiteral("BackButton")),
+                              Qt::LeftButton);
+        auto* tile = screen->findChild<TTileButton*>(QStringLiteral("tile%1").arg(tag));
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton);
+    }
+    // What a test adds to the installation before the program starts.
+    virtual void BeforeStart() {}
     void TearDown() override {
         screen.reset();
         installation.Stop();

@@ -4,6 +4,7 @@
 // screen runs its suite, and the Edit & Debug screen stops the next run at
 // a breakpoint, goes on from it, and aborts the run after.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -227,6 +229,61 @@ TEST_F(DemoWalkThroughTest, ClosingDuringARunAsksAboutTheUnsavedScript) {
                   QStringLiteral("Abort the currently running test and close ordwin?"),
                   QStringLiteral("Abort the currently running test and close ordwin?"),
                   QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close ordwin?")}));
+}
+
+// A PCB beside the demo's that nothing has activated, with one script.
+class DemoSparePcbTest : public DemoWalkThroughTest {
+protected:
+    void BeforeStart() override {
+        const std::filesystem::path folder = installation.Path() / "data/PCBs/Spare";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Check.tdl") << "LOG \"spare\";\r\n";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((installation.Path() / "data/Data/Ordwin").c_str(), &db), SQLITE_OK);
+        const char* sql =
+            "INSERT INTO uut VALUES (null, 'Spare', 1, '');"
+            "INSERT INTO testsuite VALUES (null, 'Spare', '', 'Spare', last_insert_rowid());"
+            "INSERT INTO script SELECT null, 'Check', '', 0, 1, 0, id FROM testsuite WHERE name = 'Spare';";
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    int SpareRow() const {
+        for (int row = 0; row < chooser->UutModel().rowCount(); ++row)
+            if (chooser->UutModel().index(row, TUutDataSource::kItemName).data().toString() == "Spare") return row;
+        return -1;
+    }
+};
+
+// Edit & Debug shows the focused PCB while none is active. Deleting that
+// PCB with a script edited for it asks first: No keeps the PCB and the
+// edit, Yes deletes it and the screen shows no PCB any more.
+TEST_F(DemoSparePcbTest, DeletingThePcbBeingEditedAsksAndClearsTheScreen) {
+    const QString notSaved = QStringLiteral("Current script file is not saved. Discard changes?");
+    const struct {
+        const char* what;
+        QMessageBox::StandardButton discard;
+        bool deleted;
+    } cases[] = {{"No keeps it", QMessageBox::No, false}, {"Yes deletes it", QMessageBox::Yes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClickTile(TMainScreen::kTagChooser);
+        ASSERT_NE(SpareRow(), -1);
+        ClickCell(chooser->UutGrid(), chooser->UutModel().index(SpareRow(), TUutDataSource::kItemName));
+        ClickTile(TMainScreen::kTagEditor);
+        ASSERT_EQ(frame->TestSuite()->PcbName(), "Spare");
+        QTest::mouseClick(Editor()->ToolBar->widgetForAction(Editor()->acInsert), Qt::LeftButton);
+        ASSERT_TRUE(frame->IsScriptModified());
+
+        ClickTile(TMainScreen::kTagChooser);
+        PromptAnswerer boxes({{QMessageBox::Yes}, {c.discard}});
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kDelete), Qt::LeftButton);
+        EXPECT_EQ(boxes.Texts(), (std::vector<QString>{QStringLiteral("Delete record?"), notSaved}));
+        EXPECT_EQ(SpareRow() == -1, c.deleted);
+        EXPECT_EQ(frame->IsScriptModified(), !c.deleted);
+        EXPECT_EQ(frame->TestSuite()->PcbName(), c.deleted ? QString() : QStringLiteral("Spare"));
+        EXPECT_EQ(screen->Station().ActivePcb().name, c.deleted ? QString() : QStringLiteral("Spare"));
+        EXPECT_EQ(frame->TestSuite()->ScriptsRoot() == nullptr, c.deleted) << "no scripts of a deleted PCB";
+    }
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "RecordingPromptService.h"
+#include "ScopedSeam.h"
 #include "TestDatabase.h"
+#include "pcbs/archive/ArchiveExtraction.h"
 #include "pcbs/archive/PcbArchiveRules.h"
 #include "pcbs/archive/PcbExport.h"
 #include "pcbs/archive/PcbImport.h"
@@ -245,19 +248,47 @@ TEST_F(PcbArchiveTest, TakenNamesProposeTheNextCopyAndCancelWritesNothing) {
     EXPECT_EQ(uuts.FindUutId("Board - Copy (2)"), -1);
 }
 
-TEST_F(PcbArchiveTest, AMissingScriptSectionStopsAfterTheOnesBefore) {
+// Sections without "Line" keep their order in the run list rather than
+// taking the preamble's line; missing preamble and postamble sections give
+// the default ones.
+TEST_F(PcbArchiveTest, ScriptsWithoutALineKeepTheirPlace) {
     const fs::path zipPath = folder.Path() / "in.zip";
-    RawZip(zipPath)
-        .Add("P.tts", "[TestSuite]\nScriptCount=3\n[Script0]\nName=A\n[Script1]\nName=B\n[Script3]\nName=D\n")
-        .Close();
+    RawZip(zipPath).Add("P.tts", "[TestSuite]\nScriptCount=2\n[Script0]\nName=A\n[Script1]\nName=B\n").Close();
     ASSERT_TRUE(Import(zipPath));
-    // Sections without "Line" keep their order in the run list rather
-    // than taking the preamble's line.
     EXPECT_EQ(db.Text("SELECT group_concat(name || ':' || line) FROM script WHERE line >= 0 ORDER BY line"), "A:0,B:1");
-    EXPECT_EQ(Texts().back(),
-              "There is an error in the import script:\nsection 'Script2' is missing.\n\nImport is aborted");
-    EXPECT_EQ(db.Int("SELECT count(*) FROM script WHERE line >= 0"), 2);
     EXPECT_EQ(db.Text("SELECT description FROM script WHERE line = -1"), "Preamble for test");
+}
+
+// An old file that cannot be put back after a refused move stays where it
+// was moved aside, and the refusal names that folder.
+TEST_F(PcbArchiveTest, AnOldFileThatCannotBePutBackIsKeptAndNamed) {
+    const fs::path board = root / "Board";
+    fs::create_directories(board);
+    WriteText(board / "A.tdl", "old A");
+    WriteText(board / "B.tdl", "old B");
+    const fs::path zipPath = folder.Path() / "in.zip";
+    RawZip(zipPath).Add("Board.tts", kDescription).Add("A.tdl", "new A").Add("B.tdl", "new B").Close();
+    // The move of the new B into place fails, and so does the put-back of the old A.
+    const testsupport::ScopedSeam<pcbfile::FileMove> failing(
+        pcbfile::FileMover(), [](const fs::path& from, const fs::path& to) {
+            const bool intoPlace =
+                from.filename() == "B.tdl" && from.parent_path().filename().string().rfind(".import", 0) == 0;
+            const bool putBack = from.filename() == "A.tdl" && to.parent_path().filename() == "Board" &&
+                                 from.parent_path().filename().string().rfind(".replaced", 0) == 0;
+            return !intoPlace && !putBack && std::rename(from.c_str(), to.c_str()) == 0;
+        });
+    prompts.answers = {Answer::Yes};  // use the existing folder
+    EXPECT_FALSE(Import(zipPath));
+    ASSERT_FALSE(Texts().empty());
+    const std::string shown = Texts().back();
+    const std::string::size_type at = shown.find("are kept in ");
+    ASSERT_NE(at, std::string::npos) << shown;
+    const fs::path kept = shown.substr(at + std::string("are kept in ").size());
+    EXPECT_EQ(kept.parent_path(), board);
+    EXPECT_EQ(ReadText(kept / "A.tdl"), "old A");
+    EXPECT_EQ(ReadText(board / "B.tdl"), "old B");
+    EXPECT_FALSE(fs::exists(board / "A.tdl")) << "the new A went back out";
+    EXPECT_EQ(uuts.FindUutId("Board"), -1);
 }
 
 TEST_F(PcbArchiveTest, HostileArchivesAreRefusedBeforeAnyWrite) {
@@ -393,21 +424,29 @@ TEST_F(PcbArchiveTest, ARefusedImportIntoAnExistingFolderReplacesNothing) {
     EXPECT_TRUE(fs::exists(board / "Board.tts"));
 }
 
+// A description that is refused is refused before any question or file:
+// the folder it names, which is there already, keeps its files, even with
+// Yes ready for "use this directory".
 TEST_F(PcbArchiveTest, BadDescriptionsStopWithTheInvalidFileMessage) {
     const std::pair<std::string, std::string> cases[] = {
-        {"B1.tts", "[Other]\nx=1\n"},                                         // no TestSuite
-        {"Bo'ard.tts", kDescription},                                         // a name no user could type
-        {"B3.tts", "[TestSuite]\nScriptCount=1\n[Script0]\nName=../../x\n"},  // a script name
-        {"B4.tts", "[TestSuite]\n[ReqQtx]\nQtxs=8;x\n"},                      // not a decimal code
+        {"B1", "[Other]\nx=1\n"},                                         // no TestSuite
+        {"Bo'ard", kDescription},                                         // a name no user could type
+        {"B3", "[TestSuite]\nScriptCount=1\n[Script0]\nName=../../x\n"},  // a script name
+        {"B4", "[TestSuite]\n[ReqQtx]\nQtxs=8;x\n"},                      // not a decimal code
+        {"B5", "[TestSuite]\n[Postamble0]\nName=a/b\n"},                  // a postamble name
     };
-    for (const auto& [entry, text] : cases) {
+    for (const auto& [base, text] : cases) {
+        fs::create_directories(root / base);
+        WriteText(root / base / "A.tdl", "old");
         const fs::path zipPath = folder.Path() / "in.zip";
-        RawZip(zipPath).Add(entry, text).Close();
+        RawZip(zipPath).Add(base + ".tts", text).Add("A.tdl", "new").Close();
         prompts.prompts.clear();
-        Import(zipPath);
-        ASSERT_FALSE(Texts().empty()) << text;
-        EXPECT_EQ(Texts().back(), "The .tts file for the PCB to be imported is invalid") << text;
-        EXPECT_EQ(db.Int("SELECT count(*) FROM script WHERE line >= 0"), 0) << text;
+        prompts.answers = {Answer::Yes};
+        EXPECT_FALSE(Import(zipPath)) << text;
+        EXPECT_EQ(Texts(), std::vector<std::string>{"The .tts file for the PCB to be imported is invalid"}) << text;
+        EXPECT_EQ(db.Int("SELECT count(*) FROM uut"), 0) << text;
+        EXPECT_EQ(FolderNames(root / base), std::vector<std::string>{"A.tdl"}) << text;
+        EXPECT_EQ(ReadText(root / base / "A.tdl"), "old") << text;
     }
     prompts.prompts.clear();
     RawZip(folder.Path() / "none.zip").Add("A.tdl", "x").Close();

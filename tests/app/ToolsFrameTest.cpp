@@ -291,7 +291,7 @@ TEST_F(ToolsFrameTest, ProgramAndCloseWaitForTheDownloadAndASecondProgramAsks) {
     EXPECT_EQ(frame->StatusPanel()->text(), QStringLiteral("OK"));
     EXPECT_FALSE(frame->StatusPanel()->styleSheet().contains(QStringLiteral("red")));
     EXPECT_TRUE(Asked(AppText::kFirmwareUpdateSuccessful));
-    EXPECT_EQ(log, Steps({Take(kT1), kRelease, Take(kT1)}));
+    EXPECT_EQ(log, Steps({Take(kT1), kRelease, Take(kT1), kRelease}));
     EXPECT_FALSE(frame->FirmwarePanel()->isVisibleTo(frame.get()));
 
     // The same file again: 51106 first; No leaves the head alone.
@@ -343,7 +343,8 @@ TEST_F(ToolsFrameTest, WhileADownloadRunsNothingElseTakesTheHead) {
     release.Add(1);
     ASSERT_TRUE(PumpUntil([&] { return !frame->Downloading(); }));
     EXPECT_NE(station.State(), StationState::kDownloadRunning);
-    EXPECT_EQ(log, Take(kT1)) << "the head is taken again once the download has ended";
+    EXPECT_EQ(log, Steps({Take(kT1), kRelease}))
+        << "the head is taken again once the download has ended, and given back with the panel";
 }
 
 TEST_F(ToolsFrameTest, HeadValuesWaitForTheEngineToReportTheHead) {
@@ -397,7 +398,7 @@ TEST_F(ToolsFrameTest, ProgramWritesTheFileIntoTheSimulatedTarget) {
     for (uint32_t at = 0x400; at < 0xA00; ++at)
         ASSERT_EQ(flash[at], at % 4 == 3 ? 0 : static_cast<uint8_t>(at * 5 + 1)) << at;
     EXPECT_EQ(target->Resets(), 1);
-    EXPECT_EQ(log, Steps({Take(kT1), kRelease, Take(kT1)}));
+    EXPECT_EQ(log, Steps({Take(kT1), kRelease, Take(kT1), kRelease}));
     EXPECT_TRUE(Asked(AppText::kFirmwareUpdateSuccessful));
 }
 
@@ -413,7 +414,7 @@ TEST_F(ToolsFrameTest, AResetWithoutAnswerIsShownInBlackAndTheUpdateGoesOn) {
     EXPECT_EQ(frame->StatusPanel()->text(), QStringLiteral("ERROR_GEN_READWRITE"));
     EXPECT_FALSE(frame->StatusPanel()->styleSheet().contains(QStringLiteral("red")));
     EXPECT_TRUE(frame->JustUpdated());
-    EXPECT_EQ(log, Steps({Take(kT1), kRelease, Take(kT1)}));
+    EXPECT_EQ(log, Steps({Take(kT1), kRelease, Take(kT1), kRelease}));
     EXPECT_TRUE(Asked(AppText::kFirmwareUpdateSuccessful));
 }
 

@@ -50,6 +50,18 @@ Bytes Qtx60Model::BoardInfoPacket(const BoardInfo& info) {
     return p;
 }
 
+Bytes Qtx60Model::BoardInfoReply(const Qtx80Model::BoardInfo& info) const {
+    BoardInfo own;
+    own.serial = info.serial;
+    own.hardware = info.hardware;
+    own.firmware = info.firmware;
+    own.status = info.status;
+    own.detect = info.detect;
+    own.boardMv = info.supplyMv;
+    own.sequence = info.sequence;
+    return BoardInfoPacket(own);
+}
+
 // The command-line simulator starts this model as "qtx60".
 namespace {
 const bool kRegistered = [] {

@@ -61,20 +61,27 @@ bool ExtractAll(platform::ZipReader& zip, const fs::path& staging, const Archive
     return true;
 }
 
+bool Move(const fs::path& from, const fs::path& to) { return FileMover()(from, to); }
+
 // Puts back what MoveAll changed: the new files go back to the staging
-// folder, the displaced ones to their places.
-void Restore(const fs::path& staging, const fs::path& dir, const fs::path& displaced,
+// folder, the displaced ones to their places. False when a displaced file
+// could not be put back: it is still in `displaced`.
+bool Restore(const fs::path& staging, const fs::path& dir, const fs::path& displaced,
              const std::vector<fs::path>& placed, const std::vector<fs::path>& moved) {
-    for (const fs::path& name : placed) std::rename((dir / name).c_str(), (staging / name).c_str());
-    for (const fs::path& name : moved) std::rename((displaced / name).c_str(), (dir / name).c_str());
+    for (const fs::path& name : placed) Move(dir / name, staging / name);
+    bool restored = true;
+    for (const fs::path& name : moved) restored = Move(displaced / name, dir / name) && restored;
+    return restored;
 }
 
 // Moves every file into `dir`, all or none: an old file at a target's place
 // is first moved aside into `displaced` and put back when a later move
 // fails. A directory at a target's place is never moved aside, so the move
 // onto it fails and undoes the others. A rename replaces a link standing at
-// the target's place, never follows it.
-bool MoveAll(const fs::path& staging, const fs::path& dir, const fs::path& displaced, std::string* error) {
+// the target's place, never follows it. `keepDisplaced` is set when an old
+// file could not be put back.
+bool MoveAll(const fs::path& staging, const fs::path& dir, const fs::path& displaced, std::string* error,
+             bool* keepDisplaced) {
     std::error_code ec;
     std::vector<fs::path> names;
     for (const fs::directory_entry& file : fs::directory_iterator(staging, ec)) names.push_back(file.path().filename());
@@ -89,13 +96,16 @@ bool MoveAll(const fs::path& staging, const fs::path& dir, const fs::path& displ
         const fs::file_type old = fs::symlink_status(target, ec).type();
         bool ok = true;
         if (old != fs::file_type::not_found && old != fs::file_type::directory) {
-            ok = std::rename(target.c_str(), (displaced / name).c_str()) == 0;
+            ok = Move(target, displaced / name);
             if (ok) moved.push_back(name);
         }
-        ok = ok && std::rename((staging / name).c_str(), target.c_str()) == 0;
+        ok = ok && Move(staging / name, target);
         if (!ok) {
             *error = SystemError(target);
-            Restore(staging, dir, displaced, placed, moved);
+            if (!Restore(staging, dir, displaced, placed, moved)) {
+                *keepDisplaced = true;
+                *error += "; the replaced files that could not be put back are kept in " + displaced.string();
+            }
             return false;
         }
         placed.push_back(name);
@@ -112,15 +122,23 @@ fs::path MakeHiddenFolder(const fs::path& dir, const char* prefix, std::string* 
 
 }  // namespace
 
+FileMove& FileMover() {
+    static FileMove move = [](const fs::path& from, const fs::path& to) {
+        return std::rename(from.c_str(), to.c_str()) == 0;
+    };
+    return move;
+}
+
 bool ExtractArchive(platform::ZipReader& zip, const std::string& dir, const ArchiveLimits& limits, std::string* error) {
     const fs::path staging = MakeHiddenFolder(dir, ".import", error);
     if (staging.empty()) return false;
     const fs::path displaced = MakeHiddenFolder(dir, ".replaced", error);
-    const bool ok =
-        !displaced.empty() && ExtractAll(zip, staging, limits, error) && MoveAll(staging, dir, displaced, error);
+    bool keepDisplaced = false;
+    const bool ok = !displaced.empty() && ExtractAll(zip, staging, limits, error) &&
+                    MoveAll(staging, dir, displaced, error, &keepDisplaced);
     std::error_code ignored;
     fs::remove_all(staging, ignored);
-    if (!displaced.empty()) fs::remove_all(displaced, ignored);
+    if (!displaced.empty() && !keepDisplaced) fs::remove_all(displaced, ignored);
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "pcbs/archive/PcbImport.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "base/AppStrings.h"
 #include "base/PromptService.h"
@@ -127,10 +128,55 @@ std::string TPcbImport::OpenArchive(const std::string& zipPath, platform::ZipRea
     return entryName;
 }
 
+// The description as the archive holds it; none when it cannot be read.
+std::optional<platform::IniFile> TPcbImport::ReadDescription(platform::ZipReader& zip) const {
+    const int index = pcbfile::FindDescriptionEntry(zip.Entries());
+    if (index < 0) return std::nullopt;
+    std::string text;
+    pcbfile::TExtractionBudget budget(limits_);
+    budget.StartEntry();
+    const bool read = zip.Read(static_cast<size_t>(index), [&](std::string_view chunk) {
+        if (!budget.Take(chunk.size())) return false;
+        text.append(chunk);
+        return true;
+    });
+    if (!read) return std::nullopt;
+    platform::IniFile ini;
+    ini.Parse(text);
+    return ini;
+}
+
+// Every part of the description the import writes, checked before anything
+// is written: the suite, the required heads and the name of each script.
+// The reason it is refused, or none.
+std::optional<TPcbImport::Refusal> TPcbImport::DescriptionFault(const platform::IniFile& ini) const {
+    const Refusal invalid{AppText::kImportInvalidDescription, {}};
+    if (!HasSection(ini, "TestSuite")) return invalid;
+    if (HasSection(ini, "ReqQtx") && !pcbfile::ParseRequiredTypes(ini.ReadString("ReqQtx", "Qtxs"))) return invalid;
+    for (const char* section : {"Preamble0", "Postamble0"})
+        if (HasSection(ini, section) && !pcbfile::IsAcceptableName(ini.ReadString(section, "Name"))) return invalid;
+    const int count = ReadInteger(ini, "TestSuite", "ScriptCount", 0);
+    for (int i = 0; i < count; ++i) {
+        const std::string section = "Script" + std::to_string(i);
+        if (!HasSection(ini, section)) return Refusal{AppText::kImportSectionMissing, section};
+        if (!pcbfile::IsAcceptableName(ini.ReadString(section, "Name"))) return invalid;
+    }
+    return std::nullopt;
+}
+
 bool TPcbImport::Run(const std::string& zipPath) {
     platform::ZipReader zip;
     const std::string entryName = OpenArchive(zipPath, zip);
     if (entryName.empty()) return false;
+    const std::optional<platform::IniFile> ini = ReadDescription(zip);
+    if (!ini) {
+        Error(AppText::kImportInvalidDescription);
+        return false;
+    }
+    if (const std::optional<Refusal> fault = DescriptionFault(*ini)) {
+        Error(fault->resource, fault->argument);
+        return false;
+    }
     const std::string name = ChooseName(BaseName(entryName));
     if (name.empty()) return false;
     const std::string dir = (fs::path(pcbRoot_) / name).string();
@@ -144,73 +190,54 @@ bool TPcbImport::Run(const std::string& zipPath) {
         return false;
     }
     zip.Close();
-
-    platform::IniFile ini;
-    if (!ini.Load((fs::path(dir) / entryName).string()) || !HasSection(ini, "TestSuite")) {
-        Error(AppText::kImportInvalidDescription);
+    // The rows go in whole or not at all.
+    TSqliteTransaction transaction(db_);
+    if (!transaction.Ok() || !WriteSuite(*ini, name) || !transaction.Commit()) {
+        Error(AppText::kImportRefused, "the PCB cannot be added to the database");
         return false;
     }
-    // One transaction for the rows: what was written before a failure
-    // stays, as without it, but the disk is synchronised once.
-    TSqliteTransaction transaction(db_);
-    const bool added = WriteSuite(ini, name);
-    transaction.Commit();
-    return added;
+    return true;
 }
 
 bool TPcbImport::WriteSuite(const platform::IniFile& ini, const std::string& name) const {
     TUutDataSource uuts(db_);
     const int uutId = uuts.AppendRecord();
-    if (uutId <= 0) {
-        Error(AppText::kImportRefused, "the PCB cannot be added to the database");
-        return false;
-    }
+    if (uutId <= 0) return false;
     uuts.SetValue(uutId, TUutDataSource::kItemName, name);
     uuts.SetValue(uutId, TUutDataSource::kItemDescription, ini.ReadString("TestSuite", "Description"));
     uuts.SetValue(uutId, TUutDataSource::kItemDirectory, name);
-
     if (HasSection(ini, "ReqQtx")) {
-        const auto types = pcbfile::ParseRequiredTypes(ini.ReadString("ReqQtx", "Qtxs"));
-        if (!types) {
-            Error(AppText::kImportInvalidDescription);
-            return true;
-        }
+        const std::optional<std::vector<int>> types = pcbfile::ParseRequiredTypes(ini.ReadString("ReqQtx", "Qtxs"));
         TQtxDataSource qtxs(db_, true, {});
-        for (const int type : *types) qtxs.AddRequiredType(uutId, type);
+        for (const int type : types.value_or(std::vector<int>{})) qtxs.AddRequiredType(uutId, type);
     }
-    if (ImportSection(ini, name, TScriptTreeData::kPreamble, "Preamble", 1) == SectionsRead::kAll &&
-        ImportSection(ini, name, TScriptTreeData::kPostamble, "Postamble", 1) == SectionsRead::kAll)
-        ImportSection(ini, name, TScriptTreeData::kRunList, "Script", ReadInteger(ini, "TestSuite", "ScriptCount", 0));
-    return true;
+    return ImportSection(ini, name, TScriptTreeData::kPreamble, "Preamble", 1) &&
+           ImportSection(ini, name, TScriptTreeData::kPostamble, "Postamble", 1) &&
+           ImportSection(ini, name, TScriptTreeData::kRunList, "Script",
+                         ReadInteger(ini, "TestSuite", "ScriptCount", 0));
 }
 
-TPcbImport::SectionsRead TPcbImport::ImportSection(const platform::IniFile& ini, const std::string& pcbName, int kind,
-                                                   const std::string& base, int count) const {
+// A missing preamble or postamble section gives the default one.
+bool TPcbImport::ImportSection(const platform::IniFile& ini, const std::string& pcbName, int kind,
+                               const std::string& base, int count) const {
     TScriptTreeData data(db_);
     for (int i = 0; i < count; ++i) {
         const std::string section = base + std::to_string(i);
         if (!HasSection(ini, section)) {
-            if (kind == TScriptTreeData::kRunList) {
-                Error(AppText::kImportSectionMissing, section);
-                return SectionsRead::kStopped;
-            }
             const bool preamble = kind == TScriptTreeData::kPreamble;
-            data.AddScript(pcbName, kind, preamble ? "Preamble" : "Postamble", false,
-                           preamble ? TScriptTreeData::kPreambleLine : TScriptTreeData::kPostambleLine,
-                           preamble ? "Preamble for test" : "Postamble for test");
+            if (!data.AddScript(pcbName, kind, preamble ? "Preamble" : "Postamble", false,
+                                preamble ? TScriptTreeData::kPreambleLine : TScriptTreeData::kPostambleLine,
+                                preamble ? "Preamble for test" : "Postamble for test"))
+                return false;
             continue;
-        }
-        const std::string name = ini.ReadString(section, "Name");
-        if (!pcbfile::IsAcceptableName(name)) {
-            Error(AppText::kImportInvalidDescription);
-            return SectionsRead::kStopped;
         }
         // A run-list script without a line of its own keeps its place:
         // a negative line would make it a second preamble or postamble.
         int line = ReadInteger(ini, section, "Line", -1);
         if (kind == TScriptTreeData::kRunList && line < 0) line = i;
-        data.AddScript(pcbName, kind, name, ReadBool(ini, section, "Enabled"), line,
-                       ini.ReadString(section, "Description"));
+        if (!data.AddScript(pcbName, kind, ini.ReadString(section, "Name"), ReadBool(ini, section, "Enabled"), line,
+                            ini.ReadString(section, "Description")))
+            return false;
     }
-    return SectionsRead::kAll;
+    return true;
 }

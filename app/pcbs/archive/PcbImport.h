@@ -1,17 +1,19 @@
-// Reads a PCB export file back as a new PCB: the archive is checked whole
-// before anything is written, the files are extracted into a new folder of
-// the PCB root, and the description makes the PCB row, its required test
-// heads and its suite.
+// Reads a PCB export file back as a new PCB: the archive and its
+// description are checked whole before anything is written, the files are
+// extracted into a new folder of the PCB root, and the description makes
+// the PCB row, its required test heads and its suite, all rows or none.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "base/AppStrings.h"
 #include "pcbs/archive/PcbArchiveRules.h"
+#include "platform/IniFile.h"
 
 struct sqlite3;
 
 namespace platform {
-class IniFile;
 class ZipReader;
 }  // namespace platform
 
@@ -27,15 +29,22 @@ public:
     bool Run(const std::string& zipPath);
 
 private:
-    enum class SectionsRead { kAll, kStopped };
     enum class Folder { kRefused, kExisting, kCreated };
+    // Why an archive is refused: the message and what fills it.
+    struct Refusal {
+        AppText resource;
+        std::string argument;
+    };
     std::string OpenArchive(const std::string& zipPath, platform::ZipReader& zip) const;
+    std::optional<platform::IniFile> ReadDescription(platform::ZipReader& zip) const;
+    std::optional<Refusal> DescriptionFault(const platform::IniFile& ini) const;
     std::string ChooseName(const std::string& base) const;
     Folder PrepareDirectory(const std::string& dir) const;
-    // The PCB row, its required test heads and its suite; true when the row was added.
+    // The PCB row, its required test heads and its suite, from a checked
+    // description; false when the database refused a row.
     bool WriteSuite(const platform::IniFile& ini, const std::string& name) const;
-    SectionsRead ImportSection(const platform::IniFile& ini, const std::string& pcbName, int kind,
-                               const std::string& base, int count) const;
+    bool ImportSection(const platform::IniFile& ini, const std::string& pcbName, int kind, const std::string& base,
+                       int count) const;
 
     sqlite3* db_;
     std::string pcbRoot_;

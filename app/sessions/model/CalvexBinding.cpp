@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/QtMessageWindow.h"
+#include "base/Utilities.h"
 #include "platform/Text.h"
 #include "sessions/model/StatusLights.h"
 
@@ -52,6 +53,7 @@ TCalvex::TCalvex(const TesterConfigEntry* configuration, void* ioPanel, VelDebug
     if (configuration) {
         for (const TesterConfigEntry* entry = configuration;; ++entry) {
             configuration_.push_back(*entry);
+            configuration_.back().boardType = EngineBoardType(entry->boardType);
             if (entry->boardType == 0) break;
             const int head = entry->boardType - kFirstHead;
             if (head >= 0 && head < kTestHeads) headPresent_[head] = true;

@@ -115,6 +115,8 @@ private:
     void StatusUpdate(const VelStatusRecord& record);
     void ShowIdleLights();
 
+    // The engine's copy, in the engine's board-type codes; its drivers keep
+    // pointers into it.
     std::vector<TesterConfigEntry> configuration_;
     VelHandle engine_ = nullptr;
     IStatusLights* lights_;
