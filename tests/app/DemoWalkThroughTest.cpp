@@ -100,14 +100,13 @@ protected:
     // A run of the demo suite on Edit & Debug, standing at the breakpoint in
     // the analog script (set afresh for the engine now bound).
     void RunToBreakpoint() {
-        // The test screen first, then Edit & Debug, as in the walk-through.
-        screen->ActivateTile(TMainScreen::kTagTest);
-        QCoreApplication::processEvents();
         screen->ActivateTile(TMainScreen::kTagEditor);
         QCoreApplication::processEvents();
+        // On the script's name, beside its check box.
         QTreeWidget* tree = frame->TestSuite()->Tree();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualItemRect(frame->TestSuite()->ScriptsRoot()->child(2)).center());
+                          QPoint(tree->columnViewportPosition(1) + 8,
+                                 tree->visualItemRect(frame->TestSuite()->ScriptsRoot()->child(2)).center().y()));
         ASSERT_TRUE(Editor()->FileName().endsWith(QStringLiteral("/DemoBoard/Analog.tdl")));
         const QModelIndex marker =
             Editor()->ScriptGrid->model()->index(kBreakpointLine - 1, TScriptGridModel::kMarkerColumn);

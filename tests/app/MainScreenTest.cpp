@@ -732,8 +732,10 @@ TEST_F(MainScreenGuardTest, AScriptNameTypedInTheTreeStaysInItsPcbFolder) {
     uuts.SetValue(uuts.AppendRecord(), TUutDataSource::kItemName, "DemoBoard");
     const QString folder = QString::fromStdString((pcbs / "DemoBoard").string());
     screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);  // makes the suite
+    // The second name was stored before names were checked (an old database).
     ASSERT_EQ(sqlite3_exec(screen->Database(),
-                           "INSERT INTO script SELECT null, 'Supplies', 'Supplies on', 0, 1, 0, id FROM testsuite",
+                           "INSERT INTO script SELECT null, 'Supplies', 'Supplies on', 0, 1, 0, id FROM testsuite;"
+                           "INSERT INTO script SELECT null, '../Other PCB/Supplies', 'old', 1, 1, 0, id FROM testsuite",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);
@@ -754,6 +756,14 @@ TEST_F(MainScreenGuardTest, AScriptNameTypedInTheTreeStaysInItsPcbFolder) {
         {"new script", true, "evil*"},         {"renamed script", false, "../../evil"},
         {"renamed script", false, "..\\evil"}, {"renamed script", false, "evil:1"},
     };
+    // A stored name clicked in the tree opens nothing outside the folder.
+    tree->scrollToItem(suite->ScriptsRoot()->child(1));
+    // On the name, beside the check box.
+    QTest::mouseClick(
+        tree->viewport(), Qt::LeftButton, {},
+        QPoint(tree->columnViewportPosition(1) + 8, tree->visualItemRect(suite->ScriptsRoot()->child(1)).center().y()));
+    ASSERT_EQ(tree->currentItem(), suite->ScriptsRoot()->child(1));
+    EXPECT_EQ(editor->FileName(), QString()) << "nothing opened";
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " " + c.typed);
         const auto before = FilesUnder(dataDir);
