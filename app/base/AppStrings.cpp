@@ -18,6 +18,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kAbortAndClose, "Abort the currently running test and close %s?"},
     {AppText::kDiscardAndClose, "There is an unsaved script in the editor.\nDiscard the changes and close %s?"},
     {AppText::kProgramAlreadyRunning, "%s is already running....."},
+    {AppText::kAbortRunningTest, "Abort the currently running test?"},
     {AppText::kBrowseCaption, "Select the directory in which the script files for this Marnox Module are located"},
     {AppText::kScriptFileFilter, "Marnox Script File|*.tdl"},
     {AppText::kErrorWord, "error"},
@@ -38,6 +39,9 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kAskRename, "Are you sure you want to rename the script file?"},
     {AppText::kAskDelete, "Are you sure you want to delete the test?"},
     {AppText::kRenameFailed, "An error occurred while renaming '%s' to '%s'."},
+    {AppText::kInvalidScriptName,
+     "The specified script name holds a character that file names may not hold (* ? \" < > | ^ : \\ /).\nPlease "
+     "enter another value."},
     {AppText::kActivateHint, "Activate"},
     {AppText::kDeactivateHint, "Deactivate"},
     {AppText::kCreateDefaultDirectory,
@@ -83,6 +87,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kSettingsNotSaved,
      "Your settings cannot be saved in '%s':\nthe file cannot be read or written.\nNothing you change is saved "
      "until it can."},
+    {AppText::kTestRunning, "A test is running.\nPlease abort it or wait until it has ended."},
     {AppText::kReasonsTitle, "Reasons why no test can be run:"},
     {AppText::kReasonNoPcb, "No PCB is connected (on chooser screen)"},
     {AppText::kReasonNotConnected, "The tester(s) is(are) not connected"},

@@ -23,6 +23,7 @@ enum class AppText : int {
     kAbortAndClose = 10040,
     kDiscardAndClose = 10041,
     kProgramAlreadyRunning = 10042,
+    kAbortRunningTest = 10043,
     // The PCB manager and the test suite tree
     kBrowseCaption = 10050,
     kScriptFileFilter = 10051,
@@ -43,6 +44,7 @@ enum class AppText : int {
     kAskRename = 10208,
     kAskDelete = 10209,
     kRenameFailed = 10210,
+    kInvalidScriptName = 10211,
     kActivateHint = 10250,
     kDeactivateHint = 10251,
     kCreateDefaultDirectory = 10252,
@@ -80,6 +82,7 @@ enum class AppText : int {
     kDownloadRunning = 10420,
     kCannotOpenFile = 10421,
     kSettingsNotSaved = 10422,
+    kTestRunning = 10423,
     // Why no test can run
     kReasonsTitle = 10500,
     kReasonNoPcb = 10501,

@@ -19,6 +19,9 @@ bool SelectItemByText(QListWidget* list, const QString& text);
 // Characters that may not appear in a path, or in a file name.
 bool IsInvalidPathChar(char16_t c);
 bool IsInvalidFileNameChar(char16_t c);
+// Whether the text holds a character a file name may not hold: such a
+// name would be a path, and could lead out of the folder it is meant for.
+bool HoldsInvalidFileNameChar(const QString& text);
 
 bool DirectoryExists(const QString& path);
 

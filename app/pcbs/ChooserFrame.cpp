@@ -576,7 +576,7 @@ void TfrChooser::FocusRow(int row) {
 
 void TfrChooser::ConnectToggle() {
     const int uutId = FocusedUutId();
-    if (uutId == -1 || !Granted(station_.MayUseHardware())) return;
+    if (uutId == -1 || !AgreeToCloseEngine(station_)) return;
     if (uutId == activeUutId_) {
         Deactivate();
         SetEditAndDelete(true);

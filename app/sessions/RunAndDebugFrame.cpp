@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,6 +37,9 @@ constexpr int kScreenTimerMs = 2000;
 constexpr int kRunIconSize = 32;
 // Lines written to the log file reach the system at least this often.
 constexpr int kFileFlushMs = 500;
+// An aborted run ends at once; an engine that does not report its end by
+// then does not hold the program up: closing the engine ends the run too.
+constexpr int kRunEndWaitMs = 10000;
 
 const QColor kWhite(255, 255, 255);
 const QColor kGreen(0, 159, 42);
@@ -304,6 +308,17 @@ bool TfrRunAndDebug::IsScriptModified() const { return editor_->Modified(); }
 
 bool TfrRunAndDebug::TestRunning() const { return execution_->Running(); }
 
+void TfrRunAndDebug::AbortAndAwaitEnd() {
+    if (TestRunning()) acAbortExecute();
+    if (!execution_->AwaitingReport()) return;
+    // The person waits for the end they asked for: their clicks wait too.
+    QEventLoop wait;
+    runEndWait_ = &wait;
+    QTimer::singleShot(kRunEndWaitMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    runEndWait_ = nullptr;
+}
+
 void TfrRunAndDebug::acRunExecute() {
     PromptService::Answer answer;
     if (IsScriptModified() &&
@@ -384,6 +399,7 @@ void TfrRunAndDebug::HandleSessionFinished(int verdict) {
 void TfrRunAndDebug::HandleSessionEnded() {
     fileTimer_.stop();
     log_.CloseFile();
+    if (runEndWait_) runEndWait_->quit();
 }
 
 void TfrRunAndDebug::FlushLogFile() { log_.FlushFile(); }
@@ -418,7 +434,9 @@ void TfrRunAndDebug::LogWindowKeyPress(QChar typed) {
 }
 
 void TfrRunAndDebug::OpenScriptInEditor(const QString& fileName) {
-    if (fileName.isEmpty() || fileName == QStringLiteral(".tdl")) return;
+    // Only a file of the PCB's folder is opened, or made: a name stored
+    // before names were checked may still be a path out of it.
+    if (fileName.isEmpty() || fileName == QStringLiteral(".tdl") || HoldsInvalidFileNameChar(fileName)) return;
     const QString path = scriptDirectory_ + QLatin1Char('/') + fileName;
     if (!QFileInfo::exists(path)) {
         QFile created(path);

@@ -15,8 +15,10 @@
 #include "sessions/model/SessionLog.h"
 #include "sessions/model/TestExecution.h"
 #include "station/StationListener.h"
+#include "station/StationSession.h"
 
 class QAction;
+class QEventLoop;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -33,8 +35,13 @@ class TfrTestSuite;
 struct sqlite3;
 
 // The engine bound for the active PCB reports to the frame's parts; the
-// station tells it which PCB is active.
-class TfrRunAndDebug : public QFrame, public ISessionScreen, public IEngineParts, public IStationListener {
+// station tells it which PCB is active and ends its running test before it
+// closes the engine.
+class TfrRunAndDebug : public QFrame,
+                       public ISessionScreen,
+                       public IEngineParts,
+                       public IStationListener,
+                       public IStationSession {
     Q_OBJECT
 public:
     // Verdict lights of a session's verdict.
@@ -52,6 +59,7 @@ public:
     void RunAndReport(std::function<void(int verdict)> onFinished);
     bool IsScriptModified() const override;
     bool TestRunning() const override;
+    void AbortAndAwaitEnd() override;
 
     // What the engine binding is built with.
     TTestExecution& Execution() { return *execution_; }
@@ -158,4 +166,6 @@ private:
     TfrTestSuite* testSuite_ = nullptr;
     QTimer screenTimer_;
     QTimer fileTimer_;
+    // The wait of AbortAndAwaitEnd, ended by the session's end.
+    QEventLoop* runEndWait_ = nullptr;
 };

@@ -615,6 +615,12 @@ void TfrTestSuite::ScriptTreeListSelectionChanged() {
 bool TfrTestSuite::colNamePropertiesValidate(const QString& value) {
     QTreeWidgetItem* entry = SingleSelectedEntry();
     if (!entry) return false;
+    // A script is a file of the PCB's folder: a name is never a path out of it.
+    if (HoldsInvalidFileNameChar(value)) {
+        PromptService::Current().Show(PromptService::Icon::Error, QString(), Text(AppText::kInvalidScriptName),
+                                      PromptService::Buttons::Ok);
+        return false;
+    }
     int id = DataWord(entry);
     const bool isNew = id <= 0;
     if (!AttachScriptFile(id, QString(), value)) return false;

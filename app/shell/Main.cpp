@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -291,6 +292,7 @@ void TMainScreen::CreateScreens() {
     sessionScreen_ = frRunAndDebug_;
     engineMaker_ = std::make_unique<TCalvexMaker>(*frRunAndDebug_, &ScriptDebugFn, fixtureMode_);
     station_ = std::make_unique<TStation>(*engineMaker_);
+    station_->SetSession(frRunAndDebug_);
     station_->AddListener(frRunAndDebug_);
     station_->AddListener(this);
     std::string usbServerLibrary;
@@ -338,6 +340,7 @@ void TMainScreen::RunSelfTest(const QString& headName, const QString& folder) {
 void TMainScreen::DeleteScreens() {
     if (station_) {
         station_->SetBoards(nullptr);
+        station_->SetSession(nullptr);
         station_->RemoveListener(frRunAndDebug_);
         station_->RemoveListener(this);
     }
@@ -424,6 +427,8 @@ void TMainScreen::PlaceScreens(int tag) {
 
 void TMainScreen::ActivateDetail(int tag) {
     if (!detailPages_.count(tag)) return;
+    // The PCB manager frees the self-test's head: a running self-test ends first.
+    if (tag == kTagChooser && station_->SelfTestActive() && !AgreeToEndRunningTest(*station_)) return;
     PlaceScreens(tag);
     if (tag == kTagChooser && station_->SelfTestActive()) {
         chooser_->Deactivate();
@@ -502,8 +507,14 @@ void TMainScreen::DeleteSelfTestScript() {
 void TMainScreen::CloseButtonClick() {
     if (!CanClose()) return;
     closing_ = true;
+    station_->EndRunningTest();
     DeleteSelfTestScript();
     // The event loop ends and the window is destroyed in order (see the
     // destructor); the program then ends with exit code 0.
     exit_(0);
+}
+
+void TMainScreen::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (!closing_) CloseButtonClick();
 }

@@ -17,6 +17,7 @@
 #include "shell/SingleInstance.h"
 #include "station/StationListener.h"
 
+class QCloseEvent;
 class QLabel;
 class TProgramControllerServices;
 class TQtxConfig;
@@ -106,7 +107,14 @@ public:
     void FootPrintLabelClick();
     void LogFileLabelClick();
     void MarnoxLogoClick();
+    // Ends the program when CanClose agrees: the aborted test ends and is
+    // logged first, the deciphered self-test script goes.
     void CloseButtonClick();
+
+protected:
+    // The window system's close (title bar, Alt+F4, the session's end) does
+    // what Close does; the window goes only with the program.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     struct DetailPage {

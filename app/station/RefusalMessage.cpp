@@ -7,6 +7,18 @@ bool Granted(const Refusal& refusal) {
     switch (*refusal) {
     case StationRefusal::kDownloadRunning: ShowInfoMessage(AppText::kDownloadRunning, {}); break;
     case StationRefusal::kHeadNotTaken: ShowErrorMessage(AppText::kCannotConnectHead, {}); break;
+    case StationRefusal::kTestRunning: ShowInfoMessage(AppText::kTestRunning, {}); break;
     }
     return false;
+}
+
+bool AgreeToEndRunningTest(TStation& station) {
+    if (!station.TestRunning()) return true;
+    if (!AskYesNo(AppText::kAbortRunningTest, PromptService::Answer::No)) return false;
+    station.EndRunningTest();
+    return true;
+}
+
+bool AgreeToCloseEngine(TStation& station) {
+    return Granted(station.MayUseHardware()) && AgreeToEndRunningTest(station);
 }

@@ -6,6 +6,7 @@
 #include "station/EngineMaker.h"
 #include "station/StationBoards.h"
 #include "station/StationListener.h"
+#include "station/StationSession.h"
 
 namespace {
 
@@ -50,6 +51,18 @@ StationState TStation::State() const {
 Refusal TStation::MayUseHardware() const {
     if (downloading_) return StationRefusal::kDownloadRunning;
     return std::nullopt;
+}
+
+bool TStation::TestRunning() const { return session_ && session_->TestRunning(); }
+
+Refusal TStation::MayCloseEngine() const {
+    if (Refusal refusal = MayUseHardware()) return refusal;
+    if (TestRunning()) return StationRefusal::kTestRunning;
+    return std::nullopt;
+}
+
+void TStation::EndRunningTest() {
+    if (session_) session_->AbortAndAwaitEnd();
 }
 
 EngineEvents TStation::EventsFor(std::function<void()> onFirstPlaced) {
@@ -108,7 +121,7 @@ void TStation::ReportControllersChanged() {
 bool TStation::HasControllerOfType(int type) const { return boards_ && boards_->HasControllerOfType(type); }
 
 Refusal TStation::TakeHead(int type) {
-    if (Refusal refusal = MayUseHardware()) return refusal;
+    if (Refusal refusal = MayCloseEngine()) return refusal;
     if (!boards_) return StationRefusal::kHeadNotTaken;
     boards_->Deactivate();
     const bool taken =

@@ -4,7 +4,9 @@
 // test head taken for a firmware update or a self-test, and the firmware
 // download. While a download runs the download alone holds the head and
 // its port: nothing activates, takes a head, scans local ports or closes
-// the program. Refusals are returned as values; the screens show them.
+// the program. While a test runs the engine is not closed under it: what
+// would close it asks first and ends the run (`AgreeToCloseEngine`).
+// Refusals are returned as values; the screens show them.
 // GUI thread only (the download's end arrives as a queued call).
 #pragma once
 
@@ -20,6 +22,7 @@
 class IEngineMaker;
 class IStationBoards;
 class IStationListener;
+class IStationSession;
 struct TesterConfigEntry;
 
 struct TActivePcb {
@@ -34,6 +37,7 @@ const char* StationStateName(StationState state);
 enum class StationRefusal {
     kDownloadRunning,  // the download holds the head and its port
     kHeadNotTaken,     // no board of the head's type could be activated, or its engine did not open
+    kTestRunning,      // a test runs on the engine that the action would close
 };
 // Empty when the request was granted.
 using Refusal = std::optional<StationRefusal>;
@@ -54,6 +58,8 @@ public:
     TStation& operator=(const TStation&) = delete;
 
     void SetBoards(IStationBoards* boards) { boards_ = boards; }
+    // The session that runs tests on the station's engine.
+    void SetSession(IStationSession* session) { session_ = session; }
     void AddListener(IStationListener* listener);
     void RemoveListener(IStationListener* listener);
 
@@ -62,6 +68,11 @@ public:
     Refusal MayUseHardware() const;
     bool LocalPortsFree() const { return !downloading_; }
     Refusal CanClose() const { return MayUseHardware(); }
+    bool TestRunning() const;
+    // Whether the engine may be closed now (to deactivate, to take a head).
+    Refusal MayCloseEngine() const;
+    // Aborts the running test and returns once its end is logged.
+    void EndRunningTest();
 
     // ---- activation (the PCB manager) ----
     // Closes what is open and opens the engine for `configuration`.
@@ -112,6 +123,7 @@ private:
 
     IEngineMaker& maker_;
     IStationBoards* boards_ = nullptr;
+    IStationSession* session_ = nullptr;
     std::vector<IStationListener*> listeners_;
     TActivePcb pcb_;
     bool pcbActive_ = false;

@@ -238,12 +238,15 @@ void TfrTools::RefreshButtonClick() {
     UpdateHeadStates();
 }
 
-bool TfrTools::ConnectSelectedHead() { return Granted(station_.TakeHead(selectedHead_)); }
+bool TfrTools::ConnectSelectedHead() {
+    return AgreeToCloseEngine(station_) && Granted(station_.TakeHead(selectedHead_));
+}
 
 // ---- self-test ----
 
 void TfrTools::SelftestBtnClick() {
-    if (!Granted(station_.MayUseHardware())) return;
+    // A running test is asked about before the docking station is.
+    if (!AgreeToCloseEngine(station_)) return;
     HideFirmwarePanel();
     const int type = selectedHead_;
     const QString name = HeadName(type);

@@ -287,9 +287,13 @@ TEST_F(CalvexBindingTest, UnknownKindsAreNotDispatched) {
     EXPECT_TRUE(received.empty());
 }
 
-TEST_F(CalvexBindingTest, RecordsLeftWhenTheBindingGoesAreFreed) {
+// What the engine reported before it closed still reaches the session (a
+// run ended by the close is logged to its end), but no state of the closed
+// engine; what comes after the binding has gone is freed unread.
+TEST_F(CalvexBindingTest, RecordsLeftWhenTheBindingGoesAreDeliveredThenFreed) {
     Open();
     Drain();
+    received.clear();
     // Queued but not yet handled when the binding closes ...
     for (int i = 0; i < 50; ++i) {
         TCalvex::EngineLogCallback(u"late", 0, i);
@@ -299,13 +303,18 @@ TEST_F(CalvexBindingTest, RecordsLeftWhenTheBindingGoesAreFreed) {
         TCalvex::EngineFinishedCallback(0, i);
     }
     binding.reset();
-    // ... and posted after it has gone: the sanitizer's leak check sees both.
+    EXPECT_EQ(ReceivedWith("log late").size(), 50u);
+    EXPECT_EQ(ReceivedWith("status 0 ").size(), 50u);
+    EXPECT_EQ(ReceivedWith("finished 0 ").size(), 50u);
+    EXPECT_EQ(ReceivedWith("log late 0 49"), std::vector<std::string>{"log late 0 49"}) << "in order, to the last";
+    EXPECT_EQ(firstPlaced, 0) << "no state of the closed engine";
+    // ... and posted after it has gone: the sanitizer's leak check sees them.
+    const size_t delivered = received.size();
     TCalvex::EngineLogCallback(u"later", 0, 0);
     TCalvex::EngineStatusCallback(1, 0, 1, 0, 0, 0, u"later", u"later");
     TCalvex::EngineFinishedCallback(0, 0);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(ReceivedWith("log late").empty());
-    EXPECT_EQ(firstPlaced, 0);
+    EXPECT_EQ(received.size(), delivered);
     EXPECT_EQ(lights.connected.back(), (HeadLights{1, 1, 1})) << "closing shows the idle picture";
     EXPECT_EQ(lights.placed.back(), (HeadLights{4, 4, 4}));
     EXPECT_EQ(lights.verdicts.back(), (std::pair<int, bool>{kVerdictNotExecuted, false}));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -16,7 +17,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <QWindow>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +43,7 @@
 #include "shell/Main.h"
 #include "shell/StartUp.h"
 #include "station/Station.h"
+#include "tools/ToolsFrame.h"
 
 namespace {
 
@@ -85,6 +89,41 @@ protected:
         ASSERT_TRUE(PumpUntil([this] { return !Running(); }, kSessionMs)) << LogText().toStdString();
         frame->LogWindow()->Flush();
     }
+    // The demo PCB connected in the PCB manager, as a person connects it.
+    void ConnectDemoBoard() {
+        screen->ActivateTile(TMainScreen::kTagChooser);
+        if (chooser->ActivePcbName() == QStringLiteral("DemoBoard")) return;
+        chooser->Discovery()->findChild<QToolButton*>(QStringLiteral("NavigatorRefresh"))->click();
+        ClickCell(chooser->UutGrid(),
+                  chooser->UutModel().index(chooser->UutModel().RowOfUut(1), TUutDataSource::kItemName));
+        chooser->NavigatorTool(TfrChooser::kConnect)->click();
+        ASSERT_EQ(chooser->ActivePcbName(), "DemoBoard");
+    }
+    // A run of the demo suite on Edit & Debug, standing at the breakpoint in
+    // the analog script (set afresh for the engine now bound).
+    void RunToBreakpoint() {
+        screen->ActivateTile(TMainScreen::kTagEditor);
+        QCoreApplication::processEvents();
+        // On the script's name, beside its check box.
+        QTreeWidget* tree = frame->TestSuite()->Tree();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(tree->columnViewportPosition(1) + 8,
+                                 tree->visualItemRect(frame->TestSuite()->ScriptsRoot()->child(2)).center().y()));
+        ASSERT_TRUE(Editor()->FileName().endsWith(QStringLiteral("/DemoBoard/Analog.tdl")));
+        const QModelIndex marker =
+            Editor()->ScriptGrid->model()->index(kBreakpointLine - 1, TScriptGridModel::kMarkerColumn);
+        if (Editor()->Document().Lines()[kBreakpointLine - 1].marker == "B")
+            ClickCell(Editor()->ScriptGrid, marker, true);
+        ClickCell(Editor()->ScriptGrid, marker, true);
+        ASSERT_EQ(Editor()->Document().Lines()[kBreakpointLine - 1].marker, "B");
+        ClickRun();
+        AwaitBreakpoint();
+    }
+    QString LogFileText() const {
+        QFile file(QString::fromStdString((installation.Path() / "data/Log/DemoBoard.log").string()));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
     void AwaitBreakpoint() {
         ASSERT_TRUE(PumpUntil([this] { return Editor()->DebugLine() == kBreakpointLine; }, kSessionMs))
             << LogText().toStdString();
@@ -284,6 +323,118 @@ TEST_F(DemoSparePcbTest, DeletingThePcbBeingEditedAsksAndClearsTheScreen) {
         EXPECT_EQ(screen->Station().ActivePcb().name, c.deleted ? QString() : QStringLiteral("Spare"));
         EXPECT_EQ(frame->TestSuite()->ScriptsRoot() == nullptr, c.deleted) << "no scripts of a deleted PCB";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever closes the engine while a run stands at a breakpoint asks
+// first: No leaves the run as it was; Yes aborts it, lets it end and be
+// logged to its end, and only then closes the engine or hands the head
+// over. Each question is answered by a click in the real box.
+TEST_F(DemoWalkThroughTest, WhateverClosesTheEngineDuringARunAsksAndLogsTheRunToItsEnd) {
+    const QString abort = QStringLiteral("Abort the currently running test?");
+    std::vector<int> exits;
+    screen->SetExitHandler([&](int code) { exits.push_back(code); });
+    TfrTools* tools = screen->ToolsFrame();
+    const auto runEnded = [&] {
+        EXPECT_FALSE(Running());
+        EXPECT_FALSE(frame->Execution().AwaitingReport());
+        EXPECT_FALSE(frame->acAbort->isEnabled()) << "the screens are no longer running";
+    };
+    struct Route {
+        const char* label;
+        QString question;
+        std::function<void()> act;
+        // After Yes: where the engine went.
+        std::function<void()> check;
+    };
+    const Route routes[] = {
+        {"the PCB manager's deactivate", abort,
+         [&] {
+             screen->ActivateTile(TMainScreen::kTagChooser);
+             QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kConnect), Qt::LeftButton);
+         },
+         [&] {
+             runEnded();
+             EXPECT_EQ(chooser->ActivePcbName(), QString());
+             EXPECT_EQ(screen->Station().Engine(), nullptr);
+         }},
+        {"the window system's close", QStringLiteral("Abort the currently running test and close ordwin?"),
+         [&] { screen->windowHandle()->close(); },
+         [&] {
+             runEnded();
+             EXPECT_EQ(exits, std::vector<int>{0});
+         }},
+        {"the Tools screen's self-test", abort,
+         [&] {
+             screen->ActivateTile(TMainScreen::kTagTools);
+             tools->HeadNode(8)->setCheckState(0, Qt::Checked);
+             ASSERT_TRUE(tools->SelftestButton()->isEnabled());
+             QTest::mouseClick(tools->SelftestButton(), Qt::LeftButton);
+         },
+         [&] {
+             // The head is handed over and its self-test runs.
+             EXPECT_TRUE(screen->SelfTestPcbActive());
+             EXPECT_EQ(screen->Station().TakenHead(), 8);
+             if (!Running()) {
+                 ASSERT_TRUE(PumpUntil([this] { return frame->acRun->isEnabled(); }, 20000))
+                     << frame->CanRunReason().toStdString();
+                 frame->acRun->trigger();
+             }
+             EXPECT_TRUE(PumpUntil([&] { return tools->SelfTestVerdict() != -1; }, kSessionMs));
+         }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.label);
+        ASSERT_NO_FATAL_FAILURE(ConnectDemoBoard());
+        ASSERT_NO_FATAL_FAILURE(RunToBreakpoint());
+        exits.clear();
+        const IEngineBinding* engine = screen->Station().Engine();
+        {
+            PromptAnswerer boxes;
+            boxes.Answer({{QMessageBox::No}});
+            route.act();
+            EXPECT_EQ(boxes.Texts(), std::vector<QString>{route.question});
+        }
+        EXPECT_TRUE(Running()) << "No changes nothing";
+        EXPECT_EQ(Editor()->DebugLine(), kBreakpointLine);
+        EXPECT_EQ(screen->Station().Engine(), engine);
+        EXPECT_TRUE(frame->acAbort->isEnabled());
+        EXPECT_FALSE(LogFileText().contains(QStringLiteral("[Verdict]")));
+        EXPECT_TRUE(exits.empty());
+
+        {
+            // The self-test's docking question comes once the run has ended.
+            PromptAnswerer boxes;
+            boxes.Answer({{QMessageBox::Yes}, {QMessageBox::Ok}});
+            route.act();
+            ASSERT_FALSE(boxes.Texts().empty());
+            EXPECT_EQ(boxes.Texts().front(), route.question);
+        }
+        const QString file = LogFileText();
+        EXPECT_TRUE(file.contains(QStringLiteral("[Info   ] Remaining tests are not executed!"))) << file.toStdString();
+        EXPECT_TRUE(file.contains(QStringLiteral("[Verdict] ===="))) << file.toStdString();
+        EXPECT_FALSE(file.contains(QStringLiteral("Calvex is initialized"))) << "another engine's lines stay out";
+        route.check();
+    }
+}
+
+// The engine closed under a run without a question (the program ending
+// otherwise): what it reported until it closed still reaches the log file,
+// the run's end included.
+TEST_F(DemoWalkThroughTest, AnEngineClosedDuringARunLogsTheRunToItsEnd) {
+    ASSERT_NO_FATAL_FAILURE(ConnectDemoBoard());
+    ASSERT_NO_FATAL_FAILURE(RunToBreakpoint());
+    // The file takes the lines over at least every half second.
+    ASSERT_TRUE(PumpUntil([this] { return LogFileText().contains(QStringLiteral("==== Analog.tdl ====")); }));
+    screen->Station().CloseEngine();
+    const QString file = LogFileText();
+    EXPECT_TRUE(file.contains(QStringLiteral("[Info   ] Remaining tests are not executed!"))) << file.toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("[Verdict] ===="))) << file.toStdString();
+    EXPECT_FALSE(Running());
+    EXPECT_FALSE(frame->acAbort->isEnabled()) << "the screens are no longer running";
 }
 
 }  // namespace

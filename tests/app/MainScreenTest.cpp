@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -9,8 +12,13 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <QWindow>
+#include <deque>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <sqlite3.h>
 
 #include "Announcements.h"
 #include "Encipher.h"
@@ -28,6 +36,7 @@
 #include "calvex/Calvex.h"
 #include "editor/ScriptEditorFrame.h"
 #include "pcbs/ChooserFrame.h"
+#include "pcbs/database/UutDataSource.h"
 #include "sessions/LogWindow.h"
 #include "sessions/RunAndDebugFrame.h"
 #include "sessions/SessionScreen.h"
@@ -666,6 +675,153 @@ TEST_F(MainScreenGuardTest, TheUnsavedScriptIsAskedAboutAfterTheRunningTest) {
     QTest::mouseClick(BottomBarClose(), Qt::LeftButton);
     EXPECT_EQ(boxes.Texts(), (std::vector<QString>{notSaved, abort, abort, discard, abort, discard, discard}));
     EXPECT_EQ(exitCodes, std::vector<int>{0});
+}
+
+// Every way of closing the window asks what Close asks and cleans up the
+// same: the Close button and the window system's close message (title
+// bar, Alt+F4), each question answered by a click in the real box.
+TEST_F(MainScreenGuardTest, EveryWayOfClosingAsksAndCleansUpTheSame) {
+    const auto script = dataDir / "PCBs" / "SelfTest" / "SelfTest.tdl";
+    std::filesystem::create_directories(script.parent_path());
+    const QString abort = QStringLiteral("Abort the currently running test and close Probe?");
+    const QString discard =
+        QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close Probe?");
+    const std::pair<const char*, std::function<void()>> routes[] = {
+        {"Close button", [this] { QTest::mouseClick(BottomBarClose(), Qt::LeftButton); }},
+        {"window system", [this] { screen->windowHandle()->close(); }},
+    };
+    struct Case {
+        const char* label;
+        bool running;
+        bool unsaved;
+        std::deque<MessageBoxAnswerer::Reply> answers;
+        std::vector<QString> questions;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"test running, No", true, false, {QMessageBox::No}, {abort}, false},
+        {"unsaved script, No", false, true, {QMessageBox::No}, {discard}, false},
+        {"both, Yes and No", true, true, {QMessageBox::Yes, QMessageBox::No}, {abort, discard}, false},
+        {"both, Yes and Yes", true, true, {QMessageBox::Yes, QMessageBox::Yes}, {abort, discard}, true},
+        {"idle", false, false, {}, {}, true},
+    };
+    SessionAnswers session;
+    screen->UseSessionScreen(session);
+    for (const auto& [route, close] : routes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(route) + ": " + c.label);
+            // A fresh window each time: one that closed stays closing.
+            screen.reset();
+            TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
+            ASSERT_TRUE(startUp.Run());
+            screen = std::make_unique<TMainScreen>(startUp);
+            screen->SetExitHandler([this](int code) { exitCodes.push_back(code); });
+            screen->UseSessionScreen(session);
+            screen->resize(1280, 720);
+            screen->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+            std::ofstream(script) << "secret";
+            exitCodes.clear();
+            session.running = c.running;
+            session.modified = c.unsaved;
+            PromptAnswerer boxes(c.answers);
+            close();
+            EXPECT_EQ(boxes.Texts(), c.questions);
+            EXPECT_EQ(exitCodes, c.closes ? std::vector<int>{0} : std::vector<int>{});
+            EXPECT_EQ(std::filesystem::exists(script), !c.closes) << "the deciphered self-test script";
+            EXPECT_EQ(screen->Closing(), c.closes);
+            EXPECT_TRUE(screen->isVisible()) << "the window goes with the program, not before";
+        }
+    }
+}
+
+// The files under `root`, by path: what a refused name must leave as it was.
+std::map<std::filesystem::path, std::string> FilesUnder(const std::filesystem::path& root) {
+    std::map<std::filesystem::path, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().parent_path().filename() == "Data") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// On Edit & Debug a script's name, typed into the script tree for a new
+// script or over an existing one, stays a file of its PCB's folder: a name
+// with a character file names may not hold is refused with the PCB name
+// editor's box; nothing is made, moved or opened anywhere.
+TEST_F(MainScreenGuardTest, AScriptNameTypedInTheTreeStaysInItsPcbFolder) {
+    namespace fs = std::filesystem;
+    const fs::path pcbs = dataDir / "PCBs";
+    fs::create_directories(pcbs / "DemoBoard");
+    fs::create_directories(pcbs / "Other PCB");
+    std::ofstream(pcbs / "DemoBoard" / "Supplies.tdl") << "LOG \"demo\";\n";
+    std::ofstream(pcbs / "Other PCB" / "Supplies.tdl") << "LOG \"other\";\n";
+    TUutDataSource uuts(screen->Database());
+    uuts.SetValue(uuts.AppendRecord(), TUutDataSource::kItemName, "DemoBoard");
+    const QString folder = QString::fromStdString((pcbs / "DemoBoard").string());
+    screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);  // makes the suite
+    // The second name was stored before names were checked (an old database).
+    ASSERT_EQ(sqlite3_exec(screen->Database(),
+                           "INSERT INTO script SELECT null, 'Supplies', 'Supplies on', 0, 1, 0, id FROM testsuite;"
+                           "INSERT INTO script SELECT null, '../Other PCB/Supplies', 'old', 1, 1, 0, id FROM testsuite",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);
+    ClickTile(TMainScreen::kTagEditor);
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    TfrTestSuite* suite = screen->RunAndDebugFrame()->TestSuite();
+    QTreeWidget* tree = suite->Tree();
+    TfrScriptEditor* editor = screen->RunAndDebugFrame()->ScriptEditor();
+    const QString refused = QString::fromUtf8(AppStrings().Text(AppText::kInvalidScriptName));
+
+    const struct {
+        const char* label;
+        bool newScript;
+        const char* typed;
+    } cases[] = {
+        {"new script", true, "../../evil"},    {"new script", true, "../Other PCB/Supplies"},
+        {"new script", true, "evil*"},         {"renamed script", false, "../../evil"},
+        {"renamed script", false, "..\\evil"}, {"renamed script", false, "evil:1"},
+    };
+    // A stored name clicked in the tree opens nothing outside the folder.
+    tree->scrollToItem(suite->ScriptsRoot()->child(1));
+    // On the name, beside the check box.
+    QTest::mouseClick(
+        tree->viewport(), Qt::LeftButton, {},
+        QPoint(tree->columnViewportPosition(1) + 8, tree->visualItemRect(suite->ScriptsRoot()->child(1)).center().y()));
+    ASSERT_EQ(tree->currentItem(), suite->ScriptsRoot()->child(1));
+    EXPECT_EQ(editor->FileName(), QString()) << "nothing opened";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.typed);
+        const auto before = FilesUnder(dataDir);
+        if (c.newScript) {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->visualItemRect(suite->ScriptsRoot()).center());
+            QTest::mouseClick(suite->findChild<QToolButton*>(QStringLiteral("Append")), Qt::LeftButton);
+        }
+        QTreeWidgetItem* entry = suite->ScriptsRoot()->child(c.newScript ? suite->ScriptsRoot()->childCount() - 1 : 0);
+        const QString name = TfrTestSuite::Name(entry);
+        tree->clearSelection();
+        tree->setCurrentItem(entry, 1);
+        entry->setSelected(true);
+        QTest::keyClick(tree, Qt::Key_F2);
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, QString::fromUtf8(c.typed));
+        PromptAnswerer boxes;
+        boxes.Answer({{QMessageBox::Ok}});
+        QTest::keyClick(line, Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts().empty() && QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{refused});
+        EXPECT_EQ(TfrTestSuite::Name(entry), name) << "the entry keeps its name";
+        EXPECT_EQ(FilesUnder(dataDir), before) << "nothing made or moved";
+        EXPECT_FALSE(editor->FileName().contains(QStringLiteral("Other PCB")));
+        EXPECT_FALSE(editor->FileName().contains(QStringLiteral("evil")));
+    }
+    EXPECT_EQ(TfrTestSuite::Name(suite->ScriptsRoot()->child(0)), QStringLiteral("Supplies"));
 }
 
 // On the test screen the mouse resting on (i) tells why no test can run,

@@ -7,6 +7,7 @@
 #include "sessions/model/EngineParts.h"
 #include "sessions/model/TestExecution.h"
 #include "station/StationListener.h"
+#include "station/StationSession.h"
 
 namespace {
 
@@ -162,6 +163,43 @@ TEST_F(StationTest, ARefusedRequestTouchesNoHardware) {
     EXPECT_FALSE(station.LocalPortsFree());
     station.DownloadEnded();
     EXPECT_TRUE(station.LocalPortsFree());
+}
+
+// While a test runs on the PCB's engine, taking a head (which closes the
+// engine) is refused and touches nothing, a rescan is not; the run ends
+// when the station is asked to end it.
+TEST_F(StationTest, WhileATestRunsTheEngineIsNotClosedUnderIt) {
+    struct Session : IStationSession {
+        bool TestRunning() const override { return running; }
+        void AbortAndAwaitEnd() override {
+            ++aborts;
+            running = false;
+        }
+        bool running = true;
+        int aborts = 0;
+    } session;
+    Enter(State::kPcbActive);
+    station.SetSession(&session);
+    boards.log.clear();
+    maker.log.clear();
+    const struct {
+        Request request;
+        Refusal refusal;
+    } cases[] = {
+        {Request::kTakeHead, StationRefusal::kTestRunning},
+        {Request::kRescan, std::nullopt},
+        {Request::kUseHardware, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ask(c.request), c.refusal) << RequestName(c.request);
+    EXPECT_EQ(station.MayCloseEngine(), StationRefusal::kTestRunning);
+    EXPECT_EQ(station.State(), State::kPcbActive);
+    EXPECT_TRUE(maker.log.empty()) << "the engine stays";
+    station.EndRunningTest();
+    EXPECT_EQ(session.aborts, 1);
+    EXPECT_EQ(station.MayCloseEngine(), std::nullopt);
+    EXPECT_EQ(Ask(Request::kTakeHead), std::nullopt);
+    EXPECT_EQ(station.State(), State::kHeadTaken);
+    station.SetSession(nullptr);
 }
 
 // Taking a head deactivates what is active, activates that one type and

@@ -329,8 +329,10 @@ TEST_F(TestSuiteFrameTest, RenameMovesTheFileOrKeepsTheOldName) {
     EXPECT_FALSE(ScriptExists("one.tdl"));
     EXPECT_EQ(db.Text("SELECT name FROM script WHERE id = " + std::to_string(ids[0])), "first");
 
-    // A name the file cannot take: reported, and the row keeps its name.
-    Entry(0)->setText(1, QStringLiteral("missing/dir"));
+    // A name the file cannot take (a folder that is not empty holds it):
+    // reported, and the row keeps its name.
+    std::filesystem::create_directories(folder.Path() / "scripts" / "blocked.tdl" / "inside");
+    Entry(0)->setText(1, QStringLiteral("blocked"));
     EXPECT_EQ(prompts.prompts.back().title, QStringLiteral("10210"));
     EXPECT_TRUE(prompts.prompts.back().text.startsWith(QStringLiteral("An error occurred while renaming '")));
     EXPECT_EQ(TfrTestSuite::Name(Entry(0)), QStringLiteral("first"));

@@ -2,11 +2,14 @@
 // picture are for, and the self-test script deciphered from its enciphered
 // source with the head's key from the keys file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Encipher.h"
 #include "ProgramFixture.h"
@@ -75,6 +78,47 @@ TEST_F(SelfTestScriptTest, TheDecipheredScriptEqualsItsPlainText) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     // Only the script is left: no temporary file.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+}
+
+// Another user of a group-writable SelfTest folder plants links to a file
+// of theirs while the script is deciphered: under every name the folder
+// then holds and under the script's own name. The source is a pipe, so
+// the links are planted exactly while the writer reads it.
+TEST_F(SelfTestScriptTest, LinksPlantedWhileDecipheringAreNeverFollowed) {
+    namespace fs = std::filesystem;
+    const std::string plain = "// T2 self test\r\nSET_SUPPLY 1, 5.0\r\n";
+    const fs::path source = folder / "T2.tdlx";
+    ASSERT_EQ(::mkfifo(source.c_str(), S_IRUSR | S_IWUSR), 0);
+    const fs::path victim = program.Folder() / "victim.txt";
+    std::ofstream(victim) << "the other user's file";
+    std::thread planter([&] {
+        const int fd = ::open(source.c_str(), O_WRONLY);  // returns once the writer opens the source
+        if (fd < 0) return;
+        std::vector<fs::path> names{folder / tools::kSelfTestScript};
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path() != source) names.push_back(entry.path());
+        for (const fs::path& name : names) {
+            std::error_code ignored;
+            fs::remove(name, ignored);
+            fs::create_symlink(victim, name, ignored);
+        }
+        const std::string enciphered = encipher::EncipherText(plain, u"318", kFiller);
+        EXPECT_EQ(::write(fd, enciphered.data(), enciphered.size()), static_cast<ssize_t>(enciphered.size()));
+        ::close(fd);
+    });
+    const bool written = tools::WriteSelfTestScript(folder, 9);
+    // A writer that never read the source must not hold the planter up.
+    const int release = ::open(source.c_str(), O_RDONLY | O_NONBLOCK);
+    planter.join();
+    ::close(release);
+
+    ASSERT_TRUE(written);
+    std::ifstream other(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "the other user's file");
+    EXPECT_FALSE(fs::is_symlink(folder / tools::kSelfTestScript));
+    EXPECT_EQ(Script(), plain);
+    EXPECT_EQ(fs::status(folder / tools::kSelfTestScript).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(SelfTestScriptTest, AFailedDecipherLeavesNoScript) {

@@ -2,9 +2,10 @@
 // counted and its text noted; once its own event loop runs and it has the
 // focus, the next answer's button is clicked. An answer may first do
 // something while the box is open (a session that ends behind it). A box
-// with no answer left is closed with Escape, so that a question nobody
-// expected fails the test instead of holding it up. The window a box came
-// from is made active again once the box is gone, as a window manager does.
+// with no answer left, or without the answer's button, is closed with
+// Escape, so that a question nobody expected fails the test instead of
+// holding it up. The window a box came from is made active again once the
+// box is gone, as a window manager does.
 #pragma once
 
 #include <QAbstractButton>
@@ -93,7 +94,12 @@ private:
             return;
         }
         if (reply->whileOpen) reply->whileOpen();
-        if (QAbstractButton* button = box->button(reply->button)) QTest::mouseClick(button, Qt::LeftButton);
+        // A box without the expected button is another question: it fails
+        // the test instead of holding it up.
+        if (QAbstractButton* button = box->button(reply->button))
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
     }
 
     void NoteCutOff(const QMessageBox& box) {

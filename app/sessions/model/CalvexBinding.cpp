@@ -71,15 +71,17 @@ TCalvex::TCalvex(const TesterConfigEntry* configuration, void* ioPanel, VelDebug
 }
 
 TCalvex::~TCalvex() {
-    closing_ = true;
-    if (engine_) {
+    const bool opened = engine_ != nullptr;
+    if (opened) {
         velClose(engine_);
         engine_ = nullptr;
-        ShowIdleLights();
     }
-    // No callback runs once velClose has returned: release what is still
-    // queued, then no post can reach the window any more.
+    // No callback runs once velClose has returned. What the engine reported
+    // until then (a run's last lines, its end) still reaches the session and
+    // its log file; then no post can reach the window any more.
     QCoreApplication::sendPostedEvents(window_.get());
+    closing_ = true;
+    if (opened) ShowIdleLights();
     gHiddenWindow.store(0);
     window_.reset();
 }
@@ -104,7 +106,8 @@ void TCalvex::WindowProc(const platform::WindowMsg& msg) {
         velWndProc(engine_, &message);
     }
     if (!ours) return;
-    Dispatch(static_cast<int>(msg.wParam), msg.lParam);
+    // A closed engine has no state left to ask about.
+    if (engine_ || msg.wParam != kPonquilStatus) Dispatch(static_cast<int>(msg.wParam), msg.lParam);
     ReleaseRecord(static_cast<int>(msg.wParam), msg.lParam);
 }
 

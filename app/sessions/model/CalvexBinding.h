@@ -4,7 +4,9 @@
 // whose procedure runs on the GUI thread, hands every message to the
 // engine's velWndProc first and then dispatches the record: status records
 // drive the lights, and every report goes to the events (the owner attaches
-// the opened binding to the session controller). At most one binding exists
+// the opened binding to the session controller). Freeing the binding
+// closes the engine and then delivers what it reported until then, so that
+// a run the close ended is logged to its end. At most one binding exists
 // at a time.
 #pragma once
 

@@ -17,11 +17,11 @@ std::filesystem::path SelfTestFolder(const std::string& dataDir);
 // Name of the head's key in the keys file: "SelfTestKey8" to "SelfTestKey10".
 std::string SelfTestKeyName(int type);
 
-// Deciphers the head's script into SelfTest.tdl of `folder`, readable by
-// its owner only (0600). The file is written under a temporary name and
-// renamed when complete; false (no key,
-// no source, nothing written) leaves no SelfTest.tdl at all, so that an
-// earlier head's script can never run in its place. `keyFiller`: the
+// Deciphers the head's script in memory and writes it into a new
+// SelfTest.tdl of `folder`, readable by its owner only (0600), through the
+// descriptor that created it; false (no key, no source, nothing written)
+// leaves no SelfTest.tdl at all, so that an earlier head's script can
+// never run in its place. `keyFiller`: the
 // cipher's key filler; none takes the machine's setting. `key`: none takes
 // the head's key from the keys file.
 bool WriteSelfTestScript(const std::filesystem::path& folder, int type,
