@@ -16,8 +16,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <filesystem>
 #include <QWindow>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>

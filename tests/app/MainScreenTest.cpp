@@ -11,8 +11,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <algorithm>
 #include <QWindow>
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <functional>
