@@ -65,6 +65,11 @@ struct Statement {
     int64_t lowest;
     int64_t highest;
     std::vector<Changed> changed = {};
+    // What the statement needs before the run's fence.
+    std::string setup = {};
+    // The statement's line ends in its verdict ("Success = 1"); a refused
+    // statement writes it too.
+    bool verdictLine = true;
     // An analog output sends nothing for the value it already has: another
     // value goes first.
     std::string lead = {};
@@ -129,6 +134,14 @@ const Field kI2cByte{Letter('m', 5), 6, 1};
 const Field kRs485Baud{Letter('m', 11), 8, 4};
 const Field kCanBaud{Letter('m', 13), 4, 4};
 const Field kSpiBaud{Letter('m', 15), 4, 4};
+// The UART data of the lettered boards and the cards: letter, sequence,
+// channel, then the serial-field packet.
+const Field kSerialField{Letter('g'), 3, 2};
+
+// The serial-field packet the SET_SERIALFIELD rows fill: one 2-byte field.
+constexpr char kSerialPacket[] =
+    "[PACKETDEFINITIONS]\nENDIANESS = LSBYTE_FIRST;\n[TX]\n$F: SIZE = 2, DEFAULT = 0;\n"
+    "[RX]\n$R: SIZE = 1;\n";
 
 // ---- The statements ----
 
@@ -179,14 +192,10 @@ Statement GroupVoltage(const Board& b) {
     return {"CONFIG_DIGITAL_GROUP[", "CONFIG_DIGITAL_GROUP [" + b.c + "] = #v;", b.layout.groupVoltage, 0, b.highestMv};
 }
 Statement Analog(const Board& b) {
-    return {"SET_ANALOG[",
-            "SET_ANALOG [" + b.c + "] = #v;",
-            b.layout.analog,
-            0,
-            b.highestMv,
-            {},
-            "SET_ANALOG [" + b.c + "] = 7;\n",
-            7};
+    Statement s{"SET_ANALOG[", "SET_ANALOG [" + b.c + "] = #v;", b.layout.analog, 0, b.highestMv};
+    s.lead = "SET_ANALOG [" + b.c + "] = 7;\n";
+    s.leadValue = 7;
+    return s;
 }
 Statement Baud(const Board& b) {
     return {"CONFIG_SERIAL[", Serial(b.c, "#v", "10"), b.layout.baud, 0, b.highestBaud, b.baudChanges};
@@ -197,6 +206,22 @@ Statement Threshold(const Board& b) {
 Statement I2cByte(const std::string& channel) {
     return {"I2C_WRITE[", "I2C_WRITE [" + channel + "] = #v;", kI2cByte, 0, 255};
 }
+// A serial field takes what its bytes hold as a count or in two's
+// complement, which the unit's protocol reads either way, and a text no
+// longer than the field ("abc" is one byte too long).
+Statement SerialField(const std::string& channel) {
+    Statement s{"TRANSMIT_SERIAL[",
+                "SET_SERIALFIELD [" + channel + "] $F = #v;\nTRANSMIT_SERIAL [" + channel + "];",
+                kSerialField,
+                -32768,
+                65535,
+                {{-1, 0xFFFF, "a negative number in two's complement"}}};
+    // Transmitted by the statement only: not by the poll.
+    s.setup = Serial(channel, "9600", "10") + "\n";
+    s.verdictLine = false;
+    return s;
+}
+
 Statement CanBaud(const std::string& channel) {
     return {"CONFIG_CAN[", "CONFIG_CAN [" + channel + "] BAUDRATE = #v, EXTID = OFF;", kCanBaud, 0, kInt32Max};
 }
@@ -212,6 +237,7 @@ std::vector<Statement> Qtx80Family(const Layout& layout, const std::vector<Chang
             {"CONFIG_PWM[", "CONFIG_PWM [1] FREQUENCY = 1000, DUTY = #v;", kPwmDuty, 0, 100},
             Baud(b),
             Threshold(b),
+            SerialField(b.c),
             I2cByte(i2c)};
 }
 
@@ -225,7 +251,7 @@ std::vector<Statement> Qtx80e() {
 
 std::vector<Statement> Qtx60() {
     const Board b{"1", kLettered, 1240, 15000, 15000, 3000, {}, kLowBaudBits, 65535};
-    return {SupplyVoltage(b), SupplyCurrent(b), GroupVoltage(b), Analog(b), Baud(b), Threshold(b)};
+    return {SupplyVoltage(b), SupplyCurrent(b), GroupVoltage(b), Analog(b), Baud(b), Threshold(b), SerialField(b.c)};
 }
 
 // The QTX50 sends the stored numbers with its poll; its outputs every cycle.
@@ -404,7 +430,7 @@ protected:
         const std::optional<uint32_t> expected = Expected(s, written);
         const size_t linesBefore = StatementLines().size();
         const size_t refusalsBefore = LinesWith(kRefusal).size();
-        const int result = Run("VAR #v = " + written.text + ";\n" + Fenced() + s.lead + s.text);
+        const int result = Run("VAR #v = " + written.text + ";\n" + s.setup + Fenced() + s.lead + s.text);
         const std::string line = StatementLine(s, linesBefore);
         const std::vector<uint32_t> received = Received(s);
         std::vector<uint32_t> lead;
@@ -419,11 +445,14 @@ protected:
         }
         if (expected) {
             EXPECT_EQ(0, result);
-            EXPECT_THAT(line, ::testing::EndsWith("Success = 1"));
+            EXPECT_THAT(line, ::testing::EndsWith(s.verdictLine ? "Success = 1" : ""));
+            EXPECT_FALSE(line.empty());
             return;
         }
         EXPECT_NE(0, result);
-        EXPECT_THAT(line, ::testing::EndsWith("Success = 0"));
+        if (s.verdictLine) {
+            EXPECT_THAT(line, ::testing::EndsWith("Success = 0"));
+        }
         if (written.number) {
             EXPECT_GT(LinesWith(kRefusal).size(), refusalsBefore);
         }
@@ -437,7 +466,10 @@ protected:
 };
 
 TEST_P(NumberFields, ReachTheBoardAsWrittenOrAreRefused) {
-    // The control: a run of nothing but its fence and its end.
+    // The serial-field packet; then the control: a run of nothing but its
+    // fence and its end. A board without a fence shows each run's end.
+    ASSERT_EQ(0, Run(kSerialPacket));
+    if (!GetParam().fence) RunPackets();
     ASSERT_EQ(0, Run("VAR #v = 0;\n" + Fenced()));
     RunPackets();
     for (const Statement& s : GetParam().statements) {
