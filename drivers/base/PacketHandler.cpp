@@ -140,6 +140,15 @@ const TPacketHandler::Field* TPacketHandler::Find(const Packet& packet, std::u16
     return nullptr;
 }
 
+// A field below 4 bytes carries a value its bytes hold either as a count or
+// in two's complement (the unit's protocol decides which it reads); one
+// beyond both would go out cut.
+bool TPacketHandler::Holds(const Field& field, int32_t value) {
+    if (field.size >= 4) return true;
+    const int32_t bits = 8 * field.size;
+    return value >= -(int32_t{1} << (bits - 1)) && value < (int32_t{1} << bits);
+}
+
 void TPacketHandler::WriteInt(const Field& field, uint8_t* image, int32_t value) const {
     uint8_t* first = image + field.offset;
     switch (byteOrder_.load()) {
@@ -192,18 +201,28 @@ int32_t TPacketHandler::WithField(int32_t selector, Packet& packet, PacketText u
 }
 
 int32_t TPacketHandler::SetFieldInt(int32_t packet, std::u16string_view name, int32_t value) {
-    return WithField(packet, tx_, PacketText::kTxFieldUndefined, name,
-                     [&](const Field& field, uint8_t* image) { WriteInt(field, image, value); });
+    bool held = true;
+    const int32_t found =
+        WithField(packet, tx_, PacketText::kTxFieldUndefined, name, [&](const Field& field, uint8_t* image) {
+            held = Holds(field, value);
+            if (held) WriteInt(field, image, value);
+        });
+    return found == FieldOk && !held ? FieldOutOfRange : found;
 }
 
 int32_t TPacketHandler::SetFieldString(int32_t packet, std::u16string_view name, std::u16string_view text) {
     const std::string utf8 = platform::ToUtf8(text);
-    return WithField(packet, tx_, PacketText::kTxFieldUndefined, name, [&](const Field& field, uint8_t* image) {
-        uint8_t* first = image + field.offset;
-        const size_t n = std::min(utf8.size(), static_cast<size_t>(field.size));
-        std::memcpy(first, utf8.data(), n);
-        std::memset(first + n, 0, static_cast<size_t>(field.size) - n);
-    });
+    // A longer text would go out cut.
+    bool held = true;
+    const int32_t found =
+        WithField(packet, tx_, PacketText::kTxFieldUndefined, name, [&](const Field& field, uint8_t* image) {
+            held = utf8.size() <= static_cast<size_t>(field.size);
+            if (!held) return;
+            uint8_t* first = image + field.offset;
+            std::memcpy(first, utf8.data(), utf8.size());
+            std::memset(first + utf8.size(), 0, static_cast<size_t>(field.size) - utf8.size());
+        });
+    return found == FieldOk && !held ? FieldOutOfRange : found;
 }
 
 int32_t TPacketHandler::GetTxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size) {

@@ -28,7 +28,8 @@ public:
 
     enum ByteOrder : int32_t { MostSignificantFirst = 0, LeastSignificantFirst = 1 };
     enum ChecksumMethod : int32_t { ChecksumNone = 0, ChecksumAdd = 1, ChecksumSub = 2, ChecksumXor = 3 };
-    enum FieldResult : int32_t { FieldOk = 0, FieldNotDefined = 2, BadPacketSelector = -2 };
+    // FieldOutOfRange is the drivers' "value out of range".
+    enum FieldResult : int32_t { FieldOk = 0, FieldNotDefined = 2, BadPacketSelector = -2, FieldOutOfRange = -5 };
     // The only packet selector the statements may pass.
     static constexpr int32_t kPacketSelector = 1;
     // Bound of a described packet, so that sizes stay far from overflow.
@@ -72,6 +73,10 @@ public:
     bool Defined() const { return defined_.load(); }
 
     // ---- Fields (statements) ----
+    // A value its field's bytes cannot carry, as a count or in two's
+    // complement, or a text (UTF-8) longer than the field gives
+    // FieldOutOfRange and leaves the field as it was; a shorter text is
+    // padded with zero bytes.
     int32_t SetFieldInt(int32_t packet, std::u16string_view name, int32_t value);
     int32_t SetFieldString(int32_t packet, std::u16string_view name, std::u16string_view text);
     // `size` (when given) receives the field's size in bytes.
@@ -119,6 +124,7 @@ private:
                      int32_t firstByte, int32_t lastByte, int32_t startValue);
     // With the packet's lock held.
     static const Field* Find(const Packet& packet, std::u16string_view name);
+    static bool Holds(const Field& field, int32_t value);
     void WriteInt(const Field& field, uint8_t* image, int32_t value) const;
     int32_t ReadInt(const Field& field, const uint8_t* bytes) const;
     static uint32_t ChecksumOver(const Checksum& checksum, const uint8_t* bytes);

@@ -29,6 +29,9 @@ public:
     static constexpr int32_t kMaxCanLogBytes = 8;
 
     using TQtxIo::TQtxIo;
+    // Whether a bit rate can go out: every packet carries it as an unsigned
+    // count, so a negative one would reach the board as another rate.
+    static constexpr bool RateFits(int32_t bitsPerSecond) { return bitsPerSecond >= 0; }
     virtual void LogTx(const uint8_t* bytes, int32_t count, int32_t timeMs);
     virtual void LogRx(const uint8_t* bytes, int32_t count, int32_t timeMs);
     // Hands the entries logged so far to the window and empties the log.

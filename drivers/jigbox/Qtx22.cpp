@@ -40,6 +40,7 @@ ThwError_t TQtx22::AwaitTransmit(TResponse kind, int32_t timeoutMs) {
 
 ThwError_t TQtx22::ConfigCan(int32_t channel, int32_t baud, bool extended, bool wait) {
     if (channel != Channel()) return kHwBadChannel;
+    if (!TQtxCanChannel::RateFits(baud)) return kHwBadValue;
     can_.SetConfig(baud, extended);
     return Send(card::CanConfig(0, static_cast<uint32_t>(baud), extended), TResponse::Ack, wait);
 }
@@ -47,7 +48,8 @@ ThwError_t TQtx22::ConfigCan(int32_t channel, int32_t baud, bool extended, bool 
 ThwError_t TQtx22::ConfigRs485(int32_t channel, int32_t baud, int32_t parity, int32_t rxThreshold, int32_t rxTimeout,
                                int32_t eolMode, bool wait) {
     if (channel != Channel()) return kHwBadChannel;
-    if (!TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout)) return kHwBadValue;
+    if (!TQtxSerialChannel::RateFits(baud) || !TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout))
+        return kHwBadValue;
     rs485_.SetConfig({baud, parity, 0, 0, rxThreshold, rxTimeout, 0, eolMode});
     return Send(card::Rs485Config(0, parity, static_cast<uint8_t>(rxThreshold), static_cast<uint32_t>(baud),
                                   static_cast<uint8_t>(rxTimeout)),

@@ -123,7 +123,8 @@ ThwError_t TQtxCard::ResetBoard() {
 
 ThwError_t TQtxCard::ConfigSupply(int32_t supply, int32_t mv, int32_t currentLimit, bool wait) {
     if (supply != Base() + 1) return kHwBadChannel;
-    if (mv > kMaxSupplyMv || currentLimit < 0) return kHwBadValue;
+    // Below the least voltage the card is raised to it; a negative one is no voltage.
+    if (mv < 0 || mv > kMaxSupplyMv || currentLimit < 0) return kHwBadValue;
     mv = std::max(mv, kMinSupplyMv);
     int32_t ma = std::min(currentLimit, kMaxSupplyMa);
     if (mv * ma / 1000000 > kPowerLimitWatts) ma = kLimitedWatts * 1000000 / mv;
@@ -146,7 +147,8 @@ ThwError_t TQtxCard::ConfigSerial(int32_t channel, int32_t baud, int32_t parity,
                                   int32_t rxThreshold, int32_t rxTimeout, int32_t stxMode, int32_t eolMode, bool wait) {
     if (!HasUart()) return kHwNotSupported;
     if (channel != Base() + 1) return kHwBadChannel;
-    if (!TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout)) return kHwBadValue;
+    if (!TQtxSerialChannel::RateFits(baud) || !TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout))
+        return kHwBadValue;
     uart_->SetConfig({baud, parity, txMode, rxMode, rxThreshold, rxTimeout, stxMode, eolMode});
     return Send(SerialConfig(0, SerialFlags(parity, rxMode, stxMode), static_cast<uint32_t>(baud),
                              static_cast<uint8_t>(rxThreshold), static_cast<uint8_t>(rxTimeout)),

@@ -114,7 +114,8 @@ ThwError_t TLetteredBoard::ConfigSerial(int32_t channel, int32_t baud, int32_t p
                                         int32_t rxThreshold, int32_t rxTimeout, int32_t stxMode, int32_t eolMode,
                                         bool wait) {
     if (channel != 1) return kHwBadChannel;
-    if (!TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout)) return kHwBadValue;
+    if (!TQtxSerialChannel::RateFits(baud) || !TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout))
+        return kHwBadValue;
     uart_.SetConfig({baud, parity, txMode, rxMode, rxThreshold, rxTimeout, stxMode, eolMode});
     return Send(shape_.layout->serialConfig(static_cast<uint32_t>(baud), SerialFlags(parity, rxMode, stxMode),
                                             static_cast<uint8_t>(rxThreshold), static_cast<uint8_t>(rxTimeout)),

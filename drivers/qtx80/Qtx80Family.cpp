@@ -87,6 +87,9 @@ void TQtx80Family::RequestDescription() { Queue(DescriptionRequest()); }
 
 ThwError_t TQtx80Family::ConfigPwm(int32_t channel, int32_t hz, int32_t dutyPercent, bool wait) {
     if (!InRange(channel, 1, kPwmOutputs)) return kHwBadChannel;
+    // The frequency travels as an unsigned 32-bit count and the duty in a byte:
+    // a value outside either would reach the board as another.
+    if (hz < 0 || !InRange(dutyPercent, 0, kMaxDutyPercent)) return kHwBadValue;
     if (model_.pwmSharesFrequency) {
         for (auto& pwm : pwms_) pwm->SetFrequency(hz);
     } else {

@@ -33,6 +33,7 @@ public:
     static constexpr int32_t kMaxAnalogMv = 24000;
     // An output group's voltage spans what the supplies give.
     static constexpr int32_t kMaxGroupMv = 24000;
+    static constexpr int32_t kMaxDutyPercent = 100;
 
     ~TQtx80Family() override;
 

@@ -38,12 +38,14 @@ ThwError_t TQtx80e::ResetBoard() {
 
 ThwError_t TQtx80e::ConfigCan(int32_t channel, int32_t baud, bool extended, bool wait) {
     if (channel != kCanChannel) return kHwBadChannel;
+    if (!TQtxCanChannel::RateFits(baud)) return kHwBadValue;
     can_.SetConfig(baud, extended);
     return Send(CanConfig(kCanChannel, static_cast<uint32_t>(baud), extended), TResponse::Ack, wait);
 }
 
 ThwError_t TQtx80e::ConfigSpi(int32_t channel, int32_t baud, int32_t clockIdle, int32_t txEdge, bool wait) {
     if (channel != kSpiChannel) return kHwBadChannel;
+    if (!TQtxSpiChannel::RateFits(baud)) return kHwBadValue;
     spi_.SetConfig(baud, clockIdle, txEdge);
     return Send(SpiConfig(kSpiChannel, static_cast<uint32_t>(baud), SpiModeFlags(clockIdle, txEdge)), TResponse::Ack,
                 wait);

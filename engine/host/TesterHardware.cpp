@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "host/BoardProbe.h"
@@ -106,6 +107,12 @@ int32_t TTesterHardware::WaitPacketSent(int32_t channel, uint32_t timeoutMs) {
 
 void TTesterHardware::ShowBoard() {
     if (driver_) driver_->ShowManualScreen();
+}
+
+ThwError_t TTesterHardware::I2cWrite(int32_t channel, int32_t value, bool* acknowledged) {
+    // The bus moves one byte: a larger value would reach the device as its low byte.
+    if (value < 0 || value > UINT8_MAX) return kHwBadValue;
+    return driver_->I2cWrite(channel, static_cast<uint8_t>(value), acknowledged, true);
 }
 
 ThwError_t TTesterHardware::CanSend(int32_t channel, uint32_t id, const uint8_t* data, int32_t length,

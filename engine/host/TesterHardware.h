@@ -89,9 +89,8 @@ public:
     ThwError_t I2cStart(int32_t channel) override { return driver_->I2cStart(channel, true); }
     ThwError_t I2cStop(int32_t channel) override { return driver_->I2cStop(channel, true); }
     ThwError_t I2cRead(int32_t channel, uint8_t* byte) override { return driver_->I2cRead(channel, byte, true); }
-    ThwError_t I2cWrite(int32_t channel, uint8_t byte, bool* acknowledged) override {
-        return driver_->I2cWrite(channel, byte, acknowledged, true);
-    }
+    // A value outside a byte: kHwBadValue, nothing sent.
+    ThwError_t I2cWrite(int32_t channel, int32_t value, bool* acknowledged) override;
     ThwError_t UartWrite(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) override {
         return driver_->UartWrite(channel, bytes, length, timeoutMs);
     }

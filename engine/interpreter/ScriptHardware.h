@@ -53,7 +53,8 @@ public:
     virtual ThwError_t I2cStart(int32_t channel) = 0;
     virtual ThwError_t I2cStop(int32_t channel) = 0;
     virtual ThwError_t I2cRead(int32_t channel, uint8_t* byte) = 0;
-    virtual ThwError_t I2cWrite(int32_t channel, uint8_t byte, bool* acknowledged) = 0;
+    // A value outside a byte: kHwBadValue, nothing sent.
+    virtual ThwError_t I2cWrite(int32_t channel, int32_t value, bool* acknowledged) = 0;
     virtual ThwError_t UartWrite(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) = 0;
     virtual ThwError_t Rs485Write(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) = 0;
     virtual ThwError_t UartRead(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size) = 0;

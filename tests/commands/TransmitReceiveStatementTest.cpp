@@ -180,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- I2C ----
 
-TEST_F(BoardData, I2cWriteShowsTheLowByteAndAnAcknowledgedWritePasses) {
-    EXPECT_EQ(0, Run("I2C_START [1];\nI2C_WRITE [1] = 0x1A5;\nLOG \"in=#_IN_# error=#_ERROR_#\";\nI2C_STOP [1];"));
+TEST_F(BoardData, I2cWriteShowsTheByteAndAnAcknowledgedWritePasses) {
+    EXPECT_EQ(0, Run("I2C_START [1];\nI2C_WRITE [1] = 0xA5;\nLOG \"in=#_IN_# error=#_ERROR_#\";\nI2C_STOP [1];"));
     EXPECT_THAT(driver->Calls(), ElementsAre(DriverCall{"I2cStart", {1}, true}, DriverCall{"I2cWrite", {1, 0xA5}, true},
                                              DriverCall{"I2cStop", {1}, true}));
     EXPECT_THAT(StatementLines(),

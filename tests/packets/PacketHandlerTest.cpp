@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,24 +39,42 @@ protected:
 };
 
 TEST_F(PacketHandlerTest, IntegerFieldInEachByteOrder) {
+    constexpr int32_t kOk = TPacketHandler::FieldOk;
+    constexpr int32_t kOutOfRange = TPacketHandler::FieldOutOfRange;
     struct Case {
         int32_t order;
+        int32_t size;
         int32_t value;
+        int32_t result;
         Bytes bytes;
     };
     const Case cases[] = {
-        {0, 0x1234, {0x12, 0x34}},
-        {1, 0x1234, {0x34, 0x12}},
-        {0, 0x123456, {0x34, 0x56}},        // cut to the field
-        {0, -2, {0xFF, 0xFE}},              // negative values fill with 255
-        {1, -2, {0xFE, 0xFF}},
-        {7, 0x1234, {0x00, 0x00}},          // unknown order writes nothing
+        {0, 2, 0x1234, kOk, {0x12, 0x34}},
+        {1, 2, 0x1234, kOk, {0x34, 0x12}},
+        {0, 2, -2, kOk, {0xFF, 0xFE}},  // negative values fill with 255
+        {1, 2, -2, kOk, {0xFE, 0xFF}},
+        {7, 2, 0x1234, kOk, {0x00, 0x00}},  // unknown order writes nothing
+        // A value the field's bytes hold as a count or in two's complement
+        // goes in; one beyond both is refused and the field keeps its bytes.
+        {0, 2, 0xFFFF, kOk, {0xFF, 0xFF}},
+        {0, 2, -0x8000, kOk, {0x80, 0x00}},
+        {0, 2, 0x10000, kOutOfRange, {0x00, 0x00}},
+        {0, 2, 0x123456, kOutOfRange, {0x00, 0x00}},
+        {0, 2, -0x8001, kOutOfRange, {0x00, 0x00}},
+        {0, 1, 0xFF, kOk, {0xFF}},
+        {0, 1, -0x80, kOk, {0x80}},
+        {0, 1, 0x100, kOutOfRange, {0x00}},
+        {0, 1, -0x81, kOutOfRange, {0x00}},
+        {0, 3, 0xFFFFFF, kOk, {0xFF, 0xFF, 0xFF}},
+        {0, 3, 0x1000000, kOutOfRange, {0x00, 0x00, 0x00}},
+        {0, 4, INT32_MIN, kOk, {0x80, 0x00, 0x00, 0x00}},
+        {0, 4, INT32_MAX, kOk, {0x7F, 0xFF, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
-        DescribeTx(c.order, {{u"V", 2}});
+        DescribeTx(c.order, {{u"V", c.size}});
         h.Finalize();
-        EXPECT_EQ(h.SetFieldInt(1, u"V", c.value), 0);
-        EXPECT_EQ(Build(), c.bytes) << c.order << " " << c.value;
+        EXPECT_EQ(h.SetFieldInt(1, u"V", c.value), c.result) << c.size << " " << c.value;
+        EXPECT_EQ(Build(), c.bytes) << c.order << " " << c.size << " " << c.value;
     }
 }
 
@@ -83,7 +102,10 @@ TEST_F(PacketHandlerTest, StringFieldIsCutAndPaddedWithZeros) {
     h.Finalize();
     EXPECT_EQ(h.SetFieldString(1, u"S", u"ab"), 0);
     EXPECT_EQ(Build(), (Bytes{'a', 'b', 0, 0, 0}));
-    EXPECT_EQ(h.SetFieldString(1, u"S", u"abcdefg"), 0);
+    EXPECT_EQ(h.SetFieldString(1, u"S", u"abcde"), 0);
+    EXPECT_EQ(Build(), (Bytes{'a', 'b', 'c', 'd', 'e'}));
+    // A longer text would go out cut: refused, the field keeps its bytes.
+    EXPECT_EQ(h.SetFieldString(1, u"S", u"abcdef"), TPacketHandler::FieldOutOfRange);
     EXPECT_EQ(Build(), (Bytes{'a', 'b', 'c', 'd', 'e'}));
     EXPECT_EQ(h.SetFieldString(1, u"S", u"\u00e9"), 0);   // UTF-8: two bytes
     EXPECT_EQ(Build(), (Bytes{0xC3, 0xA9, 0, 0, 0}));

@@ -14,19 +14,19 @@ bool TI2cWriteCmd::ExecuteOne(int) {
     const int32_t channel = channel_->GetIntValue(kNoIndex);
     const int32_t value = value_->GetIntValue(kNoIndex);
     Interpreter()->SetOutInt(value, kNoIndex);
-    const auto byte = static_cast<uint8_t>(value);
     // The bit the device drives after the byte: 1 when it did not
     // acknowledge.
     bool notAcknowledged = false;
-    const ResultCode code = Sent([&] { return Hardware().I2cWrite(channel, byte, &notAcknowledged); });
+    const ResultCode code = Sent([&] { return Hardware().I2cWrite(channel, value, &notAcknowledged); });
     const int ackBit = notAcknowledged ? 1 : 0;
     const bool passed = code == result::kSuccess && ackBit == 0;
     Interpreter()->SetInInt(ackBit, kNoIndex);
-    LogFormat(kLogStatement, true, "(%3d) I2C_WRITE[%d] = 0x%02x\tACK = %d, Success = %d", Line(), channel, byte,
+    // The value as written: one outside a byte was refused, not cut.
+    LogFormat(kLogStatement, true, "(%3d) I2C_WRITE[%d] = 0x%02x\tACK = %d, Success = %d", Line(), channel, value,
               ackBit, passed ? 1 : 0);
     if (!Conclude(code, passed)) return false;
     if (passed) return true;
-    LogLine(EngineStrings().Format16(EngineText::kNackReceived, byte), kLogFailure, true);
+    LogLine(EngineStrings().Format16(EngineText::kNackReceived, value), kLogFailure, true);
     return ReportFailure(mode_, result::kMessageLogged);
 }
 
