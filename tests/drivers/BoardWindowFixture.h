@@ -53,7 +53,7 @@ public:
     using Match = std::function<bool(const Bytes&)>;
 
     // The window the hands work on and the wire its board receives on.
-    void Hold(TBoardWindow* window, Wire* wire) {
+    void Hold(TBoardWindow* window, const Wire* wire) {
         held_ = window;
         wire_ = wire;
     }
@@ -117,7 +117,7 @@ public:
 
 private:
     TBoardWindow* held_ = nullptr;
-    Wire* wire_ = nullptr;
+    const Wire* wire_ = nullptr;
 };
 
 // `Driver` on a simulated `Model` (checksum mode as the model's link
