@@ -16,10 +16,21 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+// A person on a decimal-comma desktop types "1,5": a lone comma where no
+// point is reads as the point.
+std::string PointForComma(std::string_view text) {
+    std::string read(text);
+    const size_t comma = read.find(',');
+    if (comma != std::string::npos && read.find_first_of(",.", comma + 1) == std::string::npos &&
+        read.find('.') == std::string::npos)
+        read[comma] = '.';
+    return read;
+}
+
 }  // namespace
 
-std::optional<double> ParseDecimal(std::string_view text) {
-    text = Trimmed(text);
+std::optional<double> ParseDecimal(std::string_view typed) {
+    const std::string text = PointForComma(Trimmed(typed));
     if (text.empty()) return std::nullopt;
     double value = 0;
     const char* end = text.data() + text.size();
@@ -61,9 +72,10 @@ int32_t Thousandths(double units, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(scaled);
 }
 
-int32_t ThousandthsOfText(std::string_view text, int32_t lo, int32_t hi) {
+std::optional<int32_t> ThousandthsOfText(std::string_view text, int32_t lo, int32_t hi) {
     const std::optional<double> units = ParseDecimal(text);
-    return units ? Thousandths(*units, lo, hi) : 0;
+    if (!units) return std::nullopt;
+    return Thousandths(*units, lo, hi);
 }
 
 }  // namespace calvex

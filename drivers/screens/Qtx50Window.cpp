@@ -11,11 +11,11 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <array>
 #include <optional>
 
 #include "platform/Text.h"
 #include "qtx50/Qtx50.h"
-#include "screens/HandInput.h"
 #include "screens/IoControls.h"
 #include "screens/StatusPanels.h"
 #include "screens/WindowParts.h"
@@ -32,8 +32,6 @@ const QStringList kRates = {"1200", "2400", "4800", "9600", "19200", "38400"};
 const char* const kCounterNames[] = {"ConfigCounter", "OutputCounter", "InfoReqCounter",
                                      "AckCounter",    "InfoCounter",   "InputCounter"};
 const char* const kCounterCaptions[] = {"Config", "Output", "Info req.", "Ack", "Info", "Input"};
-
-std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 void SetEdit(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
@@ -217,24 +215,32 @@ QWidget* TQtx50Window::BuildCounters() {
     return box;
 }
 
-// A readable voltage is rewritten with three decimals, an unreadable one
-// shows "0.0000" and sends 0.
+// The four voltages travel in one packet: all are sent, each rewritten with
+// three decimals, or none when a text is not a number; the edits then show
+// what the groups hold.
 void TQtx50Window::ConfigGroupVoltages() {
-    for (int g = 1; g <= kGroupVoltages; ++g) {
-        QLineEdit* edit = groupVoltage_[static_cast<size_t>(g - 1)];
-        const std::optional<double> volts = ParseDecimal(TextOf(edit));
-        const int32_t mv = volts ? Thousandths(*volts, 0, kMaxGroupMv) : 0;
-        edit->setText(volts ? VoltsText(mv) : QStringLiteral("0.0000"));
-        driver_.ConfigDigitalGroup(g, mv, false);
+    std::array<int32_t, kGroupVoltages> mv{};
+    for (size_t i = 0; i < mv.size(); ++i) {
+        const std::optional<int32_t> typed = TakeThousandths(groupVoltage_[i], 0, kMaxGroupMv, "volts");
+        if (!typed) return ShowGroupVoltages();
+        mv[i] = *typed;
     }
+    for (int g = 1; g <= kGroupVoltages; ++g) driver_.ConfigDigitalGroup(g, mv[static_cast<size_t>(g - 1)], false);
+    ShowGroupVoltages();
 }
 
-// Held to the board's range; the box shows the volts sent.
+void TQtx50Window::ShowGroupVoltages() {
+    for (int g = 1; g <= kGroupVoltages; ++g)
+        groupVoltage_[static_cast<size_t>(g - 1)]->setText(VoltsText(driver_.GroupVoltage(g)));
+}
+
+// Held to the board's range; the box shows the volts sent, or those the
+// supply holds when the text is refused.
 void TQtx50Window::ConfigSupply(int supply) {
     QLineEdit* edit = supplyVoltage_[static_cast<size_t>(supply - 1)];
-    const int32_t mv = ThousandthsOfText(TextOf(edit), 0, kMaxSupplyMv);
-    edit->setText(VoltsText(mv));
-    driver_.ConfigSupply(supply, mv, 0, false);
+    const std::optional<int32_t> mv = TakeThousandths(edit, 0, kMaxSupplyMv, "volts");
+    edit->setText(VoltsText(mv.value_or(driver_.SupplySettingOf(supply).mv)));
+    if (mv) driver_.ConfigSupply(supply, *mv, 0, false);
 }
 
 void TQtx50Window::ConfigUart() {

@@ -45,6 +45,8 @@ private:
     QWidget* BuildInputs();
     QWidget* BuildCounters();
     void ConfigGroupVoltages();
+    // Each group's edit shows the voltage the group holds.
+    void ShowGroupVoltages();
     void ConfigSupply(int supply);
     void ConfigUart();
     void ShowConfiguredSupplies();

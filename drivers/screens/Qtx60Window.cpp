@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "qtx60/Qtx60.h"
-#include "screens/HandInput.h"
 #include "screens/IoControls.h"
 #include "screens/StatusPanels.h"
 #include "screens/TerminalFrames.h"
@@ -28,7 +27,6 @@ constexpr int32_t kNoLow = std::numeric_limits<int32_t>::min();
 // The end-of-line mode the UART page's "Set" configures.
 constexpr int32_t kUartPageEolMode = 0x33;
 
-std::string TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
 // Thousandths in units, as short as the value allows ("15", "3.3").
 QString UnitsText(int32_t thousandths) { return QString::number(thousandths / 1000.0); }
 
@@ -205,21 +203,23 @@ QWidget* TQtx60Window::BuildConfigPage() {
 }
 
 // Held to the board's range, as a 16-bit field would wrap a value outside
-// it; the edit shows what was sent.
+// it; the edit shows what was sent, or what the group holds when the text
+// is refused.
 void TQtx60Window::SetGroupVoltage(int group) {
     QLineEdit* edit = groupVoltage_[static_cast<size_t>(group - 1)];
-    const int32_t mv = ThousandthsOfText(TextOf(edit), 0, TQtx60::kMaxGroupMv);
-    edit->setText(UnitsText(mv));
-    driver_.ConfigDigitalGroup(group, mv, false);
+    const std::optional<int32_t> mv = TakeThousandths(edit, 0, TQtx60::kMaxGroupMv, "volts");
+    edit->setText(UnitsText(mv.value_or(driver_.Group(group).GetVoltage())));
+    if (mv) driver_.ConfigDigitalGroup(group, *mv, false);
 }
 
 // The edits show what went out: the voltage held to the board's range,
 // the current limit as the supply took it (held to its maximum and to the
-// supply's power).
+// supply's power). A text that is not a number sends nothing.
 void TQtx60Window::SetSupply(int supply) {
     const SupplyControls& s = supplies_[static_cast<size_t>(supply - 1)];
-    const int32_t mv = ThousandthsOfText(TextOf(s.voltage), TQtx60::kMinSupplyMv, TQtx60::kMaxSupplyMv);
-    driver_.HandSupplyConfig(supply, mv, ThousandthsOfText(TextOf(s.current), kNoLow, kAnyInt));
+    const std::optional<int32_t> mv = TakeThousandths(s.voltage, TQtx60::kMinSupplyMv, TQtx60::kMaxSupplyMv, "volts");
+    const std::optional<int32_t> ma = mv ? TakeThousandths(s.current, kNoLow, kAnyInt, "amperes") : std::nullopt;
+    if (ma) driver_.HandSupplyConfig(supply, *mv, *ma);
     const TQtxPowerSupply& object = driver_.Supply(supply);
     s.voltage->setText(UnitsText(object.Voltage()));
     s.current->setText(UnitsText(object.CurrentLimit()));

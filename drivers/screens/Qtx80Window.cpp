@@ -601,15 +601,20 @@ QWidget* TQtx80Window::BuildServicePage() {
     return page;
 }
 
+// A text that is not a number is refused and sends nothing; its edit shows
+// again what the supply holds.
 void TQtx80Window::SetSupply(int supply) {
     SupplyControls& s = supplies_[static_cast<size_t>(supply - 1)];
-    const std::optional<double> volts = ParseDecimal(TextOf(s.voltage));
-    const int32_t mv = volts ? Thousandths(*volts, TQtx80Family::kMinSupplyMv, TQtx80Family::kMaxSupplyMv) : 0;
-    const int32_t ma = ThousandthsOfText(TextOf(s.current), kNoLow, kAnyInt);
-    if (volts && row_.rewritesVoltage) ShowSent(s.voltage, mv);
-    driver_.HandSupplyConfig(supply, mv, ma);
+    const TQtxPowerSupply& held = driver_.Supply(supply);
+    const std::optional<int32_t> mv =
+        TakeThousandths(s.voltage, TQtx80Family::kMinSupplyMv, TQtx80Family::kMaxSupplyMv, "volts");
+    if (!mv) return ShowSent(s.voltage, held.Voltage());
+    const std::optional<int32_t> ma = TakeThousandths(s.current, kNoLow, kAnyInt, "amperes");
+    if (!ma) return ShowSent(s.current, held.CurrentLimit());
+    if (row_.rewritesVoltage) ShowSent(s.voltage, *mv);
+    driver_.HandSupplyConfig(supply, *mv, *ma);
     // The limit as the supply took it: held to its maximum and to its power.
-    ShowSent(s.current, driver_.Supply(supply).CurrentLimit());
+    ShowSent(s.current, held.CurrentLimit());
 }
 
 void TQtx80Window::ShowSent(QLineEdit* edit, int32_t thousandths) {
@@ -626,12 +631,13 @@ void TQtx80Window::SwitchSupply(int supply) {
 }
 
 // Held to the board's range, as a 16-bit field would wrap a value outside
-// it; the edit shows what was sent.
+// it; the edit shows what was sent, or what the group holds when the text
+// is refused.
 void TQtx80Window::SetGroupVoltage(int group) {
     QLineEdit* edit = groupVoltage_[static_cast<size_t>(group - 1)];
-    const int32_t mv = ThousandthsOfText(TextOf(edit), 0, TQtx80Family::kMaxGroupMv);
-    ShowSent(edit, mv);
-    driver_.ConfigDigitalGroup(group, mv, false);
+    const std::optional<int32_t> mv = TakeThousandths(edit, 0, TQtx80Family::kMaxGroupMv, "volts");
+    ShowSent(edit, mv.value_or(driver_.Group(group).GetVoltage()));
+    if (mv) driver_.ConfigDigitalGroup(group, *mv, false);
 }
 
 // A duty that is not a number sends frequency 0 as well. Numbers are held

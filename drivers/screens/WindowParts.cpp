@@ -112,4 +112,12 @@ int32_t TakeByteField(QLineEdit* edit, int32_t fallback) {
     return value;
 }
 
+std::optional<int32_t> TakeThousandths(QLineEdit* edit, int32_t lo, int32_t hi, const char* units) {
+    const std::optional<int32_t> value = ThousandthsOfText(edit->text().toStdString(), lo, hi);
+    if (!value)
+        ShowRefusal(edit->window(),
+                    QStringLiteral("\"%1\" is not a number of %2. Nothing was sent.").arg(edit->text(), units));
+    return value;
+}
+
 }  // namespace calvex

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -45,6 +46,10 @@ inline constexpr int32_t kMaxByteField = 255;
 // not a number) rather than cut to its low bits; the edit then shows what
 // goes out.
 int32_t TakeByteField(QLineEdit* edit, int32_t fallback);
+// The thousandths of the number of `units` ("volts") typed in `edit`, a
+// decimal comma read as the point, held to [lo, hi]. Any other text gives
+// none and is refused in a warning box: nothing is to be sent.
+std::optional<int32_t> TakeThousandths(QLineEdit* edit, int32_t lo, int32_t hi, const char* units);
 // A typed value that was refused, and so not sent, told in a warning box.
 void ShowRefusal(QWidget* parent, const QString& text);
 // The refusal of a supply's full-scale calibration current, as typed.

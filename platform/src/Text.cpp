@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -90,7 +92,31 @@ void CopyTerminated(char16_t* destination, size_t capacity, std::u16string_view 
     destination[n] = 0;
 }
 
+namespace {
+
+// The "C" locale for this thread while it lives: Qt sets the C library's
+// locale from the desktop's, and a decimal-comma desktop would otherwise
+// write "1,500" where a reader (a board, an instrument, an edit read back)
+// takes "1.500". A thread's own locale leaves the other threads alone.
+class ClassicNumbers {
+public:
+    ClassicNumbers() : previous_(uselocale(Classic())) {}
+    ~ClassicNumbers() { uselocale(previous_); }
+    ClassicNumbers(const ClassicNumbers&) = delete;
+    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+private:
+    static locale_t Classic() {
+        static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        return classic;
+    }
+    locale_t previous_;
+};
+
+}  // namespace
+
 std::string FormatV(const char* format, va_list args) {
+    const ClassicNumbers classic;
     va_list measure;
     va_copy(measure, args);
     const int needed = std::vsnprintf(nullptr, 0, format, measure);

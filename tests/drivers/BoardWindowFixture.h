@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
 #include <array>
@@ -19,6 +20,7 @@
 #include <string>
 #include <type_traits>
 
+#include "MessageBoxAnswerer.h"
 #include "Qtx80Fixture.h"
 #include "SimBoard.h"
 #include "SimEntry.h"
@@ -35,6 +37,12 @@ inline int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; 
 inline constexpr std::array<const char*, 7> kTypedIntoFields = {"", "abc", "-5", "1e9", "2147483648", "256", "65536"};
 inline constexpr size_t kFieldCases = kTypedIntoFields.size() + 1;
 
+// A typed text the window refuses with a message: nothing is sent.
+inline constexpr std::optional<int32_t> kRefusedField;
+// Enough of a board's polling to know that a packet a click would have
+// queued has gone out.
+inline constexpr size_t kPollsAfterAClick = 6;
+
 // An edit that feeds a packet field, with what each typed case sends and
 // what the edit shows afterwards.
 struct FieldEdit {
@@ -44,7 +52,7 @@ struct FieldEdit {
     size_t at;  // the field's first byte in the packet
     bool word;  // 16 bits, else one byte
     const char* inside;
-    std::array<int32_t, kFieldCases> sent;
+    std::array<std::optional<int32_t>, kFieldCases> sent;
     std::array<const char*, kFieldCases> shown;
 };
 
@@ -53,7 +61,7 @@ public:
     using Match = std::function<bool(const Bytes&)>;
 
     // The window the hands work on and the wire its board receives on.
-    void Hold(TBoardWindow* window, Wire* wire) {
+    void Hold(TBoardWindow* window, const Wire* wire) {
         held_ = window;
         wire_ = wire;
     }
@@ -89,19 +97,27 @@ public:
         return wire_->WaitFor(from, match, ms);
     }
     // Types each case into the row's edit and clicks its button: the field
-    // of the packet that went out and the edit's text afterwards.
+    // of the packet that went out, or the refusal and no packet, and the
+    // edit's text afterwards.
     void CheckFieldEdit(const FieldEdit& f, const Match& packet) const {
         for (size_t i = 0; i < kFieldCases; ++i) {
             const QString typed = QString::fromLatin1(i < kTypedIntoFields.size() ? kTypedIntoFields[i] : f.inside);
             const std::string what = std::string(f.edit) + " \"" + typed.toStdString() + "\"";
-            const auto sent = After(
-                [&] {
-                    TypeKeys(f.edit, typed, Qt::Key_Delete);
-                    Click(f.button);
-                },
-                packet);
-            ASSERT_TRUE(sent) << what;
-            EXPECT_EQ(f.word ? Word(*sent, f.at) : (*sent)[f.at], f.sent[i]) << what;
+            const size_t from = wire_->Count();
+            TypeKeys(f.edit, typed, Qt::Key_Delete);
+            MessageBoxAnswerer answer({QMessageBox::Ok});
+            QTest::mouseClick(Find<QAbstractButton>(f.button), Qt::LeftButton);
+            EXPECT_EQ(answer.Texts().size(), f.sent[i] ? 0u : 1u) << what;
+            if (f.sent[i]) {
+                const auto sent = wire_->WaitFor(from, packet);
+                ASSERT_TRUE(sent) << what;
+                EXPECT_EQ(f.word ? Word(*sent, f.at) : (*sent)[f.at], *f.sent[i]) << what;
+            } else {
+                ASSERT_TRUE(wire_->WaitForCount(
+                    from, [](const Bytes&) { return true; }, kPollsAfterAClick))
+                    << what;
+                EXPECT_TRUE(wire_->Since(from, packet).empty()) << what;
+            }
             EXPECT_EQ(Find<QLineEdit>(f.edit)->text(), QString::fromLatin1(f.shown[i])) << what;
         }
     }
@@ -117,7 +133,7 @@ public:
 
 private:
     TBoardWindow* held_ = nullptr;
-    Wire* wire_ = nullptr;
+    const Wire* wire_ = nullptr;
 };
 
 // `Driver` on a simulated `Model` (checksum mode as the model's link

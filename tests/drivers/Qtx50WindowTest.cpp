@@ -65,12 +65,12 @@ TEST_F(SilentQtx50WindowTest, TheScreenUpdateDoesNotWaitForReadings) {
 
 TEST_F(Qtx50WindowTest, GroupVoltagesAreRewrittenAndSent) {
     Find<QLineEdit>("GroupVoltage2")->setText(QStringLiteral("5"));
-    Find<QLineEdit>("GroupVoltage3")->setText(QStringLiteral("x"));
+    Find<QLineEdit>("GroupVoltage3")->setText(QStringLiteral("2,5"));
     Find<QPushButton>("GroupVoltageConfig")->click();
     EXPECT_EQ(Find<QLineEdit>("GroupVoltage2")->text(), "5.000");
-    EXPECT_EQ(Find<QLineEdit>("GroupVoltage3")->text(), "0.0000");
+    EXPECT_EQ(Find<QLineEdit>("GroupVoltage3")->text(), "2.500");
     EXPECT_EQ(driver->GroupVoltage(2), 5000);
-    EXPECT_EQ(driver->GroupVoltage(3), 0);
+    EXPECT_EQ(driver->GroupVoltage(3), 2500);
     // Enter in a voltage edit presses the Set its typing made the default.
     TypeKeys("GroupVoltage1", QStringLiteral("2"), Qt::Key_Return);
     EXPECT_EQ(driver->GroupVoltage(1), 2000);
@@ -131,24 +131,23 @@ TEST_F(Qtx50WindowTest, AConfiguredUartShowsInItsBoxes) {
 
 // What each edit sends and shows for the typed cases; the value just inside
 // a voltage's range has more decimals than the board takes, rewritten with
-// three.
-const std::array<int32_t, kFieldCases> kVoltsMv = {0, 0, 0, 24000, 24000, 24000, 24000, 23999};
-const std::array<const char*, kFieldCases> kSupplyShown = {"0.000",  "0.000",  "0.000",  "24.000",
-                                                           "24.000", "24.000", "24.000", "23.999"};
-// An unreadable group voltage shows four zeros.
-const std::array<const char*, kFieldCases> kGroupShown = {"0.0000", "0.0000", "0.000",  "24.000",
+// three. A voltage that is not a number is refused and the edit shows what
+// the board holds.
+using Sent = std::array<std::optional<int32_t>, kFieldCases>;
+const Sent kVoltsMv = {kRefusedField, kRefusedField, 0, 24000, 24000, 24000, 24000, 23999};
+const std::array<const char*, kFieldCases> kVoltsShown = {"0.000",  "0.000",  "0.000",  "24.000",
                                                           "24.000", "24.000", "24.000", "23.999"};
 // The UART edits take digits only: "abc" leaves nothing, "-5" a 5, "1e9" 19.
-const std::array<int32_t, kFieldCases> kByteSent = {0, 0, 5, 19, 255, 255, 255, 255};
+const Sent kByteSent = {0, 0, 5, 19, 255, 255, 255, 255};
 const std::array<const char*, kFieldCases> kByteShown = {"0", "0", "5", "19", "255", "255", "255", "255"};
 
 const FieldEdit kFieldEdits[] = {
-    {"VoltageSupply1", "SetSupply1", 'Q', 1, true, "23.9994", kVoltsMv, kSupplyShown},
-    {"VoltageSupply2", "SetSupply2", 'Q', 5, true, "23.9994", kVoltsMv, kSupplyShown},
-    {"GroupVoltage1", "GroupVoltageConfig", 'R', 1, true, "23.9994", kVoltsMv, kGroupShown},
-    {"GroupVoltage2", "GroupVoltageConfig", 'R', 3, true, "23.9994", kVoltsMv, kGroupShown},
-    {"GroupVoltage3", "GroupVoltageConfig", 'R', 5, true, "23.9994", kVoltsMv, kGroupShown},
-    {"GroupVoltage4", "GroupVoltageConfig", 'R', 7, true, "23.9994", kVoltsMv, kGroupShown},
+    {"VoltageSupply1", "SetSupply1", 'Q', 1, true, "23.9994", kVoltsMv, kVoltsShown},
+    {"VoltageSupply2", "SetSupply2", 'Q', 5, true, "23.9994", kVoltsMv, kVoltsShown},
+    {"GroupVoltage1", "GroupVoltageConfig", 'R', 1, true, "23.9994", kVoltsMv, kVoltsShown},
+    {"GroupVoltage2", "GroupVoltageConfig", 'R', 3, true, "23.9994", kVoltsMv, kVoltsShown},
+    {"GroupVoltage3", "GroupVoltageConfig", 'R', 5, true, "23.9994", kVoltsMv, kVoltsShown},
+    {"GroupVoltage4", "GroupVoltageConfig", 'R', 7, true, "23.9994", kVoltsMv, kVoltsShown},
     {"RxThreshold", "UartConfigButton", 'S', 4, false, "255", kByteSent, kByteShown},
     {"RxTimeout", "UartConfigButton", 'S', 5, false, "255", kByteSent, kByteShown},
 };

@@ -37,12 +37,14 @@ protected:
     }
 };
 
-// What each edit sends and shows for the typed cases.
-const std::array<int32_t, kFieldCases> kSupplyMv = {0, 0, 1240, 15000, 15000, 15000, 15000, 14999};
+// What each edit sends and shows for the typed cases; a text that is not
+// a number is refused and the edit shows what the board holds.
+using Sent = std::array<std::optional<int32_t>, kFieldCases>;
+const Sent kSupplyMv = {kRefusedField, kRefusedField, 1240, 15000, 15000, 15000, 15000, 14999};
 const std::array<const char*, kFieldCases> kSupplyShown = {"0", "0", "1.24", "15", "15", "15", "15", "14.999"};
-const std::array<int32_t, kFieldCases> kLimitMa = {0, 0, 0, 3000, 3000, 3000, 3000, 2999};
+const Sent kLimitMa = {kRefusedField, kRefusedField, 0, 3000, 3000, 3000, 3000, 2999};
 const std::array<const char*, kFieldCases> kLimitShown = {"0", "0", "0", "3", "3", "3", "3", "2.999"};
-const std::array<int32_t, kFieldCases> kGroupMv = {0, 0, 0, 15000, 15000, 15000, 15000, 14999};
+const Sent kGroupMv = {kRefusedField, kRefusedField, 0, 15000, 15000, 15000, 15000, 14999};
 const std::array<const char*, kFieldCases> kGroupShown = {"0", "0", "0", "15", "15", "15", "15", "14.999"};
 
 const FieldEdit kFieldEdits[] = {
@@ -174,7 +176,7 @@ TEST_F(Qtx60WindowTest, SupplySetHoldsTheVoltageToTheBoardsRange) {
     const struct {
         const char* typed;
         int32_t mv;
-    } cases[] = {{"30", 15000}, {"1", 1240}, {"abc", 0}, {"12.5", 12500}};
+    } cases[] = {{"30", 15000}, {"1", 1240}, {"2,5", 2500}, {"12.5", 12500}};
     for (const auto& c : cases) {
         Find<QLineEdit>("SetVoltageSupply2")->setText(QString::fromLatin1(c.typed));
         Find<QLineEdit>("SetCurrentSupply2")->setText(QStringLiteral("0.1"));

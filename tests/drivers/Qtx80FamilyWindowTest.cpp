@@ -231,7 +231,7 @@ struct USupplyCase {
 };
 
 TEST_F(Qtx80uWindowTest, SupplySetClampsBeforeNarrowingAndKeepsTheText) {
-    const USupplyCase cases[] = {{"30", 24000}, {"0.5", 1240}, {"abc", 0}, {"70", 24000}, {"1e9", 24000}};
+    const USupplyCase cases[] = {{"30", 24000}, {"0.5", 1240}, {"2,5", 2500}, {"70", 24000}, {"1e9", 24000}};
     for (const USupplyCase& c : cases) {
         Type("SetVoltageSupply2", QString::fromLatin1(c.typed));
         const auto sent = After([&] { Click("SetSupply2Button"); }, Letter('a'));

@@ -63,7 +63,7 @@ struct SupplyCase {
 
 TEST_F(Qtx80WindowTest, SupplySetSendsTheClampedVoltageAndRewritesTheEdit) {
     const SupplyCase cases[] = {
-        {"30", 24000, "24"}, {"1", 1240, "1.24"}, {"0.5", 1240, "1.24"}, {"abc", 0, "abc"}, {"70", 24000, "24"},
+        {"30", 24000, "24"}, {"1", 1240, "1.24"}, {"0.5", 1240, "1.24"}, {"2,5", 2500, "2.5"}, {"70", 24000, "24"},
     };
     for (const SupplyCase& c : cases) {
         Type("SetVoltageSupply1", QString::fromLatin1(c.typed));
@@ -79,7 +79,7 @@ TEST_F(Qtx80WindowTest, SupplySetSendsTheClampedVoltageAndRewritesTheEdit) {
 
 TEST_F(Qtx80WindowTest, GroupVoltageSetIsHeldToTheBoardsRangeAndShowsWhatWasSent) {
     const SupplyCase cases[] = {
-        {"70", 24000, "24"}, {"-5", 0, "0"}, {"3.3", 3300, "3.3"}, {"abc", 0, "0"}, {"24.0004", 24000, "24"},
+        {"70", 24000, "24"}, {"-5", 0, "0"}, {"3.3", 3300, "3.3"}, {"2,5", 2500, "2.5"}, {"24.0004", 24000, "24"},
     };
     for (const SupplyCase& c : cases) {
         Type("SetGroupVoltage2", QString::fromLatin1(c.typed));

@@ -21,7 +21,9 @@ size_t Length(const char16_t* text);
 void CopyTerminated(char16_t* destination, size_t capacity, std::u16string_view source);
 
 // printf-style formatting into a string. The format always comes from the
-// program's own message tables, never from outside text.
+// program's own message tables, never from outside text. Numbers are
+// written as in the "C" locale (a decimal point, no grouping) whatever the
+// locale the desktop set, so that what is written reads back.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatV(const char* format, va_list args);
 
