@@ -136,11 +136,13 @@ void TTestExecuter::AbortQueuedRuns() {
     busy_.store(false);
 }
 
+// The line goes first: once woken, the worker may end the run and the
+// host close its log file before this thread writes again.
 void TTestExecuter::Abort() {
+    Log(EngineStrings().Text(EngineText::kRunAborted), VelLogInfo);
     AbortQueuedRuns();
     abort_.Set();
     if (hardware_) hardware_->Abort(true);
-    Log(EngineStrings().Text(EngineText::kRunAborted), VelLogInfo);
 }
 
 // ---- Worker ----
