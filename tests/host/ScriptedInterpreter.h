@@ -56,6 +56,7 @@ public:
     void BeginRun() override { Record("BeginRun"); }
     void CloseAllChannels(bool all) override {
         Record("CloseAllChannels(" + std::to_string(all) + ")");
+        if (all && onRunClosing) onRunClosing(executer_);
         if (all) runClosed.Set();
     }
     void Abort() override {
@@ -101,6 +102,8 @@ public:
     // Runs on the aborting thread as the interpreter is told to abort; set
     // it while no run is in progress.
     std::function<void()> onAbort;
+    // Runs on the executer as a run closes all its channels, at its end.
+    std::function<void(TTestExecuter&)> onRunClosing;
     // Set when a run closes all channels, right before it ends.
     platform::Event runClosed{false, false};
     platform::Event requestHandled{false, false};
