@@ -133,6 +133,9 @@ public:
     virtual void DispatchReply(const uint8_t* packet, int32_t length) {}
     virtual ThwError_t UpdateFirmware(int32_t value) { return 5; }
     virtual std::u16string GetBoardName() { return {}; }
+    // The record this driver reports through: the engine's, or for a card
+    // of a fixture the fixture's record of that card.
+    const TQtxDriverCallbacks* ReportRecord() const { return callbacks_; }
     virtual int32_t GetAnalogInputCount() { return 0; }
     virtual int32_t GetAnalogOutputCount() { return 0; }
     virtual int32_t GetDigitalInputCount() { return 0; }
