@@ -11,6 +11,7 @@
 #include <mutex>
 #include <ostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/TesterHardware.h"
@@ -27,7 +28,7 @@ public:
         std::function<void()> inject;
         {
             std::lock_guard lock(lock_);
-            inject = std::exchange(during, nullptr);
+            inject = std::exchange(during_, nullptr);
         }
         if (inject) std::thread(inject).join();
         std::lock_guard lock(lock_);
@@ -49,9 +50,14 @@ public:
         return connected_;
     }
 
-    std::function<void()> during;  // set before the first report
+    // Runs during the first report from now on.
+    void During(std::function<void()> inject) {
+        std::lock_guard lock(lock_);
+        during_ = std::move(inject);
+    }
 
 private:
+    std::function<void()> during_;
     std::mutex lock_;
     std::vector<int32_t> connected_;
 };
@@ -82,7 +88,7 @@ TEST_P(StatusOrder, TheLastReportHoldsTheLastState) {
     OrderListener listener;
     TTesterHardware hardware(listener, entries, false);
     ASSERT_TRUE(hardware.HasDriver());
-    listener.during = [&] { c.second(hardware); };
+    listener.During([&] { c.second(hardware); });
     c.first(hardware);
     const std::vector<int32_t> connected = listener.Connected();
     ASSERT_FALSE(connected.empty());
