@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "IntelHexReader.h"
+
 void PicImage::Reset(size_t size) {
     if (bytes.size() != size) {
         bytes.assign(size, uint8_t{0xFF});
@@ -28,127 +30,55 @@ bool PicImage::Store(uint64_t index, uint8_t value) {
     return true;
 }
 
-// Reads the records of one file out of the cipher reader. Every field is
-// hexadecimal digits only; addresses are computed in 64 bits, so that no
-// upper address can wrap a store back into an image.
-class PicMemory::Parser {
+// Places the data records of a file into the three images by the
+// device's layout; the reader has already refused what is not a sound
+// file. Addresses are 64 bits, so that no upper address wraps into an image.
+class PicMemory::Placer {
 public:
-    Parser(PicMemory& memory, TEncrypt& in) : memory_(memory), row_(*memory.row_), in_(in) {}
+    explicit Placer(PicMemory& memory) : memory_(memory), row_(*memory.row_) {}
 
-    int32_t Run() {
-        for (;;) {
-            int c;
-            do c = Next();
-            while (c != -1 && c != ':' && c != ';');
-            if (c == -1) return kNoEndRecord;
-            memory_.line_ = newlines_ + 1;
-            if (c == ';') {
-                ReadComment();
-                continue;
-            }
-            sum_ = 0;
-            uint8_t count, addressHigh, addressLow, type;
-            if (!Byte(&count) || !Byte(&addressHigh) || !Byte(&addressLow) || !Byte(&type)) return kBadRecord;
-            const uint64_t address = upper_ | (uint64_t{addressHigh} << 8 | addressLow);
-            switch (type) {
-            case kData:
-                if (const int32_t r = Data(address, count); r != kLoaded) return r;
-                break;
-            case kEnd:
-                return Checksum() ? kLoaded : kBadRecord;
-            case kExtendedLinear: {
-                uint8_t high, low;
-                if (!Byte(&high) || !Byte(&low) || !Checksum()) return kBadRecord;
-                upper_ = (uint64_t{high} << 8 | low) << 16;
-                break;
-            }
-            default:
-                break;  // the rest of the record is skipped with the line
-            }
-        }
-    }
-
-private:
-    enum : uint8_t { kData = 0, kEnd = 1, kExtendedLinear = 4 };
-
-    int Next() {
-        const int c = in_.GetByte();
-        if (c == '\n') ++newlines_;
-        return c;
-    }
-
-    bool Byte(uint8_t* value) {
-        int v = 0;
-        for (int i = 0; i < 2; ++i) {
-            const int c = Next();
-            if (c < 0 || !std::isxdigit(c)) return false;
-            v = v * 16 + (std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
-        }
-        *value = static_cast<uint8_t>(v);
-        sum_ += static_cast<uint8_t>(v);
-        return true;
-    }
-
-    bool Checksum() {
-        uint8_t check;
-        return Byte(&check) && sum_ % 256 == 0;
-    }
-
-    void ReadComment() {
-        std::string text;
-        for (int c = Next(); c != -1 && c != '\n'; c = Next()) text.push_back(static_cast<char>(c));
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        if (!memory_.comment_.empty()) memory_.comment_ += "\r\n";
-        memory_.comment_ += text;
-    }
-
-    static bool In(uint64_t address, int64_t start, int64_t end) {
-        return static_cast<int64_t>(address) >= start && static_cast<int64_t>(address) < end;
-    }
-
-    // Stores `count` data bytes, `keep` deciding which go into the image
-    // (the others only enter the checksum), then checks the sum.
-    template <class Keep>
-    int32_t StoreRun(PicImage& image, uint64_t index, int count, Keep keep) {
-        for (int i = 0; i < count; ++i) {
-            uint8_t value;
-            if (!Byte(&value)) return kBadRecord;
-            if (!keep(i)) continue;
-            if (!image.Store(index++, value)) return kOutsideDevice;
-        }
-        return Checksum() ? kLoaded : kBadRecord;
-    }
-
-    int32_t Data(uint64_t address, int count) {
+    int32_t Place(const HexDataRecord& record) {
+        const uint64_t address = record.address;
         const int64_t programStart = row_.programStart;
         if (In(address, programStart, programStart + row_.programSize))
-            return StoreRun(memory_.program, address - programStart, count, [](int) { return true; });
+            return Store(memory_.program, address - programStart, record.bytes, [](size_t) { return true; });
         const int64_t eepromAddress = row_.eepromAddress;
         const bool wordHex = row_.family == 16 || IsSixteenBit(row_.family);
         const int64_t eepromEnd = eepromAddress + (wordHex ? 2 : 1) * int64_t{row_.eepromSize};
         if (In(address, eepromAddress, eepromEnd)) {
             const uint64_t offset = address - eepromAddress;
             if (row_.family == 16)  // each EEPROM byte is followed by a high byte that is dropped
-                return StoreRun(memory_.eeprom, offset / 2, count, [](int i) { return i % 2 == 0; });
+                return Store(memory_.eeprom, offset / 2, record.bytes, [](size_t i) { return i % 2 == 0; });
             if (wordHex)  // two bytes kept of every four: the upper word is a filler
-                return StoreRun(memory_.eeprom, offset / 2, count,
-                                [offset](int i) { return ((offset + i) & 2) == 0; });
-            return StoreRun(memory_.eeprom, offset, count, [](int) { return true; });
+                return Store(memory_.eeprom, offset / 2, record.bytes,
+                             [offset](size_t i) { return ((offset + i) & 2) == 0; });
+            return Store(memory_.eeprom, offset, record.bytes, [](size_t) { return true; });
         }
         const int64_t configAddress = row_.configAddress;
         if (In(address, configAddress, configAddress + row_.configSize))
-            return StoreRun(memory_.config, address - configAddress, count, [](int) { return true; });
+            return Store(memory_.config, address - configAddress, record.bytes, [](size_t) { return true; });
         return kOutsideDevice;
+    }
+
+private:
+    static bool In(uint64_t address, int64_t start, int64_t end) {
+        return static_cast<int64_t>(address) >= start && static_cast<int64_t>(address) < end;
     }
 
     static bool IsSixteenBit(int32_t family) { return family == 24 || family == 25 || family == 33; }
 
+    // Stores the bytes `keep` chooses, one index after the other.
+    template <class Keep>
+    static int32_t Store(PicImage& image, uint64_t index, const std::vector<uint8_t>& bytes, Keep keep) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (!keep(i)) continue;
+            if (!image.Store(index++, bytes[i])) return kOutsideDevice;
+        }
+        return kLoaded;
+    }
+
     PicMemory& memory_;
     const TPicDeviceRow& row_;
-    TEncrypt& in_;
-    uint64_t upper_ = 0;
-    unsigned sum_ = 0;
-    int32_t newlines_ = 0;
 };
 
 PicMemory::PicMemory(std::string_view deviceName, bool* ok) : row_(table_.Find(deviceName)) {
@@ -182,5 +112,28 @@ int32_t PicMemory::Load(const std::string& fileName, std::u16string_view key) {
     if (extension != "hex") reader_.Decipher(key);
     ClearImages();
     comment_.clear();
-    return Parser(*this, reader_).Run();
+    std::string text;
+    for (int c = reader_.GetByte(); c >= 0; c = reader_.GetByte()) text.push_back(static_cast<char>(c));
+    return Place(IntelHexReader::Read(text));
+}
+
+int32_t PicMemory::Place(const HexFileContent& content) {
+    for (const std::string& comment : content.comments) {
+        if (!comment_.empty()) comment_ += "\r\n";
+        comment_ += comment;
+    }
+    line_ = content.line;
+    switch (content.status) {
+    case HexFileContent::kRead: break;
+    case HexFileContent::kNoEndRecord: return kNoEndRecord;
+    default: return kBadRecord;
+    }
+    Placer placer(*this);
+    for (const HexDataRecord& record : content.records) {
+        if (placer.Place(record) != kLoaded) {
+            line_ = record.line;
+            return kOutsideDevice;
+        }
+    }
+    return kLoaded;
 }

@@ -1,6 +1,7 @@
 // PicMemory: a PIC device's program, EEPROM and configuration images,
 // loaded from an Intel HEX file that is plain (extension "hex") or
-// enciphered (any other extension).
+// enciphered (any other extension), read by IntelHexReader. A file the
+// reader refuses (bad record, overlap, no data) is kBadRecord at its line.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Encrypt.h"
+#include "IntelHexReader.h"
 #include "PicDeviceTable.h"
 
 // One memory of the device: bytes 0xFF when cleared, and the lowest and
@@ -71,8 +73,9 @@ public:
     PicImage config;
 
 private:
-    class Parser;
+    class Placer;
     void ClearImages();
+    int32_t Place(const HexFileContent& content);
 
     TEncrypt reader_;
     TPicDeviceTable table_;

@@ -4,6 +4,7 @@
 #include "base/PacketScheduler.h"
 #include "link/PacketCom.h"
 #include "link/VelPicComm.h"
+#include "platform/Clock.h"
 #include "programmers/Lpc21xxProgrammer.h"
 #include "programmers/PicProgrammer.h"
 
@@ -207,7 +208,23 @@ TWaitOutcome TQtxDriver::AwaitResponse(TResponse kind, uint32_t timeoutMs) {
     slots_[SlotOf(kind)].answered.store(true);
     if (which == 0) return TWaitOutcome::Answered;
     if (which == 1) return TWaitOutcome::Aborted;
+    NoteTimedOutWait();
     return TWaitOutcome::TimedOut;
+}
+
+// A board that answered before and has sent nothing for two poll
+// intervals is gone, not slow: the statement that waited for it fails now,
+// and the host learns which head before the test's verdict, rather than
+// once the reply credit runs out, possibly after the run.
+void TQtxDriver::NoteTimedOutWait() {
+    if (packetsReceived_.load() == 0) return;
+    const uint32_t silentMs = platform::TickCount() - lastPacketTick_.load();
+    if (silentMs >= 2 * static_cast<uint32_t>(GetPollInterval())) OnLinkLost();
+}
+
+ThwError_t TQtxDriver::AfterReceiveWait(ThwError_t result) {
+    if (result == kHwRxTimeout) NoteTimedOutWait();
+    return result;
 }
 
 TWaitOutcome TQtxDriver::WaitReport(TResponse kind, uint32_t timeoutMs) {
@@ -310,6 +327,8 @@ void TQtxDriver::OnLinkPacket(const uint8_t* packet, int32_t length) {
     // Alive before the reply is applied: what the reply tells the host
     // comes from a board that answered.
     linkAlive_.store(true);
+    lastPacketTick_.store(platform::TickCount());
+    lossTold_.store(false);
     packetsReceived_.fetch_add(1);
     if (packet[0] > kLastProgrammerLetter) {
         DispatchReply(packet, length);
@@ -319,7 +338,10 @@ void TQtxDriver::OnLinkPacket(const uint8_t* packet, int32_t length) {
     // Without a programmer channel a programmer packet is dropped.
 }
 
+// Told once until the board answers again, whether the scheduler or a
+// statement's wait found the silence first.
 void TQtxDriver::OnLinkLost() {
+    if (lossTold_.exchange(true)) return;
     ForgetReadings();
     ReportInterruption(TInterruption::LinkLost);
 }

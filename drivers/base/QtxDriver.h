@@ -133,6 +133,9 @@ public:
     virtual void DispatchReply(const uint8_t* packet, int32_t length) {}
     virtual ThwError_t UpdateFirmware(int32_t value) { return 5; }
     virtual std::u16string GetBoardName() { return {}; }
+    // The record this driver reports through: the engine's, or for a card
+    // of a fixture the fixture's record of that card.
+    const TQtxDriverCallbacks* ReportRecord() const { return callbacks_; }
     virtual int32_t GetAnalogInputCount() { return 0; }
     virtual int32_t GetAnalogOutputCount() { return 0; }
     virtual int32_t GetDigitalInputCount() { return 0; }
@@ -262,9 +265,14 @@ public:
 
     // The receive thread's entry for every checked packet of the link.
     void OnLinkPacket(const uint8_t* packet, int32_t length);
-    // The scheduler found the link lost: readings from before are stale
-    // and the host is told.
+    // The scheduler or a timed-out wait found the link lost: readings from
+    // before are stale and the host is told, once per loss.
     void OnLinkLost();
+    // A wait for the board ended by its time-out: a board that answered
+    // before and has been silent for two poll intervals is lost.
+    void NoteTimedOutWait();
+    // `result` of a receive wait, noting a time-out as above.
+    ThwError_t AfterReceiveWait(ThwError_t result);
     // The board's name and its address, as the host's log names it.
     std::u16string HeadName();
 
@@ -434,6 +442,8 @@ private:
     std::atomic<bool> programmingBusy_{false};
     std::atomic<bool> linkAlive_{false};
     std::atomic<uint32_t> packetsReceived_{0};
+    std::atomic<uint32_t> lastPacketTick_{0};
+    std::atomic<bool> lossTold_{false};  // the loss is told; reset by a packet
     static constexpr int32_t kWatchedSupplies = 4;
     std::array<std::atomic<bool>, kWatchedSupplies> suppliesOn_{};  // index: supply - 1
     std::atomic<int32_t> replyCredit_{0};

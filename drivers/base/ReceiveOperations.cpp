@@ -56,13 +56,13 @@ ThwError_t TQtxDriver::ReadUartRing(int32_t ring, int32_t channel, int32_t timeo
                                     int32_t size) {
     TReceiveRing* uart = UartRing(ring);
     if (uart == nullptr) return kHwBadChannel;
-    return ReadRing(*uart, abort_,
-                    {.timeoutMs = TimeoutOf(timeoutMs),
-                     .buffer = buffer,
-                     .count = count,
-                     .size = size,
-                     .hasEolMode = GetUartEolMode(channel) != 0,
-                     .isEol = [this, channel](uint8_t b) { return UartIsEolByte(channel, b); }});
+    return AfterReceiveWait(ReadRing(*uart, abort_,
+                                     {.timeoutMs = TimeoutOf(timeoutMs),
+                                      .buffer = buffer,
+                                      .count = count,
+                                      .size = size,
+                                      .hasEolMode = GetUartEolMode(channel) != 0,
+                                      .isEol = [this, channel](uint8_t b) { return UartIsEolByte(channel, b); }}));
 }
 
 ThwError_t TQtxDriver::Rs485Read(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size) {
@@ -72,13 +72,13 @@ ThwError_t TQtxDriver::Rs485Read(int32_t channel, int32_t timeoutMs, uint8_t* bu
 
 ThwError_t TQtxDriver::ReadRs485Ring(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count,
                                      int32_t size) {
-    return ReadRing(rs485Ring_, abort_,
-                    {.timeoutMs = TimeoutOf(timeoutMs),
-                     .buffer = buffer,
-                     .count = count,
-                     .size = size,
-                     .hasEolMode = GetRs485EolMode(channel) != 0,
-                     .isEol = [this, channel](uint8_t b) { return Rs485IsEolByte(channel, b); }});
+    return AfterReceiveWait(ReadRing(rs485Ring_, abort_,
+                                     {.timeoutMs = TimeoutOf(timeoutMs),
+                                      .buffer = buffer,
+                                      .count = count,
+                                      .size = size,
+                                      .hasEolMode = GetRs485EolMode(channel) != 0,
+                                      .isEol = [this, channel](uint8_t b) { return Rs485IsEolByte(channel, b); }}));
 }
 
 ThwError_t TQtxDriver::UartFlush(int32_t channel) { return FlushChannel(UartRing(channel)); }
@@ -104,7 +104,7 @@ ThwError_t TQtxDriver::CanReceive(int32_t channel, int32_t timeoutMs, TCanMessag
         switch (WaitForData(*queue, abort_, deadline)) {
             case TDataWait::Data: break;
             case TDataWait::Aborted: return kHwAborted;
-            case TDataWait::TimedOut: return kHwRxTimeout;
+            case TDataWait::TimedOut: return AfterReceiveWait(kHwRxTimeout);
         }
     }
     return kHwOk;

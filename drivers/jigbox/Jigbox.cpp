@@ -512,15 +512,22 @@ void TJigbox::OnCardRecord(bool alive, int32_t status, bool placed, int32_t cove
                            int32_t serial, int32_t firmware, void* context) {
     TJigbox& self = Fixture(context);
     const size_t i = static_cast<size_t>(IndexOf(context));
-    self.cardAlive_[i].store(alive);
-    self.cardDetect_[i].store(placed);
-    const bool allAlive = self.AllCards(self.cardAlive_);
-    const bool allPlaced = self.AllCards(self.cardDetect_);
-    if (self.configured_ != 1) {
-        self.ReportStatusRecord(allAlive, status, allPlaced, cover, kJigboxAssemblyName, 0, 0);
-    } else {
-        self.ReportStatusRecord(allAlive, status, allPlaced, cover, name, serial, firmware);
-    }
+    self.records_.Publish([&](TRecord& r) {
+        self.cardAlive_[i].store(alive);
+        self.cardDetect_[i].store(placed);
+        r = {self.AllCards(self.cardAlive_),
+             status,
+             self.AllCards(self.cardDetect_),
+             cover,
+             std::u16string(name),
+             serial,
+             firmware};
+        if (self.configured_ != 1) {
+            r.name = kJigboxAssemblyName;
+            r.serial = 0;
+            r.firmware = 0;
+        }
+    });
 }
 
 void TJigbox::OnCardCover(int32_t state, void* context) { Fixture(context).NotifyCoverState(state); }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/QtxDriver.h"
+#include "base/StatusPublisher.h"
 #include "jigbox/QtxCard.h"
 
 namespace calvex {
@@ -125,6 +126,15 @@ private:
         TJigbox* fixture = nullptr;
         int index = 0;
     };
+    // The fixture's status record, merged from the cards' records.
+    struct TRecord {
+        bool alive = false;
+        int32_t status = 0;
+        bool placed = false;
+        int32_t cover = 0;
+        std::u16string name;
+        int32_t serial = 0, firmware = 0;
+    };
 
     // The card that owns number `n` (n / 100 - 1), or null.
     TQtxCard* Owner(int32_t n) const;
@@ -160,6 +170,12 @@ private:
     std::array<TQtxDriverCallbacks, kCards> cardCallbacks_{};
     std::array<std::atomic<bool>, kCards> cardDetect_{};
     std::array<std::atomic<bool>, kCards> cardAlive_{};
+    // A card's record changes its marks and reads the other cards' under
+    // one lock, so the merged records reach the host in the order they
+    // changed.
+    TStatusPublisher<TRecord> records_{[this](const TRecord& r) {
+        ReportStatusRecord(r.alive, r.status, r.placed, r.cover, r.name, r.serial, r.firmware);
+    }};
     // Fixed from the end of construction until every card has stopped.
     std::array<std::unique_ptr<TQtxCard>, kCards> cards_;
     const int32_t configured_;

@@ -1,5 +1,7 @@
-// THexFileReader: loads a plain Intel HEX file into a flat 512 KiB image
-// with a "used" mark per byte, for the LPC2000 programmer. Its base
+// THexFileReader: loads a plain Intel HEX file, read by IntelHexReader,
+// into a flat 512 KiB image with a "used" mark per byte, for the LPC2000
+// programmer. A file the reader refuses, or a record past the image, fails
+// the read at its line. Its base
 // TFileReader holds the driver whose log receives the reader's messages.
 #pragma once
 
@@ -7,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "IntelHexReader.h"
 
 namespace calvex {
 
@@ -29,12 +33,12 @@ private:
 class THexFileReader : public TFileReader {
 public:
     static constexpr uint32_t kImageSize = 0x80000;
-    static constexpr size_t kMaxLine = 1024;
     enum : int32_t { kNotOpened = -1, kBadLine = -2 };
 
     THexFileReader(TQtxDriver* owner, int32_t word);
 
-    // Number of data bytes read, kNotOpened or kBadLine (both logged).
+    // Number of data bytes read (at least 1), kNotOpened or kBadLine (both
+    // logged).
     int32_t Read(const std::string& fileName);
     // True when a byte of [first, last] was written.
     bool HasData(int64_t first, int64_t last) const;
@@ -43,17 +47,16 @@ public:
 
 private:
     void Clear();
-    bool ParseLine(std::string_view line);
+    // False for a record that reaches past the image.
+    bool Place(const HexDataRecord& record);
+    int32_t Refuse(int32_t line) const;
 
-    uint32_t extended_ = 0;
     std::vector<uint8_t> data_;
     std::vector<uint8_t> used_;
     // The span of indexes written since the last clear (none while
     // lowest_ > highest_): a reread refills only that much of the image.
     uint32_t lowest_ = kImageSize;
     uint32_t highest_ = 0;
-    bool endSeen_ = false;
-    int32_t byteCount_ = 0;
 };
 
 }  // namespace calvex

@@ -231,12 +231,14 @@ int32_t TLPC21xxProgrammer::Erase() {
 
 int32_t TLPC21xxProgrammer::Program(const std::string& fileName) {
     if (partIndex_ < 0) return kHwUnknownDevice;
-    if (const int32_t r = Connect(); r != kHwOk) return r;
+    // The file is read whole before the device is reset into its boot
+    // loader: a file that is refused leaves the device as it was.
     image_ = std::make_unique<THexFileReader>(driver_, 0);
     if (image_->Read(fileName) <= 0) {
         image_.reset();
         return kHwFileNotFound;
     }
+    if (const int32_t r = Connect(); r != kHwOk) return r;
     if (const int32_t r = Erase(); r != kHwOk) return r;
     const TLpcPart& part = Part();
     progress_ = {.done = 0, .total = 0};

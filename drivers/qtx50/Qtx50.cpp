@@ -55,7 +55,9 @@ void TQtx50::MarkPending(Pending kind) {
 ThwError_t TQtx50::AwaitAck() {
     abort_.Reset();
     const int ended = platform::Event::WaitAny({&ack_, &abort_}, std::min(kAckTimeoutMs, BoardWaitCapMs()));
-    return ended == 0 ? kHwOk : kHwNoReply;
+    if (ended == 0) return kHwOk;
+    if (ended != 1) NoteTimedOutWait();
+    return kHwNoReply;
 }
 
 ThwError_t TQtx50::MarkAndMaybeWait(Pending kind, bool wait) {

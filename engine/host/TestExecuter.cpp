@@ -113,6 +113,7 @@ std::optional<TTestExecuter::TQueuedRun> TTestExecuter::TakePendingRun() {
     pending_.pop_front();
     runNumber_.fetch_add(1);
     aborted_.store(queued.aborted);
+    interrupted_.store(false);
     if (!queued.aborted) interpreter_->BeginRun();
     coverStop_.store(queued.run.coverStop);
     if (!queued.run.mapCommands && !queued.run.rerun) hardware_->ClearHexFiles();
@@ -120,9 +121,12 @@ std::optional<TTestExecuter::TQueuedRun> TTestExecuter::TakePendingRun() {
 }
 
 // The run's end clears busy unless the host has already queued the next
-// run (possible after velAbort, which clears busy at once).
+// run (possible after velAbort, which clears busy at once). An
+// interruption that came after the run's last check was logged and ends
+// with it: it must not fail the next run's first test.
 void TTestExecuter::EndRun() {
     std::lock_guard lock(runLock_);
+    interrupted_.store(false);
     if (pending_.empty()) busy_.store(false);
 }
 
@@ -136,11 +140,13 @@ void TTestExecuter::AbortQueuedRuns() {
     busy_.store(false);
 }
 
+// The line goes first: once woken, the worker may end the run and the
+// host close its log file before this thread writes again.
 void TTestExecuter::Abort() {
+    Log(EngineStrings().Text(EngineText::kRunAborted), VelLogInfo);
     AbortQueuedRuns();
     abort_.Set();
     if (hardware_) hardware_->Abort(true);
-    Log(EngineStrings().Text(EngineText::kRunAborted), VelLogInfo);
 }
 
 // ---- Worker ----

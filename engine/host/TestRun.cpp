@@ -64,7 +64,6 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
         ReportTestResult(i);
         if (testResult_ != 0) runFailed_ = 1;
     }
-    if (interrupted_.exchange(false)) runFailed_ = 1;
     // A board is good only when every test ran.
     if (i < count) {
         stop_.store(true);
@@ -118,6 +117,8 @@ void TTestExecuter::WriteRunSummary() {
     const auto& texts = EngineStrings();
     interpreter_->CloseAllChannels(true);
     hardware_->ResetBoard();
+    // Whatever interrupted the board up to here was part of this run.
+    if (interrupted_.exchange(false)) runFailed_ = 1;
     const long seconds = static_cast<long>(clock_->Seconds() - runStartSeconds_);
     const platform::LocalTime end = clock_->Now();
     Log(texts.Format(EngineText::kRunEndTime, end.day, end.month, end.year, end.hour, end.minute, end.second, seconds), VelLogInfo);
@@ -135,7 +136,6 @@ void TTestExecuter::WriteRunSummary() {
 // Map-command runs log nothing but a failing first script and call no
 // host callback: their result goes nowhere, and both scripts always run.
 void TTestExecuter::RunMapCommands(const TRunRequest& run) {
-    interrupted_.store(false);
     hardware_->Abort(false);
     hardware_->ClearMappings();
     abort_.Reset();

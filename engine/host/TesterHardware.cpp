@@ -61,8 +61,7 @@ void TTesterHardware::FillCallbacks() {
     };
     callbacks_.statusRecord = [](bool connected, int32_t moduleId, bool placed, int32_t cover, std::u16string_view name,
                                  int32_t serial, int32_t firmware, void* c) {
-        Self(c).connected_.store(connected);
-        Self(c).listener_.ReportStatus(connected, moduleId, placed, cover, std::u16string(name), serial, firmware);
+        Self(c).OnStatusRecord(connected, moduleId, placed, cover, name, serial, firmware);
     };
     callbacks_.coverState = [](int32_t state, void* c) { Self(c).OnCoverState(state); };
     callbacks_.hexFile = [](int32_t slot, void* c) { return Self(c).listener_.GetHexFileOfSlot(slot); };
@@ -161,11 +160,28 @@ int32_t TTesterHardware::GetConnected(int32_t board) {
     return driver_ ? static_cast<uint8_t>(driver_->IsConnected(board)) : 0;
 }
 
+// The receive thread's reports read the link state the scheduler's record
+// changes: both go through one publisher, so a report that read the link
+// as down cannot reach the host after the record that brought it up.
 void TTesterHardware::ReportStatus(int32_t firmware) {
     TQtxDriver* driver = published_.load(std::memory_order_acquire);
-    listener_.ReportStatus(connected_.load() ? 1 : 0, moduleId_.load(), placed_.load() ? 1 : 0, cover_.load(),
-                           driver ? driver->GetBoardName() : std::u16string(), driver ? driver->GetSerialNumber(0) : -1,
-                           firmware);
+    status_.Publish([&](TStatus& s) {
+        s = {connected_.load() ? 1 : 0,
+             moduleId_.load(),
+             placed_.load() ? 1 : 0,
+             cover_.load(),
+             driver ? driver->GetBoardName() : std::u16string(),
+             driver ? driver->GetSerialNumber(0) : -1,
+             firmware};
+    });
+}
+
+void TTesterHardware::OnStatusRecord(bool connected, int32_t moduleId, bool placed, int32_t cover,
+                                     std::u16string_view name, int32_t serial, int32_t firmware) {
+    status_.Publish([&](TStatus& s) {
+        connected_.store(connected);
+        s = {connected ? 1 : 0, moduleId, placed ? 1 : 0, cover, std::u16string(name), serial, firmware};
+    });
 }
 
 int32_t TTesterHardware::PublishedFirmware() const {

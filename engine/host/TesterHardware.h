@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/QtxDriver.h"
+#include "base/StatusPublisher.h"
 #include "host/HardwareListener.h"
 #include "interpreter/ScriptHardware.h"
 #include "platform/Event.h"
@@ -172,7 +173,16 @@ public:
     const TQtxDriverCallbacks& Callbacks() const { return callbacks_; }
 
 private:
+    // What the executer is told of the board, posted in the order it changed.
+    struct TStatus {
+        int32_t connected = 0, moduleId = 0, placed = 0, cover = 0;
+        std::u16string boardName;
+        int32_t serial = -1, firmware = 0;
+    };
+
     void FillCallbacks();
+    void OnStatusRecord(bool connected, int32_t moduleId, bool placed, int32_t cover, std::u16string_view name,
+                        int32_t serial, int32_t firmware);
     // Driver threads: they may report while the driver's constructor is
     // still running, so they reach it only once it is published.
     void ReportStatus(int32_t firmware);
@@ -192,6 +202,11 @@ private:
     // The link state the driver's scheduler reported last: connected only
     // once the board answered.
     std::atomic<bool> connected_{false};
+    // A report made of the parts above reads them under the publisher's
+    // lock, where the status record changes `connected_`.
+    TStatusPublisher<TStatus> status_{[this](const TStatus& s) {
+        listener_.ReportStatus(s.connected, s.moduleId, s.placed, s.cover, s.boardName, s.serial, s.firmware);
+    }};
     bool standalone_ = false;
 };
 

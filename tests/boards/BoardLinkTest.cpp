@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -49,20 +50,37 @@ const Model kQtx60{"QTX60", 4, ConnectionComPort, true, [] { return std::make_un
 const Model kQtx50{"QTX50", 80, ConnectionFtdiUsb, false, [] { return std::make_unique<qtxsim::Qtx50Model>(); }};
 const Model kQtx21{"QTX21", 8, ConnectionFtdiUsb, true, [] { return std::make_unique<qtxsim::CardModel>(1); }};
 
+// A statement the second test of a run makes on a board gone silent.
+struct SilentStatement {
+    Model model;
+    const char* what;
+    std::string statement;
+};
+
+std::string StatementName(const ::testing::TestParamInfo<SilentStatement>& info) {
+    return std::string(info.param.model.name) + info.param.what;
+}
+void PrintTo(const SilentStatement& c, std::ostream* os) { *os << c.model.name << " " << c.what; }
+
+const Model& ModelOf(const Model& model) { return model; }
+const Model& ModelOf(const SilentStatement& c) { return c.model; }
+
 // The engine opened on the model's simulated board.
-class BoardScript : public ScriptFixture, public ::testing::WithParamInterface<Model> {
+template <class Param>
+class BoardScriptOf : public ScriptFixture, public ::testing::WithParamInterface<Param> {
 protected:
-    BoardScript() : board(GetParam().make(), GetParam().checksum) {}
+    BoardScriptOf() : board(BoardModel().make(), BoardModel().checksum) {}
+    const Model& BoardModel() const { return ModelOf(this->GetParam()); }
     void ConfigureBoard(TesterConfigEntry& entry) override {
         pty = board.OpenPty();
         ASSERT_FALSE(pty.empty());
-        entry.boardType = GetParam().code;
-        entry.connectionKind = GetParam().connection;
+        entry.boardType = BoardModel().code;
+        entry.connectionKind = BoardModel().connection;
         platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
     }
 
     bool EverConnected() {
-        for (const std::vector<int>& report : recorder.Reports())
+        for (const std::vector<int>& report : this->recorder.Reports())
             if (report[0] != 0) return true;
         return false;
     }
@@ -71,6 +89,8 @@ protected:
     qtxsim::SimBoard board;
     std::string pty;
 };
+
+using BoardScript = BoardScriptOf<Model>;
 
 // ---- A board that never answers ----
 
@@ -182,6 +202,57 @@ TEST_P(InterruptedBoard, UninterruptedRunPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LetteredAndCard, InterruptedBoard, ::testing::Values(kQtx80, kQtx60, kQtx21), Name);
+
+// ---- A board that falls silent during a short test ----
+
+// The second test's statement waits for the board, which stopped answering
+// as that test began: the statement fails on its time-out, and before the
+// test's verdict the log names the head and the lost link.
+class SilentDuringATest : public BoardScriptOf<SilentStatement> {
+protected:
+    void SetUp() override {
+        BoardScriptOf<SilentStatement>::SetUp();
+        ASSERT_TRUE(recorder.WaitForConnected(true));
+    }
+    void TearDown() override {
+        recorder.SetScriptStatusHook(nullptr);
+        BoardScriptOf<SilentStatement>::TearDown();
+    }
+    // Long enough for every answer of the first test under a loaded machine,
+    // and longer than two poll intervals of every model.
+    testsupport::ScopedSeam<uint32_t> waits{BoardWaitCapMs(), 500};
+};
+
+TEST_P(SilentDuringATest, TheHeadIsNamedBeforeTheVerdict) {
+    const std::string supply = BoardModel().code == kQtx21.code ? "101" : "1";
+    const std::u16string first = platform::ToUtf16(Write("on.tdl", "SET_SUPPLY [" + supply + "] = ON;"));
+    const std::u16string second = platform::ToUtf16(Write("silent.tdl", GetParam().statement));
+    const char16_t* scripts[] = {first.c_str(), second.c_str()};
+    recorder.SetScriptStatusHook([&](int index, int status) {
+        if (index == 1 && status == VelScriptStarted) board.SetSilent(true);
+    });
+    ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 2, 0, 0));
+    ASSERT_TRUE(recorder.WaitFinished(1, 120000));
+    EXPECT_NE(0, recorder.Finished().back().first);
+    const std::vector<std::string> texts = recorder.Texts();
+    const std::string lost = std::string(BoardModel().name) + " (" + pty + "): the link to the board was lost";
+    const auto named = std::find_if(texts.begin(), texts.end(),
+                                    [&](const std::string& t) { return t.find(lost) != std::string::npos; });
+    const auto verdict = std::find(texts.begin(), texts.end(), "\n***    FAILED    ***\n");
+    ASSERT_NE(verdict, texts.end()) << ::testing::PrintToString(texts);
+    EXPECT_LT(named, verdict) << ::testing::PrintToString(texts);
+    EXPECT_EQ(1, std::count_if(texts.begin(), texts.end(),
+                               [&](const std::string& t) { return t.find(lost) != std::string::npos; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandsAndReadings, SilentDuringATest,
+                         ::testing::Values(SilentStatement{kQtx80, "Command", "SET_SUPPLY [1] = OFF;"},
+                                           SilentStatement{kQtx80, "Reading", "TEST_ANALOG [1] EXPECT < 100000;"},
+                                           SilentStatement{kQtx60, "Command", "SET_SUPPLY [1] = OFF;"},
+                                           SilentStatement{kQtx50, "Command", "SET_SUPPLY [1] = OFF;"},
+                                           SilentStatement{kQtx21, "Command", "SET_SUPPLY [101] = OFF;"},
+                                           SilentStatement{kQtx21, "Reading", "TEST_ANALOG [101] EXPECT < 100000;"}),
+                         StatementName);
 
 }  // namespace
 }  // namespace calvex::test

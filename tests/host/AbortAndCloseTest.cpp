@@ -2,6 +2,7 @@
 // second run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "EngineFixture.h"
@@ -73,6 +74,34 @@ TEST_F(AbortAndClose, RunQueuedAfterAbortRunsWithItsOwnScripts) {
     EXPECT_EQ(1, finished[0].first);
     EXPECT_EQ(0, finished[1].first);
     EXPECT_FALSE(engine->IsBusy());
+}
+
+// Woken, the worker may end the run and the host close its log file at
+// once: here it writes its whole summary before the aborting thread goes
+// on, and the abort line must still come before it.
+TEST_F(AbortAndClose, TheAbortLineComesBeforeTheRunSummary) {
+    const std::string summary = "One or more tests FAILED";
+    platform::Event stopped{true, false};
+    interpreter->SetScript("stopped.tst", {kScriptStop, [&](TTestExecuter&) {
+                                               waiting.Set();
+                                               stopped.Wait(kRunTimeoutMs);
+                                           }});
+    interpreter->onAbort = [&] {
+        stopped.Set();
+        host.WaitForLine(summary);
+    };
+    ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"stopped.tst"}}));
+    ASSERT_TRUE(waiting.Wait(kRunTimeoutMs));
+    engine->Abort();
+    interpreter->onAbort = nullptr;
+    ASSERT_TRUE(host.WaitFinished(1));
+    const std::vector<std::string> texts = host.Texts();
+    const auto aborted = std::find(texts.begin(), texts.end(), "Test execution aborted");
+    const auto failed = std::find_if(texts.begin(), texts.end(),
+                                     [&](const std::string& t) { return t.find(summary) != std::string::npos; });
+    ASSERT_NE(aborted, texts.end());
+    ASSERT_NE(failed, texts.end());
+    EXPECT_LT(aborted, failed) << ::testing::PrintToString(texts);
 }
 
 TEST_F(AbortAndClose, CloseDuringARunEndsTheWorkerFirst) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ostream>
 #include <stdexcept>
 
 #include "EngineFixture.h"
@@ -119,6 +120,55 @@ TEST_F(RunEnd, ExceptionFailsTheRunAndTheNextRunRuns) {
     ASSERT_TRUE(host.WaitFinished(2));
     EXPECT_EQ(0, host.Finished().at(1).first);
 }
+
+// ---- An interruption of the board belongs to the run it came in ----
+
+enum class FirstRun { kTests, kMapCommands };
+enum class Moment { kInAScript, kAsTheRunCloses };
+
+struct Interruption {
+    const char* what;
+    FirstRun first;
+    Moment moment;
+    int firstResult;  // OnFinished of a first test run
+};
+
+void PrintTo(const Interruption& c, std::ostream* os) { *os << c.what; }
+
+class InterruptionOfARun : public RunEnd, public ::testing::WithParamInterface<Interruption> {};
+
+// The first run meets the interruption; the run after it tests a good
+// board and passes.
+TEST_P(InterruptionOfARun, StaysWithItsRun) {
+    const Interruption& c = GetParam();
+    const auto interrupt = [](TTestExecuter& e) { e.OnBoardInterrupted(u"Test head QTX80B (tty0): lost"); };
+    if (c.moment == Moment::kInAScript)
+        interpreter->SetScript("first.tst", {kScriptOk, interrupt});
+    else
+        interpreter->onRunClosing = interrupt;
+    if (c.first == FirstRun::kTests) {
+        RunAndWait({u"first.tst"});
+        EXPECT_EQ(c.firstResult, host.Finished().at(0).first);
+    } else {
+        ASSERT_EQ(1, engine->ExecuteMapCommands(u"first.tst", u"map.tst"));
+        ASSERT_TRUE(interpreter->runClosed.Wait(kRunTimeoutMs));
+    }
+    interpreter->onRunClosing = nullptr;
+    EXPECT_TRUE(Logged("Test head QTX80B (tty0): lost"));
+    const size_t finished = host.Finished().size();
+    ASSERT_EQ(1, engine->ExecuteTests({.scripts = {u"good.tst"}}));
+    ASSERT_TRUE(host.WaitFinished(finished + 1));
+    EXPECT_EQ(0, host.Finished().back().first);
+    EXPECT_EQ(VelScriptPassed, host.Statuses().back().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, InterruptionOfARun,
+    ::testing::Values(Interruption{"TestRunDuringItsTest", FirstRun::kTests, Moment::kInAScript, 1},
+                      Interruption{"TestRunAfterItsLastTest", FirstRun::kTests, Moment::kAsTheRunCloses, 1},
+                      Interruption{"MapCommandsDuringTheirScript", FirstRun::kMapCommands, Moment::kInAScript, 0},
+                      Interruption{"MapCommandsAsTheyClose", FirstRun::kMapCommands, Moment::kAsTheRunCloses, 0}),
+    [](const ::testing::TestParamInfo<Interruption>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace calvex::test

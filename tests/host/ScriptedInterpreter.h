@@ -56,9 +56,13 @@ public:
     void BeginRun() override { Record("BeginRun"); }
     void CloseAllChannels(bool all) override {
         Record("CloseAllChannels(" + std::to_string(all) + ")");
+        if (all && onRunClosing) onRunClosing(executer_);
         if (all) runClosed.Set();
     }
-    void Abort() override { Record("Abort"); }
+    void Abort() override {
+        Record("Abort");
+        if (onAbort) onAbort();
+    }
     void NewInput(uint8_t character) override { Record("NewInput(" + std::to_string(character) + ")"); }
     int SetOrderData(const std::u16string& name, const std::u16string& value) override {
         Record("SetOrderData(" + platform::ToUtf8(name) + "=" + platform::ToUtf8(value) + ")");
@@ -95,6 +99,11 @@ public:
         return calls;
     }
     bool boardDetection = false;
+    // Runs on the aborting thread as the interpreter is told to abort; set
+    // it while no run is in progress.
+    std::function<void()> onAbort;
+    // Runs on the executer as a run closes all its channels, at its end.
+    std::function<void(TTestExecuter&)> onRunClosing;
     // Set when a run closes all channels, right before it ends.
     platform::Event runClosed{false, false};
     platform::Event requestHandled{false, false};

@@ -134,12 +134,12 @@ TEST_F(HexFileReaderTest, ARereadForgetsTheEarlierImage) {
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + sizeof bytes), expected);
 }
 
-// A reread that stops at a bad line leaves no byte of the earlier file.
+// A reread that stops at a bad line leaves no byte of the earlier file,
+// and none of the refused one.
 TEST_F(HexFileReaderTest, AFailedRereadLeavesNothingOfTheEarlierImage) {
     ASSERT_EQ(Read(HexUpper(0x0007) + HexData(0xFF00, {1, 2, 3}) + HexEnd()), 3);
     ASSERT_EQ(Read(HexData(0x10, {4}) + "garbage\n" + HexEnd()), THexFileReader::kBadLine);
-    EXPECT_FALSE(reader.HasData(0x7FF00, 0x7FF02));
-    EXPECT_TRUE(reader.HasData(0x10, 0x10));
+    EXPECT_FALSE(reader.HasData(0, THexFileReader::kImageSize - 1));
 }
 
 }  // namespace

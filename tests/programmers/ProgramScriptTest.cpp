@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../common/HexText.h"
@@ -142,6 +143,78 @@ TEST_F(ProgramScript, ABadHexLineStopsTheScriptWithFileAndLine) {
     EXPECT_TRUE(LinesWith("after").empty());
     EXPECT_TRUE(pic.Commands().empty());
 }
+
+enum class Target { kPic, kLpc };
+
+struct HexFileCase {
+    const char* what;
+    std::string hex;
+    int32_t refusedLine;  // 0: the file is programmed
+};
+
+// A file the reader refuses stops PROGRAM before the target is touched, on
+// each programmer; a sound file beside it is programmed.
+class ProgramRefusal : public ProgramScript, public ::testing::WithParamInterface<std::tuple<Target, HexFileCase>> {
+protected:
+    std::string Script(const std::string& file) {
+        if (std::get<0>(GetParam()) == Target::kPic) {
+            pic.SetIdWord(264 << 4);
+            return "CONFIG_PROGRAMMER [1] \"PIC18F4520\";\nPROGRAM [1] = \"" + file + "\";\n";
+        }
+        AttachLpc(196353, 8, 0x1000);
+        return "MAP $RST ON DIGITAL OUT GROUP 1, BIT 1;\nMAP $BOOTSEL ON DIGITAL OUT GROUP 1, BIT 2;\n"
+               "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+               "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n"
+               "CONFIG_PROGRAMMER [0] \"LPC2131\", SERIAL = 1, RESET = $RST, BOOT = $BOOTSEL, XTAL = 12000;\n"
+               "PROGRAM [0] = \"" +
+               file + "\";\n";
+    }
+    bool TargetTouched() const {
+        if (std::get<0>(GetParam()) == Target::kPic) return !pic.Commands().empty();
+        return lpc->Resets() > 0 || !lpc->Lines().empty();
+    }
+    // Where the failure names the line: the PIC programmer in the
+    // statement's message, the flat image in its own log line.
+    std::string LineText(const std::string& file, int32_t line) const {
+        if (std::get<0>(GetParam()) == Target::kPic) return "'" + file + "' (line " + std::to_string(line) + ")";
+        return "Warning, parse error in line " + std::to_string(line);
+    }
+};
+
+TEST_P(ProgramRefusal, RefusedFilesLeaveTheTargetUntouched) {
+    const HexFileCase& c = std::get<1>(GetParam());
+    const std::string file = Write("fw.hex", c.hex);
+    const int result = Run(Script(file));
+    const auto texts = ::testing::PrintToString(recorder.Texts());
+    if (c.refusedLine == 0) {
+        EXPECT_EQ(result, 0) << texts;
+        EXPECT_THAT(recorder.Texts(3), Contains(kPassed));
+        EXPECT_TRUE(TargetTouched());
+        return;
+    }
+    EXPECT_NE(result, 0);
+    EXPECT_THAT(recorder.Texts(3), Contains(kFailed));
+    EXPECT_FALSE(LinesWith(LineText(file, c.refusedLine)).empty()) << texts;
+    const std::vector<std::string> program = LinesWith(" PROGRAM[");
+    ASSERT_EQ(program.size(), 1u) << texts;
+    EXPECT_THAT(program[0], ::testing::EndsWith("Success = 0"));
+    EXPECT_FALSE(TargetTouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProgramRefusal,
+    ::testing::Combine(
+        ::testing::Values(Target::kPic, Target::kLpc),
+        ::testing::Values(HexFileCase{"sound file", Records(0, 64, 1) + HexEnd(), 0},
+                          // The type of an address record damaged from 04 to 06: the data
+                          // after it would land at 0, over the reset vector.
+                          HexFileCase{"damaged address type", ":020000060001F9\n" + Records(0, 16, 1) + HexEnd(), 1},
+                          HexFileCase{"only an end record", HexEnd(), 1},
+                          HexFileCase{"overlapping records", Records(0, 32, 1) + HexData(0x08, {0xEE}) + HexEnd(), 3})),
+    [](const ::testing::TestParamInfo<std::tuple<Target, HexFileCase>>& info) {
+        return std::string(std::get<0>(info.param) == Target::kPic ? "Pic" : "Lpc") +
+               CaseName(std::get<1>(info.param).what);
+    });
 
 TEST_F(ProgramScript, ASilentDeviceStopsTheScript) {
     pic.SetIdWord(264 << 4);
