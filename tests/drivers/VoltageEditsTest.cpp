@@ -64,17 +64,13 @@ constexpr std::array<const char*, kCases> kShort = {"12.5", "12.5", "12.5", "12.
 constexpr std::array<const char*, kCases> kThreeDecimals = {"12.500", "12.500", "12.500", "12.500", "2.250"};
 // An edit that keeps what was typed when it is sent.
 constexpr std::array<const char*, kCases> kKept = {"12,5", "12.5", "12.5", "12.5", " 2,25 "};
+// A current limit shows what the supply took.
+constexpr std::array<const char*, kCases> kLimitTaken = {"3", "3", "3", "3", "2.25"};
 
 // The QTX80 family's supply 1 and group 1, with its packets' layout.
 std::vector<EditRow> FamilyRows(size_t supplyMv, size_t supplyMa, size_t groupMv, bool rewritesVoltage) {
     return {{"SetVoltageSupply1", "volts", "SetSupply1Button", 'a', supplyMv, kVolts, rewritesVoltage ? kShort : kKept},
-            {"SetCurrentSupply1",
-             "amperes",
-             "SetSupply1Button",
-             'a',
-             supplyMa,
-             kAmperes,
-             {"12,5", "3", "3", "3", " 2,25 "}},
+            {"SetCurrentSupply1", "amperes", "SetSupply1Button", 'a', supplyMa, kAmperes, kLimitTaken},
             {"SetGroupVoltage1", "volts", "ConfigGroupButton1", 'b', groupMv, kVolts, kShort}};
 }
 
@@ -96,7 +92,7 @@ const WindowCase kWindows[] = {
     {"QTX60",
      [] { return WindowRig::Open<TQtx60Window, TQtx60>(std::make_unique<PtyRig<TQtx60, qtxsim::Qtx60Model>>(4)); },
      {{"SetVoltageSupply1", "volts", "SetSupply1Button", 'a', 3, kVolts, kShort},
-      {"SetCurrentSupply1", "amperes", "SetSupply1Button", 'a', 5, kAmperes, {"3", "3", "3", "3", "2.25"}},
+      {"SetCurrentSupply1", "amperes", "SetSupply1Button", 'a', 5, kAmperes, kLimitTaken},
       {"SetGroupVoltage1", "volts", "ConfigGroupButton1", 'b', 3, kVolts, kShort}}},
     {"QTX50",
      [] {

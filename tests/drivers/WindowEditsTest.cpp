@@ -183,7 +183,8 @@ std::vector<SentCase> UartRateCases(const Field& field, int64_t sent115200) {
 }
 
 // The supply's current limit in amperes, held to 3 A and to the supply's
-// 45 W; `field` reads the mA of the 'a' packet.
+// 45 W; `field` reads the mA of the 'a' packet. (A text that is no number
+// is refused: VoltageEdits.)
 std::vector<SentCase> CurrentLimitCases(const Field& field) {
     const char* const limit = "SetCurrentSupply1";
     const char* const set = "SetSupply1Button";
@@ -192,7 +193,6 @@ std::vector<SentCase> CurrentLimitCases(const Field& field) {
     return {
         {{volts5}, {limit, "-5"}, set, supply1, field, 0, "0"},
         {{volts5}, {limit, "99999999999"}, set, supply1, field, 3000, "3"},
-        {{volts5}, {limit, "abc"}, set, supply1, field, 0, "0"},
         {{volts5}, {limit, "2.5"}, set, supply1, field, 2500, "2.5"},
         {{{"SetVoltageSupply1", "24"}}, {limit, "5"}, set, supply1, field, 1875, "1.875"},
     };
