@@ -186,7 +186,7 @@ TEST_F(Qtx80eWindowTest, ServicePageSendsNothingAndHasNoDescription) {
     const size_t from = wire.Count();
     window->Pages()->setCurrentWidget(Find<QWidget>("ProtectedSheet"));
     EXPECT_EQ(window->findChild<QLineEdit*>("Description"), nullptr);
-    board.WaitForPackets(board.ReceivedCount() + 6, 1000);
+    ASSERT_TRUE(board.WaitForPackets(board.ReceivedCount() + kPollsAfterAClick, 2000));
     EXPECT_TRUE(wire.Since(from, Letter('m', 10)).empty());
     EXPECT_EQ(Find<QLineEdit>("Vref")->echoMode(), QLineEdit::Normal);
 }

@@ -153,7 +153,7 @@ void CheckFields(TBoardWindow& window, Wire& wire, qtxsim::SimBoard& board, cons
                 ASSERT_TRUE(sent) << where;
                 EXPECT_EQ(row.field(*sent), expected.value) << where;
             } else {
-                board.WaitForPackets(board.ReceivedCount() + 6, 1000);
+                ASSERT_TRUE(board.WaitForPackets(board.ReceivedCount() + kPollsAfterAClick, 2000));
                 EXPECT_TRUE(wire.Since(from, row.packet).empty()) << where;
             }
         }
@@ -386,7 +386,7 @@ TEST_F(Qtx80uFieldsTest, ALongFullScaleCurrentIsRefusedWithAMessage) {
     QTest::mouseClick(In<QPushButton>(window, "Curr2Cal3Btn"), Qt::LeftButton);
     EXPECT_TRUE(Shown(ok).contains("9999999999 mA")) << Shown(ok).toStdString();
     EXPECT_TRUE(Shown(ok).contains("Nothing was sent")) << Shown(ok).toStdString();
-    board.WaitForPackets(board.ReceivedCount() + 6, 1000);
+    ASSERT_TRUE(board.WaitForPackets(board.ReceivedCount() + kPollsAfterAClick, 2000));
     EXPECT_TRUE(wire.Since(from, Letter('m', 6)).empty());
 }
 

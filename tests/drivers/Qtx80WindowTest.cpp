@@ -47,7 +47,7 @@ protected:
     // Commands queued by the window leave with the next poll; the wire then
     // shows whether one matching `match` went out.
     bool SentAny(size_t from, const Match& match) {
-        board.WaitForPackets(board.ReceivedCount() + 6, 1000);
+        EXPECT_TRUE(board.WaitForPackets(board.ReceivedCount() + kPollsAfterAClick, 2000));
         return !wire.Since(from, match).empty();
     }
 
