@@ -31,6 +31,28 @@ namespace calvex::test {
 
 // A 16-bit field of a packet, low byte first.
 inline int32_t Word(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8; }
+// A 32-bit field of a packet, low byte first.
+inline int64_t Long(const Bytes& p, size_t at) {
+    return static_cast<int64_t>(static_cast<uint32_t>(p[at] | p[at + 1] << 8 | p[at + 2] << 16) |
+                                static_cast<uint32_t>(p[at + 3]) << 24);
+}
+
+// Which packets a check looks at, and the field it reads of one.
+using Match = std::function<bool(const Bytes&)>;
+using Field = std::function<int64_t(const Bytes&)>;
+inline Field ByteAt(size_t at) {
+    return [at](const Bytes& p) { return int64_t{p[at]}; };
+}
+inline Field WordAt(size_t at) {
+    return [at](const Bytes& p) { return Word(p, at); };
+}
+inline Field LongAt(size_t at) {
+    return [at](const Bytes& p) { return Long(p, at); };
+}
+// The packets `first` takes whose byte `at` is `value`.
+inline Match With(Match first, size_t at, uint8_t value) {
+    return [=](const Bytes& p) { return first(p) && p.size() > at && p[at] == value; };
+}
 
 // What a person types into each edit of a field table; each row adds a last
 // case, a value just inside its edit's range.
@@ -58,7 +80,7 @@ struct FieldEdit {
 
 class WindowHands {
 public:
-    using Match = std::function<bool(const Bytes&)>;
+    using Match = test::Match;
 
     // The window the hands work on and the wire its board receives on.
     void Hold(TBoardWindow* window, const Wire* wire) {

@@ -30,8 +30,6 @@
 namespace calvex::test {
 namespace {
 
-using Match = std::function<bool(const Bytes&)>;
-
 // Freezes the reply counter for a picture that changes only with the window.
 void FreezeReplies(TQtxDriver& driver) {
     driver.CloseLink();

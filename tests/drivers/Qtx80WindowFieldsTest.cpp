@@ -41,26 +41,6 @@
 namespace calvex::test {
 namespace {
 
-using Match = std::function<bool(const Bytes&)>;
-using Field = std::function<int64_t(const Bytes&)>;
-
-int64_t Long(const Bytes& p, size_t at) {
-    return static_cast<int64_t>(static_cast<uint32_t>(p[at] | p[at + 1] << 8 | p[at + 2] << 16) |
-                                static_cast<uint32_t>(p[at + 3]) << 24);
-}
-Field ByteAt(size_t at) {
-    return [at](const Bytes& p) { return int64_t{p[at]}; };
-}
-Field WordAt(size_t at) {
-    return [at](const Bytes& p) { return Word(p, at); };
-}
-Field LongAt(size_t at) {
-    return [at](const Bytes& p) { return Long(p, at); };
-}
-Match With(Match first, size_t at, uint8_t value) {
-    return [=](const Bytes& p) { return first(p) && p.size() > at && p[at] == value; };
-}
-
 // The texts every edit is typed with, in the order of FieldRow::outcomes.
 const char* const kTyped[] = {"", "abc", "-5", "1e9", "2147483648", "256", "65536", "99999999999"};
 constexpr size_t kTypedCount = std::size(kTyped);

@@ -28,8 +28,6 @@
 namespace calvex::test {
 namespace {
 
-using Match = std::function<bool(const Bytes&)>;
-
 uint32_t Long(const Bytes& p, size_t at) {
     return static_cast<uint32_t>(p[at] | p[at + 1] << 8 | p[at + 2] << 16) | static_cast<uint32_t>(p[at + 3]) << 24;
 }
