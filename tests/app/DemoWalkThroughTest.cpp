@@ -391,6 +391,13 @@ TEST_F(DemoWalkThroughTest, WhateverClosesTheEngineDuringARunAsksAndLogsTheRunTo
         ASSERT_NO_FATAL_FAILURE(ConnectDemoBoard());
         ASSERT_NO_FATAL_FAILURE(RunToBreakpoint());
         exits.clear();
+        // The log file takes the lines over every half second: it shows this
+        // run up to its stop once the last session's verdict is gone from it.
+        const QString sessionVerdict = QStringLiteral("[Verdict] ====");
+        ASSERT_TRUE(PumpUntil([&] {
+            const QString file = LogFileText();
+            return file.contains(QStringLiteral("==== Analog.tdl ====")) && !file.contains(sessionVerdict);
+        })) << LogFileText().toStdString();
         const IEngineBinding* engine = screen->Station().Engine();
         {
             PromptAnswerer boxes;
@@ -402,7 +409,7 @@ TEST_F(DemoWalkThroughTest, WhateverClosesTheEngineDuringARunAsksAndLogsTheRunTo
         EXPECT_EQ(Editor()->DebugLine(), kBreakpointLine);
         EXPECT_EQ(screen->Station().Engine(), engine);
         EXPECT_TRUE(frame->acAbort->isEnabled());
-        EXPECT_FALSE(LogFileText().contains(QStringLiteral("[Verdict]")));
+        EXPECT_FALSE(LogFileText().contains(sessionVerdict));
         EXPECT_TRUE(exits.empty());
 
         {
