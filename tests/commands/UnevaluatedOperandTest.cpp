@@ -1,8 +1,11 @@
 // A statement whose operand cannot be evaluated (a variable holding a text
 // that is no integer) logs its line with Success = 0, sends nothing to the
-// board and hands nothing to the host; the same statement with the
-// variable holding a number is the control that sends.
+// board, hands nothing to the host and asks the operator nothing; a block
+// whose condition or bound cannot be evaluated runs no branch and no pass.
+// The same statement with the variable holding a number is the control that
+// sends.
 #include "CommandFixture.h"
+#include "ScriptedDialogs.h"
 
 namespace calvex::test {
 namespace {
@@ -14,12 +17,16 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 constexpr char kNotAnInteger[] = "The text 'abc' is not an integer value";
+// The operation of a row whose effect is a dialog in front of the operator.
+constexpr char kOperatorDialog[] = "dialog";
+// The line left last when the failed statement logs none of its own.
+constexpr char kDeclarationLine[] = "(  1)  VAR v = \"abc\"";
 
 struct OperandCase {
     const char* name;
     const char* statement;          // after "VAR #v = ...;" on line 1; #v is the operand
     const char* good;               // the text #v holds in the control run
-    const char* operation;          // the driver call the control makes, or "" for the host alone
+    const char* operation;          // the driver call the control makes, kOperatorDialog, or "" for the host
     const char* failedLine;         // the statement line when #v holds "abc"
     std::vector<DriverCall> reads;  // the board reads the failed run still makes
     std::vector<std::string> keys;  // the key-value names the failed run still reports
@@ -35,7 +42,16 @@ std::vector<std::string> Names(const std::vector<KeyValueReport>& reports) {
 
 class UnevaluatedOperandTable : public CommandFixture, public ::testing::WithParamInterface<OperandCase> {
 protected:
-    int RunWith(const char* text) { return Run(std::string("VAR #v = \"") + text + "\";\n" + GetParam().statement); }
+    ScriptDialogFactory Dialogs() override { return dialogs.Factory(); }
+    // Every dialog a row may open answers OK at once.
+    int RunWith(const char* text) {
+        dialogs.PlanAsk({kAnswerOkYes, 1, u""});
+        dialogs.PlanCalibration({kAnswerOkYes, 1000});
+        return Run(std::string("VAR #v = \"") + text + "\";\n" + GetParam().statement);
+    }
+    size_t DialogsShown() const { return dialogs.askSetups.Count() + dialogs.calibrationSetups.Count(); }
+
+    DialogScript dialogs;
 };
 
 TEST_P(UnevaluatedOperandTable, SendsNothingAndLogsFailure) {
@@ -47,6 +63,7 @@ TEST_P(UnevaluatedOperandTable, SendsNothingAndLogsFailure) {
     EXPECT_THAT(Explanations(), Contains(kNotAnInteger));
     EXPECT_THAT(driver->Calls(), ElementsAreArray(c.reads));
     EXPECT_THAT(Names(KeyValues()), ElementsAreArray(c.keys));
+    EXPECT_EQ(0u, DialogsShown());
 }
 
 TEST_P(UnevaluatedOperandTable, ControlWithANumberSends) {
@@ -54,7 +71,9 @@ TEST_P(UnevaluatedOperandTable, ControlWithANumberSends) {
     EXPECT_EQ(0, RunWith(c.good));
     EXPECT_THAT(StatementLines(), Not(Contains(HasSubstr("Success = 0"))));
     EXPECT_THAT(Explanations(), IsEmpty());
-    if (*c.operation) {
+    if (std::string(c.operation) == kOperatorDialog) {
+        EXPECT_NE(0u, DialogsShown());
+    } else if (*c.operation) {
         EXPECT_THAT(driver->Calls(c.operation), Not(IsEmpty()));
     } else {
         EXPECT_THAT(Names(KeyValues()), Contains(HasSubstr("k")));
@@ -255,6 +274,96 @@ INSTANTIATE_TEST_SUITE_P(
                     "7",
                     "CanSend",
                     "(  2) TRANSMIT_CAN[1] ID: 0x00, DATA: 0x31 0x32\tSuccess = 0",
+                    {},
+                    {}},
+        OperandCase{"IfCondition",
+                    "IF (#v > 1) SET_ANALOG [1] = 1000; ELSE SET_ANALOG [1] = 2000; ENDIF;",
+                    "5",
+                    "SetAnalog",
+                    kDeclarationLine,
+                    {},
+                    {}},
+        OperandCase{"ElifCondition",
+                    "IF (1 > 2) SET_ANALOG [1] = 500; ELIF (#v > 1) SET_ANALOG [1] = 1000; ELSE SET_ANALOG [1] = 2000; "
+                    "ENDIF;",
+                    "5",
+                    "SetAnalog",
+                    "(  2) IF\t\tCondition = false",
+                    {},
+                    {}},
+        OperandCase{"WhileCondition",
+                    "WHILE (#v > 1) SET_ANALOG [1] = 1000; #v = 0; ENDWHILE;",
+                    "5",
+                    "SetAnalog",
+                    "(  2) WHILE\t\t",
+                    {},
+                    {}},
+        OperandCase{"WaitWhileTimeout",
+                    "WAITWHILE (#v) ELSE IGNORE TEST_ANALOG [1] EXPECT == 0;",
+                    "30",
+                    "TestAnalog",
+                    kDeclarationLine,
+                    {},
+                    {}},
+        OperandCase{"WaitWhileCondition",
+                    "WAITWHILE (30) ELSE IGNORE TEST_ANALOG [1] EXPECT == #v;\nSET_ANALOG [1] = 1000;",
+                    "0",
+                    "SetAnalog",
+                    "(  2) TEST_ANALOG[1]\tInput = 0 mV, Success = 0",
+                    {{"TestAnalog", {1}, true}},
+                    {}},
+        OperandCase{"WaitMs", "WAITMS #v;\nSET_ANALOG [1] = 1000;", "1", "SetAnalog", kDeclarationLine, {}, {}},
+        OperandCase{
+            "ForStart", "FOR #i { #v .. 2 } SET_ANALOG [1] = #i; ENDFOR;", "1", "SetAnalog", kDeclarationLine, {}, {}},
+        OperandCase{
+            "ForEnd", "FOR #i { 1 .. #v } SET_ANALOG [1] = #i; ENDFOR;", "2", "SetAnalog", kDeclarationLine, {}, {}},
+        OperandCase{"ForStep",
+                    "FOR #i { 1 .. 3 STEP #v } SET_ANALOG [1] = #i; ENDFOR;",
+                    "1",
+                    "SetAnalog",
+                    kDeclarationLine,
+                    {},
+                    {}},
+        OperandCase{"RunExpectation",
+                    "RUN \"true\" EXPECT == #v;\nSET_KVP [\"k\"] = INT 1, UNIT = \"\";",
+                    "0",
+                    "",
+                    "(  2) RUN \"true\", HIDE = OFF, retval = 0, success = 0",
+                    {},
+                    {}},
+        OperandCase{"CalibrateChannel",
+                    "CALIBRATE ANALOG [#v] { 900 .. 1100 }, CAPTION = \"Trim\";",
+                    "3",
+                    kOperatorDialog,
+                    kDeclarationLine,
+                    {},
+                    {}},
+        OperandCase{"CalibrateLimit",
+                    "CALIBRATE ANALOG [3] { #v .. 1100 }, CAPTION = \"Trim\";",
+                    "900",
+                    kOperatorDialog,
+                    kDeclarationLine,
+                    {},
+                    {}},
+        OperandCase{"AskTimeout",
+                    "ASK \"Ready?\", TYPE = OK, TIMEOUT = #v;",
+                    "2500",
+                    kOperatorDialog,
+                    kDeclarationLine,
+                    {},
+                    {}},
+        OperandCase{"AssignmentIndex",
+                    "VAR #x[] = {1, 2};\n#x[#v] = 3;\nSET_ANALOG [1] = 1000;",
+                    "1",
+                    "SetAnalog",
+                    "(  2)  VAR x[]",
+                    {},
+                    {}},
+        OperandCase{"LogText",
+                    "VAR #x[] = {1, 2};\nLOG #x[#v];\nSET_ANALOG [1] = 1000;",
+                    "1",
+                    "SetAnalog",
+                    "(  2)  VAR x[]",
                     {},
                     {}}),
     [](const ::testing::TestParamInfo<OperandCase>& info) { return std::string(info.param.name); });

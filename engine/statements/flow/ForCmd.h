@@ -23,6 +23,7 @@ private:
     bool Pass(bool& ok);
     bool LoopOverTexts(bool& ok);
     bool LoopOverIntegers(bool& ok);
+    bool BoundsEvaluate();
     TVariable& LoopVariable();
 
     std::u16string name_;

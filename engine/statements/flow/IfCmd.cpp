@@ -13,6 +13,9 @@ bool TIfCmd::ExecuteOne(int) {
         // Each ELIF is a statement of its own line for the debugger.
         if (&branch != &branches_.front() && !PassBreakpointAt(branch.line)) return false;
         const bool holds = branch.condition->GetIntValue(kNoIndex) != 0;
+        // A condition that could not be evaluated is neither true nor false:
+        // no branch runs on it.
+        if (OperandFailed()) return Unevaluated();
         LogFormat(kLogStatement, false, "(%3d) IF\t\tCondition = %s", branch.line, holds ? "true" : "false");
         if (holds) return !branch.body || branch.body->Execute(0);
     }

@@ -7,15 +7,12 @@
 #include "interpreter/ScriptHost.h"
 
 namespace calvex {
-namespace {
-}  // namespace
-
-TWaitMsCmd::TWaitMsCmd(TInterpreter* interpreter, ExpressionPtr delay)
-    : TCmd(interpreter), delay_(std::move(delay)) {}
+TWaitMsCmd::TWaitMsCmd(TInterpreter* interpreter, ExpressionPtr delay) : TCmd(interpreter), delay_(std::move(delay)) {}
 
 bool TWaitMsCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     const int32_t delay = delay_->GetIntValue(kNoIndex);
+    if (OperandFailed()) return Unevaluated();
     // A negative delay waits nothing rather than about seven weeks.
     const int waited = Interpreter()->WaitMs(static_cast<uint32_t>(std::max(delay, 0)));
     LogFormat(kLogStatement, false, "(%3d) WAITMS %d ms", Line(), delay);

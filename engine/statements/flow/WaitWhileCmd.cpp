@@ -22,6 +22,8 @@ bool TWaitWhileCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     TInterpreter& interpreter = *Interpreter();
     const int32_t timeout = timeout_->GetIntValue(kNoIndex);
+    // Without its time-out the condition statement is never run.
+    if (OperandFailed()) return Unevaluated();
     const uint32_t start = platform::TickCount();
     LogFormat(kLogStatement, false, "(%3d) WAITWHILE (%d)", Line(), timeout);
 
@@ -33,6 +35,9 @@ bool TWaitWhileCmd::ExecuteOne(int) {
         aborted = interpreter.WaitMs(kPollMs) == kWaitAborted;
         now = platform::TickCount();
     } while (condition && now - start < static_cast<uint32_t>(timeout) && !aborted);
+    // A condition that could not be evaluated neither held nor ended the
+    // wait: its statement logged Success = 0 and the script stops.
+    if (OperandFailed()) return Unevaluated();
 
     const uint32_t elapsed = now - start;
     interpreter.SetErrorSymbols(condition ? 1 : 0);

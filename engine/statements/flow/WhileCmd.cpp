@@ -14,13 +14,18 @@ bool TWhileCmd::ExecuteOne(int) {
     // A failing body does not end the loop by itself: its reaction either
     // stopped the run, which the next test sees, or let it go on.
     bool ok = true;
-    while (condition_->GetIntValue(kNoIndex) != 0 && !interpreter.IsStopped()) {
+    while (Holds() && !interpreter.IsStopped()) {
         ok = !body_ || body_->Execute(0);
         if (interpreter.CheckBreakpoint(*this) != 0) return false;
     }
+    if (OperandFailed()) return Unevaluated();
     LogFormat(kLogStatement, false, "(%3d) ENDWHILE\t\t", Line());
     interpreter.SetLastCategory(kCategoryFlow);
     return ok;
 }
+
+// False too when the condition could not be evaluated: the body never runs
+// on a value the script did not get.
+bool TWhileCmd::Holds() const { return condition_->GetIntValue(kNoIndex) != 0 && !OperandFailed(); }
 
 }  // namespace calvex

@@ -14,6 +14,8 @@ protected:
     bool ExecuteOne(int quiet) override;
 
 private:
+    bool Holds() const;
+
     ExpressionPtr condition_;
     CmdPtr body_;
 };

@@ -46,6 +46,8 @@ bool TAskCmd::ExecuteOne(int quiet) {
     setup.message = question_;
     if (!setup.message.empty() && interpreter.ExpandString(setup.message) == 0) return false;
     setup.timeoutMs = timeout_ ? timeout_->GetIntValue(kNoIndex) : 0;
+    // The operator is asked nothing the script could not evaluate.
+    if (OperandFailed()) return Unevaluated();
     interpreter.ShowAsk(setup);
     const int answer = interpreter.WaitAnswer();
     interpreter.SetLastCategory(kCategoryOperator);

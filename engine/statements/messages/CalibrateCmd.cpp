@@ -63,18 +63,20 @@ bool TCalibrateCmd::ExecuteOne(int quiet) {
     }
     int32_t low = 0, high = 0;
     if (!ReadLimits(low, high)) return false;
+    const int32_t channel = channel_ ? channel_->GetIntValue(kNoIndex) : -1;
+    // No dialog asks the operator about an input or limits the script did not get.
+    if (OperandFailed()) return Unevaluated();
     int32_t value = -1;
     bool cancelled = true;
     bool breakpointStop = false;
-    const bool ok = channel_ ? RunAnalog(low, high, value, cancelled)
+    const bool ok = channel_ ? RunAnalog(channel, low, high, value, cancelled)
                              : RunVariable(*variable, low, high, value, cancelled, breakpointStop);
     if (breakpointStop) return false;
     return Conclude(quiet, ok, cancelled, value);
 }
 
-bool TCalibrateCmd::RunAnalog(int32_t low, int32_t high, int32_t& value, bool& cancelled) {
+bool TCalibrateCmd::RunAnalog(int32_t channel, int32_t low, int32_t high, int32_t& value, bool& cancelled) {
     TInterpreter& interpreter = *Interpreter();
-    const int32_t channel = channel_->GetIntValue(kNoIndex);
     interpreter.ShowCalibration({caption_, kCalibrateAnalog, channel, low, high, u"", 0});
     const int answer = interpreter.WaitAnswer();
     const std::string head = platform::Format("(%3d) Calibrate ANALOG [%d]  { %d .. %d }, Caption = \"%s\"", Line(),
@@ -98,6 +100,7 @@ bool TCalibrateCmd::RunVariable(TVariable& variable, int32_t low, int32_t high, 
     TInterpreter& interpreter = *Interpreter();
     const int32_t decimals = decimals_ ? decimals_->GetIntValue(kNoIndex) : 0;
     const std::u16string unit = unit_ ? unit_->GetStringValue(kNoIndex) : u"";
+    if (OperandFailed()) return false;
     const std::string name = platform::ToUtf8(variable_);
     const std::string caption = platform::ToUtf8(caption_);
     LogFormat(kLogStatement, false,
@@ -137,12 +140,16 @@ bool TCalibrateCmd::RunVariable(TVariable& variable, int32_t low, int32_t high, 
 
 bool TCalibrateCmd::Conclude(int quiet, bool ok, bool cancelled, int32_t value) {
     TInterpreter& interpreter = *Interpreter();
+    if (OperandFailed()) return Unevaluated();
     interpreter.SetInInt(value, kNoIndex);
-    if (const std::u16string name = kvp_.kvpName ? kvp_.kvpName->GetStringValue(kNoIndex) : u""; !name.empty()) {
-        const std::u16string unit = kvp_.kvpUnit ? kvp_.kvpUnit->GetStringValue(kNoIndex) : u"";
-        interpreter.ReportKeyValue(name, IntToText(value), unit, ok ? 1 : 2, interpreter.CurrentLimitName(), u"");
-    }
+    const std::u16string name = kvp_.kvpName ? kvp_.kvpName->GetStringValue(kNoIndex) : u"";
+    const std::u16string unit = kvp_.kvpUnit && !name.empty() ? kvp_.kvpUnit->GetStringValue(kNoIndex) : u"";
+    if (OperandFailed()) return Unevaluated();
     interpreter.SetLastCategory(kCategoryOperator);
+    // A value the host did not store is a lost result: the run fails on it.
+    if (!name.empty() &&
+        !interpreter.ReportKeyValue(name, IntToText(value), unit, ok ? 1 : 2, interpreter.CurrentLimitName(), u""))
+        return ReportFailure(kAbort, result::kKeyValueNotStored);
     if (ok) return true;
     if (quiet == 1) return false;
     const EngineText text = cancelled ? EngineText::kCalibrationCancelled : EngineText::kCalibrationFailed;

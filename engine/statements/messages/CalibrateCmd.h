@@ -37,7 +37,7 @@ protected:
 
 private:
     bool ReadLimits(int32_t& low, int32_t& high);
-    bool RunAnalog(int32_t low, int32_t high, int32_t& value, bool& cancelled);
+    bool RunAnalog(int32_t channel, int32_t low, int32_t high, int32_t& value, bool& cancelled);
     bool RunVariable(TVariable& variable, int32_t low, int32_t high, int32_t& value, bool& cancelled,
                      bool& breakpointStop);
     bool Conclude(int quiet, bool ok, bool cancelled, int32_t value);

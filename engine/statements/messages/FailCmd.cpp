@@ -12,6 +12,7 @@ bool TFailCmd::ExecuteOne(int) {
     // The message is read before the breakpoint check.
     const std::u16string text = message_->GetStringValue(kNoIndex);
     if (!PassBreakpoint()) return false;
+    if (OperandFailed()) return Unevaluated();
     LogFormat(kLogStatement, false, "(%3d) FAIL \"%s\" INDENT = %d", Line(), platform::ToUtf8(text).c_str(), indent_);
     Interpreter()->Log(text, kLogFailure, indent_, 0, true);
     Interpreter()->SetLastCategory(kCategoryFlow);

@@ -13,6 +13,7 @@ bool TShowMessageCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     TInterpreter& interpreter = *Interpreter();
     const std::u16string picture = picture_ ? picture_->GetStringValue(kNoIndex) : u"";
+    if (OperandFailed()) return Unevaluated();
     std::string path;
     if (!picture.empty()) {
         const std::optional<std::string> found = interpreter.FindScriptFile(picture);

@@ -24,6 +24,7 @@ bool TInternalCmd::ExecuteOne(int) {
     TInterpreter& interpreter = *Interpreter();
     const std::u16string command = command_->GetStringValue(kNoIndex);
     std::u16string argument = argument_->GetStringValue(kNoIndex);
+    if (OperandFailed()) return Unevaluated();
     if (command != u"SetSerial") {
         result_ = result::kCommandNotSupported;
         interpreter.ReportError(kAbortAll, result_, this,

@@ -17,6 +17,7 @@ bool TPlaySoundCmd::ExecuteOne(int) {
     std::string name;
     if (fileName_) {
         const std::u16string written = fileName_->GetStringValue(kNoIndex);
+        if (OperandFailed()) return Unevaluated();
         name = platform::ToUtf8(written);
         const std::optional<std::string> path = interpreter.FindScriptFile(written);
         if (!path) {

@@ -40,6 +40,8 @@ bool TRunCmd::ExecuteOne(int) {
     std::u16string commandLine = commandLine_->GetStringValue(kNoIndex);
     if (!commandLine.empty() && interpreter.ExpandString(commandLine) == 0) return false;
     const bool hidden = hide_->GetIntValue(kNoIndex) != 0;
+    // A command line or HIDE that could not be evaluated starts nothing.
+    if (OperandFailed()) return Unevaluated();
 
     TProcess process;
     // The program's output is data: logged as it came, never interpolated.
@@ -57,7 +59,8 @@ bool TRunCmd::ExecuteOne(int) {
         exitCode = process.ExitCode();
         if (condition_) {
             condition_->SetReferenceValue(exitCode);
-            ok = condition_->GetIntValue(kNoIndex) != 0;
+            // An EXPECT that could not be evaluated is no verdict: it fails.
+            ok = condition_->GetIntValue(kNoIndex) != 0 && !OperandFailed();
         }
     } else if (process.Aborted()) {
         // The exit code of a program that the abort ended says nothing.

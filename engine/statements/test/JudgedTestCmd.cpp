@@ -46,18 +46,18 @@ bool TJudgedTestCmd::HardwareFailed(ResultCode code, const std::string& line) {
     return false;
 }
 
-bool TJudgedTestCmd::Conclude(int quiet, int32_t value, bool passed, const std::string& line, int32_t category,
+bool TJudgedTestCmd::Conclude(int quiet, int32_t value, bool passed, const VerdictLineFn& line, int32_t category,
                               EngineText failureResource) {
-    if (OperandFailed()) return ConcludeUnevaluated(line, category);
+    if (OperandFailed()) return ConcludeUnevaluated(line(0), category);
     result_ = result::kSuccess;
-    Interpreter()->SetErrorSymbols(passed ? 0 : kErrorTestFailed);
-    ReportValue(value, passed, Interpreter()->CurrentLimitName());
-    LogLine(platform::ToUtf16(line), kLogStatement, true);
+    const bool stored = ReportValue(value, passed, Interpreter()->CurrentLimitName());
+    Interpreter()->SetErrorSymbols(passed && stored ? 0 : kErrorTestFailed);
+    LogLine(platform::ToUtf16(line(passed && stored ? 1 : 0)), kLogStatement, true);
     Interpreter()->SetLastCategory(category);
+    if (!stored) return NotStored();
     if (passed) return true;
     if (quiet) return false;
-    const std::u16string text =
-        Message().empty() ? EngineStrings().Format16(failureResource, value) : Message();
+    const std::u16string text = Message().empty() ? EngineStrings().Format16(failureResource, value) : Message();
     Interpreter()->Log(text, kLogFailure, 0, 0, true);
     Interpreter()->ReportError(Mode(), result::kMessageLogged, this, u"");
     return Continues(Mode());
@@ -70,11 +70,13 @@ bool TJudgedTestCmd::ConcludeUnevaluated(const std::string& line, int32_t catego
     return Unevaluated();
 }
 
-void TJudgedTestCmd::ReportValue(int32_t value, bool passed, const std::u16string& limitName) {
-    if (reportName_.empty()) return;
-    Interpreter()->ReportKeyValue(reportName_, IntToText(value), reportUnit_, passed ? kPassed : kFailed, limitName,
-                                  u"");
+bool TJudgedTestCmd::ReportValue(int32_t value, bool passed, const std::u16string& limitName) {
+    if (reportName_.empty()) return true;
+    return Interpreter()->ReportKeyValue(reportName_, IntToText(value), reportUnit_, passed ? kPassed : kFailed,
+                                         limitName, u"");
 }
+
+bool TJudgedTestCmd::NotStored() { return ReportFailure(kAbort, result::kKeyValueNotStored); }
 
 std::u16string TJudgedTestCmd::ReportUnit() {
     return argument3_ ? argument3_->GetStringValue(kNoIndex) : std::u16string();

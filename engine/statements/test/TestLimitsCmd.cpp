@@ -29,7 +29,8 @@ bool TTestLimitsCmd::ExecuteOne(int quiet) {
     if (evaluated && !hasHigh && !hasLow) return Undefined(quiet, name);
 
     const bool passed = evaluated && !(hasLow && value < low) && !(hasHigh && value > high);
-    const int verdict = passed ? 1 : 0;
+    const bool stored = !evaluated || ReportValue(value, passed, name);
+    const int verdict = passed && stored ? 1 : 0;
     const std::string limit = platform::ToUtf8(name);
     if (hasLow && hasHigh)
         LogFormat(kLogStatement, true, "(%3d) TEST_LIMITS[%s] %d (low) <= %d <= %d (high)\tSuccess = %d", Line(),
@@ -45,17 +46,15 @@ bool TTestLimitsCmd::ExecuteOne(int quiet) {
         interpreter.SetLastCategory(kCategoryTest);
         return Unevaluated();
     }
-    ReportValue(value, passed, name);
-
     result_ = result::kSuccess;
-    interpreter.SetErrorSymbols(passed ? 0 : kErrorTestFailed);
+    interpreter.SetErrorSymbols(verdict == 1 ? 0 : kErrorTestFailed);
     interpreter.SetLastCategory(kCategoryTest);
+    if (!stored) return NotStored();
     if (passed) return true;
     if (quiet) return false;
     interpreter.ReportError(Mode(), result::kMessageLogged, this, u"");
-    const std::u16string text = Message().empty()
-                                    ? EngineStrings().Format16(EngineText::kLimitsTestFailed, limit.c_str(), value)
-                                    : Message();
+    const std::u16string text =
+        Message().empty() ? EngineStrings().Format16(EngineText::kLimitsTestFailed, limit.c_str(), value) : Message();
     interpreter.Log(text, kLogFailure, 0, 0, true);
     return Continues(Mode());
 }

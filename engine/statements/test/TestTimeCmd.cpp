@@ -17,9 +17,10 @@ bool TTestTimeCmd::ExecuteOne(int quiet) {
     const auto now = static_cast<int32_t>(platform::TickCount());
     Interpreter()->SetInInt(now, kNoIndex);
     const bool passed = Passes(now);
-    return Conclude(quiet, now, passed,
-                    platform::Format("(%3d) TEST_TIME\tTime = %d, Success = %d", Line(), now, passed ? 1 : 0),
-                    kCategoryTest, EngineText::kTimeTestFailed);
+    const auto line = [&](int verdict) {
+        return platform::Format("(%3d) TEST_TIME\tTime = %d, Success = %d", Line(), now, verdict);
+    };
+    return Conclude(quiet, now, passed, line, kCategoryTest, EngineText::kTimeTestFailed);
 }
 
 }  // namespace calvex

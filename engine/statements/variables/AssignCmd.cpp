@@ -23,6 +23,8 @@ bool TAssignCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;
     const std::unique_ptr<TConstant> value = NewValue();
     const int32_t index = index_ ? index_->GetIntValue(kNoIndex) : kNoIndex;
+    // The variable keeps its value when the new one or its index could not be evaluated.
+    if (OperandFailed()) return Unevaluated();
     // Found again: the statement or the evaluation may have replaced it.
     TVariable* variable = interpreter.FindVariable(name_);
     if (!variable) return true;
@@ -51,8 +53,7 @@ void TAssignCmd::LogAssignment(TConstant& value, int32_t index) {
             LogFormat(kLogStatement, false, "(%3d) ASSIGN %s[%d] = \"%s\"", Line(), nameUtf8_.c_str(), index,
                       text.c_str());
     } else if (index == kNoIndex) {
-        LogFormat(kLogStatement, false, "(%3d) ASSIGN %s = %d", Line(), nameUtf8_.c_str(),
-                  value.GetIntValue(kNoIndex));
+        LogFormat(kLogStatement, false, "(%3d) ASSIGN %s = %d", Line(), nameUtf8_.c_str(), value.GetIntValue(kNoIndex));
     } else {
         LogFormat(kLogStatement, false, "(%3d) ASSIGN %s[%d] = %d", Line(), nameUtf8_.c_str(), index,
                   value.GetIntValue(kNoIndex));

@@ -24,8 +24,11 @@ bool TVarCmd::ExecuteOne(int) {
         return Refuse(EngineStrings().Format16(EngineText::kVariableInUse, platform::ToUtf8(name_).c_str()));
     // Evaluated once for both the variable and the line.
     const std::unique_ptr<TConstant> value = defaultValue_ ? defaultValue_->Evaluate(kNoIndex) : nullptr;
+    if (OperandFailed()) return Unevaluated();
     if (!exists) {
         if (const std::u16string refused = Create(value.get()); !refused.empty()) return Refuse(refused);
+        // An array entry that could not be evaluated stops the script.
+        if (OperandFailed()) return Unevaluated();
     }
     LogDeclaration(value.get());
     Interpreter()->SetLastCategory(kCategoryOther);

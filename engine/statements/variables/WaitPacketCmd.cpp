@@ -22,6 +22,7 @@ bool TWaitPacketCmd::ExecuteOne(int) {
     const int32_t board = board_->GetIntValue(kNoIndex);
     const int32_t timeout = timeout_->GetIntValue(kNoIndex);
     int32_t count = count_->GetIntValue(kNoIndex);
+    if (OperandFailed()) return Unevaluated();
     result_ = 0;
     while (count > 0 && result_ == 0) {
         // A negative time-out waits nothing rather than about seven weeks.
