@@ -65,22 +65,31 @@ protected:
         }
     }
 
+    // From now on the host refuses to store the pairs whose name starts
+    // with `prefix` (its key-value callback returns 0); it records them all.
+    void HostRefusesKeysStartingWith(std::string prefix) {
+        std::lock_guard guard(lock_);
+        refusedPrefix_ = std::move(prefix);
+    }
+
     RecordingDriver* driver = nullptr;
 
 private:
     static int OnKeyValue(const char16_t* name, const char16_t* value, const char16_t* unit, int verdict,
                           const char16_t* limit, const char16_t*) {
         std::lock_guard guard(current_->lock_);
-        current_->keyValues_.push_back({platform::ToUtf8(platform::FromNullable(name)),
-                                        platform::ToUtf8(platform::FromNullable(value)),
+        const std::string key = platform::ToUtf8(platform::FromNullable(name));
+        current_->keyValues_.push_back({key, platform::ToUtf8(platform::FromNullable(value)),
                                         platform::ToUtf8(platform::FromNullable(unit)), verdict,
                                         platform::ToUtf8(platform::FromNullable(limit))});
-        return 1;
+        const std::string& refused = current_->refusedPrefix_;
+        return !refused.empty() && key.rfind(refused, 0) == 0 ? 0 : 1;
     }
 
     static inline CommandFixture* current_ = nullptr;
     std::mutex lock_;
     std::vector<KeyValueReport> keyValues_;
+    std::string refusedPrefix_;
 };
 
 }  // namespace calvex::test
