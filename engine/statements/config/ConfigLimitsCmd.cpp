@@ -5,7 +5,8 @@
 
 namespace calvex {
 
-TConfigLimitsCmd::TConfigLimitsCmd(TInterpreter* interpreter, ExpressionPtr name, ExpressionPtr low, ExpressionPtr high)
+TConfigLimitsCmd::TConfigLimitsCmd(TInterpreter* interpreter, ExpressionPtr name, ExpressionPtr low,
+                                   ExpressionPtr high)
     : TConfigCmd(interpreter), name_(std::move(name)), low_(std::move(low)), high_(std::move(high)) {}
 
 bool TConfigLimitsCmd::ExecuteOne(int) {

@@ -24,7 +24,7 @@ struct TProgrammerSetup {
     int32_t serial = 0;  // the serial channel of a boot-loader programmer
     TOutputPin reset;
     TOutputPin boot;
-    int32_t xtal = 0;  // crystal frequency of the target
+    int32_t xtal = 0;    // crystal frequency of the target
     int32_t mode = kNormalSequence;
     bool slow = false;
 };

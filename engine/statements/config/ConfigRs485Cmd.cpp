@@ -4,8 +4,8 @@
 
 namespace calvex {
 
-TConfigRs485Cmd::TConfigRs485Cmd(TInterpreter* interpreter, ExpressionPtr channel, ExpressionPtr baud, int32_t parity,
-                                 int32_t threshold, int32_t timeout, int32_t eol)
+TConfigRs485Cmd::TConfigRs485Cmd(TInterpreter* interpreter, ExpressionPtr channel, ExpressionPtr baud,
+                                 int32_t parity, int32_t threshold, int32_t timeout, int32_t eol)
     : TConfigCmd(interpreter),
       channel_(std::move(channel)),
       baud_(std::move(baud)),

@@ -4,8 +4,8 @@
 
 namespace calvex {
 
-TConfigSpiCmd::TConfigSpiCmd(TInterpreter* interpreter, ExpressionPtr channel, ExpressionPtr baud, int32_t clockIdle,
-                             int32_t txEdge)
+TConfigSpiCmd::TConfigSpiCmd(TInterpreter* interpreter, ExpressionPtr channel, ExpressionPtr baud,
+                             int32_t clockIdle, int32_t txEdge)
     : TConfigCmd(interpreter),
       channel_(std::move(channel)),
       baud_(std::move(baud)),

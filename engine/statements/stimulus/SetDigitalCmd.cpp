@@ -39,8 +39,8 @@ bool TSetDigitalCmd::ExecuteOne(int) {
         Sent([&] { return Hardware().SetDigital(group, first, last, static_cast<int32_t>(value)); });
     const int success = code == kHwOk ? 1 : 0;
     if (first == last)
-        LogFormat(kLogStatement, true, "(%3d) SET_DIGITAL[G%d bit %d] = 0x%x\tSuccess = %d", Line(), group, first,
-                  value, success);
+        LogFormat(kLogStatement, true, "(%3d) SET_DIGITAL[G%d bit %d] = 0x%x\tSuccess = %d", Line(), group, first, value,
+                  success);
     else
         LogFormat(kLogStatement, true, "(%3d) SET_DIGITAL[G%d bit %d..%d] = 0x%x\tSuccess = %d", Line(), group, first,
                   last, value, success);

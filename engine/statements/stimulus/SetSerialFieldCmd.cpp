@@ -12,11 +12,7 @@ namespace calvex {
 
 TSetSerialFieldCmd::TSetSerialFieldCmd(TInterpreter* interpreter, ExpressionPtr channel, std::u16string field,
                                        int32_t bit, ExpressionPtr value)
-    : TStimulusCmd(interpreter),
-      channel_(std::move(channel)),
-      field_(std::move(field)),
-      bit_(bit),
-      value_(std::move(value)) {}
+    : TStimulusCmd(interpreter), channel_(std::move(channel)), field_(std::move(field)), bit_(bit), value_(std::move(value)) {}
 
 bool TSetSerialFieldCmd::ExecuteOne(int) {
     if (!PassBreakpoint()) return false;

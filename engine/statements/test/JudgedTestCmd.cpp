@@ -57,7 +57,8 @@ bool TJudgedTestCmd::Conclude(int quiet, int32_t value, bool passed, const Verdi
     if (!stored) return NotStored();
     if (passed) return true;
     if (quiet) return false;
-    const std::u16string text = Message().empty() ? EngineStrings().Format16(failureResource, value) : Message();
+    const std::u16string text =
+        Message().empty() ? EngineStrings().Format16(failureResource, value) : Message();
     Interpreter()->Log(text, kLogFailure, 0, 0, true);
     Interpreter()->ReportError(Mode(), result::kMessageLogged, this, u"");
     return Continues(Mode());

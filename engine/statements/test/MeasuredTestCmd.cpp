@@ -5,8 +5,8 @@
 namespace calvex {
 
 TMeasuredTestCmd::TMeasuredTestCmd(TInterpreter* interpreter, ExpressionPtr expectation, int32_t mode,
-                                   const std::string& message, ExpressionPtr kvp, ExpressionPtr unit, int32_t category,
-                                   EngineText failureResource)
+                                   const std::string& message, ExpressionPtr kvp, ExpressionPtr unit,
+                                   int32_t category, EngineText failureResource)
     : TJudgedTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), std::move(unit)),
       category_(category),
       failureResource_(failureResource) {}
@@ -19,8 +19,8 @@ bool TMeasuredTestCmd::ExecuteOne(int quiet) {
     Interpreter()->SetInInt(value, kNoIndex);
     if (value < 0) return HardwareFailed(value, FailureLine(value));
     const bool passed = Passes(value);
-    return Conclude(
-        quiet, value, passed, [&](int verdict) { return VerdictLine(value, verdict); }, category_, failureResource_);
+    const auto line = [&](int verdict) { return VerdictLine(value, verdict); };
+    return Conclude(quiet, value, passed, line, category_, failureResource_);
 }
 
 }  // namespace calvex

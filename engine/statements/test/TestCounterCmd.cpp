@@ -33,9 +33,9 @@ std::string TTestCounterCmd::VerdictLine(int32_t value, int verdict) const {
 
 std::u16string TTestCounterCmd::ReportUnit() {
     switch (Hardware().GetCounterUnit(counter_)) {
-    case kFrequency: return u"Hz";
-    case kPulseWidth: return u"us";
-    default: return {};
+        case kFrequency: return u"Hz";
+        case kPulseWidth: return u"us";
+        default: return {};
     }
 }
 

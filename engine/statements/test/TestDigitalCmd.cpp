@@ -8,7 +8,8 @@
 namespace calvex {
 
 TTestDigitalCmd::TTestDigitalCmd(TInterpreter* interpreter, ExpressionPtr firstBit, ExpressionPtr lastBit,
-                                 ExpressionPtr expectation, int32_t mode, const std::string& message, ExpressionPtr kvp)
+                                 ExpressionPtr expectation, int32_t mode, const std::string& message,
+                                 ExpressionPtr kvp)
     : TMeasuredTestCmd(interpreter, std::move(expectation), mode, message, std::move(kvp), nullptr, kCategoryTest,
                        EngineText::kDigitalTestFailed),
       firstBit_(std::move(firstBit)),

@@ -10,8 +10,8 @@ class TTestDigitalCmd final : public TMeasuredTestCmd {
 public:
     // `lastBit` is null for the single-input form, which reads `firstBit`
     // only.
-    TTestDigitalCmd(TInterpreter* interpreter, ExpressionPtr firstBit, ExpressionPtr lastBit, ExpressionPtr expectation,
-                    int32_t mode, const std::string& message, ExpressionPtr kvp);
+    TTestDigitalCmd(TInterpreter* interpreter, ExpressionPtr firstBit, ExpressionPtr lastBit,
+                    ExpressionPtr expectation, int32_t mode, const std::string& message, ExpressionPtr kvp);
 
     // A word of more bits would be negative and read as a board failure.
     static constexpr int32_t kMaxBits = 31;

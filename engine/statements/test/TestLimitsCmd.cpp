@@ -53,8 +53,9 @@ bool TTestLimitsCmd::ExecuteOne(int quiet) {
     if (passed) return true;
     if (quiet) return false;
     interpreter.ReportError(Mode(), result::kMessageLogged, this, u"");
-    const std::u16string text =
-        Message().empty() ? EngineStrings().Format16(EngineText::kLimitsTestFailed, limit.c_str(), value) : Message();
+    const std::u16string text = Message().empty()
+                                    ? EngineStrings().Format16(EngineText::kLimitsTestFailed, limit.c_str(), value)
+                                    : Message();
     interpreter.Log(text, kLogFailure, 0, 0, true);
     return Continues(Mode());
 }

@@ -37,9 +37,8 @@ bool TTestSerialFieldCmd::ExecuteOne(int quiet) {
     }
     Interpreter()->SetInInt(value, kNoIndex);
     const bool passed = Passes(value);
-    return Conclude(
-        quiet, value, passed, [&](int verdict) { return VerdictLine(channel, value, verdict); }, kCategorySerialField,
-        EngineText::kSerialFieldTestFailed);
+    const auto line = [&](int verdict) { return VerdictLine(channel, value, verdict); };
+    return Conclude(quiet, value, passed, line, kCategorySerialField, EngineText::kSerialFieldTestFailed);
 }
 
 std::string TTestSerialFieldCmd::VerdictLine(int32_t channel, int32_t value, int verdict) const {
@@ -47,8 +46,8 @@ std::string TTestSerialFieldCmd::VerdictLine(int32_t channel, int32_t value, int
     if (bit_ == -1)
         return platform::Format("(%3d) TEST_SERIALFIELD[%d] %s\tValue = %d, Success = %d", Line(), channel,
                                 name.c_str(), value, verdict);
-    return platform::Format("(%3d) TEST_SERIALFIELD[%d] %s.%i\tValue = %d, Success = %d", Line(), channel, name.c_str(),
-                            bit_, value, verdict);
+    return platform::Format("(%3d) TEST_SERIALFIELD[%d] %s.%i\tValue = %d, Success = %d", Line(), channel,
+                            name.c_str(), bit_, value, verdict);
 }
 
 }  // namespace calvex

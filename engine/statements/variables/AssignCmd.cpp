@@ -53,7 +53,8 @@ void TAssignCmd::LogAssignment(TConstant& value, int32_t index) {
             LogFormat(kLogStatement, false, "(%3d) ASSIGN %s[%d] = \"%s\"", Line(), nameUtf8_.c_str(), index,
                       text.c_str());
     } else if (index == kNoIndex) {
-        LogFormat(kLogStatement, false, "(%3d) ASSIGN %s = %d", Line(), nameUtf8_.c_str(), value.GetIntValue(kNoIndex));
+        LogFormat(kLogStatement, false, "(%3d) ASSIGN %s = %d", Line(), nameUtf8_.c_str(),
+                  value.GetIntValue(kNoIndex));
     } else {
         LogFormat(kLogStatement, false, "(%3d) ASSIGN %s[%d] = %d", Line(), nameUtf8_.c_str(), index,
                   value.GetIntValue(kNoIndex));

@@ -7,8 +7,8 @@ namespace calvex {
 
 class TWaitRxCmd final : public TWaitPacketCmd {
 public:
-    TWaitRxCmd(TInterpreter* interpreter, ExpressionPtr board, ExpressionPtr timeout, ExpressionPtr count, int32_t mode,
-               std::u16string message)
+    TWaitRxCmd(TInterpreter* interpreter, ExpressionPtr board, ExpressionPtr timeout, ExpressionPtr count,
+               int32_t mode, std::u16string message)
         : TWaitPacketCmd(interpreter, std::move(board), std::move(timeout), std::move(count), mode,
                          std::move(message)) {}
 

@@ -7,8 +7,8 @@ namespace calvex {
 
 class TWaitTxCmd final : public TWaitPacketCmd {
 public:
-    TWaitTxCmd(TInterpreter* interpreter, ExpressionPtr board, ExpressionPtr timeout, ExpressionPtr count, int32_t mode,
-               std::u16string message)
+    TWaitTxCmd(TInterpreter* interpreter, ExpressionPtr board, ExpressionPtr timeout, ExpressionPtr count,
+               int32_t mode, std::u16string message)
         : TWaitPacketCmd(interpreter, std::move(board), std::move(timeout), std::move(count), mode,
                          std::move(message)) {}
 
