@@ -213,6 +213,45 @@ TEST_F(ProcessStatementTest, AbortedScanFailsWithTheUnknownText) {
     EXPECT_THAT(Explanations(), Contains("UNKNOWN"));
 }
 
+// The tool's exit code is the statement's value: a failing exit code shows
+// the tool's log and the statement succeeds; the script fails the board by
+// testing the value (the two lines the README shows). Exit code 0 is the
+// control.
+struct ScanExitCase {
+    int exitCode;
+    int verdict;
+    bool logShown;
+};
+
+class ScanExitTable : public ProcessStatementTest, public ::testing::WithParamInterface<ScanExitCase> {};
+
+TEST_P(ScanExitTable, ExitCodeIsTheValueTheScriptTests) {
+    const ScanExitCase& c = GetParam();
+    const std::filesystem::path tools = folder / "tools";
+    std::filesystem::create_directories(tools);
+    const std::filesystem::path tool = tools / TBoundaryScan::kTool;
+    std::ofstream(tool) << "#!/bin/sh\nexit " << c.exitCode << "\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    std::ofstream(folder / "scan.log") << "net N5 open\n";
+    const std::string path = ::getenv("PATH");
+    ::setenv("PATH", (tools.string() + ":" + path).c_str(), 1);
+    const int verdict = Run("VAR #log = \"" + (folder / "scan.log").string() +
+                            "\";\nCONFIG_BOUNDARY_SCAN [1] CONTROLLER = \"GOEPEL_UCM1149\", LOG = #log;\n"
+                            "BOUNDARY_SCAN [1] PROJECT = \"board\", TEST = \"chain\";\n"
+                            "IF (#_IN_ != 0) FAIL \"Boundary scan failed\"; ENDIF;");
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(c.verdict, verdict);
+    EXPECT_THAT(StatementLines(),
+                Contains("(  3) BOUNDARY_SCAN UUT = board, TEST = chain;\tRetval = " + std::to_string(c.exitCode)));
+    EXPECT_EQ(c.logShown, !LinesWith("net N5 open").empty());
+    const std::vector<std::string> failures =
+        c.verdict == 1 ? std::vector<std::string>{"Boundary scan failed"} : std::vector<std::string>{};
+    EXPECT_EQ(failures, Explanations());
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitCodes, ScanExitTable,
+                         ::testing::Values(ScanExitCase{0, 0, false}, ScanExitCase{3, 1, true}));
+
 TEST_F(ProcessStatementTest, UnconfiguredScanControllerFailsAndTheListGoesOn) {
     EXPECT_EQ(1,
               Run("IF (1 == 1)\n  BOUNDARY_SCAN [3] PROJECT = \"board\", TEST = \"chain\";\n  LOG \"next\";\nENDIF;"));
