@@ -2,6 +2,7 @@
 #include "qtx50/Qtx50.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/BoardClock.h"
 #include "base/CommandPacket.h"
@@ -172,21 +173,28 @@ ThwError_t TQtx50::SetAnalog(int32_t channel, int32_t mv, bool) {
 
 // A board that has not (or no longer) answered has no readings, which a
 // reading must not take for 0; nor may a reading take a reply older than
-// two poll intervals, or after a stimulus one that the board sent before
-// every packet then pending (outputs and extension alike, as either may
-// drive the other's inputs) was answered.
+// two poll intervals, or after a stimulus one that does not reflect it.
+// The board answers each packet as it comes, so a reply reflects what
+// came before its packet: a fresh reading first waits until the other
+// kind's packets pending now were answered (extension outputs drive main
+// inputs and back), and then for a reply to a packet of its own kind sent
+// after that.
 ThwError_t TQtx50::AwaitReadings(const TAnsweredPackets& packets, bool fresh) {
     if (!fresh) return AwaitReply([this, &packets] { return packets.Known() && Recent(packets.AnsweredAt()); });
-    uint32_t outputMark = 0;
-    uint32_t extensionMark = 0;
+    const TAnsweredPackets& other = &packets == &outputPackets_ ? extensionPackets_ : outputPackets_;
+    uint32_t otherMark = 0;
     {
         std::lock_guard<std::mutex> g(lock_);
-        outputMark = outputPackets_.Mark();
-        extensionMark = extensionPackets_.Mark();
+        otherMark = other.Mark();
     }
-    return AwaitReply([this, &packets, outputMark, extensionMark] {
-        const bool extensionAnswered = !ExtensionInUse() || extensionPackets_.AnsweredSince(extensionMark);
-        return packets.Known() && outputPackets_.AnsweredSince(outputMark) && extensionAnswered;
+    std::optional<uint32_t> ownMark;
+    return AwaitReply([&] {
+        if (!ownMark) {
+            const bool otherUnused = &other == &extensionPackets_ && !ExtensionInUse();
+            if (!otherUnused && !other.AnsweredSince(otherMark)) return false;
+            ownMark = packets.Mark();
+        }
+        return packets.AnsweredSince(*ownMark);
     });
 }
 

@@ -7,8 +7,8 @@
 // acknowledges a configuration with '['; a waiting operation waits up to
 // 1000 ms for it, without a second try. A reading takes a reply less than
 // two poll intervals old; one that asks for a fresh sample waits, as long,
-// for the board's replies to the output and extension packets that went
-// out after everything pending when the reading began.
+// until the output and extension packets pending when it began were
+// answered and then for a reply to a packet of its kind sent after them.
 // Everything the board reports and everything the operations set lives
 // here, for the scripts and the window.
 #pragma once
@@ -139,8 +139,8 @@ private:
 
     // The readings `packets` brought from the board as it is linked now:
     // those of a reply less than two poll intervals old, or with `fresh`
-    // those of replies to the output and extension packets sent after
-    // everything pending now. Waits for them up to the board wait:
+    // those of a reply to a packet sent after the other kind's packets
+    // pending now were answered. Waits for them up to the board wait:
     // kHwNoReply when none comes, kHwAborted on an abort.
     ThwError_t AwaitReadings(const TAnsweredPackets& packets, bool fresh);
     // Until `ready` (asked under the lock) holds on a live link; a time-out
