@@ -27,7 +27,6 @@
 #include "base/BoardClock.h"
 #include "base/QtxDriver.h"
 #include "jigbox/JigboxCards.h"
-#include "platform/Clock.h"
 #include "qtx50/Qtx50.h"
 #include "qtx60/Qtx60.h"
 #include "qtx80/Qtx80.h"
@@ -39,9 +38,10 @@ namespace {
 
 using qtxsim::Bytes;
 
-// The drivers' clock: the real one, moved on by the test.
-std::atomic<uint32_t> clockShiftMs{0};
-uint32_t ShiftedTick() { return platform::TickCount() + clockShiftMs.load(); }
+// The drivers' clock, which only the test moves on: a sample's age does
+// not depend on how fast the machine runs the test.
+std::atomic<uint32_t> testNowMs{0};
+uint32_t TestTick() { return testNowMs.load(); }
 
 // What the board's record of a lost link told.
 struct Interruptions {
@@ -161,7 +161,7 @@ protected:
     RecentReading() {
         callbacks.interrupted = &Interruptions::Told;
         callbacks.context = &told;
-        clockShiftMs.store(0);
+        testNowMs.store(1000);
     }
 
     // One poll cycle: every poll packet to the board, every reply back.
@@ -190,11 +190,12 @@ protected:
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) Poll();
         return result.get();
     }
-    void Age() { clockShiftMs.fetch_add(2 * static_cast<uint32_t>(driver->GetPollInterval())); }
+    void Age() { testNowMs.fetch_add(2 * static_cast<uint32_t>(driver->GetPollInterval())); }
 
     static constexpr int kPhasesPerCycle = 5;
-    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &ShiftedTick};
-    testsupport::ScopedSeam<uint32_t> quickWaits{BoardWaitCapMs(), 50};
+    // The wait for a board that no longer answers.
+    static constexpr uint32_t kQuickWaitMs = 20;
+    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &TestTick};
     Interruptions told;
     TQtxDriverCallbacks callbacks;
     std::unique_ptr<TQtxDriver> driver;
@@ -223,6 +224,7 @@ TEST_P(RecentReading, IsYoungerThanTwoPollsAndFollowsTheStimulus) {
         // The board stops: its last sample ages and is not taken.
         reading.sample(*board, 0);
         Age();
+        const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
         EXPECT_EQ(kHwNoReply, reading.read(*driver, false)) << "aged sample, board frozen";
         EXPECT_EQ(std::vector<std::u16string>{driver->HeadName()}, told.heads) << "the silent head is named";
         EXPECT_EQ(kHwNoReply, reading.read(*driver, false)) << "after the loss";
