@@ -1,10 +1,10 @@
 #include "base/QtxDriver.h"
 
+#include "base/BoardClock.h"
 #include "base/CommandPacket.h"
 #include "base/PacketScheduler.h"
 #include "link/PacketCom.h"
 #include "link/VelPicComm.h"
-#include "platform/Clock.h"
 #include "programmers/Lpc21xxProgrammer.h"
 #include "programmers/PicProgrammer.h"
 
@@ -218,8 +218,19 @@ TWaitOutcome TQtxDriver::AwaitResponse(TResponse kind, uint32_t timeoutMs) {
 // once the reply credit runs out, possibly after the run.
 void TQtxDriver::NoteTimedOutWait() {
     if (packetsReceived_.load() == 0) return;
-    const uint32_t silentMs = platform::TickCount() - lastPacketTick_.load();
-    if (silentMs >= 2 * static_cast<uint32_t>(GetPollInterval())) OnLinkLost();
+    if (!Recent(lastPacketTick_.load())) OnLinkLost();
+}
+
+bool TQtxDriver::Recent(uint32_t tick) { return BoardTick() - tick < 2 * static_cast<uint32_t>(GetPollInterval()); }
+
+bool TQtxDriver::ReportRecent(TResponse kind) {
+    const ReportDate& date = reportDates_[static_cast<size_t>(kind)];
+    return date.known.load() && Recent(date.tick.load());
+}
+
+ThwError_t TQtxDriver::AwaitReading(TResponse kind, bool fresh, uint32_t timeoutMs) {
+    if (!fresh && ReportRecent(kind)) return kHwOk;
+    return ResultOf(WaitReport(kind, timeoutMs));
 }
 
 ThwError_t TQtxDriver::AfterReceiveWait(ThwError_t result) {
@@ -270,7 +281,13 @@ void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
     }
 }
 
-void TQtxDriver::SignalReport(TResponse kind) { responseEvents_[static_cast<int>(kind)].Set(); }
+// Dated before it is signalled: a waiter that wakes finds it recent.
+void TQtxDriver::SignalReport(TResponse kind) {
+    ReportDate& date = reportDates_[static_cast<size_t>(kind)];
+    date.tick.store(BoardTick());
+    date.known.store(true);
+    responseEvents_[static_cast<int>(kind)].Set();
+}
 
 int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
     handedOut_ = std::move(packet);
@@ -323,13 +340,7 @@ ThwError_t TQtxDriver::WriteVref(uint32_t mv, int32_t board) { return QueueFacto
 
 void TQtxDriver::OnLinkPacket(const uint8_t* packet, int32_t length) {
     if (packet == nullptr || length <= 0) return;
-    if (replyCredit_.load() < creditCap_.load()) replyCredit_.fetch_add(kCreditPerPacket);
-    // Alive before the reply is applied: what the reply tells the host
-    // comes from a board that answered.
-    linkAlive_.store(true);
-    lastPacketTick_.store(platform::TickCount());
-    lossTold_.store(false);
-    packetsReceived_.fetch_add(1);
+    if (IsBoardReply(packet, length)) NoteBoardAnswered();
     if (packet[0] > kLastProgrammerLetter) {
         DispatchReply(packet, length);
     } else if (programmer_) {
@@ -338,10 +349,21 @@ void TQtxDriver::OnLinkPacket(const uint8_t* packet, int32_t length) {
     // Without a programmer channel a programmer packet is dropped.
 }
 
+// Alive before the reply is applied: what the reply tells the host comes
+// from a board that answered.
+void TQtxDriver::NoteBoardAnswered() {
+    if (replyCredit_.load() < creditCap_.load()) replyCredit_.fetch_add(kCreditPerPacket);
+    linkAlive_.store(true);
+    lastPacketTick_.store(BoardTick());
+    lossTold_.store(false);
+    packetsReceived_.fetch_add(1);
+}
+
 // Told once until the board answers again, whether the scheduler or a
 // statement's wait found the silence first.
 void TQtxDriver::OnLinkLost() {
     if (lossTold_.exchange(true)) return;
+    for (ReportDate& date : reportDates_) date.known.store(false);
     ForgetReadings();
     ReportInterruption(TInterruption::LinkLost);
 }

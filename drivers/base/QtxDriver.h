@@ -131,6 +131,9 @@ public:
     // the queued commands itself. The packet stays valid until the next call.
     virtual int32_t GetNextPacket(const uint8_t** packet);
     virtual void DispatchReply(const uint8_t* packet, int32_t length) {}
+    // Whether `packet` shows that the board answers: its replies do, a
+    // frame it sends unasked does not.
+    virtual bool IsBoardReply(const uint8_t* packet, int32_t length) { return true; }
     virtual ThwError_t UpdateFirmware(int32_t value) { return 5; }
     virtual std::u16string GetBoardName() { return {}; }
     // The record this driver reports through: the engine's, or for a card
@@ -308,6 +311,15 @@ protected:
     TWaitOutcome WaitSwitchAck(uint32_t ms) { return AwaitResponse(TResponse::SwitchAck, ms); }
     // Report waits arm and wait in one go: the report is not requested.
     TWaitOutcome WaitReport(TResponse kind, uint32_t timeoutMs);
+    // The wait of a reading of what reports of `kind` bring: none when it
+    // need not be `fresh` and the last report is recent, else the next
+    // report, up to `timeoutMs`. 0, kHwAborted or kHwNoReply.
+    ThwError_t AwaitReading(TResponse kind, bool fresh, uint32_t timeoutMs);
+    // True when a report of `kind` came on the link as it is now, less than
+    // two poll intervals ago: an older sample may no longer hold.
+    bool ReportRecent(TResponse kind);
+    // True when `tick` (BoardTick) is less than two poll intervals ago.
+    bool Recent(uint32_t tick);
     // True from the queueing of a command awaited as `kind` until its
     // acknowledgement comes or a wait for it ends.
     bool ResponsePending(TResponse kind) const { return !slots_[SlotOf(kind)].answered.load(); }
@@ -412,6 +424,8 @@ private:
     TReceiveRing* UartRing(int32_t channel);
     template <class Open> void OpenLink(Open open);
     static void LinkPacket(void* context, const uint8_t* packet, int count);
+    // A reply came: the link is alive and has credit, its loss untold.
+    void NoteBoardAnswered();
 
     const TQtxDriverCallbacks* callbacks_;
     const TesterConfigEntry* board_;
@@ -444,6 +458,12 @@ private:
     std::atomic<uint32_t> packetsReceived_{0};
     std::atomic<uint32_t> lastPacketTick_{0};
     std::atomic<bool> lossTold_{false};  // the loss is told; reset by a packet
+    // When each kind of report last came (BoardTick); forgotten with the link.
+    struct ReportDate {
+        std::atomic<uint32_t> tick{0};
+        std::atomic<bool> known{false};
+    };
+    std::array<ReportDate, kResponseEvents> reportDates_{};
     static constexpr int32_t kWatchedSupplies = 4;
     std::array<std::atomic<bool>, kWatchedSupplies> suppliesOn_{};  // index: supply - 1
     std::atomic<int32_t> replyCredit_{0};

@@ -38,6 +38,11 @@ void TQtxCard::DispatchReply(const uint8_t* packet, int32_t length) {
     Acknowledge(packet[SequenceOffset(packet)]);
 }
 
+bool TQtxCard::IsBoardReply(const uint8_t* packet, int32_t length) {
+    return packet[0] <= kLastProgrammerLetter ||
+           MinReplyLength(packet, static_cast<size_t>(length), shape_.analogInputs) != 0;
+}
+
 void TQtxCard::Acknowledge(uint8_t sequence) {
     AcknowledgeSequence(sequence);
     status_.commStatus.store(sequence);

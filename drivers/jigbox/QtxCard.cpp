@@ -82,9 +82,7 @@ ThwError_t TQtxCard::Send(const Packet& packet, TResponse kind, bool wait) {
     return SendCommand(packet.data(), packet.size(), kind, wait);
 }
 
-ThwError_t TQtxCard::AwaitReport(TResponse kind, bool fresh) {
-    return fresh ? ResultOf(WaitReport(kind, kReportTimeoutMs)) : kHwOk;
-}
+ThwError_t TQtxCard::AwaitReport(TResponse kind, bool fresh) { return AwaitReading(kind, fresh, kReportTimeoutMs); }
 
 int32_t TQtxCard::TimeSinceRunStart() const {
     return static_cast<int32_t>(platform::TickCount() - static_cast<uint32_t>(runStart_.load()));

@@ -102,6 +102,9 @@ public:
     int32_t GetPollInterval() override { return kPollIntervalMs; }
     int32_t GetNextPacket(const uint8_t** packet) override;
     void DispatchReply(const uint8_t* packet, int32_t length) override;
+    // The card's periodic identification is sent unasked: a card that sends
+    // it and answers no poll is silent.
+    bool IsBoardReply(const uint8_t* packet, int32_t length) override;
     ThwError_t UpdateFirmware(int32_t) override { return kHwOk; }
     std::u16string GetBoardName() override { return shape_.name; }
     int32_t GetAnalogInputCount() override { return shape_.analogInputs; }

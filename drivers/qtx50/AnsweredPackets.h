@@ -19,14 +19,17 @@ public:
         ++sent_;
         if (clean) lastClean_ = sent_;
     }
-    // The board's reply to the last packet sent.
-    void Answered() {
+    // The board's reply to the last packet sent, come at `tick` (BoardTick).
+    void Answered(uint32_t tick) {
         answered_ = sent_;
+        answeredAt_ = tick;
         known_ = true;
     }
     // The readings no longer describe the board (lost link, new layout).
     void Forget() { known_ = false; }
     bool Known() const { return known_; }
+    // When the last reply came.
+    uint32_t AnsweredAt() const { return answeredAt_; }
     // Where a reading that asks for a fresh reply begins.
     uint32_t Mark() const { return sent_; }
     // A clean packet sent after `mark` was answered.
@@ -36,6 +39,7 @@ private:
     uint32_t sent_ = 0;
     uint32_t lastClean_ = 0;
     uint32_t answered_ = 0;
+    uint32_t answeredAt_ = 0;
     bool known_ = false;
 };
 

@@ -2,7 +2,9 @@
 #include "qtx50/Qtx50.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "base/BoardClock.h"
 #include "base/CommandPacket.h"
 #include "base/ExtensionBytes.h"
 #include "io/QtxChannels.h"
@@ -170,17 +172,33 @@ ThwError_t TQtx50::SetAnalog(int32_t channel, int32_t mv, bool) {
 }
 
 // A board that has not (or no longer) answered has no readings, which a
-// reading must not take for 0; nor may a reading after a stimulus take a
-// reply that the board sent before the stimulus went out.
+// reading must not take for 0; nor may a reading take a reply older than
+// two poll intervals, or after a stimulus one that does not reflect it.
+// The board answers each packet as it comes, so a reply reflects what
+// came before its packet: a fresh reading first waits until the other
+// kind's packets pending now were answered (extension outputs drive main
+// inputs and back), and then for a reply to a packet of its own kind sent
+// after that.
 ThwError_t TQtx50::AwaitReadings(const TAnsweredPackets& packets, bool fresh) {
-    uint32_t mark = 0;
+    if (!fresh) return AwaitReply([this, &packets] { return packets.Known() && Recent(packets.AnsweredAt()); });
+    const TAnsweredPackets& other = &packets == &outputPackets_ ? extensionPackets_ : outputPackets_;
+    uint32_t otherMark = 0;
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (!fresh && packets.Known() && IsConnected(0)) return kHwOk;
-        mark = packets.Mark();
+        otherMark = other.Mark();
     }
-    return AwaitReply([&packets, fresh, mark] { return fresh ? packets.AnsweredSince(mark) : packets.Known(); });
+    std::optional<uint32_t> ownMark;
+    return AwaitReply([&] {
+        if (!ownMark) {
+            const bool otherUnused = &other == &extensionPackets_ && !ExtensionInUse();
+            if (!otherUnused && !other.AnsweredSince(otherMark)) return false;
+            ownMark = packets.Mark();
+        }
+        return packets.AnsweredSince(*ownMark);
+    });
 }
+
+bool TQtx50::ExtensionInUse() const { return !extOutputs_.empty() || extInCount_ != 0; }
 
 ThwError_t TQtx50::AwaitReply(const std::function<bool()>& ready) {
     const uint32_t limit = std::min(kAckTimeoutMs, BoardWaitCapMs());
@@ -192,7 +210,10 @@ ThwError_t TQtx50::AwaitReply(const std::function<bool()>& ready) {
             if (ready() && IsConnected(0)) return kHwOk;
         }
         const uint32_t spent = platform::TickCount() - start;
-        if (spent >= limit) return kHwNoReply;
+        if (spent >= limit) {
+            NoteTimedOutWait();
+            return kHwNoReply;
+        }
         if (platform::Event::WaitAny({&replied_, &abort_}, limit - spent) == 1) return kHwAborted;
     }
 }
@@ -290,7 +311,7 @@ Packet TQtx50::NextPoll() {
         // follows: the scheduler's batch ends here, the next one pauses.
         // Extension inputs alone are asked for each cycle as well.
         std::lock_guard<std::mutex> g(lock_);
-        if (extOutputs_.empty() && extInCount_ == 0) return {};
+        if (!ExtensionInUse()) return {};
         return ExtensionPacket();
     }
     default: break;
@@ -378,7 +399,7 @@ void TQtx50::OnInputs(const uint8_t* packet) {
     for (size_t i = 0; i < currentMa_.size(); ++i) currentMa_[i].store(reply.currentMa[i]);
     {
         std::lock_guard<std::mutex> g(lock_);
-        outputPackets_.Answered();
+        outputPackets_.Answered(BoardTick());
     }
     replied_.Set();
     counters_.inputReplies.fetch_add(1);
@@ -408,7 +429,7 @@ void TQtx50::OnExtensionInputs(const uint8_t* packet, int32_t length) {
         std::lock_guard<std::mutex> g(lock_);
         if (packet[1] != extInCount_ || length != extInCount_ + static_cast<int32_t>(kExtReplyOverhead)) return;
         std::copy(packet + 2, packet + 2 + extInCount_, extInputs_.begin());
-        extensionPackets_.Answered();
+        extensionPackets_.Answered(BoardTick());
     }
     replied_.Set();
 }

@@ -5,9 +5,10 @@
 // packet first and otherwise cycles through the status request, the
 // serial-field data, the outputs and the extension outputs. The board
 // acknowledges a configuration with '['; a waiting operation waits up to
-// 1000 ms for it, without a second try. A reading that asks for a fresh
-// sample waits, as long, for the board's reply to an output (or extension)
-// packet that went out after everything pending when the reading began.
+// 1000 ms for it, without a second try. A reading takes a reply less than
+// two poll intervals old; one that asks for a fresh sample waits, as long,
+// until the output and extension packets pending when it began were
+// answered and then for a reply to a packet of its kind sent after them.
 // Everything the board reports and everything the operations set lives
 // here, for the scripts and the window.
 #pragma once
@@ -137,12 +138,16 @@ private:
     qtx50::Packet ExtensionPacket();  // lock held
 
     // The readings `packets` brought from the board as it is linked now:
-    // those of the last reply, or with `fresh` those of a reply to a packet
-    // sent after everything pending now. Waits for them up to the board
-    // wait: kHwNoReply when none comes, kHwAborted on an abort.
+    // those of a reply less than two poll intervals old, or with `fresh`
+    // those of a reply to a packet sent after the other kind's packets
+    // pending now were answered. Waits for them up to the board wait:
+    // kHwNoReply when none comes, kHwAborted on an abort.
     ThwError_t AwaitReadings(const TAnsweredPackets& packets, bool fresh);
-    // Until `ready` (asked under the lock) holds on a live link.
+    // Until `ready` (asked under the lock) holds on a live link; a time-out
+    // is noted as the board's possible silence.
     ThwError_t AwaitReply(const std::function<bool()>& ready);
+    // The extension packet goes out each cycle (lock held).
+    bool ExtensionInUse() const;
     void ForgetReadings() override;
 
     // Replies (receive thread).

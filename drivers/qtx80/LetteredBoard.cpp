@@ -48,7 +48,7 @@ ThwError_t TLetteredBoard::Send(const Packet& packet, TResponse kind, bool wait)
 }
 
 ThwError_t TLetteredBoard::AwaitReport(TResponse kind, bool fresh) {
-    return fresh ? ResultOf(WaitReport(kind, kReportTimeoutMs)) : kHwOk;
+    return AwaitReading(kind, fresh, kReportTimeoutMs);
 }
 
 int32_t TLetteredBoard::TimeSinceRunStart() const {

@@ -123,7 +123,8 @@ protected:
     ThwError_t Send(const qtx80::Packet& packet, TResponse kind, bool wait);
     void Queue(const qtx80::Packet& packet) { QueuePacket(packet.data(), packet.size()); }
     int32_t TimeSinceRunStart() const;
-    // The report wait of the input operations: 0, kHwAborted or kHwNoReply.
+    // The report wait of the input operations (AwaitReading): 0, kHwAborted
+    // or kHwNoReply.
     virtual ThwError_t AwaitReport(TResponse kind, bool fresh);
 
     // The reset's first packets: the reset, every supply off, the

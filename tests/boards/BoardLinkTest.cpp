@@ -55,6 +55,7 @@ struct SilentStatement {
     Model model;
     const char* what;
     std::string statement;
+    bool identifying = false;  // the board keeps sending its identification
 };
 
 std::string StatementName(const ::testing::TestParamInfo<SilentStatement>& info) {
@@ -212,6 +213,8 @@ class SilentDuringATest : public BoardScriptOf<SilentStatement> {
 protected:
     void SetUp() override {
         BoardScriptOf<SilentStatement>::SetUp();
+        if (GetParam().identifying)
+            board.SendEvery(BoardModel().make()->Identification(), qtxsim::CardModel::kIdentificationPeriodMs);
         ASSERT_TRUE(recorder.WaitForConnected(true));
     }
     void TearDown() override {
@@ -250,8 +253,11 @@ INSTANTIATE_TEST_SUITE_P(CommandsAndReadings, SilentDuringATest,
                                            SilentStatement{kQtx80, "Reading", "TEST_ANALOG [1] EXPECT < 100000;"},
                                            SilentStatement{kQtx60, "Command", "SET_SUPPLY [1] = OFF;"},
                                            SilentStatement{kQtx50, "Command", "SET_SUPPLY [1] = OFF;"},
+                                           SilentStatement{kQtx50, "Reading", "TEST_ANALOG [1] EXPECT < 100000;"},
                                            SilentStatement{kQtx21, "Command", "SET_SUPPLY [101] = OFF;"},
-                                           SilentStatement{kQtx21, "Reading", "TEST_ANALOG [101] EXPECT < 100000;"}),
+                                           SilentStatement{kQtx21, "Reading", "TEST_ANALOG [101] EXPECT < 100000;"},
+                                           SilentStatement{kQtx21, "ReadingWhileIdentifying",
+                                                           "TEST_ANALOG [101] EXPECT < 100000;", true}),
                          StatementName);
 
 }  // namespace

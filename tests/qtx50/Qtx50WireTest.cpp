@@ -106,6 +106,8 @@ TEST_F(Qtx50Board, AFreshReadingFollowsWhatWasDoneBeforeIt) {
          [&] { return driver->TestDigital(20, true); }, 0, 1},
         {"extension output", [&] { EXPECT_EQ(kHwOk, driver->SetDigital(6, 1, 1, 1, true)); },
          [&] { return driver->TestDigital(21, true); }, 0, 1},
+        {"extension output read on a main input", [&] { EXPECT_EQ(kHwOk, driver->SetDigital(6, 2, 2, 1, true)); },
+         [&] { return driver->TestDigital(10, true); }, 0, 1},
         {"board stops answering", [&] { model->WithholdReadings(true); }, [&] { return driver->TestAnalog(3, true); },
          1500, kHwNoReply},
     };

@@ -119,10 +119,11 @@ TEST_F(Replies, NegativeCurrentIsSigned) {
 }
 
 TEST_F(Replies, ExtensionInputsNeedTheConfiguredCount) {
+    testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 20);
     ASSERT_EQ(driver.ConfigExtIo(1, 0, false), kHwOk);
     Feed({'l', 3, 2, 0xFF, 0xFF});            // another layout: acknowledged only
     EXPECT_EQ(driver.LastAcknowledged(), 3);
-    EXPECT_EQ(driver.TestDigital(25, false), 0);
+    EXPECT_EQ(driver.TestDigital(25, false), kHwNoReply) << "no report of this layout yet";
     Feed({'l', 4, 1, 0x01});
     EXPECT_EQ(driver.TestDigital(25, false), 1);
     EXPECT_EQ(driver.TestDigital(26, false), 0);

@@ -155,7 +155,7 @@ TEST_F(QtxWire, ReportWaitTimesOutOnASilentBoard) {
     board.SetSilent(true);
     testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
     EXPECT_EQ(driver->TestAnalog(1, true), kHwNoReply);
-    EXPECT_EQ(driver->TestAnalog(1, false), 0) << "the last value without waiting";
+    EXPECT_EQ(driver->TestAnalog(1, false), kHwNoReply) << "no sample: the board never reported one";
 }
 
 }  // namespace

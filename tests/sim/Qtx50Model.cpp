@@ -72,7 +72,10 @@ Bytes Qtx50Model::InputReply() const {
     p[0] = 'T';
     std::lock_guard<std::mutex> g(lock_);
     const bool wired = wiredBack_.load() && lastOutputs_.size() == 23;
-    const uint32_t digital = wired ? (digital_ & ~0xFFu) | lastOutputs_[21] : digital_;
+    uint32_t digital = wired ? (digital_ & ~0xFFu) | lastOutputs_[21] : digital_;
+    const Bytes& extension = lastConfig_[static_cast<size_t>(ConfigIndex('\\'))];
+    if (wired && extension.size() > 4 && extension[2] > 0)
+        digital = (digital & ~0xFF00u) | static_cast<uint32_t>(extension[3]) << 8;
     for (int i = 0; i < 3; ++i) p[1 + i] = static_cast<uint8_t>(digital >> (8 * i));
     for (size_t i = 0; i < analog_.size(); ++i) {
         const uint16_t mv = wired ? static_cast<uint16_t>(lastOutputs_[1 + 2 * i] | lastOutputs_[2 + 2 * i] << 8)

@@ -28,8 +28,9 @@ public:
     void SetSupplyCurrent(int supply, int16_t ma);  // 1..2
     // While supply `supply` is on, it reports `ma` in place of the above.
     void SetLoad(int supply, int16_t ma);
-    // While set, inputs 1..8 read group 5's outputs, each analog input its
-    // analog output and the extension inputs the extension outputs.
+    // While set, inputs 1..8 read group 5's outputs, inputs 9..16 the first
+    // extension output byte, each analog input its analog output and the
+    // extension inputs the extension outputs.
     void WireOutputsBack(bool wired) { wiredBack_.store(wired); }
     struct Status {
         uint8_t status = 0;

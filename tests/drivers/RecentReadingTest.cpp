@@ -1,0 +1,239 @@
+// A reading is a value the board sent after the stimulus, and recent: on
+// every model and for every reading it serves, a cached sample is taken
+// only while it is younger than two poll intervals; an older one waits for
+// the board's next report, and a board that sends none fails the reading
+// and is named. The driver runs without a link: the test plays its
+// scheduler and its receive thread, handing each poll packet to the
+// model's simulated board and the board's replies back, and moves the
+// drivers' clock on instead of waiting.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "CardModel.h"
+#include "Qtx50Model.h"
+#include "Qtx60Model.h"
+#include "Qtx80Model.h"
+#include "Qtx80eModel.h"
+#include "Qtx80uModel.h"
+#include "ScopedSeam.h"
+#include "base/BoardClock.h"
+#include "base/QtxDriver.h"
+#include "jigbox/JigboxCards.h"
+#include "qtx50/Qtx50.h"
+#include "qtx60/Qtx60.h"
+#include "qtx80/Qtx80.h"
+#include "qtx80e/Qtx80e.h"
+#include "qtx80u/Qtx80u.h"
+
+namespace calvex::test {
+namespace {
+
+using qtxsim::Bytes;
+
+// The drivers' clock, which only the test moves on: a sample's age does
+// not depend on how fast the machine runs the test.
+std::atomic<uint32_t> testNowMs{0};
+uint32_t TestTick() { return testNowMs.load(); }
+
+// What the board's record of a lost link told.
+struct Interruptions {
+    std::vector<std::u16string> heads;
+    static void Told(int32_t what, std::u16string_view head, void* context) {
+        if (what == static_cast<int32_t>(TInterruption::LinkLost))
+            static_cast<Interruptions*>(context)->heads.emplace_back(head);
+    }
+};
+
+// One reading a model serves: how the board is made to sample `value`,
+// and how the driver reads it.
+struct Reading {
+    const char* what;
+    std::function<void(qtxsim::SimModel&, int value)> sample;
+    std::function<int32_t(TQtxDriver&, bool fresh)> read;
+};
+
+struct Model {
+    const char* name;
+    bool checksum;  // the board's packets end in their own checksum byte
+    std::function<std::unique_ptr<TQtxDriver>(const TQtxDriverCallbacks*)> driver;
+    std::function<std::unique_ptr<qtxsim::SimModel>()> board;
+    std::function<void(TQtxDriver&)> prepare;  // before the first poll
+    std::vector<Reading> readings;
+};
+
+std::ostream& operator<<(std::ostream& out, const Model& m) { return out << m.name; }
+
+template <class Sim>
+Sim& As(qtxsim::SimModel& board) {
+    return static_cast<Sim&>(board);
+}
+
+// The lettered boards' readings: the same simulated board family.
+std::vector<Reading> LetteredReadings(bool counters) {
+    std::vector<Reading> readings = {
+        {"analog input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetAnalogInput(1, v); },
+         [](TQtxDriver& d, bool fresh) { return d.TestAnalog(1, fresh); }},
+        {"digital input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetDigitalInputs(v & 1); },
+         [](TQtxDriver& d, bool fresh) { return d.TestDigital(1, fresh); }},
+        {"supply current", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetSupply(1, v, true, false); },
+         [](TQtxDriver& d, bool fresh) { return d.TestSupplyCurrent(1, fresh); }},
+        {"extension input",
+         [](qtxsim::SimModel& b, int v) {
+             As<qtxsim::Qtx80Model>(b).SetExtensionInputs({static_cast<uint8_t>(v & 1)});
+         },
+         [](TQtxDriver& d, bool fresh) { return d.TestDigital(d.GetDigitalInputCount() + 1, fresh); }},
+    };
+    if (counters)
+        readings.push_back({"counter", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetCounter(1, v); },
+                            [](TQtxDriver& d, bool fresh) { return d.TestCounter(1, fresh); }});
+    return readings;
+}
+
+// A card numbers its inputs from card * 100 + 1.
+std::vector<Reading> CardReadings(int32_t card) {
+    const int32_t first = card * 100 + 1;
+    return {
+        {"analog input", [](qtxsim::SimModel& b, int v) { As<qtxsim::CardModel>(b).SetAnalogInput(0, v); },
+         [first](TQtxDriver& d, bool fresh) { return d.TestAnalog(first, fresh); }},
+        {"digital input", [](qtxsim::SimModel& b, int v) { As<qtxsim::CardModel>(b).SetDigitalInputs(v & 1); },
+         [first](TQtxDriver& d, bool fresh) { return d.TestDigital(first, fresh); }},
+    };
+}
+
+std::vector<Reading> Qtx50Readings() {
+    return {
+        {"analog input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx50Model>(b).SetAnalogInput(1, v); },
+         [](TQtxDriver& d, bool fresh) { return d.TestAnalog(1, fresh); }},
+        {"digital input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx50Model>(b).SetDigitalInputs(v & 1); },
+         [](TQtxDriver& d, bool fresh) { return d.TestDigital(1, fresh); }},
+        {"supply current", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx50Model>(b).SetSupplyCurrent(1, v); },
+         [](TQtxDriver& d, bool fresh) { return d.TestSupplyCurrent(1, fresh); }},
+        {"extension input",
+         [](qtxsim::SimModel& b, int v) {
+             As<qtxsim::Qtx50Model>(b).SetExtensionInputs({static_cast<uint8_t>(v & 1)});
+         },
+         [](TQtxDriver& d, bool fresh) { return d.TestDigital(TQtx50::kDigitalInputs + 1, fresh); }},
+    };
+}
+
+void OneExtensionInputByte(TQtxDriver& d) { ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 0, false)); }
+void NothingToPrepare(TQtxDriver&) {}
+
+template <class Driver>
+std::unique_ptr<TQtxDriver> Lettered(const TQtxDriverCallbacks* c) {
+    return std::make_unique<Driver>(c, nullptr);
+}
+template <class CardDriver>
+std::unique_ptr<TQtxDriver> Card(const TQtxDriverCallbacks* c) {
+    return std::make_unique<CardDriver>(c, false, nullptr);
+}
+
+const Model kModels[] = {
+    {"QTX80", true, Lettered<TQtx80>, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, OneExtensionInputByte,
+     LetteredReadings(true)},
+    {"QTX80U", true, Lettered<TQtx80u>, [] { return std::make_unique<qtxsim::Qtx80uModel>(); }, OneExtensionInputByte,
+     LetteredReadings(true)},
+    {"QTX80E", true, Lettered<TQtx80e>, [] { return std::make_unique<qtxsim::Qtx80eModel>(); }, OneExtensionInputByte,
+     LetteredReadings(true)},
+    {"QTX60", true, Lettered<TQtx60>, [] { return std::make_unique<qtxsim::Qtx60Model>(); }, OneExtensionInputByte,
+     LetteredReadings(false)},
+    {"QTX50", false, Lettered<TQtx50>, [] { return std::make_unique<qtxsim::Qtx50Model>(); }, OneExtensionInputByte,
+     Qtx50Readings()},
+    {"QTX21", true, Card<TQtx21>, [] { return std::make_unique<qtxsim::CardModel>(1); }, NothingToPrepare,
+     CardReadings(1)},
+    {"QTX22", true, Card<TQtx22>, [] { return std::make_unique<qtxsim::CardModel>(2); }, NothingToPrepare,
+     CardReadings(2)},
+    {"QTX23", true, Card<TQtx23>, [] { return std::make_unique<qtxsim::CardModel>(3); }, NothingToPrepare,
+     CardReadings(3)},
+};
+
+// The driver without its link, with the board it polls.
+class RecentReading : public ::testing::TestWithParam<Model> {
+protected:
+    RecentReading() {
+        callbacks.interrupted = &Interruptions::Told;
+        callbacks.context = &told;
+        testNowMs.store(1000);
+    }
+
+    // One poll cycle: every poll packet to the board, every reply back.
+    void Poll() {
+        for (int phase = 0; phase < kPhasesPerCycle; ++phase) {
+            const uint8_t* packet = nullptr;
+            for (int32_t length = driver->GetNextPacket(&packet); length > 0; length = driver->GetNextPacket(&packet))
+                Deliver(Bytes(packet, packet + length));
+        }
+    }
+    void Deliver(Bytes packet) {
+        if (GetParam().checksum) {
+            ASSERT_EQ(0, static_cast<uint8_t>(std::accumulate(packet.begin(), packet.end(), 0u)));
+            packet.pop_back();
+        }
+        for (Bytes reply : board->OnPacket(packet)) {
+            if (GetParam().checksum)
+                reply.push_back(static_cast<uint8_t>(-std::accumulate(reply.begin(), reply.end(), 0u)));
+            driver->OnLinkPacket(reply.data(), static_cast<int32_t>(reply.size()));
+        }
+    }
+    // The reading on another thread while the board is polled, as the
+    // scheduler would, until it ends.
+    int32_t ReadWhilePolling(const Reading& reading, bool fresh) {
+        auto result = std::async(std::launch::async, [&] { return reading.read(*driver, fresh); });
+        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) Poll();
+        return result.get();
+    }
+    void Age() { testNowMs.fetch_add(2 * static_cast<uint32_t>(driver->GetPollInterval())); }
+
+    static constexpr int kPhasesPerCycle = 5;
+    // The wait for a board that no longer answers.
+    static constexpr uint32_t kQuickWaitMs = 20;
+    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &TestTick};
+    Interruptions told;
+    TQtxDriverCallbacks callbacks;
+    std::unique_ptr<TQtxDriver> driver;
+    std::unique_ptr<qtxsim::SimModel> board;
+};
+
+TEST_P(RecentReading, IsYoungerThanTwoPollsAndFollowsTheStimulus) {
+    for (const Reading& reading : GetParam().readings) {
+        SCOPED_TRACE(reading.what);
+        told.heads.clear();
+        board = GetParam().board();
+        driver = GetParam().driver(&callbacks);
+        GetParam().prepare(*driver);
+        reading.sample(*board, 1);
+        Poll();
+        // Control: a sample just reported is taken without a wait.
+        EXPECT_EQ(1, reading.read(*driver, false)) << "recent sample";
+        // The board samples anew; the driver's sample ages: it waits for
+        // the next report.
+        reading.sample(*board, 0);
+        Age();
+        EXPECT_EQ(0, ReadWhilePolling(reading, false)) << "aged sample, board answering";
+        // A stimulus: a fresh reading takes no sample from before it, however recent.
+        reading.sample(*board, 1);
+        EXPECT_EQ(1, ReadWhilePolling(reading, true)) << "after the stimulus";
+        // The board stops: its last sample ages and is not taken.
+        reading.sample(*board, 0);
+        Age();
+        const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
+        EXPECT_EQ(kHwNoReply, reading.read(*driver, false)) << "aged sample, board frozen";
+        EXPECT_EQ(std::vector<std::u16string>{driver->HeadName()}, told.heads) << "the silent head is named";
+        EXPECT_EQ(kHwNoReply, reading.read(*driver, false)) << "after the loss";
+        driver.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, RecentReading, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace calvex::test
