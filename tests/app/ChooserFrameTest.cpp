@@ -330,25 +330,74 @@ TEST_F(ChooserFrameTest, BrowseMovesTheDirectoryAndStoresItsForm) {
     EXPECT_FALSE(std::filesystem::exists(dataDir / "PCBs" / "Board A"));
 }
 
-// Typed and pasted text go through the same filter, in the name and the
-// directory column alike.
-TEST_F(ChooserFrameTest, TheEditorDropsWhatFileNamesMayNotHold) {
+// A typed PCB name or script folder is one folder of the PCBs' root: a name
+// that breaks the rule for names (a '/' that would lead out of the root) is
+// refused with the invalid-name box and makes nothing anywhere; the editor
+// keeps the text. Each refusal beside an accepted name of the same column.
+TEST_F(ChooserFrameTest, ATypedNameThatLeavesTheRootIsRefusedWithTheBox) {
+    namespace fs = std::filesystem;
     const int id = AddPcb("Board A", {kT1});
+    const QString refused = Text(AppText::kInvalidScriptName);
+    const QString renameFolder = Text(AppText::kRenameOriginalDirectory);
+    const struct Case {
+        int column;
+        const char* typed;
+        bool accepted;
+        std::deque<MessageBoxAnswerer::Reply> answers;
+        std::vector<QString> boxes;
+    } cases[] = {
+        {TUutDataSource::kItemName, "Board B", true, {}, {}},
+        {TUutDataSource::kItemName, "../../escaped", false, {QMessageBox::Ok}, {refused}},
+        {TUutDataSource::kItemName, "Board/B", false, {QMessageBox::Ok}, {refused}},
+        {TUutDataSource::kItemDirectory, "Folder B", true, {QMessageBox::No}, {renameFolder}},
+        {TUutDataSource::kItemDirectory, "../../escaped", false, {QMessageBox::Ok}, {refused}},
+        {TUutDataSource::kItemDirectory, "a/b", false, {QMessageBox::Ok}, {refused}},
+    };
+    ShowActive();
     Focus(id);
     Click(TfrChooser::kEdit);
-    for (int column : {TUutDataSource::kItemName, TUutDataSource::kItemDirectory}) {
-        chooser->UutGrid()->edit(chooser->UutModel().index(chooser->UutModel().RowOfUut(id), column));
-        auto* editor = chooser->UutGrid()->findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr) << column;
-        editor->clear();
-        editor->insert(QStringLiteral("C:\\pcb/it's"));
-        EXPECT_EQ(editor->text(), "Cpcbits") << column;
-        editor->setText(QStringLiteral("a|b"));
-        EXPECT_EQ(editor->text(), "ab") << column;
-        chooser->UutGrid()->closePersistentEditor(chooser->UutGrid()->currentIndex());
+    PromptAnswerer boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string before = c.column == TUutDataSource::kItemName
+                                       ? db.Text("SELECT name FROM uut WHERE id = " + std::to_string(id))
+                                       : db.Text("SELECT directory FROM testsuite WHERE uut = " + std::to_string(id));
+        boxes.Clear();
+        boxes.Answer(c.answers);
+        const QModelIndex cell = chooser->UutModel().index(chooser->UutModel().RowOfUut(id), c.column);
+        ASSERT_TRUE(PumpUntil([&] { return chooser->isActiveWindow(); }));
+        chooser->UutGrid()->setCurrentIndex(cell);
         chooser->UutGrid()->setFocus();
-        delete editor;
+        QTest::keyClick(chooser->UutGrid(), Qt::Key_F2);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.typed)) << "nothing typed is dropped";
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil([&] {
+            const bool ended = c.accepted ? editor.isNull() || !editor->isVisible() : true;
+            return ended && boxes.Texts().size() == c.boxes.size() && QApplication::activeModalWidget() == nullptr;
+        }));
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+        const QVariant stored = chooser->UutModel().data(cell, Qt::EditRole);
+        if (c.accepted) {
+            EXPECT_EQ(stored.toString(), QString::fromUtf8(c.typed));
+            EXPECT_TRUE(editor.isNull() || !editor->isVisible());
+        } else {
+            EXPECT_EQ(stored.toString().toStdString(), before) << "the row keeps its value";
+            ASSERT_FALSE(editor.isNull());
+            EXPECT_EQ(editor->text(), QString::fromUtf8(c.typed)) << "the editor keeps what was typed";
+            QTest::keyClick(editor, Qt::Key_Escape);
+            ASSERT_TRUE(PumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
+            if (!chooser->tvUutEditing()) Click(TfrChooser::kEdit);
+        }
+        EXPECT_FALSE(fs::exists(dataDir / "escaped"));
+        EXPECT_FALSE(fs::exists(dataDir.parent_path() / "escaped"));
+        EXPECT_FALSE(fs::exists(dataDir / "PCBs" / "a"));
+        EXPECT_FALSE(fs::exists(dataDir / "PCBs" / "Board"));
     }
+    EXPECT_TRUE(fs::is_directory(dataDir / "PCBs" / "Folder B"));
 }
 
 TEST_F(ChooserFrameTest, EditingIsRefusedUntilEditIsClicked) {
@@ -900,6 +949,7 @@ TEST_F(ChooserFrameTest, TheNameCheckSettlesBeforeANavigatorButtonActs) {
             EXPECT_TRUE(editor->isVisible()) << "the refused name stays in its editor";
             QTest::keyClick(editor, Qt::Key_Escape);
             ASSERT_TRUE(PumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
+            if (!chooser->tvUutEditing()) Click(TfrChooser::kEdit);
         }
     }
 }

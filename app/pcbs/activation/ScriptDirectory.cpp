@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/AppStrings.h"
+#include "base/PcbFolder.h"
 #include "base/Utilities.h"
 
 namespace {
@@ -21,7 +22,7 @@ QString CannotCreateText(const QString& path) {
 
 QString TScriptDirectory::FullPath(const QString& value) const {
     if (value.isEmpty() || HasSeparator(value)) return value;
-    return root_ + QLatin1Char('/') + value;
+    return PathInFolder(root_, value).value_or(QString());
 }
 
 QString TScriptDirectory::StoredForm(const QString& path) const {
@@ -72,12 +73,4 @@ TScriptDirectory::MoveResult TScriptDirectory::MoveScriptDirectory(const QString
         }
     }
     return {true, StoredForm(newPath), {}};
-}
-
-QString WithoutInvalidFileNameChars(const QString& text) {
-    QString kept;
-    kept.reserve(text.size());
-    for (QChar c : text)
-        if (!IsInvalidFileNameChar(c.unicode()) && c != QLatin1Char('\'')) kept.append(c);
-    return kept;
 }

@@ -11,7 +11,8 @@ public:
     explicit TScriptDirectory(QString pcbRoot) : root_(std::move(pcbRoot)) {}
 
     const QString& Root() const { return root_; }
-    // The full path of a stored or typed value.
+    // The full path of a stored or typed value; empty for a name that would
+    // lead out of the root.
     QString FullPath(const QString& value) const;
     // The stored form of a full path.
     QString StoredForm(const QString& path) const;
@@ -37,7 +38,3 @@ private:
 
 // "Cannot create '<path>'..." as the user is told it.
 QString CannotCreateText(const QString& path);
-
-// The text without characters that are not allowed in file names nor single
-// quotes; typed and pasted text alike.
-QString WithoutInvalidFileNameChars(const QString& text);
