@@ -339,7 +339,10 @@ void TfrRunAndDebug::acRunExecute() {
     screenTimer_.stop();
     acAbort->setEnabled(true);
     SetEditorRunning(true);
-    execution_->Run(failedOnly);
+    if (execution_->Run(failedOnly)) return;
+    // A refused run leaves the screen as it was.
+    acAbort->setEnabled(false);
+    SetEditorRunning(false);
 }
 
 void TfrRunAndDebug::acAbortExecute() {

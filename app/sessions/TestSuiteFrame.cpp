@@ -407,8 +407,12 @@ std::optional<QString> TfrTestSuite::ScriptPath(const QString& name) const {
 bool TfrTestSuite::RunNamesStayInFolder() {
     if (!roots_[0] || IsSelfTestPcb(pcbName_)) return true;
     std::vector<QString> names;
-    for (const ScriptRecord* amble : {data_->GetPreamble(), data_->GetPostamble()})
+    // Each record is read before the next: they share one buffer.
+    const auto addAmble = [&names](const ScriptRecord* amble) {
         if (amble && amble->enabled) names.push_back(ToQString(amble->name));
+    };
+    addAmble(data_->GetPreamble());
+    addAmble(data_->GetPostamble());
     for (int i = 0; i < roots_[0]->childCount(); ++i) {
         const QTreeWidgetItem* entry = roots_[0]->child(i);
         if (Checked(entry) && DataWord(entry) > 0 && !Name(entry).isEmpty()) names.push_back(Name(entry));
@@ -551,8 +555,11 @@ void TfrTestSuite::ScriptTreeListClick() {
 void TfrTestSuite::SelectScriptPair(const QString& script, const QString& preamble) {
     const std::optional<QString> scriptPath = ScriptPath(script);
     const std::optional<QString> preamblePath = ScriptPath(preamble);
-    if (events_.onScriptPairSelected && scriptPath && preamblePath)
-        events_.onScriptPairSelected(*scriptPath, *preamblePath);
+    if (!scriptPath || !preamblePath) {
+        ShowInvalidName();
+        return;
+    }
+    if (events_.onScriptPairSelected) events_.onScriptPairSelected(*scriptPath, *preamblePath);
 }
 
 QTreeWidgetItem* TfrTestSuite::SingleSelectedEntry() const {
