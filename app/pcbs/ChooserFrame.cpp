@@ -772,7 +772,8 @@ bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& e
     if (!DirectoryOf(uutId).isEmpty() || value.isEmpty() || !AskYesNo(AppText::kCreateDefaultDirectory)) return true;
     const TScriptDirectory directories(GetPcbRoot());
     const QString path = directories.FullPath(value);
-    if (!DirectoryExists(path)) {
+    const bool made = !DirectoryExists(path);
+    if (made) {
         if (!TScriptDirectory::CreateDirectory(path)) {
             ShowErrorMessage(AppText::kCannotCreateDirectory, CannotCreateText(path));
             return true;
@@ -781,8 +782,13 @@ bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& e
         return true;
     }
     // Through the model, so the directory cell shows the new value at once.
-    uutModel_->setData(uutModel_->index(uutModel_->RowOfUut(uutId), TUutDataSource::kItemDirectory),
-                       directories.StoredForm(path), Qt::EditRole);
+    if (!uutModel_->setData(uutModel_->index(uutModel_->RowOfUut(uutId), TUutDataSource::kItemDirectory),
+                            directories.StoredForm(path), Qt::EditRole)) {
+        std::error_code ignored;
+        if (made) std::filesystem::remove(path.toStdString(), ignored);
+        error = Text(AppText::kCannotMoveDirectory);
+        return false;
+    }
     station_.SetActivePcb({value, path, false});
     return true;
 }
@@ -799,6 +805,12 @@ bool TfrChooser::tvUutCol_pathPropertiesValidate(QString& value, QString& error)
         return false;
     }
     value = moved.stored;
+    // The row is written with the move: a refused write moves nothing.
+    if (!uutSource_->SetValue(FocusedUutId(), TUutDataSource::kItemDirectory, value.toStdString())) {
+        TScriptDirectory::Undo(moved);
+        error = Text(AppText::kCannotMoveDirectory);
+        return false;
+    }
     const QString path = directories.FullPath(value);
     if (!value.isEmpty() && !DirectoryExists(path) && AskYesNo(AppText::kDirectoryMissing) &&
         !TScriptDirectory::CreateDirectory(path))
@@ -819,11 +831,13 @@ void TfrChooser::acBrowseScriptDirExecute() {
                                                         old.isEmpty() ? GetPcbRoot() : directories.FullPath(old));
     if (!chosen.isEmpty()) {
         const TScriptDirectory::MoveResult moved = directories.MoveScriptDirectory(old, chosen);
-        if (moved.ok)
-            uutModel_->setData(uutModel_->index(FocusedRow(), TUutDataSource::kItemDirectory), moved.stored,
-                               Qt::EditRole);
-        else
+        if (!moved.ok) {
             ShowError(moved.error);
+        } else if (!uutModel_->setData(uutModel_->index(FocusedRow(), TUutDataSource::kItemDirectory), moved.stored,
+                                       Qt::EditRole)) {
+            TScriptDirectory::Undo(moved);
+            ShowError(Text(AppText::kCannotMoveDirectory));
+        }
     }
     if (window()) window()->activateWindow();
 }

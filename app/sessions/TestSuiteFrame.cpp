@@ -305,10 +305,10 @@ void TfrTestSuite::ShowSuite(const QString& pcbName) {
     updating_ = true;
     ScriptTreeList->headerItem()->setText(kNameColumn, pcbName);
     roots_[0] = AddRoot(AppText::kScriptsCaption, kScriptsRoot);
-    const int rows = data_->OpenScriptList();
-    for (int i = 0; i < rows; ++i) {
-        const ScriptRecord* record = data_->NextScript();
-        if (!record) break;
+    // Read to the end: the list's statement ends there, and with it its lock
+    // on the database.
+    data_->OpenScriptList();
+    while (const ScriptRecord* record = data_->NextScript()) {
         SetImage(
             AddEntry(roots_[0], record->id, ToQString(record->name), ToQString(record->description), record->enabled),
             kImageIdle);
@@ -710,11 +710,18 @@ bool TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QSt
         }
         if (!ask(AppText::kAskCopy)) return false;
         std::error_code ec;
-        if (!std::filesystem::copy_file(FsPath(*source), FsPath(*target), ec)) {
+        const auto copyFailed = [&target] {
             ShowErrorMessage(AppText::kCopyFailed,
                              QString::fromStdString(AppStrings().Format(AppText::kCopyFailed, Utf8(*target).c_str())));
+        };
+        if (!std::filesystem::copy_file(FsPath(*source), FsPath(*target), ec)) {
+            copyFailed();
             return false;
         }
+        if (StoreScriptName(id, name)) return true;
+        std::filesystem::remove(FsPath(*target), ec);
+        copyFailed();
+        return false;
     } else if (id > 0) {
         // File names are case-sensitive here: only an identical name is the same file.
         const std::optional<QString> oldPath = ScriptPath(ToQString(data_->GetScriptName(id)));
@@ -723,18 +730,21 @@ bool TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QSt
             ShowInvalidName();
             return false;
         }
-        if (*oldPath != *newPath) {
-            if (FileExists(*newPath)) {
-                if (!ask(AppText::kAskAssociate)) return false;
-            } else {
-                if (!ask(AppText::kAskRename) || !RenameScriptFile(*oldPath, *newPath)) return false;
-            }
+        if (*oldPath != *newPath && !FileExists(*newPath)) {
+            if (!ask(AppText::kAskRename) || !RenameScriptFile(*oldPath, *newPath)) return false;
+            if (StoreScriptName(id, name)) return true;
+            // The row keeps the old name: so does the file.
+            RenameScriptFile(*newPath, *oldPath);
+            ShowRenameFailed(*oldPath, *newPath);
+            return false;
         }
+        if (*oldPath != *newPath && !ask(AppText::kAskAssociate)) return false;
     }
-    if (id > 0) {
-        data_->SetScriptName(id, Utf8(name));
-        return true;
-    }
+    return StoreScriptName(id, name);
+}
+
+bool TfrTestSuite::StoreScriptName(int& id, const QString& name) {
+    if (id > 0) return data_->SetScriptName(id, Utf8(name));
     id = data_->AppendScript(Utf8(name), std::string(), false);
     return id > 0;
 }
@@ -746,10 +756,14 @@ bool TfrTestSuite::RenameScriptFile(const QString& oldPath, const QString& newPa
     std::error_code ec;
     std::filesystem::rename(FsPath(oldPath), FsPath(newPath), ec);
     if (!ec) return true;
+    ShowRenameFailed(oldPath, newPath);
+    return false;
+}
+
+void TfrTestSuite::ShowRenameFailed(const QString& oldPath, const QString& newPath) {
     ShowErrorMessage(AppText::kRenameFailed,
                      QString::fromStdString(
                          AppStrings().Format(AppText::kRenameFailed, Utf8(oldPath).c_str(), Utf8(newPath).c_str())));
-    return false;
 }
 
 void TfrTestSuite::colDescriptionPropertiesValidate(const QString& value) {

@@ -125,6 +125,10 @@ private:
     QString SelectScriptFile(QTreeWidgetItem* entry);
     bool AttachScriptFile(int& id, const QString& sourceDir, const QString& name);
     bool RenameScriptFile(const QString& oldPath, const QString& newPath);
+    static void ShowRenameFailed(const QString& oldPath, const QString& newPath);
+    // The entry's row named (appended when `id` is none yet); false when the
+    // database refuses.
+    bool StoreScriptName(int& id, const QString& name);
     void SelectScriptPair(const QString& script, const QString& preamble);
     QString ScriptDir() const;
     QString AmbleFile(const ScriptRecord* record);

@@ -68,9 +68,16 @@ TScriptDirectory::MoveResult TScriptDirectory::MoveScriptDirectory(const QString
         if (!oldValue.isEmpty() && AskYesNo(AppText::kRenameOriginalDirectory)) {
             if (!MoveDirectory(oldPath, newPath))
                 return {false, {}, QString::fromUtf8(AppStrings().Text(AppText::kCannotMoveDirectory))};
-        } else if (!CreateDirectory(newPath)) {
-            return {false, {}, CannotCreateText(newPath)};
+            return {true, StoredForm(newPath), {}, oldPath, newPath, {}};
         }
+        if (!CreateDirectory(newPath)) return {false, {}, CannotCreateText(newPath)};
+        return {true, StoredForm(newPath), {}, {}, {}, newPath};
     }
     return {true, StoredForm(newPath), {}};
+}
+
+void TScriptDirectory::Undo(const MoveResult& moved) {
+    std::error_code ignored;
+    if (!moved.movedFrom.isEmpty()) MoveDirectory(moved.movedTo, moved.movedFrom);
+    if (!moved.madeFolder.isEmpty()) std::filesystem::remove(moved.madeFolder.toStdString(), ignored);
 }

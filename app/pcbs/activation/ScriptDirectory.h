@@ -21,11 +21,17 @@ public:
         bool ok = false;
         QString stored;  // the new value in its stored form
         QString error;   // set when !ok
+        // What was done on the disk, for Undo: a folder renamed, or made.
+        QString movedFrom;
+        QString movedTo;
+        QString madeFolder;
     };
     // Makes `newValue` the directory of a PCB whose directory was
     // `oldValue`: asks whether to leave it empty, to rename the old folder
     // or to create a new (empty) one.
     MoveResult MoveScriptDirectory(const QString& oldValue, const QString& newValue) const;
+    // Puts back what a move did, when its row cannot be written.
+    static void Undo(const MoveResult& moved);
 
     // Creates the folder with its parents; false when it cannot.
     static bool CreateDirectory(const QString& path);
