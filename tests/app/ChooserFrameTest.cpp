@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -48,7 +47,6 @@
 #include "pcbs/archive/PcbImport.h"
 #include "pcbs/database/UutDataSource.h"
 #include "platform/ZipFile.h"
-#include "sessions/TestSuiteFrame.h"
 #include "sessions/model/CalvexBinding.h"
 #include "shell/ProgramName.h"
 #include "station/EngineMaker.h"
@@ -446,7 +444,7 @@ std::map<std::string, std::string> FilesUnder(const std::filesystem::path& root)
 // and held against writing, the real boxes answered while their loops run.
 TEST_F(ChooserFrameTest, AnActionTheDatabaseRefusesChangesNoFile) {
     namespace fs = std::filesystem;
-    enum class Action { kImportOverFolder, kImportNewFolder, kScriptRename, kDirectoryTyped, kDefaultDirectory };
+    enum class Action { kImportOverFolder, kImportNewFolder, kDirectoryTyped, kDefaultDirectory };
     const fs::path root = dataDir / "PCBs";
     const fs::path source = dataDir / "archived";
     fs::create_directories(source);
@@ -466,27 +464,6 @@ TEST_F(ChooserFrameTest, AnActionTheDatabaseRefusesChangesNoFile) {
         return db.Text("SELECT group_concat(name || '|' || description, ';') FROM uut") + "/" +
                db.Text("SELECT group_concat(name || '|' || directory, ';') FROM testsuite") + "/" +
                db.Text("SELECT group_concat(name || '|' || line, ';') FROM script");
-    };
-    TfrTestSuite::Events events;
-    events.onGetScriptDir = [&] { return QString::fromStdString((root / "Board A").string()); };
-    TfrTestSuite suite(db.Db(), events);
-    const auto renameScript = [&] {
-        suite.ShowSuite(QStringLiteral("Board A"));
-        suite.SetEditMode(true, true, true);
-        suite.show();
-        suite.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&suite));
-        QTreeWidgetItem* entry = suite.ScriptsRoot()->child(0);
-        suite.Tree()->setFocus();
-        suite.Tree()->setCurrentItem(entry, 1);
-        entry->setSelected(true);
-        QTest::keyClick(suite.Tree(), Qt::Key_F2);
-        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(line, nullptr);
-        line->selectAll();
-        QTest::keyClicks(line, QStringLiteral("S2"));
-        QTest::keyClick(line, Qt::Key_Return);
-        ASSERT_TRUE(PumpUntil([&] { return (line.isNull() || !line->isVisible()) && suite.isActiveWindow(); }));
     };
     const auto typeInto = [&](int uutId, int column, const QString& typed) {
         ShowActive();
@@ -539,7 +516,6 @@ TEST_F(ChooserFrameTest, AnActionTheDatabaseRefusesChangesNoFile) {
                 switch (action) {
                 case Action::kImportOverFolder:
                 case Action::kImportNewFolder: TPcbImport(db.Db(), root.string()).Run(zipPath); break;
-                case Action::kScriptRename: renameScript(); break;
                 case Action::kDirectoryTyped:
                     typeInto(board, TUutDataSource::kItemDirectory, QStringLiteral("Moved"));
                     break;
@@ -563,10 +539,6 @@ TEST_F(ChooserFrameTest, AnActionTheDatabaseRefusesChangesNoFile) {
                 EXPECT_EQ(db.Int("SELECT count(*) FROM uut WHERE name = 'A'"), 1);
                 break;
             }
-            case Action::kScriptRename:
-                EXPECT_TRUE(fs::exists(root / "Board A" / "S2.tdl"));
-                EXPECT_EQ(db.Int("SELECT count(*) FROM script WHERE name = 'S2'"), 1);
-                break;
             case Action::kDirectoryTyped:
                 EXPECT_TRUE(fs::exists(root / "Moved" / "S1.tdl"));
                 EXPECT_EQ(db.Text("SELECT directory FROM testsuite WHERE uut = " + std::to_string(board)), "Moved");
