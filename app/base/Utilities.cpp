@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QListWidget>
-#include <algorithm>
 #include <filesystem>
 
 #include "base/AppStrings.h"
@@ -66,10 +65,6 @@ bool IsInvalidPathChar(char16_t c) {
 }
 
 bool IsInvalidFileNameChar(char16_t c) { return IsInvalidPathChar(c) || c == u':' || c == u'\\' || c == u'/'; }
-
-bool HoldsInvalidFileNameChar(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return IsInvalidFileNameChar(c.unicode()); });
-}
 
 bool DirectoryExists(const QString& path) {
     std::error_code ec;

@@ -16,12 +16,10 @@ class QListWidget;
 bool SelectItemByText(QComboBox* list, const QString& text);
 bool SelectItemByText(QListWidget* list, const QString& text);
 
-// Characters that may not appear in a path, or in a file name.
+// Characters that may not appear in a path, or in a file name (the rule for
+// names is IsValidName, base/PcbFolder.h).
 bool IsInvalidPathChar(char16_t c);
 bool IsInvalidFileNameChar(char16_t c);
-// Whether the text holds a character a file name may not hold: such a
-// name would be a path, and could lead out of the folder it is meant for.
-bool HoldsInvalidFileNameChar(const QString& text);
 
 bool DirectoryExists(const QString& path);
 

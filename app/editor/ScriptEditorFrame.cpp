@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "base/AppStrings.h"
+#include "base/PcbFolder.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
 #include "editor/CommandEditorForm.h"
@@ -411,13 +412,18 @@ bool TfrScriptEditor::SaveScript(bool saveAs) {
 }
 
 void TfrScriptEditor::ShowScriptLine(int line, const QString& fileName) {
-    const QString path = QFileInfo(fileName).isAbsolute() ? fileName : ScriptDir + QLatin1Char('/') + fileName;
-    if (FileName().isEmpty() || QFileInfo(path).absoluteFilePath() != QFileInfo(FileName()).absoluteFilePath()) {
+    // The name comes from a log line, which a script can write itself.
+    const std::optional<QString> path = FolderFileOf(ScriptDir, fileName);
+    if (!path) {
+        ShowInvalidName();
+        return;
+    }
+    if (FileName().isEmpty() || QFileInfo(*path).absoluteFilePath() != QFileInfo(FileName()).absoluteFilePath()) {
         // A running script stays: another file in its place would take its
         // breakpoints from the engine.
         if (document_.ReadOnly()) return;
         if (document_.Modified() && !AskToDiscard(AppText::kDiscardScriptChanges)) return;
-        Load(path);
+        Load(*path);
     }
     SelectLines(line, line);
     if (events_.OnLineShown) events_.OnLineShown();

@@ -14,13 +14,13 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <filesystem>
 #include <optional>
 #include <utility>
 
 #include "base/AppStrings.h"
 #include "base/Options.h"
+#include "base/PcbFolder.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
 #include "controllers/NetworkedControllerServices.h"
@@ -64,19 +64,6 @@ void DrawStateImage(QPainter* painter, const QRect& cell, const QColor& colour) 
 const QColor kUutColours[] = {QColor(0x29, 0x80, 0xB9), QColor(0xC0, 0x39, 0x2B), QColor(0x27, 0xAE, 0x60)};
 const QColor kFaultColour(0xC0, 0x39, 0x2B);
 const QColor kHeadColours[] = {QColor(0x27, 0xAE, 0x60), QColor(0xC0, 0x39, 0x2B), QColor(0x95, 0xA5, 0xA6)};
-
-// Drops what file names may not hold as the text changes, so pasted text
-// is filtered as typed text is.
-class FileNameValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override {
-        const QString kept = WithoutInvalidFileNameChars(input);
-        pos = std::max(0, pos - static_cast<int>(input.size() - kept.size()));
-        input = kept;
-        return Acceptable;
-    }
-};
 
 }  // namespace
 
@@ -122,12 +109,11 @@ public:
         open_ = editor;
         const int column = index.column();
         editor->setProperty(kColumnProperty, column);
-        if (column == TUutDataSource::kItemName || column == TUutDataSource::kItemDirectory) {
-            editor->setValidator(new FileNameValidator(editor));
-            QObject::connect(editor, &QLineEdit::textChanged, editor, [this, editor, column](const QString& text) {
-                const QString kept = WithoutInvalidFileNameChars(text);
-                if (kept != text) editor->setText(kept);
-                if (column == TUutDataSource::kItemDirectory) chooser_.tvUutCol_pathPropertiesEditValueChanged(kept);
+        if (column == TUutDataSource::kItemDirectory) {
+            // Only a folder of the PCBs' root follows the typing; a name
+            // that breaks the rule is refused when the edit ends.
+            QObject::connect(editor, &QLineEdit::textChanged, editor, [this](const QString& text) {
+                if (text.isEmpty() || IsValidName(text)) chooser_.tvUutCol_pathPropertiesEditValueChanged(text);
             });
         }
         if (column == TUutDataSource::kItemDirectory) {
@@ -773,6 +759,11 @@ void TfrChooser::tvUutSelectionChanged() {
 }
 
 bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& error) {
+    // The name also names the PCB's folder, log file and archive.
+    if (!value.isEmpty() && !IsValidName(value)) {
+        error = Text(AppText::kInvalidScriptName);
+        return false;
+    }
     const int uutId = FocusedUutId();
     if (value != NameOf(uutId) && uutSource_->FindUutId(value.toStdString()) >= 0) {
         error = Text(AppText::kNameInUse);
@@ -781,7 +772,8 @@ bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& e
     if (!DirectoryOf(uutId).isEmpty() || value.isEmpty() || !AskYesNo(AppText::kCreateDefaultDirectory)) return true;
     const TScriptDirectory directories(GetPcbRoot());
     const QString path = directories.FullPath(value);
-    if (!DirectoryExists(path)) {
+    const bool made = !DirectoryExists(path);
+    if (made) {
         if (!TScriptDirectory::CreateDirectory(path)) {
             ShowErrorMessage(AppText::kCannotCreateDirectory, CannotCreateText(path));
             return true;
@@ -790,13 +782,22 @@ bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& e
         return true;
     }
     // Through the model, so the directory cell shows the new value at once.
-    uutModel_->setData(uutModel_->index(uutModel_->RowOfUut(uutId), TUutDataSource::kItemDirectory),
-                       directories.StoredForm(path), Qt::EditRole);
+    if (!uutModel_->setData(uutModel_->index(uutModel_->RowOfUut(uutId), TUutDataSource::kItemDirectory),
+                            directories.StoredForm(path), Qt::EditRole)) {
+        std::error_code ignored;
+        if (made) std::filesystem::remove(path.toStdString(), ignored);
+        error = Text(AppText::kCannotMoveDirectory);
+        return false;
+    }
     station_.SetActivePcb({value, path, false});
     return true;
 }
 
 bool TfrChooser::tvUutCol_pathPropertiesValidate(QString& value, QString& error) {
+    if (!value.isEmpty() && !IsValidName(value)) {
+        error = Text(AppText::kInvalidScriptName);
+        return false;
+    }
     const TScriptDirectory directories(GetPcbRoot());
     const TScriptDirectory::MoveResult moved = directories.MoveScriptDirectory(DirectoryOf(FocusedUutId()), value);
     if (!moved.ok) {
@@ -804,6 +805,12 @@ bool TfrChooser::tvUutCol_pathPropertiesValidate(QString& value, QString& error)
         return false;
     }
     value = moved.stored;
+    // The row is written with the move: a refused write moves nothing.
+    if (!uutSource_->SetValue(FocusedUutId(), TUutDataSource::kItemDirectory, value.toStdString())) {
+        TScriptDirectory::Undo(moved);
+        error = Text(AppText::kCannotMoveDirectory);
+        return false;
+    }
     const QString path = directories.FullPath(value);
     if (!value.isEmpty() && !DirectoryExists(path) && AskYesNo(AppText::kDirectoryMissing) &&
         !TScriptDirectory::CreateDirectory(path))
@@ -824,11 +831,13 @@ void TfrChooser::acBrowseScriptDirExecute() {
                                                         old.isEmpty() ? GetPcbRoot() : directories.FullPath(old));
     if (!chosen.isEmpty()) {
         const TScriptDirectory::MoveResult moved = directories.MoveScriptDirectory(old, chosen);
-        if (moved.ok)
-            uutModel_->setData(uutModel_->index(FocusedRow(), TUutDataSource::kItemDirectory), moved.stored,
-                               Qt::EditRole);
-        else
+        if (!moved.ok) {
             ShowError(moved.error);
+        } else if (!uutModel_->setData(uutModel_->index(FocusedRow(), TUutDataSource::kItemDirectory), moved.stored,
+                                       Qt::EditRole)) {
+            TScriptDirectory::Undo(moved);
+            ShowError(Text(AppText::kCannotMoveDirectory));
+        }
     }
     if (window()) window()->activateWindow();
 }

@@ -14,6 +14,7 @@
 
 #include "base/AppStrings.h"
 #include "base/DesktopOpener.h"
+#include "base/PcbFolder.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
 #include "editor/HelpProvider.h"
@@ -269,7 +270,10 @@ void TfrRunAndDebug::ShowForEditDebug() { ShowView(false); }
 void TfrRunAndDebug::SetPcb(const QString& pcbName, const QString& scriptDirectory) {
     pcbName_ = pcbName;
     const bool isPath = scriptDirectory.contains(QLatin1Char('/')) || scriptDirectory.contains(QLatin1Char('\\'));
-    scriptDirectory_ = isPath ? scriptDirectory : dataDirectory_ + QStringLiteral("/PCBs/") + scriptDirectory;
+    // A stored folder name is a folder of the PCBs' root, never a way out of it.
+    scriptDirectory_ =
+        isPath ? scriptDirectory
+               : PathInFolder(dataDirectory_ + QStringLiteral("/PCBs"), scriptDirectory).value_or(QString());
     editor_->SetScriptDir(scriptDirectory_);
     editor_->NewScript();
     testSuite_->ShowSuite(pcbName);
@@ -335,7 +339,10 @@ void TfrRunAndDebug::acRunExecute() {
     screenTimer_.stop();
     acAbort->setEnabled(true);
     SetEditorRunning(true);
-    execution_->Run(failedOnly);
+    if (execution_->Run(failedOnly)) return;
+    // A refused run leaves the screen as it was.
+    acAbort->setEnabled(false);
+    SetEditorRunning(false);
 }
 
 void TfrRunAndDebug::acAbortExecute() {
@@ -434,15 +441,18 @@ void TfrRunAndDebug::LogWindowKeyPress(QChar typed) {
 }
 
 void TfrRunAndDebug::OpenScriptInEditor(const QString& fileName) {
-    // Only a file of the PCB's folder is opened, or made: a name stored
-    // before names were checked may still be a path out of it.
-    if (fileName.isEmpty() || fileName == QStringLiteral(".tdl") || HoldsInvalidFileNameChar(fileName)) return;
-    const QString path = scriptDirectory_ + QLatin1Char('/') + fileName;
-    if (!QFileInfo::exists(path)) {
-        QFile created(path);
+    if (fileName.isEmpty() || fileName == QStringLiteral(".tdl")) return;
+    // Only a file of the PCB's folder is opened, or made.
+    const std::optional<QString> path = PathInFolder(scriptDirectory_, fileName);
+    if (!path) {
+        ShowInvalidName();
+        return;
+    }
+    if (!QFileInfo::exists(*path)) {
+        QFile created(*path);
         created.open(QIODevice::WriteOnly | QIODevice::NewOnly);
     }
-    editor_->LoadScript(path);
+    editor_->LoadScript(*path);
 }
 
 void TfrRunAndDebug::OnScriptSaved(const QString& path) { testSuite_->ScriptSaved(path); }

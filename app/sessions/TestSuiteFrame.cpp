@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "base/AppStrings.h"
+#include "base/PcbFolder.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
 #include "pcbs/database/QtText.h"
@@ -37,8 +38,6 @@ bool FileExists(const QString& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(FsPath(path), ec);
 }
-
-QString JoinPath(const QString& dir, const QString& name) { return dir + QLatin1Char('/') + name; }
 
 // Splits at the last separator; paths of scripts written on Windows carry '\'.
 std::pair<QString, QString> SplitPath(const QString& path) {
@@ -154,7 +153,7 @@ TfrTestSuite::TfrTestSuite(sqlite3* db, Events events, QWidget* parent)
     chooseFile_ = [this](const QString& dir, const QString& current, const QString& filter) {
         QString qtFilter = filter;
         qtFilter.replace(QLatin1Char('|'), QStringLiteral(" (")).append(QLatin1Char(')'));
-        return QFileDialog::getOpenFileName(this, QString(), JoinPath(dir, current), qtFilter);
+        return QFileDialog::getOpenFileName(this, QString(), PathInFolder(dir, current).value_or(dir), qtFilter);
     };
     ShowSuite(QString());
 }
@@ -306,10 +305,10 @@ void TfrTestSuite::ShowSuite(const QString& pcbName) {
     updating_ = true;
     ScriptTreeList->headerItem()->setText(kNameColumn, pcbName);
     roots_[0] = AddRoot(AppText::kScriptsCaption, kScriptsRoot);
-    const int rows = data_->OpenScriptList();
-    for (int i = 0; i < rows; ++i) {
-        const ScriptRecord* record = data_->NextScript();
-        if (!record) break;
+    // Read to the end: the list's statement ends there, and with it its lock
+    // on the database.
+    data_->OpenScriptList();
+    while (const ScriptRecord* record = data_->NextScript()) {
         SetImage(
             AddEntry(roots_[0], record->id, ToQString(record->name), ToQString(record->description), record->enabled),
             kImageIdle);
@@ -395,8 +394,36 @@ int TfrTestSuite::GetRunListCount() { return IsSelfTestPcb(pcbName_) ? 1 : data_
 
 QString TfrTestSuite::AmbleFile(const ScriptRecord* record) {
     if (!record || !record->enabled) return QString();
-    const QString path = JoinPath(ScriptDir(), WithTdlExtension(ToQString(record->name)));
+    const QString path = ScriptPath(ToQString(record->name)).value_or(QString());
     return FileExists(path) ? path : QString();
+}
+
+std::optional<QString> TfrTestSuite::ScriptPath(const QString& name) const {
+    return PathInFolder(ScriptDir(), WithTdlExtension(name));
+}
+
+// A stored name that leads out of the folder (an older database's, an
+// archive's) would run another folder's script: no run starts.
+bool TfrTestSuite::RunNamesStayInFolder() {
+    if (!roots_[0] || IsSelfTestPcb(pcbName_)) return true;
+    std::vector<QString> names;
+    // Each record is read before the next: they share one buffer.
+    const auto addAmble = [&names](const ScriptRecord* amble) {
+        if (amble && amble->enabled) names.push_back(ToQString(amble->name));
+    };
+    addAmble(data_->GetPreamble());
+    addAmble(data_->GetPostamble());
+    for (int i = 0; i < roots_[0]->childCount(); ++i) {
+        const QTreeWidgetItem* entry = roots_[0]->child(i);
+        if (Checked(entry) && DataWord(entry) > 0 && !Name(entry).isEmpty()) names.push_back(Name(entry));
+    }
+    for (const QString& name : names) {
+        if (!ScriptPath(name)) {
+            ShowInvalidName();
+            return false;
+        }
+    }
+    return true;
 }
 
 QString TfrTestSuite::GetPreambleFile() { return AmbleFile(data_->GetPreamble()); }
@@ -409,13 +436,13 @@ std::vector<TestScript_t> TfrTestSuite::BuildRunList() {
     std::vector<TestScript_t> runList;
     if (!roots_[0]) return runList;
     const bool selfTest = IsSelfTestPcb(pcbName_);
-    const QString dir = ScriptDir();
     for (int i = 0; i < roots_[0]->childCount(); ++i) {
         const QTreeWidgetItem* entry = roots_[0]->child(i);
         if (!Checked(entry) || (DataWord(entry) <= 0 && !selfTest) || Name(entry).isEmpty()) continue;
         // The self-test's one entry runs the script the Tools screen deciphered.
-        const QString file = selfTest ? QString::fromLatin1(tools::kSelfTestScript) : WithTdlExtension(Name(entry));
-        runList.push_back({DataWord(entry), JoinPath(dir, file), kScriptNotRun, false});
+        const QString name = selfTest ? QString::fromLatin1(tools::kSelfTestScript) : Name(entry);
+        if (const std::optional<QString> path = ScriptPath(name))
+            runList.push_back({DataWord(entry), *path, kScriptNotRun, false});
     }
     return runList;
 }
@@ -511,6 +538,10 @@ void TfrTestSuite::ScriptTreeListNodeCheckChanged(QTreeWidgetItem* node) {
 void TfrTestSuite::ScriptTreeListClick() {
     QTreeWidgetItem* focused = ScriptTreeList->currentItem();
     if (!focused || DataWord(focused) < 0) return;
+    if (!Name(focused).isEmpty() && !ScriptPath(Name(focused))) {
+        ShowInvalidName();
+        return;
+    }
     const QString name = WithTdlExtension(Name(focused));
     if (name.left(8) == kPreamblePrefix) {
         SelectScriptPair(name, QString());
@@ -522,10 +553,13 @@ void TfrTestSuite::ScriptTreeListClick() {
 }
 
 void TfrTestSuite::SelectScriptPair(const QString& script, const QString& preamble) {
-    const QString dir = ScriptDir();
-    if (events_.onScriptPairSelected)
-        events_.onScriptPairSelected(JoinPath(dir, WithTdlExtension(script)),
-                                     JoinPath(dir, WithTdlExtension(preamble)));
+    const std::optional<QString> scriptPath = ScriptPath(script);
+    const std::optional<QString> preamblePath = ScriptPath(preamble);
+    if (!scriptPath || !preamblePath) {
+        ShowInvalidName();
+        return;
+    }
+    if (events_.onScriptPairSelected) events_.onScriptPairSelected(*scriptPath, *preamblePath);
 }
 
 QTreeWidgetItem* TfrTestSuite::SingleSelectedEntry() const {
@@ -616,9 +650,8 @@ bool TfrTestSuite::colNamePropertiesValidate(const QString& value) {
     QTreeWidgetItem* entry = SingleSelectedEntry();
     if (!entry) return false;
     // A script is a file of the PCB's folder: a name is never a path out of it.
-    if (HoldsInvalidFileNameChar(value)) {
-        PromptService::Current().Show(PromptService::Icon::Error, QString(), Text(AppText::kInvalidScriptName),
-                                      PromptService::Buttons::Ok);
+    if (!value.isEmpty() && !ScriptPath(value)) {
+        ShowInvalidName();
         return false;
     }
     int id = DataWord(entry);
@@ -665,34 +698,53 @@ bool TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QSt
     };
     const QString dir = ScriptDir();
     if (!sourceDir.isEmpty() && sourceDir != dir) {
-        const QString target = JoinPath(dir, name);
-        if (FileExists(target)) {
+        const std::optional<QString> target = PathInFolder(dir, name);
+        const std::optional<QString> source = PathInFolder(sourceDir, name);
+        if (!target || !source) {
+            ShowInvalidName();
+            return false;
+        }
+        if (FileExists(*target)) {
             ShowErrorMessage(AppText::kNotFromScriptDir, QString());
             return false;
         }
         if (!ask(AppText::kAskCopy)) return false;
         std::error_code ec;
-        if (!std::filesystem::copy_file(FsPath(JoinPath(sourceDir, name)), FsPath(target), ec)) {
+        const auto copyFailed = [&target] {
             ShowErrorMessage(AppText::kCopyFailed,
-                             QString::fromStdString(AppStrings().Format(AppText::kCopyFailed, Utf8(target).c_str())));
+                             QString::fromStdString(AppStrings().Format(AppText::kCopyFailed, Utf8(*target).c_str())));
+        };
+        if (!std::filesystem::copy_file(FsPath(*source), FsPath(*target), ec)) {
+            copyFailed();
             return false;
         }
+        if (StoreScriptName(id, name)) return true;
+        std::filesystem::remove(FsPath(*target), ec);
+        copyFailed();
+        return false;
     } else if (id > 0) {
         // File names are case-sensitive here: only an identical name is the same file.
-        const QString oldPath = JoinPath(dir, WithTdlExtension(ToQString(data_->GetScriptName(id))));
-        const QString newPath = JoinPath(dir, WithTdlExtension(name));
-        if (oldPath != newPath) {
-            if (FileExists(newPath)) {
-                if (!ask(AppText::kAskAssociate)) return false;
-            } else {
-                if (!ask(AppText::kAskRename) || !RenameScriptFile(oldPath, newPath)) return false;
-            }
+        const std::optional<QString> oldPath = ScriptPath(ToQString(data_->GetScriptName(id)));
+        const std::optional<QString> newPath = ScriptPath(name);
+        if (!oldPath || !newPath) {
+            ShowInvalidName();
+            return false;
         }
+        if (*oldPath != *newPath && !FileExists(*newPath)) {
+            if (!ask(AppText::kAskRename) || !RenameScriptFile(*oldPath, *newPath)) return false;
+            if (StoreScriptName(id, name)) return true;
+            // The row keeps the old name: so does the file.
+            RenameScriptFile(*newPath, *oldPath);
+            ShowRenameFailed(*oldPath, *newPath);
+            return false;
+        }
+        if (*oldPath != *newPath && !ask(AppText::kAskAssociate)) return false;
     }
-    if (id > 0) {
-        data_->SetScriptName(id, Utf8(name));
-        return true;
-    }
+    return StoreScriptName(id, name);
+}
+
+bool TfrTestSuite::StoreScriptName(int& id, const QString& name) {
+    if (id > 0) return data_->SetScriptName(id, Utf8(name));
     id = data_->AppendScript(Utf8(name), std::string(), false);
     return id > 0;
 }
@@ -704,10 +756,14 @@ bool TfrTestSuite::RenameScriptFile(const QString& oldPath, const QString& newPa
     std::error_code ec;
     std::filesystem::rename(FsPath(oldPath), FsPath(newPath), ec);
     if (!ec) return true;
+    ShowRenameFailed(oldPath, newPath);
+    return false;
+}
+
+void TfrTestSuite::ShowRenameFailed(const QString& oldPath, const QString& newPath) {
     ShowErrorMessage(AppText::kRenameFailed,
                      QString::fromStdString(
                          AppStrings().Format(AppText::kRenameFailed, Utf8(oldPath).c_str(), Utf8(newPath).c_str())));
-    return false;
 }
 
 void TfrTestSuite::colDescriptionPropertiesValidate(const QString& value) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "base/AppStrings.h"
 #include "pcbs/database/ScriptTreeData.h"
@@ -69,6 +70,7 @@ public:
     // ITestSuite
     QString PcbName() const override { return pcbName_; }
     int GetEnabledCount() override;
+    bool RunNamesStayInFolder() override;
     std::vector<TestScript_t> BuildRunList() override;
     QString GetPreambleFile() override;
     QString GetPostambleFile() override;
@@ -123,9 +125,15 @@ private:
     QString SelectScriptFile(QTreeWidgetItem* entry);
     bool AttachScriptFile(int& id, const QString& sourceDir, const QString& name);
     bool RenameScriptFile(const QString& oldPath, const QString& newPath);
+    static void ShowRenameFailed(const QString& oldPath, const QString& newPath);
+    // The entry's row named (appended when `id` is none yet); false when the
+    // database refuses.
+    bool StoreScriptName(int& id, const QString& name);
     void SelectScriptPair(const QString& script, const QString& preamble);
     QString ScriptDir() const;
     QString AmbleFile(const ScriptRecord* record);
+    // The script's file in the PCB's folder; none for a name that leads out of it.
+    std::optional<QString> ScriptPath(const QString& name) const;
     QTreeWidgetItem* SingleSelectedEntry() const;
     QTreeWidgetItem* FindEntry(int id) const;
     QTreeWidgetItem* CursorEntry() const;

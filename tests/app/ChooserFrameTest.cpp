@@ -3,6 +3,7 @@
 // directory checks, the key filter, and end to end with announcements from
 // a loopback sender.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -22,6 +23,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 
 #include "Announcements.h"
 #include "ControllerReplies.h"
@@ -41,6 +44,8 @@
 #include "controllers/UsbServerAttacher.h"
 #include "pcbs/ChooserFrame.h"
 #include "pcbs/activation/ScriptDirectory.h"
+#include "pcbs/archive/PcbImport.h"
+#include "pcbs/database/UutDataSource.h"
 #include "platform/ZipFile.h"
 #include "sessions/model/CalvexBinding.h"
 #include "shell/ProgramName.h"
@@ -330,24 +335,220 @@ TEST_F(ChooserFrameTest, BrowseMovesTheDirectoryAndStoresItsForm) {
     EXPECT_FALSE(std::filesystem::exists(dataDir / "PCBs" / "Board A"));
 }
 
-// Typed and pasted text go through the same filter, in the name and the
-// directory column alike.
-TEST_F(ChooserFrameTest, TheEditorDropsWhatFileNamesMayNotHold) {
+// A typed PCB name or script folder is one folder of the PCBs' root: a name
+// that breaks the rule for names (a '/' that would lead out of the root) is
+// refused with the invalid-name box and makes nothing anywhere; the editor
+// keeps the text. Each refusal beside an accepted name of the same column.
+TEST_F(ChooserFrameTest, ATypedNameThatLeavesTheRootIsRefusedWithTheBox) {
+    namespace fs = std::filesystem;
     const int id = AddPcb("Board A", {kT1});
+    const QString refused = Text(AppText::kInvalidScriptName);
+    const QString renameFolder = Text(AppText::kRenameOriginalDirectory);
+    const struct Case {
+        int column;
+        const char* typed;
+        bool accepted;
+        std::deque<MessageBoxAnswerer::Reply> answers;
+        std::vector<QString> boxes;
+    } cases[] = {
+        {TUutDataSource::kItemName, "Board B", true, {}, {}},
+        {TUutDataSource::kItemName, "../../escaped", false, {QMessageBox::Ok}, {refused}},
+        {TUutDataSource::kItemName, "Board/B", false, {QMessageBox::Ok}, {refused}},
+        {TUutDataSource::kItemDirectory, "Folder B", true, {QMessageBox::No}, {renameFolder}},
+        {TUutDataSource::kItemDirectory, "../../escaped", false, {QMessageBox::Ok}, {refused}},
+        {TUutDataSource::kItemDirectory, "a/b", false, {QMessageBox::Ok}, {refused}},
+    };
+    ShowActive();
     Focus(id);
     Click(TfrChooser::kEdit);
-    for (int column : {TUutDataSource::kItemName, TUutDataSource::kItemDirectory}) {
-        chooser->UutGrid()->edit(chooser->UutModel().index(chooser->UutModel().RowOfUut(id), column));
-        auto* editor = chooser->UutGrid()->findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr) << column;
-        editor->clear();
-        editor->insert(QStringLiteral("C:\\pcb/it's"));
-        EXPECT_EQ(editor->text(), "Cpcbits") << column;
-        editor->setText(QStringLiteral("a|b"));
-        EXPECT_EQ(editor->text(), "ab") << column;
-        chooser->UutGrid()->closePersistentEditor(chooser->UutGrid()->currentIndex());
+    PromptAnswerer boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string before = c.column == TUutDataSource::kItemName
+                                       ? db.Text("SELECT name FROM uut WHERE id = " + std::to_string(id))
+                                       : db.Text("SELECT directory FROM testsuite WHERE uut = " + std::to_string(id));
+        boxes.Clear();
+        boxes.Answer(c.answers);
+        const QModelIndex cell = chooser->UutModel().index(chooser->UutModel().RowOfUut(id), c.column);
+        ASSERT_TRUE(PumpUntil([&] { return chooser->isActiveWindow(); }));
+        chooser->UutGrid()->setCurrentIndex(cell);
         chooser->UutGrid()->setFocus();
-        delete editor;
+        QTest::keyClick(chooser->UutGrid(), Qt::Key_F2);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.typed)) << "nothing typed is dropped";
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil([&] {
+            const bool ended = c.accepted ? editor.isNull() || !editor->isVisible() : true;
+            return ended && boxes.Texts().size() == c.boxes.size() && QApplication::activeModalWidget() == nullptr;
+        }));
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+        const QVariant stored = chooser->UutModel().data(cell, Qt::EditRole);
+        if (c.accepted) {
+            EXPECT_EQ(stored.toString(), QString::fromUtf8(c.typed));
+            EXPECT_TRUE(editor.isNull() || !editor->isVisible());
+        } else {
+            EXPECT_EQ(stored.toString().toStdString(), before) << "the row keeps its value";
+            ASSERT_FALSE(editor.isNull());
+            EXPECT_EQ(editor->text(), QString::fromUtf8(c.typed)) << "the editor keeps what was typed";
+            QTest::keyClick(editor, Qt::Key_Escape);
+            ASSERT_TRUE(PumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
+            if (!chooser->tvUutEditing()) Click(TfrChooser::kEdit);
+        }
+        EXPECT_FALSE(fs::exists(dataDir / "escaped"));
+        EXPECT_FALSE(fs::exists(dataDir.parent_path() / "escaped"));
+        EXPECT_FALSE(fs::exists(dataDir / "PCBs" / "a"));
+        EXPECT_FALSE(fs::exists(dataDir / "PCBs" / "Board"));
+    }
+    EXPECT_TRUE(fs::is_directory(dataDir / "PCBs" / "Folder B"));
+}
+
+// Another connection holds the database: shut out of it altogether (an
+// exclusive transaction) or only from writing (an immediate one).
+class DatabaseHold {
+public:
+    DatabaseHold(const std::filesystem::path& file, const char* begin) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &other_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other_, begin, nullptr, nullptr, nullptr), SQLITE_OK) << begin;
+    }
+    ~DatabaseHold() {
+        sqlite3_exec(other_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other_);
+    }
+    DatabaseHold(const DatabaseHold&) = delete;
+    DatabaseHold& operator=(const DatabaseHold&) = delete;
+
+private:
+    sqlite3* other_ = nullptr;
+};
+
+// Every file under `root` with its bytes, and every folder.
+std::map<std::string, std::string> FilesUnder(const std::filesystem::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_directory()) {
+            files[entry.path().string()] = "<folder>";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// An action of the PCB manager that the database refuses changes nothing:
+// not its files (the old ones are put back, a new folder goes), not its rows.
+// Each action with the database free (it does its work), held exclusively
+// and held against writing, the real boxes answered while their loops run.
+TEST_F(ChooserFrameTest, AnActionTheDatabaseRefusesChangesNoFile) {
+    namespace fs = std::filesystem;
+    enum class Action { kImportOverFolder, kImportNewFolder, kDirectoryTyped, kDefaultDirectory };
+    const fs::path root = dataDir / "PCBs";
+    const fs::path source = dataDir / "archived";
+    fs::create_directories(source);
+    std::ofstream(source / "A.tts") << "[TestSuite]\nName=A\nScriptCount=1\n[Script0]\nName=A\nEnabled=1\nLine=0\n";
+    std::ofstream(source / "A.tdl") << "new";
+    const std::string zipPath = (dataDir / "A.zip").string();
+    {
+        platform::ZipWriter zip;
+        ASSERT_TRUE(zip.Create(zipPath) && zip.AddFile("A.tdl", (source / "A.tdl").string()) &&
+                    zip.AddFile("A.tts", (source / "A.tts").string()) && zip.Commit());
+    }
+    const int board = AddPcb("Board A", {kT1});
+    db.Exec("INSERT INTO script SELECT null, 'S1', 'first', 0, 1, 0, id FROM testsuite WHERE uut = " +
+            std::to_string(board));
+    const int blank = AddPcb("", {}, false);
+    const auto rows = [&] {
+        return db.Text("SELECT group_concat(name || '|' || description, ';') FROM uut") + "/" +
+               db.Text("SELECT group_concat(name || '|' || directory, ';') FROM testsuite") + "/" +
+               db.Text("SELECT group_concat(name || '|' || line, ';') FROM script");
+    };
+    const auto typeInto = [&](int uutId, int column, const QString& typed) {
+        ShowActive();
+        const QModelIndex cell = chooser->UutModel().index(chooser->UutModel().RowOfUut(uutId), column);
+        chooser->UutGrid()->setCurrentIndex(cell);
+        if (!chooser->tvUutEditing()) Click(TfrChooser::kEdit);
+        chooser->UutGrid()->setCurrentIndex(cell);
+        chooser->UutGrid()->setFocus();
+        QTest::keyClick(chooser->UutGrid(), Qt::Key_F2);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+        if (editor && editor->isVisible()) QTest::keyClick(editor, Qt::Key_Escape);
+    };
+    const char* const holds[] = {nullptr, "BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"};
+    const Action actions[] = {Action::kImportOverFolder, Action::kImportNewFolder, Action::kDirectoryTyped,
+                              Action::kDefaultDirectory};
+    for (const Action action : actions) {
+        for (const char* hold : holds) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(action)) + (hold ? std::string(" ") + hold : " free"));
+            // Each case from the same start.
+            db.Exec("DELETE FROM script WHERE testsuite IN (SELECT id FROM testsuite WHERE name = 'A')");
+            db.Exec("DELETE FROM testsuite WHERE name = 'A'");
+            db.Exec("DELETE FROM qtx WHERE uut IN (SELECT id FROM uut WHERE name = 'A')");
+            db.Exec("DELETE FROM uut WHERE name = 'A'");
+            db.Exec("UPDATE script SET name = 'S1' WHERE name = 'S2'");
+            db.Exec("UPDATE testsuite SET directory = 'Board A' WHERE uut = " + std::to_string(board));
+            db.Exec("UPDATE testsuite SET directory = '' WHERE uut = " + std::to_string(blank));
+            db.Exec("UPDATE uut SET name = '' WHERE id = " + std::to_string(blank));
+            db.Exec("UPDATE testsuite SET name = '' WHERE uut = " + std::to_string(blank));
+            chooser->UutModel().Reload();
+            for (const char* gone : {"A", "B", "Moved", "Board N"}) fs::remove_all(root / gone);
+            fs::create_directories(root / "Board A");
+            for (const char* gone : {"S1.tdl", "S2.tdl"}) fs::remove(root / "Board A" / gone);
+            std::ofstream(root / "Board A" / "S1.tdl") << "LOG \"s1\";\n";
+            if (action == Action::kImportOverFolder) {
+                fs::create_directories(root / "A");
+                std::ofstream(root / "A" / "A.tdl") << "old";
+            }
+            const auto filesBefore = FilesUnder(root);
+            const std::string rowsBefore = rows();
+
+            PromptAnswerer boxes({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok});
+            {
+                std::optional<DatabaseHold> held;
+                if (hold) held.emplace(db.File(), hold);
+                switch (action) {
+                case Action::kImportOverFolder:
+                case Action::kImportNewFolder: TPcbImport(db.Db(), root.string()).Run(zipPath); break;
+                case Action::kDirectoryTyped:
+                    typeInto(board, TUutDataSource::kItemDirectory, QStringLiteral("Moved"));
+                    break;
+                case Action::kDefaultDirectory:
+                    typeInto(blank, TUutDataSource::kItemName, QStringLiteral("Board N"));
+                    break;
+                }
+                ASSERT_TRUE(PumpUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+            }
+            if (hold) {
+                EXPECT_EQ(FilesUnder(root), filesBefore) << "no file changed";
+                EXPECT_EQ(rows(), rowsBefore) << "no row changed";
+                EXPECT_FALSE(boxes.Texts().empty()) << "the person is told";
+                continue;
+            }
+            switch (action) {
+            case Action::kImportOverFolder:
+            case Action::kImportNewFolder: {
+                std::ifstream in(root / "A" / "A.tdl");
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+                EXPECT_EQ(db.Int("SELECT count(*) FROM uut WHERE name = 'A'"), 1);
+                break;
+            }
+            case Action::kDirectoryTyped:
+                EXPECT_TRUE(fs::exists(root / "Moved" / "S1.tdl"));
+                EXPECT_EQ(db.Text("SELECT directory FROM testsuite WHERE uut = " + std::to_string(board)), "Moved");
+                break;
+            case Action::kDefaultDirectory:
+                EXPECT_TRUE(fs::is_directory(root / "Board N"));
+                EXPECT_EQ(db.Text("SELECT directory FROM testsuite WHERE uut = " + std::to_string(blank)), "Board N");
+                break;
+            }
+        }
     }
 }
 
@@ -900,6 +1101,7 @@ TEST_F(ChooserFrameTest, TheNameCheckSettlesBeforeANavigatorButtonActs) {
             EXPECT_TRUE(editor->isVisible()) << "the refused name stays in its editor";
             QTest::keyClick(editor, Qt::Key_Escape);
             ASSERT_TRUE(PumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
+            if (!chooser->tvUutEditing()) Click(TfrChooser::kEdit);
         }
     }
 }

@@ -47,14 +47,6 @@ TEST(ActivationRule, OnlyCountedEntriesArePresent) {
     EXPECT_FALSE(CanActivate({8}, c));
 }
 
-TEST(FileNameFilter, DropsWhatFileNamesMayNotHold) {
-    const std::pair<QString, QString> cases[] = {
-        {"Board A", "Board A"}, {"C:\\pcb", "Cpcb"}, {"a/b", "ab"},
-        {"it's", "its"},        {"*?\"<>|^", ""},    {"M\u00FCller-2", "M\u00FCller-2"},
-    };
-    for (const auto& [typed, kept] : cases) EXPECT_EQ(WithoutInvalidFileNameChars(typed), kept) << typed.toStdString();
-}
-
 class ScriptDirectoryTest : public ::testing::Test {
 protected:
     ScriptDirectoryTest() : root(QString::fromStdString((folder.Path() / "PCBs").string())), directories(root) {

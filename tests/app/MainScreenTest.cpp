@@ -36,6 +36,7 @@
 #include "calvex/Calvex.h"
 #include "editor/ScriptEditorFrame.h"
 #include "pcbs/ChooserFrame.h"
+#include "pcbs/archive/PcbExport.h"
 #include "pcbs/database/UutDataSource.h"
 #include "sessions/LogWindow.h"
 #include "sessions/RunAndDebugFrame.h"
@@ -746,82 +747,228 @@ std::map<std::filesystem::path, std::string> FilesUnder(const std::filesystem::p
     return files;
 }
 
-// On Edit & Debug a script's name, typed into the script tree for a new
-// script or over an existing one, stays a file of its PCB's folder: a name
-// with a character file names may not hold is refused with the PCB name
-// editor's box; nothing is made, moved or opened anywhere.
-TEST_F(MainScreenGuardTest, AScriptNameTypedInTheTreeStaysInItsPcbFolder) {
+// Every file the program opens, writes, moves or runs for a PCB lies in
+// that PCB's folder, whatever the source of its name: a log line (a script
+// can write one itself), a stored name (an older database's, an archive's),
+// a typed one. Each source with a name inside the folder, then one leading
+// out of it: that one is refused with the invalid-name box and touches
+// nothing, on the disk or in the engine.
+TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
     namespace fs = std::filesystem;
-    const fs::path pcbs = dataDir / "PCBs";
-    fs::create_directories(pcbs / "DemoBoard");
-    fs::create_directories(pcbs / "Other PCB");
-    std::ofstream(pcbs / "DemoBoard" / "Supplies.tdl") << "LOG \"demo\";\n";
-    std::ofstream(pcbs / "Other PCB" / "Supplies.tdl") << "LOG \"other\";\n";
+    enum class Source {
+        kLogLine,
+        kTreeClick,
+        kTreeRename,
+        kTypedName,
+        kRun,
+        kPreamble,
+        kPostamble,
+        kMapCommands,
+        kExport
+    };
+    const fs::path pcb = dataDir / "PCBs" / "DemoBoard";
+    const fs::path other = dataDir / "PCBs" / "Other PCB";
+    const fs::path outside = dataDir / "outside.tdl";
+    const std::string pcbPath = pcb.string();
+    const std::string outsidePath = outside.string();
+    const QString folder = QString::fromStdString(pcbPath);
+    const QString supplies = folder + "/Supplies.tdl";
     TUutDataSource uuts(screen->Database());
-    uuts.SetValue(uuts.AppendRecord(), TUutDataSource::kItemName, "DemoBoard");
-    const QString folder = QString::fromStdString((pcbs / "DemoBoard").string());
+    const int uutId = uuts.AppendRecord();
+    uuts.SetValue(uutId, TUutDataSource::kItemName, "DemoBoard");
+    uuts.SetValue(uutId, TUutDataSource::kItemDirectory, "DemoBoard");
+    fs::create_directories(pcb);
+    fs::create_directories(other);
     screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);  // makes the suite
-    // The second name was stored before names were checked (an old database).
-    ASSERT_EQ(sqlite3_exec(screen->Database(),
-                           "INSERT INTO script SELECT null, 'Supplies', 'Supplies on', 0, 1, 0, id FROM testsuite;"
-                           "INSERT INTO script SELECT null, '../Other PCB/Supplies', 'old', 1, 1, 0, id FROM testsuite",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);
     ClickTile(TMainScreen::kTagEditor);
     screen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
-    TfrTestSuite* suite = screen->RunAndDebugFrame()->TestSuite();
+    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+    TfrTestSuite* suite = frame->TestSuite();
     QTreeWidget* tree = suite->Tree();
-    TfrScriptEditor* editor = screen->RunAndDebugFrame()->ScriptEditor();
-    const QString refused = QString::fromUtf8(AppStrings().Text(AppText::kInvalidScriptName));
-
-    const struct {
-        const char* label;
-        bool newScript;
-        const char* typed;
-    } cases[] = {
-        {"new script", true, "../../evil"},    {"new script", true, "../Other PCB/Supplies"},
-        {"new script", true, "evil*"},         {"renamed script", false, "../../evil"},
-        {"renamed script", false, "..\\evil"}, {"renamed script", false, "evil:1"},
-    };
-    // A stored name clicked in the tree opens nothing outside the folder.
-    tree->scrollToItem(suite->ScriptsRoot()->child(1));
-    // On the name, beside the check box.
-    QTest::mouseClick(
-        tree->viewport(), Qt::LeftButton, {},
-        QPoint(tree->columnViewportPosition(1) + 8, tree->visualItemRect(suite->ScriptsRoot()->child(1)).center().y()));
-    ASSERT_EQ(tree->currentItem(), suite->ScriptsRoot()->child(1));
-    EXPECT_EQ(editor->FileName(), QString()) << "nothing opened";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.label) + " " + c.typed);
-        const auto before = FilesUnder(dataDir);
-        if (c.newScript) {
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                              tree->visualItemRect(suite->ScriptsRoot()).center());
-            QTest::mouseClick(suite->findChild<QToolButton*>(QStringLiteral("Append")), Qt::LeftButton);
+    TfrScriptEditor* editor = frame->ScriptEditor();
+    struct MapRecordingEngine : FakeEngine {
+        int ExecuteMapCommands(const QString& script, const QString& preamble) override {
+            mapCommands.push_back({script, preamble});
+            return 1;
         }
-        QTreeWidgetItem* entry = suite->ScriptsRoot()->child(c.newScript ? suite->ScriptsRoot()->childCount() - 1 : 0);
-        const QString name = TfrTestSuite::Name(entry);
+        std::vector<std::pair<QString, QString>> mapCommands;
+    } engine;
+    const QString refused = QString::fromUtf8(AppStrings().Text(AppText::kInvalidScriptName));
+    const QString askRename = QString::fromUtf8(AppStrings().Text(AppText::kAskRename));
+    const QString exported = QString::fromUtf8(AppStrings().Text(AppText::kPcbExported));
+    const std::string leaves = "../Other PCB/Supplies";
+
+    const struct Case {
+        Source source;
+        std::string name;  // stored, typed or logged
+        bool inside;
+        std::deque<MessageBoxAnswerer::Reply> answers;
+        std::vector<QString> boxes;
+    } cases[] = {
+        {Source::kLogLine, "Supplies.tdl", true, {}, {}},
+        {Source::kLogLine, "../../outside.tdl", false, {QMessageBox::Ok}, {refused}},
+        {Source::kLogLine, pcbPath + "/Supplies.tdl", true, {}, {}},
+        {Source::kLogLine, outsidePath, false, {QMessageBox::Ok}, {refused}},
+        {Source::kTreeClick, "Supplies", true, {}, {}},
+        {Source::kTreeClick, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kTreeRename, "Supplies", true, {QMessageBox::Yes}, {askRename}},
+        {Source::kTreeRename, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kTypedName, "Moved", true, {QMessageBox::Yes}, {askRename}},
+        {Source::kTypedName, "../../escaped", false, {QMessageBox::Ok}, {refused}},
+        {Source::kTypedName, "a/b", false, {QMessageBox::Ok}, {refused}},
+        {Source::kRun, "Supplies", true, {}, {}},
+        {Source::kRun, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kPreamble, "Preamble", true, {}, {}},
+        {Source::kPreamble, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kPostamble, "Postamble", true, {}, {}},
+        {Source::kPostamble, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kMapCommands, "Preamble", true, {}, {}},
+        {Source::kMapCommands, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kExport, "Supplies", true, {QMessageBox::Ok}, {exported}},
+        {Source::kExport, leaves, false, {QMessageBox::Ok}, {refused}},
+    };
+    const auto exec = [&](const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(screen->Database(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    const auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+    const auto entry = [&] { return suite->ScriptsRoot()->child(0); };
+    // A click on the entry's name, beside its check box.
+    const auto clickEntry = [&] {
+        tree->scrollToItem(entry());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(tree->columnViewportPosition(1) + 8, tree->visualItemRect(entry()).center().y()));
+    };
+    const auto rename = [&](const QString& typed) {
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        tree->setFocus();
         tree->clearSelection();
-        tree->setCurrentItem(entry, 1);
-        entry->setSelected(true);
+        tree->setCurrentItem(entry(), 1);
+        entry()->setSelected(true);
         QTest::keyClick(tree, Qt::Key_F2);
         QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_NE(line, nullptr);
         line->selectAll();
-        QTest::keyClicks(line, QString::fromUtf8(c.typed));
-        PromptAnswerer boxes;
-        boxes.Answer({{QMessageBox::Ok}});
+        QTest::keyClicks(line, typed);
         QTest::keyClick(line, Qt::Key_Return);
-        ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts().empty() && QApplication::activeModalWidget() == nullptr; }));
-        EXPECT_EQ(boxes.Texts(), std::vector<QString>{refused});
-        EXPECT_EQ(TfrTestSuite::Name(entry), name) << "the entry keeps its name";
-        EXPECT_EQ(FilesUnder(dataDir), before) << "nothing made or moved";
-        EXPECT_FALSE(editor->FileName().contains(QStringLiteral("Other PCB")));
-        EXPECT_FALSE(editor->FileName().contains(QStringLiteral("evil")));
+    };
+    QToolBar* toolBar = nullptr;
+    for (QToolBar* bar : frame->findChildren<QToolBar*>())
+        if (bar->widgetForAction(frame->acRun)) toolBar = bar;
+    ASSERT_NE(toolBar, nullptr);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.source)) + " " + c.name);
+        // The PCB's files, another PCB's script and a file beside the PCBs.
+        for (const char* name : {"Moved.tdl", "Escaped.tdl"}) fs::remove(pcb / name);
+        std::ofstream(pcb / "Supplies.tdl") << "LOG \"demo\";\n";
+        std::ofstream(pcb / "Preamble.tdl") << "LOG \"pre\";\n";
+        std::ofstream(pcb / "Postamble.tdl") << "LOG \"post\";\n";
+        std::ofstream(other / "Supplies.tdl") << "LOG \"other\";\n";
+        std::ofstream(outside) << "LOG \"outside\";\n";
+        fs::remove(dataDir / "DemoBoard.zip");
+        const bool amble =
+            c.source == Source::kPreamble || c.source == Source::kPostamble || c.source == Source::kMapCommands;
+        const std::string runName =
+            amble || c.source == Source::kLogLine || c.source == Source::kTypedName ? std::string("Supplies") : c.name;
+        exec("DELETE FROM script WHERE line >= 0");
+        exec("INSERT INTO script SELECT null, " + quoted(runName) + ", 'Supplies on', 0, 1, 0, id FROM testsuite");
+        exec("UPDATE script SET enabled = 0, name = 'Preamble' WHERE line = -1");
+        exec("UPDATE script SET enabled = 0, name = 'Postamble' WHERE line = -2");
+        if (c.source == Source::kPreamble || c.source == Source::kMapCommands)
+            exec("UPDATE script SET enabled = 1, name = " + quoted(c.name) + " WHERE line = -1");
+        if (c.source == Source::kPostamble)
+            exec("UPDATE script SET enabled = 1, name = " + quoted(c.name) + " WHERE line = -2");
+        screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);
+        frame->Execution().SetCalvex(&engine);
+        engine.runs.clear();
+        engine.mapCommands.clear();
+        ASSERT_EQ(editor->FileName(), QString());
+        const auto before = FilesUnder(dataDir);
+
+        PromptAnswerer boxes;
+        boxes.Answer(c.answers);
+        switch (c.source) {
+        case Source::kLogLine: {
+            frame->HandleLogRecord(QString::fromStdString("Parse error in '" + c.name + "', line 1 column 1: fake"),
+                                   VelLogError, 0);
+            TLogWindow* log = frame->LogWindow();
+            log->Flush();
+            const QModelIndex last = log->model()->index(log->model()->rowCount() - 1, 0);
+            log->scrollTo(last);
+            QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, log->visualRect(last).center());
+            break;
+        }
+        case Source::kTreeClick: clickEntry(); break;
+        case Source::kTreeRename: rename(QStringLiteral("Moved")); break;
+        case Source::kTypedName: rename(QString::fromStdString(c.name)); break;
+        case Source::kRun:
+        case Source::kPreamble:
+        case Source::kPostamble:
+            ASSERT_TRUE(frame->acRun->isEnabled()) << frame->CanRunReason().toStdString();
+            QTest::mouseClick(toolBar->widgetForAction(frame->acRun), Qt::LeftButton);
+            break;
+        case Source::kMapCommands: clickEntry(); break;
+        case Source::kExport:
+            TPcbExport(screen->Database(), (dataDir / "PCBs").string()).Run(uutId, [&](const std::string& suggested) {
+                return (dataDir / suggested).string();
+            });
+            break;
+        }
+        ASSERT_TRUE(PumpUntil(
+            [&] { return boxes.Texts().size() >= c.boxes.size() && QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+
+        // Nothing outside the PCB's folder is read into the editor, run or changed.
+        EXPECT_FALSE(editor->FileName().startsWith(QString::fromStdString(other.string())));
+        EXPECT_NE(editor->FileName(), QString::fromStdString(outsidePath));
+        EXPECT_TRUE(fs::exists(other / "Supplies.tdl"));
+        EXPECT_TRUE(fs::exists(outside));
+        for (const FakeEngine::Started& run : engine.runs) {
+            for (const QString& test : run.tests) EXPECT_TRUE(test.startsWith(folder + "/")) << test.toStdString();
+            EXPECT_FALSE(run.preamble.contains(QStringLiteral("Other PCB")));
+            EXPECT_FALSE(run.postamble.contains(QStringLiteral("Other PCB")));
+        }
+        for (const auto& [script, preamble] : engine.mapCommands) {
+            EXPECT_TRUE(script.startsWith(folder + "/"));
+            EXPECT_TRUE(preamble.startsWith(folder + "/"));
+        }
+        if (!c.inside) {
+            EXPECT_EQ(FilesUnder(dataDir), before) << "nothing made, moved or written";
+            // The map commands' script is inside; only the preamble is refused.
+            EXPECT_EQ(editor->FileName(), c.source == Source::kMapCommands ? supplies : QString()) << "nothing opened";
+            EXPECT_TRUE(engine.runs.empty()) << "nothing run";
+            EXPECT_TRUE(engine.mapCommands.empty());
+            EXPECT_EQ(TfrTestSuite::Name(entry()), QString::fromStdString(runName)) << "the entry keeps its name";
+            continue;
+        }
+        // What the same source does with a name inside the folder.
+        switch (c.source) {
+        case Source::kLogLine:
+        case Source::kTreeClick: EXPECT_EQ(editor->FileName(), supplies); break;
+        case Source::kTreeRename:
+        case Source::kTypedName:
+            EXPECT_TRUE(fs::exists(pcb / "Moved.tdl"));
+            EXPECT_FALSE(fs::exists(pcb / "Supplies.tdl"));
+            break;
+        case Source::kRun:
+        case Source::kPreamble:
+        case Source::kPostamble:
+            ASSERT_EQ(engine.runs.size(), 1u);
+            EXPECT_EQ(engine.runs[0].tests, std::vector<QString>{supplies});
+            EXPECT_EQ(engine.runs[0].preamble, c.source == Source::kPreamble ? folder + "/Preamble.tdl" : QString());
+            EXPECT_EQ(engine.runs[0].postamble, c.source == Source::kPostamble ? folder + "/Postamble.tdl" : QString());
+            frame->Execution().OnSessionFinished(VelPassed, 1);
+            break;
+        case Source::kMapCommands:
+            EXPECT_EQ(engine.mapCommands,
+                      (std::vector<std::pair<QString, QString>>{{supplies, folder + "/Preamble.tdl"}}));
+            break;
+        case Source::kExport: EXPECT_TRUE(fs::exists(dataDir / "DemoBoard.zip")); break;
+        }
     }
-    EXPECT_EQ(TfrTestSuite::Name(suite->ScriptsRoot()->child(0)), QStringLiteral("Supplies"));
+    frame->Execution().SetCalvex(nullptr);
 }
 
 // On the test screen the mouse resting on (i) tells why no test can run,

@@ -11,6 +11,7 @@
 #include "RecordingPromptService.h"
 #include "ScopedSeam.h"
 #include "TestDatabase.h"
+#include "base/PcbFolder.h"
 #include "pcbs/archive/ArchiveExtraction.h"
 #include "pcbs/archive/PcbArchiveRules.h"
 #include "pcbs/archive/PcbExport.h"
@@ -124,13 +125,7 @@ protected:
     RecordingPromptService prompts;
 };
 
-TEST(PcbArchiveRules, EntryNamesThatCouldLeaveTheFolderAreRefused) {
-    const std::pair<const char*, bool> names[] = {
-        {"Board.tts", true}, {"A b.tdl", true}, {"..x", true}, {"../x", false}, {"/abs", false}, {"a\\b", false},
-        {"C:x", false},      {".", false},      {"..", false}, {"", false},     {"a\nb", false}, {"dir/", false},
-    };
-    for (const auto& [name, plain] : names) EXPECT_EQ(pcbfile::IsPlainFileName(name), plain) << name;
-
+TEST(PcbArchiveRules, EntriesThatAreNoPlainFilesAreRefused) {
     using platform::ZipEntry;
     EXPECT_FALSE(pcbfile::CheckArchiveEntries({{"a.tdl", 10}, {"b.tts", 10}}));
     EXPECT_TRUE(pcbfile::CheckArchiveEntries({{"a.tdl", 10, false, true}}));
@@ -164,17 +159,53 @@ TEST(PcbArchiveRules, TheExtractionBudgetCountsRealBytes) {
     }
 }
 
-TEST(PcbArchiveRules, RequiredTypesAndNames) {
+TEST(PcbArchiveRules, RequiredTypesAndCopyNames) {
     EXPECT_EQ(pcbfile::ParseRequiredTypes("8;10"), (std::vector<int>{8, 10}));
     EXPECT_EQ(pcbfile::ParseRequiredTypes(""), std::vector<int>{});
     EXPECT_EQ(pcbfile::ParseRequiredTypes("9;"), std::vector<int>{9});
     for (const char* bad : {"8;x", "8;;10", " 8", "0x8", "8.0"}) EXPECT_FALSE(pcbfile::ParseRequiredTypes(bad)) << bad;
 
-    for (const char* good : {"Board", "Board - Copy (2)", "Test 1.tdl"}) EXPECT_TRUE(pcbfile::IsAcceptableName(good));
-    for (const char* bad : {"", "..", "a/b", "a'b", "a*b", "a\tb", "C:"}) EXPECT_FALSE(pcbfile::IsAcceptableName(bad));
     EXPECT_EQ(pcbfile::CopyName("Board", 0), "Board");
     EXPECT_EQ(pcbfile::CopyName("Board", 1), "Board - Copy");
     EXPECT_EQ(pcbfile::CopyName("Board", 2), "Board - Copy (2)");
+}
+
+// Whatever name the script tree and the PCB grid accept (the one rule) is
+// exported and imported back unchanged, as the PCB's and as a script's name.
+TEST_F(PcbArchiveTest, EveryAcceptedNameComesBackFromItsOwnArchive) {
+    const char* const names[] = {
+        "Mike's check", "Prüfung Ω 2", "two  spaces", "notes.tts check", "a;b=c #1", "[section]", "..x", "Test 1.tdl",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(IsValidName(QString::fromUtf8(name)));
+        db.Exec("DELETE FROM script; DELETE FROM testsuite; DELETE FROM qtx; DELETE FROM uut");
+        fs::remove_all(root);
+        const int id = AddPcb(name);
+        TScriptTreeData tree(db.Db());
+        tree.SetUut(name);
+        tree.AppendScript(name, "d", true);
+        const std::string file =
+            std::string(name).find(".tdl") == std::string::npos ? name + std::string(".tdl") : name;
+        WriteText(root / name / file, "LOG \"x\";\n");
+        const fs::path zipPath = folder.Path() / "out.zip";
+        std::string error;
+        ASSERT_TRUE(TPcbExport(db.Db(), root.string()).Write(id, zipPath.string(), &error)) << error;
+
+        db.Exec("DELETE FROM script; DELETE FROM testsuite; DELETE FROM qtx; DELETE FROM uut");
+        fs::remove_all(root);
+        fs::create_directories(root);
+        prompts.prompts.clear();
+        ASSERT_TRUE(Import(zipPath)) << (Texts().empty() ? std::string() : Texts()[0]);
+        EXPECT_TRUE(Texts().empty());
+        EXPECT_GT(uuts.FindUutId(name), 0);
+        tree.SetUut(name);
+        tree.OpenScriptList();
+        const ScriptRecord* script = tree.NextScript();
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(script->name, name);
+        EXPECT_EQ(ReadText(root / name / file), "LOG \"x\";\n");
+    }
 }
 
 TEST_F(PcbArchiveTest, ExportThenImportGivesACopyWithSuiteHeadsAndFiles) {
@@ -430,7 +461,6 @@ TEST_F(PcbArchiveTest, ARefusedImportIntoAnExistingFolderReplacesNothing) {
 TEST_F(PcbArchiveTest, BadDescriptionsStopWithTheInvalidFileMessage) {
     const std::pair<std::string, std::string> cases[] = {
         {"B1", "[Other]\nx=1\n"},                                         // no TestSuite
-        {"Bo'ard", kDescription},                                         // a name no user could type
         {"B3", "[TestSuite]\nScriptCount=1\n[Script0]\nName=../../x\n"},  // a script name
         {"B4", "[TestSuite]\n[ReqQtx]\nQtxs=8;x\n"},                      // not a decimal code
         {"B5", "[TestSuite]\n[Postamble0]\nName=a/b\n"},                  // a postamble name

@@ -55,6 +55,7 @@ public:
     }
     QString PcbName() const override { return QStringLiteral("Board"); }
     int GetEnabledCount() override { return static_cast<int>(entries.size()); }
+    bool RunNamesStayInFolder() override { return true; }
     std::vector<TestScript_t> BuildRunList() override { return entries; }
     QString GetPreambleFile() override { return QStringLiteral("/pcb/Preamble.tdl"); }
     QString GetPostambleFile() override { return QString(); }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -345,6 +346,56 @@ TEST_F(TestSuiteFrameTest, RenameMovesTheFileOrKeepsTheOldName) {
     EXPECT_EQ(prompts.prompts.back().text, QString::fromUtf8(AppStrings().Text(AppText::kAskAssociate)));
     EXPECT_TRUE(prompts.prompts.back().text.endsWith(QStringLiteral("associate the test with this script file?")));
     EXPECT_EQ(TfrTestSuite::Name(Entry(0)), QStringLiteral("first"));
+}
+
+// A rename the database refuses (another connection writing) leaves the
+// file as it was, beside a rename it takes; the person is told.
+TEST_F(TestSuiteFrameTest, ARenameTheDatabaseRefusesLeavesTheFile) {
+    ShowThreeScripts();
+    frame->resize(600, 400);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    const QString refusedText =
+        QString::fromStdString(AppStrings().Format(AppText::kRenameFailed, ScriptPath("one.tdl").toStdString().c_str(),
+                                                   ScriptPath("moved.tdl").toStdString().c_str()));
+    const struct {
+        bool held;
+        std::vector<QString> boxes;
+    } cases[] = {
+        {true, {QStringLiteral("Are you sure you want to rename the script file?"), refusedText}},
+        {false, {QStringLiteral("Are you sure you want to rename the script file?")}},
+    };
+    PromptAnswerer boxes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held ? "held" : "free");
+        boxes.Clear();
+        boxes.Answer({QMessageBox::Yes, QMessageBox::Ok});
+        sqlite3* other = nullptr;
+        if (c.held) {
+            ASSERT_EQ(sqlite3_open(db.File().c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        Select(Entry(0));
+        frame->Tree()->setCurrentItem(Entry(0), 1);  // the name
+        QTest::keyClick(frame->Tree(), Qt::Key_F2);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("moved"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil(
+            [&] { return boxes.Texts().size() >= c.boxes.size() && QApplication::activeModalWidget() == nullptr; }));
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+        EXPECT_EQ(ScriptExists("one.tdl"), c.held);
+        EXPECT_EQ(ScriptExists("moved.tdl"), !c.held);
+        EXPECT_EQ(db.Text("SELECT name FROM script WHERE id = " + std::to_string(ids[0])), c.held ? "one" : "moved");
+        if (editor && editor->isVisible()) QTest::keyClick(editor, Qt::Key_Escape);
+    }
 }
 
 // A name typed into the tree's editor and committed by Return or Enter

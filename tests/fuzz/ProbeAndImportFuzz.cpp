@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/PcbFolder.h"
 #include "controllers/discovery/ProbeFrame.h"
 #include "pcbs/archive/PcbArchiveRules.h"
 
@@ -67,7 +68,7 @@ void CheckEntries(std::string_view text) {
 }
 
 void CheckTexts(std::string_view text) {
-    if (pcbfile::IsAcceptableName(text) && text.find_first_of("/\\'\r\n") != std::string_view::npos) std::abort();
+    if (IsValidName(text) && text.find_first_of("/\\\r\n") != std::string_view::npos) std::abort();
     if (pcbfile::OneLine(text).find_first_of("\r\n") != std::string::npos) std::abort();
     if (const auto types = pcbfile::ParseRequiredTypes(text)) {
         if (types->empty() && !text.empty()) std::abort();

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/AppStrings.h"
+#include "base/PcbFolder.h"
 #include "base/Utilities.h"
 
 namespace {
@@ -21,7 +22,7 @@ QString CannotCreateText(const QString& path) {
 
 QString TScriptDirectory::FullPath(const QString& value) const {
     if (value.isEmpty() || HasSeparator(value)) return value;
-    return root_ + QLatin1Char('/') + value;
+    return PathInFolder(root_, value).value_or(QString());
 }
 
 QString TScriptDirectory::StoredForm(const QString& path) const {
@@ -67,17 +68,16 @@ TScriptDirectory::MoveResult TScriptDirectory::MoveScriptDirectory(const QString
         if (!oldValue.isEmpty() && AskYesNo(AppText::kRenameOriginalDirectory)) {
             if (!MoveDirectory(oldPath, newPath))
                 return {false, {}, QString::fromUtf8(AppStrings().Text(AppText::kCannotMoveDirectory))};
-        } else if (!CreateDirectory(newPath)) {
-            return {false, {}, CannotCreateText(newPath)};
+            return {true, StoredForm(newPath), {}, oldPath, newPath, {}};
         }
+        if (!CreateDirectory(newPath)) return {false, {}, CannotCreateText(newPath)};
+        return {true, StoredForm(newPath), {}, {}, {}, newPath};
     }
     return {true, StoredForm(newPath), {}};
 }
 
-QString WithoutInvalidFileNameChars(const QString& text) {
-    QString kept;
-    kept.reserve(text.size());
-    for (QChar c : text)
-        if (!IsInvalidFileNameChar(c.unicode()) && c != QLatin1Char('\'')) kept.append(c);
-    return kept;
+void TScriptDirectory::Undo(const MoveResult& moved) {
+    std::error_code ignored;
+    if (!moved.movedFrom.isEmpty()) MoveDirectory(moved.movedTo, moved.movedFrom);
+    if (!moved.madeFolder.isEmpty()) std::filesystem::remove(moved.madeFolder.toStdString(), ignored);
 }

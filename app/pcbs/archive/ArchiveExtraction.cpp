@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/ZipFile.h"
@@ -81,7 +82,7 @@ bool Restore(const fs::path& staging, const fs::path& dir, const fs::path& displ
 // the target's place, never follows it. `keepDisplaced` is set when an old
 // file could not be put back.
 bool MoveAll(const fs::path& staging, const fs::path& dir, const fs::path& displaced, std::string* error,
-             bool* keepDisplaced) {
+             bool* keepDisplaced, std::vector<fs::path>& placed, std::vector<fs::path>& moved) {
     std::error_code ec;
     std::vector<fs::path> names;
     for (const fs::directory_entry& file : fs::directory_iterator(staging, ec)) names.push_back(file.path().filename());
@@ -90,7 +91,6 @@ bool MoveAll(const fs::path& staging, const fs::path& dir, const fs::path& displ
         return false;
     }
     std::sort(names.begin(), names.end());
-    std::vector<fs::path> placed, moved;
     for (const fs::path& name : names) {
         const fs::path target = dir / name;
         const fs::file_type old = fs::symlink_status(target, ec).type();
@@ -129,13 +129,23 @@ FileMove& FileMover() {
     return move;
 }
 
-bool ExtractArchive(platform::ZipReader& zip, const std::string& dir, const ArchiveLimits& limits, std::string* error) {
+bool ExtractArchive(platform::ZipReader& zip, const std::string& dir, const ArchiveLimits& limits,
+                    const std::function<bool(std::string*)>& commit, std::string* error) {
     const fs::path staging = MakeHiddenFolder(dir, ".import", error);
     if (staging.empty()) return false;
     const fs::path displaced = MakeHiddenFolder(dir, ".replaced", error);
     bool keepDisplaced = false;
-    const bool ok = !displaced.empty() && ExtractAll(zip, staging, limits, error) &&
-                    MoveAll(staging, dir, displaced, error, &keepDisplaced);
+    std::vector<fs::path> placed, moved;
+    bool ok = !displaced.empty() && ExtractAll(zip, staging, limits, error) &&
+              MoveAll(staging, dir, displaced, error, &keepDisplaced, placed, moved);
+    // The files stay only with the commit: a refused one puts everything back.
+    if (ok && !commit(error)) {
+        ok = false;
+        if (!Restore(staging, dir, displaced, placed, moved)) {
+            keepDisplaced = true;
+            *error += "; the replaced files that could not be put back are kept in " + displaced.string();
+        }
+    }
     std::error_code ignored;
     fs::remove_all(staging, ignored);
     if (!displaced.empty() && !keepDisplaced) fs::remove_all(displaced, ignored);

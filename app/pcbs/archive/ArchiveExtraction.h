@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "pcbs/archive/PcbArchiveRules.h"
@@ -24,8 +25,10 @@ namespace pcbfile {
 using FileMove = bool (*)(const std::filesystem::path& from, const std::filesystem::path& to);
 FileMove& FileMover();
 
-// False with `error` (one line) when the archive is refused or a file
-// cannot be written.
-bool ExtractArchive(platform::ZipReader& zip, const std::string& dir, const ArchiveLimits& limits, std::string* error);
+// False with `error` (one line) when the archive is refused, a file cannot
+// be written or `commit` (called once every file is in place) fails: then
+// every file is put back as it was.
+bool ExtractArchive(platform::ZipReader& zip, const std::string& dir, const ArchiveLimits& limits,
+                    const std::function<bool(std::string*)>& commit, std::string* error);
 
 }  // namespace pcbfile

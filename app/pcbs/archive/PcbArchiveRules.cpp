@@ -2,52 +2,17 @@
 
 #include <charconv>
 
+#include "base/PcbFolder.h"
+
 namespace pcbfile {
 
 namespace {
-
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-bool IsForbiddenInName(unsigned char c) {
-    switch (c) {
-    case '*':
-    case '?':
-    case '"':
-    case '<':
-    case '>':
-    case '|':
-    case '^':
-    case ':':
-    case '\\':
-    case '/': return true;
-    default: return IsControl(c);
-    }
-}
-
-bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
 std::string EntryTooLarge(std::string_view name) { return "the entry '" + OneLine(name) + "' is too large"; }
 
 const char* const kFilesTooLarge = "its files are too large";
 
 }  // namespace
-
-bool IsAcceptableName(std::string_view utf8) {
-    if (utf8.empty() || IsDotName(utf8)) return false;
-    for (const char c : utf8) {
-        if (IsForbiddenInName(static_cast<unsigned char>(c)) || c == '\'') return false;
-    }
-    return true;
-}
-
-bool IsPlainFileName(std::string_view utf8) {
-    if (utf8.empty() || IsDotName(utf8)) return false;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '/' || byte == '\\' || byte == ':' || IsControl(byte)) return false;
-    }
-    return true;
-}
 
 bool TExtractionBudget::Take(uint64_t bytes) {
     entryTooLarge_ = bytes > limits_.entryBytes - entryBytes_;
@@ -67,7 +32,7 @@ std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEn
     uint64_t total = 0;
     for (const platform::ZipEntry& entry : entries) {
         const std::string quoted = "'" + OneLine(entry.name) + "'";
-        if (!IsPlainFileName(entry.name)) return "the entry " + quoted + " is not a plain file name";
+        if (!IsValidName(entry.name)) return "the entry " + quoted + " is not a plain file name";
         if (entry.isLink) return "the entry " + quoted + " is a link";
         if (entry.isDirectory || entry.isOther) return "the entry " + quoted + " is not a file";
         if (entry.size > limits.entryBytes) return EntryTooLarge(entry.name);
@@ -79,7 +44,7 @@ std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEn
 
 int FindDescriptionEntry(const std::vector<platform::ZipEntry>& entries) {
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].name.find(".tts") != std::string::npos) return static_cast<int>(i);
+        if (entries[i].name.ends_with(kDescriptionSuffix)) return static_cast<int>(i);
     }
     return -1;
 }

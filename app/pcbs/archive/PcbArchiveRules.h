@@ -42,22 +42,16 @@ private:
     bool entryTooLarge_ = false;
 };
 
-// A name a user could have typed for a PCB or a script: not empty, not "."
-// or "..", no control character, none of the characters a file name may not
-// hold and no single quote (the grid's key filter drops them).
-bool IsAcceptableName(std::string_view utf8);
-
-// An entry name that is a plain file name in one folder: no separator of
-// either kind, no drive colon, no control character, not "." or "..".
-bool IsPlainFileName(std::string_view utf8);
-
 // Why the archive cannot be imported (one line, in English), or nothing.
 // Sizes are the stated ones: TExtractionBudget holds the real ones.
 std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEntry>& entries,
                                                const ArchiveLimits& limits = {});
 
-// The description entry: the first, in archive order, whose name holds
-// ".tts"; -1 when there is none.
+// The name ending of the description entry.
+inline constexpr const char* kDescriptionSuffix = ".tts";
+
+// The description entry: the first, in archive order, whose name ends with
+// ".tts" (a script's name may hold it); -1 when there is none.
 int FindDescriptionEntry(const std::vector<platform::ZipEntry>& entries);
 
 // "Qtxs" of the description: decimal board-type codes joined with ";".

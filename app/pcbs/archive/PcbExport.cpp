@@ -1,10 +1,12 @@
 #include "pcbs/archive/PcbExport.h"
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "base/AppStrings.h"
+#include "base/PcbFolder.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
 #include "pcbs/archive/PcbArchiveRules.h"
@@ -97,9 +99,25 @@ void WriteDescription(platform::IniFile& ini, const std::string& name, const std
 
 TPcbExport::TPcbExport(sqlite3* db, std::string pcbRoot) : db_(db), pcbRoot_(std::move(pcbRoot)) {}
 
-// A stored directory without a separator is a folder of the PCB root.
+// A stored directory without a separator is a folder of the PCB root;
+// empty when it would lead out of it.
 std::string TPcbExport::ScriptDirectory(const std::string& stored) const {
-    return stored.find('/') == std::string::npos ? (fs::path(pcbRoot_) / stored).string() : stored;
+    if (stored.find('/') != std::string::npos) return stored;
+    return IsValidName(std::string_view(stored)) ? (fs::path(pcbRoot_) / stored).string() : std::string();
+}
+
+// The first name of the PCB that would lead out of its folder: the PCB's,
+// its folder's or a script's (stored before names were checked).
+std::optional<std::string> TPcbExport::NameLeavingFolder(int uutId) const {
+    TUutDataSource uuts(db_);
+    const std::string name = Text(uuts.GetValue(uutId, TUutDataSource::kItemName));
+    if (!name.empty() && !IsValidName(std::string_view(name))) return name;
+    const std::string stored = Text(uuts.GetValue(uutId, TUutDataSource::kItemDirectory));
+    const std::string dir = ScriptDirectory(stored);
+    if (dir.empty()) return stored;
+    for (const SuiteEntry& entry : ReadSuite(db_, name, dir))
+        if (!IsValidName(std::string_view(WithTdl(entry.name)))) return entry.name;
+    return std::nullopt;
 }
 
 bool TPcbExport::Write(int uutId, const std::string& zipPath, std::string* error) {
@@ -107,6 +125,10 @@ bool TPcbExport::Write(int uutId, const std::string& zipPath, std::string* error
     const std::string name = Text(uuts.GetValue(uutId, TUutDataSource::kItemName));
     if (name.empty()) {
         *error = "the PCB has no name";
+        return false;
+    }
+    if (const std::optional<std::string> leaving = NameLeavingFolder(uutId)) {
+        *error = "the name '" + pcbfile::OneLine(*leaving) + "' leads out of the PCB's folder";
         return false;
     }
     const fs::path dir = ScriptDirectory(Text(uuts.GetValue(uutId, TUutDataSource::kItemDirectory)));
@@ -135,6 +157,10 @@ bool TPcbExport::Write(int uutId, const std::string& zipPath, std::string* error
 }
 
 bool TPcbExport::Run(int uutId, const SaveChooser& choose) {
+    if (NameLeavingFolder(uutId)) {
+        ShowInvalidName();
+        return false;
+    }
     const std::string name = Text(TUutDataSource(db_).GetValue(uutId, TUutDataSource::kItemName));
     std::string path;
     for (;;) {

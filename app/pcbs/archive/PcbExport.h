@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 struct sqlite3;
@@ -27,6 +28,7 @@ public:
 
 private:
     std::string ScriptDirectory(const std::string& stored) const;
+    std::optional<std::string> NameLeavingFolder(int uutId) const;
 
     sqlite3* db_;
     std::string pcbRoot_;

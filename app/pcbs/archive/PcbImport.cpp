@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/AppStrings.h"
+#include "base/PcbFolder.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
 #include "pcbs/archive/ArchiveExtraction.h"
@@ -49,7 +50,9 @@ bool ReadBool(const platform::IniFile& ini, const std::string& section, const ch
 }
 
 // The PCB's name: the description entry's name before ".tts".
-std::string BaseName(const std::string& entryName) { return entryName.substr(0, entryName.find(".tts")); }
+std::string BaseName(const std::string& entryName) {
+    return entryName.substr(0, entryName.size() - std::string_view(pcbfile::kDescriptionSuffix).size());
+}
 
 bool HasSection(const platform::IniFile& ini, std::string_view wanted) {
     for (const std::string& section : ini.Sections()) {
@@ -115,7 +118,7 @@ std::string TPcbImport::OpenArchive(const std::string& zipPath, platform::ZipRea
     }
     const std::string entryName = zip.Entries()[static_cast<size_t>(descriptionIndex)].name;
     const std::string base = BaseName(entryName);
-    if (!pcbfile::IsAcceptableName(base)) {
+    if (!IsValidName(base)) {
         Error(AppText::kImportInvalidDescription);
         return {};
     }
@@ -154,12 +157,12 @@ std::optional<TPcbImport::Refusal> TPcbImport::DescriptionFault(const platform::
     if (!HasSection(ini, "TestSuite")) return invalid;
     if (HasSection(ini, "ReqQtx") && !pcbfile::ParseRequiredTypes(ini.ReadString("ReqQtx", "Qtxs"))) return invalid;
     for (const char* section : {"Preamble0", "Postamble0"})
-        if (HasSection(ini, section) && !pcbfile::IsAcceptableName(ini.ReadString(section, "Name"))) return invalid;
+        if (HasSection(ini, section) && !IsValidName(ini.ReadString(section, "Name"))) return invalid;
     const int count = ReadInteger(ini, "TestSuite", "ScriptCount", 0);
     for (int i = 0; i < count; ++i) {
         const std::string section = "Script" + std::to_string(i);
         if (!HasSection(ini, section)) return Refusal{AppText::kImportSectionMissing, section};
-        if (!pcbfile::IsAcceptableName(ini.ReadString(section, "Name"))) return invalid;
+        if (!IsValidName(ini.ReadString(section, "Name"))) return invalid;
     }
     return std::nullopt;
 }
@@ -182,18 +185,18 @@ bool TPcbImport::Run(const std::string& zipPath) {
     const std::string dir = (fs::path(pcbRoot_) / name).string();
     const Folder folder = PrepareDirectory(dir);
     if (folder == Folder::kRefused) return false;
+    // The rows go in whole or not at all, and the files with them.
+    const auto commitRows = [&](std::string* error) {
+        TSqliteTransaction transaction(db_);
+        if (transaction.Ok() && WriteSuite(*ini, name) && transaction.Commit()) return true;
+        *error = "the PCB cannot be added to the database";
+        return false;
+    };
     std::string error;
-    if (!pcbfile::ExtractArchive(zip, dir, limits_, &error)) {
+    if (!pcbfile::ExtractArchive(zip, dir, limits_, commitRows, &error)) {
         std::error_code ignored;
         if (folder == Folder::kCreated) fs::remove(dir, ignored);
         Error(AppText::kImportRefused, error);
-        return false;
-    }
-    zip.Close();
-    // The rows go in whole or not at all.
-    TSqliteTransaction transaction(db_);
-    if (!transaction.Ok() || !WriteSuite(*ini, name) || !transaction.Commit()) {
-        Error(AppText::kImportRefused, "the PCB cannot be added to the database");
         return false;
     }
     return true;

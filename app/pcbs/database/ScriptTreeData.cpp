@@ -100,8 +100,8 @@ void TScriptTreeData::SetScriptEnabled(int id, bool enabled) {
     TSqliteStatement(db_, "UPDATE script SET enabled = ? WHERE id = ?", enabled, id).Run();
 }
 
-void TScriptTreeData::SetScriptName(int id, const std::string& name) {
-    TSqliteStatement(db_, "UPDATE script SET name = ? WHERE id = ?", name, id).Run();
+bool TScriptTreeData::SetScriptName(int id, const std::string& name) {
+    return TSqliteStatement(db_, "UPDATE script SET name = ? WHERE id = ?", name, id).Run();
 }
 
 void TScriptTreeData::SetScriptDescription(int id, const std::string& description) {

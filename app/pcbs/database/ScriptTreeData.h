@@ -50,7 +50,8 @@ public:
     // The script's stored line; 0 when there is no such script.
     int GetScriptLine(int id);
     void SetScriptEnabled(int id, bool enabled);
-    void SetScriptName(int id, const std::string& name);
+    // False when the database refuses the change.
+    bool SetScriptName(int id, const std::string& name);
     void SetScriptDescription(int id, const std::string& description);
     void SetScriptLine(int id, int line);
 

@@ -36,22 +36,19 @@ TCellValue TUutDataSource::GetValue(int uutId, int item) {
     return query.ColumnText(0);
 }
 
-void TUutDataSource::SetValue(int uutId, int item, const std::string& value) {
+bool TUutDataSource::SetValue(int uutId, int item, const std::string& value) {
     switch (item) {
     case kItemName: {
         TSqliteTransaction change(db_);
-        if (TSqliteStatement(db_, "UPDATE uut SET name = ? WHERE id = ?", value, uutId).Run() &&
-            TSqliteStatement(db_, "UPDATE testsuite SET name = ? WHERE uut = ?", value, uutId).Run())
-            change.Commit();
-        break;
+        return TSqliteStatement(db_, "UPDATE uut SET name = ? WHERE id = ?", value, uutId).Run() &&
+               TSqliteStatement(db_, "UPDATE testsuite SET name = ? WHERE uut = ?", value, uutId).Run() &&
+               change.Commit();
     }
     case kItemDescription:
-        TSqliteStatement(db_, "UPDATE uut SET description = ? WHERE id = ?", value, uutId).Run();
-        break;
+        return TSqliteStatement(db_, "UPDATE uut SET description = ? WHERE id = ?", value, uutId).Run();
     case kItemDirectory:
-        TSqliteStatement(db_, "UPDATE testsuite SET directory = ? WHERE uut = ?", value, uutId).Run();
-        break;
-    default: break;
+        return TSqliteStatement(db_, "UPDATE testsuite SET directory = ? WHERE uut = ?", value, uutId).Run();
+    default: return false;
     }
 }
 

@@ -30,7 +30,8 @@ public:
     void Requery();
     TCellValue GetValue(int uutId, int item);
     // Renaming a PCB renames its suite alike.
-    void SetValue(int uutId, int item, const std::string& value);
+    // False when the database refuses the change.
+    bool SetValue(int uutId, int item, const std::string& value);
 
     // A new PCB with an empty name and its suite; 0 when it could not be
     // written (then nothing is).

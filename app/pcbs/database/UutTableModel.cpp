@@ -43,7 +43,7 @@ QVariant TUutTableModel::data(const QModelIndex& index, int role) const {
 
 bool TUutTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
-    source_.SetValue(UutIdOfRow(index.row()), index.column(), value.toString().toStdString());
+    if (!source_.SetValue(UutIdOfRow(index.row()), index.column(), value.toString().toStdString())) return false;
     emit dataChanged(index, index);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "base/PcbFolder.h"
+
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
@@ -9,13 +11,16 @@ constexpr char kLineEnd[] = "\r\n";
 }  // namespace
 
 QString TLogFile::PathOf(const QString& logDirectory, const QString& pcbName) {
-    return logDirectory + QLatin1Char('/') + pcbName + QStringLiteral(".log");
+    if (!IsValidName(pcbName)) return QString();
+    return PathInFolder(logDirectory, pcbName + QStringLiteral(".log")).value_or(QString());
 }
 
 bool TLogFile::Open(const QString& logDirectory, const QString& pcbName, bool truncate) {
     Close();
+    const QString path = PathOf(logDirectory, pcbName);
+    if (path.isEmpty()) return false;
     QDir().mkdir(logDirectory);
-    file_.setFileName(PathOf(logDirectory, pcbName));
+    file_.setFileName(path);
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | (truncate ? QIODevice::Truncate : QIODevice::Append);
     return file_.open(mode);
 }

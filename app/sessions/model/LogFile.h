@@ -11,6 +11,8 @@
 
 class TLogFile {
 public:
+    // The PCB's log file in `logDirectory`; empty for a name that breaks the
+    // rule for names, which would lead out of it.
     static QString PathOf(const QString& logDirectory, const QString& pcbName);
 
     // Creates the log directory (one level) when it is missing.

@@ -23,6 +23,7 @@ void TTestExecution::SetCalvex(ITestEngine* engine) {
 
 bool TTestExecution::Run(bool rerunFailedOnly) {
     if (running_ || pendingReports_ > 0 || !engine_) return false;
+    if (suite_ && !suite_->RunNamesStayInFolder()) return false;
     running_ = true;
     UpdateCanRun();
     newList_ = !rerunFailedOnly;

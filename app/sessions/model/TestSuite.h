@@ -13,6 +13,9 @@ public:
     virtual QString PcbName() const = 0;
     // Enabled scripts of the run list.
     virtual int GetEnabledCount() = 0;
+    // Whether every file a run would use is named inside the PCB's folder;
+    // when not, the person has been told why and no run starts.
+    virtual bool RunNamesStayInFolder() = 0;
     // One entry per enabled script that has a stored row, in run order.
     virtual std::vector<TestScript_t> BuildRunList() = 0;
     // Paths of the enabled preamble and postamble, empty when there is none.
