@@ -561,12 +561,21 @@ void TfrChooser::NewPcbEditorClosed(bool reverted) {
 // A PCB's id may be given to the next new one: nothing of the deleted PCB
 // may stay attached to it, and no screen may go on showing it.
 void TfrChooser::DropPcb(int uutId) {
-    const QString name = NameOf(uutId);
     if (!uutModel_->DeletePcb(uutModel_->RowOfUut(uutId))) return;
     canActivate_.erase(uutId);
     if (ExpandedPcbId() == uutId) ShowHeadsOf(-1);
-    if (activeUutId_ == -1 && station_.ActivePcb().name == name) SetActivePcb({}, {});
+    // While none is active the screens show the focused PCB, which was the
+    // deleted one whatever name they were last given: they follow the focus.
+    if (activeUutId_ == -1) ShowFocusedPcb();
     OnControllersChanged();
+}
+
+void TfrChooser::ShowFocusedPcb() {
+    const int uutId = FocusedUutId();
+    if (uutId == -1)
+        SetActivePcb({}, {});
+    else
+        SetActivePcb(NameOf(uutId), DirectoryOf(uutId));
 }
 
 void TfrChooser::FocusRow(int row) {

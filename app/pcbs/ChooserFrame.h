@@ -126,6 +126,8 @@ private:
     void NewPcbEditorClosed(bool reverted);
     // Deletes the PCB and forgets what the screen kept of it.
     void DropPcb(int uutId);
+    // While none is active: the screens show the focused PCB, or none.
+    void ShowFocusedPcb();
     // Shows the required heads of one PCB (-1: none).
     void ShowHeadsOf(int uutId);
     void ConnectToggle();

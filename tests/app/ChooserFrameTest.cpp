@@ -840,6 +840,45 @@ TEST_F(ChooserFrameTest, ANewPcbNeverShowsADeletedPcbsState) {
     }
 }
 
+// However it came to head the screens (connected and let go, or only
+// focused), a deleted PCB is shown by no screen; No to "Delete record?"
+// leaves the screens on it (control).
+TEST_F(ChooserFrameTest, NoScreenShowsADeletedPcb) {
+    const struct {
+        const char* what;
+        bool connectFirst;
+        QMessageBox::StandardButton answer;
+    } cases[] = {{"connected, then let go", true, QMessageBox::Yes},
+                 {"only focused", false, QMessageBox::Yes},
+                 {"deletion refused", true, QMessageBox::No}};
+    Announce(u"10.0.0.1", kT1, u"Head 1");
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "DemoBoard - Copy " + std::to_string(++round);
+        const int copy = AddPcb(name, {kT1});
+        Click(TfrChooser::kRefresh);
+        ShowActive();
+        Focus(copy);
+        if (c.connectFirst) {
+            Click(TfrChooser::kConnect);
+            ASSERT_EQ(chooser->ActivePcbId(), copy);
+            Click(TfrChooser::kConnect);
+            ASSERT_EQ(chooser->ActivePcbId(), -1);
+        }
+        PromptAnswerer boxes;
+        boxes.Answer({c.answer});  // Delete record?
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kDelete), Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() == 1; }));
+        const bool deleted = c.answer == QMessageBox::Yes;
+        ASSERT_EQ(db.Int("SELECT count(*) FROM uut WHERE id = " + std::to_string(copy)), deleted ? 0 : 1);
+        if (deleted)
+            EXPECT_NE(activePcb.first, QString::fromStdString(name));
+        else
+            EXPECT_EQ(activePcb.first, QString::fromStdString(name));
+    }
+}
+
 // A name being typed is checked and stored before a navigator button acts:
 // the check's question comes first and alone, never over the button's box
 // or file dialog, and a refused name keeps the button from acting.
