@@ -157,7 +157,8 @@ public:
         else
             value = Check(line, index.column());
         settled_ = {};
-        if (value) model->setData(index, *value, Qt::EditRole);
+        if (!value || !model->setData(index, *value, Qt::EditRole)) return;
+        if (index.column() == TUutDataSource::kItemName) chooser_.NameStored(index.row());
     }
 
     // The open editor's value is checked and stored now, as Return does, so
@@ -799,10 +800,16 @@ bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& e
         return true;
     }
     // Through the model, so the directory cell shows the new value at once.
+    // The screens follow once the name is stored (NameStored).
     uutModel_->setData(uutModel_->index(uutModel_->RowOfUut(uutId), TUutDataSource::kItemDirectory),
                        directories.StoredForm(path), Qt::EditRole);
-    station_.SetActivePcb({value, path, false});
     return true;
+}
+
+void TfrChooser::NameStored(int row) {
+    if (activeUutId_ != -1 || row != FocusedRow()) return;
+    const int uutId = uutModel_->UutIdOfRow(row);
+    SetActivePcb(NameOf(uutId), DirectoryOf(uutId));
 }
 
 bool TfrChooser::tvUutCol_pathPropertiesValidate(QString& value, QString& error) {

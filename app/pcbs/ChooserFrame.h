@@ -98,6 +98,9 @@ public:
     // The validation of an edited name or directory on the focused record;
     // false (with the error text) refuses the value.
     bool tvUutCol_uutPropertiesValidate(const QString& value, QString& error);
+    // A name was stored on `row`: while none is active the screens show the
+    // focused PCB, under the name its rows now hold.
+    void NameStored(int row);
     bool tvUutCol_pathPropertiesValidate(QString& value, QString& error);
     void tvUutCol_pathPropertiesEditValueChanged(const QString& text);
     void acBrowseScriptDirExecute();

@@ -197,13 +197,19 @@ protected:
     // The other screens, as the station tells them.
     struct Screens : IStationListener {
         explicit Screens(ChooserFrameTest& test) : test(test) {}
-        void ActivePcbChanged(const TActivePcb& pcb) override { test.activePcb = {pcb.name, pcb.directory}; }
+        void ActivePcbChanged(const TActivePcb& pcb) override {
+            test.activePcb = {pcb.name, pcb.directory};
+            // What a screen finds of the PCB when it adds to it (a new script).
+            test.shownPcbStored =
+                test.db.Int("SELECT count(*) FROM uut WHERE name = '" + pcb.name.toStdString() + "'") == 1;
+        }
         void Deactivated() override { test.services.log.push_back("run screen reset"); }
         ChooserFrameTest& test;
     } screens{*this};
     TStation station{maker};
     std::vector<TesterConfigEntry> opened;
     std::pair<QString, QString> activePcb;
+    bool shownPcbStored = false;
     AnsweringFiles files;
     std::unique_ptr<TfrChooser> chooser;
 };
@@ -708,6 +714,9 @@ TEST_F(ChooserFrameTest, NamingANewPcbAsksEachQuestionOnce) {
         EXPECT_EQ(boxes.CutOff(), 0);
         EXPECT_EQ(NameOfNewest(), c.name);
         EXPECT_EQ(DirectoryOfNewest(), c.directory);
+        // The screens show the new PCB once its name is stored.
+        EXPECT_EQ(activePcb.first, c.name);
+        EXPECT_TRUE(shownPcbStored);
         EXPECT_EQ(std::filesystem::is_directory(folder), c.folderThere || *c.directory);
         // Tab went on to the description; Escape leaves it as it was.
         auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
