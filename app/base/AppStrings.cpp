@@ -42,6 +42,8 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kInvalidScriptName,
      "The specified script name holds a character that file names may not hold (* ? \" < > | ^ : \\ /).\nPlease "
      "enter another value."},
+    {AppText::kScriptNotAdded,
+     "The script '%s' cannot be added: the PCB it is for is not stored.\nName the PCB on the PCB screen first."},
     {AppText::kActivateHint, "Activate"},
     {AppText::kDeactivateHint, "Deactivate"},
     {AppText::kCreateDefaultDirectory,

@@ -45,6 +45,7 @@ enum class AppText : int {
     kAskDelete = 10209,
     kRenameFailed = 10210,
     kInvalidScriptName = 10211,
+    kScriptNotAdded = 10215,
     kActivateHint = 10250,
     kDeactivateHint = 10251,
     kCreateDefaultDirectory = 10252,

@@ -694,7 +694,10 @@ bool TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QSt
         return true;
     }
     id = data_->AppendScript(Utf8(name), std::string(), false);
-    return id > 0;
+    if (id > 0) return true;
+    ShowErrorMessage(AppText::kScriptNotAdded,
+                     QString::fromStdString(AppStrings().Format(AppText::kScriptNotAdded, Utf8(name).c_str())));
+    return false;
 }
 
 // A row without a file has nothing to move; a file that cannot be moved
