@@ -19,7 +19,9 @@ enum class TransportKind { None = 0, Serial = 1, Tcp = 2, Ftdi = 3 };
 class TBootTransport final : public ByteSource {
 public:
     // `timeoutMs`: how long one reply may take, from BeginReply to its end.
-    TBootTransport(std::unique_ptr<calvex::TLinkTransport> link, TransportKind kind, int timeoutMs);
+    // `closed` ends every write and read at once; it outlives the transport.
+    TBootTransport(std::unique_ptr<calvex::TLinkTransport> link, TransportKind kind, int timeoutMs,
+                   const calvex::WakeSignal& closed);
 
     TransportKind Kind() const { return kind_; }
     // True when every byte went out.
@@ -37,7 +39,7 @@ private:
     TransportKind kind_;
     std::chrono::milliseconds timeout_;
     Clock::time_point deadline_;
-    calvex::WakeSignal neverWoken_;  // no second thread stops a session
+    const calvex::WakeSignal& closed_;
     uint8_t received_[256];
     size_t next_ = 0;
     size_t end_ = 0;

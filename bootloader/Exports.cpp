@@ -55,7 +55,9 @@ int32_t bootOpen(int32_t family, const char* port, int32_t rate, int32_t timeout
 
 void bootClose(int32_t handle) {
     try {
-        bootloader::SessionTable::Instance().Remove(handle);
+        // A call may still run on another thread: its wait ends now, and the
+        // session goes when that call lets go of it.
+        if (auto session = bootloader::SessionTable::Instance().Remove(handle)) session->Close();
     } catch (...) {}
 }
 

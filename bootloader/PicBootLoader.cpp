@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
 
 #include "ErrorText.h"
 #include "link/TransportFactory.h"
@@ -58,7 +57,7 @@ bool TPicBootLoader::OpenSerial(const std::string& port, int baud) {
     auto link = calvex::Transports().openSerial(PortName_m, baud, error);
     if (!link) return false;
     Transport_m = TransportKind::Serial;
-    transport_ = std::make_unique<TBootTransport>(std::move(link), Transport_m, Timeout_m);
+    transport_ = std::make_unique<TBootTransport>(std::move(link), Transport_m, Timeout_m, closed_);
     return true;
 }
 
@@ -67,7 +66,7 @@ bool TPicBootLoader::OpenFtdi(const std::string& port, int baud) {
     auto link = calvex::Transports().openUsb(PortName_m, baud);
     if (!link) return false;
     Transport_m = TransportKind::Ftdi;
-    transport_ = std::make_unique<TBootTransport>(std::move(link), Transport_m, kFtdiReadTimeoutMs);
+    transport_ = std::make_unique<TBootTransport>(std::move(link), Transport_m, kFtdiReadTimeoutMs, closed_);
     return true;
 }
 
@@ -75,10 +74,10 @@ bool TPicBootLoader::OpenTcp(const std::string& host, int tcpPort) {
     Host_m = host;
     TcpPort_m = std::to_string(tcpPort);
     calvex::OpenError error;
-    auto link = calvex::Transports().openTcp(Host_m, tcpPort, error);
+    auto link = calvex::Transports().openTcp(Host_m, tcpPort, closed_.Fd(), error);
     if (!link) return false;
     Transport_m = TransportKind::Tcp;
-    transport_ = std::make_unique<TBootTransport>(std::move(link), Transport_m, Timeout_m);
+    transport_ = std::make_unique<TBootTransport>(std::move(link), Transport_m, Timeout_m, closed_);
     return true;
 }
 
@@ -127,6 +126,10 @@ std::chrono::milliseconds& BootModePause() {
     return pause;
 }
 
+namespace {
+int PauseMs() { return static_cast<int>(BootModePause().count()); }
+}  // namespace
+
 bool TPicBootLoader::EnterBootMode() {
     for (int i = 0; i < kEnterBootFrames; ++i) {
         BootFrameBuilder frame(3);
@@ -135,11 +138,10 @@ bool TPicBootLoader::EnterBootMode() {
         frame.Add(static_cast<uint8_t>(bootFrameSequence.fetch_add(1)));
         if (!WriteFrame(frame.Finish())) return false;
     }
-    std::this_thread::sleep_for(BootModePause());
+    if (closed_.Wait(PauseMs())) return false;
     for (int probe = 1;; ++probe) {
         if (IsInBootMode()) return true;
-        if (probe == kBootModeProbes) return false;
-        std::this_thread::sleep_for(BootModePause());
+        if (probe == kBootModeProbes || closed_.Wait(PauseMs())) return false;
     }
 }
 

@@ -49,6 +49,9 @@ public:
     // "COM..." a serial port, "VEL..." an FTDI converter, else a TCP host.
     bool OpenPort(const std::string& port, int rateOrTcpPort, int timeoutMs);
     bool EnterBootMode();
+    // Ends the wait of a call running on another thread (a target that
+    // reads or answers nothing) and fails every later call. Any thread.
+    void Close() { closed_.Set(); }
 
 protected:
     // A family command sent with two tries; the reply (at most `replySize`
@@ -69,6 +72,7 @@ private:
     std::string Host_m;
     std::string TcpPort_m;
     TransportKind Transport_m = TransportKind::None;
+    calvex::WakeSignal closed_;
     std::unique_ptr<TBootTransport> transport_;
     int Timeout_m = 0;
     int LastError_m = 0;

@@ -42,6 +42,8 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
     {AppText::kInvalidScriptName,
      "The specified script name holds a character that file names may not hold (* ? \" < > | ^ : \\ /).\nPlease "
      "enter another value."},
+    {AppText::kScriptNotAdded,
+     "The script '%s' cannot be added: the PCB it is for is not stored.\nName the PCB on the PCB screen first."},
     {AppText::kActivateHint, "Activate"},
     {AppText::kDeactivateHint, "Deactivate"},
     {AppText::kCreateDefaultDirectory,
@@ -88,6 +90,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
      "Your settings cannot be saved in '%s':\nthe file cannot be read or written.\nNothing you change is saved "
      "until it can."},
     {AppText::kTestRunning, "A test is running.\nPlease abort it or wait until it has ended."},
+    {AppText::kManualNotInstalled, "The manual '%s' is not installed."},
     {AppText::kReasonsTitle, "Reasons why no test can be run:"},
     {AppText::kReasonNoPcb, "No PCB is connected (on chooser screen)"},
     {AppText::kReasonNotConnected, "The tester(s) is(are) not connected"},
@@ -106,6 +109,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<AppText>>({
      "registered\nthe info cannot be changed anymore.\nAre you sure to proceed ?"},
     {AppText::kRegistrationNotSetUp, "Registration for support is not set up on this system:\nno request was sent."},
     {AppText::kTicketPageNotSetUp, "The support ticket page is not set up on this system."},
+    {AppText::kTicketPageName, "the support ticket page"},
     {AppText::kScriptNotSaved, "The script in de editor is not saved.\nDo you want to continue anyway?"},
     {AppText::kConfigReplyTimeout, "Timeout occured while retrieving data from QTX"},
     {AppText::kAddressFormat, "Please use the n.n.n.n format for the IP address(es)"},

@@ -45,6 +45,7 @@ enum class AppText : int {
     kAskDelete = 10209,
     kRenameFailed = 10210,
     kInvalidScriptName = 10211,
+    kScriptNotAdded = 10215,
     kActivateHint = 10250,
     kDeactivateHint = 10251,
     kCreateDefaultDirectory = 10252,
@@ -83,6 +84,7 @@ enum class AppText : int {
     kCannotOpenFile = 10421,
     kSettingsNotSaved = 10422,
     kTestRunning = 10423,
+    kManualNotInstalled = 10424,
     // Why no test can run
     kReasonsTitle = 10500,
     kReasonNoPcb = 10501,
@@ -99,6 +101,7 @@ enum class AppText : int {
     kVerifyUserInfo = 10703,
     kRegistrationNotSetUp = 10704,
     kTicketPageNotSetUp = 10705,
+    kTicketPageName = 10706,
     kScriptNotSaved = 12102,
     // Controller network configuration
     kConfigReplyTimeout = 14700,

@@ -38,9 +38,10 @@ void OpenWithDesktop(const QString& path, QObject* context, std::function<void()
     }).detach();
 }
 
-void OpenUrlWithDesktop(const QUrl& url, QObject* context) {
-    const QString shown =
-        url.isLocalFile() ? url.toLocalFile() : url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+void OpenUrlWithDesktop(const QUrl& url, QObject* context, const QString& pageName) {
+    const QString shown = !pageName.isEmpty() ? pageName
+                          : url.isLocalFile() ? url.toLocalFile()
+                                              : url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
     OpenWithDesktop(url.isLocalFile() && !url.hasFragment() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded),
                     context, [shown] { ShowCannotOpenFile(shown); });
 }

@@ -16,8 +16,9 @@ void OpenWithDesktop(const QString& path, QObject* context, std::function<void()
 
 // Opens a local file or an address; when nothing opens it, the "Cannot
 // open" box names the file, or the address without its login and query,
-// which may carry a password.
-void OpenUrlWithDesktop(const QUrl& url, QObject* context);
+// which may carry a password. An address filled from a login anywhere
+// else (path, fragment) is named by `pageName` instead, never shown.
+void OpenUrlWithDesktop(const QUrl& url, QObject* context, const QString& pageName = QString());
 
 // How many openers' results have reached the GUI thread so far, whether or
 // not their context was still there; a test waits for the one it started.

@@ -1,6 +1,7 @@
 #include "base/Utilities.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QListWidget>
 #include <filesystem>
 
@@ -84,6 +85,12 @@ void ShowInfoMessage(AppText resource, const QString& text) {
 void ShowCannotOpenFile(const QString& path) {
     ShowErrorMessage(AppText::kCannotOpenFile,
                      QString::fromUtf8(AppStrings().Format(AppText::kCannotOpenFile, path.toUtf8().constData())));
+}
+
+void ShowManualNotInstalled(const QString& path) {
+    const QByteArray name = QFileInfo(path).fileName().toUtf8();
+    ShowErrorMessage(AppText::kManualNotInstalled,
+                     QString::fromUtf8(AppStrings().Format(AppText::kManualNotInstalled, name.constData())));
 }
 
 bool AskYesNo(AppText resource, PromptService::Answer defaultButton) {

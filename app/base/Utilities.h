@@ -31,6 +31,8 @@ void ShowErrorMessage(AppText resource, const QString& text);
 void ShowInfoMessage(AppText resource, const QString& text);
 // Where no program opens a file (no desktop launcher installed), says so.
 void ShowCannotOpenFile(const QString& path);
+// Names the manual (its file name) that a help or documentation click found missing.
+void ShowManualNotInstalled(const QString& path);
 // Asks the resource's question (Yes/No, empty caption); true on Yes.
 // Return gives `defaultButton`.
 bool AskYesNo(AppText resource, PromptService::Answer defaultButton = PromptService::Answer::Yes);

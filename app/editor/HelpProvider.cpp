@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "base/DesktopOpener.h"
+#include "base/Utilities.h"
 
 namespace {
 
@@ -18,7 +19,10 @@ TManualHelpProvider::TManualHelpProvider()
 // The desktop's viewer for the manual's format is asked to open it; the
 // topic travels as the URL's fragment, for viewers that follow one.
 bool TManualHelpProvider::ShowTopic(int helpContext) {
-    if (!QFileInfo(manualFile_).isFile()) return false;
+    if (!QFileInfo(manualFile_).isFile()) {
+        ShowManualNotInstalled(manualFile_);
+        return false;
+    }
     QUrl url = QUrl::fromLocalFile(manualFile_);
     url.setFragment(QString::number(helpContext));
     OpenUrlWithDesktop(url, QCoreApplication::instance());

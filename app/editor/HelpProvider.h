@@ -1,6 +1,6 @@
 // Opens the test-language manual at a topic. The program's provider looks
-// for the manual beside the program and does nothing when it is missing;
-// tests give a recorder.
+// for the manual beside the program and says so when it is missing; tests
+// give a recorder.
 #pragma once
 
 #include <QString>
@@ -8,7 +8,7 @@
 class IHelpProvider {
 public:
     virtual ~IHelpProvider() = default;
-    // False when no manual is installed.
+    // False when no manual is installed (the person was told).
     virtual bool ShowTopic(int helpContext) = 0;
 };
 

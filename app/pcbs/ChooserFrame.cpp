@@ -143,7 +143,8 @@ public:
         else
             value = Check(line, index.column());
         settled_ = {};
-        if (value) model->setData(index, *value, Qt::EditRole);
+        if (!value || !model->setData(index, *value, Qt::EditRole)) return;
+        if (index.column() == TUutDataSource::kItemName) chooser_.NameStored(index.row());
     }
 
     // The open editor's value is checked and stored now, as Return does, so
@@ -547,12 +548,21 @@ void TfrChooser::NewPcbEditorClosed(bool reverted) {
 // A PCB's id may be given to the next new one: nothing of the deleted PCB
 // may stay attached to it, and no screen may go on showing it.
 void TfrChooser::DropPcb(int uutId) {
-    const QString name = NameOf(uutId);
     if (!uutModel_->DeletePcb(uutModel_->RowOfUut(uutId))) return;
     canActivate_.erase(uutId);
     if (ExpandedPcbId() == uutId) ShowHeadsOf(-1);
-    if (activeUutId_ == -1 && station_.ActivePcb().name == name) SetActivePcb({}, {});
+    // While none is active the screens show the focused PCB, which was the
+    // deleted one whatever name they were last given: they follow the focus.
+    if (activeUutId_ == -1) ShowFocusedPcb();
     OnControllersChanged();
+}
+
+void TfrChooser::ShowFocusedPcb() {
+    const int uutId = FocusedUutId();
+    if (uutId == -1)
+        SetActivePcb({}, {});
+    else
+        SetActivePcb(NameOf(uutId), DirectoryOf(uutId));
 }
 
 void TfrChooser::FocusRow(int row) {
@@ -781,7 +791,8 @@ bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& e
     } else if (!AskYesNo(AppText::kDirectoryExists)) {
         return true;
     }
-    // Through the model, so the directory cell shows the new value at once.
+    // Through the model, so the directory cell shows the new value at once; the
+    // screens follow once the name is stored (NameStored).
     if (!uutModel_->setData(uutModel_->index(uutModel_->RowOfUut(uutId), TUutDataSource::kItemDirectory),
                             directories.StoredForm(path), Qt::EditRole)) {
         std::error_code ignored;
@@ -789,8 +800,13 @@ bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& e
         error = Text(AppText::kCannotMoveDirectory);
         return false;
     }
-    station_.SetActivePcb({value, path, false});
     return true;
+}
+
+void TfrChooser::NameStored(int row) {
+    if (activeUutId_ != -1 || row != FocusedRow()) return;
+    const int uutId = uutModel_->UutIdOfRow(row);
+    SetActivePcb(NameOf(uutId), DirectoryOf(uutId));
 }
 
 bool TfrChooser::tvUutCol_pathPropertiesValidate(QString& value, QString& error) {

@@ -98,6 +98,9 @@ public:
     // The validation of an edited name or directory on the focused record;
     // false (with the error text) refuses the value.
     bool tvUutCol_uutPropertiesValidate(const QString& value, QString& error);
+    // A name was stored on `row`: while none is active the screens show the
+    // focused PCB, under the name its rows now hold.
+    void NameStored(int row);
     bool tvUutCol_pathPropertiesValidate(QString& value, QString& error);
     void tvUutCol_pathPropertiesEditValueChanged(const QString& text);
     void acBrowseScriptDirExecute();
@@ -126,6 +129,8 @@ private:
     void NewPcbEditorClosed(bool reverted);
     // Deletes the PCB and forgets what the screen kept of it.
     void DropPcb(int uutId);
+    // While none is active: the screens show the focused PCB, or none.
+    void ShowFocusedPcb();
     // Shows the required heads of one PCB (-1: none).
     void ShowHeadsOf(int uutId);
     void ConnectToggle();

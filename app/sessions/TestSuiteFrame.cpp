@@ -746,7 +746,10 @@ bool TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QSt
 bool TfrTestSuite::StoreScriptName(int& id, const QString& name) {
     if (id > 0) return data_->SetScriptName(id, Utf8(name));
     id = data_->AppendScript(Utf8(name), std::string(), false);
-    return id > 0;
+    if (id > 0) return true;
+    ShowErrorMessage(AppText::kScriptNotAdded,
+                     QString::fromStdString(AppStrings().Format(AppText::kScriptNotAdded, Utf8(name).c_str())));
+    return false;
 }
 
 // A row without a file has nothing to move; a file that cannot be moved

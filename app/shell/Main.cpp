@@ -18,6 +18,7 @@
 #include "base/AppStrings.h"
 #include "base/DesktopOpener.h"
 #include "base/PromptService.h"
+#include "base/Utilities.h"
 #include "controllers/NetworkedControllerServices.h"
 #include "controllers/QtxConfigurationForm.h"
 #include "controllers/UsbServerAttacher.h"
@@ -314,8 +315,8 @@ void TMainScreen::CreateScreens() {
     userData.version = fileVersion_;
     userData.keyPath = options_->KeyPath();
     userData.endpoint = ReadSupportEndpoint(options_->KeyPath());
-    userData.openUrl = [this](const QUrl& url) {
-        OpenUrlWithDesktop(url, this);
+    userData.openUrl = [this](const QUrl& url, const QString& pageName) {
+        OpenUrlWithDesktop(url, this, pageName);
         return true;
     };
     frUserData_ = new TfrUserData(std::move(userData), parentPanel_);
@@ -467,8 +468,10 @@ void TMainScreen::TdlDocActivateDetail(int tag) {
     const QString file = DocumentOfTile(tag);
     if (file.isEmpty()) return;
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Doc/") + file);
-    // A manual that is not installed shows nothing.
-    if (QFileInfo::exists(path)) OpenUrlWithDesktop(QUrl::fromLocalFile(path), this);
+    if (QFileInfo::exists(path))
+        OpenUrlWithDesktop(QUrl::fromLocalFile(path), this);
+    else
+        ShowManualNotInstalled(path);
 }
 
 void TMainScreen::Label1Click() { ActivateTile(kTagUserData); }

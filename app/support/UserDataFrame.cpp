@@ -271,7 +271,9 @@ void TfrUserData::TicketRequestBtnClick() {
         ShowErrorMessage(AppText::kTicketPageNotSetUp, QString());
         return;
     }
-    if (host_.openUrl) host_.openUrl(QUrl::fromEncoded(QByteArray::fromStdString(*address), QUrl::StrictMode));
+    if (host_.openUrl)
+        host_.openUrl(QUrl::fromEncoded(QByteArray::fromStdString(*address), QUrl::StrictMode),
+                      QString::fromUtf8(AppStrings().Text(AppText::kTicketPageName)));
 }
 
 void TfrUserData::Image1Click() { SerialNrHelpForm->exec(); }

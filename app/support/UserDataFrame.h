@@ -35,7 +35,9 @@ public:
         std::string keyPath;
         SupportEndpoint endpoint;
         int mailTimeoutMs = 30000;
-        std::function<bool(const QUrl&)> openUrl;
+        // `pageName` stands for the address wherever it would be shown:
+        // the address carries the login.
+        std::function<bool(const QUrl& url, const QString& pageName)> openUrl;
     };
 
     TfrUserData(Host host, QWidget* parent = nullptr);

@@ -16,13 +16,12 @@ namespace calvex {
 
 namespace {
 
-constexpr int32_t kOldStatusLength = 12;   // up to status value 20 at bytes 10-11
-constexpr int32_t kNewStatusLength = 26;   // up to status value 25 at byte 25
+constexpr int32_t kOldStatusLength = 12;  // up to status value 20 at bytes 10-11
+constexpr int32_t kNewStatusLength = 26;  // up to status value 25 at byte 25
 
 }  // namespace
 
-TQtxDriver::TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board, bool light,
-                       bool extra)
+TQtxDriver::TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board, bool light, bool extra)
     : callbacks_(callbacks),
       board_(board),
       light_(light),
@@ -86,6 +85,10 @@ void TQtxDriver::StopScheduler() {
 }
 
 void TQtxDriver::CloseLink() {
+    // A board that reads nothing holds the scheduler's write, and one that
+    // answers nothing the programmer's wait: both end before the joins.
+    if (link_) link_->BeginClose();
+    if (programmer_) programmer_->Abort();
     StopScheduler();
     scheduler_.reset();
     // The programmers talk through the channel and the link.
@@ -261,9 +264,9 @@ ThwError_t TQtxDriver::SendCommand(const uint8_t* bytes, size_t length, TRespons
 
 ThwError_t TQtxDriver::ResultOf(TWaitOutcome outcome) {
     switch (outcome) {
-        case TWaitOutcome::Answered: return kHwOk;
-        case TWaitOutcome::Aborted: return kHwAborted;
-        case TWaitOutcome::TimedOut: break;
+    case TWaitOutcome::Answered: return kHwOk;
+    case TWaitOutcome::Aborted: return kHwAborted;
+    case TWaitOutcome::TimedOut: break;
     }
     return kHwNoReply;
 }

@@ -51,7 +51,7 @@ bool TCom::OpenTcp(std::u16string_view host, int port) {
     host_ = platform::ToUtf8(host);
     tcpPort_ = port;
     OpenError error;
-    return StartReader(Transports().openTcp(host_, tcpPort_, error), KindTcp) || Fail(error);
+    return StartReader(Transports().openTcp(host_, tcpPort_, stop_.Fd(), error), KindTcp) || Fail(error);
 }
 
 bool TCom::Reconnect() {
@@ -61,8 +61,20 @@ bool TCom::Reconnect() {
         std::lock_guard<std::mutex> g(writeLock_);
         transport_.reset();
     }
+    if (Closing()) return false;
     OpenError unshown;
-    return StartReader(Transports().openTcp(host_, tcpPort_, unshown), KindTcp);
+    return StartReader(Transports().openTcp(host_, tcpPort_, stop_.Fd(), unshown), KindTcp);
+}
+
+void TCom::BeginClose() {
+    std::lock_guard<std::mutex> g(stopLock_);
+    closing_ = true;
+    stop_.Set();
+}
+
+bool TCom::Closing() {
+    std::lock_guard<std::mutex> g(stopLock_);
+    return closing_;
 }
 
 bool TCom::Write(const uint8_t* data, size_t size) {
@@ -87,7 +99,8 @@ void TCom::StopReader() {
     if (!reader_.joinable()) return;
     stop_.Set();
     reader_.join();
-    stop_.Reset();
+    std::lock_guard<std::mutex> g(stopLock_);
+    if (!closing_) stop_.Reset();
 }
 
 void TCom::ReaderLoop() {

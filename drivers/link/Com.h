@@ -41,8 +41,15 @@ public:
     bool Write(const uint8_t* data, size_t size);
 
     // TCP only: drops the connection and connects again, silently. The
-    // packet scheduler calls it for a board that fell silent.
+    // packet scheduler calls it for a board that fell silent. False once
+    // the link is closing.
     bool Reconnect();
+
+    // Ends every wait on this link for good (a write to a board that reads
+    // nothing, a read, a reopen, a reconnect), so the threads that use it
+    // can be joined at once. Any thread; the owner calls it before it
+    // stops those threads.
+    void BeginClose();
 
     int Kind() const { return kind_.load(); }
     bool ReaderRunning() const { return readerRunning_.load(); }
@@ -65,9 +72,14 @@ private:
     bool Reopen();
     // Keeps and shows why an open failed; returns false.
     bool Fail(const OpenError& error);
+    bool Closing();
 
     ByteCallback onByte_;
     WakeSignal stop_;
+    // Set once by BeginClose; under stopLock_ with the resets of stop_, so
+    // a reconnect cannot clear a close.
+    bool closing_ = false;
+    std::mutex stopLock_;
     // Serialises writes, and swaps of the transport against writes.
     std::mutex writeLock_;
     std::unique_ptr<TLinkTransport> transport_;

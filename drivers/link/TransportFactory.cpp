@@ -15,8 +15,8 @@ TransportFactory TransportFactory::Default() {
     TransportFactory f;
     f.openSerial = OpenSerialTransport;
     f.openUsb = OpenUsbTransport;
-    f.openTcp = [](const std::string& host, int port, OpenError& error) {
-        return OpenTcpTransport(host, port, kTcpConnectTimeoutMs, error);
+    f.openTcp = [](const std::string& host, int port, int abortFd, OpenError& error) {
+        return OpenTcpTransport(host, port, kTcpConnectTimeoutMs, error, abortFd);
     };
     return f;
 }

@@ -16,8 +16,10 @@ struct TransportFactory {
     std::function<std::unique_ptr<TLinkTransport>(const std::string& path, int baud, OpenError& error)> openSerial;
     // `serialNumber`: of the FTDI converter. Fails silently.
     std::function<std::unique_ptr<TLinkTransport>(const std::string& serialNumber, int baud)> openUsb;
-    // Fills `error` (41005, 41003 or 41004) on failure.
-    std::function<std::unique_ptr<TLinkTransport>(const std::string& host, int port, OpenError& error)> openTcp;
+    // Fills `error` (41005, 41003 or 41004) on failure. The connect ends
+    // early once `abortFd` (-1: none) is readable.
+    std::function<std::unique_ptr<TLinkTransport>(const std::string& host, int port, int abortFd, OpenError& error)>
+        openTcp;
 
     static TransportFactory Default();
 };
@@ -32,8 +34,10 @@ std::unique_ptr<TLinkTransport> OpenFtdiTransport(const std::string& serialNumbe
 // A converter the settings name as a serial device is opened as that
 // device; any other through the USB bus.
 std::unique_ptr<TLinkTransport> OpenUsbTransport(const std::string& serialNumber, int baud);
-// Gives up on a connection that is not made within `timeoutMs`.
-std::unique_ptr<TLinkTransport> OpenTcpTransport(const std::string& host, int port, int timeoutMs, OpenError& error);
+// Gives up on a connection that is not made within `timeoutMs` or once
+// `abortFd` (-1: none) is readable.
+std::unique_ptr<TLinkTransport> OpenTcpTransport(const std::string& host, int port, int timeoutMs, OpenError& error,
+                                                 int abortFd = -1);
 
 inline constexpr int kTcpConnectTimeoutMs = 5000;
 

@@ -202,13 +202,19 @@ protected:
     // The other screens, as the station tells them.
     struct Screens : IStationListener {
         explicit Screens(ChooserFrameTest& test) : test(test) {}
-        void ActivePcbChanged(const TActivePcb& pcb) override { test.activePcb = {pcb.name, pcb.directory}; }
+        void ActivePcbChanged(const TActivePcb& pcb) override {
+            test.activePcb = {pcb.name, pcb.directory};
+            // What a screen finds of the PCB when it adds to it (a new script).
+            test.shownPcbStored =
+                test.db.Int("SELECT count(*) FROM uut WHERE name = '" + pcb.name.toStdString() + "'") == 1;
+        }
         void Deactivated() override { test.services.log.push_back("run screen reset"); }
         ChooserFrameTest& test;
     } screens{*this};
     TStation station{maker};
     std::vector<TesterConfigEntry> opened;
     std::pair<QString, QString> activePcb;
+    bool shownPcbStored = false;
     AnsweringFiles files;
     std::unique_ptr<TfrChooser> chooser;
 };
@@ -909,6 +915,9 @@ TEST_F(ChooserFrameTest, NamingANewPcbAsksEachQuestionOnce) {
         EXPECT_EQ(boxes.CutOff(), 0);
         EXPECT_EQ(NameOfNewest(), c.name);
         EXPECT_EQ(DirectoryOfNewest(), c.directory);
+        // The screens show the new PCB once its name is stored.
+        EXPECT_EQ(activePcb.first, c.name);
+        EXPECT_TRUE(shownPcbStored);
         EXPECT_EQ(std::filesystem::is_directory(folder), c.folderThere || *c.directory);
         // Tab went on to the description; Escape leaves it as it was.
         auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -1038,6 +1047,45 @@ TEST_F(ChooserFrameTest, ANewPcbNeverShowsADeletedPcbsState) {
         EXPECT_TRUE(testsupport::ShowsColour(shot, dot, QColor(0xC0, 0x39, 0x2B), 40)) << "the red dot";
         QTest::keyClick(editor, Qt::Key_Escape);
         ASSERT_TRUE(PumpUntil([&] { return db.Int("SELECT count(*) FROM uut") == 0; }));
+    }
+}
+
+// However it came to head the screens (connected and let go, or only
+// focused), a deleted PCB is shown by no screen; No to "Delete record?"
+// leaves the screens on it (control).
+TEST_F(ChooserFrameTest, NoScreenShowsADeletedPcb) {
+    const struct {
+        const char* what;
+        bool connectFirst;
+        QMessageBox::StandardButton answer;
+    } cases[] = {{"connected, then let go", true, QMessageBox::Yes},
+                 {"only focused", false, QMessageBox::Yes},
+                 {"deletion refused", true, QMessageBox::No}};
+    Announce(u"10.0.0.1", kT1, u"Head 1");
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "DemoBoard - Copy " + std::to_string(++round);
+        const int copy = AddPcb(name, {kT1});
+        Click(TfrChooser::kRefresh);
+        ShowActive();
+        Focus(copy);
+        if (c.connectFirst) {
+            Click(TfrChooser::kConnect);
+            ASSERT_EQ(chooser->ActivePcbId(), copy);
+            Click(TfrChooser::kConnect);
+            ASSERT_EQ(chooser->ActivePcbId(), -1);
+        }
+        PromptAnswerer boxes;
+        boxes.Answer({c.answer});  // Delete record?
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kDelete), Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() == 1; }));
+        const bool deleted = c.answer == QMessageBox::Yes;
+        ASSERT_EQ(db.Int("SELECT count(*) FROM uut WHERE id = " + std::to_string(copy)), deleted ? 0 : 1);
+        if (deleted)
+            EXPECT_NE(activePcb.first, QString::fromStdString(name));
+        else
+            EXPECT_EQ(activePcb.first, QString::fromStdString(name));
     }
 }
 

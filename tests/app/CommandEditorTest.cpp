@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,8 +11,10 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <vector>
 
+#include "FakeDesktopOpener.h"
 #include "QStringPrinter.h"
 #include "RecordingHelp.h"
 #include "RecordingPromptService.h"
@@ -180,7 +184,29 @@ TEST_F(CommandEditorTest, HelpOpensTheCommandsTopic) {
     dialog.OpenForNew({"SET_SUPPLY", 0});
     QTest::mouseClick(dialog.Help, Qt::LeftButton);
     EXPECT_EQ(help.topics, std::vector<int>{48});
-    EXPECT_FALSE(TManualHelpProvider(QStringLiteral("/nonexistent/manual.chm")).ShowTopic(48));
+}
+
+// A help click whose manual is not installed says so, naming the manual;
+// the control (the manual is there) shows no box.
+TEST_F(CommandEditorTest, HelpWithoutTheManualSaysItIsNotInstalled) {
+    const QString installed = QDir(QDir::tempPath()).filePath(QStringLiteral("ordwin-help-manual.chm"));
+    QFile(installed).open(QIODevice::WriteOnly);
+    FakeDesktopOpener opener(std::filesystem::path(QDir::tempPath().toStdString()) / "ordwin-help", 0);
+    const struct {
+        QString manual;
+        size_t boxes;
+    } rows[] = {{QStringLiteral("/nonexistent/Reference_manual.chm"), 1}, {installed, 0}};
+    for (const auto& row : rows) {
+        prompts.prompts.clear();
+        TManualHelpProvider manual(row.manual);
+        dialog.SetHelpProvider(&manual);
+        dialog.OpenForNew({"SET_SUPPLY", 0});
+        QTest::mouseClick(dialog.Help, Qt::LeftButton);
+        ASSERT_EQ(prompts.prompts.size(), row.boxes) << row.manual.toStdString();
+        if (row.boxes > 0)
+            EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("The manual 'Reference_manual.chm' is not installed."));
+    }
+    QFile::remove(installed);
 }
 
 TEST_F(CommandEditorTest, EnterInTheGridGoesToTheDefaultButton) {

@@ -293,25 +293,37 @@ TEST_F(MainScreenTest, EndingClosesTheEngineBeforeTheScreens) {
     EXPECT_EQ(order, (std::vector<std::string>{"engine, screens alive", "screens"}));
 }
 
-TEST_F(MainScreenTest, DocumentationTilesOpenInstalledManualsOnly) {
+TEST_F(MainScreenTest, DocumentationTilesOpenInstalledManualsAndNameTheMissingOnes) {
     const QDir docs(QCoreApplication::applicationDirPath() + QStringLiteral("/Doc"));
     const bool madeDocs = !docs.exists();
     if (madeDocs) QDir().mkpath(docs.path());
     const QString manual = docs.filePath(QStringLiteral("Jigbox Set Up Manual.pdf"));
     const bool madeManual = !QFile::exists(manual);
     if (madeManual) std::ofstream(manual.toStdString()) << "%PDF";
+    const QString missing = QStringLiteral("Jigbox Hardware Reference Manual.pdf");
+    ASSERT_FALSE(QFile::exists(docs.filePath(missing)));
     const bool otherInstalled = QFile::exists(docs.filePath(QStringLiteral("Test Language Description.pdf")));
 
     FakeDesktopOpener opener(program.Folder(), 0);
+    program.prompts.prompts.clear();
     const int results = DesktopOpenerResults();
     screen->TdlDocActivateDetail(202);
     screen->TdlDocActivateDetail(203);
     screen->TdlDocActivateDetail(200);
+    screen->TdlDocActivateDetail(201);
     const size_t installed = otherInstalled ? 2 : 1;
     ASSERT_TRUE(PumpUntil([&] { return DesktopOpenerResults() >= results + static_cast<int>(installed); }));
     const std::vector<std::string> opened = opener.Opened();
     ASSERT_EQ(opened.size(), installed);
     EXPECT_NE(std::find(opened.begin(), opened.end(), manual.toStdString()), opened.end());
+    // A manual that is not installed is named in a box; an unknown tile shows none.
+    std::vector<QString> boxes;
+    for (const auto& prompt : program.prompts.prompts) boxes.push_back(prompt.text);
+    std::vector<QString> expected;
+    if (!otherInstalled)
+        expected.push_back(QStringLiteral("The manual 'Test Language Description.pdf' is not installed."));
+    expected.push_back(QStringLiteral("The manual '%1' is not installed.").arg(missing));
+    EXPECT_EQ(boxes, expected);
 
     if (madeManual) QFile::remove(manual);
     if (madeDocs) QDir().rmdir(docs.path());

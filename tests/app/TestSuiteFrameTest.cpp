@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -430,6 +431,45 @@ TEST_F(TestSuiteFrameTest, RenamingInTheEditorAsksOnce) {
         EXPECT_FALSE(ScriptExists(std::string(old) + ".tdl"));
         EXPECT_EQ(db.Text("SELECT name FROM script WHERE id = " + std::to_string(ids[0])), name);
         old = name;
+    }
+}
+
+// A script named for a PCB whose rows are stored is added; for a PCB that
+// is not stored (yet), the person is told so, and nothing is added.
+TEST_F(TestSuiteFrameTest, ANewScriptIsAddedOrThePersonIsTold) {
+    const struct {
+        const char* pcb;
+        int boxes;
+        int rows;
+    } cases[] = {{"Board", 0, 1}, {"Board3", 1, 0}};
+    frame->resize(600, 400);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pcb);
+        db.Exec("DELETE FROM script");
+        prompts.prompts.clear();
+        frame->ShowSuite(QString::fromUtf8(c.pcb));
+        frame->SetEditMode(true, true, true);
+        Select(frame->ScriptsRoot());
+        QTest::mouseClick(frame->findChild<QToolButton*>(QStringLiteral("Append")), Qt::LeftButton);
+        ASSERT_EQ(frame->ScriptsRoot()->childCount(), 1);
+        QTreeWidgetItem* added = Entry(0);
+        Select(added);
+        frame->Tree()->setCurrentItem(added, 1);  // the name
+        frame->Tree()->setFocus();
+        QTest::keyClick(frame->Tree(), Qt::Key_F2);
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QStringLiteral("S1"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(PumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
+        EXPECT_EQ(db.Int("SELECT count(*) FROM script WHERE name = 'S1'"), c.rows);
+        ASSERT_EQ(static_cast<int>(prompts.prompts.size()), c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_EQ(prompts.prompts[0].title, QStringLiteral("10215"));
+        }
     }
 }
 

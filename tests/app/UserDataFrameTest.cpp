@@ -3,6 +3,7 @@
 // servers and the ticket button.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -12,11 +13,13 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "FakeDesktopOpener.h"
 #include "LoopbackSmtpServer.h"
 #include "ProgramFixture.h"
 #include "PromptAnswerer.h"
 #include "RecordingPromptService.h"
 #include "Screenshot.h"
+#include "base/DesktopOpener.h"
 #include "platform/Settings.h"
 #include "support/SerialNrHelpForm.h"
 #include "support/UserDataFrame.h"
@@ -35,7 +38,7 @@ protected:
         host.keyPath = kKey;
         host.endpoint = {"127.0.0.1", smtpPort, "help@desk.example", "mail-secret", kTicket};
         host.mailTimeoutMs = 300;
-        host.openUrl = [this](const QUrl& url) {
+        host.openUrl = [this](const QUrl& url, const QString&) {
             opened.push_back(url);
             return true;
         };
@@ -254,6 +257,59 @@ TEST_F(UserDataFrameTest, ATicketAddressThatIsNotHttpIsNotOpened) {
     frame.TicketRequestBtn->click();
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(PromptNumbers(), std::vector<int>{10705});
+}
+
+// Where nothing opens the ticket page, the "Cannot open" box names the page:
+// no part of an address filled from the login is shown, wherever the
+// template puts it.
+TEST_F(UserDataFrameTest, ACannotOpenBoxOfTheTicketPageShowsNoLogin) {
+    const struct {
+        const char* name;
+        const char* ticketTemplate;
+        const char* shown;  // in the box
+    } rows[] = {
+        {"path", "https://desk.example/ticket/%s/%s", "the support ticket page"},
+        {"fragment", "https://desk.example/ticket#user=%s&pw=%s", "the support ticket page"},
+        {"query", "https://desk.example/ticket?user=%s&pw=%s", "the support ticket page"},
+        {"user-info", "https://%s:%s@desk.example/ticket", "the support ticket page"},
+    };
+    platform::Settings::Instance().Write(kKey, "Locked", "1");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeDesktopOpener opener(fixture.Folder(), 3);
+        TfrUserData::Host host = HostFor(587);
+        host.endpoint.ticketAddressTemplate = row.ticketTemplate;
+        host.openUrl = [](const QUrl& url, const QString& pageName) {
+            OpenUrlWithDesktop(url, QCoreApplication::instance(), pageName);
+            return true;
+        };
+        TfrUserData frame(host);
+        Show(frame);
+        frame.UserName->setText(QStringLiteral("joe"));
+        frame.Password->setText(QStringLiteral("Secr3tPw"));
+        prompts.prompts.clear();
+        const int results = DesktopOpenerResults();
+        QTest::mouseClick(frame.TicketRequestBtn, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopOpenerResults() > results; }));
+        ASSERT_EQ(opener.Opened().size(), 1u);
+        EXPECT_NE(opener.Opened()[0].find("Secr3tPw"), std::string::npos);  // the opener gets the login
+        ASSERT_EQ(prompts.prompts.size(), 1u);
+        const QString text = prompts.prompts[0].text;
+        EXPECT_TRUE(text.contains(QLatin1String(row.shown))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("Secr3tPw")));
+        EXPECT_FALSE(text.contains(QLatin1String("joe")));
+    }
+}
+
+// Control: a link that carries no login names its address in the box.
+TEST_F(UserDataFrameTest, ACannotOpenBoxOfAPlainLinkNamesItsAddress) {
+    FakeDesktopOpener opener(fixture.Folder(), 3);
+    prompts.prompts.clear();
+    const int results = DesktopOpenerResults();
+    OpenUrlWithDesktop(QUrl(QStringLiteral("https://desk.example/help")), QCoreApplication::instance());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopOpenerResults() > results; }));
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_TRUE(prompts.prompts[0].text.contains(QLatin1String("https://desk.example/help")));
 }
 
 TEST_F(UserDataFrameTest, TheInformationPictureShowsWhereTheSerialNumberIs) {

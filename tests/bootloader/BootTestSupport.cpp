@@ -59,7 +59,7 @@ private:
 }  // namespace
 
 AnsweringTarget::AnsweringTarget() : state_(std::make_shared<State>()) {
-    calvex::Transports().openTcp = [state = state_](const std::string&, int, calvex::OpenError&) {
+    calvex::Transports().openTcp = [state = state_](const std::string&, int, int, calvex::OpenError&) {
         {
             std::lock_guard<std::mutex> g(state->lock);
             ++state->opens;

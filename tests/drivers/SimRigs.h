@@ -69,8 +69,8 @@ public:
     TcpRig() {
         Watch(board_);
         const int port = board_.ListenTcp();
-        Transports().openTcp = [port](const std::string& host, int, OpenError& error) {
-            return OpenTcpTransport(host, port, 2000, error);
+        Transports().openTcp = [port](const std::string& host, int, int abortFd, OpenError& error) {
+            return OpenTcpTransport(host, port, 2000, error, abortFd);
         };
         entry_.boardType = 5;
         platform::CopyTerminated(entry_.address, 100, u"127.0.0.1");

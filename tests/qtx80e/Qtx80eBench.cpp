@@ -113,8 +113,8 @@ int main() {
     auto* model = new qtxsim::Qtx80eModel;
     qtxsim::SimBoard board(std::unique_ptr<qtxsim::SimModel>(model), true);
     const int port = board.ListenTcp();
-    calvex::Transports().openTcp = [port](const std::string& host, int, calvex::OpenError& error) {
-        return calvex::OpenTcpTransport(host, port, 2000, error);
+    calvex::Transports().openTcp = [port](const std::string& host, int, int abortFd, calvex::OpenError& error) {
+        return calvex::OpenTcpTransport(host, port, 2000, error, abortFd);
     };
     TesterConfigEntry entry{};
     entry.boardType = 5;

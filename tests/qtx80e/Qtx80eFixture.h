@@ -34,9 +34,9 @@ protected:
     void SetUp() override {
         simPort = board.ListenTcp();
         ASSERT_GT(simPort, 0);
-        Transports().openTcp = [this](const std::string& host, int port, OpenError& error) {
+        Transports().openTcp = [this](const std::string& host, int port, int abortFd, OpenError& error) {
             requestedPort.store(port);
-            return OpenTcpTransport(host, simPort, 2000, error);
+            return OpenTcpTransport(host, simPort, 2000, error, abortFd);
         };
         entry.boardType = 5;
         platform::CopyTerminated(entry.address, 100, u"127.0.0.1");

@@ -351,8 +351,9 @@ TEST_P(Qtx80eSilentBoard, ReconnectsAtTheEleventhTickWithoutALiveLink) {
     ASSERT_GT(port, 0);
     CountedConnection first(answeredTick);
     testsupport::ScopedSeam<TransportFactory> transports(Transports(), TransportFactory::Default());
-    Transports().openTcp = [port, &first, opened = 0](const std::string& host, int, OpenError& error) mutable {
-        std::unique_ptr<TLinkTransport> transport = OpenTcpTransport(host, port, 2000, error);
+    Transports().openTcp = [port, &first, opened = 0](const std::string& host, int, int abortFd,
+                                                      OpenError& error) mutable {
+        std::unique_ptr<TLinkTransport> transport = OpenTcpTransport(host, port, 2000, error, abortFd);
         if (opened++ == 0) return first.Wrap(std::move(transport));
         first.OnReconnect();
         return transport;

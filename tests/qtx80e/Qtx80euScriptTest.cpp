@@ -59,8 +59,8 @@ protected:
             ASSERT_GT(port, 0);
             entry.boardType = 5;
             platform::CopyTerminated(entry.address, 100, u"127.0.0.1");
-            Transports().openTcp = [port](const std::string& host, int, OpenError& error) {
-                return OpenTcpTransport(host, port, 2000, error);
+            Transports().openTcp = [port](const std::string& host, int, int abortFd, OpenError& error) {
+                return OpenTcpTransport(host, port, 2000, error, abortFd);
             };
         } else {
             const std::string pty = board.OpenPty();
