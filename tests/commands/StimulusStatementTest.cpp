@@ -111,7 +111,7 @@ TEST_F(CommandFixture, ProgramThroughTheBoardsProgrammer) {
     driver->Answer("Program", -13);
     driver->Default("GetProgrammerState", 120);
     EXPECT_EQ(1, Run("PROGRAM [2] = \"fw.hex\", TYPE = TEST;\nLOG \"never\";"));
-    EXPECT_THAT(recorder.Texts(1), Contains("The file ''fw.hex' (line 120)' is not found or cannot be opened"));
+    EXPECT_THAT(recorder.Texts(1), Contains("The file 'fw.hex' is not found or cannot be opened (line 120)"));
     EXPECT_TRUE(LinesWith("never", 0).empty());
 }
 
