@@ -99,21 +99,27 @@ public:
             ++number;
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (line.empty()) continue;
+            // The end record closes the image: whatever follows would be lost.
+            if (endSeen_) return AfterEnd(number);
             content_.line = number;
             if (line.front() == ';') {
                 content_.comments.emplace_back(line.substr(1));
                 continue;
             }
             if (line.front() != ':' || !Record(line.substr(1), number)) return Fail(HexFileContent::kBadRecord);
-            if (endSeen_) return Finish();
         }
-        return Fail(HexFileContent::kNoEndRecord);
+        return endSeen_ ? Finish() : Fail(HexFileContent::kNoEndRecord);
     }
 
 private:
     HexFileContent Fail(HexFileContent::Status status) {
         content_.status = status;
         return std::move(content_);
+    }
+
+    HexFileContent AfterEnd(int32_t line) {
+        content_.line = line;
+        return Fail(HexFileContent::kAfterEnd);
     }
 
     HexFileContent Finish() {

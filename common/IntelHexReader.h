@@ -2,8 +2,9 @@
 // programmed (the programmers' images and the heads' firmware). It hands
 // out the data records at their absolute addresses and refuses what it
 // cannot place: a record whose checksum fails (checked before its type
-// decides anything), an unknown record type, a file without an end record
-// or without data, and data records that overlap with different bytes.
+// decides anything), an unknown record type, a file without an end record,
+// anything but blank lines after it, a file without data, and data records
+// that overlap with different bytes.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,9 @@ struct HexFileContent {
         kRead = 0,
         kBadRecord,  // malformed line, checksum, length or record type
         kNoEndRecord,
-        kNoData,   // no data byte in the whole file
-        kOverlap,  // two data records give one address different bytes
+        kAfterEnd,  // a line that is not blank after the end record
+        kNoData,    // no data byte in the whole file
+        kOverlap,   // two data records give one address different bytes
     };
 
     Status status = kRead;

@@ -62,6 +62,8 @@ ThwError_t Pic2ThwError(int32_t result) {
 void TQtxDriver::SetHexFileKey(std::u16string key) { hexFileKey_ = std::move(key); }
 
 int32_t TQtxDriver::GetProgrammerState(int32_t port) const {
+    // The boot-loader programmer's state is where its file was refused.
+    if (port == 0) return lpc_ ? lpc_->LoadLine() : kNoPicProgrammer;
     if (port < 1 || port > 2 || !programmerSlots_[port].pic) return kNoPicProgrammer;
     return programmerSlots_[port].loadLine;
 }
@@ -84,6 +86,8 @@ ThwError_t TQtxDriver::SetupProgrammer(int32_t port, const std::u16string& kind,
                                        const std::array<int32_t, 6>& settings, int32_t mode, bool flag, bool) {
     if (kind.starts_with(u"PIC")) {
         if (port < 1 || port > GetProgrammerPortCount() || port > 2) return kHwBadChannel;
+        // The supply goes out as a byte naming one of the board's supplies.
+        if (supply < 0 || supply > GetSupplyCount()) return kHwBadValue;
         ProgrammerSlot& slot = programmerSlots_[port];
         slot.pic.reset();
         slot.kind = kind;
@@ -113,6 +117,8 @@ ThwError_t TQtxDriver::SetupProgrammer(int32_t port, const std::u16string& kind,
         lpc_.reset();
         auto lpc = std::make_unique<TLPC21xxProgrammer>(port, this, settings[0], TOutputBit{settings[1], settings[2]},
                                                         TOutputBit{settings[3], settings[4]}, settings[5]);
+        // The crystal goes out as a decimal text the boot loader runs on.
+        if (!lpc->CrystalFits()) return kHwBadValue;
         const int32_t r = lpc->SelectPart(platform::ToUtf8(kind));
         if (r == kHwOk) lpc_ = std::move(lpc);
         return r;
@@ -178,8 +184,8 @@ ThwError_t TQtxDriver::ProgramPic(int32_t port, std::u16string& fileName) {
     return result;
 }
 
-void TQtxDriver::OnProgrammerEvent(int32_t, std::u16string_view text, int32_t percent, int32_t finished,
-                                   int32_t result, void* context) {
+void TQtxDriver::OnProgrammerEvent(int32_t, std::u16string_view text, int32_t percent, int32_t finished, int32_t result,
+                                   void* context) {
     auto* self = static_cast<TQtxDriver*>(context);
     if (finished != 0) {
         self->LogLine(FinalMessage(result, text), result != 0 ? VelLogFailure : VelLogInfo, 0);

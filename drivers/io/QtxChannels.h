@@ -55,7 +55,12 @@ private:
 
 // End-of-line modes of a serial channel.
 enum TEolMode : int32_t {
-    kEolNone = 0x00, kEolCr = 0x11, kEolCrRxAny = 0x31, kEolLf = 0x22, kEolLfRxAny = 0x32, kEolCrLf = 0x33,
+    kEolNone = 0x00,
+    kEolCr = 0x11,
+    kEolCrRxAny = 0x31,
+    kEolLf = 0x22,
+    kEolLfRxAny = 0x32,
+    kEolCrLf = 0x33,
 };
 
 class TQtxSerialChannel : public TQtxComChannel {
@@ -67,8 +72,8 @@ public:
 
     struct Config {
         int32_t baud = 9600;
-        int32_t parity = 0;        // 0 none, 1 odd, 2 even
-        int32_t txMode = 1;        // 1 automatic
+        int32_t parity = 0;  // 0 none, 1 odd, 2 even
+        int32_t txMode = 1;  // 1 automatic
         int32_t rxMode = 1;
         int32_t rxThreshold = 32;  // bytes
         int32_t rxTimeout = 10;    // ms
@@ -136,6 +141,8 @@ private:
 class TQtxCanChannel : public TQtxComChannel {
 public:
     enum Row { kBaud = 1, kExtendedId };
+    static constexpr uint32_t kHighestStandardId = 0x7FF;
+    static constexpr uint32_t kHighestExtendedId = 0x1FFFFFFF;
 
     TQtxCanChannel(int32_t number, TIoBinding binding = TIoBinding::Controls, TQtxDriver* driver = nullptr);
     // Also marks the channel configured, until ClearConfigured (a board reset).
@@ -151,6 +158,11 @@ public:
 
     int32_t BitRate() const { return bitRate_.load(); }
     bool ExtendedId() const { return extendedId_.load(); }
+    // Whether an identifier fits the frame the channel sends: 11 bits, or
+    // 29 with extended identifiers. Wider ones would go out cut.
+    bool IdentifierFits(uint32_t identifier) const {
+        return identifier <= (ExtendedId() ? kHighestExtendedId : kHighestStandardId);
+    }
     bool Configured() const { return configured_.load(); }
     int32_t RxCount() const { return rxCount_.load(); }
     int32_t Overflows() const { return overflows_.load(); }

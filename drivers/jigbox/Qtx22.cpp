@@ -113,8 +113,10 @@ int32_t TQtx22::GetRs485EolMode(int32_t channel) { return channel == Channel() ?
 
 ThwError_t TQtx22::CanSend(int32_t channel, const TCanMessage& message, int32_t timeoutMs) {
     if (channel != Channel()) return kHwBadChannel;
+    if (message.length > static_cast<uint32_t>(kCanDataBytes) || !can_.IdentifierFits(message.identifier))
+        return kHwBadValue;
     CanFlush(channel);
-    const size_t length = std::min<size_t>(message.length, kCanDataBytes);
+    const size_t length = message.length;
     const Packet packet = card::CanSend(1, message.identifier, message.data, length);
     QueueCommand(packet.data(), packet.size(), TResponse::CanTx);
     can_.LogTxFrame(message.data, static_cast<int32_t>(length), static_cast<int32_t>(message.identifier),

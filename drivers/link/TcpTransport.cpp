@@ -26,6 +26,7 @@ std::unique_ptr<TLinkTransport> OpenTcpTransport(const std::string& host, int po
     case platform::TcpConnectResult::NoSocket:
         error = Failure(LinkText::kTcpCreateSocket, host, connection.error);
         break;
+    case platform::TcpConnectResult::InvalidPort:
     case platform::TcpConnectResult::Failed:
     case platform::TcpConnectResult::TimedOut:
     case platform::TcpConnectResult::Aborted: error = Failure(LinkText::kTcpConnect, host, connection.error); break;

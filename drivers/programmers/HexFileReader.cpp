@@ -13,8 +13,11 @@ void TFileReader::Log(std::u16string_view text) const {
     if (owner_) owner_->LogLine(text, VelLogFailure, 0);
 }
 
-THexFileReader::THexFileReader(TQtxDriver* owner, int32_t word)
-    : TFileReader(owner, word), data_(kImageSize, 0xFF), used_(kImageSize, 0) {}
+THexFileReader::THexFileReader(TQtxDriver* owner, int32_t word, uint32_t deviceEnd)
+    : TFileReader(owner, word),
+      deviceEnd_(std::min(deviceEnd, kImageSize)),
+      data_(kImageSize, 0xFF),
+      used_(kImageSize, 0) {}
 
 void THexFileReader::Clear() {
     if (lowest_ <= highest_) {
@@ -27,6 +30,7 @@ void THexFileReader::Clear() {
 
 int32_t THexFileReader::Read(const std::string& fileName) {
     Clear();
+    line_ = 0;
     std::ifstream in(fileName, std::ios::binary);
     if (!in) {
         Log(ProgrammerStrings().Text16(ProgrammerText::kCannotOpenFile));
@@ -34,20 +38,26 @@ int32_t THexFileReader::Read(const std::string& fileName) {
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const HexFileContent content = IntelHexReader::Read(text);
-    if (content.status != HexFileContent::kRead) return Refuse(content.line);
+    switch (content.status) {
+    case HexFileContent::kRead: break;
+    case HexFileContent::kNoEndRecord: return Refuse(kNoEndRecord, content.line);
+    default: return Refuse(kBadLine, content.line);
+    }
     for (const HexDataRecord& record : content.records)
-        if (!Place(record)) return Refuse(record.line);
+        if (!Place(record)) return Refuse(kOutsideDevice, record.line);
     return static_cast<int32_t>(content.dataBytes);
 }
 
-int32_t THexFileReader::Refuse(int32_t line) const {
-    Log(ProgrammerStrings().Format16(ProgrammerText::kHexParseError, line));
-    return kBadLine;
+// A refused file places nothing: the records before its fault are dropped.
+int32_t THexFileReader::Refuse(int32_t code, int32_t line) {
+    Clear();
+    line_ = line;
+    return code;
 }
 
 bool THexFileReader::Place(const HexDataRecord& record) {
     const uint64_t start = record.address;
-    if (start + record.bytes.size() >= kImageSize) return false;
+    if (start + record.bytes.size() > deviceEnd_) return false;
     lowest_ = std::min(lowest_, static_cast<uint32_t>(start));
     highest_ = std::max(highest_, static_cast<uint32_t>(start + record.bytes.size() - 1));
     std::copy(record.bytes.begin(), record.bytes.end(), data_.begin() + static_cast<ptrdiff_t>(start));

@@ -1,8 +1,9 @@
 // THexFileReader: loads a plain Intel HEX file, read by IntelHexReader,
 // into a flat 512 KiB image with a "used" mark per byte, for the LPC2000
-// programmer. A file the reader refuses, or a record past the image, fails
-// the read at its line. Its base
-// TFileReader holds the driver whose log receives the reader's messages.
+// programmer. A file the reader refuses, or a record past the device's end,
+// fails the read at its line and leaves the image empty; the caller names
+// the file, the line and the fault in one message. Its base TFileReader
+// holds the driver whose log receives the reader's messages.
 #pragma once
 
 #include <cstdint>
@@ -33,13 +34,17 @@ private:
 class THexFileReader : public TFileReader {
 public:
     static constexpr uint32_t kImageSize = 0x80000;
-    enum : int32_t { kNotOpened = -1, kBadLine = -2 };
+    // kNotOpened is logged; the others leave their line in Line().
+    enum : int32_t { kNotOpened = -1, kBadLine = -2, kNoEndRecord = -3, kOutsideDevice = -4 };
 
-    THexFileReader(TQtxDriver* owner, int32_t word);
+    // `deviceEnd`: the first address past what the device holds, at most
+    // kImageSize.
+    THexFileReader(TQtxDriver* owner, int32_t word, uint32_t deviceEnd = kImageSize);
 
-    // Number of data bytes read (at least 1), kNotOpened or kBadLine (both
-    // logged).
+    // Number of data bytes read (at least 1), or one of the codes above.
     int32_t Read(const std::string& fileName);
+    // The line of the last read's refusal, else 0.
+    int32_t Line() const { return line_; }
     // True when a byte of [first, last] was written.
     bool HasData(int64_t first, int64_t last) const;
     // `count` bytes from `start`, 0xFF for bytes never written.
@@ -47,10 +52,12 @@ public:
 
 private:
     void Clear();
-    // False for a record that reaches past the image.
+    // False for a record that reaches past the device.
     bool Place(const HexDataRecord& record);
-    int32_t Refuse(int32_t line) const;
+    int32_t Refuse(int32_t code, int32_t line);
 
+    uint32_t deviceEnd_;
+    int32_t line_ = 0;
     std::vector<uint8_t> data_;
     std::vector<uint8_t> used_;
     // The span of indexes written since the last clear (none while

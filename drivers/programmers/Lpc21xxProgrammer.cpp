@@ -51,7 +51,7 @@ std::span<const SectorRun> Layout(int32_t layout) {
 }
 
 constexpr int32_t kVectorWords = 8;
-constexpr int32_t kVectorChecksumWord = 5;   // the word at 0x14
+constexpr int32_t kVectorChecksumWord = 5;  // the word at 0x14
 constexpr uint32_t kConnectPauseMs = 200;
 constexpr uint32_t kSyncPauseMs = 1000;
 constexpr uint32_t kEchoOffPauseMs = 50;
@@ -233,10 +233,12 @@ int32_t TLPC21xxProgrammer::Program(const std::string& fileName) {
     if (partIndex_ < 0) return kHwUnknownDevice;
     // The file is read whole before the device is reset into its boot
     // loader: a file that is refused leaves the device as it was.
-    image_ = std::make_unique<THexFileReader>(driver_, 0);
-    if (image_->Read(fileName) <= 0) {
+    image_ = std::make_unique<THexFileReader>(driver_, 0, FlashEnd());
+    const int32_t read = image_->Read(fileName);
+    loadLine_ = image_->Line();
+    if (read <= 0) {
         image_.reset();
-        return kHwFileNotFound;
+        return ReadFailure(read);
     }
     if (const int32_t r = Connect(); r != kHwOk) return r;
     if (const int32_t r = Erase(); r != kHwOk) return r;
@@ -259,6 +261,17 @@ int32_t TLPC21xxProgrammer::Program(const std::string& fileName) {
     driver_->ReportProgress({}, 0, true);
     image_.reset();
     return kHwOk;
+}
+
+uint32_t TLPC21xxProgrammer::FlashEnd() const { return SectorStart(Part().layout, Part().sectors); }
+
+int32_t TLPC21xxProgrammer::ReadFailure(int32_t read) {
+    switch (read) {
+    case THexFileReader::kBadLine: return kHwHexInvalid;
+    case THexFileReader::kNoEndRecord: return kHwHexNoEof;
+    case THexFileReader::kOutsideDevice: return kHwHexBadAddress;
+    default: return kHwFileNotFound;
+    }
 }
 
 template <class Visit>

@@ -15,7 +15,6 @@ constexpr platform::TextEntry<ProgrammerText> kEntries[] = {
     {ProgrammerText::kTransmitChecksum, "Checksum error during transmit of sector %d data to RAM"},
     {ProgrammerText::kCannotPrepareSector, "Unable to prepare for writing to sector %d"},
     {ProgrammerText::kCannotWriteSector, "Unable to write to sector %d"},
-    {ProgrammerText::kHexParseError, "Warning, parse error in line %d"},
 };
 
 constexpr platform::TextTable<ProgrammerText> kTable{kEntries};

@@ -17,7 +17,6 @@ enum class ProgrammerText : int {
     kTransmitChecksum = 40755,
     kCannotPrepareSector = 40756,
     kCannotWriteSector = 40757,
-    kHexParseError = 40800,
 };
 
 const platform::TextTable<ProgrammerText>& ProgrammerStrings();

@@ -66,7 +66,7 @@ void TQtx80e::OnSpiChange(int32_t code, void* context) {
 
 ThwError_t TQtx80e::CanSend(int32_t channel, const TCanMessage& message, int32_t timeoutMs) {
     if (channel != 0 && channel != kCanChannel) return kHwBadChannel;
-    if (message.length > kMaxCanData) return kHwBadValue;
+    if (message.length > kMaxCanData || !can_.IdentifierFits(message.identifier)) return kHwBadValue;
     // What was received before this message cannot be its answer.
     CanFlush(channel);
     {

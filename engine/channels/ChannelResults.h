@@ -9,9 +9,10 @@ namespace calvex::channel {
 constexpr int32_t kOk = 0;
 constexpr int32_t kBadChannel = -2;
 constexpr int32_t kAborted = -4;
+constexpr int32_t kBadValue = -5;      // a number its peer cannot take; nothing was sent
 constexpr int32_t kMessageLogged = 8;  // the failing code logged its own message
 constexpr int32_t kStringMismatch = 10;
-constexpr int32_t kTcpNoSocket = 13;      // socket, host resolution
+constexpr int32_t kTcpNoSocket = 13;  // socket, host resolution
 constexpr int32_t kTcpConnectFailed = 14;
 constexpr int32_t kTcpSendFailed = 15;
 constexpr int32_t kTcpNotConfigured = 17;

@@ -25,6 +25,7 @@ int32_t TTcp::Open(const std::string& host, int32_t port, int32_t eolMode) {
         platform::TcpConnect(host, port, kConnectTimeoutMs, {.abortFd = AbortFd(), .noDelay = true});
     switch (connection.result) {
     case platform::TcpConnectResult::Connected: break;
+    case platform::TcpConnectResult::InvalidPort: return channel::kBadValue;
     case platform::TcpConnectResult::UnknownHost:
     case platform::TcpConnectResult::NoSocket: return channel::kTcpNoSocket;
     case platform::TcpConnectResult::Failed:

@@ -16,27 +16,25 @@ std::u16string Fill(EngineText resource, const std::u16string& text) {
 // The message line of `info`, or nothing.
 bool MessageOf(const ResultCodeInfo& info, const ErrorReportRequest& request, std::u16string& message) {
     switch (info.form) {
-    case MessageForm::kFixed:
-        message = EngineStrings().Text16(info.resource);
-        return true;
+    case MessageForm::kFixed: message = EngineStrings().Text16(info.resource); return true;
     case MessageForm::kWithText:
         message = Fill(info.resource, request.text);
+        if (request.fileLine > 0) message += EngineStrings().Format16(EngineText::kInFileLine, request.fileLine);
         return true;
     case MessageForm::kStatementText:
         if (!request.hasStatement) return false;
         message = Fill(info.resource, request.statementText);
         return true;
     case MessageForm::kFileOrGeneric:
-        message = request.text.empty() ? EngineStrings().Text16(info.alternateResource)
-                                       : Fill(info.resource, request.text);
+        message =
+            request.text.empty() ? EngineStrings().Text16(info.alternateResource) : Fill(info.resource, request.text);
         return true;
     case MessageForm::kInternal:
-        message = platform::ToUtf16(
-            EngineStrings().Format(info.resource, "Interpreter", kInternalErrorLine, info.code));
+        message =
+            platform::ToUtf16(EngineStrings().Format(info.resource, "Interpreter", kInternalErrorLine, info.code));
         return true;
     case MessageForm::kNone:
-    case MessageForm::kLocationOnly:
-        return false;
+    case MessageForm::kLocationOnly: return false;
     }
     return false;
 }

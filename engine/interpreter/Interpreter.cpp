@@ -28,8 +28,14 @@ namespace calvex {
 namespace {
 
 // Requests the interpreter posts to the host's GUI thread.
-enum TRequest : int { kRequestCalibrate = 1, kRequestAsk = 2, kRequestAbortBoard = 3, kRequestDebugNotice = 4,
-                      kRequestShowMessage = 5, kRequestHideMessage = 6 };
+enum TRequest : int {
+    kRequestCalibrate = 1,
+    kRequestAsk = 2,
+    kRequestAbortBoard = 3,
+    kRequestDebugNotice = 4,
+    kRequestShowMessage = 5,
+    kRequestHideMessage = 6
+};
 
 enum TDebuggerState : int32_t { kDebugStopped = 2, kDebugFinished = 3 };
 
@@ -89,8 +95,7 @@ void TInterpreter::ClearTables(bool allSymbols) {
     if (hardware_.HasDriver()) hardware_.ConfigExtIo(0, 0);
 }
 
-int TInterpreter::ParseScript(const std::u16string& path, bool reset, TParseMode mode, int testNumber,
-                              int testCount) {
+int TInterpreter::ParseScript(const std::u16string& path, bool reset, TParseMode mode, int testNumber, int testCount) {
     parseMode_ = mode;
     errorCount_ = 0;
     runState_ = kRunning;
@@ -102,7 +107,8 @@ int TInterpreter::ParseScript(const std::u16string& path, bool reset, TParseMode
     std::string text;
     if (!OpenScript(path, text)) {
         if (mode == TParseMode::MapCommands) return kScriptOk;
-        Log(EngineStrings().Format16(EngineText::kCannotOpenScript, platform::ToUtf8(path).c_str()), kLogExplain, 0, 0, true);
+        Log(EngineStrings().Format16(EngineText::kCannotOpenScript, platform::ToUtf8(path).c_str()), kLogExplain, 0, 0,
+            true);
         return kScriptStop;
     }
     LogBanner(path);
@@ -268,7 +274,8 @@ bool TInterpreter::Log(std::u16string_view text, int level, int32_t value, uint3
 
 void TInterpreter::Log(std::u16string_view text, int level) { Log(text, level, 0, 0, false); }
 
-void TInterpreter::ReportError(int32_t kind, ResultCode code, const TCmd* statement, std::u16string_view text) {
+void TInterpreter::ReportError(int32_t kind, ResultCode code, const TCmd* statement, std::u16string_view text,
+                               int32_t fileLine) {
     ErrorReportRequest request;
     request.kind = kind;
     request.code = code;
@@ -276,6 +283,7 @@ void TInterpreter::ReportError(int32_t kind, ResultCode code, const TCmd* statem
     if (statement) request.statementText = statement->ReportText();
     request.line = statement ? statement->Line() : ParserLine();
     request.text = std::u16string(text);
+    request.fileLine = fileLine;
     request.scriptName = scriptName_;
     request.runState = runState_;
     request.countSuppressed = countSuppressed_;
@@ -463,7 +471,8 @@ bool TInterpreter::FindLimit(std::u16string_view name, int32_t& value, bool quie
     }
     value = 0;
     if (!quiet) {
-        Log(EngineStrings().Format16(EngineText::kKeyValueUndefined, platform::ToUtf8(name).c_str()), kLogExplain, 0, 0, true);
+        Log(EngineStrings().Format16(EngineText::kKeyValueUndefined, platform::ToUtf8(name).c_str()), kLogExplain, 0, 0,
+            true);
         ReportError(kAbort, result::kMessageLogged, nullptr, u"");
     }
     return false;
@@ -614,8 +623,7 @@ void TInterpreter::HandleRequest(int code) {
     case kRequestHideMessage:
         if (dialogs_.message) dialogs_.message->Hide();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

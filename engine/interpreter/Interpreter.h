@@ -56,12 +56,11 @@ public:
     ~TInterpreter() override;
 
     // ---- IScriptInterpreter (worker thread unless said) ----
-    int ParseScript(const std::u16string& path, bool reset, TParseMode mode, int testNumber,
-                    int testCount) override;
+    int ParseScript(const std::u16string& path, bool reset, TParseMode mode, int testNumber, int testCount) override;
     void Reset(bool full) override;
     void BeginRun() override;
     void CloseAllChannels(bool all) override;
-    void Abort() override;  // any thread
+    void Abort() override;                      // any thread
     void NewInput(uint8_t character) override;  // host thread
     int SetOrderData(const std::u16string& key, const std::u16string& value) override;
     void HandleRequest(int code) override;  // host thread
@@ -92,7 +91,9 @@ public:
     platform::SoundPlayer& Sounds();
 
     // ---- Services for statements (worker thread) ----
-    void ReportError(int32_t kind, ResultCode code, const TCmd* statement, std::u16string_view text);
+    // `fileLine`: the line of the file `text` names that the fault is on, else 0.
+    void ReportError(int32_t kind, ResultCode code, const TCmd* statement, std::u16string_view text,
+                     int32_t fileLine = 0);
     bool Log(std::u16string_view text, int level, int32_t value, uint32_t tick, bool expand);
     // kWaitElapsed when the whole time passed, kWaitAborted when interrupted.
     int WaitMs(uint32_t ms);

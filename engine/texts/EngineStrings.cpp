@@ -163,6 +163,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<EngineText>>({
     {EngineText::kFileNoEof, "The file '%s' does not contain an EOF record"},
     {EngineText::kFileBadAddress,
      "The file '%s' contains addresses which are not valid for the device to be programmed"},
+    {EngineText::kInFileLine, " (line %d)"},
     {EngineText::kAnswerNo, "The answer to the question '%s' is no"},
     {EngineText::kWaitWhileTimedOut, "WaitWhile command has timed out"},
     {EngineText::kAnalogTestFailed, "Test on analog input failed (actual value: %d)"},

@@ -156,6 +156,7 @@ enum class EngineText : int {
     kFileInvalid = 40301,
     kFileNoEof = 40302,
     kFileBadAddress = 40303,
+    kInFileLine = 40304,
     // Test verdicts and waits
     kAnswerNo = 40400,
     kWaitWhileTimedOut = 40403,

@@ -24,7 +24,7 @@ bool Resolve(const std::string& host, int port, sockaddr_in& address) {
     if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
     address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
     freeaddrinfo(found);
-    address.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
+    address.sin_port = htons(static_cast<uint16_t>(port));
     return true;
 }
 
@@ -58,6 +58,8 @@ TcpConnection AwaitConnect(int fd, int timeoutMs, int abortFd) {
 }  // namespace
 
 TcpConnection TcpConnect(const std::string& host, int port, int timeoutMs, const TcpConnectOptions& options) {
+    // A port the header cannot carry would reach another peer's port.
+    if (port < kLowestTcpPort || port > kHighestTcpPort) return {TcpConnectResult::InvalidPort, -1, EINVAL};
     sockaddr_in address{};
     if (!Resolve(host, port, address)) return {TcpConnectResult::UnknownHost, -1, 0};
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);

@@ -222,6 +222,19 @@ Statement SerialField(const std::string& channel) {
     return s;
 }
 
+// A CAN identifier goes out whole in its frame: 11 bits, or 29 with
+// extended identifiers.
+const Field kCanId{Letter('m', 14), 4, 4};
+constexpr int64_t kHighestStandardId = 0x7FF;
+constexpr int64_t kHighestExtendedId = 0x1FFFFFFF;
+
+Statement CanId(const std::string& channel, bool extended) {
+    Statement s{"TRANSMIT_CAN[", "TRANSMIT_CAN [" + channel + "] \"A\", ID = #v;", kCanId, 0,
+                extended ? kHighestExtendedId : kHighestStandardId};
+    s.setup = "CONFIG_CAN [" + channel + "] BAUDRATE = 250000, EXTID = " + (extended ? "ON" : "OFF") + ";\n";
+    return s;
+}
+
 Statement CanBaud(const std::string& channel) {
     return {"CONFIG_CAN[", "CONFIG_CAN [" + channel + "] BAUDRATE = #v, EXTID = OFF;", kCanBaud, 0, kInt32Max};
 }
@@ -244,6 +257,8 @@ std::vector<Statement> Qtx80Family(const Layout& layout, const std::vector<Chang
 std::vector<Statement> Qtx80e() {
     std::vector<Statement> s = Qtx80Family(kWide, {}, kInt32Max, "0");
     s.push_back(CanBaud("1"));
+    s.push_back(CanId("1", false));
+    s.push_back(CanId("1", true));
     s.push_back({"CONFIG_SPI[", "CONFIG_SPI [1] BAUDRATE = #v, CLK_IDLE = LOW, TX_EDGE = ACT_TO_IDLE;", kSpiBaud, 0,
                  kInt32Max});
     return s;
@@ -282,6 +297,8 @@ std::vector<Statement> Qtx22() {
             {"CONFIG_RS485[", "CONFIG_RS485 [201] BAUDRATE = #v, PARITY = NONE, RXTHRESHOLD = 10, RXTIMEOUT = 10;",
              kRs485Baud, 0, kInt32Max},
             CanBaud("201"),
+            CanId("201", false),
+            CanId("201", true),
             I2cByte("201")};
 }
 

@@ -109,6 +109,11 @@ TEST(FirmwareFile, LoadFailuresHaveTheScreensTexts) {
          "Invalid address in hex file"},
         {"no end record", "PIC18F4520", folder.Write("open.hex", HexData(0, {1, 2})), "No EOF record in hex file"},
         {"bad line", "PIC18F4520", folder.Write("bad.hex", ":0100000001FF\n" + HexEnd()), "The hex file is corrupt"},
+        // The end record closes the image: what follows would be lost.
+        {"data after the end record", "PIC18F4520",
+         folder.Write("late.hex", HexData(0, {1}) + HexEnd() + HexData(0x10, {2})), "The hex file is corrupt"},
+        {"junk after the end record", "PIC18F4520", folder.Write("junk.hex", HexData(0, {1}) + HexEnd() + "x\n"),
+         "The hex file is corrupt"},
         {"unknown device", "PIC99X1", folder.Write("any.hex", HexEnd()),
          "Unknown device/partnumber.\nPlease contact Marnox support."},
     };
@@ -117,6 +122,13 @@ TEST(FirmwareFile, LoadFailuresHaveTheScreensTexts) {
         EXPECT_NE(loaded.code, 0) << c.what;
         EXPECT_EQ(firmware::LoadFailureText(loaded.code), c.text) << c.what;
     }
+    // The control: blank lines after the end record, and data up to the
+    // program memory's last byte, load.
+    const auto loaded = firmware::LoadFirmware(
+        "PIC18F4520", folder.Write("good.hex", HexData(0, {1}) + HexData(0x7FFF, {2}) + HexEnd() + "\n\r\n"), u"",
+        kFiller);
+    ASSERT_EQ(loaded.code, 0);
+    EXPECT_EQ(loaded.image.program.at(0x7FFF), 2);
 }
 
 // The command-line tool against the simulated target over TCP.

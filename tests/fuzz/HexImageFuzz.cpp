@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static calvex::THexFileReader reader(nullptr, 0);
     const int32_t count = reader.Read(plain);
-    if (count < calvex::THexFileReader::kBadLine || count > static_cast<int32_t>(size)) std::abort();
+    if (count < calvex::THexFileReader::kOutsideDevice || count > static_cast<int32_t>(size)) std::abort();
     uint8_t bytes[16];
     reader.GetData(0x7FFF8, 16, bytes);
     reader.HasData(0, 0x7FFFF);

@@ -101,6 +101,34 @@ TEST(TcpConnect, AListenerIsReachedWithANonBlockingSocket) {
     close(connection.fd);
 }
 
+// A port the header cannot carry is refused before anything is tried: cut
+// to 16 bits it would reach the listener's port, or another one.
+TEST(TcpConnect, APortOutsideItsSixteenBitsIsRefused) {
+    LoopbackPort listener(4);
+    const struct {
+        const char* what;
+        int port;
+        TcpConnectResult result;
+    } cases[] = {
+        {"2^16 above it", listener.Port() + 65536, TcpConnectResult::InvalidPort},
+        {"2^16 below it", listener.Port() - 65536, TcpConnectResult::InvalidPort},
+        {"0", 0, TcpConnectResult::InvalidPort},
+        {"65536", 65536, TcpConnectResult::InvalidPort},
+        {"-1", -1, TcpConnectResult::InvalidPort},
+        // Last: its connection stays queued.
+        {"the listener's port", listener.Port(), TcpConnectResult::Connected},
+    };
+    for (const auto& c : cases) {
+        const platform::TcpConnection connection = platform::TcpConnect("127.0.0.1", c.port, kLongTimeoutMs);
+        EXPECT_EQ(connection.result, c.result) << c.what;
+        if (connection.fd >= 0) close(connection.fd);
+        EXPECT_EQ(listener.ConnectionQueued(0), c.result == TcpConnectResult::Connected) << c.what;
+        if (c.result == TcpConnectResult::InvalidPort) {
+            EXPECT_EQ(connection.error, EINVAL) << c.what;
+        }
+    }
+}
+
 TEST(TcpConnect, APortWithoutAListenerIsRefusedAtOnce) {
     LoopbackPort bound;  // bound, so no one else listens there meanwhile
     const auto start = Clock::now();

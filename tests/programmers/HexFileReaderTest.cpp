@@ -38,8 +38,7 @@ protected:
 
 TEST_F(HexFileReaderTest, ReadsDataUnderBothExtendedAddressForms) {
     const int32_t count = Read(";comment\n" + HexData(0x0010, {1, 2, 3}) + "\r\n" + HexRecord(2, 0, {0x10, 0x00}) +
-                               HexData(0x0004, {4}) + HexUpper(0x0007) + HexData(0xFFF0, {5, 6}) + HexEnd() +
-                               HexData(0x0000, {9}));
+                               HexData(0x0004, {4}) + HexUpper(0x0007) + HexData(0xFFF0, {5, 6}) + HexEnd());
     EXPECT_EQ(count, 6);
     uint8_t bytes[4];
     reader.GetData(0x0F, 4, bytes);
@@ -48,9 +47,6 @@ TEST_F(HexFileReaderTest, ReadsDataUnderBothExtendedAddressForms) {
     EXPECT_EQ(bytes[0], 4);
     reader.GetData(0x7FFF0, 2, bytes);
     EXPECT_EQ(bytes[1], 6);
-    // Nothing after the end record is read.
-    reader.GetData(0, 1, bytes);
-    EXPECT_EQ(bytes[0], 0xFF);
     EXPECT_TRUE(log.lines.empty());
 }
 
@@ -61,9 +57,9 @@ struct Range {
 
 TEST_F(HexFileReaderTest, HasDataOnlyForWrittenBytesInsideTheImage) {
     ASSERT_EQ(Read(HexData(0x100, {1, 2}) + HexEnd()), 2);
-    for (const Range& r : {Range{0x100, 0x100, true}, Range{0x0, 0xFF, false}, Range{0x101, 0x200, true},
-                           Range{0x102, 0x7FFFF, false}, Range{0x101, 0x100, false}, Range{-1, 0x100, false},
-                           Range{0x100, 0x80000, false}})
+    for (const Range& r :
+         {Range{0x100, 0x100, true}, Range{0x0, 0xFF, false}, Range{0x101, 0x200, true}, Range{0x102, 0x7FFFF, false},
+          Range{0x101, 0x100, false}, Range{-1, 0x100, false}, Range{0x100, 0x80000, false}})
         EXPECT_EQ(reader.HasData(r.first, r.last), r.expected) << r.first << ".." << r.last;
 }
 
@@ -78,16 +74,45 @@ TEST_F(HexFileReaderTest, GetDataOutsideTheImageIsAllErased) {
 
 struct BadLine {
     const char* what;
-    std::string content;
+    std::string content;  // the end record follows
     int32_t line;
+    int32_t code = THexFileReader::kBadLine;
 };
 
 class HexFileReaderBadLine : public HexFileReaderTest, public testing::WithParamInterface<BadLine> {};
 
-TEST_P(HexFileReaderBadLine, FailsAndLogsTheLine) {
-    EXPECT_EQ(Read(GetParam().content), THexFileReader::kBadLine);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "Warning, parse error in line " + std::to_string(GetParam().line));
+// The caller names the file, the line and the fault in one message: the
+// reader logs nothing of its own.
+TEST_P(HexFileReaderBadLine, FailsAtTheLineAndPlacesNothing) {
+    EXPECT_EQ(Read(HexData(0x100, {9}) + GetParam().content + HexEnd()), GetParam().code);
+    EXPECT_EQ(reader.Line(), GetParam().line + 1);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_FALSE(reader.HasData(0, THexFileReader::kImageSize - 1));
+}
+
+// The control of the rows past the image: a record that ends on its last
+// byte is placed.
+TEST_F(HexFileReaderTest, ARecordEndingOnTheLastByteIsPlaced) {
+    ASSERT_EQ(Read(HexUpper(7) + HexData(0xFFF0, std::vector<uint8_t>(16, 5)) + HexEnd()), 16);
+    EXPECT_EQ(reader.Line(), 0);
+    uint8_t last = 0;
+    reader.GetData(THexFileReader::kImageSize - 1, 1, &last);
+    EXPECT_EQ(last, 5);
+}
+
+// A reader for a smaller device refuses what lies past it, and takes what
+// ends on its last byte.
+TEST_F(HexFileReaderTest, ADeviceEndBoundsThePlacedData) {
+    constexpr uint32_t kDeviceEnd = 0x8000;
+    THexFileReader small{&driver, 0, kDeviceEnd};
+    EXPECT_EQ(small.Read(dir.Write("a.hex", HexData(0x7FF0, std::vector<uint8_t>(16, 1)) + HexEnd())), 16);
+    EXPECT_EQ(small.Read(dir.Write("b.hex", HexData(0x7FF1, std::vector<uint8_t>(16, 1)) + HexEnd())),
+              THexFileReader::kOutsideDevice);
+    EXPECT_EQ(small.Line(), 1);
+    EXPECT_EQ(small.Read(dir.Write("c.hex", HexData(0, {1}) + HexUpper(1) + HexData(0, {2}) + HexEnd())),
+              THexFileReader::kOutsideDevice);
+    EXPECT_EQ(small.Line(), 3);
+    EXPECT_FALSE(small.HasData(0, THexFileReader::kImageSize - 1));
 }
 
 std::string OffByOne(std::string record) {
@@ -99,9 +124,12 @@ std::string OffByOne(std::string record) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, HexFileReaderBadLine,
     testing::Values(
-        BadLine{"reaches the image end", HexUpper(7) + HexData(0xFFF0, std::vector<uint8_t>(16, 0)), 2},
-        BadLine{"highest upper address", HexUpper(0xFFFF) + HexData(0x0000, {1}), 2},
-        BadLine{"upper address of 0x8000", HexUpper(0x8000) + HexData(0x0000, {1}), 2},
+        BadLine{"one byte past the image end", HexUpper(7) + HexData(0xFFF1, std::vector<uint8_t>(16, 0)), 2,
+                THexFileReader::kOutsideDevice},
+        BadLine{"highest upper address", HexUpper(0xFFFF) + HexData(0x0000, {1}), 2, THexFileReader::kOutsideDevice},
+        BadLine{"upper address of 0x8000", HexUpper(0x8000) + HexData(0x0000, {1}), 2, THexFileReader::kOutsideDevice},
+        BadLine{"data after the end record", HexEnd() + HexData(0x10, {1}), 2},
+        BadLine{"junk after the end record", HexEnd() + "\n\njunk\n", 4},
         BadLine{"checksum off by one", HexData(0, {1}) + "\n" + OffByOne(HexData(0x10, {1, 2})), 3},
         BadLine{"shorter than a record", ":00000001F\n", 1}, BadLine{"shorter than its count", ":10000000FF\n", 1},
         BadLine{"sign in the count", ":+1000000000FF\n", 1}, BadLine{"letter in a data byte", ":01000000G0FF\n", 1},

@@ -98,7 +98,8 @@ TEST_P(HexFileRules, FlatImageReadsOrRefusesAtTheLine) {
     const int32_t result = reader.Read(File());
     if (c.refusedAt) {
         EXPECT_EQ(result, THexFileReader::kBadLine);
-        EXPECT_EQ(logged, std::vector<std::string>{"Warning, parse error in line " + std::to_string(*c.refusedAt)});
+        EXPECT_EQ(reader.Line(), *c.refusedAt);
+        EXPECT_TRUE(logged.empty());
         EXPECT_FALSE(reader.HasData(0, THexFileReader::kImageSize - 1));
         return;
     }
@@ -148,7 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
                 kUpper + HexData(0, {1}) + HexRecord(2, 0, {0x40, 0x00}) + HexData(0, {2}) + HexEnd(),
                 4,
                 {}},
-        HexCase{"text after the checksum", WithTrailing(HexData(0, {1}), "zz") + HexEnd(), 1, {}}),
+        HexCase{"text after the checksum", WithTrailing(HexData(0, {1}), "zz") + HexEnd(), 1, {}},
+        // The end record closes the image: blank lines may follow it, nothing else.
+        HexCase{"blank lines after the end record", HexData(0x10, {1}) + HexEnd() + "\n\r\n\n", {}, {{0x10, 1}}},
+        HexCase{"data after the end record", HexData(0x10, {1}) + HexEnd() + HexData(0x20, {2}), 3, {}},
+        HexCase{"junk after the end record", HexData(0x10, {1}) + HexEnd() + "\n junk\n", 4, {}},
+        HexCase{"a comment after the end record", HexData(0x10, {1}) + HexEnd() + ";later\n", 3, {}},
+        HexCase{"a second end record", HexData(0x10, {1}) + HexEnd() + HexEnd(), 3, {}}),
     [](const testing::TestParamInfo<HexCase>& info) { return CaseName(info.param.what); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -38,13 +39,15 @@ constexpr char kFailed[] = "\n***    FAILED    ***\n";
 // byte of each word of a PIC16).
 std::string Records(uint32_t address, size_t count, uint8_t seed, bool fourteenBit = false) {
     std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>((seed + i * 11) & (fourteenBit && i % 2 ? 0x3F : 0xFF));
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>((seed + i * 11) & (fourteenBit && i % 2 ? 0x3F : 0xFF));
     return HexRecords(address, bytes);
 }
 
 class ProgramScript : public ScriptFixture {
 protected:
-    ProgramScript() : model(new qtxsim::Qtx80Model), pic(0, false), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
+    ProgramScript()
+        : model(new qtxsim::Qtx80Model), pic(0, false), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
         model->SetProgrammerModel([this](const Bytes& p) { return pic.OnPacket(p); });
     }
     void ConfigureBoard(TesterConfigEntry& entry) override {
@@ -86,7 +89,7 @@ struct PicCase {
     const char* device;
     uint16_t idWord;
     std::string hex;
-    uint32_t checkAddress;   // a program address the image fills
+    uint32_t checkAddress;  // a program address the image fills
 };
 
 class PicScript : public ProgramScript, public ::testing::WithParamInterface<PicCase> {};
@@ -95,32 +98,33 @@ TEST_P(PicScript, ProgramsTheDevice) {
     const PicCase& c = GetParam();
     pic.SetIdWord(c.idWord);
     const std::string file = Write("fw.hex", c.hex);
-    const int result = Run(std::string("CONFIG_PROGRAMMER [1] \"") + c.device + "\";\nPROGRAM [1] = \"" + file + "\";\n");
+    const int result =
+        Run(std::string("CONFIG_PROGRAMMER [1] \"") + c.device + "\";\nPROGRAM [1] = \"" + file + "\";\n");
     EXPECT_EQ(result, 0);
-    EXPECT_THAT(StatementLines(),
-                Contains(std::string("(  2) PROGRAM[1] = '") + file + "', TYPE = TEST\tSuccess = 1"));
+    EXPECT_THAT(StatementLines(), Contains(std::string("(  2) PROGRAM[1] = '") + file + "', TYPE = TEST\tSuccess = 1"));
     EXPECT_TRUE(Logged("Reading HEX file"));
     EXPECT_TRUE(Logged("Ready"));
     EXPECT_THAT(recorder.Texts(3), Contains(kPassed));
     EXPECT_NE(pic.Program(c.checkAddress), 0xFF);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, PicScript,
-    ::testing::Values(PicCase{"PIC16F877A", 226 << 4, Records(0, 300, 1, true) + HexEnd(), 0x100},
-                      PicCase{"PIC18F4520", 264 << 4, Records(0, 600, 2) + HexEnd(), 0x200},
-                      PicCase{"PIC24HJ256GP610A", 1907, Records(0, 600, 3) + HexEnd(), 0x200}),
-    [](const ::testing::TestParamInfo<PicCase>& info) { return std::string(info.param.device); });
+INSTANTIATE_TEST_SUITE_P(Devices, PicScript,
+                         ::testing::Values(PicCase{"PIC16F877A", 226 << 4, Records(0, 300, 1, true) + HexEnd(), 0x100},
+                                           PicCase{"PIC18F4520", 264 << 4, Records(0, 600, 2) + HexEnd(), 0x200},
+                                           PicCase{"PIC24HJ256GP610A", 1907, Records(0, 600, 3) + HexEnd(), 0x200}),
+                         [](const ::testing::TestParamInfo<PicCase>& info) { return std::string(info.param.device); });
 
 TEST_F(ProgramScript, ProgramsAnLpc2131ThroughTheUart) {
     AttachLpc(196353, 8, 0x1000);
     const std::string file = Write("fw.hex", Records(0, 3000, 5) + HexEnd());
-    const int result = Run("MAP $RST ON DIGITAL OUT GROUP 1, BIT 1;\n"
-                           "MAP $BOOTSEL ON DIGITAL OUT GROUP 1, BIT 2;\n"
-                           "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
-                           "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n"
-                           "CONFIG_PROGRAMMER [0] \"LPC2131\", SERIAL = 1, RESET = $RST, BOOT = $BOOTSEL, XTAL = 12000;\n"
-                           "PROGRAM [0] = \"" + file + "\";\n");
+    const int result =
+        Run("MAP $RST ON DIGITAL OUT GROUP 1, BIT 1;\n"
+            "MAP $BOOTSEL ON DIGITAL OUT GROUP 1, BIT 2;\n"
+            "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+            "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n"
+            "CONFIG_PROGRAMMER [0] \"LPC2131\", SERIAL = 1, RESET = $RST, BOOT = $BOOTSEL, XTAL = 12000;\n"
+            "PROGRAM [0] = \"" +
+            file + "\";\n");
     EXPECT_EQ(result, 0) << ::testing::PrintToString(recorder.Texts());
     EXPECT_TRUE(Logged("Bootloader version = 2.13"));
     const std::vector<std::string> steps = {"  Sector  0 (0x00000000-0x00000FFF): ", "Xmit", ".", "Prepare", "Write"};
@@ -138,22 +142,42 @@ TEST_F(ProgramScript, ABadHexLineStopsTheScriptWithFileAndLine) {
     const int result = Run("CONFIG_PROGRAMMER [1] \"PIC18F4520\";\nPROGRAM [1] = \"" + file + "\";\nLOG \"after\";\n");
     EXPECT_NE(result, 0);
     EXPECT_THAT(recorder.Texts(3), Contains(kFailed));
-    const std::vector<std::string> where = LinesWith("'" + file + "' (line 2)");
-    EXPECT_FALSE(where.empty()) << ::testing::PrintToString(recorder.Texts());
+    const std::vector<std::string> where = LinesWith("The file '" + file + "' contains invalid data (line 2)");
+    EXPECT_EQ(where.size(), 1u) << ::testing::PrintToString(recorder.Texts());
     EXPECT_TRUE(LinesWith("after").empty());
     EXPECT_TRUE(pic.Commands().empty());
 }
 
 enum class Target { kPic, kLpc };
 
+// What the programmer's refusal says is wrong with the file.
+enum class Fault { kNone, kInvalid, kNoEnd, kOutside };
+
 struct HexFileCase {
     const char* what;
     std::string hex;
-    int32_t refusedLine;  // 0: the file is programmed
+    int32_t refusedLine;  // 0: the file is placed whole
+    Fault fault = Fault::kNone;
+    uint8_t lastByte = 0xFF;  // what the device's last byte holds after a placed file
 };
 
-// A file the reader refuses stops PROGRAM before the target is touched, on
-// each programmer; a sound file beside it is programmed.
+void PrintTo(const HexFileCase& c, std::ostream* os) { *os << c.what; }
+
+// Both targets hold 32 KiB of program memory from 0: a PIC18F4520 and an
+// LPC2131 of eight 4 KiB sectors.
+constexpr uint32_t kDeviceEnd = 0x8000;
+
+// A record line with its last checksum digit changed.
+std::string BadChecksum(std::string record) {
+    char& last = record[record.size() - 2];
+    last = last == '0' ? '1' : '0';
+    return record;
+}
+
+// A hex image is placed whole or refused: a file the reader refuses stops
+// PROGRAM before the target is touched, on each programmer, with one
+// message naming the file, the line and the fault; a sound file beside it,
+// and one whose last record ends on the device's last byte, are programmed.
 class ProgramRefusal : public ProgramScript, public ::testing::WithParamInterface<std::tuple<Target, HexFileCase>> {
 protected:
     std::string Script(const std::string& file) {
@@ -173,44 +197,67 @@ protected:
         if (std::get<0>(GetParam()) == Target::kPic) return !pic.Commands().empty();
         return lpc->Resets() > 0 || !lpc->Lines().empty();
     }
-    // Where the failure names the line: the PIC programmer in the
-    // statement's message, the flat image in its own log line.
-    std::string LineText(const std::string& file, int32_t line) const {
-        if (std::get<0>(GetParam()) == Target::kPic) return "'" + file + "' (line " + std::to_string(line) + ")";
-        return "Warning, parse error in line " + std::to_string(line);
+    uint8_t Stored(uint32_t address) const {
+        return std::get<0>(GetParam()) == Target::kPic ? pic.Program(address) : lpc->Flash(address);
+    }
+    static std::string Message(const std::string& file, const HexFileCase& c) {
+        const char* what = c.fault == Fault::kNoEnd     ? "does not contain an EOF record"
+                           : c.fault == Fault::kOutside ? "contains addresses which are not valid for the device to "
+                                                          "be programmed"
+                                                        : "contains invalid data";
+        return "The file '" + file + "' " + what + " (line " + std::to_string(c.refusedLine) + ")";
     }
 };
 
-TEST_P(ProgramRefusal, RefusedFilesLeaveTheTargetUntouched) {
+TEST_P(ProgramRefusal, AnImageIsPlacedWholeOrRefusedWithItsLine) {
     const HexFileCase& c = std::get<1>(GetParam());
     const std::string file = Write("fw.hex", c.hex);
     const int result = Run(Script(file));
     const auto texts = ::testing::PrintToString(recorder.Texts());
+    const std::vector<std::string> program = LinesWith(" PROGRAM[");
+    ASSERT_EQ(program.size(), 1u) << texts;
     if (c.refusedLine == 0) {
         EXPECT_EQ(result, 0) << texts;
+        EXPECT_THAT(program[0], ::testing::EndsWith("Success = 1"));
         EXPECT_THAT(recorder.Texts(3), Contains(kPassed));
-        EXPECT_TRUE(TargetTouched());
+        EXPECT_EQ(Stored(0), 1);
+        EXPECT_EQ(Stored(kDeviceEnd - 1), c.lastByte);
         return;
     }
     EXPECT_NE(result, 0);
-    EXPECT_THAT(recorder.Texts(3), Contains(kFailed));
-    EXPECT_FALSE(LinesWith(LineText(file, c.refusedLine)).empty()) << texts;
-    const std::vector<std::string> program = LinesWith(" PROGRAM[");
-    ASSERT_EQ(program.size(), 1u) << texts;
     EXPECT_THAT(program[0], ::testing::EndsWith("Success = 0"));
+    EXPECT_THAT(recorder.Texts(3), Contains(kFailed));
+    EXPECT_EQ(LinesWith("The file '"), std::vector<std::string>{Message(file, c)}) << texts;
     EXPECT_FALSE(TargetTouched());
 }
+
+const std::string kSound = Records(0, 64, 1);  // four lines
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProgramRefusal,
     ::testing::Combine(
         ::testing::Values(Target::kPic, Target::kLpc),
-        ::testing::Values(HexFileCase{"sound file", Records(0, 64, 1) + HexEnd(), 0},
-                          // The type of an address record damaged from 04 to 06: the data
-                          // after it would land at 0, over the reset vector.
-                          HexFileCase{"damaged address type", ":020000060001F9\n" + Records(0, 16, 1) + HexEnd(), 1},
-                          HexFileCase{"only an end record", HexEnd(), 1},
-                          HexFileCase{"overlapping records", Records(0, 32, 1) + HexData(0x08, {0xEE}) + HexEnd(), 3})),
+        ::testing::Values(
+            HexFileCase{"sound file", kSound + HexEnd(), 0},
+            HexFileCase{"blank lines after the end record", kSound + HexEnd() + "\n\r\n", 0},
+            HexFileCase{"record ending on the device's last byte", kSound + Records(kDeviceEnd - 16, 16, 9) + HexEnd(),
+                        0, Fault::kNone, static_cast<uint8_t>(9 + 15 * 11)},
+            HexFileCase{"data after the end record", kSound + HexEnd() + Records(0x40, 16, 2), 6, Fault::kInvalid},
+            HexFileCase{"junk after the end record", kSound + HexEnd() + "\nrubbish\n", 7, Fault::kInvalid},
+            HexFileCase{"address beyond the device", kSound + HexUpper(1) + HexData(0, {1}) + HexEnd(), 6,
+                        Fault::kOutside},
+            HexFileCase{"one byte beyond the device", kSound + Records(kDeviceEnd - 15, 16, 3) + HexEnd(), 5,
+                        Fault::kOutside},
+            HexFileCase{"bad checksum", Records(0, 32, 1) + BadChecksum(HexData(0x20, {1, 2})) + HexEnd(), 3,
+                        Fault::kInvalid},
+            HexFileCase{"truncated line", Records(0, 32, 1) + ":1000300001\n" + HexEnd(), 3, Fault::kInvalid},
+            HexFileCase{"no end record", Records(0, 32, 1), 2, Fault::kNoEnd},
+            // The type of an address record damaged from 04 to 06: the data
+            // after it would land at 0, over the reset vector.
+            HexFileCase{"damaged address type", ":020000060001F9\n" + Records(0, 16, 1) + HexEnd(), 1, Fault::kInvalid},
+            HexFileCase{"only an end record", HexEnd(), 1, Fault::kInvalid},
+            HexFileCase{"overlapping records", Records(0, 32, 1) + HexData(0x08, {0xEE}) + HexEnd(), 3,
+                        Fault::kInvalid})),
     [](const ::testing::TestParamInfo<std::tuple<Target, HexFileCase>>& info) {
         return std::string(std::get<0>(info.param) == Target::kPic ? "Pic" : "Lpc") +
                CaseName(std::get<1>(info.param).what);
@@ -247,8 +294,8 @@ class EncipheredProgramScript : public ProgramScript {
 protected:
     static constexpr char kFiller[] = "abcdefghijklmnopqrstuvwxyz012345";
     void SetUp() override {
-        const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                           ("programmers_keys_" + std::to_string(::getpid()));
+        const std::filesystem::path root =
+            std::filesystem::temp_directory_path() / ("programmers_keys_" + std::to_string(::getpid()));
         std::filesystem::create_directories(root / "machine" / "Marnox");
         std::ofstream(root / "machine" / "Marnox" / "Keys.ini")
             << "[Keys]\nCipherKeyFiller=" << kFiller << "\nHexFileKey=line key 7\n";

@@ -137,8 +137,7 @@ void LpcIspModel::OnUartData(const Bytes& data) {
 void LpcIspModel::Line(const std::string& line) {
     switch (state_) {
     case State::Off:
-    case State::Running:
-        return;
+    case State::Running: return;
     case State::AwaitQuestion:
         if (line == "?") {
             Reply(shortSync_ ? "Synchron" : "Synchronized");
@@ -154,6 +153,7 @@ void LpcIspModel::Line(const std::string& line) {
         return;
     case State::AwaitCrystal: {
         uint32_t khz;
+        crystals_.push_back(line);
         Reply(line);
         if (Number(line, &khz)) {
             Reply("OK");
@@ -167,8 +167,10 @@ void LpcIspModel::Line(const std::string& line) {
         Command(line);
         return;
     case State::Data:
-        if (awaitingChecksum_) Checksum(line);
-        else DataLine(line);
+        if (awaitingChecksum_)
+            Checksum(line);
+        else
+            DataLine(line);
         return;
     }
 }
@@ -255,8 +257,10 @@ void LpcIspModel::DataLine(const std::string& line) {
     const uint32_t length = Six(line[0]);
     std::vector<uint8_t> bytes;
     for (size_t at = 1; at + 4 <= line.size() && bytes.size() < length; at += 4) {
-        const uint32_t group = Six(line[at]) << 18 | Six(line[at + 1]) << 12 | Six(line[at + 2]) << 6 | Six(line[at + 3]);
-        for (int shift = 16; shift >= 0 && bytes.size() < length; shift -= 8) bytes.push_back(static_cast<uint8_t>(group >> shift));
+        const uint32_t group =
+            Six(line[at]) << 18 | Six(line[at + 1]) << 12 | Six(line[at + 2]) << 6 | Six(line[at + 3]);
+        for (int shift = 16; shift >= 0 && bytes.size() < length; shift -= 8)
+            bytes.push_back(static_cast<uint8_t>(group >> shift));
     }
     bytes.resize(length, 0);
     for (uint8_t b : bytes) lineSum_ += b;
@@ -351,6 +355,11 @@ bool LpcIspModel::Running() const {
 std::vector<std::string> LpcIspModel::Lines() const {
     std::lock_guard<std::mutex> g(lock_);
     return lines_;
+}
+
+std::vector<std::string> LpcIspModel::Crystals() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return crystals_;
 }
 
 int LpcIspModel::ChecksumExchanges() const {

@@ -40,20 +40,21 @@ public:
     // ---- Faults ----
     void SetSilent(bool silent);
     void SetPartId(uint32_t id);
-    void DelayReplies(int ms);                 // every reply
-    void DelayCopy(int ms);                    // the answer to "C"
-    void ShortenSync(bool shorten);            // "Synchronized" cut short
-    void ResendChecksum(int which);            // the which-th checksum (1-based) gets RESEND
+    void DelayReplies(int ms);       // every reply
+    void DelayCopy(int ms);          // the answer to "C"
+    void ShortenSync(bool shorten);  // "Synchronized" cut short
+    void ResendChecksum(int which);  // the which-th checksum (1-based) gets RESEND
     void FlipCell(uint32_t address, uint8_t mask);
 
     // ---- What it holds and saw ----
     uint8_t Flash(uint32_t address) const;
     bool InBootLoader() const;
-    int Resets() const;                        // reset releases seen
+    int Resets() const;  // reset releases seen
     bool WaitForResets(int count, int ms) const;
-    int BootEntries() const;                   // releases with boot-select high
-    bool Running() const;                      // released with boot-select low
-    std::vector<std::string> Lines() const;    // command lines received
+    int BootEntries() const;                    // releases with boot-select high
+    bool Running() const;                       // released with boot-select low
+    std::vector<std::string> Lines() const;     // command lines received
+    std::vector<std::string> Crystals() const;  // crystal frequency lines received, as sent
     int ChecksumExchanges() const;
 
 private:
@@ -65,6 +66,8 @@ private:
     void Reply(const std::string& text, int extraDelayMs = 0);
     int SectorOf(uint32_t address) const;
     void Output();
+
+    std::vector<std::string> crystals_;  // under lock_
 
     mutable std::mutex lock_;
     std::condition_variable wake_;

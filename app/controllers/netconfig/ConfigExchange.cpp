@@ -30,6 +30,7 @@ int Connect(const std::string& address, const ConfigExchangeSettings& settings, 
         platform::TcpConnect(address.substr(0, kMaxAddressChars), settings.port, settings.connectTimeoutMs);
     switch (connection.result) {
     case platform::TcpConnectResult::Connected: return connection.fd;
+    case platform::TcpConnectResult::InvalidPort:
     case platform::TcpConnectResult::UnknownHost:
     case platform::TcpConnectResult::NoSocket: error = ExchangeError::CannotOpen; break;
     case platform::TcpConnectResult::Failed:

@@ -5,6 +5,7 @@
 #include "channels/ChannelResults.h"
 #include "channels/Tcp.h"
 #include "interpreter/Interpreter.h"
+#include "platform/TcpConnect.h"
 #include "platform/Text.h"
 #include "texts/EngineStrings.h"
 
@@ -31,6 +32,8 @@ bool TConfigTcpCmd::ExecuteOne(int) {
     const int32_t port = port_->GetIntValue(kNoIndex);
     const int32_t autoClose = autoClose_ ? autoClose_->GetIntValue(kNoIndex) : 1;
     const ResultCode code = Sent([&]() -> ResultCode {
+        // Refused before the slot's channel is closed: the script keeps what it had.
+        if (port < platform::kLowestTcpPort || port > platform::kHighestTcpPort) return channel::kBadValue;
         interpreter.CloseTcpChannel(slot);
         std::unique_ptr<TTcp> tcp(new (std::nothrow) TTcp);
         if (!tcp) return channel::kOutOfMemory;

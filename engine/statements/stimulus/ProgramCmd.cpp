@@ -1,5 +1,7 @@
 #include "statements/stimulus/ProgramCmd.h"
 
+#include <algorithm>
+
 #include "interpreter/Interpreter.h"
 #include "interpreter/ScriptHardware.h"
 #include "platform/Text.h"
@@ -21,11 +23,10 @@ bool TProgramCmd::ExecuteOne(int) {
     result_ = code;
     if (code == kHwOk) return true;
     if (OperandFailed()) return Unevaluated();
-    // The programmer knows the line of the file where it stopped, if any.
+    // The programmer knows the line of the file where it stopped, if any:
+    // the message names the file and that line.
     const int32_t stoppedAt = Hardware().GetProgrammerState(slot_);
-    const std::u16string where =
-        stoppedAt > 0 ? platform::ToUtf16(platform::Format("'%s' (line %d)", name.c_str(), stoppedAt)) : file;
-    Interpreter()->ReportError(kAbortAll, code, this, where);
+    Interpreter()->ReportError(kAbortAll, code, this, file, std::max(stoppedAt, 0));
     return false;
 }
 

@@ -8,8 +8,8 @@
  * minutes of SYN retries.
  *
  * Addresses: IPv4 only. The host is a name or a dotted address, resolved
- * with getaddrinfo(); the first address found is used. The port is taken
- * modulo 65536, as the callers' settings have always been read.
+ * with getaddrinfo(); the first address found is used. A port outside
+ * 1..65535 is refused before anything is resolved or sent.
  *
  * Descriptors: a connected socket is non-blocking and close-on-exec, and
  * belongs to the caller, who closes it with close(). On every failure the
@@ -30,10 +30,15 @@
 
 namespace platform {
 
+inline constexpr int kLowestTcpPort = 1;
+inline constexpr int kHighestTcpPort = 65535;
+
 // How a connection attempt ended.
 enum class TcpConnectResult {
     // `fd` is a connected socket.
     Connected,
+    // The port is outside kLowestTcpPort..kHighestTcpPort: nothing was tried.
+    InvalidPort,
     // The host is empty or its name does not resolve to an IPv4 address.
     UnknownHost,
     // No socket could be made (`error` says why).
@@ -58,7 +63,8 @@ struct TcpConnection {
     TcpConnectResult result = TcpConnectResult::UnknownHost;
     // The connected socket when `result` is Connected, else -1.
     int fd = -1;
-    // The errno of a NoSocket, Failed or TimedOut attempt, else 0.
+    // The errno of a NoSocket, Failed or TimedOut attempt, EINVAL for an
+    // InvalidPort, else 0.
     int error = 0;
 };
 
@@ -66,7 +72,7 @@ struct TcpConnection {
  * Connects to `host`:`port` without blocking longer than the options allow.
  *
  * @param host       the peer's name or dotted IPv4 address.
- * @param port       the peer's TCP port (taken modulo 65536).
+ * @param port       the peer's TCP port, 1..65535.
  * @param timeoutMs  the longest wait for the peer's answer, in
  *                   milliseconds; negative waits without a limit.
  * @param options    abort descriptor and socket options.

@@ -1,0 +1,198 @@
+// The numbers a script gives a peer that is not the board's packet field:
+// the port of a script TCP channel and the crystal of an LPC2000 the
+// boot-loader programmer talks to through the board's UART. A number
+// reaches its peer as written, or the statement is refused with "Invalid
+// value" and nothing reaches the peer. The peers record what reached them:
+// a listener counts its connections, the simulated device keeps the
+// crystal lines it received.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "LpcIspModel.h"
+#include "Qtx80Model.h"
+#include "ScriptFixture.h"
+#include "SimBoard.h"
+#include "platform/Text.h"
+
+namespace calvex::test {
+namespace {
+
+using qtxsim::Bytes;
+
+constexpr char kRefusal[] = "Invalid value";
+constexpr int kTcpPortSpan = 65536;
+
+// A loopback listener on a free port; Accepted() takes every connection
+// made so far and says how many there were.
+class Listener {
+public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 8) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    int Port() const { return port_; }
+    // A connect the script made has completed before its statement line:
+    // it waits in the backlog.
+    int Accepted() {
+        int count = 0;
+        for (int client; (client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++count) close(client);
+        return count;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+enum class Peer { kTcp, kCrystal };
+
+// One statement and the number it is given: `text` holds #v where the
+// number goes; `received` is what the peer must record, none when the
+// statement is refused.
+struct Row {
+    const char* what;
+    Peer peer;
+    std::string keyword;  // as the statement line names it
+    std::string written;
+    std::optional<std::string> received;
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.what; }
+
+constexpr char kCrystalSetup[] =
+    "MAP $RST ON DIGITAL OUT GROUP 1, BIT 1;\nMAP $BOOTSEL ON DIGITAL OUT GROUP 1, BIT 2;\n"
+    "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+    "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n";
+
+class PeerNumbers : public ScriptFixture, public ::testing::WithParamInterface<Row> {
+protected:
+    PeerNumbers() : model(new qtxsim::Qtx80Model), board(std::unique_ptr<qtxsim::SimModel>(model), true) {}
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        const std::string pty = board.OpenPty();
+        ASSERT_FALSE(pty.empty());
+        entry.boardType = 1;
+        entry.connectionKind = ConnectionComPort;
+        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        ASSERT_GT(listener.Port(), 0);
+        lpc = std::make_shared<qtxsim::LpcIspModel>(196353, std::vector<uint32_t>(8, 0x1000), [this](const Bytes& out) {
+            board.SendPacket(qtxsim::Qtx80Model::UartPacket(out));
+        });
+        model->SetUartDevice([device = lpc](const Bytes& data) { device->OnUartData(data); });
+        model->SetOutputObserver([device = lpc](uint8_t group, uint16_t word) {
+            if (group == 1) device->OnPins(word & 1, word & 2);
+        });
+    }
+    void TearDown() override {
+        ScriptFixture::TearDown();
+        model->SetUartDevice(nullptr);
+        model->SetOutputObserver(nullptr);
+        lpc.reset();
+    }
+
+    // The row's number written where the peer takes it; the TCP rows give
+    // the listener's port or a number that differs from it by 2^16.
+    std::string Script(const Row& row) {
+        if (row.peer == Peer::kTcp)
+            return "VAR #v = " + Port(row.written) + ";\nCONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = #v, EOL = NONE;\n";
+        // The crystal is a literal of the statement.
+        const std::string file = Write("fw.hex", ":0400000001020304F2\n:00000001FF\n");
+        return std::string(kCrystalSetup) +
+               "CONFIG_PROGRAMMER [0] \"LPC2131\", SERIAL = 1, RESET = $RST, BOOT = $BOOTSEL, XTAL = " + row.written +
+               ";\nPROGRAM [0] = \"" + file + "\";\n";
+    }
+    std::string Port(const std::string& written) const {
+        const int port = listener.Port();
+        if (written == "port") return std::to_string(port);
+        if (written == "port + 2^16") return std::to_string(port + kTcpPortSpan);
+        if (written == "port - 2^16") return std::to_string(port - kTcpPortSpan);
+        return written;
+    }
+    // What reached the peer: one line per connection, or the crystal lines.
+    std::vector<std::string> Received(const Row& row) {
+        if (row.peer == Peer::kCrystal) return lpc->Crystals();
+        return std::vector<std::string>(static_cast<size_t>(listener.Accepted()), "connected");
+    }
+    std::vector<std::string> Expected(const Row& row) const {
+        if (!row.received) return {};
+        return {row.peer == Peer::kTcp ? "connected" : *row.received};
+    }
+
+    qtxsim::Qtx80Model* model;  // owned by the board
+    qtxsim::SimBoard board;
+    std::shared_ptr<qtxsim::LpcIspModel> lpc;
+    Listener listener;
+};
+
+TEST_P(PeerNumbers, ReachThePeerAsWrittenOrAreRefused) {
+    const Row& row = GetParam();
+    const int result = Run(Script(row));
+    const std::string texts = ::testing::PrintToString(recorder.Texts());
+    EXPECT_EQ(Received(row), Expected(row)) << texts;
+    std::vector<std::string> lines;
+    for (const std::string& line : StatementLines())
+        if (line.find(row.keyword) != std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << texts;
+    if (row.received) {
+        EXPECT_EQ(result, 0) << texts;
+        EXPECT_THAT(lines[0], ::testing::EndsWith("Success = 1"));
+        EXPECT_TRUE(LinesWith(kRefusal).empty()) << texts;
+        return;
+    }
+    EXPECT_NE(result, 0);
+    EXPECT_THAT(lines[0], ::testing::EndsWith("Success = 0"));
+    EXPECT_EQ(LinesWith(kRefusal).size(), 1u) << texts;
+    EXPECT_EQ(lpc->Resets(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, PeerNumbers,
+                         ::testing::Values(
+                             // The port: 1..65535; the control is the listener's own.
+                             Row{"tcp port as written", Peer::kTcp, "CONFIG_TCP [1]", "port", "connected"},
+                             Row{"tcp port plus 2^16", Peer::kTcp, "CONFIG_TCP [1]", "port + 2^16", std::nullopt},
+                             Row{"tcp port minus 2^16", Peer::kTcp, "CONFIG_TCP [1]", "port - 2^16", std::nullopt},
+                             Row{"tcp port 0", Peer::kTcp, "CONFIG_TCP [1]", "0", std::nullopt},
+                             Row{"tcp port 65536", Peer::kTcp, "CONFIG_TCP [1]", "65536", std::nullopt},
+                             Row{"tcp port -1", Peer::kTcp, "CONFIG_TCP [1]", "-1", std::nullopt},
+                             Row{"tcp port 2^31", Peer::kTcp, "CONFIG_TCP [1]", "2147483648", std::nullopt},
+                             // The crystal in kHz, 1..50000; a number above 900000 is taken as Hz.
+                             Row{"crystal 12000", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "12000", "12000"},
+                             Row{"crystal 1", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "1", "1"},
+                             Row{"crystal 50000", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "50000", "50000"},
+                             Row{"crystal 12000000 Hz", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "12000000", "12000"},
+                             Row{"crystal 50001", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "50001", std::nullopt},
+                             Row{"crystal 0", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "0", std::nullopt},
+                             Row{"crystal 900000", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "900000", std::nullopt},
+                             Row{"crystal 2^31", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "2147483648", std::nullopt}),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace calvex::test
