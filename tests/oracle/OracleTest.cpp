@@ -1,0 +1,381 @@
+// The engine's truth: scripts generated from a seed run through the
+// exports and the real interpreter against every model's simulated board,
+// with a fault at a random point; every log line and the verdict are held
+// against what the board recorded. A failure names its seed and the
+// shortest script that still fails.
+//
+// ORACLE_SEEDS=N runs seeds 1..N instead of the fixed set; ORACLE_SEED=S
+// runs seed S alone.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CardModel.h"
+#include "Qtx50Model.h"
+#include "Qtx60Model.h"
+#include "Qtx80Model.h"
+#include "Qtx80eModel.h"
+#include "Qtx80uModel.h"
+#include "ScriptFixture.h"
+#include "ScriptGenerator.h"
+#include "SimBoard.h"
+#include "SimRecord.h"
+#include "Truth.h"
+#include "UsbOverPty.h"
+#include "link/TransportFactory.h"
+
+namespace calvex::test {
+namespace {
+
+// The seeds every build runs; a sanitizer build runs the first of them.
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4};
+#ifdef ORACLE_SANITIZED
+constexpr size_t kSeedsRun = 1;
+#else
+constexpr size_t kSeedsRun = 4;
+#endif
+
+// Shrinking stops after this many runs: a failure is shown even when its
+// script is not the shortest.
+constexpr int kShrinkRuns = 40;
+// The group voltage that marks a run's start on the board.
+constexpr int kFenceMv = 1111;
+constexpr int kLongestStopMs = 2000;
+// How long the board's record may take to show a run's end.
+constexpr int kRunEndMs = 5000;
+
+struct Model {
+    const char* name;
+    int32_t code;
+    int32_t connection;
+    bool checksum;
+    bool tcp;
+    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
+    Ranges ranges;
+    Layout layout;
+    // Drives the analog input the readings test.
+    std::function<void(qtxsim::SimModel&, uint16_t)> setInput;
+};
+
+std::string Name(const ::testing::TestParamInfo<Model>& info) { return info.param.name; }
+void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
+
+// ---- Packet layouts ----
+
+// The QTX80's, QTX80U's and QTX60's: 16-bit fields behind the channel.
+Layout Lettered(int64_t highestMa) {
+    Layout l{{'b', 3, 2}, {'a', 3, 2}, {'a', 5, 2}, {'d', 3, 2}};
+    l.highestMa = highestMa;
+    l.inputReport = 'i';
+    l.analogInputAt = 8;
+    return l;
+}
+// The QTX80E's and the Jigbox cards': a 0 byte behind the channel.
+Layout Wide(int64_t highestMa, size_t analogInputAt) {
+    Layout l{{'b', 4, 2}, {'a', 4, 2}, {'a', 6, 2}, {'d', 4, 2}};
+    l.highestMa = highestMa;
+    l.inputReport = 'i';
+    l.analogInputAt = analogInputAt;
+    return l;
+}
+// The QTX50's: the stored numbers of supply 1, group 1 and output 1 go out
+// with every poll.
+Layout Qtx50Layout() {
+    Layout l{{'R', 1, 2}, {'Q', 1, 2}, {}, {'T', 1, 2}};
+    l.cyclic = true;
+    l.highestMa = 0;
+    return l;
+}
+// A card raises a supply voltage below its least to that least.
+Layout Card(int64_t highestMa) {
+    Layout l = Wide(highestMa, 6);
+    l.leastSupplyMv = 1240;
+    return l;
+}
+
+void Qtx80Input(qtxsim::SimModel& m, uint16_t mv) { static_cast<qtxsim::Qtx80Model&>(m).SetAnalogInput(1, mv); }
+void CardInput(qtxsim::SimModel& m, uint16_t mv) { static_cast<qtxsim::CardModel&>(m).SetAnalogInput(0, mv); }
+void NoInput(qtxsim::SimModel&, uint16_t) {}
+
+const Model kModels[] = {
+    {"QTX80",
+     1,
+     ConnectionComPort,
+     true,
+     false,
+     [] { return std::make_unique<qtxsim::Qtx80Model>(); },
+     {"1", 1240, 24000, 3000, 24000, true, "1"},
+     Lettered(3000),
+     Qtx80Input},
+    {"QTX80U",
+     7,
+     ConnectionComPort,
+     true,
+     false,
+     [] { return std::make_unique<qtxsim::Qtx80uModel>(); },
+     {"1", 1240, 24000, 3000, 24000, true, "1"},
+     Lettered(3000),
+     Qtx80Input},
+    {"QTX80E",
+     5,
+     ConnectionNetwork,
+     true,
+     true,
+     [] { return std::make_unique<qtxsim::Qtx80eModel>(); },
+     {"1", 1240, 24000, 3000, 24000, true, "1"},
+     Wide(3000, 8),
+     Qtx80Input},
+    {"QTX60",
+     4,
+     ConnectionComPort,
+     true,
+     false,
+     [] { return std::make_unique<qtxsim::Qtx60Model>(); },
+     {"1", 1240, 15000, 3000, 15000, true, "1"},
+     Lettered(3000),
+     Qtx80Input},
+    {"QTX50",
+     80,
+     ConnectionFtdiUsb,
+     false,
+     false,
+     [] { return std::make_unique<qtxsim::Qtx50Model>(); },
+     {"1", 0, 65535, 0, 65535, true, ""},
+     Qtx50Layout(),
+     NoInput},
+    {"QTX21",
+     8,
+     ConnectionFtdiUsb,
+     true,
+     false,
+     [] { return std::make_unique<qtxsim::CardModel>(1); },
+     {"101", 0, 24000, 1000, 24000, true, "101"},
+     Card(1000),
+     CardInput},
+    {"QTX22",
+     9,
+     ConnectionFtdiUsb,
+     true,
+     false,
+     [] { return std::make_unique<qtxsim::CardModel>(2); },
+     {"201", 0, 24000, 1000, 24000, false, "201"},
+     Card(1000),
+     CardInput},
+};
+
+std::vector<uint32_t> Seeds() {
+    if (const char* one = std::getenv("ORACLE_SEED")) return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
+    if (const char* count = std::getenv("ORACLE_SEEDS")) {
+        std::vector<uint32_t> seeds;
+        for (uint32_t s = 1; s <= std::strtoul(count, nullptr, 10); ++s) seeds.push_back(s);
+        return seeds;
+    }
+    return {kSeeds.begin(), kSeeds.begin() + static_cast<std::ptrdiff_t>(std::min(kSeedsRun, kSeeds.size()))};
+}
+
+// What goes wrong once, when the script reaches its fault marker.
+enum class Fault { Stop, DropReply, DelayReply, Restart };
+
+struct FaultPlan {
+    Fault fault;
+    int ms;            // how long the board stops, or the reply is late
+    uint16_t inputMv;  // what the analog input reads from then on
+};
+
+FaultPlan PlanFor(uint32_t seed) {
+    std::mt19937 random(seed ^ 0x5eedu);
+    auto uniform = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+    const int pick = uniform(1, 100);
+    const Fault fault = pick <= 50   ? Fault::Stop
+                        : pick <= 65 ? Fault::DropReply
+                        : pick <= 80 ? Fault::DelayReply
+                                     : Fault::Restart;
+    return {fault, uniform(0, kLongestStopMs), static_cast<uint16_t>(uniform(500, 4500))};
+}
+
+class Oracle : public ScriptFixture, public ::testing::WithParamInterface<Model> {
+protected:
+    Oracle() : board(Recording(GetParam().make()), GetParam().checksum) {}
+    ~Oracle() override { EndFault(); }
+
+    std::unique_ptr<qtxsim::SimModel> Recording(std::unique_ptr<qtxsim::SimModel> model) {
+        inner = model.get();
+        return std::make_unique<qtxsim::RecordingModel>(std::move(model), record);
+    }
+
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        entry.boardType = GetParam().code;
+        entry.connectionKind = GetParam().connection;
+        if (GetParam().tcp) {
+            const int port = board.ListenTcp();
+            ASSERT_GT(port, 0);
+            Transports().openTcp = [port](const std::string& host, int, OpenError& error) {
+                return OpenTcpTransport(host, port, 2000, error);
+            };
+            platform::CopyTerminated(entry.address, 100, u"127.0.0.1");
+            return;
+        }
+        const std::string pty = board.OpenPty();
+        ASSERT_FALSE(pty.empty());
+        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        ASSERT_TRUE(recorder.WaitForConnected(true));
+        current_ = this;
+        velSetRepairFn(handle, OnRepair);
+    }
+    void TearDown() override {
+        EndFault();
+        current_ = nullptr;
+        ScriptFixture::TearDown();
+        Transports() = TransportFactory::Default();
+    }
+
+    // The fault marker's host callback: the fault begins; a stopped board
+    // resumes on its own thread while the script goes on.
+    static int OnRepair(const char16_t*, int) {
+        current_->BeginFault();
+        return 1;
+    }
+    void BeginFault() {
+        const Model& model = GetParam();
+        switch (plan.fault) {
+        case Fault::Stop:
+            board.SetSilent(true);
+            model.setInput(*inner, plan.inputMv);
+            resumer = std::thread([this] {
+                std::unique_lock<std::mutex> g(faultLock);
+                faultEnded.wait_for(g, std::chrono::milliseconds(plan.ms), [this] { return stopResuming; });
+                board.SetSilent(false);
+            });
+            return;
+        case Fault::DropReply: board.DropReplies(1); break;
+        case Fault::DelayReply: board.DelayReplies(1, plan.ms); break;
+        case Fault::Restart: board.Restart(Recording(model.make())); break;
+        }
+        model.setInput(*inner, plan.inputMv);
+    }
+    void EndFault() {
+        {
+            std::lock_guard<std::mutex> g(faultLock);
+            stopResuming = true;
+        }
+        faultEnded.notify_all();
+        if (resumer.joinable()) resumer.join();
+        std::lock_guard<std::mutex> g(faultLock);
+        stopResuming = false;
+    }
+
+    // Runs `script` and holds its lines and verdict against the board's
+    // record.
+    std::vector<std::string> Judge(const Script& script, uint32_t seed) {
+        plan = PlanFor(seed);
+        GetParam().setInput(*inner, static_cast<uint16_t>(1000 + seed % 3000));
+        const size_t linesBefore = recorder.Lines().size();
+        const Clock::time_point start = Clock::now();
+        RunRecord run;
+        run.result = ScriptFixture::Run(script.Text());
+        EndFault();
+        const std::vector<LogLine> lines = recorder.Lines();
+        run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
+        run.limits = script.Limits();
+        run.handled = record->Handled();
+        if (run.lines.empty()) return {"the run logged nothing"};
+        if (std::getenv("ORACLE_DEBUG"))
+            for (const LogLine& l : run.lines) std::cerr << l.kind << " " << l.text << "\n";
+        if (!Window(start, run)) return {"the run's packets never reached the board"};
+        return Truth(GetParam().layout).Findings(run);
+    }
+
+    // The board's packets before the run and the run's own: from its fence
+    // to its last line; on a board that takes its numbers with the poll,
+    // from its start to the status request that follows its end's supply
+    // switches.
+    bool Window(Clock::time_point start, RunRecord& run) {
+        const Layout& layout = GetParam().layout;
+        if (layout.cyclic) {
+            const std::vector<qtxsim::ReceivedPacket> received = CyclicRunEnd(run.lines.back().time);
+            for (const qtxsim::ReceivedPacket& p : received) (p.time < start ? run.earlier : run.packets).push_back(p);
+            return !run.packets.empty();
+        }
+        bool fenced = false;
+        for (const qtxsim::ReceivedPacket& p : board.Received()) {
+            if (p.time > run.lines.back().time) break;
+            fenced =
+                fenced || (p.time >= start && layout.group.Carries(p.bytes) && layout.group.Of(p.bytes) == kFenceMv);
+            (fenced ? run.packets : run.earlier).push_back(p);
+        }
+        return fenced;
+    }
+    std::vector<qtxsim::ReceivedPacket> CyclicRunEnd(Clock::time_point end) {
+        for (;;) {
+            std::vector<qtxsim::ReceivedPacket> received = board.Received();
+            bool switched = false;
+            for (size_t i = 0; i < received.size(); ++i) {
+                if (received[i].time < end) continue;
+                if (switched && received[i].bytes[0] == 'V') {
+                    received.resize(i);
+                    return received;
+                }
+                switched = switched || received[i].bytes[0] == 'U';
+            }
+            if (!board.WaitForPackets(received.size() + 1, kRunEndMs)) return received;
+        }
+    }
+
+    // Drops statements while the script still fails.
+    Script Shrink(Script script, uint32_t seed) {
+        int runs = 0;
+        for (size_t i = 0; i < script.Count() && runs < kShrinkRuns; ++runs) {
+            const Script shorter = script.Without(i);
+            if (!Judge(shorter, seed).empty())
+                script = shorter;
+            else
+                ++i;
+        }
+        return script;
+    }
+
+    std::string Fence() const { return "CONFIG_DIGITAL_GROUP [" + GetParam().ranges.channel + "] = 1111;"; }
+
+    std::shared_ptr<qtxsim::SimRecord> record = std::make_shared<qtxsim::SimRecord>();
+    qtxsim::SimModel* inner = nullptr;  // the recorded model, for the inputs
+    UsbOverPty usb;
+    qtxsim::SimBoard board;
+    FaultPlan plan{};
+    std::thread resumer;
+    std::mutex faultLock;
+    std::condition_variable faultEnded;
+    bool stopResuming = false;
+    static inline Oracle* current_ = nullptr;
+};
+
+TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
+    for (const uint32_t seed : Seeds()) {
+        const Script script = ScriptGenerator(seed, GetParam().ranges).Generate(Fence());
+        const std::vector<std::string> findings = Judge(script, seed);
+        if (findings.empty()) continue;
+        const Script shortest = Shrink(script, seed);
+        std::ostringstream report;
+        report << GetParam().name << " seed " << seed << ":\n";
+        for (const std::string& finding : Judge(shortest, seed)) report << "  " << finding << "\n";
+        report << "shortest script that still fails:\n" << shortest.Text();
+        ADD_FAILURE() << report.str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, Oracle, ::testing::ValuesIn(kModels), Name);
+
+}  // namespace
+}  // namespace calvex::test
