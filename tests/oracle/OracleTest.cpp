@@ -72,10 +72,13 @@ void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
 
 // ---- Packet layouts ----
 
+constexpr uint8_t kBoardReset = 0x60;
+
 // The QTX80's, QTX80U's and QTX60's: 16-bit fields behind the channel.
 Layout Lettered(int64_t highestMa) {
     Layout l{{'b', 3, 2}, {'a', 3, 2}, {'a', 5, 2}, {'d', 3, 2}};
     l.highestMa = highestMa;
+    l.reset = kBoardReset;
     l.inputReport = 'i';
     l.analogInputAt = 8;
     return l;
@@ -84,6 +87,7 @@ Layout Lettered(int64_t highestMa) {
 Layout Wide(int64_t highestMa, size_t analogInputAt) {
     Layout l{{'b', 4, 2}, {'a', 4, 2}, {'a', 6, 2}, {'d', 4, 2}};
     l.highestMa = highestMa;
+    l.reset = kBoardReset;
     l.inputReport = 'i';
     l.analogInputAt = analogInputAt;
     return l;
@@ -203,6 +207,14 @@ FaultPlan PlanFor(uint32_t seed) {
     return {fault, uniform(0, kLongestStopMs), static_cast<uint16_t>(uniform(500, 4500))};
 }
 
+// When the run's last statement line came: the board reset and the
+// summary that follow it are no part of the script.
+std::optional<Clock::time_point> LastStatement(const std::vector<LogLine>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (it->kind == VelLogDebug && it->text.find("> (") != std::string::npos) return it->time;
+    return std::nullopt;
+}
+
 class Oracle : public ScriptFixture, public ::testing::WithParamInterface<Model> {
 protected:
     Oracle() : board(Recording(GetParam().make()), GetParam().checksum) {}
@@ -291,46 +303,45 @@ protected:
         run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
         run.limits = script.Limits();
         run.handled = record->Handled();
-        if (run.lines.empty()) return {"the run logged nothing"};
+        const std::optional<Clock::time_point> end = LastStatement(run.lines);
+        if (!end) return {"the run logged no statement"};
         if (std::getenv("ORACLE_DEBUG"))
             for (const LogLine& l : run.lines) std::cerr << l.kind << " " << l.text << "\n";
-        if (!Window(start, run)) return {"the run's packets never reached the board"};
+        if (!Window(start, *end, run)) return {"the run's packets never reached the board"};
         return Truth(GetParam().layout).Findings(run);
     }
 
     // The board's packets before the run and the run's own: from its fence
-    // to its last line; on a board that takes its numbers with the poll,
-    // from its start to the status request that follows its end's supply
-    // switches.
-    bool Window(Clock::time_point start, RunRecord& run) {
+    // (a board that takes its numbers with the poll: from its start) to the
+    // packets that end the run, which follow its last statement line.
+    bool Window(Clock::time_point start, Clock::time_point end, RunRecord& run) {
         const Layout& layout = GetParam().layout;
-        if (layout.cyclic) {
-            const std::vector<qtxsim::ReceivedPacket> received = CyclicRunEnd(run.lines.back().time);
-            for (const qtxsim::ReceivedPacket& p : received) (p.time < start ? run.earlier : run.packets).push_back(p);
-            return !run.packets.empty();
-        }
         bool fenced = false;
-        for (const qtxsim::ReceivedPacket& p : board.Received()) {
-            if (p.time > run.lines.back().time) break;
-            fenced =
-                fenced || (p.time >= start && layout.group.Carries(p.bytes) && layout.group.Of(p.bytes) == kFenceMv);
+        for (const qtxsim::ReceivedPacket& p : UntilRunEnd(end)) {
+            const bool fence = layout.cyclic || (layout.group.Carries(p.bytes) && layout.group.Of(p.bytes) == kFenceMv);
+            fenced = fenced || (p.time >= start && fence);
             (fenced ? run.packets : run.earlier).push_back(p);
         }
         return fenced;
     }
-    std::vector<qtxsim::ReceivedPacket> CyclicRunEnd(Clock::time_point end) {
+    // The board's record up to the run's end: the board reset, or on the
+    // QTX50 the status request after the supply switches.
+    std::vector<qtxsim::ReceivedPacket> UntilRunEnd(Clock::time_point end) {
+        const uint8_t reset = GetParam().layout.reset;
         for (;;) {
             std::vector<qtxsim::ReceivedPacket> received = board.Received();
             bool switched = false;
             for (size_t i = 0; i < received.size(); ++i) {
-                if (received[i].time < end) continue;
-                if (switched && received[i].bytes[0] == 'V') {
+                if (received[i].time < end || received[i].bytes.empty()) continue;
+                const uint8_t letter = received[i].bytes[0];
+                if (reset != 0 ? letter == reset : switched && letter == 'V') {
                     received.resize(i);
                     return received;
                 }
-                switched = switched || received[i].bytes[0] == 'U';
+                switched = switched || letter == 'U';
             }
-            if (!board.WaitForPackets(received.size() + 1, kRunEndMs)) return received;
+            const bool late = !received.empty() && received.back().time > end + std::chrono::milliseconds(kRunEndMs);
+            if (late || !board.WaitForPackets(received.size() + 1, kRunEndMs)) return received;
         }
     }
 
@@ -369,6 +380,8 @@ TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
         const Script shortest = Shrink(script, seed);
         std::ostringstream report;
         report << GetParam().name << " seed " << seed << ":\n";
+        for (const std::string& finding : findings) report << "  " << finding << "\n";
+        report << "the shortest script's findings:\n";
         for (const std::string& finding : Judge(shortest, seed)) report << "  " << finding << "\n";
         report << "shortest script that still fails:\n" << shortest.Text();
         ADD_FAILURE() << report.str();

@@ -107,7 +107,7 @@ std::string ScriptGenerator::Operand(int64_t lowest, int64_t highest) {
     if (pick <= 55) return std::to_string(Uniform(lowest, highest));
     if (pick <= 62) return std::to_string(lowest);
     if (pick <= 69) return std::to_string(highest);
-    if (pick <= 77) return "65536*65536+" + std::to_string(Uniform(lowest, highest));  // wraps to the addend
+    if (pick <= 77) return Wrapped(Uniform(lowest, highest));
     if (pick <= 82) return "#u[1]";
     if (pick <= 88) return "#x";
     if (pick <= 91) return std::to_string(highest + 1);
@@ -115,6 +115,13 @@ std::string ScriptGenerator::Operand(int64_t lowest, int64_t highest) {
     if (pick <= 95) return std::to_string(kTwoTo31);
     if (pick <= 97) return "#t";
     return "#u[3]";  // never assigned
+}
+
+// A variable that holds `n` through an expression that wraps around 2^32.
+std::string ScriptGenerator::Wrapped(int64_t n) {
+    const std::string name = "#w" + std::to_string(wrapped_.size() + 1);
+    wrapped_.push_back(Node{"VAR " + name + ";\n" + name + " = 65536*65536+" + std::to_string(n) + ";"});
+    return name;
 }
 
 std::string ScriptGenerator::Condition() {
@@ -157,10 +164,14 @@ Node ScriptGenerator::If(int depth) {
 }
 
 Node ScriptGenerator::For(int depth) {
-    static const char* const kBounds[] = {"0", "1", "3", "-1", "#t", "#u[3]", "#u[1]", "65536*65536+2"};
+    static const char* const kBounds[] = {"0", "1", "3", "-1", "#t", "#u[3]", "#u[1]", ""};
+    const auto bound = [&] {
+        const std::string b = kBounds[Uniform(0, 7)];
+        return b.empty() ? Wrapped(Uniform(0, 3)) : b;
+    };
     const std::string index = "#i" + std::to_string(++loops_);
-    const std::string first = kBounds[Uniform(0, 7)];
-    const std::string last = kBounds[Uniform(0, 7)];
+    const std::string first = bound();
+    const std::string last = bound();
     return {"FOR " + index + " { " + first + " .. " + last + " }", Block(depth + 1, 2), {}, "ENDFOR;"};
 }
 
@@ -197,6 +208,7 @@ Script ScriptGenerator::Generate(const std::string& fence) {
     script.prologue = {
         {"VAR #t = \"abc\";"}, {"VAR #u[];\n#u[1] = 5;"}, {"VAR #x = " + std::to_string(Uniform(0, 9)) + ";"}, {fence}};
     script.body = Block(0, kStatementsPerScript);
+    script.prologue.insert(script.prologue.begin(), wrapped_.begin(), wrapped_.end());
     // The loops' variables, declared once outside every loop.
     for (int loop = 1; loop <= loops_; ++loop)
         script.prologue.insert(script.prologue.begin(), Node{"VAR #i" + std::to_string(loop) + " = 0;\nVAR #k" +

@@ -65,6 +65,7 @@ private:
     int64_t Uniform(int64_t lowest, int64_t highest);
     bool Chance(int percent) { return Uniform(1, 100) <= percent; }
     std::string Operand(int64_t lowest, int64_t highest);
+    std::string Wrapped(int64_t n);
     std::string Condition();
     std::vector<Node> Block(int depth, int count);
     Node Statement(int depth);
@@ -77,6 +78,7 @@ private:
     std::mt19937 random_;
     Ranges ranges_;
     int loops_ = 0;
+    std::vector<Node> wrapped_;  // the declarations of Wrapped's variables
 };
 
 }  // namespace calvex::test

@@ -1,6 +1,7 @@
 #include "Truth.h"
 
 #include <algorithm>
+#include <iterator>
 #include <regex>
 
 namespace calvex::test {
@@ -60,14 +61,17 @@ uint32_t Field::Of(const qtxsim::Bytes& packet) const {
 
 std::vector<Claim> Truth::Claims(const RunRecord& run) const {
     std::vector<Claim> claims;
-    for (const LogLine& line : run.lines) {
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        const std::string& text = run.lines[i].text;
+        const bool refused = (i > 0 && IsOperandFailure(run.lines[i - 1].text)) ||
+                             (i + 1 < run.lines.size() && IsOperandFailure(run.lines[i + 1].text));
         std::smatch m;
-        if (std::regex_search(line.text, m, kGroupLine))
-            claims.push_back({Output::Group, Number(m[1]), 0, m[2] == "1", line.text});
-        else if (std::regex_search(line.text, m, kSupplyLine))
-            claims.push_back({Output::Supply, Number(m[1]), Number(m[2]), m[3] == "1", line.text});
-        else if (std::regex_search(line.text, m, kAnalogLine))
-            claims.push_back({Output::Analog, Number(m[1]), 0, m[2] == "1", line.text});
+        if (std::regex_search(text, m, kGroupLine))
+            claims.push_back({Output::Group, Number(m[1]), 0, m[2] == "1", refused, text});
+        else if (std::regex_search(text, m, kSupplyLine))
+            claims.push_back({Output::Supply, Number(m[1]), Number(m[2]), m[3] == "1", refused, text});
+        else if (std::regex_search(text, m, kAnalogLine))
+            claims.push_back({Output::Analog, Number(m[1]), 0, m[2] == "1", refused, text});
     }
     return claims;
 }
@@ -80,6 +84,8 @@ std::vector<Delivered> Truth::Deliveries(const std::vector<qtxsim::ReceivedPacke
             const int64_t current = layout_.supplyCurrent.size ? layout_.supplyCurrent.Of(p.bytes) : 0;
             deliveries.push_back({Output::Supply, layout_.supplyVoltage.Of(p.bytes), current, p.time});
         }
+        if (layout_.reset != 0 && !p.bytes.empty() && p.bytes[0] == layout_.reset)
+            deliveries.push_back({Output::Reset, 0, 0, p.time});
         if (layout_.analog.Carries(p.bytes))
             deliveries.push_back({Output::Analog, layout_.analog.Of(p.bytes), 0, p.time});
     }
@@ -97,29 +103,51 @@ Delivered Truth::AsSent(const Claim& claim) const {
 }
 
 // Every stimulus logged "Success = 1" reached the board as logged, in the
-// order of the lines; the board received nothing else new; and nothing new
-// after a line that said an operand failed.
+// order of the lines (a board that takes its numbers with the poll: in the
+// order of each output's lines); the board received nothing else new, nor
+// the value of a statement next to an operand that failed.
 void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const {
-    const size_t failure = FirstOperandFailure(run);
-    const Clock::time_point stop = failure < run.lines.size() ? StartOf(run, failure) : Clock::time_point::max();
-    std::map<Output, Delivered> held;
-    for (const Delivered& d : Deliveries(run.earlier)) held[d.output] = d;
-    const std::map<Output, Delivered> before = held;
+    // An analog output the board was never told holds 0.
+    Held held{{Output::Analog, {Output::Analog, 0, 0, {}}}};
+    for (const Delivered& d : Deliveries(run.earlier)) Hold(held, d);
     std::vector<Delivered> fresh;
+    Held now = held;
     for (const Delivered& d : Deliveries(run.packets)) {
-        const auto it = held.find(d.output);
-        if (it == held.end() || !Same(it->second, d)) fresh.push_back(d);
-        held[d.output] = d;
+        const auto it = now.find(d.output);
+        if (d.output == Output::Reset || it == now.end() || !Same(it->second, d)) fresh.push_back(d);
+        Hold(now, d);
     }
-    held = before;
-    size_t next = 0;
     const std::vector<Claim> claims = Claims(run);
+    if (!layout_.cyclic) {
+        Align(claims, fresh, held, findings);
+        return;
+    }
+    for (const Output output : {Output::Group, Output::Supply, Output::Analog}) {
+        std::vector<Claim> its;
+        std::copy_if(claims.begin(), claims.end(), std::back_inserter(its),
+                     [&](const Claim& c) { return c.output == output; });
+        std::vector<Delivered> theirs;
+        std::copy_if(fresh.begin(), fresh.end(), std::back_inserter(theirs),
+                     [&](const Delivered& d) { return d.output == output; });
+        Align(its, theirs, held, findings);
+    }
+}
+
+void Truth::Hold(Held& held, const Delivered& d) {
+    const Output output = d.output == Output::Reset ? Output::Analog : d.output;
+    held[output] = {output, d.value, d.current, d.time};
+}
+
+void Truth::Align(const std::vector<Claim>& claims, const std::vector<Delivered>& fresh, Held held,
+                  std::vector<std::string>& findings) const {
+    size_t next = 0;
     for (size_t c = 0; c < claims.size(); ++c) {
         const Claim& claim = claims[c];
+        for (; next < fresh.size() && fresh[next].output == Output::Reset; ++next) Hold(held, fresh[next]);
         const Delivered expected = AsSent(claim);
         if (next < fresh.size() && Same(fresh[next], expected)) {
-            if (fresh[next].time > stop) findings.push_back("reached the board after an operand failed: " + claim.line);
-            held[expected.output] = fresh[next++];
+            if (claim.refused) findings.push_back("reached the board next to an operand that failed: " + claim.line);
+            Hold(held, fresh[next++]);
             continue;
         }
         const auto it = held.find(expected.output);
@@ -135,7 +163,8 @@ void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string
                                " instead: " + claim.line);
     }
     for (; next < fresh.size(); ++next)
-        findings.push_back("the board received " + Describe(fresh[next]) + " that no statement logged");
+        if (fresh[next].output != Output::Reset)
+            findings.push_back("the board received " + Describe(fresh[next]) + " that no statement logged");
 }
 
 // No statement logs success once an operand failed: the script stops there.

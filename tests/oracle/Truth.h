@@ -29,7 +29,7 @@ struct Field {
     uint32_t Of(const qtxsim::Bytes& packet) const;
 };
 
-enum class Output { Group, Supply, Analog };
+enum class Output { Group, Supply, Analog, Reset };
 
 // A model's packets and the rules its board applies to what it is told.
 struct Layout {
@@ -39,6 +39,7 @@ struct Layout {
     bool cyclic = false;
     int64_t highestMa = 0;      // a larger current limit goes out as this
     int64_t leastSupplyMv = 0;  // a smaller supply voltage goes out as this
+    uint8_t reset = 0;          // the board reset packet: the analog outputs go to 0
     uint8_t inputReport = 0;    // the reply that carries the analog input
     size_t analogInputAt = 0;   // its field (2 bytes)
 };
@@ -49,6 +50,7 @@ struct Claim {
     int64_t value;
     int64_t current;  // a supply's limit
     bool success;
+    bool refused;  // its operand failed
     std::string line;
 };
 
@@ -77,6 +79,10 @@ public:
 private:
     std::vector<Claim> Claims(const RunRecord& run) const;
     std::vector<Delivered> Deliveries(const std::vector<qtxsim::ReceivedPacket>& packets) const;
+    using Held = std::map<Output, Delivered>;  // what the board holds, by output
+    static void Hold(Held& held, const Delivered& d);
+    void Align(const std::vector<Claim>& claims, const std::vector<Delivered>& fresh, Held held,
+               std::vector<std::string>& findings) const;
     void StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const;
     void NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::string>& findings) const;
     void ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const;
