@@ -213,8 +213,18 @@ Script ScriptGenerator::Generate(const std::string& fence) {
     for (int loop = 1; loop <= loops_; ++loop)
         script.prologue.insert(script.prologue.begin(), Node{"VAR #i" + std::to_string(loop) + " = 0;\nVAR #k" +
                                                              std::to_string(loop) + " = 0;"});
-    const auto at = script.body.begin() + Uniform(0, kStatementsPerScript);
-    script.body.insert(at, Node{std::string("REPAIR \"") + kFaultMarker + "\", CLASS = VISUAL, IGNORE;"});
+    // The fault comes early. With an input, a reading's key-value report
+    // brings it, and the readings right after take the board's cached
+    // sample while it lasts.
+    std::vector<Node> fault{{std::string("REPAIR \"") + kFaultMarker + "\", CLASS = VISUAL, IGNORE;"}};
+    if (!ranges_.input.empty()) {
+        fault[0] = Reading();
+        fault[0].head.pop_back();
+        fault[0].head += std::string(", KVP = \"") + kFaultMarker + "\", UNIT = \"mV\";";
+        for (int64_t n = Uniform(1, 3); n > 0; --n) fault.push_back(Reading());
+    }
+    const auto at = script.body.begin() + Uniform(0, kStatementsPerScript / 3);
+    script.body.insert(at, fault.begin(), fault.end());
     return script;
 }
 

@@ -52,7 +52,8 @@ struct Script {
     Script Without(size_t index) const;
 };
 
-// The marker statement that triggers the run's fault plan.
+// What triggers the run's fault plan: the text of a REPAIR statement or
+// the key of a reading's key-value report.
 inline constexpr char kFaultMarker[] = "fault";
 
 class ScriptGenerator {
