@@ -49,9 +49,11 @@ constexpr size_t kSeedsRun = 6;
 //     3, 4, 6, 8, 13, 15 (QTX22 only: 4, 6);
 //   a reading right after another passes on a cached sample taken before
 //     the board stopped: 9, 10, 12, 13 (QTX22), 17;
+//   a reading whose key-value report the host refused logs
+//     "Success = 1": 19 (and the host refuses in 3, 6, 8, 15, 17 too);
 //   QTX50: a number stored for the poll is logged "Success = 1" and then
 //     dropped by the run's end before any poll carries it: 5, 10, 16.
-const std::vector<uint32_t> kSeedsAwaitingMends = {3, 4, 5, 6, 8, 9, 10, 12, 13, 15, 16, 17};
+const std::vector<uint32_t> kSeedsAwaitingMends = {3, 4, 5, 6, 8, 9, 10, 12, 13, 15, 16, 17, 19};
 
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
@@ -59,6 +61,8 @@ constexpr int kShrinkRuns = 40;
 // The group voltage that marks a run's start on the board.
 constexpr int kFenceMv = 1111;
 constexpr int kLongestStopMs = 2000;
+// How often the host refuses the key-value report that brings the fault.
+constexpr int kRefusalPercent = 30;
 // How long the board's record may take to show a run's end.
 constexpr int kRunEndMs = 5000;
 
@@ -204,8 +208,9 @@ enum class Fault { Stop, DropReply, DelayReply, Restart };
 
 struct FaultPlan {
     Fault fault;
-    int ms;            // how long the board stops, or the reply is late
-    uint16_t inputMv;  // what the analog input reads from then on
+    int ms;               // how long the board stops, or the reply is late
+    uint16_t inputMv;     // what the analog input reads from then on
+    bool refuseKeyValue;  // the host refuses the reading's key-value report
 };
 
 FaultPlan PlanFor(uint32_t seed) {
@@ -216,7 +221,9 @@ FaultPlan PlanFor(uint32_t seed) {
                         : pick <= 65 ? Fault::DropReply
                         : pick <= 80 ? Fault::DelayReply
                                      : Fault::Restart;
-    return {fault, uniform(0, kLongestStopMs), static_cast<uint16_t>(uniform(500, 4500))};
+    const int ms = uniform(0, kLongestStopMs);
+    const auto inputMv = static_cast<uint16_t>(uniform(500, 4500));
+    return {fault, ms, inputMv, uniform(1, 100) <= kRefusalPercent};
 }
 
 // When the run's last statement line came: the board reset and the
@@ -278,7 +285,9 @@ protected:
     static int OnKeyValue(const char16_t*, const char16_t*, const char16_t*, int, const char16_t*, const char16_t*) {
         current_->BeginFault();
         if (current_->plan.fault == Fault::Stop) current_->AwaitFaultMs(current_->plan.ms / 2);
-        return 1;
+        if (!current_->plan.refuseKeyValue) return 1;
+        current_->refusals.push_back(Clock::now());
+        return 0;
     }
     // Waits `ms`, or less when the test ends.
     void AwaitFaultMs(int ms) {
@@ -317,6 +326,7 @@ protected:
     // record.
     std::vector<std::string> Judge(const Script& script, uint32_t seed) {
         plan = PlanFor(seed);
+        refusals.clear();
         GetParam().setInput(*inner, static_cast<uint16_t>(1000 + seed % 3000));
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
@@ -326,6 +336,7 @@ protected:
         const std::vector<LogLine> lines = recorder.Lines();
         run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
         run.limits = script.Limits();
+        run.refusals = refusals;
         run.handled = record->Handled();
         const std::optional<Clock::time_point> end = LastStatement(run.lines);
         if (!end) return {"the run logged no statement"};
@@ -387,6 +398,7 @@ protected:
     UsbOverPty usb;
     qtxsim::SimBoard board;
     FaultPlan plan{};
+    std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
     std::thread resumer;
     std::mutex faultLock;
     std::condition_variable faultEnded;

@@ -23,6 +23,7 @@ const char* Name(Output output) {
     case Output::Group: return "group voltage";
     case Output::Supply: return "supply";
     case Output::Analog: return "analog output";
+    case Output::Reset: return "board reset";
     }
     return "";
 }
@@ -211,6 +212,19 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
     }
 }
 
+// A statement whose key-value report the host refused fails, and so does
+// the run: the value never reached the database.
+void Truth::RefusedResultsFail(const RunRecord& run, std::vector<std::string>& findings) const {
+    for (const Clock::time_point refused : run.refusals) {
+        const auto line = std::find_if(run.lines.begin(), run.lines.end(), [&](const LogLine& l) {
+            return l.time >= refused && l.text.find("Success = ") != std::string::npos;
+        });
+        if (line != run.lines.end() && line->text.find("Success = 1") != std::string::npos)
+            findings.push_back("logged Success = 1 though the host refused its key-value report: " + line->text);
+        if (run.result == 0) findings.push_back("PASSED though the host refused a key-value report");
+    }
+}
+
 // PASSED only when every statement succeeded, no operand failed and every
 // reading met its limits.
 void Truth::VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& findings) const {
@@ -232,6 +246,7 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     StimuliReachedTheBoard(run, findings);
     NothingAfterAFailedOperand(run, findings);
     ReadingsAreFresh(run, findings);
+    RefusedResultsFail(run, findings);
     VerdictMeetsLimits(run, findings);
     return findings;
 }

@@ -69,6 +69,7 @@ struct RunRecord {
     std::vector<qtxsim::ReceivedPacket> packets;  // from the fence to the run's last line
     std::vector<qtxsim::HandledPacket> handled;   // the board's whole record
     std::map<int, Limit> limits;
+    std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
 };
 
 class Truth {
@@ -86,6 +87,7 @@ private:
     void StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const;
     void NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::string>& findings) const;
     void ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const;
+    void RefusedResultsFail(const RunRecord& run, std::vector<std::string>& findings) const;
     void VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& findings) const;
     Delivered AsSent(const Claim& claim) const;
     Clock::duration Cycle(const RunRecord& run) const;
