@@ -3,6 +3,7 @@
 // one recorder at a time is reachable through Current().
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -23,6 +24,8 @@ struct LogLine {
     std::string text;
     int kind;
     std::string thread;
+    // When the host received it.
+    std::chrono::steady_clock::time_point time = std::chrono::steady_clock::now();
 };
 
 class HostRecorder {

@@ -1,0 +1,231 @@
+#include "ScriptGenerator.h"
+
+#include <functional>
+
+namespace calvex::test {
+namespace {
+
+constexpr int kStatementsPerScript = 14;
+constexpr int kStatementsPerBlock = 3;
+constexpr int kDeepest = 2;
+constexpr int64_t kTwoTo31 = int64_t{1} << 31;
+// What the harness drives the analog input to lies in this range; the
+// limits reach a little beyond it both ways.
+constexpr int64_t kHighestLimitMv = 5000;
+
+// Walks the statements in text order; `visit` returns false to stop.
+void Walk(const std::vector<Node>& nodes, const std::function<void(const Node&)>& visit) {
+    for (const Node& node : nodes) {
+        visit(node);
+        Walk(node.body, visit);
+        for (const auto& part : node.parts) Walk(part.second, visit);
+    }
+}
+
+int Lines(const std::string& text) {
+    int lines = 0;
+    for (const char c : text) lines += c == '\n' ? 1 : 0;
+    return lines + 1;
+}
+
+struct Writer {
+    std::string text;
+    int line = 1;
+    std::map<int, Limit> limits;
+
+    void Put(const std::string& statement) {
+        if (statement.empty()) return;
+        text += statement + "\n";
+        line += Lines(statement);
+    }
+    void Put(const std::vector<Node>& nodes) {
+        for (const Node& node : nodes) {
+            if (node.limit) limits[line] = *node.limit;
+            Put(node.head);
+            Put(node.body);
+            for (const auto& part : node.parts) {
+                Put(part.first);
+                Put(part.second);
+            }
+            Put(node.tail);
+        }
+    }
+};
+
+// Drops the statement at `index` (counted in text order); returns the
+// statements still to count past.
+bool Drop(std::vector<Node>& nodes, size_t& index) {
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+        if (index == 0) {
+            nodes.erase(it);
+            return true;
+        }
+        --index;
+        if (Drop(it->body, index)) return true;
+        for (auto& part : it->parts)
+            if (Drop(part.second, index)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string Script::Text() const {
+    Writer writer;
+    writer.Put(prologue);
+    writer.Put(body);
+    return writer.text;
+}
+
+std::map<int, Limit> Script::Limits() const {
+    Writer writer;
+    writer.Put(prologue);
+    writer.Put(body);
+    return writer.limits;
+}
+
+size_t Script::Count() const {
+    size_t count = 0;
+    Walk(body, [&](const Node&) { ++count; });
+    return count;
+}
+
+Script Script::Without(size_t index) const {
+    Script shorter = *this;
+    Drop(shorter.body, index);
+    return shorter;
+}
+
+int64_t ScriptGenerator::Uniform(int64_t lowest, int64_t highest) {
+    return std::uniform_int_distribution<int64_t>(lowest, highest)(random_);
+}
+
+// A number for a field that takes `lowest` to `highest`, drawn mostly
+// from inside so that a script runs on past its first statements.
+std::string ScriptGenerator::Operand(int64_t lowest, int64_t highest) {
+    const int64_t pick = Uniform(1, 100);
+    if (pick <= 55) return std::to_string(Uniform(lowest, highest));
+    if (pick <= 62) return std::to_string(lowest);
+    if (pick <= 69) return std::to_string(highest);
+    if (pick <= 77) return Wrapped(Uniform(lowest, highest));
+    if (pick <= 82) return "#u[1]";
+    if (pick <= 88) return "#x";
+    if (pick <= 91) return std::to_string(highest + 1);
+    if (pick <= 93) return "-1";
+    if (pick <= 95) return std::to_string(kTwoTo31);
+    if (pick <= 97) return "#t";
+    return "#u[3]";  // never assigned
+}
+
+// A variable that holds `n` through an expression that wraps around 2^32.
+std::string ScriptGenerator::Wrapped(int64_t n) {
+    const std::string name = "#w" + std::to_string(wrapped_.size() + 1);
+    wrapped_.push_back(Node{"VAR " + name + ";\n" + name + " = 65536*65536+" + std::to_string(n) + ";"});
+    return name;
+}
+
+std::string ScriptGenerator::Condition() {
+    static const char* const kOperators[] = {">", "<", "==", "!="};
+    const std::string op = kOperators[Uniform(0, 3)];
+    const int64_t pick = Uniform(1, 100);
+    std::string left = "#x";
+    if (pick > 50) left = "#t";
+    if (pick > 65) left = "#u[3]";
+    if (pick > 80) left = "65536*65536+" + std::to_string(Uniform(0, 9));
+    return "(" + left + " " + op + " " + std::to_string(Uniform(0, 9)) + ")";
+}
+
+Node ScriptGenerator::Stimulus() {
+    const std::string& c = ranges_.channel;
+    const int64_t pick = Uniform(0, ranges_.analog ? 2 : 1);
+    if (pick == 0) return {"CONFIG_DIGITAL_GROUP [" + c + "] = " + Operand(0, ranges_.highestMv) + ";"};
+    if (pick == 1) {
+        // Half the board's voltage and current stay inside its power.
+        const std::string current = ranges_.highestMa > 0 ? Operand(0, ranges_.highestMa / 2) : "100";
+        return {"CONFIG_SUPPLY [" + c + "] VOLTAGE = " + Operand(ranges_.lowestSupplyMv, ranges_.highestSupplyMv / 2) +
+                ", CURRENTLIMIT = " + current + ";"};
+    }
+    return {"SET_ANALOG [" + c + "] = " + Operand(0, ranges_.highestMv) + ";"};
+}
+
+Node ScriptGenerator::Reading() {
+    Limit limit{Chance(50) ? ">" : "<", Uniform(0, kHighestLimitMv)};
+    Node node{"TEST_ANALOG [" + ranges_.input + "] EXPECT " + limit.op + " " + std::to_string(limit.value) + ";"};
+    node.limit = limit;
+    return node;
+}
+
+Node ScriptGenerator::If(int depth) {
+    Node node{"IF " + Condition(), Block(depth + 1, kStatementsPerBlock)};
+    if (Chance(40)) node.parts.push_back({"ELIF " + Condition(), Block(depth + 1, kStatementsPerBlock)});
+    if (Chance(60)) node.parts.push_back({"ELSE", Block(depth + 1, kStatementsPerBlock)});
+    node.tail = "ENDIF;";
+    return node;
+}
+
+Node ScriptGenerator::For(int depth) {
+    static const char* const kBounds[] = {"0", "1", "3", "-1", "#t", "#u[3]", "#u[1]", ""};
+    const auto bound = [&] {
+        const std::string b = kBounds[Uniform(0, 7)];
+        return b.empty() ? Wrapped(Uniform(0, 3)) : b;
+    };
+    const std::string index = "#i" + std::to_string(++loops_);
+    const std::string first = bound();
+    const std::string last = bound();
+    return {"FOR " + index + " { " + first + " .. " + last + " }", Block(depth + 1, 2), {}, "ENDFOR;"};
+}
+
+// A counted loop: the count's step is in its tail, which is never dropped.
+Node ScriptGenerator::While(int depth) {
+    const std::string counter = "#k" + std::to_string(++loops_);
+    return {counter + " = 0;\nWHILE (" + counter + " < " + std::to_string(Uniform(1, 3)) + ")",
+            Block(depth + 1, 2),
+            {},
+            counter + " = " + counter + " + 1;\nENDWHILE;"};
+}
+
+Node ScriptGenerator::Statement(int depth) {
+    const int64_t pick = Uniform(1, 100);
+    const bool nest = depth < kDeepest;
+    if (pick <= 35) return Stimulus();
+    if (pick <= 55 && !ranges_.input.empty()) return Reading();
+    if (pick <= 62) return {"WAITMS " + std::to_string(Uniform(0, 300)) + ";"};
+    if (pick <= 70) return {"#x = " + (Chance(25) ? std::string("\"xyz\"") : Operand(0, 9)) + ";"};
+    if (pick <= 80 && nest) return If(depth);
+    if (pick <= 90 && nest) return For(depth);
+    if (nest) return While(depth);
+    return Stimulus();
+}
+
+std::vector<Node> ScriptGenerator::Block(int depth, int count) {
+    std::vector<Node> nodes;
+    for (int i = 0; i < count; ++i) nodes.push_back(Statement(depth));
+    return nodes;
+}
+
+Script ScriptGenerator::Generate(const std::string& fence) {
+    Script script;
+    script.prologue = {
+        {"VAR #t = \"abc\";"}, {"VAR #u[];\n#u[1] = 5;"}, {"VAR #x = " + std::to_string(Uniform(0, 9)) + ";"}, {fence}};
+    script.body = Block(0, kStatementsPerScript);
+    script.prologue.insert(script.prologue.begin(), wrapped_.begin(), wrapped_.end());
+    // The loops' variables, declared once outside every loop.
+    for (int loop = 1; loop <= loops_; ++loop)
+        script.prologue.insert(script.prologue.begin(), Node{"VAR #i" + std::to_string(loop) + " = 0;\nVAR #k" +
+                                                             std::to_string(loop) + " = 0;"});
+    // The fault comes early. With an input, a reading's key-value report
+    // brings it, and the readings right after take the board's cached
+    // sample while it lasts.
+    std::vector<Node> fault{{std::string("REPAIR \"") + kFaultMarker + "\", CLASS = VISUAL, IGNORE;"}};
+    if (!ranges_.input.empty()) {
+        fault[0] = Reading();
+        fault[0].head.pop_back();
+        fault[0].head += std::string(", KVP = \"") + kFaultMarker + "\", UNIT = \"mV\";";
+        for (int64_t n = Uniform(1, 3); n > 0; --n) fault.push_back(Reading());
+    }
+    const auto at = script.body.begin() + Uniform(0, kStatementsPerScript / 3);
+    script.body.insert(at, fault.begin(), fault.end());
+    return script;
+}
+
+}  // namespace calvex::test

@@ -1,0 +1,254 @@
+#include "Truth.h"
+
+#include <algorithm>
+#include <iterator>
+#include <regex>
+
+namespace calvex::test {
+namespace {
+
+// The lines that say an operand could not be evaluated.
+const char* const kOperandFailures[] = {"is not an integer value", "is not defined", "Invalid value"};
+
+const std::regex kGroupLine(R"(CONFIG_DIGITAL_GROUP\[-?\d+\] = (-?\d+) mV\tSuccess = (\d))");
+const std::regex kSupplyLine(
+    R"(CONFIG_SUPPLY\[-?\d+\] VOLTAGE = (-?\d+) mV, CURRENTLIMIT = (-?\d+) mA\tSuccess = (\d))");
+const std::regex kAnalogLine(R"(SET_ANALOG\[-?\d+\] = (-?\d+)[^\t]*\tSuccess = (\d))");
+const std::regex kTestLine(R"(\(\s*(\d+)\) TEST_ANALOG\[-?\d+\]\tInput = (-?\d+) mV, Success = (\d))");
+
+int64_t Number(const std::ssub_match& m) { return std::stoll(m.str()); }
+
+const char* Name(Output output) {
+    switch (output) {
+    case Output::Group: return "group voltage";
+    case Output::Supply: return "supply";
+    case Output::Analog: return "analog output";
+    case Output::Reset: return "board reset";
+    }
+    return "";
+}
+
+std::string Describe(const Delivered& d) {
+    return std::string(Name(d.output)) + " " + std::to_string(d.value) +
+           (d.output == Output::Supply ? " mV / " + std::to_string(d.current) + " mA" : "");
+}
+
+bool Same(const Delivered& a, const Delivered& b) {
+    return a.output == b.output && a.value == b.value && a.current == b.current;
+}
+
+bool IsOperandFailure(const std::string& text) {
+    return std::any_of(std::begin(kOperandFailures), std::end(kOperandFailures),
+                       [&](const char* part) { return text.find(part) != std::string::npos; });
+}
+
+// The first line that says an operand failed; lines.size() when none.
+size_t FirstOperandFailure(const RunRecord& run) {
+    for (size_t i = 0; i < run.lines.size(); ++i)
+        if (IsOperandFailure(run.lines[i].text)) return i;
+    return run.lines.size();
+}
+
+// When the statement of line `i` may have started: at the line before it.
+Clock::time_point StartOf(const RunRecord& run, size_t i) { return i == 0 ? run.lines[0].time : run.lines[i - 1].time; }
+
+}  // namespace
+
+uint32_t Field::Of(const qtxsim::Bytes& packet) const {
+    uint32_t value = 0;
+    for (size_t i = size; i-- > 0;) value = value << 8 | packet.at(at + i);
+    return value;
+}
+
+std::vector<Claim> Truth::Claims(const RunRecord& run) const {
+    std::vector<Claim> claims;
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        const std::string& text = run.lines[i].text;
+        const bool refused = (i > 0 && IsOperandFailure(run.lines[i - 1].text)) ||
+                             (i + 1 < run.lines.size() && IsOperandFailure(run.lines[i + 1].text));
+        std::smatch m;
+        if (std::regex_search(text, m, kGroupLine))
+            claims.push_back({Output::Group, Number(m[1]), 0, m[2] == "1", refused, text});
+        else if (std::regex_search(text, m, kSupplyLine))
+            claims.push_back({Output::Supply, Number(m[1]), Number(m[2]), m[3] == "1", refused, text});
+        else if (std::regex_search(text, m, kAnalogLine))
+            claims.push_back({Output::Analog, Number(m[1]), 0, m[2] == "1", refused, text});
+    }
+    return claims;
+}
+
+std::vector<Delivered> Truth::Deliveries(const std::vector<qtxsim::ReceivedPacket>& packets) const {
+    std::vector<Delivered> deliveries;
+    for (const qtxsim::ReceivedPacket& p : packets) {
+        if (layout_.group.Carries(p.bytes)) deliveries.push_back({Output::Group, layout_.group.Of(p.bytes), 0, p.time});
+        if (layout_.supplyVoltage.Carries(p.bytes)) {
+            const int64_t current = layout_.supplyCurrent.size ? layout_.supplyCurrent.Of(p.bytes) : 0;
+            deliveries.push_back({Output::Supply, layout_.supplyVoltage.Of(p.bytes), current, p.time});
+        }
+        if (layout_.reset != 0 && !p.bytes.empty() && p.bytes[0] == layout_.reset)
+            deliveries.push_back({Output::Reset, 0, 0, p.time});
+        if (layout_.analog.Carries(p.bytes))
+            deliveries.push_back({Output::Analog, layout_.analog.Of(p.bytes), 0, p.time});
+    }
+    return deliveries;
+}
+
+// What the board receives for a claim, by the board's own rules.
+Delivered Truth::AsSent(const Claim& claim) const {
+    Delivered d{claim.output, claim.value, claim.current, {}};
+    if (claim.output != Output::Supply) return d;
+    if (layout_.supplyCurrent.size == 0) d.current = 0;
+    d.current = std::min(d.current, layout_.highestMa);
+    d.value = std::max(d.value, layout_.leastSupplyMv);
+    return d;
+}
+
+// Every stimulus logged "Success = 1" reached the board as logged, in the
+// order of the lines (a board that takes its numbers with the poll: in the
+// order of each output's lines); the board received nothing else new, nor
+// the value of a statement next to an operand that failed.
+void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const {
+    // An analog output the board was never told holds 0.
+    Held held{{Output::Analog, {Output::Analog, 0, 0, {}}}};
+    for (const Delivered& d : Deliveries(run.earlier)) Hold(held, d);
+    std::vector<Delivered> fresh;
+    Held now = held;
+    for (const Delivered& d : Deliveries(run.packets)) {
+        const auto it = now.find(d.output);
+        if (d.output == Output::Reset || it == now.end() || !Same(it->second, d)) fresh.push_back(d);
+        Hold(now, d);
+    }
+    const std::vector<Claim> claims = Claims(run);
+    if (!layout_.cyclic) {
+        Align(claims, fresh, held, findings);
+        return;
+    }
+    for (const Output output : {Output::Group, Output::Supply, Output::Analog}) {
+        std::vector<Claim> its;
+        std::copy_if(claims.begin(), claims.end(), std::back_inserter(its),
+                     [&](const Claim& c) { return c.output == output; });
+        std::vector<Delivered> theirs;
+        std::copy_if(fresh.begin(), fresh.end(), std::back_inserter(theirs),
+                     [&](const Delivered& d) { return d.output == output; });
+        Align(its, theirs, held, findings);
+    }
+}
+
+void Truth::Hold(Held& held, const Delivered& d) {
+    const Output output = d.output == Output::Reset ? Output::Analog : d.output;
+    held[output] = {output, d.value, d.current, d.time};
+}
+
+void Truth::Align(const std::vector<Claim>& claims, const std::vector<Delivered>& fresh, Held held,
+                  std::vector<std::string>& findings) const {
+    size_t next = 0;
+    for (size_t c = 0; c < claims.size(); ++c) {
+        const Claim& claim = claims[c];
+        for (; next < fresh.size() && fresh[next].output == Output::Reset; ++next) Hold(held, fresh[next]);
+        const Delivered expected = AsSent(claim);
+        if (next < fresh.size() && Same(fresh[next], expected)) {
+            if (claim.refused) findings.push_back("reached the board next to an operand that failed: " + claim.line);
+            Hold(held, fresh[next++]);
+            continue;
+        }
+        const auto it = held.find(expected.output);
+        const bool alreadyHeld = it != held.end() && Same(it->second, expected);
+        // A board that takes its numbers with the poll takes the last one
+        // stored before the poll.
+        const bool overtaken =
+            layout_.cyclic && std::any_of(claims.begin() + static_cast<std::ptrdiff_t>(c) + 1, claims.end(),
+                                          [&](const Claim& later) { return later.output == claim.output; });
+        if (claim.success && !alreadyHeld && !overtaken)
+            findings.push_back("logged Success = 1, but the board received " +
+                               (next < fresh.size() ? Describe(fresh[next]) : std::string("nothing")) +
+                               " instead: " + claim.line);
+    }
+    for (; next < fresh.size(); ++next)
+        if (fresh[next].output != Output::Reset)
+            findings.push_back("the board received " + Describe(fresh[next]) + " that no statement logged");
+}
+
+// No statement logs success once an operand failed: the script stops there.
+void Truth::NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::string>& findings) const {
+    for (size_t i = FirstOperandFailure(run) + 1; i < run.lines.size(); ++i)
+        if (run.lines[i].text.find("Success = 1") != std::string::npos)
+            findings.push_back("ran after an operand failed: " + run.lines[i].text);
+}
+
+// The board's input report period: the middle of the gaps between its
+// samples.
+Clock::duration Truth::Cycle(const RunRecord& run) const {
+    std::vector<Clock::duration> gaps;
+    std::optional<Clock::time_point> last;
+    for (const qtxsim::HandledPacket& h : run.handled) {
+        if (h.packet.empty() || h.packet[0] != layout_.inputReport) continue;
+        if (last) gaps.push_back(h.time - *last);
+        last = h.time;
+    }
+    if (gaps.empty()) return {};
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+// A reading logged "Success = 1" is a value the board sampled no earlier
+// than two of its report periods before the statement started.
+void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const {
+    if (layout_.inputReport == 0) return;
+    const Clock::duration cycle = Cycle(run);
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        std::smatch m;
+        if (!std::regex_search(run.lines[i].text, m, kTestLine) || m[3] != "1") continue;
+        const int64_t value = Number(m[2]);
+        const Clock::time_point earliest = StartOf(run, i) - 2 * cycle;
+        const bool sampled = std::any_of(run.handled.begin(), run.handled.end(), [&](const qtxsim::HandledPacket& h) {
+            if (h.time < earliest || h.time > run.lines[i].time) return false;
+            for (const qtxsim::Bytes& reply : h.replies)
+                if (!reply.empty() && reply[0] == layout_.inputReport &&
+                    Field{layout_.inputReport, layout_.analogInputAt, 2}.Of(reply) == value)
+                    return true;
+            return false;
+        });
+        if (!sampled) findings.push_back("a value the board did not sample recently: " + run.lines[i].text);
+    }
+}
+
+// A statement whose key-value report the host refused fails, and so does
+// the run: the value never reached the database.
+void Truth::RefusedResultsFail(const RunRecord& run, std::vector<std::string>& findings) const {
+    for (const Clock::time_point refused : run.refusals) {
+        const auto line = std::find_if(run.lines.begin(), run.lines.end(), [&](const LogLine& l) {
+            return l.time >= refused && l.text.find("Success = ") != std::string::npos;
+        });
+        if (line != run.lines.end() && line->text.find("Success = 1") != std::string::npos)
+            findings.push_back("logged Success = 1 though the host refused its key-value report: " + line->text);
+        if (run.result == 0) findings.push_back("PASSED though the host refused a key-value report");
+    }
+}
+
+// PASSED only when every statement succeeded, no operand failed and every
+// reading met its limits.
+void Truth::VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& findings) const {
+    if (run.result != 0) return;
+    if (FirstOperandFailure(run) < run.lines.size()) findings.push_back("PASSED after an operand failed");
+    for (const LogLine& line : run.lines) {
+        if (line.text.find("Success = 0") != std::string::npos)
+            findings.push_back("PASSED with a failed statement: " + line.text);
+        std::smatch m;
+        if (!std::regex_search(line.text, m, kTestLine)) continue;
+        const auto limit = run.limits.find(static_cast<int>(Number(m[1])));
+        if (limit != run.limits.end() && !limit->second.Met(Number(m[2])))
+            findings.push_back("PASSED on a value outside its limits: " + line.text);
+    }
+}
+
+std::vector<std::string> Truth::Findings(const RunRecord& run) const {
+    std::vector<std::string> findings;
+    StimuliReachedTheBoard(run, findings);
+    NothingAfterAFailedOperand(run, findings);
+    ReadingsAreFresh(run, findings);
+    RefusedResultsFail(run, findings);
+    VerdictMeetsLimits(run, findings);
+    return findings;
+}
+
+}  // namespace calvex::test

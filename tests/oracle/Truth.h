@@ -1,0 +1,98 @@
+// The oracle's rules: every log line of a run and its verdict held against
+// what the simulated board recorded. A rule that is broken adds a finding;
+// a run is sound when it has none.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "HostRecorder.h"
+#include "ScriptGenerator.h"
+#include "SimBoard.h"
+#include "SimRecord.h"
+
+namespace calvex::test {
+
+using Clock = std::chrono::steady_clock;
+
+// Where a stimulus travels in a model's packets: the packet's first byte
+// and its field, least significant byte first.
+struct Field {
+    uint8_t letter = 0;
+    size_t at = 0;
+    size_t size = 0;
+    bool Carries(const qtxsim::Bytes& packet) const { return letter != 0 && !packet.empty() && packet[0] == letter; }
+    uint32_t Of(const qtxsim::Bytes& packet) const;
+};
+
+enum class Output { Group, Supply, Analog, Reset };
+
+// A model's packets and the rules its board applies to what it is told.
+struct Layout {
+    Field group, supplyVoltage, supplyCurrent, analog;
+    // The packets go out with every poll and carry the stored numbers: a
+    // stimulus is seen as a change of its field.
+    bool cyclic = false;
+    int64_t highestMa = 0;      // a larger current limit goes out as this
+    int64_t leastSupplyMv = 0;  // a smaller supply voltage goes out as this
+    uint8_t reset = 0;          // the board reset packet: the analog outputs go to 0
+    uint8_t inputReport = 0;    // the reply that carries the analog input
+    size_t analogInputAt = 0;   // its field (2 bytes)
+};
+
+// What a statement line says it did.
+struct Claim {
+    Output output;
+    int64_t value;
+    int64_t current;  // a supply's limit
+    bool success;
+    bool refused;  // its operand failed
+    std::string line;
+};
+
+// What the board received of a stimulus.
+struct Delivered {
+    Output output;
+    int64_t value;
+    int64_t current;
+    Clock::time_point time;
+};
+
+struct RunRecord {
+    std::vector<LogLine> lines;                   // the run's lines, in order
+    int result = -1;                              // the session result
+    std::vector<qtxsim::ReceivedPacket> earlier;  // before the fence: what the board holds
+    std::vector<qtxsim::ReceivedPacket> packets;  // from the fence to the run's last line
+    std::vector<qtxsim::HandledPacket> handled;   // the board's whole record
+    std::map<int, Limit> limits;
+    std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
+};
+
+class Truth {
+public:
+    explicit Truth(Layout layout) : layout_(std::move(layout)) {}
+    std::vector<std::string> Findings(const RunRecord& run) const;
+
+private:
+    std::vector<Claim> Claims(const RunRecord& run) const;
+    std::vector<Delivered> Deliveries(const std::vector<qtxsim::ReceivedPacket>& packets) const;
+    using Held = std::map<Output, Delivered>;  // what the board holds, by output
+    static void Hold(Held& held, const Delivered& d);
+    void Align(const std::vector<Claim>& claims, const std::vector<Delivered>& fresh, Held held,
+               std::vector<std::string>& findings) const;
+    void StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const;
+    void NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::string>& findings) const;
+    void ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const;
+    void RefusedResultsFail(const RunRecord& run, std::vector<std::string>& findings) const;
+    void VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& findings) const;
+    Delivered AsSent(const Claim& claim) const;
+    Clock::duration Cycle(const RunRecord& run) const;
+
+    Layout layout_;
+};
+
+}  // namespace calvex::test
