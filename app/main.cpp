@@ -14,5 +14,5 @@ int main(int argc, char* argv[]) {
     } catch (...) {
         PromptService::Current().Show(PromptService::Icon::Error, QString(), QString(), PromptService::Buttons::Ok);
     }
-    return 0;
+    return kExitFailure;
 }

@@ -18,14 +18,14 @@ std::set<std::string>& ToldFiles() {
 
 }  // namespace
 
-bool WriteUserSetting(std::string_view keyPath, std::string_view name, std::string_view value) {
+bool WriteUserSetting(std::string_view keyPath, std::string_view name, std::string_view value, RefusalNotice notice) {
     platform::Settings& settings = platform::Settings::Instance();
     const std::string file = settings.FileOf(platform::SettingsScope::User, keyPath);
     if (settings.Write(keyPath, name, value)) {
         ToldFiles().erase(file);
         return true;
     }
-    if (ToldFiles().insert(file).second)
+    if (notice == RefusalNotice::kTellOnce && ToldFiles().insert(file).second)
         ShowErrorMessage(AppText::kSettingsNotSaved,
                          QString::fromUtf8(AppStrings().Format(AppText::kSettingsNotSaved, file.c_str())));
     return false;

@@ -6,7 +6,12 @@
 
 #include <string_view>
 
+// Whether a refused write is told. The program ending without a person to
+// answer (a signal) must not wait on a box: it writes what it can untold.
+enum class RefusalNotice { kTellOnce, kUntold };
+
 // Writes `name` under `keyPath` for the user; false when it was refused.
 // The person hears of a refused file once, until a write to it succeeds
 // again, not at every keystroke.
-bool WriteUserSetting(std::string_view keyPath, std::string_view name, std::string_view value);
+bool WriteUserSetting(std::string_view keyPath, std::string_view name, std::string_view value,
+                      RefusalNotice notice = RefusalNotice::kTellOnce);

@@ -17,6 +17,7 @@
 
 #include "base/AppStrings.h"
 #include "base/DesktopOpener.h"
+#include "base/OpenBoxes.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
 #include "controllers/NetworkedControllerServices.h"
@@ -32,6 +33,7 @@
 #include "sessions/model/CalvexBinding.h"
 #include "sessions/model/CalvexMaker.h"
 #include "shell/StartUp.h"
+#include "shell/TerminationSignals.h"
 #include "station/RefusalMessage.h"
 #include "station/Station.h"
 #include "support/UserDataFrame.h"
@@ -361,6 +363,7 @@ void TMainScreen::DeleteScreens() {
 QWidget* TMainScreen::Chooser() const { return chooser_; }
 QWidget* TMainScreen::RunAndDebug() const { return frRunAndDebug_; }
 QWidget* TMainScreen::Tools() const { return tools_; }
+QWidget* TMainScreen::UserData() const { return frUserData_; }
 
 void TMainScreen::ShowAtStart() {
     if (const QScreen* shownOn = screen()) setGeometry(shownOn->availableGeometry());
@@ -511,6 +514,26 @@ void TMainScreen::CloseButtonClick() {
     if (!CanClose()) return;
     closing_ = true;
     station_->EndRunningTest();
+    EndProgram(RefusalNotice::kTellOnce);
+}
+
+void TMainScreen::EndOnTerminationSignals() {
+    terminationSignals_ = std::make_unique<TTerminationSignals>();
+    connect(terminationSignals_.get(), &TTerminationSignals::received, this, &TMainScreen::EndWithoutAsking);
+}
+
+void TMainScreen::EndWithoutAsking() {
+    // A close under way ends the program itself.
+    if (closing_) return;
+    // The loops of the open boxes return before anything they run for goes.
+    CloseOpenBoxes();
+    closing_ = true;
+    station_->EndRunningTest();
+    EndProgram(RefusalNotice::kUntold);
+}
+
+void TMainScreen::EndProgram(RefusalNotice notice) {
+    frUserData_->SaveTyped(notice);
     DeleteSelfTestScript();
     // The event loop ends and the window is destroyed in order (see the
     // destructor); the program then ends with exit code 0.

@@ -13,6 +13,7 @@
 
 #include "base/AppStrings.h"
 #include "base/Options.h"
+#include "base/UserSettings.h"
 #include "pcbs/database/SqliteDatabase.h"
 #include "shell/SingleInstance.h"
 #include "station/StationListener.h"
@@ -34,7 +35,9 @@ class TfrChooser;
 class TfrRunAndDebug;
 class TfrTools;
 class TStartUp;
+class TTerminationSignals;
 class TTileButton;
+class TfrUserData;
 struct sqlite3;
 
 // Hears the station so that the Edit & Debug tile follows the active PCB.
@@ -77,7 +80,8 @@ public:
     TfrRunAndDebug* RunAndDebugFrame() const { return frRunAndDebug_; }
     QWidget* Tools() const;
     TfrTools* ToolsFrame() const { return tools_; }
-    QWidget* UserData() const { return frUserData_; }
+    QWidget* UserData() const;
+    TfrUserData* UserDataFrame() const { return frUserData_; }
     // A test's stand-in for what the session screen answers.
     void UseSessionScreen(ISessionScreen& screen) { sessionScreen_ = &screen; }
 
@@ -110,6 +114,11 @@ public:
     // Ends the program when CanClose agrees: the aborted test ends and is
     // logged first, the deciphered self-test script goes.
     void CloseButtonClick();
+    // The signals the program is ended with from outside (logout, shutdown,
+    // its terminal gone, Ctrl+C) end it as Yes to the abort question does,
+    // without a question: nobody may be there to answer.
+    void EndOnTerminationSignals();
+    void EndWithoutAsking();
 
 protected:
     // The window system's close (title bar, Alt+F4, the session's end) does
@@ -139,6 +148,9 @@ private:
     bool AskBeforeClosing(AppText resource);
     void OpenSettingsUrl(const char* valueName);
     void DeleteSelfTestScript();
+    // What every way out does once agreed: what was typed is written, the
+    // deciphered self-test script goes, the event loop ends with 0.
+    void EndProgram(RefusalNotice notice);
     // The Edit & Debug tile is open to every PCB but the self-test's.
     void ActivePcbChanged(const TActivePcb& pcb) override;
     void Deactivated() override;
@@ -166,7 +178,7 @@ private:
     // unless a test stands in for it.
     ISessionScreen* sessionScreen_ = nullptr;
     TfrTools* tools_ = nullptr;
-    QWidget* frUserData_ = nullptr;
+    TfrUserData* frUserData_ = nullptr;
 
     QStackedWidget* pages_ = nullptr;
     QWidget* tileControl_ = nullptr;
@@ -176,4 +188,5 @@ private:
     std::map<int, DetailPage> detailPages_;
     std::vector<int> openPages_;
     TClickLabel* logFileLabel_ = nullptr;
+    std::unique_ptr<TTerminationSignals> terminationSignals_;
 };

@@ -7,9 +7,9 @@
 
 int RunOrdwin(const QString& executablePath) {
     TStartUp startUp(executablePath);
-    if (!startUp.Run()) return 0;
+    if (!startUp.Run()) return startUp.AnotherCopyRuns() ? 0 : kExitFailure;
     TMainScreen mainScreen(startUp);
+    mainScreen.EndOnTerminationSignals();
     mainScreen.ShowAtStart();
-    QApplication::exec();
-    return 0;
+    return QApplication::exec();
 }

@@ -3,7 +3,12 @@
 
 #include <QString>
 
+// The exit code of a program that could not start (its database cannot be
+// opened) or met an error it could not handle.
+constexpr int kExitFailure = 1;
+
 // Starts the program whose executable is `executablePath`, runs its main
-// window and returns the exit code, which is 0 also when start-up ends the
-// program (second copy, no database).
+// window and returns the exit code: 0 when it ran and ended, or when
+// another copy already runs on this desktop (it was told and is in use);
+// kExitFailure when start-up failed.
 int RunOrdwin(const QString& executablePath);

@@ -16,6 +16,7 @@ bool TStartUp::Run() {
 bool TStartUp::CheckSingleInstance() {
     instance_ = std::make_unique<TSingleInstance>(programName_);
     if (instance_->GetState() != TSingleInstance::State::AlreadyRunning) return true;
+    anotherCopyRuns_ = true;
     const QString text = QString::fromUtf8(AppStrings().Format(AppText::kProgramAlreadyRunning, programName_.c_str()));
     PromptService::Current().Show(PromptService::Icon::Information, QString(), text, PromptService::Buttons::Ok);
     return false;

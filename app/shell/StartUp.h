@@ -18,6 +18,10 @@ public:
     // reason has been shown to the user.
     bool Run();
 
+    // After a false Run(): the program ends because another copy runs here,
+    // not because start-up failed.
+    bool AnotherCopyRuns() const { return anotherCopyRuns_; }
+
     const std::string& ProgramName() const { return programName_; }
     // Valid after Run() got as far as the settings.
     TOptions& Options() { return *options_; }
@@ -34,6 +38,7 @@ private:
     bool OpenDatabase();
 
     std::string programName_;
+    bool anotherCopyRuns_ = false;
     std::unique_ptr<TSingleInstance> instance_;
     std::unique_ptr<TOptions> options_;
     std::unique_ptr<TSqliteDatabase> database_;

@@ -34,7 +34,7 @@ TfrUserData::TfrUserData(Host host, QWidget* parent) : QFrame(parent), host_(std
     // done, so a refused write's box never takes the keys still being typed.
     for (const StoredField& field : StoredFields()) {
         connect(field.edit, &QLineEdit::textChanged, this, &TfrUserData::ValidateUserData);
-        connect(field.edit, &QLineEdit::editingFinished, this, &TfrUserData::SaveChangedFields);
+        connect(field.edit, &QLineEdit::editingFinished, this, [this] { SaveTyped(); });
     }
     connect(RegisterBtn, &QPushButton::clicked, this, &TfrUserData::RegisterBtnClick);
     connect(TicketRequestBtn, &QPushButton::clicked, this, &TfrUserData::TicketRequestBtnClick);
@@ -151,21 +151,21 @@ void TfrUserData::ReadSettings() {
     }
 }
 
-bool TfrUserData::WriteSetting(const char* name, const QString& value) {
-    return WriteUserSetting(host_.keyPath, name, value.toStdString());
+bool TfrUserData::WriteSetting(const char* name, const QString& value, RefusalNotice notice) {
+    return WriteUserSetting(host_.keyPath, name, value.toStdString(), notice);
 }
 
 // A refused write leaves the field unsaved, so the next edit done or the
 // page left tries it again.
-void TfrUserData::SaveChangedFields() {
+void TfrUserData::SaveTyped(RefusalNotice notice) {
     for (const StoredField& field : StoredFields()) {
         const QString text = field.edit->text();
-        if (saved_[field.edit] != text && WriteSetting(field.name, text)) saved_[field.edit] = text;
+        if (saved_[field.edit] != text && WriteSetting(field.name, text, notice)) saved_[field.edit] = text;
     }
 }
 
 void TfrUserData::hideEvent(QHideEvent* event) {
-    SaveChangedFields();
+    SaveTyped();
     QFrame::hideEvent(event);
 }
 

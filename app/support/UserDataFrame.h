@@ -1,6 +1,6 @@
 // TfrUserData: the "User data" page, where the user registers for support.
 // A field is written to the user's settings when its edit is done (Return,
-// the focus leaving it) or the page is left; Register mails
+// the focus leaving it), the page is left or the program ends; Register mails
 // the request on a thread of its own, so the window stays usable while the
 // mail server is slow or out of reach; once a request went out the personal
 // details are locked and the login panel opens the ticket page.
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/UserSettings.h"
 #include "support/model/SupportMailer.h"
 #include "support/model/SupportRules.h"
 
@@ -45,6 +46,9 @@ public:
     ~TfrUserData() override;
 
     bool ValidateUserData();
+    // Writes the fields typed since they were last written, also the one
+    // being typed in; a refused write is left to try again.
+    void SaveTyped(RefusalNotice notice = RefusalNotice::kTellOnce);
     void SetLocked(bool locked);
     bool Locked() const { return locked_; }
     bool Sending() const { return sender_.joinable(); }
@@ -85,8 +89,7 @@ private:
         const char* name;  // its value's name in the settings
     };
     std::vector<StoredField> StoredFields() const;
-    bool WriteSetting(const char* name, const QString& value);
-    void SaveChangedFields();
+    bool WriteSetting(const char* name, const QString& value, RefusalNotice notice = RefusalNotice::kTellOnce);
     UserDataFields Fields() const;
     void RegisterBtnClick();
     void TicketRequestBtnClick();

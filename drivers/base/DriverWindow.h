@@ -13,6 +13,15 @@ class TDriverWindow {
 public:
     virtual ~TDriverWindow() = default;
     virtual void Show() = 0;
+    // The core lets go of its window as it goes: the window reads the core
+    // no more and is deleted, at once or, while one of its boxes runs its
+    // loop, once that loop has returned.
+    virtual void Discard() { delete this; }
+};
+
+// Owns a core's window, which goes by Discard.
+struct TDriverWindowDiscard {
+    void operator()(TDriverWindow* window) const { window->Discard(); }
 };
 
 // Makes the window of a newly made driver, or null. The library that holds

@@ -104,7 +104,7 @@ TDriverWindowMaker& DriverWindowMaker() {
     return maker;
 }
 
-void TQtxDriver::AttachWindow(std::unique_ptr<TDriverWindow> window) { window_ = std::move(window); }
+void TQtxDriver::AttachWindow(std::unique_ptr<TDriverWindow> window) { window_.reset(window.release()); }
 
 void TQtxDriver::SetBoardType(int32_t code) { boardType_.store(code); }
 

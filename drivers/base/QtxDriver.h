@@ -455,7 +455,7 @@ private:
     const TesterConfigEntry* board_;
     const bool light_;
     const bool extra_;
-    std::unique_ptr<TDriverWindow> window_;
+    std::unique_ptr<TDriverWindow, TDriverWindowDiscard> window_;
 
     platform::Event& abort_;
     platform::Event responseEvents_[kResponseEvents];

@@ -16,7 +16,7 @@ namespace calvex {
 
 TWarningQuestion& WarningQuestion() {
     static TWarningQuestion ask = [](QWidget* parent, const QString& text) {
-        return QMessageBox::warning(parent, QString(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return TBoardWindow::Warn(parent, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     return ask;
 }
@@ -84,6 +84,45 @@ TBoardWindow::TBoardWindow(const QString& caption, int statusPanels, TQtxDriver&
 
 TBoardWindow::~TBoardWindow() = default;
 
+namespace {
+
+TBoardWindow* BoardWindowOf(QWidget* widget) {
+    for (; widget != nullptr; widget = widget->parentWidget())
+        if (auto* window = qobject_cast<TBoardWindow*>(widget)) return window;
+    return nullptr;
+}
+
+}  // namespace
+
+void TBoardWindow::Discard() {
+    discarded_ = true;
+    // Nothing reads the core from here on.
+    screenUpdate_.stop();
+    for (QTimer* timer : findChildren<QTimer*>()) timer->stop();
+    if (openBoxes_ == 0) {
+        delete this;
+        return;
+    }
+    for (QMessageBox* box : findChildren<QMessageBox*>()) box->done(QMessageBox::NoButton);
+}
+
+QMessageBox::StandardButton TBoardWindow::Warn(QWidget* parent, const QString& text,
+                                               QMessageBox::StandardButtons buttons) {
+    TBoardWindow* window = BoardWindowOf(parent);
+    if (window != nullptr) ++window->openBoxes_;
+    auto answer = QMessageBox::NoButton;
+    {
+        QMessageBox box(QMessageBox::Warning, QString(), text, buttons, parent);
+        answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    }
+    if (window == nullptr) return answer;
+    --window->openBoxes_;
+    if (!window->discarded_) return answer;
+    // What called the box returns through the window's widgets: it goes after.
+    if (window->openBoxes_ == 0) window->deleteLater();
+    return QMessageBox::NoButton;
+}
+
 void TBoardWindow::UpdateScreen() {
     silence_->Update();
     ScreenUpdate();
@@ -91,6 +130,7 @@ void TBoardWindow::UpdateScreen() {
 
 void TBoardWindow::Show() {
     if (QThread::currentThread() == thread()) {
+        if (discarded_) return;
         show();
         raise();
     } else {
@@ -126,7 +166,7 @@ void TBoardWindow::showEvent(QShowEvent* event) {
 
 void TBoardWindow::hideEvent(QHideEvent* event) {
     screenUpdate_.stop();
-    OnShown(false);
+    if (!discarded_) OnShown(false);
     QWidget::hideEvent(event);
 }
 

@@ -6,6 +6,7 @@
 // and destroy it on the GUI thread. Show() may be called from any thread.
 #pragma once
 
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -37,6 +38,15 @@ public:
     ~TBoardWindow() override;
 
     void Show() override;
+    // While a box of this window runs its loop the window is not deleted
+    // under it: the box is closed unanswered and the window goes once the
+    // loop has returned.
+    void Discard() override;
+    // Shows a warning box over `parent` (a widget of a board window, or
+    // any widget) and returns the button it was answered with; NoButton
+    // when the board's core closed meanwhile.
+    static QMessageBox::StandardButton Warn(QWidget* parent, const QString& text,
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     QString Caption() const;
     QString StatusText(int panel) const;
     QTabWidget* Pages() const { return pages_; }
@@ -66,6 +76,8 @@ private:
     std::vector<QLabel*> panels_;
     std::unique_ptr<TSilenceMark> silence_;
     QTimer screenUpdate_;
+    int openBoxes_ = 0;
+    bool discarded_ = false;
 };
 
 }  // namespace calvex

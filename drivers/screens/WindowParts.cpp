@@ -1,5 +1,7 @@
 #include "screens/WindowParts.h"
 
+#include "screens/BoardWindow.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,7 +96,7 @@ QString PowerLimitText(bool limited, int32_t watts) {
     return limited ? QStringLiteral("Power is limited to %1 W").arg(watts) : QString();
 }
 
-void ShowRefusal(QWidget* parent, const QString& text) { QMessageBox::warning(parent, QString(), text); }
+void ShowRefusal(QWidget* parent, const QString& text) { TBoardWindow::Warn(parent, text); }
 
 QString FullScaleRefusal(const QString& typed) {
     return QStringLiteral("A full-scale current of %1 mA cannot be sent: the board takes 0 to %2 mA. Nothing was sent.")

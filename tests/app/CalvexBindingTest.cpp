@@ -6,11 +6,16 @@
 #include <QLabel>
 #include <QThread>
 #include <QTreeWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
+#include "TestDatabase.h"
 #include "sessions/IoFramePanel.h"
+#include "sessions/StatusLedFrame.h"
 #include "sessions/model/CalvexBinding.h"
 #include "sessions/model/StatusLights.h"
 
@@ -267,6 +272,63 @@ TEST_F(CalvexBindingTest, DisconnectForgetsTheBoard) {
     EXPECT_EQ(binding->BoardName(), QStringLiteral("QTX80")) << "the name is taken only while connected";
     EXPECT_EQ(binding->EngineVersion(), QStringLiteral("2.0"));
     EXPECT_EQ(lights.verdicts, (std::vector<std::pair<int, bool>>{{kVerdictNotExecuted, true}}));
+}
+
+// The verdict light keeps the verdict of the session that ran when the
+// head is lost after it; before any session a lost head shows "No test(s)
+// executed". Read from the light's rendered pixels.
+TEST_F(CalvexBindingTest, ALostHeadLeavesTheSessionsVerdictOnTheLight) {
+    constexpr int kHueTolerance = 20;
+    constexpr int kSaturated = 100;
+    const QColor red(0xD0, 0x20, 0x20);
+    const QColor blue(0x20, 0x60, 0xD0);
+    const struct {
+        const char* what;
+        bool session;
+        QColor shown;
+        const char* text;
+    } cases[] = {
+        {"no session ran", false, blue, "No test(s) executed"},
+        {"a session failed", true, red, "Test(s) failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrStatusLeds leds;
+        leds.resize(400, 60);
+        leds.show();
+        configuration.assign(2, TesterConfigEntry{});
+        configuration[0].boardType = kStandalone;
+        configuration[0].connectionKind = ConnectionStandalone;
+        TCalvex::Events events;
+        events.onLogLine = [this](const QString& text, int, int) { Record("log " + text.toStdString()); };
+        events.onSessionFinished = [this](int result, int count) {
+            Record("finished " + std::to_string(result) + " " + std::to_string(count));
+        };
+        binding = std::make_unique<TCalvex>(configuration.data(), nullptr, nullptr, events, &leds, true);
+        TCalvex::EngineStatusCallback(1, 0, 1, 3, 4711, 0x0102, u"QTX80", u"1.0");
+        Drain();
+        if (c.session) {
+            TestFolder folder;
+            const std::filesystem::path script = folder.Path() / "Check.tdl";
+            std::ofstream(script) << "LOG \"check\";\r\n";
+            const std::vector<QString> tests{QString::fromStdString(script.string())};
+            ASSERT_NE(binding->ExecuteTests({}, {}, {}, tests, 1, 0, 0), 0);
+            ASSERT_TRUE(PumpUntil([this] { return !ReceivedWith("finished").empty(); }));
+            // The run screen shows the session's verdict.
+            leds.SetVerdict(kVerdictFailed, true);
+        }
+        TCalvex::EngineStatusCallback(0, 0, 1, 3, 99, 7, u"QTX80", u"1.0");
+        Drain();
+        auto* light = leds.findChild<QLabel*>(QStringLiteral("VerdictLed"));
+        ASSERT_NE(light, nullptr);
+        // The light is shaded: its centre has the hue of its colour.
+        const QColor centre = light->grab().toImage().pixelColor(light->width() / 2, light->height() / 2);
+        EXPECT_LT(std::abs(centre.hsvHue() - c.shown.hsvHue()), kHueTolerance) << centre.name().toStdString();
+        EXPECT_GT(centre.hsvSaturation(), kSaturated) << centre.name().toStdString();
+        EXPECT_EQ(leds.findChild<QLabel*>(QStringLiteral("VerdictText"))->text(), QString::fromUtf8(c.text));
+        binding.reset();
+        received.clear();
+    }
 }
 
 TEST_F(CalvexBindingTest, LongBoardNameIsCutTo39Units) {

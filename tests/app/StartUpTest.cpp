@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ProgramFixture.h"
@@ -16,26 +20,63 @@ protected:
     ProgramFixture program;
 };
 
-TEST_F(StartUpTest, MissingDatabaseEndsWithItsMessageAndExitCodeZero) {
+// A start-up that cannot open the database shows why and ends with a
+// failure's exit code, whatever is wrong with it; a sound database starts.
+TEST_F(StartUpTest, AnUnusableDatabaseEndsWithItsMessageAndAFailureExitCode) {
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path& dataDir)> make;
+        const char* reason;  // empty: the program starts
+    } cases[] = {
+        {"a sound database",
+         [](const std::filesystem::path& dataDir) {
+             std::filesystem::create_directories(dataDir / "Data");
+             CreateSchemaDatabase(dataDir / "Data/Ordwin");
+         },
+         ""},
+        {"no data folder", [](const std::filesystem::path&) {}, "unable to open database file"},
+        {"a folder without the database",
+         [](const std::filesystem::path& dataDir) { std::filesystem::create_directories(dataDir / "Data"); },
+         "unable to open database file"},
+        {"a corrupt database",
+         [](const std::filesystem::path& dataDir) {
+             std::filesystem::create_directories(dataDir / "Data");
+             std::ofstream(dataDir / "Data/Ordwin") << std::string(4096, 'x');
+         },
+         "file is not a database"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto dataDir = program.Folder() / ("data " + std::to_string(++index));
+        std::filesystem::create_directories(dataDir);
+        c.make(dataDir);
+        program.SetDataDir("Probe", dataDir, false);
+        program.prompts.prompts.clear();
+        const bool starts = std::string(c.reason).empty();
+
+        if (starts) {
+            TStartUp startUp(QStringLiteral("/opt/tools/Probe"));
+            EXPECT_TRUE(startUp.Run());
+            EXPECT_TRUE(program.prompts.prompts.empty());
+            continue;
+        }
+        EXPECT_EQ(RunOrdwin(QStringLiteral("/opt/tools/Probe")), kExitFailure);
+        ASSERT_EQ(program.prompts.prompts.size(), 1u);
+        EXPECT_EQ(program.prompts.prompts[0].text,
+                  QStringLiteral("Problem with database:\n%1/Data/Ordwin\n%2")
+                      .arg(QString::fromStdString(dataDir.string()), QString::fromUtf8(c.reason)));
+        EXPECT_EQ(program.prompts.prompts[0].buttons, PromptService::Buttons::Ok);
+    }
+}
+
+TEST_F(StartUpTest, MissingDatabaseIsNeverCreated) {
     const auto dataDir = program.Folder() / "empty data";
     program.SetDataDir("Probe", dataDir, false);
-    const QString expected = QStringLiteral("Problem with database:\n%1/Data/Ordwin\nunable to open database file")
-                                 .arg(QString::fromStdString(dataDir.string()));
-
-    {
-        TStartUp startUp(QStringLiteral("/opt/tools/Probe"));
-        EXPECT_FALSE(startUp.Run());
-    }
-    ASSERT_EQ(program.prompts.prompts.size(), 1u);
-    const auto& prompt = program.prompts.prompts[0];
-    EXPECT_EQ(prompt.text, expected);
-    EXPECT_EQ(prompt.title, QString());
-    EXPECT_EQ(prompt.buttons, PromptService::Buttons::Ok);
-    EXPECT_FALSE(std::filesystem::exists(dataDir / "Data" / "Ordwin")) << "the database is never created";
-
-    EXPECT_EQ(RunOrdwin(QStringLiteral("/opt/tools/Probe")), 0);
-    ASSERT_EQ(program.prompts.prompts.size(), 2u);
-    EXPECT_EQ(program.prompts.prompts[1].text, expected);
+    TStartUp startUp(QStringLiteral("/opt/tools/Probe"));
+    EXPECT_FALSE(startUp.Run());
+    EXPECT_FALSE(startUp.AnotherCopyRuns());
+    EXPECT_FALSE(std::filesystem::exists(dataDir / "Data" / "Ordwin"));
 }
 
 TEST_F(StartUpTest, NameAndSettingsKeyComeFromTheFileName) {
@@ -65,6 +106,7 @@ TEST_F(StartUpTest, SecondCopyEndsWithItsMessage) {
     EXPECT_EQ(program.prompts.prompts[0].text, QStringLiteral("PROBE is already running....."));
     EXPECT_EQ(program.prompts.prompts[0].icon, PromptService::Icon::Information);
     EXPECT_EQ(program.prompts.prompts[0].title, QString());
+    EXPECT_TRUE(second.AnotherCopyRuns()) << "the copy in use was told; no failure";
     EXPECT_EQ(RunOrdwin(QStringLiteral("/opt/Probe")), 0);
 }
 

@@ -155,7 +155,7 @@ void TCalvex::StatusUpdate(const VelStatusRecord& record) {
         cover_ = 0;
         firmwareVersion_ = 0;
         serialNumber_ = -1;
-        if (lights_) lights_->SetVerdict(kVerdictNotExecuted, true);
+        if (lights_ && !sessionStarted_) lights_->SetVerdict(kVerdictNotExecuted, true);
     }
     const TestHeadLights heads = HeadLightTable(
         headPresent_, [this](int head) { return velGetQtxConnectedEx(engine_, head) != 0; },
@@ -178,8 +178,10 @@ int TCalvex::ExecuteTests(const QString& preparation, const QString& preamble, c
     std::vector<const char16_t*> pointers;
     pointers.reserve(names.size());
     for (const std::u16string& name : names) pointers.push_back(name.c_str());
-    return velExecuteTests(engine_, Utf16(preparation).c_str(), Utf16(preamble).c_str(), Utf16(postamble).c_str(),
-                           pointers.data(), count, rerunFailedOnly, flag2);
+    const int accepted = velExecuteTests(engine_, Utf16(preparation).c_str(), Utf16(preamble).c_str(),
+                                         Utf16(postamble).c_str(), pointers.data(), count, rerunFailedOnly, flag2);
+    if (accepted != 0) sessionStarted_ = true;
+    return accepted;
 }
 
 void TCalvex::Abort() {

@@ -123,6 +123,9 @@ private:
     VelHandle engine_ = nullptr;
     IStatusLights* lights_;
     bool closing_ = false;
+    // Once a session was started the verdict light shows its verdict: a
+    // head lost afterwards shows on the connected lights only.
+    bool sessionStarted_ = false;
     bool connected_ = false;
     bool placed_ = false;
     int cover_ = 0;

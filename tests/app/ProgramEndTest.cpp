@@ -1,0 +1,225 @@
+// However the program ends (its Close button, the window system's close
+// message, the signals of logout, a lost terminal and Ctrl+C), a running
+// test is aborted and logged to its end, what was typed on the User data
+// page is in the settings file, the deciphered self-test script is gone,
+// and the exit code is 0. The signals are sent to this process, whose
+// program listens to them as the real one does.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QWindow>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "DemoProgramTest.h"
+#include "PromptAnswerer.h"
+#include "PumpEvents.h"
+#include "controllers/QtxDiscoveryFrame.h"
+#include "editor/ScriptEditorFrame.h"
+#include "editor/ScriptGridModel.h"
+#include "platform/Settings.h"
+#include "sessions/LogWindow.h"
+#include "sessions/TestSuiteFrame.h"
+#include "station/Station.h"
+#include "support/UserDataFrame.h"
+#include "tools/ToolsFrame.h"
+
+namespace {
+
+constexpr int kSessionMs = 60000;
+constexpr int kBreakpointLine = 3;  // Analog.tdl: TEST_ANALOG [101] EXPECT > 3200;
+constexpr int kSelfTestHead = 8;
+const QString kAbortAndClose = QStringLiteral("Abort the currently running test and close ordwin?");
+const QString kTypedName = QStringLiteral("Erika");
+
+class ProgramEndTest : public DemoProgramTest {
+protected:
+    enum class State { kIdle, kTestRunning, kUserDataTyped, kSelfTestDeciphered };
+    enum class WayOut { kCloseButton, kCloseMessage, kSignal };
+
+    // The program as RunOrdwin makes it: its main window listens to the signals.
+    void StartProgram() {
+        TStartUp startUp(QStringLiteral("/opt/ordwin"));
+        ASSERT_TRUE(startUp.Run());
+        screen = std::make_unique<TMainScreen>(startUp);
+        keyPath = screen->Options().KeyPath();
+        screen->EndOnTerminationSignals();
+        screen->resize(1280, 800);
+        screen->show();
+        chooser = dynamic_cast<TfrChooser*>(screen->Chooser());
+        frame = screen->RunAndDebugFrame();
+        exits.clear();
+        screen->SetExitHandler([this](int code) { exits.push_back(code); });
+    }
+    bool Running() const { return frame->Execution().Running(); }
+    static void ClickAt(QWidget* widget, const QPoint& at, bool twice = false) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        if (twice) QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    }
+    void ConnectDemoBoard() {
+        ClickTile(TMainScreen::kTagChooser);
+        chooser->Discovery()->findChild<QToolButton*>(QStringLiteral("NavigatorRefresh"))->click();
+        QTableView* grid = chooser->UutGrid();
+        ClickAt(grid->viewport(),
+                grid->visualRect(chooser->UutModel().index(chooser->UutModel().RowOfUut(1), TUutDataSource::kItemName))
+                    .center());
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kConnect), Qt::LeftButton);
+        ASSERT_EQ(chooser->ActivePcbName(), "DemoBoard");
+    }
+    // A run of the demo suite on Edit & Debug, standing at a breakpoint.
+    void RunToBreakpoint() {
+        ASSERT_NO_FATAL_FAILURE(ConnectDemoBoard());
+        ClickTile(TMainScreen::kTagEditor);
+        QTreeWidget* tree = frame->TestSuite()->Tree();
+        ClickAt(tree->viewport(),
+                QPoint(tree->columnViewportPosition(1) + 8,
+                       tree->visualItemRect(frame->TestSuite()->ScriptsRoot()->child(2)).center().y()));
+        TfrScriptEditor* editor = frame->ScriptEditor();
+        ASSERT_TRUE(editor->FileName().endsWith(QStringLiteral("/DemoBoard/Analog.tdl")));
+        QTableView* grid = editor->ScriptGrid;
+        ClickAt(grid->viewport(),
+                grid->visualRect(grid->model()->index(kBreakpointLine - 1, TScriptGridModel::kMarkerColumn)).center(),
+                true);
+        ASSERT_EQ(editor->Document().Lines()[kBreakpointLine - 1].marker, "B");
+        ASSERT_TRUE(PumpUntil([this] { return frame->acRun->isEnabled(); }, 10000));
+        QTest::mouseClick(frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->widgetForAction(frame->acRun),
+                          Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return editor->DebugLine() == kBreakpointLine; }, kSessionMs));
+        // The file has taken this run's start over (the last run's verdict is gone).
+        ASSERT_TRUE(PumpUntil([this] {
+            const QString file = LogFileText();
+            return file.contains(QStringLiteral("==== Analog.tdl ====")) &&
+                   !file.contains(QStringLiteral("[Verdict] ===="));
+        }));
+    }
+    // A name typed into the User data page, the focus still in its field.
+    void TypeUserData() {
+        ClickTile(TMainScreen::kTagUserData);
+        QLineEdit* field = screen->UserDataFrame()->FirstName;
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, kTypedName);
+        ASSERT_EQ(field->text(), kTypedName);
+        ASSERT_TRUE(field->hasFocus());
+    }
+    // The Tools screen's self-test of the demo head, deciphered and running.
+    void RunSelfTest() {
+        ASSERT_NO_FATAL_FAILURE(ConnectDemoBoard());
+        ClickTile(TMainScreen::kTagTools);
+        TfrTools* tools = screen->ToolsFrame();
+        tools->HeadNode(kSelfTestHead)->setCheckState(0, Qt::Checked);
+        ASSERT_TRUE(tools->SelftestButton()->isEnabled());
+        {
+            PromptAnswerer docking;
+            docking.Answer({{QMessageBox::Ok}});
+            QTest::mouseClick(tools->SelftestButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(std::filesystem::exists(SelfTestScript()));
+        if (!Running()) {
+            ASSERT_TRUE(PumpUntil([this] { return frame->acRun->isEnabled(); }, 20000));
+            frame->acRun->trigger();
+        }
+        ASSERT_TRUE(Running());
+    }
+    void Reach(State state) {
+        switch (state) {
+        case State::kIdle: break;
+        case State::kTestRunning: RunToBreakpoint(); break;
+        case State::kUserDataTyped: TypeUserData(); break;
+        case State::kSelfTestDeciphered: RunSelfTest(); break;
+        }
+    }
+    void Leave(WayOut way, int signalNumber) {
+        switch (way) {
+        case WayOut::kCloseButton:
+            QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("BottomBar"))
+                                  ->findChild<QPushButton*>(QStringLiteral("CloseButton")),
+                              Qt::LeftButton);
+            break;
+        case WayOut::kCloseMessage: screen->windowHandle()->close(); break;
+        case WayOut::kSignal:
+            ASSERT_EQ(kill(getpid(), signalNumber), 0);
+            ASSERT_TRUE(PumpUntil([this] { return !exits.empty(); }, kSessionMs));
+            break;
+        }
+    }
+
+    std::filesystem::path SelfTestScript() const { return installation.Path() / "data/PCBs/SelfTest/SelfTest.tdl"; }
+    QString LogFileText() const {
+        QFile file(QString::fromStdString((installation.Path() / "data/Log/DemoBoard.log").string()));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    std::string StoredFirstName() const {
+        std::string value;
+        platform::Settings::Instance().Read(platform::SettingsScope::User, keyPath, "FirstName", value);
+        return value;
+    }
+
+    std::vector<int> exits;
+    std::string keyPath;
+};
+
+TEST_F(ProgramEndTest, EveryWayOutLogsTheRunKeepsWhatWasTypedAndRemovesTheSelfTestScript) {
+    using State = ProgramEndTest::State;
+    using WayOut = ProgramEndTest::WayOut;
+    const struct {
+        const char* label;
+        WayOut way;
+        int signalNumber;
+    } waysOut[] = {
+        {"Close button", WayOut::kCloseButton, 0}, {"the window system's close message", WayOut::kCloseMessage, 0},
+        {"SIGTERM", WayOut::kSignal, SIGTERM},     {"SIGHUP", WayOut::kSignal, SIGHUP},
+        {"SIGINT", WayOut::kSignal, SIGINT},
+    };
+    const struct {
+        const char* label;
+        State state;
+    } states[] = {
+        {"idle", State::kIdle},
+        {"test running", State::kTestRunning},
+        {"User data typed, focus in the field", State::kUserDataTyped},
+        {"self-test script deciphered", State::kSelfTestDeciphered},
+    };
+    screen.reset();
+    for (const auto& way : waysOut) {
+        for (const auto& state : states) {
+            SCOPED_TRACE(std::string(way.label) + ", " + state.label);
+            ASSERT_NO_FATAL_FAILURE(StartProgram());
+            ASSERT_TRUE(platform::Settings::Instance().Write(keyPath, "FirstName", ""));
+            screen->UserDataFrame()->FirstName->clear();
+            ASSERT_NO_FATAL_FAILURE(Reach(state.state));
+            const bool running = Running();
+            // Only the close a person makes asks, and only while a test runs.
+            PromptAnswerer boxes;
+            boxes.Answer({{QMessageBox::Yes}});
+            ASSERT_NO_FATAL_FAILURE(Leave(way.way, way.signalNumber));
+            EXPECT_EQ(exits, std::vector<int>{0});
+            const bool asked = running && way.way != WayOut::kSignal;
+            EXPECT_EQ(boxes.Texts(), asked ? std::vector<QString>{kAbortAndClose} : std::vector<QString>{});
+            EXPECT_FALSE(Running());
+            // The program's event loop has ended: its window goes.
+            screen.reset();
+
+            if (state.state == State::kTestRunning) {
+                const QString file = LogFileText();
+                EXPECT_TRUE(file.contains(QStringLiteral("[Info   ] Test execution aborted"))) << file.toStdString();
+                EXPECT_TRUE(file.contains(QStringLiteral("[Verdict] ===="))) << file.toStdString();
+            }
+            EXPECT_EQ(StoredFirstName(), state.state == State::kUserDataTyped ? kTypedName.toStdString() : "");
+            EXPECT_FALSE(std::filesystem::exists(SelfTestScript()));
+        }
+    }
+}
+
+}  // namespace
