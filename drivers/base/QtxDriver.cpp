@@ -16,19 +16,18 @@ namespace calvex {
 
 namespace {
 
-constexpr int32_t kOldStatusLength = 12;   // up to status value 20 at bytes 10-11
-constexpr int32_t kNewStatusLength = 26;   // up to status value 25 at byte 25
+constexpr int32_t kOldStatusLength = 12;  // up to status value 20 at bytes 10-11
+constexpr int32_t kNewStatusLength = 26;  // up to status value 25 at byte 25
 
 }  // namespace
 
-TQtxDriver::TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board, bool light,
-                       bool extra)
+TQtxDriver::TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board, bool light, bool extra)
     : callbacks_(callbacks),
       board_(board),
       light_(light),
       extra_(extra),
       abort_(platform::NamedEvent("ABORT", false, false)),
-      serialFields_(std::make_unique<TPacketHandler>(callbacks ? callbacks->logLine : nullptr,
+      serialFields_(std::make_shared<TPacketHandler>(callbacks ? callbacks->logLine : nullptr,
                                                      callbacks ? callbacks->context : nullptr)) {
     if (light_) return;
     // Checksum mode off: every packet carries its own checksum as its last
@@ -250,9 +249,9 @@ ThwError_t TQtxDriver::SendCommand(const uint8_t* bytes, size_t length, TRespons
 
 ThwError_t TQtxDriver::ResultOf(TWaitOutcome outcome) {
     switch (outcome) {
-        case TWaitOutcome::Answered: return kHwOk;
-        case TWaitOutcome::Aborted: return kHwAborted;
-        case TWaitOutcome::TimedOut: break;
+    case TWaitOutcome::Answered: return kHwOk;
+    case TWaitOutcome::Aborted: return kHwAborted;
+    case TWaitOutcome::TimedOut: break;
     }
     return kHwNoReply;
 }

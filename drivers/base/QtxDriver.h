@@ -40,13 +40,13 @@ class TVelPicComm;
 
 // What a command waits for. The value is the index of its response event.
 enum class TResponse : int {
-    Ack = 0,            // configuration and output commands
-    SwitchAck = 1,      // supply and PWM on/off, factory packets
+    Ack = 0,        // configuration and output commands
+    SwitchAck = 1,  // supply and PWM on/off, factory packets
     UartTx = 2,
     Rs485Tx = 3,
     CanTx = 4,
     SpiTx = 5,
-    InputReport = 6,    // a fresh input report (set by the report decoders)
+    InputReport = 6,  // a fresh input report (set by the report decoders)
     InputReport2 = 7,
     SupplyReport = 8,
     I2c = 9,
@@ -78,8 +78,7 @@ public:
 
     // `callbacks` and `board` belong to the engine and outlive the driver;
     // either may be null. A light driver never gets a link or a scheduler.
-    TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board, bool light,
-               bool extra);
+    TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board, bool light, bool extra);
     virtual ~TQtxDriver();
     TQtxDriver(const TQtxDriver&) = delete;
     TQtxDriver& operator=(const TQtxDriver&) = delete;
@@ -90,30 +89,45 @@ public:
     virtual ThwError_t SetRunState(int32_t state) { return kHwNotSupported; }
     virtual ThwError_t ResetBoard() { return kHwNotSupported; }
     virtual void ShowManualScreen();
-    virtual ThwError_t ConfigSupply(int32_t supply, int32_t mv, int32_t currentLimit, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigSupply(int32_t supply, int32_t mv, int32_t currentLimit, bool wait) {
+        return kHwNotSupported;
+    }
     virtual ThwError_t ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) { return kHwNotSupported; }
-    virtual ThwError_t ConfigPwm(int32_t channel, int32_t hz, int32_t dutyPercent, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigPwm(int32_t channel, int32_t hz, int32_t dutyPercent, bool wait) {
+        return kHwNotSupported;
+    }
     virtual ThwError_t ConfigSerial(int32_t channel, int32_t baud, int32_t parity, int32_t txMode, int32_t rxMode,
                                     int32_t rxThreshold, int32_t rxTimeout, int32_t stxMode, int32_t eolMode,
-                                    bool wait) { return kHwNotSupported; }
+                                    bool wait) {
+        return kHwNotSupported;
+    }
     virtual ThwError_t ConfigCan(int32_t channel, int32_t baud, bool extended, bool wait) { return kHwNotSupported; }
-    virtual ThwError_t ConfigSpi(int32_t channel, int32_t baud, int32_t clockIdle, int32_t txEdge, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t ConfigSpi(int32_t channel, int32_t baud, int32_t clockIdle, int32_t txEdge, bool wait) {
+        return kHwNotSupported;
+    }
     virtual ThwError_t ConfigRs485(int32_t channel, int32_t baud, int32_t parity, int32_t rxThreshold,
-                                   int32_t rxTimeout, int32_t eolMode, bool wait) { return kHwNotSupported; }
+                                   int32_t rxTimeout, int32_t eolMode, bool wait) {
+        return kHwNotSupported;
+    }
     virtual ThwError_t ConfigCounter(int32_t channel, int32_t mode, int32_t edge, bool wait) { return kHwNotSupported; }
     virtual ThwError_t ConfigExtIo(int32_t inputSetting, int32_t outputSetting, bool wait) { return kHwNotSupported; }
     virtual ThwError_t ConfigProgrammer(int32_t port, const std::u16string& kind, int32_t supply,
-                                        const std::array<int32_t, 6>& settings, int32_t mode, bool flag,
-                                        bool extra) { return kHwNotSupported; }
+                                        const std::array<int32_t, 6>& settings, int32_t mode, bool flag, bool extra) {
+        return kHwNotSupported;
+    }
     virtual ThwError_t SetSupply(int32_t supply, bool on, bool wait) { return kHwNotSupported; }
-    virtual ThwError_t SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) {
+        return kHwNotSupported;
+    }
     virtual ThwError_t SetAnalog(int32_t channel, int32_t mv, bool wait) { return kHwNotSupported; }
     virtual ThwError_t SetPwm(int32_t channel, bool on, bool wait) { return kHwNotSupported; }
     virtual ThwError_t ResetCounter(int32_t channel, bool wait) { return kHwNotSupported; }
     virtual ThwError_t I2cStart(int32_t channel, bool wait) { return kHwNotSupported; }
     virtual ThwError_t I2cStop(int32_t channel, bool wait) { return kHwNotSupported; }
     virtual ThwError_t I2cRead(int32_t channel, uint8_t* byte, bool wait) { return kHwNotSupported; }
-    virtual ThwError_t I2cWrite(int32_t channel, uint8_t byte, bool* acknowledged, bool wait) { return kHwNotSupported; }
+    virtual ThwError_t I2cWrite(int32_t channel, uint8_t byte, bool* acknowledged, bool wait) {
+        return kHwNotSupported;
+    }
     virtual ThwError_t SetUsb(int32_t port, bool on, bool wait) { return kHwNotSupported; }
     virtual int32_t TestSupplyCurrent(int32_t supply, bool fresh) { return kHwNotSupported; }
     virtual int32_t GetSupplyState(int32_t supply, bool fresh) { return kHwNotSupported; }
@@ -177,27 +191,35 @@ public:
     virtual ThwError_t WriteVref(uint32_t mv, int32_t board);
     virtual int32_t GetUartBufferSize() { return 0; }
     // The last argument is a time-out in ms that the models pass on.
-    virtual ThwError_t UartWrite(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) { return kHwNotSupported; }
+    virtual ThwError_t UartWrite(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) {
+        return kHwNotSupported;
+    }
     virtual ThwError_t UartRead(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size);
     virtual ThwError_t UartFlushAll();
     virtual ThwError_t UartFlush(int32_t channel);
     virtual bool UartIsEolByte(int32_t channel, uint8_t byte) { return false; }
     virtual int32_t GetUartEolMode(int32_t channel) { return 51; }
     virtual int32_t GetRs485BufferSize() { return 0; }
-    virtual ThwError_t Rs485Write(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) { return kHwNotSupported; }
+    virtual ThwError_t Rs485Write(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) {
+        return kHwNotSupported;
+    }
     virtual ThwError_t Rs485Read(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size);
     virtual ThwError_t Rs485FlushAll();
     virtual ThwError_t Rs485Flush(int32_t channel);
     virtual bool Rs485IsEolByte(int32_t channel, uint8_t byte) { return false; }
     virtual int32_t GetRs485EolMode(int32_t channel) { return 51; }
-    virtual ThwError_t CanSend(int32_t channel, const TCanMessage& message, int32_t timeoutMs) { return kHwNotSupported; }
+    virtual ThwError_t CanSend(int32_t channel, const TCanMessage& message, int32_t timeoutMs) {
+        return kHwNotSupported;
+    }
     // Copies the oldest received message into `message`.
     virtual ThwError_t CanReceive(int32_t channel, int32_t timeoutMs, TCanMessage* message);
     virtual ThwError_t CanFlushAll();
     virtual ThwError_t CanFlush(int32_t channel);
     virtual void ClearCanStatus(int32_t channel);
     virtual int32_t GetCanStatus(int32_t channel);
-    virtual ThwError_t SpiTransmit(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) { return kHwNotSupported; }
+    virtual ThwError_t SpiTransmit(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) {
+        return kHwNotSupported;
+    }
     // The bytes stay the driver's.
     virtual ThwError_t SpiReceive(int32_t channel, const uint8_t** bytes, int32_t* count) { return kHwNotSupported; }
     virtual void ProcessStatusPacket(const uint8_t* packet, int32_t length);
@@ -239,6 +261,9 @@ public:
 
     // The script's serial-field packets; the driver owns the handler.
     TPacketHandler* GetSerialFieldHandler() const { return serialFields_.get(); }
+    // A fixture's cards build and accept the packets the script describes
+    // to the fixture: they take its handler before they start.
+    void ShareSerialFields(const TQtxDriver& owner) { serialFields_ = owner.serialFields_; }
 
     // ---- State for the windows and the tests ----
     int32_t StatusValue() const { return statusValue_.load(); }
@@ -293,8 +318,8 @@ protected:
     // Sends a command and, with `wait`, waits for its acknowledgement,
     // sending again on time-out: 0, kHwNoReply after `tries` sends,
     // kHwAborted. Without `wait` it returns 0 once queued.
-    ThwError_t SendCommand(const uint8_t* bytes, size_t length, TResponse kind, bool wait,
-                           int tries = kCommandTries, uint32_t timeoutMs = kAckTimeoutMs);
+    ThwError_t SendCommand(const uint8_t* bytes, size_t length, TResponse kind, bool wait, int tries = kCommandTries,
+                           uint32_t timeoutMs = kAckTimeoutMs);
     // Queues a command whose acknowledgement `kind` waits for; the slot is
     // armed (ArmResponse) before the packet can reach the board.
     int32_t QueueCommand(const uint8_t* bytes, size_t length, TResponse kind);
@@ -410,7 +435,8 @@ private:
     // Frames and queues; with `awaited` the response slot is armed first.
     int32_t Enqueue(const uint8_t* bytes, size_t length, const TResponse* awaited);
     TReceiveRing* UartRing(int32_t channel);
-    template <class Open> void OpenLink(Open open);
+    template <class Open>
+    void OpenLink(Open open);
     static void LinkPacket(void* context, const uint8_t* packet, int count);
 
     const TQtxDriverCallbacks* callbacks_;
@@ -461,7 +487,7 @@ private:
     };
     ProgrammerSlot programmerSlots_[3];
     std::unique_ptr<TLPC21xxProgrammer> lpc_;
-    std::mutex runningLock_;   // the running programmer against Abort
+    std::mutex runningLock_;  // the running programmer against Abort
     PicProgrammer* runningPic_ = nullptr;
     TLPC21xxProgrammer* runningLpc_ = nullptr;
     std::atomic<int32_t> programmingResult_{0};
@@ -472,7 +498,7 @@ private:
     ThwError_t ProgramLpc(std::u16string& fileName);
     void SetRunning(PicProgrammer* pic, TLPC21xxProgrammer* lpc);
     void DropProgrammers();
-    std::unique_ptr<TPacketHandler> serialFields_;
+    std::shared_ptr<TPacketHandler> serialFields_;
 };
 
 }  // namespace calvex

@@ -41,6 +41,7 @@ enum : ThwError_t {
     kHwVddFirstUnsupported = -30,
     kHwBadBit = -31,
     kHwCounterNotCounting = -32,
+    kHwNoPacketReceived = -33,  // a receive field read before the unit sent a packet
 };
 
 }  // namespace calvex

@@ -22,6 +22,7 @@ constexpr ResultCodeInfo Prominent(ResultCodeInfo info, bool aborts) {
 
 // Sorted by code.
 constexpr std::array kCodes = std::to_array<ResultCodeInfo>({
+    Row(kHwNoPacketReceived, EngineText::kNoPacketReceived),
     Row(kHwBadBit, EngineText::kInvalidBit),
     Row(kHwVddFirstUnsupported, EngineText::kVddFirstUnsupported),
     Row(kHwVppFirstUnsupported, EngineText::kVppFirstUnsupported),
