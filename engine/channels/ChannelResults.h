@@ -7,11 +7,14 @@
 namespace calvex::channel {
 
 constexpr int32_t kOk = 0;
+// A capture across bytes the full receive ring dropped, or a line longer than
+// the buffer: the board UART's receive buffer overflow, reported alike.
+constexpr int32_t kReceiveOverflow = -21;
 constexpr int32_t kBadChannel = -2;
 constexpr int32_t kAborted = -4;
 constexpr int32_t kMessageLogged = 8;  // the failing code logged its own message
 constexpr int32_t kStringMismatch = 10;
-constexpr int32_t kTcpNoSocket = 13;      // socket, host resolution
+constexpr int32_t kTcpNoSocket = 13;  // socket, host resolution
 constexpr int32_t kTcpConnectFailed = 14;
 constexpr int32_t kTcpSendFailed = 15;
 constexpr int32_t kTcpNotConfigured = 17;
