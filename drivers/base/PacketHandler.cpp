@@ -240,9 +240,8 @@ int32_t TPacketHandler::GetRxFieldInt(int32_t packet, std::u16string_view name, 
     const int32_t found =
         WithField(packet, rx_, PacketText::kRxFieldUndefined, name, [&](const Field& field, const uint8_t* image) {
             received = rx_.received;
-            if (!received) return;
-            if (value != nullptr) *value = ReadInt(field, image);
             if (size != nullptr) *size = field.size;
+            if (received && value != nullptr) *value = ReadInt(field, image);
         });
     return found == FieldOk && !received ? NoPacketReceived : found;
 }

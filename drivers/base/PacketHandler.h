@@ -92,7 +92,8 @@ public:
     // `size` (when given) receives the field's size in bytes.
     int32_t GetTxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size = nullptr);
     // NoPacketReceived when no packet was accepted since the description or
-    // the channel's configuration: the image's bytes are no reply.
+    // the channel's configuration: the image's bytes are no reply (`size`
+    // is given all the same).
     int32_t GetRxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size = nullptr);
 
     // ---- Driver ----
