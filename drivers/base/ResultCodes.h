@@ -10,10 +10,10 @@ using ThwError_t = int32_t;
 
 enum : ThwError_t {
     kHwOk = 0,
-    kHwNoReply = -1,            // no acknowledgement after the tries of a command
+    kHwNoReply = -1,  // no acknowledgement after the tries of a command
     kHwBadChannel = -2,
-    kHwNotSupported = -3,       // what the base answers for every hardware command
-    kHwAborted = -4,            // the "ABORT" event ended the wait
+    kHwNotSupported = -3,  // what the base answers for every hardware command
+    kHwAborted = -4,       // the "ABORT" event ended the wait
     kHwBadValue = -5,
     kHwNoHexFile = -7,
     kHwUnknownDevice = -8,
