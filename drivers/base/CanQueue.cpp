@@ -8,13 +8,17 @@ namespace calvex {
 ThwError_t TCanQueue::Put(uint32_t identifier, const uint8_t* data, size_t length) {
     const uint32_t w = write_.load(std::memory_order_relaxed);
     const uint32_t next = (w + 1) % kEntries;
-    if (next == read_.load(std::memory_order_acquire)) return kHwRxOverflow;
+    if (next == read_.load(std::memory_order_acquire)) {
+        dropPending_.store(true);
+        return kHwRxOverflow;
+    }
     TCanMessage& entry = entries_[w];
     const size_t kept = std::min(length, sizeof entry.data);
     entry = TCanMessage{};
     entry.identifier = identifier;
     entry.length = static_cast<uint32_t>(kept);
     if (kept > 0) std::memcpy(entry.data, data, kept);
+    gapBefore_[w] = dropPending_.exchange(false);
     write_.store(next, std::memory_order_release);
     dataEvent_.Set();
     return kHwOk;
@@ -24,18 +28,23 @@ bool TCanQueue::Empty() const {
     return read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire);
 }
 
-bool TCanQueue::Take(TCanMessage& message) {
+TCanQueue::TNext TCanQueue::Take(TCanMessage& message) {
     std::lock_guard<std::mutex> g(readLock_);
-    if (Empty()) return false;
+    if (Empty()) return TNext::Empty;
     const uint32_t r = read_.load(std::memory_order_relaxed);
+    if (gapBefore_[r]) {
+        gapBefore_[r] = false;
+        return TNext::Gap;
+    }
     message = entries_[r];
     read_.store((r + 1) % kEntries, std::memory_order_release);
-    return true;
+    return TNext::Message;
 }
 
 void TCanQueue::Flush() {
     std::lock_guard<std::mutex> g(readLock_);
     read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    dropPending_.store(false);
 }
 
 }  // namespace calvex

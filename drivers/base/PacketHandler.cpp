@@ -100,8 +100,14 @@ void TPacketHandler::Finalize() {
     // Bytes of refused duplicate fields read as 0.
     tx_.image.assign(static_cast<size_t>(tx_.size), 0);
     rx_.image.assign(static_cast<size_t>(rx_.size), 0);
+    rx_.received = false;
     for (const Field& field : tx_.fields) WriteInt(field, tx_.image.data(), field.defaultValue);
     defined_.store(true);
+}
+
+void TPacketHandler::ForgetRxPacket() {
+    std::lock_guard<std::mutex> g(rx_.lock);
+    rx_.received = false;
 }
 
 std::optional<TPacketHandler::UnfitChecksumInfo> TPacketHandler::UnfitChecksum() const {
@@ -152,13 +158,13 @@ bool TPacketHandler::Holds(const Field& field, int32_t value) {
 void TPacketHandler::WriteInt(const Field& field, uint8_t* image, int32_t value) const {
     uint8_t* first = image + field.offset;
     switch (byteOrder_.load()) {
-        case LeastSignificantFirst:
-            for (int32_t i = 0; i < field.size; ++i, value >>= 8) first[i] = static_cast<uint8_t>(value);
-            break;
-        case MostSignificantFirst:
-            for (int32_t i = field.size - 1; i >= 0; --i, value >>= 8) first[i] = static_cast<uint8_t>(value);
-            break;
-        default: break;
+    case LeastSignificantFirst:
+        for (int32_t i = 0; i < field.size; ++i, value >>= 8) first[i] = static_cast<uint8_t>(value);
+        break;
+    case MostSignificantFirst:
+        for (int32_t i = field.size - 1; i >= 0; --i, value >>= 8) first[i] = static_cast<uint8_t>(value);
+        break;
+    default: break;
     }
 }
 
@@ -166,13 +172,13 @@ int32_t TPacketHandler::ReadInt(const Field& field, const uint8_t* bytes) const 
     const uint8_t* first = bytes + field.offset;
     uint32_t value = 0;
     switch (byteOrder_.load()) {
-        case MostSignificantFirst:
-            for (int32_t i = 0; i < field.size; ++i) value = value * 256u + first[i];
-            break;
-        case LeastSignificantFirst:
-            for (int32_t i = field.size - 1; i >= 0; --i) value = value * 256u + first[i];
-            break;
-        default: break;
+    case MostSignificantFirst:
+        for (int32_t i = 0; i < field.size; ++i) value = value * 256u + first[i];
+        break;
+    case LeastSignificantFirst:
+        for (int32_t i = field.size - 1; i >= 0; --i) value = value * 256u + first[i];
+        break;
+    default: break;
     }
     return static_cast<int32_t>(value);
 }
@@ -230,7 +236,14 @@ int32_t TPacketHandler::GetTxFieldInt(int32_t packet, std::u16string_view name, 
 }
 
 int32_t TPacketHandler::GetRxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size) {
-    return GetFieldInt(packet, rx_, PacketText::kRxFieldUndefined, name, value, size);
+    bool received = false;
+    const int32_t found =
+        WithField(packet, rx_, PacketText::kRxFieldUndefined, name, [&](const Field& field, const uint8_t* image) {
+            received = rx_.received;
+            if (size != nullptr) *size = field.size;
+            if (received && value != nullptr) *value = ReadInt(field, image);
+        });
+    return found == FieldOk && !received ? NoPacketReceived : found;
 }
 
 int32_t TPacketHandler::GetFieldInt(int32_t selector, Packet& packet, PacketText undefinedId, std::u16string_view name,
@@ -247,10 +260,10 @@ uint32_t TPacketHandler::ChecksumOver(const Checksum& checksum, const uint8_t* b
     uint32_t sum = static_cast<uint32_t>(checksum.startValue);
     for (int32_t i = checksum.firstByte - 1; i < checksum.lastByte; ++i) {
         switch (checksum.method) {
-            case ChecksumAdd: sum += bytes[i]; break;
-            case ChecksumSub: sum -= bytes[i]; break;
-            case ChecksumXor: sum ^= bytes[i]; break;
-            default: break;
+        case ChecksumAdd: sum += bytes[i]; break;
+        case ChecksumSub: sum -= bytes[i]; break;
+        case ChecksumXor: sum ^= bytes[i]; break;
+        default: break;
         }
     }
     return sum;
@@ -282,12 +295,13 @@ bool TPacketHandler::AcceptRxPacket(const uint8_t* data, int32_t length) {
         const Field* field = Find(rx_, checksum.field);
         if (field == nullptr || !FieldFits(field->offset, field->size, size)) return false;
         if (static_cast<size_t>(checksum.lastByte) > size) return false;
-        const uint32_t mask = checksum.fieldSize >= kMaxChecksumBytes ? 0xFFFFFFFFu
-                                                                      : (1u << (8 * checksum.fieldSize)) - 1u;
+        const uint32_t mask =
+            checksum.fieldSize >= kMaxChecksumBytes ? 0xFFFFFFFFu : (1u << (8 * checksum.fieldSize)) - 1u;
         const uint32_t expected = static_cast<uint32_t>(ReadInt(*field, data));
         if ((ChecksumOver(checksum, data) & mask) != (expected & mask)) return false;
     }
     std::memcpy(rx_.image.data(), data, size);
+    rx_.received = true;
     return true;
 }
 

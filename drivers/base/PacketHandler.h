@@ -28,8 +28,15 @@ public:
 
     enum ByteOrder : int32_t { MostSignificantFirst = 0, LeastSignificantFirst = 1 };
     enum ChecksumMethod : int32_t { ChecksumNone = 0, ChecksumAdd = 1, ChecksumSub = 2, ChecksumXor = 3 };
-    // FieldOutOfRange is the drivers' "value out of range".
-    enum FieldResult : int32_t { FieldOk = 0, FieldNotDefined = 2, BadPacketSelector = -2, FieldOutOfRange = -5 };
+    // FieldOutOfRange is the drivers' "value out of range", NoPacketReceived
+    // their "no packet received".
+    enum FieldResult : int32_t {
+        FieldOk = 0,
+        FieldNotDefined = 2,
+        BadPacketSelector = -2,
+        FieldOutOfRange = -5,
+        NoPacketReceived = -33
+    };
     // The only packet selector the statements may pass.
     static constexpr int32_t kPacketSelector = 1;
     // Bound of a described packet, so that sizes stay far from overflow.
@@ -53,10 +60,10 @@ public:
     // starts before byte 1. The checksum field may come before or after the
     // bytes it covers, so the field and the range's end are checked by
     // UnfitChecksum once the packet is described.
-    bool SetTxChecksum(std::u16string_view name, int32_t fieldSize, int32_t method, int32_t firstByte,
-                       int32_t lastByte, int32_t startValue);
-    bool SetRxChecksum(std::u16string_view name, int32_t fieldSize, int32_t method, int32_t firstByte,
-                       int32_t lastByte, int32_t startValue);
+    bool SetTxChecksum(std::u16string_view name, int32_t fieldSize, int32_t method, int32_t firstByte, int32_t lastByte,
+                       int32_t startValue);
+    bool SetRxChecksum(std::u16string_view name, int32_t fieldSize, int32_t method, int32_t firstByte, int32_t lastByte,
+                       int32_t startValue);
     // A checksum whose field is not in its packet or whose range ends
     // behind it: the field's name and the packet's size.
     struct UnfitChecksumInfo {
@@ -65,8 +72,11 @@ public:
     };
     std::optional<UnfitChecksumInfo> UnfitChecksum() const;
     // Makes both images: the transmit fields take their defaults, the
-    // receive image is zeroed.
+    // receive image is zeroed and no packet counts as received.
     void Finalize();
+    // The channel was configured: until a packet is accepted again, the
+    // receive fields hold nothing the unit sent.
+    void ForgetRxPacket();
     // The transmit fields take their defaults again (each statement script
     // starts from them).
     void RestoreTxDefaults();
@@ -81,6 +91,9 @@ public:
     int32_t SetFieldString(int32_t packet, std::u16string_view name, std::u16string_view text);
     // `size` (when given) receives the field's size in bytes.
     int32_t GetTxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size = nullptr);
+    // NoPacketReceived when no packet was accepted since the description or
+    // the channel's configuration: the image's bytes are no reply (`size`
+    // is given all the same).
     int32_t GetRxFieldInt(int32_t packet, std::u16string_view name, int32_t* value, int32_t* size = nullptr);
 
     // ---- Driver ----
@@ -116,12 +129,13 @@ private:
         std::vector<Field> fields;
         Checksum checksum;
         std::vector<uint8_t> image;
+        bool received = false;  // the image is a packet the unit sent
     };
 
     void SetSize(Packet& packet, int32_t size);
     bool AddField(Packet& packet, std::u16string_view name, int32_t size, int32_t defaultValue);
-    bool SetChecksum(Packet& packet, std::u16string_view name, int32_t fieldSize, int32_t method,
-                     int32_t firstByte, int32_t lastByte, int32_t startValue);
+    bool SetChecksum(Packet& packet, std::u16string_view name, int32_t fieldSize, int32_t method, int32_t firstByte,
+                     int32_t lastByte, int32_t startValue);
     // With the packet's lock held.
     static const Field* Find(const Packet& packet, std::u16string_view name);
     static bool Holds(const Field& field, int32_t value);

@@ -27,7 +27,7 @@ TQtxDriver::TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigE
       light_(light),
       extra_(extra),
       abort_(platform::NamedEvent("ABORT", false, false)),
-      serialFields_(std::make_unique<TPacketHandler>(callbacks ? callbacks->logLine : nullptr,
+      serialFields_(std::make_shared<TPacketHandler>(callbacks ? callbacks->logLine : nullptr,
                                                      callbacks ? callbacks->context : nullptr)) {
     if (light_) return;
     // Checksum mode off: every packet carries its own checksum as its last

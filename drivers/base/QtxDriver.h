@@ -265,6 +265,9 @@ public:
 
     // The script's serial-field packets; the driver owns the handler.
     TPacketHandler* GetSerialFieldHandler() const { return serialFields_.get(); }
+    // A fixture's cards build and accept the packets the script describes
+    // to the fixture: they take its handler before they start.
+    void ShareSerialFields(const TQtxDriver& owner) { serialFields_ = owner.serialFields_; }
 
     // ---- State for the windows and the tests ----
     int32_t StatusValue() const { return statusValue_.load(); }
@@ -516,7 +519,7 @@ private:
     ThwError_t ProgramLpc(std::u16string& fileName);
     void SetRunning(PicProgrammer* pic, TLPC21xxProgrammer* lpc);
     void DropProgrammers();
-    std::unique_ptr<TPacketHandler> serialFields_;
+    std::shared_ptr<TPacketHandler> serialFields_;
 };
 
 }  // namespace calvex

@@ -100,14 +100,17 @@ ThwError_t TQtxDriver::CanReceive(int32_t channel, int32_t timeoutMs, TCanMessag
     TCanQueue* queue = OnlyChannel(canQueue_, channel);
     if (queue == nullptr) return kHwBadChannel;
     const uint32_t deadline = platform::TickCount() + TimeoutOf(timeoutMs);
-    while (!queue->Take(*message)) {
+    for (;;) {
+        const TCanQueue::TNext next = queue->Take(*message);
+        if (next == TCanQueue::TNext::Message) return kHwOk;
+        // Messages were lost before the next one: this receive reports it.
+        if (next == TCanQueue::TNext::Gap) return kHwRxOverflow;
         switch (WaitForData(*queue, abort_, deadline)) {
-            case TDataWait::Data: break;
-            case TDataWait::Aborted: return kHwAborted;
-            case TDataWait::TimedOut: return AfterReceiveWait(kHwRxTimeout);
+        case TDataWait::Data: break;
+        case TDataWait::Aborted: return kHwAborted;
+        case TDataWait::TimedOut: return AfterReceiveWait(kHwRxTimeout);
         }
     }
-    return kHwOk;
 }
 
 ThwError_t TQtxDriver::CanFlush(int32_t channel) { return FlushChannel(OnlyChannel(canQueue_, channel)); }

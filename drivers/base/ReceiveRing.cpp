@@ -13,10 +13,14 @@ ThwError_t TReceiveRing::Put(const uint8_t* bytes, size_t count) {
     for (; stored < count; ++stored) {
         const uint32_t next = (w + 1) % kStorage;
         if (next == r) {
+            dropPending_.store(true);
+            lastDrop_ = bytes[count - 1];
             result = kHwRxOverflow;
             break;
         }
         data_[w] = bytes[stored];
+        gapBefore_[w] = dropPending_.exchange(false);
+        droppedLast_[w] = lastDrop_;
         w = next;
     }
     if (stored > 0) {
@@ -30,33 +34,67 @@ bool TReceiveRing::Empty() const {
     return read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire);
 }
 
+TReceiveRing::TNext TReceiveRing::TakeNext(uint8_t& byte) {
+    std::lock_guard<std::mutex> g(readLock_);
+    if (Empty()) return TNext::Empty;
+    const uint32_t r = read_.load(std::memory_order_relaxed);
+    if (gapBefore_[r]) {
+        gapBefore_[r] = false;
+        byte = droppedLast_[r];
+        return TNext::Gap;
+    }
+    byte = data_[r];
+    read_.store((r + 1) % kStorage, std::memory_order_release);
+    return TNext::Byte;
+}
+
 bool TReceiveRing::TakeIf(const std::function<bool(uint8_t)>& wanted) {
     std::lock_guard<std::mutex> g(readLock_);
     if (Empty()) return false;
     const uint32_t r = read_.load(std::memory_order_relaxed);
-    if (!wanted(data_[r])) return false;
+    if (gapBefore_[r] || !wanted(data_[r])) return false;
     read_.store((r + 1) % kStorage, std::memory_order_release);
     return true;
-}
-
-bool TReceiveRing::Take(uint8_t& byte) {
-    return TakeIf([&byte](uint8_t b) {
-        byte = b;
-        return true;
-    });
 }
 
 void TReceiveRing::Flush() {
     std::lock_guard<std::mutex> g(readLock_);
     read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    dropPending_.store(false);
+    skipLine_.store(false);
 }
 
 namespace {
 
 void DropTerminator(TReceiveRing& ring, const TRingReadRequest& request) {
     if (!request.isEol) return;
-    while (ring.TakeIf(request.isEol)) {
+    while (ring.TakeIf(request.isEol)) {}
+}
+
+enum class TRingByte { Byte, Gap, Aborted, TimedOut };
+
+// The next byte of `ring`, waiting for one until `deadline`.
+TRingByte NextByte(TReceiveRing& ring, platform::Event& abort, uint32_t deadline, uint8_t& byte) {
+    for (;;) {
+        switch (ring.TakeNext(byte)) {
+        case TReceiveRing::TNext::Byte: return TRingByte::Byte;
+        case TReceiveRing::TNext::Gap: return TRingByte::Gap;
+        case TReceiveRing::TNext::Empty: break;
+        }
+        switch (WaitForData(ring, abort, deadline)) {
+        case TDataWait::Data: break;
+        case TDataWait::Aborted: return TRingByte::Aborted;
+        case TDataWait::TimedOut: return TRingByte::TimedOut;
+        }
     }
+}
+
+// A capture that is not what the board sent in a row: nothing of it is
+// delivered, and the rest of its line is no line of its own.
+ThwError_t Broken(TReceiveRing& ring, const TRingReadRequest& request) {
+    *request.count = 0;
+    if (request.hasEolMode) ring.SetSkipLine(true);
+    return kHwRxOverflow;
 }
 
 }  // namespace
@@ -68,22 +106,32 @@ ThwError_t ReadRing(TReceiveRing& ring, platform::Event& abort, const TRingReadR
     const uint32_t deadline = platform::TickCount() + request.timeoutMs;
     int32_t delivered = 0;
     *request.count = 0;
-    while (delivered < capacity) {
-        uint8_t b;
-        if (!ring.Take(b)) {
+    bool skipping = request.hasEolMode && ring.SkipLine();
+    while (capacity > 0) {
+        uint8_t b = 0;
+        const TRingByte next = NextByte(ring, abort, deadline, b);
+        if (next == TRingByte::Aborted || next == TRingByte::TimedOut) {
             *request.count = delivered;
-            const TDataWait outcome = WaitForData(ring, abort, deadline);
-            if (outcome == TDataWait::Aborted) return kHwAborted;
-            if (outcome == TDataWait::TimedOut) return kHwRxTimeout;
-            continue;
+            return next == TRingByte::Aborted ? kHwAborted : kHwRxTimeout;
+        }
+        if (next == TRingByte::Gap) {
+            if (skipping || (delivered == 0 && request.hasEolMode && request.isEol && request.isEol(b))) continue;
+            return Broken(ring, request);
         }
         const bool eol = request.isEol && request.isEol(b);
-        if (!eol) {
-            request.buffer[delivered++] = b;
-            if (!request.hasEolMode && delivered == request.size) break;
-        } else if (delivered > 0) {
-            break;
+        if (skipping) {
+            skipping = !eol;
+            ring.SetSkipLine(skipping);
+            continue;
         }
+        if (eol) {
+            if (delivered > 0) break;
+            continue;
+        }
+        // A line goes on past the buffer: it would be delivered cut.
+        if (delivered == capacity) return Broken(ring, request);
+        request.buffer[delivered++] = b;
+        if (!request.hasEolMode && (delivered == request.size || delivered == capacity)) break;
     }
     DropTerminator(ring, request);
     *request.count = delivered;

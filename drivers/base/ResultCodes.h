@@ -10,10 +10,10 @@ using ThwError_t = int32_t;
 
 enum : ThwError_t {
     kHwOk = 0,
-    kHwNoReply = -1,            // no acknowledgement after the tries of a command
+    kHwNoReply = -1,  // no acknowledgement after the tries of a command
     kHwBadChannel = -2,
-    kHwNotSupported = -3,       // what the base answers for every hardware command
-    kHwAborted = -4,            // the "ABORT" event ended the wait
+    kHwNotSupported = -3,  // what the base answers for every hardware command
+    kHwAborted = -4,       // the "ABORT" event ended the wait
     kHwBadValue = -5,
     kHwNoHexFile = -7,
     kHwUnknownDevice = -8,
@@ -41,6 +41,7 @@ enum : ThwError_t {
     kHwVddFirstUnsupported = -30,
     kHwBadBit = -31,
     kHwCounterNotCounting = -32,
+    kHwNoPacketReceived = -33,  // a receive field read before the unit sent a packet
 };
 
 }  // namespace calvex

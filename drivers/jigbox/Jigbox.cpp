@@ -79,6 +79,7 @@ void TJigbox::AddCard(int32_t code, const TesterConfigEntry& entry) {
     case 1: slot = std::make_unique<TQtx22>(callbacks, fixture_, &entry); break;
     default: slot = std::make_unique<TQtx23>(callbacks, fixture_, &entry); break;
     }
+    slot->ShareSerialFields(*this);
 }
 
 // The window shows the cards' objects and its terminals log their
@@ -102,6 +103,12 @@ std::u16string TJigbox::RootCaption() const {
 }
 
 TQtxCard* TJigbox::Owner(int32_t n) const { return GetCard(n / 100); }
+
+int32_t TJigbox::GetBoardType(int32_t) {
+    for (const auto& card : cards_)
+        if (card) return card->GetBoardType(0);
+    return 0;
+}
 
 int32_t TJigbox::Sum(int32_t (TQtxDriver::*count)()) const {
     int32_t sum = 0;

@@ -71,6 +71,8 @@ public:
     ThwError_t MapAnalogOut(int32_t channel, const std::u16string& name) override;
     ThwError_t MapAnalogIn(int32_t channel, const std::u16string& name) override;
     std::u16string GetBoardName() override;
+    // The first card's: the fixture is a board as long as it holds a card.
+    int32_t GetBoardType(int32_t board) override;
     int32_t GetAnalogInputCount() override { return Sum(&TQtxDriver::GetAnalogInputCount); }
     int32_t GetAnalogOutputCount() override { return Sum(&TQtxDriver::GetAnalogOutputCount); }
     int32_t GetDigitalInputCount() override { return Sum(&TQtxDriver::GetDigitalInputCount); }

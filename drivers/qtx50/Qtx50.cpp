@@ -120,6 +120,7 @@ ThwError_t TQtx50::ConfigSerial(int32_t channel, int32_t baud, int32_t, int32_t,
         rxTimeout_ = static_cast<uint8_t>(rxTimeout);
         ++serialConfigured_;
     }
+    GetSerialFieldHandler()->ForgetRxPacket();
     return MarkAndMaybeWait(kSerialPending, wait);
 }
 

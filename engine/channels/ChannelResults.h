@@ -7,6 +7,9 @@
 namespace calvex::channel {
 
 constexpr int32_t kOk = 0;
+// A capture across bytes the full receive ring dropped, or a line longer than
+// the buffer: the board UART's receive buffer overflow, reported alike.
+constexpr int32_t kReceiveOverflow = -21;
 constexpr int32_t kBadChannel = -2;
 constexpr int32_t kAborted = -4;
 constexpr int32_t kBadValue = -5;      // a number its peer cannot take; nothing was sent

@@ -36,7 +36,10 @@ constexpr EolBytes kEolTable[] = {
 
 }  // namespace
 
-TPortCommunication::TPortCommunication(int32_t ringSize) : ring_(static_cast<size_t>(ringSize > 1 ? ringSize : 2)) {}
+TPortCommunication::TPortCommunication(int32_t ringSize)
+    : ring_(static_cast<size_t>(ringSize > 1 ? ringSize : 2)),
+      gapBefore_(ring_.size(), 0),
+      droppedLast_(ring_.size(), 0) {}
 
 TPortCommunication::~TPortCommunication() { Close(); }
 
@@ -69,14 +72,24 @@ bool TPortCommunication::IsEolByte(uint8_t byte) const {
     return false;
 }
 
-void TPortCommunication::FlushReceive() { read_.store(write_.load(std::memory_order_acquire), std::memory_order_release); }
+void TPortCommunication::FlushReceive() {
+    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    dropPending_.store(false);
+    skipLine_ = false;
+}
 
 bool TPortCommunication::Store(uint8_t byte) {
     const int32_t size = static_cast<int32_t>(ring_.size());
     const int32_t write = write_.load(std::memory_order_relaxed);
     const int32_t next = (write + 1) % size;
-    if (next == read_.load(std::memory_order_acquire)) return false;  // full: dropped
+    if (next == read_.load(std::memory_order_acquire)) {  // full: dropped
+        dropPending_.store(true);
+        lastDrop_ = byte;
+        return false;
+    }
     ring_[static_cast<size_t>(write)] = byte;
+    gapBefore_[static_cast<size_t>(write)] = dropPending_.exchange(false) ? 1 : 0;
+    droppedLast_[static_cast<size_t>(write)] = lastDrop_;
     write_.store(next, std::memory_order_release);
     return true;
 }
@@ -100,31 +113,71 @@ uint8_t TPortCommunication::TakeByte() {
     return byte;
 }
 
+bool TPortCommunication::GapAhead() const {
+    return gapBefore_[static_cast<size_t>(read_.load(std::memory_order_relaxed))] != 0;
+}
+
+bool TPortCommunication::TakeGap(uint8_t& droppedLast) {
+    if (!GapAhead()) return false;
+    const auto read = static_cast<size_t>(read_.load(std::memory_order_relaxed));
+    gapBefore_[read] = 0;
+    droppedLast = droppedLast_[read];
+    return true;
+}
+
+int32_t TPortCommunication::WaitForByte(uint32_t waitMs) {
+    while (RingEmpty()) {
+        if (aborted_.load()) return channel::kAborted;
+        // A receiver that has ended brings nothing more.
+        if (receiverEnded_.load() && RingEmpty()) return channel::kTimeout;
+        const int woken = platform::Event::WaitAny({&abort_, &data_}, waitMs);
+        if (woken == 0) return channel::kAborted;
+        if (woken != 1) return channel::kTimeout;
+    }
+    return channel::kOk;
+}
+
+// A capture that is not what the peer sent in a row: nothing of it is
+// stored, and the rest of its line is no line of its own.
+int32_t TPortCommunication::Broken(int32_t& count) {
+    count = 0;
+    skipLine_ = rxEolCount_ > 0;
+    return channel::kReceiveOverflow;
+}
+
 int32_t TPortCommunication::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t expected) {
     const uint32_t wait = timeoutMs == 0 ? platform::kInfinite : timeoutMs;
     const int32_t capacity = count;
+    const bool lines = rxEolCount_ > 0;
+    bool skipping = lines && skipLine_;
     int32_t n = 0;
     count = 0;
-    while (n < capacity) {
-        while (RingEmpty()) {
-            count = n;
-            if (aborted_.load()) return channel::kAborted;
-            // A receiver that has ended brings nothing more.
-            if (receiverEnded_.load() && RingEmpty()) return channel::kTimeout;
-            const int woken = platform::Event::WaitAny({&abort_, &data_}, wait);
-            if (woken == 0) return channel::kAborted;
-            if (woken != 1) return channel::kTimeout;
+    while (capacity > 0) {
+        count = n;
+        if (const int32_t waited = WaitForByte(wait); waited != channel::kOk) return waited;
+        if (uint8_t droppedLast = 0; TakeGap(droppedLast)) {
+            if (skipping || (n == 0 && lines && IsEolByte(droppedLast))) continue;
+            return Broken(count);
         }
         const uint8_t byte = TakeByte();
-        if (IsEolByte(byte)) {
+        const bool eol = IsEolByte(byte);
+        if (skipping) {
+            skipping = !eol;
+            skipLine_ = skipping;
+            continue;
+        }
+        if (eol) {
             if (n > 0) break;
             continue;  // end-of-line bytes in front of a line
         }
+        // The line goes on past the buffer: it would be stored cut.
+        if (n == capacity) return Broken(count);
         buffer[n++] = byte;
-        if (rxEolCount_ == 0 && n == expected) break;
+        if (!lines && (n == expected || n == capacity)) break;
     }
     // A line's other end-of-line bytes go with it, so the next line starts clean.
-    while (!RingEmpty() && IsEolByte(ring_[static_cast<size_t>(read_.load(std::memory_order_relaxed))])) TakeByte();
+    while (!RingEmpty() && !GapAhead() && IsEolByte(ring_[static_cast<size_t>(read_.load(std::memory_order_relaxed))]))
+        TakeByte();
     count = n;
     return channel::kOk;
 }

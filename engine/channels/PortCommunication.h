@@ -5,6 +5,8 @@
 // thread per serial or TCP channel moves incoming bytes into the receive
 // ring; any thread may Abort. The ring is shared without a lock: only the
 // receiver moves the write index, only the engine thread the read index.
+// A full ring drops what does not fit and marks the byte stored after the
+// drop, so that no read delivers the bytes on its two sides as one capture.
 //
 // Reading: Read takes bytes up to the end of a line (by the end-of-line
 // mode), up to an expected length (mode NONE) or up to the buffer's
@@ -54,7 +56,11 @@ public:
     // stored, in every case. `timeoutMs` bounds the silence before each byte
     // (0: no limit). `expected` ends a read of a channel without end-of-line
     // bytes (0: none). 0, kAborted or kTimeout; a channel whose peer has gone
-    // answers kTimeout at once when nothing is left to read.
+    // answers kTimeout at once when nothing is left to read. kReceiveOverflow,
+    // with nothing stored, when the read meets the mark of a drop or a line
+    // does not end within the buffer; the rest of that line is skipped. A mark
+    // before a line's first byte, where the bytes dropped ended a line, is
+    // passed: the line after it is whole.
     virtual int32_t Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t expected);
     // Ends the receiver (joined) and the channel's waits; idempotent.
     virtual void Close();
@@ -63,7 +69,8 @@ public:
     // the end-of-line bytes as they were. Always 0.
     int32_t SetEolMode(int32_t code);
     int32_t GetEolMode() const { return eolMode_; }
-    // Drops everything received and not yet read (engine thread).
+    // Drops everything received and not yet read, and the mark of a drop
+    // (engine thread).
     void FlushReceive();
     bool IsEolByte(uint8_t byte) const;
     // Receiver thread: false when the ring is full and the byte is dropped.
@@ -90,9 +97,22 @@ protected:
 private:
     bool RingEmpty() const { return read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire); }
     uint8_t TakeByte();
+    // Engine thread, with a byte stored: takes the mark of a drop in front of
+    // it, if there is one, and gives the last byte dropped.
+    bool TakeGap(uint8_t& droppedLast);
+    bool GapAhead() const;
     bool Store(uint8_t byte);
+    // Until a byte arrives: kOk, kAborted or kTimeout.
+    int32_t WaitForByte(uint32_t waitMs);
+    int32_t Broken(int32_t& count);
 
     std::vector<uint8_t> ring_;
+    // One flag per slot (bytes, not bits: each is written alone).
+    std::vector<uint8_t> gapBefore_;
+    std::vector<uint8_t> droppedLast_;      // with each mark: the last byte dropped
+    uint8_t lastDrop_ = 0;                  // receiver only
+    std::atomic<bool> dropPending_{false};  // dropped, and no byte stored since
+    bool skipLine_ = false;                 // engine thread: a broken line's rest comes first
     std::atomic<int32_t> write_{0};
     std::atomic<int32_t> read_{0};
     platform::Event data_{false, false};

@@ -63,6 +63,8 @@ int32_t TVisa::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t
     if (status == visa::kErrorAbort) return channel::kAborted;
     if (status != visa::kSuccess && status != visa::kSuccessTermChar && status != visa::kSuccessMaxCount)
         return channel::kVisaReadFailed;
+    // The buffer filled before the message ended: the message would be stored cut.
+    if (status == visa::kSuccessMaxCount) return channel::kReceiveOverflow;
     if (returned > capacity) returned = capacity;  // a library that overstates its count
     while (returned > 1 && (buffer[returned - 1] == 10 || buffer[returned - 1] == 13)) --returned;
     count = static_cast<int32_t>(returned);

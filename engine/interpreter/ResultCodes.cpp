@@ -22,11 +22,13 @@ constexpr ResultCodeInfo Prominent(ResultCodeInfo info, bool aborts) {
 
 // Sorted by code.
 constexpr std::array kCodes = std::to_array<ResultCodeInfo>({
+    Row(kHwNoPacketReceived, EngineText::kNoPacketReceived),
     Row(kHwBadBit, EngineText::kInvalidBit),
     Row(kHwVddFirstUnsupported, EngineText::kVddFirstUnsupported),
     Row(kHwVppFirstUnsupported, EngineText::kVppFirstUnsupported),
     Row(kHwNoEolMode, EngineText::kSizeWithoutEol),
-    {kHwFileNotFound, EngineText::kFileNotFound, MessageForm::kFileOrGeneric, kLogExplain, false, EngineText::kCannotOpenFile},
+    {kHwFileNotFound, EngineText::kFileNotFound, MessageForm::kFileOrGeneric, kLogExplain, false,
+     EngineText::kCannotOpenFile},
     Row(kHwNotInBootMode, EngineText::kNotInBootMode),
     Row(kHwCounterMode, EngineText::kCounterMode),
     Prominent(Row(kHwSupplyOverload, EngineText::kSupplyOverloaded), false),

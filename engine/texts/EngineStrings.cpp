@@ -157,6 +157,7 @@ constexpr std::array kStrings = std::to_array<platform::TextEntry<EngineText>>({
     {EngineText::kCounterMode, "This mode is not supported by the specified counter channel"},
     {EngineText::kNoLowLimit, "The specified limit ('%s') has no LOW value defined"},
     {EngineText::kNoHighLimit, "The specified limit ('%s') has no HIGH value defined"},
+    {EngineText::kNoPacketReceived, "No packet was received from the UUT"},
     {EngineText::kOutOfMemory, "Out of memory"},
     {EngineText::kFileNotFound, "The file '%s' is not found or cannot be opened"},
     {EngineText::kFileInvalid, "The file '%s' contains invalid data"},

@@ -150,6 +150,7 @@ enum class EngineText : int {
     kCounterMode = 40181,
     kNoLowLimit = 40182,
     kNoHighLimit = 40183,
+    kNoPacketReceived = 40184,
     kOutOfMemory = 40199,
     // Hex and script files
     kFileNotFound = 40300,

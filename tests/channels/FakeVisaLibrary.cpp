@@ -17,6 +17,7 @@ using Session = uint32_t;
 
 constexpr Status kOk = 0;
 constexpr Status kTermChar = 0x3FFF0005;
+constexpr Status kMaxCount = 0x3FFF0006;  // the buffer filled before the answer ended
 constexpr Status kNotFound = static_cast<Status>(0xBFFF0011);
 constexpr Status kInvalidObject = static_cast<Status>(0xBFFF000E);
 constexpr Status kTimedOut = static_cast<Status>(0xBFFF0015);
@@ -108,7 +109,7 @@ __attribute__((visibility("default"))) Status viRead(Session session, unsigned c
     std::memcpy(buffer, instrument.pending.data(), n);
     instrument.pending.erase(0, n);
     *returned = n;
-    return kTermChar;
+    return instrument.pending.empty() ? kTermChar : kMaxCount;
 }
 
 __attribute__((visibility("default"))) Status viTerminate(Session object, uint16_t, uint32_t) {

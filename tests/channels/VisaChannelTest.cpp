@@ -50,6 +50,26 @@ INSTANTIATE_TEST_SUITE_P(Fake, VisaDialogue,
                          ::testing::Values(DialogueCase{"*IDN?", "FAKE,METER,42,1.0"},
                                            DialogueCase{"MEAS?", "+1.250E+00"}, DialogueCase{"EMPTY?", "\n"}));
 
+// An answer that fills the buffer before it ends is no capture; one that
+// fits is (control).
+TEST(VisaChannel, AnAnswerLongerThanTheBufferIsAnOverflow) {
+    struct Case {
+        int32_t capacity;
+        int32_t result;
+        const char* capture;
+    };
+    const Case cases[] = {{5, channel::kReceiveOverflow, ""}, {64, channel::kOk, "FAKE,METER,42,1.0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        TVisa visa(FAKE_VISA_LIBRARY);
+        ASSERT_EQ(channel::kOk, visa.Open("FAKE::1::INSTR"));
+        ASSERT_EQ(channel::kOk, SendText(visa, "*IDN?"));
+        const ReadOutcome answer = ReadFrom(visa, 1000, c.capacity, 0);
+        EXPECT_EQ(c.result, answer.result);
+        EXPECT_EQ(c.capture, Text(answer));
+    }
+}
+
 TEST(VisaChannel, ASilentInstrumentTimesOut) {
     TVisa visa(FAKE_VISA_LIBRARY);
     ASSERT_EQ(channel::kOk, visa.Open("FAKE::2::INSTR"));

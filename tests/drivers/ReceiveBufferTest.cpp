@@ -44,11 +44,12 @@ TEST_F(ReceiveBufferTest, LineReadWithoutEolModeFailsAtOnce) {
     EXPECT_EQ(Read(0, 100, text, 5000), kHwNoEolMode);
 }
 
-// What arrived, read in pieces: each read (size, capacity) succeeds with
-// its text.
+// What arrived, read in pieces: each read (size, capacity) gives its code
+// and its text.
 struct PieceRead {
     int32_t size, capacity;
     std::string text;
+    ThwError_t code = kHwOk;
 };
 struct PiecesCase {
     const char* name;
@@ -61,7 +62,11 @@ TEST_F(ReceiveBufferTest, ReadsTakeWhatArrivedPieceByPiece) {
     const std::vector<PiecesCase> cases = {
         {"successive lines come out one by one", true, "one\rtwo\n", {{0, 100, "one"}, {0, 100, "two"}}},
         {"a block read takes exactly its size", false, "123456", {{4, 100, "1234"}, {2, 100, "56"}}},
-        {"capacity ends the read before the line ends", true, "ABCDEF\r\n", {{0, 3, "ABC"}, {0, 100, "DEF"}}},
+        {"a line longer than the buffer is no capture, nor is its rest",
+         true,
+         "ABCDEF\r\nGH\n",
+         {{0, 3, "", kHwRxOverflow}, {0, 100, "GH"}}},
+        {"a line that fills the buffer exactly (control)", true, "ABC\r\nGH\n", {{0, 3, "ABC"}, {0, 100, "GH"}}},
     };
     const std::set<uint8_t> eol = driver.eolBytes;
     for (const auto& c : cases) {
@@ -71,7 +76,7 @@ TEST_F(ReceiveBufferTest, ReadsTakeWhatArrivedPieceByPiece) {
         Put(c.arrived);
         for (const auto& read : c.reads) {
             std::string text;
-            ASSERT_EQ(Read(read.size, read.capacity, text), kHwOk);
+            ASSERT_EQ(Read(read.size, read.capacity, text), read.code);
             EXPECT_EQ(text, read.text);
             EXPECT_EQ(count, static_cast<int32_t>(read.text.size()));
         }

@@ -26,13 +26,14 @@ TEST(JigboxConfiguration, CardsByModelNamesAndSums) {
         std::array<const char16_t*, 3> cards;  // names at positions 1..3, null when empty
         std::u16string name;
         int32_t analogInputs, digitalInputs;
+        int32_t boardType;  // the first card's; 0 without a card
     };
     const Case cases[] = {
-        {{9}, {nullptr, u"QTX22", nullptr}, u"QTX22", 2, 4},
-        {{8, 9, 10}, {u"QTX21", u"QTX22", u"QTX23"}, u"Jigbox", 14, 15},
-        {{10, 8}, {u"QTX21", nullptr, u"QTX23"}, u"Jigbox", 12, 11},
-        {{8, 7}, {u"QTX21", nullptr, nullptr}, u"Jigbox", 4, 4},
-        {{7}, {nullptr, nullptr, nullptr}, u"Internal Error", 0, 0},
+        {{9}, {nullptr, u"QTX22", nullptr}, u"QTX22", 2, 4, 9},
+        {{8, 9, 10}, {u"QTX21", u"QTX22", u"QTX23"}, u"Jigbox", 14, 15, 8},
+        {{10, 8}, {u"QTX21", nullptr, u"QTX23"}, u"Jigbox", 12, 11, 8},
+        {{8, 7}, {u"QTX21", nullptr, nullptr}, u"Jigbox", 4, 4, 8},
+        {{7}, {nullptr, nullptr, nullptr}, u"Internal Error", 0, 0, 0},
     };
     for (const Case& c : cases) {
         std::vector<TesterConfigEntry> entries = Entries(c.codes);
@@ -48,7 +49,7 @@ TEST(JigboxConfiguration, CardsByModelNamesAndSums) {
         EXPECT_EQ(c.name, jigbox.GetBoardName());
         EXPECT_EQ(c.analogInputs, jigbox.GetAnalogInputCount());
         EXPECT_EQ(c.digitalInputs, jigbox.GetDigitalInputCount());
-        EXPECT_EQ(0, jigbox.GetBoardType(0));
+        EXPECT_EQ(c.boardType, jigbox.GetBoardType(0));
     }
 }
 

@@ -51,8 +51,12 @@ bool TReceiveCanCmd::ExecuteOne(int quiet) {
     const std::span<const uint8_t> data(buffer_.data(),
                                         static_cast<size_t>(std::clamp<int32_t>(length, 0, kCanFrameBytes)));
     const std::u16string text = ToPrintable(data, logMode == 2);
-    interpreter.SetInText(text, kNoIndex);
-    Publish(channel, id, data);
+    // A receive that failed otherwise (messages lost before the next one)
+    // captured nothing.
+    if (code == result::kSuccess || code == kHwRxTimeout) {
+        interpreter.SetInText(text, kNoIndex);
+        Publish(channel, id, data);
+    }
     const std::string head = platform::Format("(%3d) RECEIVE_CAN[%d] ", Line(), channel);
 
     bool reportsFailure = !quiet;

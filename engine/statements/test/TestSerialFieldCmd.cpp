@@ -28,13 +28,13 @@ bool TTestSerialFieldCmd::ExecuteOne(int quiet) {
     int32_t value = 0, size = 0;
     const int32_t code = transmit ? packets->GetTxFieldInt(channel, field_, &value, &size)
                                   : packets->GetRxFieldInt(channel, field_, &value, &size);
-    if (code != TPacketHandler::FieldOk) return ReportFailure(kAbort, code);
-    if (bit_ != -1) {
-        const int32_t bits = FieldBits(size);
-        if (bit_ < 0 || bit_ >= bits)
-            return Refuse(EngineStrings().Format16(EngineText::kBitOutsideField, bit_, bits), kLogFailure, false);
-        value = static_cast<int32_t>((static_cast<uint32_t>(value) >> bit_) & 1u);
-    }
+    // A bit outside the field is the script's fault whatever the unit sent.
+    if (code != TPacketHandler::FieldOk && code != TPacketHandler::NoPacketReceived) return ReportFailure(kAbort, code);
+    const int32_t bits = FieldBits(size);
+    if (bit_ != -1 && (bit_ < 0 || bit_ >= bits))
+        return Refuse(EngineStrings().Format16(EngineText::kBitOutsideField, bit_, bits), kLogFailure, false);
+    if (code == TPacketHandler::NoPacketReceived) return ReportFailure(kAbort, code);
+    if (bit_ != -1) value = static_cast<int32_t>((static_cast<uint32_t>(value) >> bit_) & 1u);
     Interpreter()->SetInInt(value, kNoIndex);
     const bool passed = Passes(value);
     const auto line = [&](int verdict) { return VerdictLine(channel, value, verdict); };
@@ -46,8 +46,8 @@ std::string TTestSerialFieldCmd::VerdictLine(int32_t channel, int32_t value, int
     if (bit_ == -1)
         return platform::Format("(%3d) TEST_SERIALFIELD[%d] %s\tValue = %d, Success = %d", Line(), channel,
                                 name.c_str(), value, verdict);
-    return platform::Format("(%3d) TEST_SERIALFIELD[%d] %s.%i\tValue = %d, Success = %d", Line(), channel,
-                            name.c_str(), bit_, value, verdict);
+    return platform::Format("(%3d) TEST_SERIALFIELD[%d] %s.%i\tValue = %d, Success = %d", Line(), channel, name.c_str(),
+                            bit_, value, verdict);
 }
 
 }  // namespace calvex

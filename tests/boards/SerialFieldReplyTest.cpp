@@ -1,0 +1,175 @@
+// A receive field is what the unit under test sent: TEST_SERIALFIELD on
+// every model with serial fields, through the exports and the real
+// interpreter against the model's simulated board, with a unit behind the
+// board's UART that answers each serial-field packet or stays silent. A
+// field read before any packet arrived since the channel was configured
+// fails with "No packet was received from the UUT"; it is never the
+// receive image's zeros.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CardModel.h"
+#include "Qtx50Model.h"
+#include "Qtx80Model.h"
+#include "ScriptFixture.h"
+#include "SimBoard.h"
+#include "UsbOverPty.h"
+
+namespace calvex::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr char kNoPacket[] = "No packet was received from the UUT";
+constexpr uint8_t kAnswer = 0x41;
+
+constexpr char kPacket[] =
+    "[PACKETDEFINITIONS]\nENDIANESS = LSBYTE_FIRST;\n[TX]\n$F: SIZE = 1, DEFAULT = 7;\n"
+    "[RX]\n$R: SIZE = 1;\n";
+
+struct Model {
+    const char* name;
+    int32_t code;
+    int32_t connection;
+    bool checksum;
+    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
+    std::string channel;
+    // The first byte of the packets that carry UART data, both ways.
+    uint8_t dataLetter;
+    // The board's packet that brings the unit's answer `data`.
+    std::function<Bytes(const Bytes& data)> answer;
+    // RXMODE = MANUAL sends what the unit says to the receive ring: an answer
+    // still on its way then fills no field. The QTX50 takes every packet.
+    bool manualReceiveMode;
+};
+
+void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
+std::string Name(const ::testing::TestParamInfo<Model>& info) { return info.param.name; }
+
+// The QTX50's data packet ends in a check byte the board does not look at.
+Bytes Qtx50Answer(const Bytes& data) {
+    Bytes p(data.size() + 2, 0);
+    p[0] = 'Z';
+    std::copy(data.begin(), data.end(), p.begin() + 1);
+    return p;
+}
+
+const Model kModels[] = {
+    {"QTX80", 1, ConnectionComPort, true, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, "1", 'g',
+     qtxsim::Qtx80Model::UartPacket, true},
+    {"QTX50", 80, ConnectionFtdiUsb, false, [] { return std::make_unique<qtxsim::Qtx50Model>(); }, "1", 'Z',
+     Qtx50Answer, false},
+    {"QTX21", 8, ConnectionFtdiUsb, true, [] { return std::make_unique<qtxsim::CardModel>(1); }, "101", 'g',
+     qtxsim::CardModel::UartPacket, true},
+};
+
+// What the unit does and what the test statement must log.
+struct Case {
+    const char* name;
+    bool unitAnswers;
+    // The channel is configured once more, with the unit silent, before the
+    // test: an answer before it is no answer to the new configuration.
+    bool configureAgain;
+    bool read;  // the value is read: "Value = 65, Success = 1"
+};
+
+const Case kCases[] = {
+    {"unit silent", false, false, false},
+    {"unit answers (control)", true, false, true},
+    {"answer before the channel was configured again", true, true, false},
+};
+
+class SerialFieldReply : public ScriptFixture, public ::testing::WithParamInterface<Model> {
+protected:
+    SerialFieldReply() : board(GetParam().make(), GetParam().checksum) {}
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        entry.boardType = GetParam().code;
+        entry.connectionKind = GetParam().connection;
+        const std::string pty = board.OpenPty();
+        ASSERT_FALSE(pty.empty());
+        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        ASSERT_TRUE(recorder.WaitForConnected(true));
+        // The unit: answers each serial-field packet while it is told to.
+        board.SetObserver([this](const qtxsim::ReceivedPacket& packet) {
+            if (answering.load() && !packet.bytes.empty() && packet.bytes[0] == GetParam().dataLetter)
+                board.SendPacket(GetParam().answer({kAnswer}));
+        });
+    }
+    void TearDown() override {
+        board.SetObserver(nullptr);
+        ScriptFixture::TearDown();
+    }
+
+    // The board sends the packet by itself, so an answering unit answers
+    // again while a wait for its answer runs.
+    std::string Configure(const char* txMode, const char* rxMode) const {
+        return "CONFIG_SERIAL [" + GetParam().channel + "] BAUDRATE = 9600, PARITY = NONE, TXMODE = " + txMode +
+               ", RXMODE = " + rxMode + ", RXTHRESHOLD = 10, RXTIMEOUT = 10, STXMODE = OFF;\n";
+    }
+    std::string Test(const char* expected) const {
+        // The statements name the one serial-field packet as 1 on every model.
+        return std::string("TEST_SERIALFIELD [1] [$R] EXPECT == ") + expected + ";\n";
+    }
+    // A run with an answering unit ends with the unit's words going to the
+    // receive ring, so that no answer on its way reaches a later run's field.
+    std::string Quieted() const { return GetParam().manualReceiveMode ? Configure("MANUAL", "MANUAL") : ""; }
+
+    std::atomic<bool> answering{false};
+    UsbOverPty usb;
+    qtxsim::SimBoard board;
+};
+
+TEST_P(SerialFieldReply, IsWhatTheUnitSentOrFails) {
+    ASSERT_EQ(0, Run(kPacket));
+    for (const Case& c : kCases) {
+        if (c.configureAgain && !GetParam().manualReceiveMode) continue;
+        SCOPED_TRACE(c.name);
+        answering.store(c.unitAnswers);
+        std::string script = Configure("AUTO", "AUTO");
+        if (c.configureAgain) {
+            ASSERT_EQ(0, Run(script + "WAITRX [1] 5000;\n" + Test("65") + Quieted()));
+            answering.store(false);
+            script = Configure("MANUAL", "AUTO");
+        }
+        const size_t noPacketBefore = LinesWith(kNoPacket).size();
+        const size_t linesBefore = StatementLines().size();
+        const bool waitsForAnswer = c.unitAnswers && !c.configureAgain;
+        // The silent unit's field would hold the image's zeros, a field of
+        // the last configuration the last answer.
+        const char* expected = c.read ? "65" : (c.configureAgain ? "65" : "0");
+        const int result = Run(script + (waitsForAnswer ? "WAITRX [1] 5000;\n" : "WAITMS 300;\n") + Test(expected) +
+                               (waitsForAnswer ? Quieted() : ""));
+        answering.store(false);
+        std::vector<std::string> tests;
+        const std::vector<std::string> lines = StatementLines();
+        for (size_t n = linesBefore; n < lines.size(); ++n)
+            if (lines[n].find("TEST_SERIALFIELD") != std::string::npos) tests.push_back(lines[n]);
+        if (c.read) {
+            EXPECT_EQ(0, result);
+            ASSERT_FALSE(tests.empty());
+            EXPECT_THAT(tests.back(), ::testing::EndsWith("Value = 65, Success = 1"));
+            EXPECT_EQ(noPacketBefore, LinesWith(kNoPacket).size());
+            continue;
+        }
+        EXPECT_NE(0, result);
+        if (!tests.empty()) {
+            EXPECT_THAT(tests.back(), ::testing::Not(::testing::HasSubstr("Success = 1")));
+        }
+        EXPECT_EQ(noPacketBefore + 1, LinesWith(kNoPacket).size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialFieldModels, SerialFieldReply, ::testing::ValuesIn(kModels), Name);
+
+}  // namespace
+}  // namespace calvex::test

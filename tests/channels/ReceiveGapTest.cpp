@@ -1,0 +1,244 @@
+// Every receive ring that drops what does not fit (the script channels'
+// ring of TCP and COM, the board UART's and RS485's rings, the CAN queue),
+// fed as its receiver would and read as the statements read it: a capture
+// is bytes the peer sent in a row, never two pieces spliced over a drop,
+// and a line longer than the buffer is no capture. The oracle is what the
+// peer sent.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ProbeDriver.h"
+#include "RingChannel.h"
+#include "base/ReceiveRing.h"
+#include "channels/ChannelResults.h"
+#include "channels/EolMode.h"
+
+namespace calvex::test {
+namespace {
+
+// Every ring reports the board UART's receive buffer overflow.
+static_assert(channel::kReceiveOverflow == kHwRxOverflow);
+constexpr int32_t kCapacity = 99;  // the board lines' capture buffer
+constexpr uint32_t kReadWaitMs = 20;
+
+// A line read: the code (0 read, kOverflow, or a time-out) and the capture.
+struct LineRead {
+    int32_t code;
+    std::string text;
+};
+
+// One ring as the statements see it.
+class Ring {
+public:
+    virtual ~Ring() = default;
+    virtual void Feed(const std::string& bytes) = 0;
+    virtual LineRead Read() = 0;
+    virtual int32_t Usable() const = 0;
+    virtual int32_t TimedOut() const = 0;
+};
+
+class ChannelRing final : public Ring {
+public:
+    void Feed(const std::string& bytes) override { channel_.Feed({bytes.begin(), bytes.end()}); }
+    LineRead Read() override {
+        const ReadOutcome out = ReadFrom(channel_, kReadWaitMs, kCapacity, 0);
+        return {out.result, {out.bytes.begin(), out.bytes.end()}};
+    }
+    int32_t Usable() const override { return TPortCommunication::kRingSize - 1; }
+    int32_t TimedOut() const override { return channel::kTimeout; }
+
+private:
+    RingChannel channel_{kEolCrLf};
+};
+
+// The board's UART (channel 1) or RS485 line on a driver core.
+class BoardRing final : public Ring {
+public:
+    explicit BoardRing(bool rs485) : rs485_(rs485) {}
+    void Feed(const std::string& bytes) override {
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        if (rs485_)
+            driver_.PutRs485Rx(1, data, bytes.size());
+        else
+            driver_.PutUartRx(1, data, bytes.size());
+    }
+    LineRead Read() override {
+        uint8_t buffer[kCapacity] = {};
+        int32_t count = kCapacity;
+        const int32_t code = rs485_ ? driver_.Rs485Read(1, kReadWaitMs, buffer, &count, 0)
+                                    : driver_.UartRead(1, kReadWaitMs, buffer, &count, 0);
+        return {code, std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count))};
+    }
+    int32_t Usable() const override { return static_cast<int32_t>(TReceiveRing::kStorage) - 1; }
+    int32_t TimedOut() const override { return kHwRxTimeout; }
+
+private:
+    TProbeDriver driver_;
+    bool rs485_;
+};
+
+struct RingKind {
+    const char* name;
+    std::function<std::unique_ptr<Ring>()> make;
+};
+
+const RingKind kKinds[] = {
+    {"TCP and COM channel", [] { return std::make_unique<ChannelRing>(); }},
+    {"board UART", [] { return std::make_unique<BoardRing>(false); }},
+    {"RS485", [] { return std::make_unique<BoardRing>(true); }},
+};
+
+// What the peer sends, and what each read gives, in turn.
+struct Step {
+    enum Kind { Send, Line, Overflow, Nothing } kind;
+    std::string bytes;  // Send: what the peer sends; Line: the capture
+};
+
+Step Send(std::string bytes) { return {Step::Send, std::move(bytes)}; }
+Step Reads(std::string text) { return {Step::Line, std::move(text)}; }
+Step Overflows() { return {Step::Overflow, {}}; }
+Step TimesOut() { return {Step::Nothing, {}}; }
+
+const std::string kFloodLine = std::string(18, 'A') + "\r\n";
+
+// Whole lines that leave `free` bytes of the ring free; the lines' count
+// goes to `lines`.
+std::string Flood(int32_t usable, int32_t free, int32_t& lines) {
+    const int32_t bytes = usable - free;
+    lines = bytes / static_cast<int32_t>(kFloodLine.size());
+    std::string flood;
+    for (int32_t n = 0; n < lines; ++n) flood += kFloodLine;
+    // Leading line ends, which no read delivers, fill up to the wanted size.
+    flood.insert(0, std::string(static_cast<size_t>(bytes) - flood.size(), '\n'));
+    return flood;
+}
+
+struct Case {
+    const char* name;
+    // The steps for a ring of `usable` bytes.
+    std::function<std::vector<Step>(int32_t usable)> steps;
+};
+
+// The flood's lines, read whole: they lie before any drop.
+void ReadFlood(std::vector<Step>& steps, int32_t lines) {
+    for (int32_t n = 0; n < lines; ++n) steps.push_back(Reads(std::string(18, 'A')));
+}
+
+const Case kCases[] = {
+    {"control: a ring that never filled reads whole",
+     [](int32_t usable) {
+         int32_t lines = 0;
+         std::vector<Step> steps{Send(Flood(usable, 9, lines)), Send("1234567\r\n")};
+         ReadFlood(steps, lines);
+         steps.push_back(Reads("1234567"));
+         steps.push_back(TimesOut());
+         return steps;
+     }},
+    {"gap before the pattern, after a whole dropped line: the next line is whole",
+     [](int32_t usable) {
+         int32_t lines = 0;
+         std::vector<Step> steps{Send(Flood(usable, 0, lines)), Send("XYZ\r\n")};
+         ReadFlood(steps, lines);
+         steps.push_back(Send("1234567\r\n"));
+         steps.push_back(Reads("1234567"));
+         return steps;
+     }},
+    {"gap before the pattern, inside a dropped line: its rest is no line",
+     [](int32_t usable) {
+         int32_t lines = 0;
+         std::vector<Step> steps{Send(Flood(usable, 0, lines)), Send("1234"), Send("5")};
+         ReadFlood(steps, lines);
+         steps.push_back(Send("67\r\n"));
+         steps.push_back(Overflows());
+         steps.push_back(Send("OK\r\n"));
+         steps.push_back(Reads("OK"));
+         return steps;
+     }},
+    {"gap inside the capture",
+     [](int32_t usable) {
+         int32_t lines = 0;
+         std::vector<Step> steps{Send(Flood(usable, 4, lines)), Send("1234"), Send("5")};
+         ReadFlood(steps, lines);
+         steps.push_back(Send("67\r\n"));
+         steps.push_back(Overflows());
+         steps.push_back(Send("OK\r\n"));
+         steps.push_back(Reads("OK"));
+         return steps;
+     }},
+    {"line longer than the capacity",
+     [](int32_t) {
+         return std::vector<Step>{Send(std::string(kCapacity + 5, 'B') + "\r\nOK\r\n"), Overflows(), Reads("OK")};
+     }},
+    {"line as long as the capacity (control)",
+     [](int32_t) {
+         const std::string full(kCapacity, 'B');
+         return std::vector<Step>{Send(full + "\r\nOK\r\n"), Reads(full), Reads("OK")};
+     }},
+};
+
+TEST(ReceiveGap, ACaptureIsWhatThePeerSentInARow) {
+    for (const RingKind& kind : kKinds) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+            const std::unique_ptr<Ring> ring = kind.make();
+            int step = 0;
+            for (const Step& s : c.steps(ring->Usable())) {
+                SCOPED_TRACE("step " + std::to_string(step++));
+                if (s.kind == Step::Send) {
+                    ring->Feed(s.bytes);
+                    continue;
+                }
+                const LineRead read = ring->Read();
+                switch (s.kind) {
+                case Step::Line: EXPECT_EQ(0, read.code); break;
+                case Step::Overflow: EXPECT_EQ(kHwRxOverflow, read.code); break;
+                default: EXPECT_EQ(ring->TimedOut(), read.code); break;
+                }
+                EXPECT_EQ(s.bytes, read.text) << "a failed read captures nothing";
+            }
+        }
+    }
+}
+
+// The CAN queue drops whole messages: the receive after a drop reports it
+// once, the message behind it is read next.
+TEST(ReceiveGap, CanQueueReportsLostMessagesOnce) {
+    struct CanCase {
+        const char* name;
+        uint32_t sent;  // messages the peer sends before the first receive
+        std::vector<ThwError_t> codes;
+    };
+    const uint32_t usable = TCanQueue::kEntries - 1;
+    const std::vector<CanCase> cases = {
+        {"control: a queue that never filled", usable, std::vector<ThwError_t>(usable, kHwOk)},
+        {"messages dropped after the last stored", usable + 3, std::vector<ThwError_t>(usable, kHwOk)},
+    };
+    for (const CanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProbeDriver driver;
+        const uint8_t data[1] = {0};
+        for (uint32_t id = 0; id < c.sent; ++id) driver.PutCanRx(1, id, data, 1);
+        TCanMessage m;
+        for (size_t n = 0; n < c.codes.size(); ++n) {
+            ASSERT_EQ(c.codes[n], driver.CanReceive(1, 10, &m));
+            EXPECT_EQ(n, m.identifier);
+        }
+        // After the drop the peer sends on: the first message behind the
+        // drop comes with its report.
+        driver.PutCanRx(1, 500, data, 1);
+        const bool dropped = c.sent > usable;
+        EXPECT_EQ(dropped ? kHwRxOverflow : kHwOk, driver.CanReceive(1, 10, &m));
+        if (dropped) {
+            EXPECT_EQ(kHwOk, driver.CanReceive(1, 10, &m));
+        }
+        EXPECT_EQ(500u, m.identifier);
+    }
+}
+
+}  // namespace
+}  // namespace calvex::test
