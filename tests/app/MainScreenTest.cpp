@@ -1018,6 +1018,7 @@ TEST_F(MainScreenGuardTest, AnEditLandsInTheFileItsScriptHasWhenSaved) {
     const auto exec = [&](const std::string& sql) {
         ASSERT_EQ(sqlite3_exec(screen->Database(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     };
+    const QString reload = QString::fromUtf8(AppStrings().Text(AppText::kReloadModified));
     const QString discard = QString::fromUtf8(AppStrings().Text(AppText::kDiscardScriptChanges));
     const QString askRename = QString::fromUtf8(AppStrings().Text(AppText::kAskRename));
     const QString askDelete = QString::fromUtf8(AppStrings().Text(AppText::kAskDelete));
@@ -1034,8 +1035,8 @@ TEST_F(MainScreenGuardTest, AnEditLandsInTheFileItsScriptHasWhenSaved) {
         {"entry renamed, unsaved",
          Path::kRenameEntry,
          true,
-         {QMessageBox::Yes},
-         {askRename},
+         {QMessageBox::No, QMessageBox::Yes},
+         {reload, askRename},
          pcbs / "DemoBoard" / "Ref3.tdl",
          true},
         {"entry renamed, saved",
@@ -1187,6 +1188,19 @@ TEST_F(MainScreenGuardTest, AnEditLandsInTheFileItsScriptHasWhenSaved) {
         switch (c.path) {
         case Path::kRenameEntry:
             activate();
+            if (c.unsaved) {
+                // A click on the open entry asks to reload, then opens its name for typing.
+                clickEntry();
+                ASSERT_TRUE(PumpUntil([&] {
+                    return QApplication::focusWidget() &&
+                           QApplication::focusWidget()->objectName() == QStringLiteral("NameButtonEditor");
+                }));
+                auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                line->selectAll();
+                QTest::keyClicks(line, QStringLiteral("Ref3"));
+                QTest::keyClick(line, Qt::Key_Return);
+                break;
+            }
             tree->setFocus();
             tree->clearSelection();
             tree->setCurrentItem(entry(), 1);
