@@ -360,6 +360,22 @@ void TfrScriptEditor::NewScript() {
     LinesChanged(editor::LineRange{1, 1});
 }
 
+bool TfrScriptEditor::FileMoved(const QString& oldPath, const QString& newPath) {
+    if (FileName().isEmpty() || QFileInfo(FileName()).absoluteFilePath() != QFileInfo(oldPath).absoluteFilePath())
+        return false;
+    document_.FileMoved(Bytes(newPath));
+    // The engine knows the breakpoints by the file's name.
+    breakpoints_.Resend();
+    UpdateActions();
+    return true;
+}
+
+bool TfrScriptEditor::FolderMoved(const QString& oldFolder, const QString& newFolder) {
+    if (FileName().isEmpty() || QFileInfo(FileName()).absolutePath() != QFileInfo(oldFolder).absoluteFilePath())
+        return false;
+    return FileMoved(FileName(), newFolder + QLatin1Char('/') + ShortName());
+}
+
 int TfrScriptEditor::LoadScript(const QString& path) {
     if (document_.ReadOnly()) return 0;
     const bool sameFile = path == FileName();

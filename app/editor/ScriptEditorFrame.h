@@ -52,6 +52,8 @@ public:
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
     void NewScript() override;
+    bool FileMoved(const QString& oldPath, const QString& newPath) override;
+    bool FolderMoved(const QString& oldFolder, const QString& newFolder) override;
     // The new CurrentLine; 0 when the script stays (the user kept unsaved
     // changes, or it is running), -1 when the file cannot be read.
     int LoadScript(const QString& path) override;

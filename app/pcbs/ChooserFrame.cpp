@@ -827,11 +827,17 @@ bool TfrChooser::tvUutCol_pathPropertiesValidate(QString& value, QString& error)
         error = Text(AppText::kCannotMoveDirectory);
         return false;
     }
+    FolderMoved(moved);
     const QString path = directories.FullPath(value);
     if (!value.isEmpty() && !DirectoryExists(path) && AskYesNo(AppText::kDirectoryMissing) &&
         !TScriptDirectory::CreateDirectory(path))
         ShowErrorMessage(AppText::kCannotCreateDirectory, CannotCreateText(path));
     return true;
+}
+
+// A script open from the folder goes with it, so its Save lands in the moved folder.
+void TfrChooser::FolderMoved(const TScriptDirectory::MoveResult& moved) {
+    if (!moved.movedFrom.isEmpty()) station_.PcbFolderMoved(moved.movedFrom, moved.movedTo);
 }
 
 void TfrChooser::tvUutCol_pathPropertiesEditValueChanged(const QString& text) {
@@ -853,6 +859,8 @@ void TfrChooser::acBrowseScriptDirExecute() {
                                        Qt::EditRole)) {
             TScriptDirectory::Undo(moved);
             ShowError(Text(AppText::kCannotMoveDirectory));
+        } else {
+            FolderMoved(moved);
         }
     }
     if (window()) window()->activateWindow();

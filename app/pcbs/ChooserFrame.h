@@ -125,6 +125,8 @@ private:
 
     QWidget* BuildNavigator();
     void DeleteFocusedPcb();
+    // Tells the screens when a move took the old folder along.
+    void FolderMoved(const TScriptDirectory::MoveResult& moved);
     // The name editor of the PCB "+" made has closed; `reverted` by Escape.
     void NewPcbEditorClosed(bool reverted);
     // Deletes the PCB and forgets what the screen kept of it.

@@ -96,6 +96,9 @@ TfrRunAndDebug::TfrRunAndDebug(sqlite3* db, const QString& dataDirectory, QWidge
     suiteEvents.onGetScriptDir = [this] { return scriptDirectory_; };
     suiteEvents.onScriptSelected = [this](const QString& fileName) { OpenScriptInEditor(fileName); };
     suiteEvents.onShowScriptLog = [this](const QString& fileName) { ShowScriptLog(fileName); };
+    suiteEvents.onScriptRenamed = [this](const QString& oldPath, const QString& newPath) {
+        return editor_->FileMoved(oldPath, newPath);
+    };
     testSuite_ = new TfrTestSuite(db, suiteEvents);
     execution_->SetTestSuite(testSuite_);
 
@@ -267,15 +270,23 @@ void TfrRunAndDebug::ShowForTest() { ShowView(true); }
 
 void TfrRunAndDebug::ShowForEditDebug() { ShowView(false); }
 
-void TfrRunAndDebug::SetPcb(const QString& pcbName, const QString& scriptDirectory) {
-    pcbName_ = pcbName;
+QString TfrRunAndDebug::FolderOf(const QString& scriptDirectory) const {
     const bool isPath = scriptDirectory.contains(QLatin1Char('/')) || scriptDirectory.contains(QLatin1Char('\\'));
+    if (isPath) return scriptDirectory;
     // A stored folder name is a folder of the PCBs' root, never a way out of it.
-    scriptDirectory_ =
-        isPath ? scriptDirectory
-               : PathInFolder(dataDirectory_ + QStringLiteral("/PCBs"), scriptDirectory).value_or(QString());
+    return PathInFolder(dataDirectory_ + QStringLiteral("/PCBs"), scriptDirectory).value_or(QString());
+}
+
+void TfrRunAndDebug::SetPcb(const QString& pcbName, const QString& scriptDirectory) {
+    const QString folder = FolderOf(scriptDirectory);
+    // Another PCB: asked while the folder is still the script's, so a script
+    // the person keeps stays with its own file. The same PCB again, or its
+    // folder retyped or moved, keeps the script: a move takes its file along
+    // (PcbFolderMoved).
+    if (pcbName != pcbName_) editor_->NewScript();
+    pcbName_ = pcbName;
+    scriptDirectory_ = folder;
     editor_->SetScriptDir(scriptDirectory_);
-    editor_->NewScript();
     testSuite_->ShowSuite(pcbName);
     execution_->UpdateCanRun();
     runState_ = kNoSessionYet;
@@ -295,6 +306,10 @@ bool TfrRunAndDebug::LetGoOfPcb(const QString& name) {
     if (name != pcbName_ || !IsScriptModified()) return true;
     editor_->NewScript();
     return !IsScriptModified();
+}
+
+void TfrRunAndDebug::PcbFolderMoved(const QString& oldFolder, const QString& newFolder) {
+    editor_->FolderMoved(oldFolder, newFolder);
 }
 
 void TfrRunAndDebug::ResetForNoPcb() {

@@ -76,6 +76,7 @@ public:
     void ActivePcbChanged(const TActivePcb& pcb) override;
     void Deactivated() override { ResetForNoPcb(); }
     bool LetGoOfPcb(const QString& name) override;
+    void PcbFolderMoved(const QString& oldFolder, const QString& newFolder) override;
 
     // The script editor in the editor panel; what the frame asks of it goes
     // to `editing`, the editor unless a test stands in for it.
@@ -124,6 +125,8 @@ private:
     QWidget* BuildRunPanel();
     void PlaceScriptEditor();
     void ShowView(bool testView);
+    // The full path of a PCB's stored or given script folder.
+    QString FolderOf(const QString& scriptDirectory) const;
 
     void HandleCanRunChanged(bool canRun, const QString& reasons);
     void UpdateIoControlButton();

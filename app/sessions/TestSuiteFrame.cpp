@@ -30,6 +30,11 @@ const QString kPreamblePrefix = QStringLiteral("Preamble");
 
 QString Text(AppText resource) { return QString::fromUtf8(AppStrings().Text(resource)); }
 
+bool AskWarning(AppText resource) {
+    return PromptService::Current().Show(PromptService::Icon::Warning, QString(), Text(resource),
+                                         PromptService::Buttons::YesNo) == PromptService::Answer::Yes;
+}
+
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 std::filesystem::path FsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
@@ -656,7 +661,8 @@ bool TfrTestSuite::colNamePropertiesValidate(const QString& value) {
     }
     int id = DataWord(entry);
     const bool isNew = id <= 0;
-    if (!AttachScriptFile(id, QString(), value)) return false;
+    const Attached attached = AttachScriptFile(id, QString(), value);
+    if (attached == Attached::kRefused) return false;
     if (isNew) {
         entry->setData(kStateColumn, kDataWordRole, id);
         if (Description(entry).isEmpty()) {
@@ -667,7 +673,9 @@ bool TfrTestSuite::colNamePropertiesValidate(const QString& value) {
             data_->SetScriptDescription(id, Utf8(Description(entry)));
         }
     }
-    if (events_.onScriptSelected && !value.isEmpty()) events_.onScriptSelected(WithTdlExtension(value));
+    // The editor that followed the rename holds the script with what was typed in it.
+    if (attached == Attached::kStored && events_.onScriptSelected && !value.isEmpty())
+        events_.onScriptSelected(WithTdlExtension(value));
     return true;
 }
 
@@ -687,60 +695,66 @@ QString TfrTestSuite::SelectScriptFile(QTreeWidgetItem* entry) {
     if (chosen.isEmpty()) return current;
     const auto [sourceDir, name] = SplitPath(chosen);
     int id = DataWord(entry);
-    if (AttachScriptFile(id, sourceDir, name)) entry->setData(kStateColumn, kDataWordRole, id);
+    if (AttachScriptFile(id, sourceDir, name) != Attached::kRefused) entry->setData(kStateColumn, kDataWordRole, id);
     return name;
 }
 
-bool TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QString& name) {
-    auto ask = [](AppText resource) {
-        return PromptService::Current().Show(PromptService::Icon::Warning, QString(), Text(resource),
-                                             PromptService::Buttons::YesNo) == PromptService::Answer::Yes;
-    };
-    const QString dir = ScriptDir();
-    if (!sourceDir.isEmpty() && sourceDir != dir) {
-        const std::optional<QString> target = PathInFolder(dir, name);
-        const std::optional<QString> source = PathInFolder(sourceDir, name);
-        if (!target || !source) {
-            ShowInvalidName();
-            return false;
-        }
-        if (FileExists(*target)) {
-            ShowErrorMessage(AppText::kNotFromScriptDir, QString());
-            return false;
-        }
-        if (!ask(AppText::kAskCopy)) return false;
-        std::error_code ec;
-        const auto copyFailed = [&target] {
-            ShowErrorMessage(AppText::kCopyFailed,
-                             QString::fromStdString(AppStrings().Format(AppText::kCopyFailed, Utf8(*target).c_str())));
-        };
-        if (!std::filesystem::copy_file(FsPath(*source), FsPath(*target), ec)) {
-            copyFailed();
-            return false;
-        }
-        if (StoreScriptName(id, name)) return true;
-        std::filesystem::remove(FsPath(*target), ec);
-        copyFailed();
-        return false;
-    } else if (id > 0) {
+TfrTestSuite::Attached TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QString& name) {
+    if (!sourceDir.isEmpty() && sourceDir != ScriptDir()) return CopyScriptFile(id, sourceDir, name);
+    if (id > 0) {
         // File names are case-sensitive here: only an identical name is the same file.
         const std::optional<QString> oldPath = ScriptPath(ToQString(data_->GetScriptName(id)));
         const std::optional<QString> newPath = ScriptPath(name);
         if (!oldPath || !newPath) {
             ShowInvalidName();
-            return false;
+            return Attached::kRefused;
         }
-        if (*oldPath != *newPath && !FileExists(*newPath)) {
-            if (!ask(AppText::kAskRename) || !RenameScriptFile(*oldPath, *newPath)) return false;
-            if (StoreScriptName(id, name)) return true;
-            // The row keeps the old name: so does the file.
-            RenameScriptFile(*newPath, *oldPath);
-            ShowRenameFailed(*oldPath, *newPath);
-            return false;
-        }
-        if (*oldPath != *newPath && !ask(AppText::kAskAssociate)) return false;
+        if (*oldPath != *newPath && !FileExists(*newPath)) return RenameEntryFile(id, *oldPath, *newPath, name);
+        if (*oldPath != *newPath && !AskWarning(AppText::kAskAssociate)) return Attached::kRefused;
     }
-    return StoreScriptName(id, name);
+    return StoreScriptName(id, name) ? Attached::kStored : Attached::kRefused;
+}
+
+TfrTestSuite::Attached TfrTestSuite::CopyScriptFile(int& id, const QString& sourceDir, const QString& name) {
+    const std::optional<QString> target = PathInFolder(ScriptDir(), name);
+    const std::optional<QString> source = PathInFolder(sourceDir, name);
+    if (!target || !source) {
+        ShowInvalidName();
+        return Attached::kRefused;
+    }
+    if (FileExists(*target)) {
+        ShowErrorMessage(AppText::kNotFromScriptDir, QString());
+        return Attached::kRefused;
+    }
+    if (!AskWarning(AppText::kAskCopy)) return Attached::kRefused;
+    std::error_code ec;
+    const auto copyFailed = [&target] {
+        ShowErrorMessage(AppText::kCopyFailed,
+                         QString::fromStdString(AppStrings().Format(AppText::kCopyFailed, Utf8(*target).c_str())));
+    };
+    if (!std::filesystem::copy_file(FsPath(*source), FsPath(*target), ec)) {
+        copyFailed();
+        return Attached::kRefused;
+    }
+    if (StoreScriptName(id, name)) return Attached::kStored;
+    std::filesystem::remove(FsPath(*target), ec);
+    copyFailed();
+    return Attached::kRefused;
+}
+
+// The script open in the editor goes with its file, unsaved lines and all:
+// its Save writes the new name, never the old one back.
+TfrTestSuite::Attached TfrTestSuite::RenameEntryFile(int id, const QString& oldPath, const QString& newPath,
+                                                     const QString& name) {
+    if (!AskWarning(AppText::kAskRename) || !RenameScriptFile(oldPath, newPath)) return Attached::kRefused;
+    if (!StoreScriptName(id, name)) {
+        // The row keeps the old name: so does the file.
+        RenameScriptFile(newPath, oldPath);
+        ShowRenameFailed(oldPath, newPath);
+        return Attached::kRefused;
+    }
+    const bool followed = events_.onScriptRenamed && events_.onScriptRenamed(oldPath, newPath);
+    return followed ? Attached::kFollowedByEditor : Attached::kStored;
 }
 
 bool TfrTestSuite::StoreScriptName(int& id, const QString& name) {

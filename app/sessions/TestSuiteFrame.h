@@ -35,6 +35,9 @@ public:
         std::function<void(const QString& scriptPath, const QString& preamblePath)> onScriptPairSelected;
         // A finished script was double-clicked: show its log.
         std::function<void(const QString& fileName)> onShowScriptLog;
+        // An entry's file was renamed on the disk: true when the editor,
+        // holding it, follows it.
+        std::function<bool(const QString& oldPath, const QString& newPath)> onScriptRenamed;
     };
     // Asks for a script file: (initial directory, current name, filter) ->
     // the chosen path, empty when the user cancels.
@@ -123,7 +126,12 @@ private:
     void SetImage(QTreeWidgetItem* node, int image);
     void SwapScripts(QTreeWidgetItem* a, QTreeWidgetItem* b);
     QString SelectScriptFile(QTreeWidgetItem* entry);
-    bool AttachScriptFile(int& id, const QString& sourceDir, const QString& name);
+    // What attaching a file to an entry came to.
+    enum class Attached { kRefused, kStored, kFollowedByEditor };
+    Attached AttachScriptFile(int& id, const QString& sourceDir, const QString& name);
+    // A file from another folder copied into the PCB's.
+    Attached CopyScriptFile(int& id, const QString& sourceDir, const QString& name);
+    Attached RenameEntryFile(int id, const QString& oldPath, const QString& newPath, const QString& name);
     bool RenameScriptFile(const QString& oldPath, const QString& newPath);
     static void ShowRenameFailed(const QString& oldPath, const QString& newPath);
     // The entry's row named (appended when `id` is none yet); false when the

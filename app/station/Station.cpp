@@ -114,6 +114,10 @@ bool TStation::LetGoOfPcb(const QString& name) {
     return true;
 }
 
+void TStation::PcbFolderMoved(const QString& oldFolder, const QString& newFolder) {
+    Tell([&](IStationListener& listener) { listener.PcbFolderMoved(oldFolder, newFolder); });
+}
+
 void TStation::ReportControllersChanged() {
     Tell([](IStationListener& listener) { listener.ControllersChanged(); });
 }

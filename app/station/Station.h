@@ -89,6 +89,8 @@ public:
     const TActivePcb& ActivePcb() const { return pcb_; }
     // Whether every screen lets go of the PCB named `name` (each may ask).
     bool LetGoOfPcb(const QString& name);
+    // A PCB's script folder was moved on the disk: the screens follow it.
+    void PcbFolderMoved(const QString& oldFolder, const QString& newFolder);
     // The controllers were scanned again: the screens update what they show.
     void ReportControllersChanged();
     bool SelfTestActive() const { return pcb_.selfTest; }

@@ -15,6 +15,9 @@ public:
     // go of what it holds for it, asking about what would be lost; false
     // keeps the PCB.
     virtual bool LetGoOfPcb(const QString& /*name*/) { return true; }
+    // A PCB's script folder was moved on the disk (full paths): what was
+    // open from it follows.
+    virtual void PcbFolderMoved(const QString& /*oldFolder*/, const QString& /*newFolder*/) {}
     // What the engine reports may have changed.
     virtual void EngineStatusChanged() {}
     // The controllers were scanned again.

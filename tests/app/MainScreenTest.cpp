@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 #include "Announcements.h"
@@ -892,6 +893,8 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
             exec("UPDATE script SET enabled = 1, name = " + quoted(c.name) + " WHERE line = -1");
         if (c.source == Source::kPostamble)
             exec("UPDATE script SET enabled = 1, name = " + quoted(c.name) + " WHERE line = -2");
+        // Another PCB first: the same one again keeps the script that is open.
+        screen->SetActivePcb(QString(), QString(), false);
         screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);
         frame->Execution().SetCalvex(&engine);
         engine.runs.clear();
@@ -981,6 +984,273 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
         }
     }
     frame->Execution().SetCalvex(nullptr);
+}
+
+// The lines of a script file as the editor reads them; none for a missing file.
+std::optional<std::vector<std::string>> ScriptFileLines(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// What a person typed into a script lands in the file the script has when
+// Save is clicked, whatever moved it meanwhile: the entry renamed in the
+// tree, another PCB chosen, the entry deleted, the PCB's folder moved, the
+// PCB renamed. Every question is answered in its real box; each path once
+// with an unsaved edit kept and once without one (or discarded on Yes).
+TEST_F(MainScreenGuardTest, AnEditLandsInTheFileItsScriptHasWhenSaved) {
+    namespace fs = std::filesystem;
+    enum class Path { kRenameEntry, kOtherPcb, kDeleteEntry, kMoveFolder, kRenamePcb };
+    const fs::path pcbs = dataDir / "PCBs";
+    const std::vector<std::string> original = {"LOG \"one\";", "LOG \"two\";", "LOG \"three\";", "LOG \"four\";"};
+    const std::vector<std::string> edited = {"LOG \"one\";", "LOG \"two\";", "LOG \"four\";"};
+    TUutDataSource uuts(screen->Database());
+    for (const char* name : {"DemoBoard", "Other PCB"}) {
+        const int id = uuts.AppendRecord();
+        uuts.SetValue(id, TUutDataSource::kItemName, name);
+        uuts.SetValue(id, TUutDataSource::kItemDirectory, name);
+    }
+    const auto exec = [&](const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(screen->Database(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    const QString reload = QString::fromUtf8(AppStrings().Text(AppText::kReloadModified));
+    const QString discard = QString::fromUtf8(AppStrings().Text(AppText::kDiscardScriptChanges));
+    const QString askRename = QString::fromUtf8(AppStrings().Text(AppText::kAskRename));
+    const QString askDelete = QString::fromUtf8(AppStrings().Text(AppText::kAskDelete));
+    const QString moveFolder = QString::fromUtf8(AppStrings().Text(AppText::kRenameOriginalDirectory));
+    const struct Case {
+        const char* label;
+        Path path;
+        bool unsaved;
+        std::deque<MessageBoxAnswerer::Reply> answers;
+        std::vector<QString> boxes;
+        fs::path saved;  // where the script's lines are after Save; nowhere else
+        bool kept;       // the editor still holds the script
+    } cases[] = {
+        {"entry renamed, unsaved",
+         Path::kRenameEntry,
+         true,
+         {QMessageBox::No, QMessageBox::Yes},
+         {reload, askRename},
+         pcbs / "DemoBoard" / "Ref3.tdl",
+         true},
+        {"entry renamed, saved",
+         Path::kRenameEntry,
+         false,
+         {QMessageBox::Yes},
+         {askRename},
+         pcbs / "DemoBoard" / "Ref3.tdl",
+         true},
+        {"other PCB, kept",
+         Path::kOtherPcb,
+         true,
+         {QMessageBox::No},
+         {discard},
+         pcbs / "DemoBoard" / "Reference.tdl",
+         true},
+        {"other PCB, discarded",
+         Path::kOtherPcb,
+         true,
+         {QMessageBox::Yes},
+         {discard},
+         pcbs / "DemoBoard" / "Reference.tdl",
+         false},
+        {"entry deleted, unsaved",
+         Path::kDeleteEntry,
+         true,
+         {QMessageBox::Yes},
+         {askDelete},
+         pcbs / "DemoBoard" / "Reference.tdl",
+         true},
+        {"entry deleted, saved",
+         Path::kDeleteEntry,
+         false,
+         {QMessageBox::Yes},
+         {askDelete},
+         pcbs / "DemoBoard" / "Reference.tdl",
+         true},
+        {"folder moved, unsaved",
+         Path::kMoveFolder,
+         true,
+         {QMessageBox::Yes},
+         {moveFolder},
+         pcbs / "Moved" / "Reference.tdl",
+         true},
+        {"folder moved, saved",
+         Path::kMoveFolder,
+         false,
+         {QMessageBox::Yes},
+         {moveFolder},
+         pcbs / "Moved" / "Reference.tdl",
+         true},
+        {"PCB renamed, kept",
+         Path::kRenamePcb,
+         true,
+         {QMessageBox::No},
+         {discard},
+         pcbs / "DemoBoard" / "Reference.tdl",
+         true},
+        {"PCB renamed, discarded",
+         Path::kRenamePcb,
+         true,
+         {QMessageBox::Yes},
+         {discard},
+         pcbs / "DemoBoard" / "Reference.tdl",
+         false},
+    };
+    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+    TfrTestSuite* suite = frame->TestSuite();
+    QTreeWidget* tree = suite->Tree();
+    TfrScriptEditor* editor = frame->ScriptEditor();
+    TfrChooser* chooser = screen->ChooserFrame();
+    const auto entry = [&] { return suite->ScriptsRoot()->child(0); };
+    const auto clickEntry = [&] {
+        tree->scrollToItem(entry());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(tree->columnViewportPosition(1) + 8, tree->visualItemRect(entry()).center().y()));
+    };
+    const auto typeInto = [](QWidget* view, const QString& typed) {
+        QTest::keyClick(view, Qt::Key_F2);
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Return);
+    };
+    const auto activate = [&] {
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    };
+    const auto focusPcb = [&](const char* name) {
+        const int row = chooser->UutModel().RowOfUut(uuts.FindUutId(name));
+        chooser->UutGrid()->setCurrentIndex(chooser->UutModel().index(row, TUutDataSource::kItemName));
+    };
+    // Types into a cell of DemoBoard's row in the PCB manager.
+    const auto editPcbCell = [&](int column, const QString& typed) {
+        QTest::mouseClick(CurrentPageBack(), Qt::LeftButton);
+        ClickTile(TMainScreen::kTagChooser);
+        activate();
+        chooser->NavigatorTool(TfrChooser::kEdit)->click();
+        const int row = chooser->UutModel().RowOfUut(uuts.FindUutId("DemoBoard"));
+        chooser->UutGrid()->setCurrentIndex(chooser->UutModel().index(row, column));
+        chooser->UutGrid()->setFocus();
+        typeInto(chooser->UutGrid(), typed);
+    };
+    QToolBar* runBar = frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    FakeEngine engine;
+    struct Unbind {
+        TTestExecution& execution;
+        ~Unbind() { execution.SetCalvex(nullptr); }
+    } unbind{frame->Execution()};
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(pcbs);
+        fs::create_directories(pcbs / "DemoBoard");
+        fs::create_directories(pcbs / "Other PCB");
+        {
+            std::ofstream out(pcbs / "DemoBoard" / "Reference.tdl", std::ios::binary);
+            for (const std::string& line : original) out << line << "\r\n";
+        }
+        exec("UPDATE uut SET name = 'DemoBoard' WHERE name = 'Board2'");
+        exec("UPDATE testsuite SET directory = 'DemoBoard' WHERE directory = 'Moved'");
+        exec("DELETE FROM script WHERE line >= 0");
+        exec(
+            "INSERT INTO script (name, description, line, enabled, testsuite) SELECT 'Reference', 'Reference', 1, "
+            "1, t.id FROM testsuite t, uut u WHERE t.uut = u.id AND u.name = 'DemoBoard'");
+        chooser->UutModel().Reload();
+        // The PCB manager's focus makes DemoBoard the PCB the screens work on.
+        if (screen->ShownPage() != 0) QTest::mouseClick(CurrentPageBack(), Qt::LeftButton);
+        ClickTile(TMainScreen::kTagChooser);
+        focusPcb("Other PCB");
+        focusPcb("DemoBoard");
+        QTest::mouseClick(CurrentPageBack(), Qt::LeftButton);
+        ClickTile(TMainScreen::kTagEditor);
+        activate();
+        ASSERT_EQ(editor->FileName(), QString());
+        clickEntry();
+        ASSERT_EQ(editor->FileName(), QString::fromStdString((pcbs / "DemoBoard" / "Reference.tdl").string()));
+        if (c.unsaved) {
+            const QModelIndex third = editor->ScriptGrid->model()->index(2, 2);
+            QTest::mouseClick(editor->ScriptGrid->viewport(), Qt::LeftButton, {},
+                              editor->ScriptGrid->visualRect(third).center());
+            QTest::mouseClick(editor->ToolBar->widgetForAction(editor->acDelete), Qt::LeftButton);
+            ASSERT_TRUE(editor->Modified());
+        }
+
+        PromptAnswerer boxes;
+        boxes.Answer(c.answers);
+        switch (c.path) {
+        case Path::kRenameEntry:
+            activate();
+            if (c.unsaved) {
+                // A click on the open entry asks to reload, then opens its name for typing.
+                clickEntry();
+                ASSERT_TRUE(PumpUntil([&] {
+                    return QApplication::focusWidget() &&
+                           QApplication::focusWidget()->objectName() == QStringLiteral("NameButtonEditor");
+                }));
+                auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                line->selectAll();
+                QTest::keyClicks(line, QStringLiteral("Ref3"));
+                QTest::keyClick(line, Qt::Key_Return);
+                break;
+            }
+            tree->setFocus();
+            tree->clearSelection();
+            tree->setCurrentItem(entry(), 1);
+            entry()->setSelected(true);
+            typeInto(tree, QStringLiteral("Ref3"));
+            break;
+        case Path::kOtherPcb:
+            QTest::mouseClick(CurrentPageBack(), Qt::LeftButton);
+            ClickTile(TMainScreen::kTagChooser);
+            focusPcb("Other PCB");
+            break;
+        case Path::kDeleteEntry:
+            tree->setCurrentItem(entry(), 1);
+            QTest::mouseClick(suite->findChild<QToolButton*>(QStringLiteral("Delete")), Qt::LeftButton);
+            break;
+        case Path::kMoveFolder: editPcbCell(TUutDataSource::kItemDirectory, QStringLiteral("Moved")); break;
+        case Path::kRenamePcb: editPcbCell(TUutDataSource::kItemName, QStringLiteral("Board2")); break;
+        }
+        ASSERT_TRUE(PumpUntil(
+            [&] { return boxes.Texts().size() >= c.boxes.size() && QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_EQ(boxes.Texts(), c.boxes);
+
+        if (screen->ShownPage() != TMainScreen::kTagEditor) {
+            QTest::mouseClick(CurrentPageBack(), Qt::LeftButton);
+            ClickTile(TMainScreen::kTagEditor);
+        }
+        EXPECT_EQ(editor->FileName(), c.kept ? QString::fromStdString(c.saved.string()) : QString());
+        EXPECT_EQ(editor->Modified(), c.unsaved && c.kept);
+        EXPECT_EQ(editor->acSave->isEnabled(), c.unsaved && c.kept);
+        if (editor->acSave->isEnabled())
+            QTest::mouseClick(editor->ToolBar->widgetForAction(editor->acSave), Qt::LeftButton);
+        EXPECT_EQ(boxes.Texts().size(), c.boxes.size()) << "Save asks nothing";
+        EXPECT_FALSE(editor->Modified());
+
+        // The lines are in the file the script has, and nowhere else.
+        EXPECT_EQ(ScriptFileLines(c.saved), c.unsaved && c.kept ? edited : original);
+        for (const fs::path& other : {pcbs / "DemoBoard" / "Reference.tdl", pcbs / "DemoBoard" / "Ref3.tdl",
+                                      pcbs / "Moved" / "Reference.tdl", pcbs / "Other PCB" / "Reference.tdl"})
+            if (other != c.saved) EXPECT_FALSE(fs::exists(other)) << other;
+        if (c.path != Path::kRenameEntry) continue;
+        // The next run runs the renamed file, with what was saved.
+        frame->Execution().SetCalvex(&engine);
+        engine.runs.clear();
+        ASSERT_TRUE(frame->acRun->isEnabled()) << frame->CanRunReason().toStdString();
+        QTest::mouseClick(runBar->widgetForAction(frame->acRun), Qt::LeftButton);
+        ASSERT_EQ(engine.runs.size(), 1u);
+        EXPECT_EQ(engine.runs[0].tests, std::vector<QString>{QString::fromStdString(c.saved.string())});
+        frame->Execution().OnSessionFinished(VelPassed, 1);
+        frame->Execution().SetCalvex(nullptr);
+    }
 }
 
 // On the test screen the mouse resting on (i) tells why no test can run,

@@ -77,6 +77,8 @@ protected:
         bool Modified() const override { return modified; }
         void SetScriptDir(const QString&) override {}
         void NewScript() override {}
+        bool FileMoved(const QString&, const QString&) override { return false; }
+        bool FolderMoved(const QString&, const QString&) override { return false; }
         int LoadScript(const QString& path) override {
             loaded.push_back(path);
             return 1;

@@ -66,6 +66,11 @@ public:
     // Writes the rows; only a written script takes the new name and counts
     // as unmodified. A read-only script writes nothing, with kReadOnlyError.
     FileResult SaveScript(const std::string& path);
+    // The script's file was renamed or moved on the disk: the script follows
+    // it, its lines and unsaved changes kept, so that Save writes the file
+    // where it now is. A read-only script follows too: nothing of it changes
+    // but where its file lies.
+    void FileMoved(const std::string& path) { fileName_ = path; }
 
     // The changes below return false, doing nothing, while the script is
     // read-only; otherwise true, also when the lines give them nothing to do.
