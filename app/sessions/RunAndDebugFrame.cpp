@@ -327,15 +327,20 @@ bool TfrRunAndDebug::IsScriptModified() const { return editor_->Modified(); }
 
 bool TfrRunAndDebug::TestRunning() const { return execution_->Running(); }
 
+TRunEndTimeout& RunEndTimeout() {
+    static TRunEndTimeout arm = [](QEventLoop& wait) { QTimer::singleShot(kRunEndWaitMs, &wait, &QEventLoop::quit); };
+    return arm;
+}
+
 void TfrRunAndDebug::AbortAndAwaitEnd() {
     if (TestRunning()) acAbortExecute();
     if (!execution_->AwaitingReport()) return;
     // The person waits for the end they asked for: their clicks wait too.
     QEventLoop wait;
-    runEndWait_ = &wait;
-    QTimer::singleShot(kRunEndWaitMs, &wait, &QEventLoop::quit);
+    runEndWaits_.push_back(&wait);
+    RunEndTimeout()(wait);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
-    runEndWait_ = nullptr;
+    runEndWaits_.pop_back();
 }
 
 void TfrRunAndDebug::acRunExecute() {
@@ -421,7 +426,9 @@ void TfrRunAndDebug::HandleSessionFinished(int verdict) {
 void TfrRunAndDebug::HandleSessionEnded() {
     fileTimer_.stop();
     log_.CloseFile();
-    if (runEndWait_) runEndWait_->quit();
+    // A wait nested in another (a signal during the Close question's wait)
+    // ends with the outer ones.
+    for (QEventLoop* wait : runEndWaits_) wait->quit();
 }
 
 void TfrRunAndDebug::FlushLogFile() { log_.FlushFile(); }

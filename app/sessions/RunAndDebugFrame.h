@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "sessions/SessionScreen.h"
 #include "sessions/model/EngineParts.h"
@@ -37,6 +38,11 @@ struct sqlite3;
 // The engine bound for the active PCB reports to the frame's parts; the
 // station tells it which PCB is active and ends its running test before it
 // closes the engine.
+// Arms the bound of a wait for an aborted run's end: quits `wait` when the
+// engine never reports it. Tests arm their own.
+using TRunEndTimeout = std::function<void(QEventLoop& wait)>;
+TRunEndTimeout& RunEndTimeout();
+
 class TfrRunAndDebug : public QFrame,
                        public ISessionScreen,
                        public IEngineParts,
@@ -169,6 +175,7 @@ private:
     TfrTestSuite* testSuite_ = nullptr;
     QTimer screenTimer_;
     QTimer fileTimer_;
-    // The wait of AbortAndAwaitEnd, ended by the session's end.
-    QEventLoop* runEndWait_ = nullptr;
+    // The waits of AbortAndAwaitEnd, innermost last; the session's end
+    // ends every one.
+    std::vector<QEventLoop*> runEndWaits_;
 };

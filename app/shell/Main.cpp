@@ -517,8 +517,8 @@ void TMainScreen::CloseButtonClick() {
     EndProgram(RefusalNotice::kTellOnce);
 }
 
-void TMainScreen::EndOnTerminationSignals() {
-    terminationSignals_ = std::make_unique<TTerminationSignals>();
+void TMainScreen::EndOnTerminationSignals(std::unique_ptr<TTerminationSignals> taken) {
+    terminationSignals_ = std::move(taken);
     connect(terminationSignals_.get(), &TTerminationSignals::received, this, &TMainScreen::EndWithoutAsking);
 }
 

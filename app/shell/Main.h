@@ -116,8 +116,9 @@ public:
     void CloseButtonClick();
     // The signals the program is ended with from outside (logout, shutdown,
     // its terminal gone, Ctrl+C) end it as Yes to the abort question does,
-    // without a question: nobody may be there to answer.
-    void EndOnTerminationSignals();
+    // without a question: nobody may be there to answer. `taken` were taken
+    // before the window was built.
+    void EndOnTerminationSignals(std::unique_ptr<TTerminationSignals> taken);
     void EndWithoutAsking();
 
 protected:

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+class TStartUp;
 
 // The exit code of a program that could not start (its database cannot be
 // opened) or met an error it could not handle.
@@ -12,3 +15,8 @@ constexpr int kExitFailure = 1;
 // another copy already runs on this desktop (it was told and is in use);
 // kExitFailure when start-up failed.
 int RunOrdwin(const QString& executablePath);
+
+// Builds the main window of a started program, shows it and runs
+// `eventLoop`; a termination signal while the window is being built (its
+// start-up scan) ends the program once the window is whole, with 0.
+int RunMainScreen(TStartUp& startUp, const std::function<int()>& eventLoop);

@@ -47,6 +47,9 @@ public:
     // when the board's core closed meanwhile.
     static QMessageBox::StandardButton Warn(QWidget* parent, const QString& text,
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // True once the core has let go of the window: its core is gone, so
+    // code returning from a box reads nothing of it.
+    bool Discarded() const { return discarded_; }
     QString Caption() const;
     QString StatusText(int panel) const;
     QTabWidget* Pages() const { return pages_; }

@@ -222,6 +222,7 @@ void TQtx50Window::ConfigGroupVoltages() {
     std::array<int32_t, kGroupVoltages> mv{};
     for (size_t i = 0; i < mv.size(); ++i) {
         const std::optional<int32_t> typed = TakeThousandths(groupVoltage_[i], 0, kMaxGroupMv, "volts");
+        if (Discarded()) return;
         if (!typed) return ShowGroupVoltages();
         mv[i] = *typed;
     }
@@ -239,6 +240,7 @@ void TQtx50Window::ShowGroupVoltages() {
 void TQtx50Window::ConfigSupply(int supply) {
     QLineEdit* edit = supplyVoltage_[static_cast<size_t>(supply - 1)];
     const std::optional<int32_t> mv = TakeThousandths(edit, 0, kMaxSupplyMv, "volts");
+    if (Discarded()) return;
     edit->setText(VoltsText(mv.value_or(driver_.SupplySettingOf(supply).mv)));
     if (mv) driver_.ConfigSupply(supply, *mv, 0, false);
 }

@@ -208,6 +208,7 @@ QWidget* TQtx60Window::BuildConfigPage() {
 void TQtx60Window::SetGroupVoltage(int group) {
     QLineEdit* edit = groupVoltage_[static_cast<size_t>(group - 1)];
     const std::optional<int32_t> mv = TakeThousandths(edit, 0, TQtx60::kMaxGroupMv, "volts");
+    if (Discarded()) return;
     edit->setText(UnitsText(mv.value_or(driver_.Group(group).GetVoltage())));
     if (mv) driver_.ConfigDigitalGroup(group, *mv, false);
 }
@@ -219,6 +220,7 @@ void TQtx60Window::SetSupply(int supply) {
     const SupplyControls& s = supplies_[static_cast<size_t>(supply - 1)];
     const std::optional<int32_t> mv = TakeThousandths(s.voltage, TQtx60::kMinSupplyMv, TQtx60::kMaxSupplyMv, "volts");
     const std::optional<int32_t> ma = mv ? TakeThousandths(s.current, kNoLow, kAnyInt, "amperes") : std::nullopt;
+    if (Discarded()) return;
     if (ma) driver_.HandSupplyConfig(supply, *mv, *ma);
     const TQtxPowerSupply& object = driver_.Supply(supply);
     s.voltage->setText(UnitsText(object.Voltage()));

@@ -608,8 +608,10 @@ void TQtx80Window::SetSupply(int supply) {
     const TQtxPowerSupply& held = driver_.Supply(supply);
     const std::optional<int32_t> mv =
         TakeThousandths(s.voltage, TQtx80Family::kMinSupplyMv, TQtx80Family::kMaxSupplyMv, "volts");
+    if (Discarded()) return;
     if (!mv) return ShowSent(s.voltage, held.Voltage());
     const std::optional<int32_t> ma = TakeThousandths(s.current, kNoLow, kAnyInt, "amperes");
+    if (Discarded()) return;
     if (!ma) return ShowSent(s.current, held.CurrentLimit());
     if (row_.rewritesVoltage) ShowSent(s.voltage, *mv);
     driver_.HandSupplyConfig(supply, *mv, *ma);
@@ -636,6 +638,7 @@ void TQtx80Window::SwitchSupply(int supply) {
 void TQtx80Window::SetGroupVoltage(int group) {
     QLineEdit* edit = groupVoltage_[static_cast<size_t>(group - 1)];
     const std::optional<int32_t> mv = TakeThousandths(edit, 0, TQtx80Family::kMaxGroupMv, "volts");
+    if (Discarded()) return;
     ShowSent(edit, mv.value_or(driver_.Group(group).GetVoltage()));
     if (mv) driver_.ConfigDigitalGroup(group, *mv, false);
 }

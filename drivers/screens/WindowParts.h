@@ -48,7 +48,8 @@ inline constexpr int32_t kMaxByteField = 255;
 int32_t TakeByteField(QLineEdit* edit, int32_t fallback);
 // The thousandths of the number of `units` ("volts") typed in `edit`, a
 // decimal comma read as the point, held to [lo, hi]. Any other text gives
-// none and is refused in a warning box: nothing is to be sent.
+// none and is refused in a warning box: nothing is to be sent, and the
+// caller asks its window whether it was discarded meanwhile.
 std::optional<int32_t> TakeThousandths(QLineEdit* edit, int32_t lo, int32_t hi, const char* units);
 // A typed value that was refused, and so not sent, told in a warning box.
 void ShowRefusal(QWidget* parent, const QString& text);

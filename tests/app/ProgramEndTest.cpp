@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QWindow>
@@ -24,12 +26,16 @@
 #include "DemoProgramTest.h"
 #include "PromptAnswerer.h"
 #include "PumpEvents.h"
+#include "ScopedSeam.h"
 #include "controllers/QtxDiscoveryFrame.h"
+#include "controllers/discovery/LocalScan.h"
 #include "editor/ScriptEditorFrame.h"
 #include "editor/ScriptGridModel.h"
 #include "platform/Settings.h"
 #include "sessions/LogWindow.h"
 #include "sessions/TestSuiteFrame.h"
+#include "shell/Program.h"
+#include "shell/TerminationSignals.h"
 #include "station/Station.h"
 #include "support/UserDataFrame.h"
 #include "tools/ToolsFrame.h"
@@ -53,7 +59,7 @@ protected:
         ASSERT_TRUE(startUp.Run());
         screen = std::make_unique<TMainScreen>(startUp);
         keyPath = screen->Options().KeyPath();
-        screen->EndOnTerminationSignals();
+        screen->EndOnTerminationSignals(std::make_unique<TTerminationSignals>());
         screen->resize(1280, 800);
         screen->show();
         chooser = dynamic_cast<TfrChooser*>(screen->Chooser());
@@ -219,6 +225,40 @@ TEST_F(ProgramEndTest, EveryWayOutLogsTheRunKeepsWhatWasTypedAndRemovesTheSelfTe
             EXPECT_EQ(StoredFirstName(), state.state == State::kUserDataTyped ? kTypedName.toStdString() : "");
             EXPECT_FALSE(std::filesystem::exists(SelfTestScript()));
         }
+    }
+}
+
+// A signal while the main window is still being built, its start-up scan's
+// dialog running its loop, ends the program once the window is whole: exit
+// code 0, the event loop never entered. Beside it, no signal: the program
+// runs until its window is closed.
+TEST_F(ProgramEndTest, ASignalDuringTheStartUpScanEndsTheProgramOnceItsWindowIsWhole) {
+    screen.reset();
+    for (const bool signalled : {false, true}) {
+        SCOPED_TRACE(signalled ? "SIGTERM during the scan" : "no signal");
+        int scansOnTheWorker = 0;
+        LocalDevices devices = MachineDevices();
+        devices.listFtdi = [&scansOnTheWorker, signalled, gui = QThread::currentThread(), list = devices.listFtdi] {
+            if (QThread::currentThread() != gui) {
+                ++scansOnTheWorker;
+                if (signalled) kill(getpid(), SIGTERM);
+            }
+            return list();
+        };
+        testsupport::ScopedSeam<LocalDevices> seam(MachineDevices(), devices);
+        TStartUp startUp(QStringLiteral("/opt/ordwin"));
+        ASSERT_TRUE(startUp.Run());
+        bool loopRan = false;
+        const int code = RunMainScreen(startUp, [&loopRan] {
+            loopRan = true;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* main = dynamic_cast<TMainScreen*>(window))
+                    QTimer::singleShot(0, main, [main] { main->windowHandle()->close(); });
+            return QApplication::exec();
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(loopRan, !signalled);
+        EXPECT_GE(scansOnTheWorker, 1) << "the start-up scan runs on its dialog's worker";
     }
 }
 

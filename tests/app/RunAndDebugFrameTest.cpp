@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QEventLoop>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
+#include "ScopedSeam.h"
 #include "SessionFakes.h"
 #include "ShownHint.h"
 #include "TestDatabase.h"
@@ -210,6 +212,39 @@ TEST_F(RunAndDebugFrameTest, RunWaitsForTheAbortedRunsReport) {
     EXPECT_TRUE(frame->Execution().Running());
     EXPECT_FALSE(run->isEnabled());
     EXPECT_TRUE(abort->isEnabled());
+}
+
+// Every wait for an aborted run's end, also one nested in another (a
+// signal while the Close question's abort waits), ends when the run's end
+// is reported: none runs out its bound. The bound fires only if a wait is
+// left over, and says so.
+TEST_F(RunAndDebugFrameTest, EveryWaitForTheAbortedRunsEndEndsWithIt) {
+    std::vector<int> timedOut;
+    int armed = 0;
+    testsupport::ScopedSeam<TRunEndTimeout> bound(RunEndTimeout(), [&](QEventLoop& wait) {
+        const int which = armed++;
+        QTimer::singleShot(3000, &wait, [&timedOut, &wait, which] {
+            timedOut.push_back(which);
+            wait.quit();
+        });
+    });
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "a wait nested in another" : "one wait");
+        timedOut.clear();
+        armed = 0;
+        frame->acRun->trigger();
+        ASSERT_TRUE(frame->Execution().Running());
+        auto end = [this] { frame->Execution().OnSessionFinished(VelFailed, 0); };
+        QTimer::singleShot(0, frame.get(), [this, nested, end] {
+            if (!nested) return end();
+            QTimer::singleShot(0, frame.get(), end);
+            frame->AbortAndAwaitEnd();
+        });
+        frame->AbortAndAwaitEnd();
+        EXPECT_EQ(armed, nested ? 2 : 1);
+        EXPECT_EQ(timedOut, std::vector<int>{}) << "a wait ran out its bound";
+        EXPECT_FALSE(frame->Execution().AwaitingReport());
+    }
 }
 
 TEST_F(RunAndDebugFrameTest, SelfTestReportIsHeardOnce) {

@@ -1,7 +1,9 @@
 // A board window's box whose board is closed while the box's own loop runs
 // (the engine closed under it): the box ends unanswered, nothing is sent,
-// and the window goes only once the loop has returned. Beside each, the
-// same box answered by its button, the window and its board staying.
+// the code the box returns to reads nothing of the gone board (a refused
+// edit keeps what was typed instead of showing what the board holds), and
+// the window goes only once the loop has returned. Beside each, the same
+// box answered by its button, the window and its board staying.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -38,7 +40,8 @@ struct BoxCase {
     std::function<void(WindowRig&)> act;
     QString text;
     QMessageBox::StandardButton answer;
-    const char* anyWidget;  // a widget of the window, to find the window by
+    const char* anyWidget;              // a widget of the window, to find the window by
+    const char* refusedEdit = nullptr;  // the edit whose text was refused
 };
 
 std::unique_ptr<WindowRig> OpenQtx80() {
@@ -46,10 +49,20 @@ std::unique_ptr<WindowRig> OpenQtx80() {
                                                  kQtx80WindowRow);
 }
 
+const QString kTyped = QStringLiteral("abc");
+
+std::unique_ptr<WindowRig> OpenQtx60() {
+    return WindowRig::Open<TQtx60Window, TQtx60>(std::make_unique<PtyRig<TQtx60, qtxsim::Qtx60Model>>(4));
+}
+
+std::unique_ptr<WindowRig> OpenQtx50() {
+    return WindowRig::Open<TQtx50Window, TQtx50>(std::make_unique<PtyRig<TQtx50, qtxsim::Qtx50Model>>(80, false, 0));
+}
+
 // Letters typed into a volts edit and its Set clicked: the refusal box.
 std::function<void(WindowRig&)> TypeLettersAndSet(const char* edit, const char* button) {
     return [edit, button](WindowRig& rig) {
-        rig.TypeKeys(edit, QStringLiteral("abc"), Qt::Key_Delete);
+        rig.TypeKeys(edit, kTyped, Qt::Key_Delete);
         QTest::mouseClick(rig.Find<QAbstractButton>(button), Qt::LeftButton);
     };
 }
@@ -58,17 +71,18 @@ const QString kNotVolts = QStringLiteral("\"abc\" is not a number of volts. Noth
 
 TEST(BoxOnClose, ABoardClosedWhileItsWindowsBoxIsOpenEndsTheBoxAndTheWindowAfterIt) {
     const BoxCase cases[] = {
-        {"QTX80 refusal", OpenQtx80, TypeLettersAndSet("SetVoltageSupply1", "SetSupply1Button"), kNotVolts,
-         QMessageBox::Ok, "SetVoltageSupply1"},
-        {"QTX60 refusal",
-         [] { return WindowRig::Open<TQtx60Window, TQtx60>(std::make_unique<PtyRig<TQtx60, qtxsim::Qtx60Model>>(4)); },
-         TypeLettersAndSet("SetVoltageSupply1", "SetSupply1Button"), kNotVolts, QMessageBox::Ok, "SetVoltageSupply1"},
-        {"QTX50 refusal",
-         [] {
-             return WindowRig::Open<TQtx50Window, TQtx50>(
-                 std::make_unique<PtyRig<TQtx50, qtxsim::Qtx50Model>>(80, false, 0));
-         },
-         TypeLettersAndSet("VoltageSupply1", "SetSupply1"), kNotVolts, QMessageBox::Ok, "VoltageSupply1"},
+        {"QTX80 supply refusal", OpenQtx80, TypeLettersAndSet("SetVoltageSupply1", "SetSupply1Button"), kNotVolts,
+         QMessageBox::Ok, "SetVoltageSupply1", "SetVoltageSupply1"},
+        {"QTX80 group refusal", OpenQtx80, TypeLettersAndSet("SetGroupVoltage1", "ConfigGroupButton1"), kNotVolts,
+         QMessageBox::Ok, "SetGroupVoltage1", "SetGroupVoltage1"},
+        {"QTX60 supply refusal", OpenQtx60, TypeLettersAndSet("SetVoltageSupply1", "SetSupply1Button"), kNotVolts,
+         QMessageBox::Ok, "SetVoltageSupply1", "SetVoltageSupply1"},
+        {"QTX60 group refusal", OpenQtx60, TypeLettersAndSet("SetGroupVoltage1", "ConfigGroupButton1"), kNotVolts,
+         QMessageBox::Ok, "SetGroupVoltage1", "SetGroupVoltage1"},
+        {"QTX50 supply refusal", OpenQtx50, TypeLettersAndSet("VoltageSupply1", "SetSupply1"), kNotVolts,
+         QMessageBox::Ok, "VoltageSupply1", "VoltageSupply1"},
+        {"QTX50 group refusal", OpenQtx50, TypeLettersAndSet("GroupVoltage1", "GroupVoltageConfig"), kNotVolts,
+         QMessageBox::Ok, "GroupVoltage1", "GroupVoltage1"},
         {"QTX80 calibration question", OpenQtx80,
          [](WindowRig& rig) {
              rig.Find<QTabWidget>("ControlPage")->setCurrentIndex(1);
@@ -83,6 +97,7 @@ TEST(BoxOnClose, ABoardClosedWhileItsWindowsBoxIsOpenEndsTheBoxAndTheWindowAfter
             SCOPED_TRACE(std::string(c.name) + (closeUnderTheBox ? ": board closed under the box" : ": answered"));
             std::unique_ptr<WindowRig> rig = c.open();
             QPointer<QWidget> window = rig->Find<QWidget>(c.anyWidget)->window();
+            QPointer<QLineEdit> refused = c.refusedEdit ? rig->Find<QLineEdit>(c.refusedEdit) : nullptr;
             window->show();
             MessageBoxAnswerer boxes;
             if (closeUnderTheBox)
@@ -92,6 +107,9 @@ TEST(BoxOnClose, ABoardClosedWhileItsWindowsBoxIsOpenEndsTheBoxAndTheWindowAfter
             c.act(*rig);
             EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.text});
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no box is left open";
+            if (refused)
+                EXPECT_EQ(refused->text() == kTyped, closeUnderTheBox)
+                    << "an answered refusal shows what the board holds; a gone board is not read";
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_EQ(window.isNull(), closeUnderTheBox) << "the window goes with its board, after the box";
             rig.reset();
