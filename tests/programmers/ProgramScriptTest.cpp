@@ -20,6 +20,7 @@
 #include "SimBoard.h"
 #include "base/QtxDriver.h"
 #include "platform/Settings.h"
+#include "programmers/PicProgrammer.h"
 
 namespace calvex::test {
 namespace {
@@ -278,24 +279,29 @@ TEST_F(ProgramScript, ASilentDeviceStopsTheScript) {
 // A board that answered before and falls silent during PROGRAM is named as
 // lost before the test's verdict, on each programmer; a target that alone
 // answers nothing, behind a board that still answers, fails the statement
-// without naming the board.
+// without naming the board, also while the board is not polled.
 struct SilentProgramRow {
     const char* name;
     Target target;
     bool boardSilent;  // false: only the target answers nothing
+    // The PIC command silence starts at; from the erase on the programmer has
+    // the link to itself and the board is not polled.
+    uint8_t from = PicProgrammer::kSelect;
 };
 
 void PrintTo(const SilentProgramRow& row, std::ostream* os) { *os << row.name; }
 
 class SilentDuringProgram : public ProgramScript, public ::testing::WithParamInterface<SilentProgramRow> {
 protected:
-    // The first byte for the target silences the board or is dropped.
+    // What the target is sent from here on silences the board or is dropped.
     void Silence() {
         if (GetParam().boardSilent) board.SetSilent(true);
     }
     std::string Script(const std::string& file) {
         if (GetParam().target == Target::kPic) {
-            model->SetProgrammerModel([this](const Bytes&) {
+            pic.SetIdWord(264 << 4);
+            model->SetProgrammerModel([this](const Bytes& p) {
+                if (p.empty() || p[0] != GetParam().from) return pic.OnPacket(p);
                 Silence();
                 return std::vector<Bytes>{};
             });
@@ -332,14 +338,14 @@ TEST_P(SilentDuringProgram, TheHeadIsNamedBeforeTheVerdict) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programmers, SilentDuringProgram,
-                         ::testing::Values(SilentProgramRow{"PicBoardSilent", Target::kPic, true},
-                                           SilentProgramRow{"PicTargetSilent", Target::kPic, false},
-                                           SilentProgramRow{"LpcBoardSilent", Target::kLpc, true},
-                                           SilentProgramRow{"LpcTargetSilent", Target::kLpc, false}),
-                         [](const ::testing::TestParamInfo<SilentProgramRow>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programmers, SilentDuringProgram,
+    ::testing::Values(SilentProgramRow{"PicBoardSilent", Target::kPic, true},
+                      SilentProgramRow{"PicTargetSilent", Target::kPic, false},
+                      SilentProgramRow{"PicTargetSilentWhileProgramming", Target::kPic, false, PicProgrammer::kErase},
+                      SilentProgramRow{"LpcBoardSilent", Target::kLpc, true},
+                      SilentProgramRow{"LpcTargetSilent", Target::kLpc, false}),
+    [](const ::testing::TestParamInfo<SilentProgramRow>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramScript, ADeviceListedWithoutItsDataIsNotReportedAsUnknown) {
     const std::string notIncluded = "Device 'PIC18F2221' is known, but its programming data is not included";
