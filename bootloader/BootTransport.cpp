@@ -11,7 +11,7 @@ TBootTransport::TBootTransport(std::unique_ptr<calvex::TLinkTransport> link, Tra
       closed_(closed) {}
 
 bool TBootTransport::Write(const std::vector<uint8_t>& bytes) {
-    return link_->Write(bytes.data(), bytes.size(), closed_);
+    return link_->Write(bytes.data(), bytes.size(), closed_, nullptr);
 }
 
 void TBootTransport::BeginReply() { deadline_ = Clock::now() + timeout_; }

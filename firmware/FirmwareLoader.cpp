@@ -14,7 +14,10 @@ LoadedFirmware LoadFirmware(std::string_view deviceName, const std::string& path
                             : std::make_unique<PicMemory>(deviceName, &known);
     LoadedFirmware loaded;
     loaded.code = known ? memory->Load(path, key) : PicMemory::kNoDevice;
-    if (loaded.code != PicMemory::kLoaded) return loaded;
+    if (loaded.code != PicMemory::kLoaded) {
+        loaded.line = memory->GetLine();
+        return loaded;
+    }
     loaded.comment = memory->GetComment();
     FirmwareImage& image = loaded.image;
     image.family = memory->GetFamily();
@@ -37,6 +40,19 @@ std::string LoadFailureText(int32_t code) {
     case PicMemory::kNoEndRecord: return FirmwareStrings().Text(FirmwareText::kNoEofRecord);
     case PicMemory::kBadRecord: return FirmwareStrings().Text(FirmwareText::kCorruptHex);
     default: return FirmwareStrings().Text(FirmwareText::kUnknownDevice);
+    }
+}
+
+std::string RefusalText(const LoadedFirmware& loaded, const std::string& path) {
+    const std::string lead = LoadFailureText(loaded.code);
+    const auto at = [&](FirmwareText text) {
+        return lead + "\n" + FirmwareStrings().Format(text, path.c_str(), loaded.line);
+    };
+    switch (loaded.code) {
+    case PicMemory::kOutsideDevice: return at(FirmwareText::kInvalidAddressAt);
+    case PicMemory::kNoEndRecord: return at(FirmwareText::kNoEofRecordAt);
+    case PicMemory::kBadRecord: return at(FirmwareText::kInvalidDataAt);
+    default: return lead;
     }
 }
 

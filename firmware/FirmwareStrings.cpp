@@ -23,6 +23,10 @@ constexpr platform::TextEntry<FirmwareText> kTexts[] = {
     {FirmwareText::kNoEofRecord, "No EOF record in hex file"},
     {FirmwareText::kCorruptHex, "The hex file is corrupt"},
     {FirmwareText::kUnknownDevice, "Unknown device/partnumber.\nPlease contact Marnox support."},
+    {FirmwareText::kInvalidDataAt, "The file '%s' contains invalid data (line %d)"},
+    {FirmwareText::kNoEofRecordAt, "The file '%s' does not contain an EOF record (line %d)"},
+    {FirmwareText::kInvalidAddressAt,
+     "The file '%s' contains addresses which are not valid for the device to be programmed (line %d)"},
 };
 
 constexpr platform::TextTable<FirmwareText> kTable{kTexts};

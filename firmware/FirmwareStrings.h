@@ -25,6 +25,9 @@ enum class FirmwareText : int {
     kNoEofRecord = 51102,
     kCorruptHex = 51103,
     kUnknownDevice = 51104,
+    kInvalidDataAt = 51105,
+    kNoEofRecordAt = 51106,
+    kInvalidAddressAt = 51107,
 };
 
 const platform::TextTable<FirmwareText>& FirmwareStrings();

@@ -377,7 +377,7 @@ bool TfrTools::LoadFirmwareFile(const QString& path) {
     firmware::LoadedFirmware loaded =
         firmware::LoadFirmware(firmware::HeadProcessor(updateHead_), path.toStdString(), u"");
     if (loaded.code != 0) {
-        ShowError(QString::fromStdString(firmware::LoadFailureText(loaded.code)));
+        ShowError(QString::fromStdString(firmware::RefusalText(loaded, path.toStdString())));
         RejectFile({});
         return false;
     }

@@ -74,12 +74,14 @@ void TQtxDriver::DropProgrammers() {
     lpc_.reset();
 }
 
+// A programmer starts with its run's abort state: an abort of an earlier
+// run is forgotten, one of this run is kept.
 void TQtxDriver::SetRunning(PicProgrammer* pic, TLPC21xxProgrammer* lpc) {
     std::lock_guard<std::mutex> g(runningLock_);
     runningPic_ = pic;
     runningLpc_ = lpc;
-    if (pic) pic->ClearAbort();
-    if (lpc) lpc->ClearAbort();
+    if (pic) runAborted_ ? pic->Abort() : pic->ClearAbort();
+    if (lpc) runAborted_ ? lpc->Abort() : lpc->ClearAbort();
 }
 
 ThwError_t TQtxDriver::SetupProgrammer(int32_t port, const std::u16string& kind, int32_t supply,

@@ -54,7 +54,11 @@ void TQtxDriver::OpenLink(Open open) {
     if (!link_ || scheduler_) return;
     // The channel exists before the reader thread can hand it a packet.
     if (GetProgrammerPortCount() > 0)
-        programmer_ = std::make_unique<TVelPicComm>(link_.get(), kProgrammerReplyTimeoutMs);
+        programmer_ = std::make_unique<TVelPicComm>(link_.get(), kProgrammerReplyTimeoutMs, [this] {
+            // While a device is programmed the board is not polled: its
+            // silence then says nothing about the link.
+            if (!ProgrammingBusy()) NoteTimedOutWait();
+        });
     const bool opened = open(*link_);
     linkOpen_.store(opened);
     if (!opened) {
@@ -117,16 +121,18 @@ int32_t TQtxDriver::GetCoverState(int32_t board) {
     return state == -1 ? 0 : state;
 }
 
+// The abort belongs to the run: it stays until the next run clears it, so
+// one that comes just before a programmer's request still ends it.
 void TQtxDriver::Abort(bool set) {
+    std::lock_guard<std::mutex> g(runningLock_);
+    runAborted_ = set;
     if (!set) {
         abort_.Reset();
+        if (programmer_) programmer_->ClearAbort();
         return;
     }
     abort_.Set();
-    // Only a set aborts the programmer: clearing must not end its next wait.
     if (programmer_) programmer_->Abort();
-    // The running programmer keeps the abort for the rest of its run.
-    std::lock_guard<std::mutex> g(runningLock_);
     if (runningPic_) runningPic_->Abort();
     if (runningLpc_) runningLpc_->Abort();
 }

@@ -508,7 +508,8 @@ private:
     };
     ProgrammerSlot programmerSlots_[3];
     std::unique_ptr<TLPC21xxProgrammer> lpc_;
-    std::mutex runningLock_;  // the running programmer against Abort
+    std::mutex runningLock_;   // the running programmer against Abort
+    bool runAborted_ = false;  // under runningLock_
     PicProgrammer* runningPic_ = nullptr;
     TLPC21xxProgrammer* runningLpc_ = nullptr;
     std::atomic<int32_t> programmingResult_{0};

@@ -77,10 +77,10 @@ bool TCom::Closing() {
     return closing_;
 }
 
-bool TCom::Write(const uint8_t* data, size_t size) {
+bool TCom::Write(const uint8_t* data, size_t size, const WakeSignal* cancel) {
     std::lock_guard<std::mutex> g(writeLock_);
     if (!transport_) return false;
-    return size == 0 || transport_->Write(data, size, stop_);
+    return size == 0 || transport_->Write(data, size, stop_, cancel);
 }
 
 bool TCom::StartReader(std::unique_ptr<TLinkTransport> transport, int kind) {

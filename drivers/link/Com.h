@@ -37,8 +37,9 @@ public:
     bool OpenTcp(std::u16string_view host, int port);
 
     // True when every byte went out. Writes from several threads never
-    // interleave.
-    bool Write(const uint8_t* data, size_t size);
+    // interleave. `cancel`, when given and set, ends a write that a board
+    // reading nothing holds, as the close does.
+    bool Write(const uint8_t* data, size_t size, const WakeSignal* cancel = nullptr);
 
     // TCP only: drops the connection and connects again, silently. The
     // packet scheduler calls it for a board that fell silent. False once

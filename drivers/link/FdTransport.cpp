@@ -19,19 +19,21 @@ TFdTransport::~TFdTransport() {
         platform::CloseSerialDevice(fd_);
 }
 
-TFdTransport::Readiness TFdTransport::WaitReady(short events, const WakeSignal& wake, int timeoutMs) const {
-    pollfd p[2] = {{wake.Fd(), POLLIN, 0}, {fd_, events, 0}};
+TFdTransport::Readiness TFdTransport::WaitReady(short events, const WakeSignal& wake, int timeoutMs,
+                                                const WakeSignal* cancel) const {
+    // poll() skips a negative descriptor: no cancel signal.
+    pollfd p[3] = {{wake.Fd(), POLLIN, 0}, {fd_, events, 0}, {cancel ? cancel->Fd() : -1, POLLIN, 0}};
     for (;;) {
-        const int r = poll(p, 2, timeoutMs);
+        const int r = poll(p, 3, timeoutMs);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0 || p[0].revents) return Readiness::Stopped;
+        if (r < 0 || p[0].revents || p[2].revents) return Readiness::Stopped;
         // Errors and hang-ups are left for the following read or write to report.
         if (p[1].revents) return Readiness::Ready;
         if (r == 0) return Readiness::TimedOut;
     }
 }
 
-bool TFdTransport::Write(const uint8_t* data, size_t size, const WakeSignal& wake) {
+bool TFdTransport::Write(const uint8_t* data, size_t size, const WakeSignal& wake, const WakeSignal* cancel) {
     size_t sent = 0;
     while (sent < size) {
         // A peer that closed must give an error, not a SIGPIPE.
@@ -42,7 +44,7 @@ bool TFdTransport::Write(const uint8_t* data, size_t size, const WakeSignal& wak
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (WaitReady(POLLOUT, wake) != Readiness::Ready) return false;
+            if (WaitReady(POLLOUT, wake, -1, cancel) != Readiness::Ready) return false;
         } else {
             return false;
         }

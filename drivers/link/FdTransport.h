@@ -12,7 +12,7 @@ public:
     TFdTransport(int fd, bool isSocket);
     ~TFdTransport() override;
 
-    bool Write(const uint8_t* data, size_t size, const WakeSignal& wake) override;
+    bool Write(const uint8_t* data, size_t size, const WakeSignal& wake, const WakeSignal* cancel) override;
     ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) override;
     ReadResult ReadWithin(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake,
                           int timeoutMs) override;
@@ -20,8 +20,9 @@ public:
 private:
     enum class Readiness { Ready, TimedOut, Stopped };
     // Waits until the descriptor is ready for `events` (`timeoutMs` < 0: no
-    // limit); Stopped when woken or failed.
-    Readiness WaitReady(short events, const WakeSignal& wake, int timeoutMs = -1) const;
+    // limit); Stopped when woken, cancelled or failed.
+    Readiness WaitReady(short events, const WakeSignal& wake, int timeoutMs = -1,
+                        const WakeSignal* cancel = nullptr) const;
 
     int fd_;
     bool isSocket_;

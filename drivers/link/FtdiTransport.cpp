@@ -20,9 +20,9 @@ public:
     explicit TFtdiTransport(ftdi_context* context) : context_(context) {}
     ~TFtdiTransport() override { platform::CloseFtdiDevice(context_); }
 
-    bool Write(const uint8_t* data, size_t size, const WakeSignal& wake) override {
+    bool Write(const uint8_t* data, size_t size, const WakeSignal& wake, const WakeSignal* cancel) override {
         size_t sent = 0;
-        while (sent < size && !wake.IsSet()) {
+        while (sent < size && !wake.IsSet() && !(cancel && cancel->IsSet())) {
             const int n = ftdi_write_data(context_, data + sent, static_cast<int>(size - sent));
             if (n < 0) return false;
             sent += static_cast<size_t>(n);

@@ -8,10 +8,10 @@ TPacketCom::TPacketCom(bool checksumMode, PacketCallback onPacket, void* context
 // The reader must stop before the frame reader it feeds is gone.
 TPacketCom::~TPacketCom() { StopReader(); }
 
-bool TPacketCom::WritePacket(const uint8_t* bytes, size_t size) {
+bool TPacketCom::WritePacket(const uint8_t* bytes, size_t size, const WakeSignal* cancel) {
     uint8_t frame[kMaxLinkFrameSize];
     const size_t length = EncodeLinkFrame(bytes, size, frameReader_.ChecksumMode(), frame);
-    return length != 0 && Write(frame, length);
+    return length != 0 && Write(frame, length, cancel);
 }
 
 }  // namespace calvex

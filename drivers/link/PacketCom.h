@@ -18,8 +18,9 @@ public:
     ~TPacketCom();
 
     // Frames and sends one packet shorter than 256 bytes (in checksum mode
-    // at least one byte); true when the whole frame went out.
-    bool WritePacket(const uint8_t* bytes, size_t size);
+    // at least one byte); true when the whole frame went out. `cancel` as
+    // for Write.
+    bool WritePacket(const uint8_t* bytes, size_t size, const WakeSignal* cancel = nullptr);
 
 private:
     // Fed by the reader thread.

@@ -27,8 +27,9 @@ struct OpenError {
 class TLinkTransport {
 public:
     virtual ~TLinkTransport() = default;
-    // True when every byte went out; false on failure or when woken.
-    virtual bool Write(const uint8_t* data, size_t size, const WakeSignal& wake) = 0;
+    // True when every byte went out; false on failure or when `wake` or
+    // `cancel` (may be null: the writer's own abort) is set.
+    virtual bool Write(const uint8_t* data, size_t size, const WakeSignal& wake, const WakeSignal* cancel) = 0;
     virtual ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) = 0;
     // Read that gives up after `timeoutMs` with Data and count 0; it may
     // also return empty earlier. Transports whose Read never blocks for

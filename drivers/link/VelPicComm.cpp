@@ -12,7 +12,18 @@ constexpr int kNoReply = -1;
 constexpr int kAborted = -4;
 }  // namespace
 
-TVelPicComm::TVelPicComm(TPacketCom* link, int timeoutMs) : link_(link), timeout_(timeoutMs) {}
+TVelPicComm::TVelPicComm(TPacketCom* link, int timeoutMs, std::function<void()> onTimedOut)
+    : link_(link), timeout_(timeoutMs), onTimedOut_(std::move(onTimedOut)) {}
+
+void TVelPicComm::Abort() {
+    abortWake_.Set();
+    abort_.Set();
+}
+
+void TVelPicComm::ClearAbort() {
+    abort_.Reset();
+    abortWake_.Reset();
+}
 
 void TVelPicComm::ExpectReply(bool waiting) {
     std::lock_guard<std::mutex> g(lock_);
@@ -22,28 +33,34 @@ void TVelPicComm::ExpectReply(bool waiting) {
 }
 
 int TVelPicComm::SendGetPacket(uint8_t* buffer, int length, int tries, int maxReply) {
-    abort_.Reset();
     int result = kNoReply;
-    for (int i = 0; i < tries; ++i) {
-        // A reply that comes late for an earlier request must not answer this one.
-        ExpectReply(true);
-        SendPacket(buffer, length);
-        const int timeout = std::max(0, timeout_.load());
-        const int signalled = platform::Event::WaitAny({&reply_, &abort_}, static_cast<uint32_t>(timeout));
-        if (signalled == 0) {
-            std::lock_guard<std::mutex> g(lock_);
-            waiting_ = false;
-            const int count = std::min(replyLength_, std::clamp(maxReply, 0, kRxBufferSize));
-            std::memcpy(buffer, replyBuffer_, static_cast<size_t>(count));
-            return count;
-        }
-        if (signalled == 1) {
-            result = kAborted;
-            break;
-        }
-    }
-    ExpectReply(false);
+    for (int i = 0; i < tries && result == kNoReply; ++i) result = TryOnce(buffer, length, maxReply);
+    if (result < 0) ExpectReply(false);
     return result;
+}
+
+int TVelPicComm::TryOnce(uint8_t* buffer, int length, int maxReply) {
+    // The event is spent by the wait it ends; the wake signal keeps the abort.
+    if (abortWake_.IsSet()) return kAborted;
+    // A reply that comes late for an earlier request must not answer this one.
+    ExpectReply(true);
+    if (length >= 0) link_->WritePacket(buffer, static_cast<size_t>(length), &abortWake_);
+    const int timeout = std::max(0, timeout_.load());
+    switch (platform::Event::WaitAny({&reply_, &abort_}, static_cast<uint32_t>(timeout))) {
+    case 0: return TakeReply(buffer, maxReply);
+    case 1: return kAborted;
+    default:
+        if (onTimedOut_) onTimedOut_();
+        return kNoReply;
+    }
+}
+
+int TVelPicComm::TakeReply(uint8_t* buffer, int maxReply) {
+    std::lock_guard<std::mutex> g(lock_);
+    waiting_ = false;
+    const int count = std::min(replyLength_, std::clamp(maxReply, 0, kRxBufferSize));
+    std::memcpy(buffer, replyBuffer_, static_cast<size_t>(count));
+    return count;
 }
 
 void TVelPicComm::ReceivedPacket(const uint8_t* data, int length) {

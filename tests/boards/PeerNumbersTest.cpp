@@ -1,10 +1,11 @@
 // The numbers a script gives a peer that is not the board's packet field:
-// the port of a script TCP channel and the crystal of an LPC2000 the
-// boot-loader programmer talks to through the board's UART. A number
+// the port of a script TCP channel, the crystal of an LPC2000 the
+// boot-loader programmer talks to through the board's UART and the supply
+// a PIC programmer names in its select packet. A number
 // reaches its peer as written, or the statement is refused with "Invalid
 // value" and nothing reaches the peer. The peers record what reached them:
-// a listener counts its connections, the simulated device keeps the
-// crystal lines it received.
+// a listener counts its connections, the simulated devices keep the
+// crystal lines and the select packet they received.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -18,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "../common/HexText.h"
 #include "LpcIspModel.h"
+#include "PicDeviceTable.h"
+#include "PicTargetModel.h"
 #include "Qtx80Model.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
@@ -65,7 +69,7 @@ private:
     int port_ = 0;
 };
 
-enum class Peer { kTcp, kCrystal };
+enum class Peer { kTcp, kCrystal, kPicSupply };
 
 // One statement and the number it is given: `text` holds #v where the
 // number goes; `received` is what the peer must record, none when the
@@ -87,7 +91,10 @@ constexpr char kCrystalSetup[] =
 
 class PeerNumbers : public ScriptFixture, public ::testing::WithParamInterface<Row> {
 protected:
-    PeerNumbers() : model(new qtxsim::Qtx80Model), board(std::unique_ptr<qtxsim::SimModel>(model), true) {}
+    PeerNumbers()
+        : model(new qtxsim::Qtx80Model), pic(0, false), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
+        model->SetProgrammerModel([this](const Bytes& p) { return pic.OnPacket(p); });
+    }
     void ConfigureBoard(TesterConfigEntry& entry) override {
         const std::string pty = board.OpenPty();
         ASSERT_FALSE(pty.empty());
@@ -118,11 +125,24 @@ protected:
     std::string Script(const Row& row) {
         if (row.peer == Peer::kTcp)
             return "VAR #v = " + Port(row.written) + ";\nCONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = #v, EOL = NONE;\n";
+        if (row.peer == Peer::kPicSupply) return PicScript(row.written);
         // The crystal is a literal of the statement.
         const std::string file = Write("fw.hex", ":0400000001020304F2\n:00000001FF\n");
         return std::string(kCrystalSetup) +
                "CONFIG_PROGRAMMER [0] \"LPC2131\", SERIAL = 1, RESET = $RST, BOOT = $BOOTSEL, XTAL = " + row.written +
                ";\nPROGRAM [0] = \"" + file + "\";\n";
+    }
+    // The supply goes with a Vpp-first PIC12F675, the device answering with
+    // its own id so that PROGRAM runs through.
+    std::string PicScript(const std::string& supply) {
+        const TPicDeviceRow* device = TPicDeviceTable().Find("PIC12F675");
+        if (device == nullptr) return {};
+        pic.SetIdWord(static_cast<uint16_t>(device->deviceId << device->revisionBits));
+        std::vector<uint8_t> words(64);
+        for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint8_t>(i % 2 ? 0x30 : i);
+        const std::string file = Write("fw.hex", HexRecords(0, words) + HexEnd());
+        return "CONFIG_PROGRAMMER [1] \"PIC12F675\", MODE = VPP_FIRST, SUPPLY = " + supply + ";\nPROGRAM [1] = \"" +
+               file + "\";\n";
     }
     std::string Port(const std::string& written) const {
         const int port = listener.Port();
@@ -131,9 +151,14 @@ protected:
         if (written == "port - 2^16") return std::to_string(port - kTcpPortSpan);
         return written;
     }
-    // What reached the peer: one line per connection, or the crystal lines.
+    // What reached the peer: one line per connection, the crystal lines, or
+    // the supply byte of the select packet.
     std::vector<std::string> Received(const Row& row) {
         if (row.peer == Peer::kCrystal) return lpc->Crystals();
+        if (row.peer == Peer::kPicSupply) {
+            if (pic.Commands().empty()) return {};
+            return {std::to_string(pic.LastSelect().at(kSelectSupplyByte))};
+        }
         return std::vector<std::string>(static_cast<size_t>(listener.Accepted()), "connected");
     }
     std::vector<std::string> Expected(const Row& row) const {
@@ -141,7 +166,10 @@ protected:
         return {row.peer == Peer::kTcp ? "connected" : *row.received};
     }
 
-    qtxsim::Qtx80Model* model;  // owned by the board
+    static constexpr size_t kSelectSupplyByte = 11;
+
+    qtxsim::Qtx80Model* model;   // owned by the board
+    qtxsim::PicTargetModel pic;  // outlives the board's thread
     qtxsim::SimBoard board;
     std::shared_ptr<qtxsim::LpcIspModel> lpc;
     Listener listener;
@@ -166,6 +194,7 @@ TEST_P(PeerNumbers, ReachThePeerAsWrittenOrAreRefused) {
     EXPECT_THAT(lines[0], ::testing::EndsWith("Success = 0"));
     EXPECT_EQ(LinesWith(kRefusal).size(), 1u) << texts;
     EXPECT_EQ(lpc->Resets(), 0);
+    EXPECT_TRUE(pic.Commands().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerNumbers,
@@ -186,7 +215,12 @@ INSTANTIATE_TEST_SUITE_P(Peers, PeerNumbers,
                              Row{"crystal 50001", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "50001", std::nullopt},
                              Row{"crystal 0", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "0", std::nullopt},
                              Row{"crystal 900000", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "900000", std::nullopt},
-                             Row{"crystal 2^31", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "2147483648", std::nullopt}),
+                             Row{"crystal 2^31", Peer::kCrystal, "CONFIG_PROGRAMMER[0]", "2147483648", std::nullopt},
+                             // A PIC programmer's supply: one of the board's two, or refused.
+                             Row{"pic supply 1", Peer::kPicSupply, "CONFIG_PROGRAMMER[1]", "1", "1"},
+                             Row{"pic supply 2", Peer::kPicSupply, "CONFIG_PROGRAMMER[1]", "2", "2"},
+                             Row{"pic supply 4", Peer::kPicSupply, "CONFIG_PROGRAMMER[1]", "4", std::nullopt},
+                             Row{"pic supply 257", Peer::kPicSupply, "CONFIG_PROGRAMMER[1]", "257", std::nullopt}),
                          [](const ::testing::TestParamInfo<Row>& info) {
                              std::string name;
                              for (const char* c = info.param.what; *c; ++c)

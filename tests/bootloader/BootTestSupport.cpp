@@ -25,7 +25,7 @@ class AnsweringTransport final : public calvex::TLinkTransport {
 public:
     explicit AnsweringTransport(std::shared_ptr<AnsweringTarget::State> state) : state_(std::move(state)) {}
 
-    bool Write(const uint8_t* data, size_t size, const calvex::WakeSignal&) override {
+    bool Write(const uint8_t* data, size_t size, const calvex::WakeSignal&, const calvex::WakeSignal*) override {
         const Bytes frame(data, data + size);
         std::vector<Bytes> contents;
         deframer_.Feed(data, size, contents);

@@ -97,38 +97,62 @@ TEST(FirmwareFile, EncipheredFileLeavesTheSameTargetMemoryAsThePlainOne) {
     EXPECT_EQ(flashes[0], flashes[1]);
 }
 
+// A record line with its last checksum digit changed.
+std::string BadChecksum(std::string record) {
+    char& last = record[record.size() - 2];
+    last = last == '0' ? '1' : '0';
+    return record;
+}
+
+// A file the reader refuses is named with the line it was refused at and
+// what is wrong there, below the screen's text; a file that cannot be read
+// or a device that is not known has the screen's text alone.
 TEST(FirmwareFile, LoadFailuresHaveTheScreensTexts) {
     Folder folder;
+    constexpr char kCorrupt[] = "The hex file is corrupt";
+    constexpr char kInvalidData[] = "contains invalid data";
     const struct {
         const char* what;
         std::string device, path;
         const char* text;
+        const char* wrong;  // what the second line says is wrong; none without one
+        int32_t line;
     } cases[] = {
-        {"missing file", "PIC18F4520", (folder.Root() / "none.hex").string(), "Cannot open hex file"},
+        {"missing file", "PIC18F4520", (folder.Root() / "none.hex").string(), "Cannot open hex file", nullptr, 0},
         {"address outside", "PIC18F4520", folder.Write("far.hex", HexUpper(0x0050) + HexData(0, {1}) + HexEnd()),
-         "Invalid address in hex file"},
-        {"no end record", "PIC18F4520", folder.Write("open.hex", HexData(0, {1, 2})), "No EOF record in hex file"},
-        {"bad line", "PIC18F4520", folder.Write("bad.hex", ":0100000001FF\n" + HexEnd()), "The hex file is corrupt"},
+         "Invalid address in hex file", "contains addresses which are not valid for the device to be programmed", 2},
+        {"no end record", "PIC18F4520", folder.Write("open.hex", HexData(0, {1, 2}) + HexData(0x10, {3})),
+         "No EOF record in hex file", "does not contain an EOF record", 2},
+        {"bad line", "PIC18F4520", folder.Write("bad.hex", ":0100000001FF\n" + HexEnd()), kCorrupt, kInvalidData, 1},
+        {"bad checksum", "PIC18F4520",
+         folder.Write("sum.hex", HexData(0, {1}) + BadChecksum(HexData(0x10, {2})) + HexEnd()), kCorrupt, kInvalidData,
+         2},
+        {"truncated line", "PIC18F4520", folder.Write("short.hex", HexData(0, {1}) + ":1000100001\n" + HexEnd()),
+         kCorrupt, kInvalidData, 2},
         // The end record closes the image: what follows would be lost.
         {"data after the end record", "PIC18F4520",
-         folder.Write("late.hex", HexData(0, {1}) + HexEnd() + HexData(0x10, {2})), "The hex file is corrupt"},
+         folder.Write("late.hex", HexData(0, {1}) + HexEnd() + HexData(0x10, {2})), kCorrupt, kInvalidData, 3},
         {"junk after the end record", "PIC18F4520", folder.Write("junk.hex", HexData(0, {1}) + HexEnd() + "x\n"),
-         "The hex file is corrupt"},
+         kCorrupt, kInvalidData, 3},
         {"unknown device", "PIC99X1", folder.Write("any.hex", HexEnd()),
-         "Unknown device/partnumber.\nPlease contact Marnox support."},
+         "Unknown device/partnumber.\nPlease contact Marnox support.", nullptr, 0},
     };
     for (const auto& c : cases) {
         const auto loaded = firmware::LoadFirmware(c.device, c.path, u"", kFiller);
         EXPECT_NE(loaded.code, 0) << c.what;
         EXPECT_EQ(firmware::LoadFailureText(loaded.code), c.text) << c.what;
+        const std::string where =
+            c.wrong ? std::string("\nThe file '") + c.path + "' " + c.wrong + " (line " + std::to_string(c.line) + ")"
+                    : "";
+        EXPECT_EQ(firmware::RefusalText(loaded, c.path), c.text + where) << c.what;
     }
     // The control: blank lines after the end record, and data up to the
-    // program memory's last byte, load.
-    const auto loaded = firmware::LoadFirmware(
-        "PIC18F4520", folder.Write("good.hex", HexData(0, {1}) + HexData(0x7FFF, {2}) + HexEnd() + "\n\r\n"), u"",
-        kFiller);
+    // program memory's last byte, load, and have no refusal.
+    const std::string good = folder.Write("good.hex", HexData(0, {1}) + HexData(0x7FFF, {2}) + HexEnd() + "\n\r\n");
+    const auto loaded = firmware::LoadFirmware("PIC18F4520", good, u"", kFiller);
     ASSERT_EQ(loaded.code, 0);
     EXPECT_EQ(loaded.image.program.at(0x7FFF), 2);
+    EXPECT_EQ(firmware::RefusalText(loaded, good), "");
 }
 
 // The command-line tool against the simulated target over TCP.

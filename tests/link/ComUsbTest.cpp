@@ -26,7 +26,7 @@ public:
     FakeConverter(std::deque<Bytes> chunks, bool failAfter, std::vector<Bytes>* written)
         : chunks_(std::move(chunks)), failAfter_(failAfter), written_(written) {}
 
-    bool Write(const uint8_t* data, size_t size, const WakeSignal&) override {
+    bool Write(const uint8_t* data, size_t size, const WakeSignal&, const WakeSignal*) override {
         written_->emplace_back(data, data + size);
         return true;
     }

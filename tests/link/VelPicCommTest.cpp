@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "LinkTestSupport.h"
+#include "ScopedSeam.h"
+#include "SilentPeer.h"
 #include "SimBoard.h"
 #include "link/PacketCom.h"
+#include "link/TransportFactory.h"
 #include "link/VelPicComm.h"
 
 using calvex::TPacketCom;
+using calvex::TransportFactory;
+using calvex::Transports;
 using calvex::TVelPicComm;
 using linktest::Bytes;
 using Clock = std::chrono::steady_clock;
@@ -86,26 +94,6 @@ TEST_F(ProgrammerChannel, NoTriesMeansNoReplyAndNothingSent) {
     EXPECT_FALSE(board.WaitForPackets(1, 100));
 }
 
-TEST_F(ProgrammerChannel, AbortDuringTheWaitReturnsAtOnce) {
-    board.SetSilent(true);
-    channel.SetTimeout(5000);
-    std::thread aborter([&] {
-        board.WaitForPackets(1, 2000);
-        channel.Abort();
-    });
-    Bytes buffer{0x01};
-    const auto start = Clock::now();
-    EXPECT_EQ(Exchange(buffer, 3, 10), -4);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
-    aborter.join();
-}
-
-TEST_F(ProgrammerChannel, AbortBeforeTheRequestHasNoEffect) {
-    channel.Abort();
-    Bytes buffer{0x05, 0x06};
-    EXPECT_EQ(Exchange(buffer, 1, 10), 2);
-}
-
 TEST_F(ProgrammerChannel, LateReplyIsNotTakenForTheNextRequest) {
     board.DelayReplies(1, 3 * kTimeoutMs);
     Bytes first{0xA1};
@@ -137,3 +125,99 @@ TEST_F(LongReplies, EmptyReplyGivesZero) {
     Bytes buffer{0};
     EXPECT_EQ(Exchange(buffer, 1, 20), 0);
 }
+
+namespace {
+
+// When the run's abort reaches the channel, against a request that is
+// answered or a board that answers nothing or reads nothing.
+enum class AbortAt { BeforeTheRequest, DuringTheWait, WhileTheWriteIsBlocked };
+
+struct AbortRow {
+    const char* name;
+    AbortAt at;
+    bool aborted;  // false: the control, where the request runs its course
+};
+
+void PrintTo(const AbortRow& row, std::ostream* os) { *os << row.name; }
+
+constexpr int kLongTimeoutMs = 5000;
+constexpr auto kPromptly = std::chrono::milliseconds(1000);
+
+class AbortedRequest : public testing::TestWithParam<AbortRow> {
+protected:
+    static void ToChannel(void* channel, const uint8_t* bytes, int count) {
+        static_cast<TVelPicComm*>(channel)->ReceivedPacket(bytes, count);
+    }
+    void SetUp() override {
+        if (GetParam().at == AbortAt::WhileTheWriteIsBlocked) {
+            peer.emplace(testsupport::SilentKind::Tcp);
+            peer->Serve(Transports());
+        } else {
+            board.emplace(std::make_unique<qtxsim::EchoModel>(), false);
+        }
+        ASSERT_TRUE(link.OpenTcp(u"127.0.0.1", board ? board->ListenTcp() : 1));
+    }
+    // Starts what ends the wait of the row: the abort, or for the control
+    // what lets the request run its course.
+    std::thread Interrupt(const AbortRow& row) {
+        return std::thread([this, row] {
+            if (row.at == AbortAt::WhileTheWriteIsBlocked) {
+                peer->WaitWriteStarted(kLongTimeoutMs);
+                row.aborted ? channel.Abort() : peer->Drain();
+                return;
+            }
+            board->WaitForPackets(1, kLongTimeoutMs);
+            if (row.aborted) channel.Abort();
+        });
+    }
+    size_t Sent() { return board ? board->ReceivedCount() : peer->Writes(); }
+
+    testsupport::ScopedSeam<TransportFactory> factory{Transports(), Transports()};
+    std::optional<testsupport::SilentPeer> peer;
+    std::optional<qtxsim::SimBoard> board;
+    TPacketCom link{false, &ToChannel, &channel};
+    TVelPicComm channel{&link, kLongTimeoutMs};
+};
+
+// The abort ends the call at once with -4 and nothing more goes out, however
+// it meets the request; the next run's start clears it.
+TEST_P(AbortedRequest, EndsTheCallAtOnceAndSendsNothingMore) {
+    const AbortRow& row = GetParam();
+    Bytes buffer{0x05, 0x06};
+    if (row.at == AbortAt::BeforeTheRequest) {
+        channel.Abort();
+        if (!row.aborted) channel.ClearAbort();
+    } else if (row.at == AbortAt::DuringTheWait) {
+        board->SetSilent(row.aborted);
+    } else {
+        channel.SetTimeout(100);
+    }
+    std::thread interrupter = row.at == AbortAt::BeforeTheRequest ? std::thread() : Interrupt(row);
+    const auto start = Clock::now();
+    const int result = channel.SendGetPacket(buffer.data(), static_cast<int>(buffer.size()), 3, 10);
+    const auto took = Clock::now() - start;
+    if (interrupter.joinable()) interrupter.join();
+    if (row.aborted) {
+        EXPECT_EQ(result, -4);
+        EXPECT_LT(took, kPromptly);
+        EXPECT_EQ(Sent(), row.at == AbortAt::BeforeTheRequest ? 0u : 1u);
+        // The abort stays for the run: a later request is refused unsent.
+        EXPECT_EQ(channel.SendGetPacket(buffer.data(), 2, 1, 10), -4);
+        EXPECT_EQ(Sent(), row.at == AbortAt::BeforeTheRequest ? 0u : 1u);
+        return;
+    }
+    // The drained peer reads the requests but never answers.
+    EXPECT_EQ(result, row.at == AbortAt::WhileTheWriteIsBlocked ? -1 : 2);
+    EXPECT_EQ(Sent(), row.at == AbortAt::WhileTheWriteIsBlocked ? 3u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, AbortedRequest,
+                         testing::Values(AbortRow{"AbortBeforeTheRequest", AbortAt::BeforeTheRequest, true},
+                                         AbortRow{"ClearedBeforeTheRequest", AbortAt::BeforeTheRequest, false},
+                                         AbortRow{"AbortDuringTheWait", AbortAt::DuringTheWait, true},
+                                         AbortRow{"AnsweredDuringTheWait", AbortAt::DuringTheWait, false},
+                                         AbortRow{"AbortWhileTheWriteIsBlocked", AbortAt::WhileTheWriteIsBlocked, true},
+                                         AbortRow{"WriteReleasedByTheBoard", AbortAt::WhileTheWriteIsBlocked, false}),
+                         [](const testing::TestParamInfo<AbortRow>& info) { return std::string(info.param.name); });
+
+}  // namespace

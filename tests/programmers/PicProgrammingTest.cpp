@@ -364,7 +364,9 @@ TEST_P(Pic18Modes, TheRowsModeChoosesPanelOrBlockWrites) {
             ASSERT_EQ(p.size(), 5u + 8 * panels);  // the frame's checksum byte is not in the payload
         }
     }
-    if (c.panels) EXPECT_EQ(writes, 8192u / image.GetWriteBlockSize());
+    if (c.panels) {
+        EXPECT_EQ(writes, 8192u / image.GetWriteBlockSize());
+    }
     for (int32_t i = image.program.first; i <= image.program.last; ++i)
         ASSERT_EQ(pic.Program(static_cast<uint32_t>(i)), image.program.bytes[i]) << "program " << i;
     EXPECT_TRUE(reports.Logged("0:Ready"));

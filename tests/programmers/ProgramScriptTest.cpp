@@ -20,6 +20,7 @@
 #include "SimBoard.h"
 #include "base/QtxDriver.h"
 #include "platform/Settings.h"
+#include "programmers/PicProgrammer.h"
 
 namespace calvex::test {
 namespace {
@@ -274,6 +275,77 @@ TEST_F(ProgramScript, ASilentDeviceStopsTheScript) {
     EXPECT_FALSE(LinesWith("Command aborted").empty()) << ::testing::PrintToString(recorder.Texts());
     EXPECT_TRUE(LinesWith("Timeout during programming").empty());
 }
+
+// A board that answered before and falls silent during PROGRAM is named as
+// lost before the test's verdict, on each programmer; a target that alone
+// answers nothing, behind a board that still answers, fails the statement
+// without naming the board, also while the board is not polled.
+struct SilentProgramRow {
+    const char* name;
+    Target target;
+    bool boardSilent;  // false: only the target answers nothing
+    // The PIC command silence starts at; from the erase on the programmer has
+    // the link to itself and the board is not polled.
+    uint8_t from = PicProgrammer::kSelect;
+};
+
+void PrintTo(const SilentProgramRow& row, std::ostream* os) { *os << row.name; }
+
+class SilentDuringProgram : public ProgramScript, public ::testing::WithParamInterface<SilentProgramRow> {
+protected:
+    // What the target is sent from here on silences the board or is dropped.
+    void Silence() {
+        if (GetParam().boardSilent) board.SetSilent(true);
+    }
+    std::string Script(const std::string& file) {
+        if (GetParam().target == Target::kPic) {
+            pic.SetIdWord(264 << 4);
+            model->SetProgrammerModel([this](const Bytes& p) {
+                if (p.empty() || p[0] != GetParam().from) return pic.OnPacket(p);
+                Silence();
+                return std::vector<Bytes>{};
+            });
+            return "CONFIG_PROGRAMMER [1] \"PIC18F4520\";\nPROGRAM [1] = \"" + file + "\";\n";
+        }
+        model->SetUartDevice([this](const Bytes&) { Silence(); });
+        return "MAP $RST ON DIGITAL OUT GROUP 1, BIT 1;\nMAP $BOOTSEL ON DIGITAL OUT GROUP 1, BIT 2;\n"
+               "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+               "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n"
+               "CONFIG_PROGRAMMER [0] \"LPC2131\", SERIAL = 1, RESET = $RST, BOOT = $BOOTSEL, XTAL = 12000;\n"
+               "PROGRAM [0] = \"" +
+               file + "\";\n";
+    }
+    void TearDown() override {
+        ProgramScript::TearDown();
+        model->SetProgrammerModel(nullptr);
+    }
+    testsupport::ScopedSeam<uint32_t> quickWaits{BoardWaitCapMs(), kSilentTargetWaitMs};
+};
+
+TEST_P(SilentDuringProgram, TheHeadIsNamedBeforeTheVerdict) {
+    const std::string file = Write("fw.hex", Records(0, 64, 1) + HexEnd());
+    EXPECT_NE(Run(Script(file)), 0);
+    const std::vector<std::string> texts = recorder.Texts();
+    const auto verdict = std::find(texts.begin(), texts.end(), kFailed);
+    ASSERT_NE(verdict, texts.end()) << ::testing::PrintToString(texts);
+    const auto named = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find(": the link to the board was lost") != std::string::npos;
+    });
+    if (GetParam().boardSilent) {
+        EXPECT_LT(named, verdict) << ::testing::PrintToString(texts);
+    } else {
+        EXPECT_EQ(named, texts.end()) << ::testing::PrintToString(texts);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programmers, SilentDuringProgram,
+    ::testing::Values(SilentProgramRow{"PicBoardSilent", Target::kPic, true},
+                      SilentProgramRow{"PicTargetSilent", Target::kPic, false},
+                      SilentProgramRow{"PicTargetSilentWhileProgramming", Target::kPic, false, PicProgrammer::kErase},
+                      SilentProgramRow{"LpcBoardSilent", Target::kLpc, true},
+                      SilentProgramRow{"LpcTargetSilent", Target::kLpc, false}),
+    [](const ::testing::TestParamInfo<SilentProgramRow>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramScript, ADeviceListedWithoutItsDataIsNotReportedAsUnknown) {
     const std::string notIncluded = "Device 'PIC18F2221' is known, but its programming data is not included";

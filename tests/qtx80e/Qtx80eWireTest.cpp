@@ -299,7 +299,7 @@ private:
     public:
         Transport(CountedConnection& owner, std::unique_ptr<TLinkTransport> inner)
             : owner_(owner), inner_(std::move(inner)) {}
-        bool Write(const uint8_t* data, size_t size, const WakeSignal& wake) override {
+        bool Write(const uint8_t* data, size_t size, const WakeSignal& wake, const WakeSignal* cancel) override {
             std::vector<Bytes> packets;
             written_.Feed(data, size, packets);
             for (const Bytes& packet : packets) {
@@ -309,7 +309,7 @@ private:
                 }
                 if (OpensTick(packet) && ++owner_.ticks_ == owner_.answeredTick_) holdNext_ = true;
             }
-            return inner_->Write(data, size, wake);
+            return inner_->Write(data, size, wake, cancel);
         }
         // The reply goes to the driver once the answered packet's send is
         // complete; the reader hands over what it read before it reads again.

@@ -70,6 +70,12 @@ public:
         return started_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return writes_ > 0; });
     }
 
+    // How many writes were started on the link's descriptors.
+    size_t Writes() {
+        std::lock_guard<std::mutex> g(lock_);
+        return static_cast<size_t>(writes_);
+    }
+
     // Reads everything waiting at the far ends.
     void Drain() {
         char buffer[4096];
@@ -83,9 +89,10 @@ private:
     class Recording final : public calvex::TLinkTransport {
     public:
         Recording(int fd, bool isSocket, SilentPeer& peer) : inner_(fd, isSocket), peer_(peer) {}
-        bool Write(const uint8_t* data, size_t size, const calvex::WakeSignal& wake) override {
+        bool Write(const uint8_t* data, size_t size, const calvex::WakeSignal& wake,
+                   const calvex::WakeSignal* cancel) override {
             peer_.WriteStarted();
-            return inner_.Write(data, size, wake);
+            return inner_.Write(data, size, wake, cancel);
         }
         calvex::ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count,
                                 const calvex::WakeSignal& wake) override {

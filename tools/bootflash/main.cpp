@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     }
     const firmware::LoadedFirmware loaded = firmware::LoadFirmware(args.device, args.file, platform::ToUtf16(args.key));
     if (loaded.code != 0) {
-        std::fprintf(stderr, "%s: %s\n", args.file.c_str(), firmware::LoadFailureText(loaded.code).c_str());
+        std::fprintf(stderr, "%s: %s\n", args.file.c_str(), firmware::RefusalText(loaded, args.file).c_str());
         return 1;
     }
     firmware::DownloadRunner runner(loaded.image, args.options);
