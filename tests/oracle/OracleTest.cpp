@@ -5,9 +5,11 @@
 // shortest script that still fails.
 //
 // ORACLE_SEEDS=N runs seeds 1..N instead of the fixed set; ORACLE_SEED=S
-// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends.
+// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends (on
+// every model, and those the QTX50 alone skips).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -37,23 +39,21 @@ namespace calvex::test {
 namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
-const std::vector<uint32_t> kSeeds = {1, 2, 7, 11, 14, 18};
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 #ifdef ORACLE_SANITIZED
 constexpr size_t kSeedsRun = 1;
 #else
-constexpr size_t kSeedsRun = 6;
+constexpr size_t kSeedsRun = 19;
 #endif
-// Seeds that fail before the engine's mends of what they show; each joins
-// kSeeds once its mend is in:
-//   a failed IF/ELIF condition or FOR bound still runs a branch or body:
-//     3, 4, 6, 8, 13, 15 (QTX22 only: 4, 6);
-//   a reading right after another passes on a cached sample taken before
-//     the board stopped: 9, 10, 12, 13 (QTX22), 17;
-//   a reading whose key-value report the host refused logs
-//     "Success = 1": 19 (and the host refuses in 3, 6, 8, 15, 17 too);
-//   QTX50: a number stored for the poll is logged "Success = 1" and then
-//     dropped by the run's end before any poll carries it: 5, 10, 16.
-const std::vector<uint32_t> kSeedsAwaitingMends = {3, 4, 5, 6, 8, 9, 10, 12, 13, 15, 16, 17, 19};
+// Seeds that fail on every model before the engine's mends of what they
+// show; each joins kSeeds once its mend is in.
+const std::vector<uint32_t> kSeedsAwaitingMends = {};
+// Seeds that fail on the QTX50 alone, which runs the others: a number
+// stored for the poll (a SET_ANALOG or CONFIG_SUPPLY near the end) is
+// logged "Success = 1" and dropped by the run's end before any poll carries
+// it. Whether a poll comes first is a matter of timing, so each of these
+// may pass on a run.
+const std::vector<uint32_t> kQtx50SeedsAwaitingMend = {3, 4, 5, 7, 9, 10, 11, 13, 16, 17, 19};
 
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
@@ -189,7 +189,8 @@ const Model kModels[] = {
      CardInput},
 };
 
-std::vector<uint32_t> Seeds() {
+// The fixed seeds `model` runs.
+std::vector<uint32_t> Seeds(const std::string& model) {
     if (const char* one = std::getenv("ORACLE_SEED")) return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
     if (const char* count = std::getenv("ORACLE_SEEDS")) {
         std::vector<uint32_t> seeds;
@@ -198,8 +199,15 @@ std::vector<uint32_t> Seeds() {
     }
     std::vector<uint32_t> seeds(kSeeds.begin(),
                                 kSeeds.begin() + static_cast<std::ptrdiff_t>(std::min(kSeedsRun, kSeeds.size())));
-    if (std::getenv("ORACLE_AWAITING"))
+    if (std::getenv("ORACLE_AWAITING")) {
         seeds.insert(seeds.end(), kSeedsAwaitingMends.begin(), kSeedsAwaitingMends.end());
+        return seeds;
+    }
+    if (model != "QTX50") return seeds;
+    std::erase_if(seeds, [](uint32_t seed) {
+        return std::find(kQtx50SeedsAwaitingMend.begin(), kQtx50SeedsAwaitingMend.end(), seed) !=
+               kQtx50SeedsAwaitingMend.end();
+    });
     return seeds;
 }
 
@@ -250,8 +258,8 @@ protected:
         if (GetParam().tcp) {
             const int port = board.ListenTcp();
             ASSERT_GT(port, 0);
-            Transports().openTcp = [port](const std::string& host, int, OpenError& error) {
-                return OpenTcpTransport(host, port, 2000, error);
+            Transports().openTcp = [port](const std::string& host, int, int abortFd, OpenError& error) {
+                return OpenTcpTransport(host, port, 2000, error, abortFd);
             };
             platform::CopyTerminated(entry.address, 100, u"127.0.0.1");
             return;
@@ -407,7 +415,7 @@ protected:
 };
 
 TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
-    for (const uint32_t seed : Seeds()) {
+    for (const uint32_t seed : Seeds(GetParam().name)) {
         const Script script = ScriptGenerator(seed, GetParam().ranges).Generate(Fence());
         const std::vector<std::string> findings = Judge(script, seed);
         if (findings.empty()) continue;

@@ -42,6 +42,21 @@ bool IsOperandFailure(const std::string& text) {
                        [&](const char* part) { return text.find(part) != std::string::npos; });
 }
 
+// Whether the statement of line `i` is the one whose operand failed: the
+// failure sits next to its line and the error names its script line (a
+// failure next to it may be the following statement's).
+bool OperandFailedAt(const RunRecord& run, size_t i) {
+    static const std::regex kStatementLine(R"(\(\s*(\d+)\))");
+    std::smatch m;
+    if (!std::regex_search(run.lines[i].text, m, kStatementLine)) return false;
+    const bool next = (i > 0 && IsOperandFailure(run.lines[i - 1].text)) ||
+                      (i + 1 < run.lines.size() && IsOperandFailure(run.lines[i + 1].text));
+    const std::string near = "near line " + m[1].str() + " ";
+    for (size_t j = i; next && j < std::min(i + 4, run.lines.size()); ++j)
+        if (run.lines[j].text.find(near) != std::string::npos) return true;
+    return false;
+}
+
 // The first line that says an operand failed; lines.size() when none.
 size_t FirstOperandFailure(const RunRecord& run) {
     for (size_t i = 0; i < run.lines.size(); ++i)
@@ -64,8 +79,7 @@ std::vector<Claim> Truth::Claims(const RunRecord& run) const {
     std::vector<Claim> claims;
     for (size_t i = 0; i < run.lines.size(); ++i) {
         const std::string& text = run.lines[i].text;
-        const bool refused = (i > 0 && IsOperandFailure(run.lines[i - 1].text)) ||
-                             (i + 1 < run.lines.size() && IsOperandFailure(run.lines[i + 1].text));
+        const bool refused = OperandFailedAt(run, i);
         std::smatch m;
         if (std::regex_search(text, m, kGroupLine))
             claims.push_back({Output::Group, Number(m[1]), 0, m[2] == "1", refused, text});
