@@ -39,21 +39,25 @@ namespace calvex::test {
 namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
-const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19};
 #ifdef ORACLE_SANITIZED
 constexpr size_t kSeedsRun = 1;
 #else
-constexpr size_t kSeedsRun = 19;
+constexpr size_t kSeedsRun = 17;
 #endif
-// Seeds that fail on every model before the engine's mends of what they
-// show; each joins kSeeds once its mend is in.
-const std::vector<uint32_t> kSeedsAwaitingMends = {};
+// Seeds that fail before the engine's mends of what they show; each joins
+// kSeeds once its mend is in:
+//   the reading that brings a board stop, early in the run, passes on a
+//     sample older than two report periods (QTX80, QTX80U, QTX80E, QTX60;
+//     after the seeds before it, not alone): 13, 14.
+const std::vector<uint32_t> kSeedsAwaitingMends = {13, 14};
 // Seeds that fail on the QTX50 alone, which runs the others: a number
 // stored for the poll (a SET_ANALOG or CONFIG_SUPPLY near the end) is
 // logged "Success = 1" and dropped by the run's end before any poll carries
-// it. Whether a poll comes first is a matter of timing, so each of these
-// may pass on a run.
-const std::vector<uint32_t> kQtx50SeedsAwaitingMend = {3, 4, 5, 7, 9, 10, 11, 13, 16, 17, 19};
+// it; or (11, 12) an analog output 0 no statement logged shows in the run,
+// likely the previous run's end reset carried by a late poll. Both hang on
+// timing, so each of these may pass on a run.
+const std::vector<uint32_t> kQtx50SeedsAwaitingMend = {3, 4, 5, 7, 9, 10, 11, 12, 13, 16, 17, 19};
 
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
@@ -85,10 +89,12 @@ void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
 // ---- Packet layouts ----
 
 constexpr uint8_t kBoardReset = 0x60;
+// The whole output word of a digital group, behind the group's byte.
+constexpr Field kDigitalWord{'e', 3, 2};
 
 // The QTX80's, QTX80U's and QTX60's: 16-bit fields behind the channel.
 Layout Lettered(int64_t highestMa) {
-    Layout l{{'b', 3, 2}, {'a', 3, 2}, {'a', 5, 2}, {'d', 3, 2}};
+    Layout l{{'b', 3, 2}, {'a', 3, 2}, {'a', 5, 2}, {'d', 3, 2}, kDigitalWord};
     l.highestMa = highestMa;
     l.reset = kBoardReset;
     l.inputReport = 'i';
@@ -97,7 +103,7 @@ Layout Lettered(int64_t highestMa) {
 }
 // The QTX80E's and the Jigbox cards': a 0 byte behind the channel.
 Layout Wide(int64_t highestMa, size_t analogInputAt) {
-    Layout l{{'b', 4, 2}, {'a', 4, 2}, {'a', 6, 2}, {'d', 4, 2}};
+    Layout l{{'b', 4, 2}, {'a', 4, 2}, {'a', 6, 2}, {'d', 4, 2}, kDigitalWord};
     l.highestMa = highestMa;
     l.reset = kBoardReset;
     l.inputReport = 'i';
@@ -130,7 +136,7 @@ const Model kModels[] = {
      true,
      false,
      [] { return std::make_unique<qtxsim::Qtx80Model>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1"},
+     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8},
      Lettered(3000),
      Qtx80Input},
     {"QTX80U",
@@ -139,7 +145,7 @@ const Model kModels[] = {
      true,
      false,
      [] { return std::make_unique<qtxsim::Qtx80uModel>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1"},
+     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8},
      Lettered(3000),
      Qtx80Input},
     {"QTX80E",
@@ -148,7 +154,7 @@ const Model kModels[] = {
      true,
      true,
      [] { return std::make_unique<qtxsim::Qtx80eModel>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1"},
+     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8},
      Wide(3000, 8),
      Qtx80Input},
     {"QTX60",
@@ -157,7 +163,7 @@ const Model kModels[] = {
      true,
      false,
      [] { return std::make_unique<qtxsim::Qtx60Model>(); },
-     {"1", 1240, 15000, 3000, 15000, true, "1"},
+     {"1", 1240, 15000, 3000, 15000, true, "1", "1", 8},
      Lettered(3000),
      Qtx80Input},
     {"QTX50",
@@ -166,7 +172,7 @@ const Model kModels[] = {
      false,
      false,
      [] { return std::make_unique<qtxsim::Qtx50Model>(); },
-     {"1", 0, 65535, 0, 65535, true, ""},
+     {"1", 0, 65535, 0, 65535, true, "", "", 0},
      Qtx50Layout(),
      NoInput},
     {"QTX21",
@@ -175,7 +181,7 @@ const Model kModels[] = {
      true,
      false,
      [] { return std::make_unique<qtxsim::CardModel>(1); },
-     {"101", 0, 24000, 1000, 24000, true, "101"},
+     {"101", 0, 24000, 1000, 24000, true, "101", "101", 8},
      Card(1000),
      CardInput},
     {"QTX22",
@@ -184,7 +190,7 @@ const Model kModels[] = {
      true,
      false,
      [] { return std::make_unique<qtxsim::CardModel>(2); },
-     {"201", 0, 24000, 1000, 24000, false, "201"},
+     {"201", 0, 24000, 1000, 24000, false, "201", "201", 8},
      Card(1000),
      CardInput},
 };

@@ -14,6 +14,7 @@ const std::regex kGroupLine(R"(CONFIG_DIGITAL_GROUP\[-?\d+\] = (-?\d+) mV\tSucce
 const std::regex kSupplyLine(
     R"(CONFIG_SUPPLY\[-?\d+\] VOLTAGE = (-?\d+) mV, CURRENTLIMIT = (-?\d+) mA\tSuccess = (\d))");
 const std::regex kAnalogLine(R"(SET_ANALOG\[-?\d+\] = (-?\d+)[^\t]*\tSuccess = (\d))");
+const std::regex kDigitalLine(R"(SET_DIGITAL\[G-?\d+ bit (\d+)(?:\.\.(\d+))?\] = 0x([0-9a-f]+)\tSuccess = (\d))");
 const std::regex kTestLine(R"(\(\s*(\d+)\) TEST_ANALOG\[-?\d+\]\tInput = (-?\d+) mV, Success = (\d))");
 
 int64_t Number(const std::ssub_match& m) { return std::stoll(m.str()); }
@@ -23,6 +24,7 @@ const char* Name(Output output) {
     case Output::Group: return "group voltage";
     case Output::Supply: return "supply";
     case Output::Analog: return "analog output";
+    case Output::Digital: return "digital output word";
     case Output::Reset: return "board reset";
     }
     return "";
@@ -35,6 +37,22 @@ std::string Describe(const Delivered& d) {
 
 bool Same(const Delivered& a, const Delivered& b) {
     return a.output == b.output && a.value == b.value && a.current == b.current;
+}
+
+// Whether what the board got or holds is what a claim expects: a digital
+// claim is about its own bits of the group's word only.
+bool Meets(const Delivered& got, const Delivered& expected) {
+    if (expected.output != Output::Digital) return Same(got, expected);
+    return got.output == Output::Digital && (got.value & expected.current) == expected.value;
+}
+
+// A SET_DIGITAL line's claim: the logged value is masked to its bits.
+Claim DigitalClaim(const std::smatch& m, bool refused, const std::string& text) {
+    const int64_t first = Number(m[1]);
+    const int64_t last = m[2].matched ? Number(m[2]) : first;
+    const int64_t bits = (int64_t{1} << (last - first + 1)) - 1;
+    const int64_t value = std::stoll(m[3].str(), nullptr, 16);
+    return {Output::Digital, value << (first - 1), bits << (first - 1), m[4] == "1", refused, text};
 }
 
 bool IsOperandFailure(const std::string& text) {
@@ -87,6 +105,8 @@ std::vector<Claim> Truth::Claims(const RunRecord& run) const {
             claims.push_back({Output::Supply, Number(m[1]), Number(m[2]), m[3] == "1", refused, text});
         else if (std::regex_search(text, m, kAnalogLine))
             claims.push_back({Output::Analog, Number(m[1]), 0, m[2] == "1", refused, text});
+        else if (std::regex_search(text, m, kDigitalLine))
+            claims.push_back(DigitalClaim(m, refused, text));
     }
     return claims;
 }
@@ -103,6 +123,8 @@ std::vector<Delivered> Truth::Deliveries(const std::vector<qtxsim::ReceivedPacke
             deliveries.push_back({Output::Reset, 0, 0, p.time});
         if (layout_.analog.Carries(p.bytes))
             deliveries.push_back({Output::Analog, layout_.analog.Of(p.bytes), 0, p.time});
+        if (layout_.digital.Carries(p.bytes))
+            deliveries.push_back({Output::Digital, layout_.digital.Of(p.bytes), 0, p.time});
     }
     return deliveries;
 }
@@ -122,8 +144,8 @@ Delivered Truth::AsSent(const Claim& claim) const {
 // order of each output's lines); the board received nothing else new, nor
 // the value of a statement next to an operand that failed.
 void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const {
-    // An analog output the board was never told holds 0.
-    Held held{{Output::Analog, {Output::Analog, 0, 0, {}}}};
+    // An output the board was never told holds 0.
+    Held held{{Output::Analog, {Output::Analog, 0, 0, {}}}, {Output::Digital, {Output::Digital, 0, 0, {}}}};
     for (const Delivered& d : Deliveries(run.earlier)) Hold(held, d);
     std::vector<Delivered> fresh;
     Held now = held;
@@ -133,11 +155,14 @@ void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string
         Hold(now, d);
     }
     const std::vector<Claim> claims = Claims(run);
+    for (const Claim& claim : claims)
+        if (claim.output == Output::Digital && (claim.value & ~claim.current) != 0)
+            findings.push_back("logged a value beyond its bits: " + claim.line);
     if (!layout_.cyclic) {
         Align(claims, fresh, held, findings);
         return;
     }
-    for (const Output output : {Output::Group, Output::Supply, Output::Analog}) {
+    for (const Output output : {Output::Group, Output::Supply, Output::Analog, Output::Digital}) {
         std::vector<Claim> its;
         std::copy_if(claims.begin(), claims.end(), std::back_inserter(its),
                      [&](const Claim& c) { return c.output == output; });
@@ -160,13 +185,13 @@ void Truth::Align(const std::vector<Claim>& claims, const std::vector<Delivered>
         const Claim& claim = claims[c];
         for (; next < fresh.size() && fresh[next].output == Output::Reset; ++next) Hold(held, fresh[next]);
         const Delivered expected = AsSent(claim);
-        if (next < fresh.size() && Same(fresh[next], expected)) {
+        if (next < fresh.size() && Meets(fresh[next], expected)) {
             if (claim.refused) findings.push_back("reached the board next to an operand that failed: " + claim.line);
             Hold(held, fresh[next++]);
             continue;
         }
         const auto it = held.find(expected.output);
-        const bool alreadyHeld = it != held.end() && Same(it->second, expected);
+        const bool alreadyHeld = it != held.end() && Meets(it->second, expected);
         // A board that takes its numbers with the poll takes the last one
         // stored before the poll.
         const bool overtaken =
