@@ -54,9 +54,8 @@ const std::vector<uint32_t> kSeedsAwaitingMends = {13, 14};
 // Seeds that fail on the QTX50 alone, which runs the others: a number
 // stored for the poll (a SET_ANALOG or CONFIG_SUPPLY near the end) is
 // logged "Success = 1" and dropped by the run's end before any poll carries
-// it; or (11, 12) an analog output 0 no statement logged shows in the run,
-// likely the previous run's end reset carried by a late poll. Both hang on
-// timing, so each of these may pass on a run.
+// it (11 and 12 showed it in their shortest scripts). It hangs on timing,
+// so each of these may pass on a run.
 const std::vector<uint32_t> kQtx50SeedsAwaitingMend = {3, 4, 5, 7, 9, 10, 11, 12, 13, 16, 17, 19};
 
 // Shrinking stops after this many runs: a failure is shown even when its

@@ -121,8 +121,14 @@ std::vector<Delivered> Truth::Deliveries(const std::vector<qtxsim::ReceivedPacke
         }
         if (layout_.reset != 0 && !p.bytes.empty() && p.bytes[0] == layout_.reset)
             deliveries.push_back({Output::Reset, 0, 0, p.time});
-        if (layout_.analog.Carries(p.bytes))
-            deliveries.push_back({Output::Analog, layout_.analog.Of(p.bytes), 0, p.time});
+        if (layout_.analog.Carries(p.bytes)) {
+            // A board that takes its numbers with the poll has no reset
+            // packet: the reset shows as the analog output going to 0, and
+            // may come late, in the next run.
+            const uint32_t mv = layout_.analog.Of(p.bytes);
+            const Output output = layout_.cyclic && mv == 0 ? Output::Reset : Output::Analog;
+            deliveries.push_back({output, mv, 0, p.time});
+        }
         if (layout_.digital.Carries(p.bytes))
             deliveries.push_back({Output::Digital, layout_.digital.Of(p.bytes), 0, p.time});
     }
@@ -167,8 +173,9 @@ void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string
         std::copy_if(claims.begin(), claims.end(), std::back_inserter(its),
                      [&](const Claim& c) { return c.output == output; });
         std::vector<Delivered> theirs;
-        std::copy_if(fresh.begin(), fresh.end(), std::back_inserter(theirs),
-                     [&](const Delivered& d) { return d.output == output; });
+        std::copy_if(fresh.begin(), fresh.end(), std::back_inserter(theirs), [&](const Delivered& d) {
+            return d.output == output || (output == Output::Analog && d.output == Output::Reset);
+        });
         Align(its, theirs, held, findings);
     }
 }
