@@ -135,8 +135,20 @@ std::string ScriptGenerator::Condition() {
     return "(" + left + " " + op + " " + std::to_string(Uniform(0, 9)) + ")";
 }
 
+// Bits of the model's group, the value from the range's width (or ON and
+// OFF, or an operand that fails); the engine masks it to the width.
+Node ScriptGenerator::SetDigital() {
+    const int64_t first = Uniform(1, ranges_.digitalBits);
+    const int64_t last = Uniform(first, ranges_.digitalBits);
+    const int64_t pick = Uniform(1, 100);
+    std::string value = pick <= 10 ? "ON" : pick <= 15 ? "OFF" : Operand(0, (int64_t{1} << (last - first + 1)) - 1);
+    const std::string bits = std::to_string(first) + (first == last ? "" : ".." + std::to_string(last));
+    return {"SET_DIGITAL [GROUP " + ranges_.digitalGroup + ", BIT " + bits + "] = " + value + ";"};
+}
+
 Node ScriptGenerator::Stimulus() {
     const std::string& c = ranges_.channel;
+    if (!ranges_.digitalGroup.empty() && Chance(25)) return SetDigital();
     const int64_t pick = Uniform(0, ranges_.analog ? 2 : 1);
     if (pick == 0) return {"CONFIG_DIGITAL_GROUP [" + c + "] = " + Operand(0, ranges_.highestMv) + ";"};
     if (pick == 1) {

@@ -36,10 +36,12 @@ struct Ranges {
     std::string channel;  // the one channel the script uses for outputs
     int64_t lowestSupplyMv;
     int64_t highestSupplyMv;
-    int64_t highestMa;  // 0: the model has no current limit
-    int64_t highestMv;  // group voltage and analog output
-    bool analog;        // an analog output to set
-    std::string input;  // the analog input the readings test ("" none)
+    int64_t highestMa;         // 0: the model has no current limit
+    int64_t highestMv;         // group voltage and analog output
+    bool analog;               // an analog output to set
+    std::string input;         // the analog input the readings test ("" none)
+    std::string digitalGroup;  // the output group SET_DIGITAL drives ("" none)
+    int digitalBits;           // its bits, from 1
 };
 
 struct Script {
@@ -71,6 +73,7 @@ private:
     std::vector<Node> Block(int depth, int count);
     Node Statement(int depth);
     Node Stimulus();
+    Node SetDigital();
     Node Reading();
     Node If(int depth);
     Node For(int depth);

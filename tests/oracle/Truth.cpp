@@ -14,6 +14,7 @@ const std::regex kGroupLine(R"(CONFIG_DIGITAL_GROUP\[-?\d+\] = (-?\d+) mV\tSucce
 const std::regex kSupplyLine(
     R"(CONFIG_SUPPLY\[-?\d+\] VOLTAGE = (-?\d+) mV, CURRENTLIMIT = (-?\d+) mA\tSuccess = (\d))");
 const std::regex kAnalogLine(R"(SET_ANALOG\[-?\d+\] = (-?\d+)[^\t]*\tSuccess = (\d))");
+const std::regex kDigitalLine(R"(SET_DIGITAL\[G-?\d+ bit (\d+)(?:\.\.(\d+))?\] = 0x([0-9a-f]+)\tSuccess = (\d))");
 const std::regex kTestLine(R"(\(\s*(\d+)\) TEST_ANALOG\[-?\d+\]\tInput = (-?\d+) mV, Success = (\d))");
 
 int64_t Number(const std::ssub_match& m) { return std::stoll(m.str()); }
@@ -23,6 +24,7 @@ const char* Name(Output output) {
     case Output::Group: return "group voltage";
     case Output::Supply: return "supply";
     case Output::Analog: return "analog output";
+    case Output::Digital: return "digital output word";
     case Output::Reset: return "board reset";
     }
     return "";
@@ -37,9 +39,40 @@ bool Same(const Delivered& a, const Delivered& b) {
     return a.output == b.output && a.value == b.value && a.current == b.current;
 }
 
+// Whether what the board got or holds is what a claim expects: a digital
+// claim is about its own bits of the group's word only.
+bool Meets(const Delivered& got, const Delivered& expected) {
+    if (expected.output != Output::Digital) return Same(got, expected);
+    return got.output == Output::Digital && (got.value & expected.current) == expected.value;
+}
+
+// A SET_DIGITAL line's claim: the logged value is masked to its bits.
+Claim DigitalClaim(const std::smatch& m, bool refused, const std::string& text) {
+    const int64_t first = Number(m[1]);
+    const int64_t last = m[2].matched ? Number(m[2]) : first;
+    const int64_t bits = (int64_t{1} << (last - first + 1)) - 1;
+    const int64_t value = std::stoll(m[3].str(), nullptr, 16);
+    return {Output::Digital, value << (first - 1), bits << (first - 1), m[4] == "1", refused, text};
+}
+
 bool IsOperandFailure(const std::string& text) {
     return std::any_of(std::begin(kOperandFailures), std::end(kOperandFailures),
                        [&](const char* part) { return text.find(part) != std::string::npos; });
+}
+
+// Whether the statement of line `i` is the one whose operand failed: the
+// failure sits next to its line and the error names its script line (a
+// failure next to it may be the following statement's).
+bool OperandFailedAt(const RunRecord& run, size_t i) {
+    static const std::regex kStatementLine(R"(\(\s*(\d+)\))");
+    std::smatch m;
+    if (!std::regex_search(run.lines[i].text, m, kStatementLine)) return false;
+    const bool next = (i > 0 && IsOperandFailure(run.lines[i - 1].text)) ||
+                      (i + 1 < run.lines.size() && IsOperandFailure(run.lines[i + 1].text));
+    const std::string near = "near line " + m[1].str() + " ";
+    for (size_t j = i; next && j < std::min(i + 4, run.lines.size()); ++j)
+        if (run.lines[j].text.find(near) != std::string::npos) return true;
+    return false;
 }
 
 // The first line that says an operand failed; lines.size() when none.
@@ -64,8 +97,7 @@ std::vector<Claim> Truth::Claims(const RunRecord& run) const {
     std::vector<Claim> claims;
     for (size_t i = 0; i < run.lines.size(); ++i) {
         const std::string& text = run.lines[i].text;
-        const bool refused = (i > 0 && IsOperandFailure(run.lines[i - 1].text)) ||
-                             (i + 1 < run.lines.size() && IsOperandFailure(run.lines[i + 1].text));
+        const bool refused = OperandFailedAt(run, i);
         std::smatch m;
         if (std::regex_search(text, m, kGroupLine))
             claims.push_back({Output::Group, Number(m[1]), 0, m[2] == "1", refused, text});
@@ -73,6 +105,8 @@ std::vector<Claim> Truth::Claims(const RunRecord& run) const {
             claims.push_back({Output::Supply, Number(m[1]), Number(m[2]), m[3] == "1", refused, text});
         else if (std::regex_search(text, m, kAnalogLine))
             claims.push_back({Output::Analog, Number(m[1]), 0, m[2] == "1", refused, text});
+        else if (std::regex_search(text, m, kDigitalLine))
+            claims.push_back(DigitalClaim(m, refused, text));
     }
     return claims;
 }
@@ -87,8 +121,16 @@ std::vector<Delivered> Truth::Deliveries(const std::vector<qtxsim::ReceivedPacke
         }
         if (layout_.reset != 0 && !p.bytes.empty() && p.bytes[0] == layout_.reset)
             deliveries.push_back({Output::Reset, 0, 0, p.time});
-        if (layout_.analog.Carries(p.bytes))
-            deliveries.push_back({Output::Analog, layout_.analog.Of(p.bytes), 0, p.time});
+        if (layout_.analog.Carries(p.bytes)) {
+            // A board that takes its numbers with the poll has no reset
+            // packet: the reset shows as the analog output going to 0, and
+            // may come late, in the next run.
+            const uint32_t mv = layout_.analog.Of(p.bytes);
+            const Output output = layout_.cyclic && mv == 0 ? Output::Reset : Output::Analog;
+            deliveries.push_back({output, mv, 0, p.time});
+        }
+        if (layout_.digital.Carries(p.bytes))
+            deliveries.push_back({Output::Digital, layout_.digital.Of(p.bytes), 0, p.time});
     }
     return deliveries;
 }
@@ -108,8 +150,8 @@ Delivered Truth::AsSent(const Claim& claim) const {
 // order of each output's lines); the board received nothing else new, nor
 // the value of a statement next to an operand that failed.
 void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const {
-    // An analog output the board was never told holds 0.
-    Held held{{Output::Analog, {Output::Analog, 0, 0, {}}}};
+    // An output the board was never told holds 0.
+    Held held{{Output::Analog, {Output::Analog, 0, 0, {}}}, {Output::Digital, {Output::Digital, 0, 0, {}}}};
     for (const Delivered& d : Deliveries(run.earlier)) Hold(held, d);
     std::vector<Delivered> fresh;
     Held now = held;
@@ -119,17 +161,21 @@ void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string
         Hold(now, d);
     }
     const std::vector<Claim> claims = Claims(run);
+    for (const Claim& claim : claims)
+        if (claim.output == Output::Digital && (claim.value & ~claim.current) != 0)
+            findings.push_back("logged a value beyond its bits: " + claim.line);
     if (!layout_.cyclic) {
         Align(claims, fresh, held, findings);
         return;
     }
-    for (const Output output : {Output::Group, Output::Supply, Output::Analog}) {
+    for (const Output output : {Output::Group, Output::Supply, Output::Analog, Output::Digital}) {
         std::vector<Claim> its;
         std::copy_if(claims.begin(), claims.end(), std::back_inserter(its),
                      [&](const Claim& c) { return c.output == output; });
         std::vector<Delivered> theirs;
-        std::copy_if(fresh.begin(), fresh.end(), std::back_inserter(theirs),
-                     [&](const Delivered& d) { return d.output == output; });
+        std::copy_if(fresh.begin(), fresh.end(), std::back_inserter(theirs), [&](const Delivered& d) {
+            return d.output == output || (output == Output::Analog && d.output == Output::Reset);
+        });
         Align(its, theirs, held, findings);
     }
 }
@@ -146,13 +192,13 @@ void Truth::Align(const std::vector<Claim>& claims, const std::vector<Delivered>
         const Claim& claim = claims[c];
         for (; next < fresh.size() && fresh[next].output == Output::Reset; ++next) Hold(held, fresh[next]);
         const Delivered expected = AsSent(claim);
-        if (next < fresh.size() && Same(fresh[next], expected)) {
+        if (next < fresh.size() && Meets(fresh[next], expected)) {
             if (claim.refused) findings.push_back("reached the board next to an operand that failed: " + claim.line);
             Hold(held, fresh[next++]);
             continue;
         }
         const auto it = held.find(expected.output);
-        const bool alreadyHeld = it != held.end() && Same(it->second, expected);
+        const bool alreadyHeld = it != held.end() && Meets(it->second, expected);
         // A board that takes its numbers with the poll takes the last one
         // stored before the poll.
         const bool overtaken =

@@ -29,11 +29,12 @@ struct Field {
     uint32_t Of(const qtxsim::Bytes& packet) const;
 };
 
-enum class Output { Group, Supply, Analog, Reset };
+enum class Output { Group, Supply, Analog, Digital, Reset };
 
 // A model's packets and the rules its board applies to what it is told.
 struct Layout {
     Field group, supplyVoltage, supplyCurrent, analog;
+    Field digital;  // the whole output word of the group the script drives
     // The packets go out with every poll and carry the stored numbers: a
     // stimulus is seen as a change of its field.
     bool cyclic = false;
@@ -47,8 +48,8 @@ struct Layout {
 // What a statement line says it did.
 struct Claim {
     Output output;
-    int64_t value;
-    int64_t current;  // a supply's limit
+    int64_t value;    // a digital claim's: shifted to its bits
+    int64_t current;  // a supply's limit; a digital claim's: the bits it sets
     bool success;
     bool refused;  // its operand failed
     std::string line;
@@ -58,7 +59,7 @@ struct Claim {
 struct Delivered {
     Output output;
     int64_t value;
-    int64_t current;
+    int64_t current;  // a digital expectation's: the bits it is about
     Clock::time_point time;
 };
 
