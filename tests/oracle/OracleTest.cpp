@@ -250,8 +250,8 @@ protected:
         if (GetParam().tcp) {
             const int port = board.ListenTcp();
             ASSERT_GT(port, 0);
-            Transports().openTcp = [port](const std::string& host, int, OpenError& error) {
-                return OpenTcpTransport(host, port, 2000, error);
+            Transports().openTcp = [port](const std::string& host, int, int abortFd, OpenError& error) {
+                return OpenTcpTransport(host, port, 2000, error, abortFd);
             };
             platform::CopyTerminated(entry.address, 100, u"127.0.0.1");
             return;
