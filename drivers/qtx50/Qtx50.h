@@ -127,7 +127,10 @@ private:
     // 0 on the acknowledgement; kHwNoReply after the time-out or an abort.
     ThwError_t AwaitAck();
     ThwError_t MarkAndMaybeWait(Pending kind, bool wait);
-    ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value);
+    ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait);
+    uint32_t MarkOf(const TAnsweredPackets& packets) const;
+    // Until a packet of `packets` counted after `mark` was answered.
+    ThwError_t AwaitCarried(const TAnsweredPackets& packets, uint32_t mark);
     // The poll's packet (empty: nothing this poll); scheduler thread.
     qtx50::Packet NextPoll();
     qtx50::Packet TakePending();
