@@ -37,11 +37,11 @@ namespace calvex::test {
 namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
-const std::vector<uint32_t> kSeeds = {1, 2, 7, 11, 14, 18};
+const std::vector<uint32_t> kSeeds = {1, 2, 7, 11, 14, 18, 5, 16};
 #ifdef ORACLE_SANITIZED
 constexpr size_t kSeedsRun = 1;
 #else
-constexpr size_t kSeedsRun = 6;
+constexpr size_t kSeedsRun = 8;
 #endif
 // Seeds that fail before the engine's mends of what they show; each joins
 // kSeeds once its mend is in:
@@ -50,10 +50,8 @@ constexpr size_t kSeedsRun = 6;
 //   a reading right after another passes on a cached sample taken before
 //     the board stopped: 9, 10, 12, 13 (QTX22), 17;
 //   a reading whose key-value report the host refused logs
-//     "Success = 1": 19 (and the host refuses in 3, 6, 8, 15, 17 too);
-//   QTX50: a number stored for the poll is logged "Success = 1" and then
-//     dropped by the run's end before any poll carries it: 5, 10, 16.
-const std::vector<uint32_t> kSeedsAwaitingMends = {3, 4, 5, 6, 8, 9, 10, 12, 13, 15, 16, 17, 19};
+//     "Success = 1": 19 (and the host refuses in 3, 6, 8, 15, 17 too).
+const std::vector<uint32_t> kSeedsAwaitingMends = {3, 4, 6, 8, 9, 10, 12, 13, 15, 17, 19};
 
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
