@@ -5,7 +5,8 @@
 // packet first and otherwise cycles through the status request, the
 // serial-field data, the outputs and the extension outputs. The board
 // acknowledges a configuration with '['; a waiting operation waits up to
-// 1000 ms for it, without a second try. A reading takes a reply less than
+// 1000 ms for it, without a second try, and a waiting output as long for
+// the reply to the outputs or extension packet that carries it. A reading takes a reply less than
 // two poll intervals old; one that asks for a fresh sample waits, as long,
 // until the output and extension packets pending when it began were
 // answered and then for a reply to a packet of its kind sent after them.
