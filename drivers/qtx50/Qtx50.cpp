@@ -84,7 +84,7 @@ void TQtx50::ResetCounts() {
         count->store(0);
 }
 
-ThwError_t TQtx50::ConfigSupply(int32_t supply, int32_t mv, int32_t, bool) {
+ThwError_t TQtx50::ConfigSupply(int32_t supply, int32_t mv, int32_t, bool wait) {
     if (!InRange(supply, 1, kSupplies)) return kHwBadChannel;
     if (!FitsField(mv)) return kHwBadValue;
     {
@@ -92,11 +92,10 @@ ThwError_t TQtx50::ConfigSupply(int32_t supply, int32_t mv, int32_t, bool) {
         supplyMv_[static_cast<size_t>(supply - 1)] = static_cast<uint16_t>(mv);
         ++supplyConfigured_[static_cast<size_t>(supply - 1)];
     }
-    MarkPending(kSupplyPending);
-    return kHwOk;
+    return MarkAndMaybeWait(kSupplyPending, wait);
 }
 
-ThwError_t TQtx50::ConfigDigitalGroup(int32_t group, int32_t mv, bool) {
+ThwError_t TQtx50::ConfigDigitalGroup(int32_t group, int32_t mv, bool wait) {
     if (!InRange(group, 1, kVoltageGroups)) return kHwBadChannel;
     if (!FitsField(mv)) return kHwBadValue;
     Group(group).SetVoltage(mv);
@@ -104,8 +103,7 @@ ThwError_t TQtx50::ConfigDigitalGroup(int32_t group, int32_t mv, bool) {
         std::lock_guard<std::mutex> g(lock_);
         groupMv_[static_cast<size_t>(group - 1)] = static_cast<uint16_t>(mv);
     }
-    MarkPending(kGroupPending);
-    return kHwOk;
+    return MarkAndMaybeWait(kGroupPending, wait);
 }
 
 ThwError_t TQtx50::ConfigSerial(int32_t channel, int32_t baud, int32_t, int32_t, int32_t, int32_t rxThreshold,
@@ -151,25 +149,50 @@ ThwError_t TQtx50::SetSupply(int32_t supply, bool on, bool wait) {
     return MarkAndMaybeWait(kSwitchPending, wait);
 }
 
-// The outputs go out with the next cycle's output or extension packet.
-ThwError_t TQtx50::SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool) {
+// The outputs go out with the next cycle's output or extension packet;
+// waiting, the operation ends once that packet was answered.
+ThwError_t TQtx50::SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) {
     if (group < 1) return kHwBadChannel;
-    if (group >= kFirstExtensionGroup) return SetExtensionBits(group, firstBit, lastBit, value);
-    return Group(group).SetBits(firstBit, lastBit, value) ? kHwOk : kHwBadChannel;
+    if (group >= kFirstExtensionGroup) return SetExtensionBits(group, firstBit, lastBit, value, wait);
+    if (!Group(group).SetBits(firstBit, lastBit, value)) return kHwBadChannel;
+    return wait ? AwaitCarried(outputPackets_, MarkOf(outputPackets_)) : kHwOk;
 }
 
-ThwError_t TQtx50::SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value) {
-    std::lock_guard<std::mutex> g(lock_);
-    if (group >= kFirstExtensionGroup + static_cast<int32_t>(extOutputs_.size())) return kHwNotSupported;
-    return SetByteBits(extOutputs_[static_cast<size_t>(group - kFirstExtensionGroup)], firstBit, lastBit, value);
+ThwError_t TQtx50::SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) {
+    uint32_t mark = 0;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (group >= kFirstExtensionGroup + static_cast<int32_t>(extOutputs_.size())) return kHwNotSupported;
+        const ThwError_t set =
+            SetByteBits(extOutputs_[static_cast<size_t>(group - kFirstExtensionGroup)], firstBit, lastBit, value);
+        if (set != kHwOk || !wait) return set;
+        mark = extensionPackets_.Mark();
+    }
+    return AwaitCarried(extensionPackets_, mark);
 }
 
-ThwError_t TQtx50::SetAnalog(int32_t channel, int32_t mv, bool) {
+ThwError_t TQtx50::SetAnalog(int32_t channel, int32_t mv, bool wait) {
     if (!InRange(channel, 1, kAnalogOutputs)) return kHwBadChannel;
     if (!FitsField(mv)) return kHwBadValue;
+    uint32_t mark = 0;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        analogMv_[static_cast<size_t>(channel - 1)] = static_cast<uint16_t>(mv);
+        mark = outputPackets_.Mark();
+    }
+    return wait ? AwaitCarried(outputPackets_, mark) : kHwOk;
+}
+
+uint32_t TQtx50::MarkOf(const TAnsweredPackets& packets) const {
     std::lock_guard<std::mutex> g(lock_);
-    analogMv_[static_cast<size_t>(channel - 1)] = static_cast<uint16_t>(mv);
-    return kHwOk;
+    return packets.Mark();
+}
+
+// A packet counted after `mark` was built after the value was stored, so
+// its answer shows that the board holds the value: until then a success
+// would claim a value that a run's end or a reset may still replace.
+ThwError_t TQtx50::AwaitCarried(const TAnsweredPackets& packets, uint32_t mark) {
+    return AwaitReply([&packets, mark] { return packets.AnsweredSince(mark); });
 }
 
 // A board that has not (or no longer) answered has no readings, which a

@@ -5,7 +5,8 @@
 // packet first and otherwise cycles through the status request, the
 // serial-field data, the outputs and the extension outputs. The board
 // acknowledges a configuration with '['; a waiting operation waits up to
-// 1000 ms for it, without a second try. A reading takes a reply less than
+// 1000 ms for it, without a second try, and a waiting output as long for
+// the reply to the outputs or extension packet that carries it. A reading takes a reply less than
 // two poll intervals old; one that asks for a fresh sample waits, as long,
 // until the output and extension packets pending when it began were
 // answered and then for a reply to a packet of its kind sent after them.
@@ -127,7 +128,10 @@ private:
     // 0 on the acknowledgement; kHwNoReply after the time-out or an abort.
     ThwError_t AwaitAck();
     ThwError_t MarkAndMaybeWait(Pending kind, bool wait);
-    ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value);
+    ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait);
+    uint32_t MarkOf(const TAnsweredPackets& packets) const;
+    // Until a packet of `packets` counted after `mark` was answered.
+    ThwError_t AwaitCarried(const TAnsweredPackets& packets, uint32_t mark);
     // The poll's packet (empty: nothing this poll); scheduler thread.
     qtx50::Packet NextPoll();
     qtx50::Packet TakePending();

@@ -1,0 +1,120 @@
+// The QTX50 sends its outputs with its poll, so a statement that logs
+// success must not end before the board took the number: neither the
+// run's end (which resets the outputs) nor a refused statement after it
+// may leave the board without a number the log claims it holds. Each
+// output is set by a script against the simulated QTX50, and the board's
+// own record is searched for it up to the run's end.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Qtx50Model.h"
+#include "ScriptFixture.h"
+#include "SimBoard.h"
+#include "SimRecord.h"
+#include "UsbOverPty.h"
+
+namespace calvex::test {
+namespace {
+
+uint16_t WordAt(const qtxsim::Bytes& p, size_t at) { return static_cast<uint16_t>(p.at(at) | p.at(at + 1) << 8); }
+
+struct Output {
+    const char* name;
+    std::string setup;      // what the output needs first
+    std::string statement;  // sets it
+    std::string logged;     // a part of its log line
+    uint8_t letter;         // the packet that carries it
+    bool (*carries)(const qtxsim::Bytes&);
+};
+
+const Output kOutputs[] = {
+    {"Supply", "", "CONFIG_SUPPLY [1] VOLTAGE = 5123, CURRENTLIMIT = 100;", "5123", 'Q',
+     [](const qtxsim::Bytes& p) { return WordAt(p, 1) == 5123; }},
+    {"GroupVoltage", "", "CONFIG_DIGITAL_GROUP [2] = 4321;", "4321", 'R',
+     [](const qtxsim::Bytes& p) { return WordAt(p, 3) == 4321; }},
+    {"AnalogOutput", "", "SET_ANALOG [3] = 1234;", "SET_ANALOG", 'T',
+     [](const qtxsim::Bytes& p) { return WordAt(p, 5) == 1234; }},
+    {"DigitalOutput", "", "SET_DIGITAL [GROUP 5, BIT 1 .. 8] = 0xA5;", "SET_DIGITAL", 'T',
+     [](const qtxsim::Bytes& p) { return p.at(21) == 0xA5; }},
+    {"ExtensionOutput", "CONFIG_EXTIO IN = 0, OUT = 1;", "SET_DIGITAL [GROUP 6, BIT 1 .. 8] = 0x5A;", "SET_DIGITAL",
+     '\\', [](const qtxsim::Bytes& p) { return p.size() > 4 && p.at(3) == 0x5A; }},
+    {"SupplySwitch", "", "SET_SUPPLY [2] = ON;", "SET_SUPPLY", 'U',
+     [](const qtxsim::Bytes& p) { return (p.at(1) & 2) != 0; }},
+};
+
+struct After {
+    const char* name;
+    std::string text;
+};
+
+const After kAfters[] = {
+    {"RunEnds", ""},
+    {"RefusedStatementFollows", "CONFIG_SUPPLY [1] VOLTAGE = -1, CURRENTLIMIT = 100;"},
+    // Control: the poll has time to carry the number before the run ends.
+    {"WaitFollows", "WAITMS 1000;"},
+};
+
+using Case = std::tuple<Output, After>;
+
+void PrintTo(const Output& output, std::ostream* os) { *os << output.name; }
+void PrintTo(const After& after, std::ostream* os) { *os << after.name; }
+
+class Qtx50Script : public ScriptFixture, public ::testing::WithParamInterface<Case> {
+protected:
+    Qtx50Script()
+        : board(std::make_unique<qtxsim::RecordingModel>(std::make_unique<qtxsim::Qtx50Model>(), record), false) {}
+
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        entry.boardType = 80;
+        entry.connectionKind = ConnectionFtdiUsb;
+        const std::string pty = board.OpenPty();
+        ASSERT_FALSE(pty.empty());
+        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        ASSERT_TRUE(recorder.WaitForConnected(true));
+    }
+
+    // What the board took up to the run's end, the reset's switching off
+    // of both supplies: the board is fresh, nothing before the run set it.
+    std::vector<qtxsim::Bytes> RunPackets() const {
+        std::vector<qtxsim::Bytes> packets;
+        for (const qtxsim::HandledPacket& h : record->Handled()) {
+            const qtxsim::Bytes& p = h.packet;
+            if (p.empty()) continue;
+            if (p[0] == 'U' && p.at(1) == 0) break;
+            packets.push_back(p);
+        }
+        return packets;
+    }
+
+    std::shared_ptr<qtxsim::SimRecord> record = std::make_shared<qtxsim::SimRecord>();
+    UsbOverPty usb;
+    qtxsim::SimBoard board;
+};
+
+TEST_P(Qtx50Script, AnOutputLoggedSetReachedTheBoardBeforeTheRunEnded) {
+    const auto& [output, after] = GetParam();
+    Run(output.setup + "\n" + output.statement + "\n" + after.text + "\n");
+    const std::vector<std::string> logged = LinesWith(output.logged, VelLogDebug);
+    ASSERT_EQ(1u, logged.size());
+    // The board answers, so the statement succeeds.
+    ASSERT_NE(std::string::npos, logged[0].find("Success = 1")) << logged[0];
+    bool received = false;
+    for (const qtxsim::Bytes& p : RunPackets()) received = received || (p[0] == output.letter && output.carries(p));
+    EXPECT_TRUE(received) << logged[0];
+}
+
+std::string Name(const ::testing::TestParamInfo<Case>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOutput, Qtx50Script,
+                         ::testing::Combine(::testing::ValuesIn(kOutputs), ::testing::ValuesIn(kAfters)), Name);
+
+}  // namespace
+}  // namespace calvex::test
