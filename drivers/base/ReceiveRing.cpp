@@ -111,6 +111,8 @@ ThwError_t ReadRing(TReceiveRing& ring, platform::Event& abort, const TRingReadR
         uint8_t b = 0;
         const TRingByte next = NextByte(ring, abort, deadline, b);
         if (next == TRingByte::Aborted || next == TRingByte::TimedOut) {
+            // A line left unfinished: its rest, when it comes, is no line of its own.
+            if (delivered > 0 && request.hasEolMode) ring.SetSkipLine(true);
             *request.count = delivered;
             return next == TRingByte::Aborted ? kHwAborted : kHwRxTimeout;
         }

@@ -154,7 +154,11 @@ int32_t TPortCommunication::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& c
     count = 0;
     while (capacity > 0) {
         count = n;
-        if (const int32_t waited = WaitForByte(wait); waited != channel::kOk) return waited;
+        if (const int32_t waited = WaitForByte(wait); waited != channel::kOk) {
+            // A line left unfinished: its rest, when it comes, is no line of its own.
+            if (n > 0 && lines) skipLine_ = true;
+            return waited;
+        }
         if (uint8_t droppedLast = 0; TakeGap(droppedLast)) {
             if (skipping || (n == 0 && lines && IsEolByte(droppedLast))) continue;
             return Broken(count);

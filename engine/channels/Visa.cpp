@@ -40,6 +40,8 @@ void TVisa::Abort() {
 }
 
 int32_t TVisa::Send(const uint8_t* data, int32_t length) {
+    // A request's answer is a message of its own.
+    skipMessage_ = false;
     const std::vector<uint8_t> bytes = Outgoing(data, length);
     if (bytes.empty()) return channel::kOk;
     const visa::ViSession session = session_.load();
@@ -57,8 +59,12 @@ int32_t TVisa::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t
     // The instrument gets the time-out as written: 0 asks it not to wait.
     if (dll_.viSetAttribute(session, visa::kAttrTimeoutValue, timeoutMs) != visa::kSuccess)
         return channel::kVisaReadFailed;
+    if (const int32_t skipped = SkipMessageRest(session); skipped != channel::kOk) return skipped;
     visa::ViUInt32 returned = 0;
     const visa::ViStatus status = dll_.viRead(session, buffer, capacity, &returned);
+    const bool cut = status == visa::kErrorTimeout || status == visa::kErrorAbort;
+    // The rest of a message read in part is no message of its own.
+    skipMessage_ = status == visa::kSuccessMaxCount || (cut && returned > 0);
     if (status == visa::kErrorTimeout) return channel::kTimeout;
     if (status == visa::kErrorAbort) return channel::kAborted;
     if (status != visa::kSuccess && status != visa::kSuccessTermChar && status != visa::kSuccessMaxCount)
@@ -68,6 +74,21 @@ int32_t TVisa::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t
     if (returned > capacity) returned = capacity;  // a library that overstates its count
     while (returned > 1 && (buffer[returned - 1] == 10 || buffer[returned - 1] == 13)) --returned;
     count = static_cast<int32_t>(returned);
+    return channel::kOk;
+}
+
+int32_t TVisa::SkipMessageRest(visa::ViSession session) {
+    uint8_t scratch[256];
+    while (skipMessage_) {
+        visa::ViUInt32 returned = 0;
+        const visa::ViStatus status = dll_.viRead(session, scratch, sizeof scratch, &returned);
+        if (status == visa::kErrorTimeout) return channel::kTimeout;
+        if (status == visa::kErrorAbort) return channel::kAborted;
+        if (status == visa::kSuccess || status == visa::kSuccessTermChar)
+            skipMessage_ = false;
+        else if (status != visa::kSuccessMaxCount)
+            return channel::kVisaReadFailed;
+    }
     return channel::kOk;
 }
 

@@ -31,14 +31,22 @@ public:
     int32_t Send(const uint8_t* data, int32_t length) override;
     // One read of the instrument (the expected length plays no part): 0 with
     // the trailing CR and LF stripped (one byte stays), kTimeout, kAborted or
-    // kVisaReadFailed. A time-out of 0 waits without limit.
+    // kVisaReadFailed. A time-out of 0 waits without limit. A read that ended
+    // inside a message (it filled the buffer, or timed out or was aborted
+    // after part of it) leaves the rest of that message to be read and
+    // dropped first by the next read, unless a Send comes between.
     int32_t Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t expected) override;
 
 private:
+    // Reads and drops what is left of an unfinished message: kOk once its
+    // end is read, else the read's result.
+    int32_t SkipMessageRest(visa::ViSession session);
+
     TVisaDll dll_;
     std::string resource_;
     visa::ViSession manager_ = 0;
     std::atomic<visa::ViSession> session_{0};
+    bool skipMessage_ = false;  // engine thread
 };
 
 }  // namespace calvex

@@ -90,6 +90,11 @@ void EchoServer::CloseClients() {
     for (const Client& client : clients_) ::shutdown(client.fd, SHUT_RDWR);
 }
 
+void EchoServer::SendToClients(const std::string& bytes) {
+    std::lock_guard guard(lock_);
+    for (const Client& client : clients_) ::send(client.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
 void EchoServer::Record(std::string event) { events_.Add(std::move(event)); }
 
 Pty::Pty() {

@@ -31,6 +31,8 @@ public:
     void CloseClients();
     // Stops echoing: bytes are taken and dropped.
     void Mute() { muted_ = true; }
+    // Sends `bytes` to every open connection, as the peer's own words.
+    void SendToClients(const std::string& bytes);
 
 private:
     struct Client {

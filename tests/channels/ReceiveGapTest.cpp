@@ -103,6 +103,8 @@ Step Send(std::string bytes) { return {Step::Send, std::move(bytes)}; }
 Step Reads(std::string text) { return {Step::Line, std::move(text)}; }
 Step Overflows() { return {Step::Overflow, {}}; }
 Step TimesOut() { return {Step::Nothing, {}}; }
+// A time-out inside a line keeps what came of it.
+Step TimesOutAfter(std::string part) { return {Step::Nothing, std::move(part)}; }
 
 const std::string kFloodLine = std::string(18, 'A') + "\r\n";
 
@@ -170,6 +172,18 @@ const Case kCases[] = {
          steps.push_back(Reads("OK"));
          return steps;
      }},
+    {"a line cut by a time-out: its rest is no line",
+     [](int32_t) {
+         return std::vector<Step>{Send("1234"), TimesOutAfter("1234"), Send("567\r\nOK\r\n"), Reads("OK")};
+     }},
+    {"a line whose end comes before the time-out (control)",
+     [](int32_t) {
+         return std::vector<Step>{Send("1234"), Send("567\r\nOK\r\n"), Reads("1234567"), Reads("OK")};
+     }},
+    {"a time-out between lines (control)",
+     [](int32_t) {
+         return std::vector<Step>{Send("1234\r\n"), Reads("1234"), TimesOut(), Send("OK\r\n"), Reads("OK")};
+     }},
     {"line longer than the capacity",
      [](int32_t) {
          return std::vector<Step>{Send(std::string(kCapacity + 5, 'B') + "\r\nOK\r\n"), Overflows(), Reads("OK")};
@@ -199,7 +213,7 @@ TEST(ReceiveGap, ACaptureIsWhatThePeerSentInARow) {
                 case Step::Overflow: EXPECT_EQ(kHwRxOverflow, read.code); break;
                 default: EXPECT_EQ(ring->TimedOut(), read.code); break;
                 }
-                EXPECT_EQ(s.bytes, read.text) << "a failed read captures nothing";
+                EXPECT_EQ(s.bytes, read.text) << "a failed read captures nothing but a line's start before a time-out";
             }
         }
     }

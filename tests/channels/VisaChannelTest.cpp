@@ -50,8 +50,9 @@ INSTANTIATE_TEST_SUITE_P(Fake, VisaDialogue,
                          ::testing::Values(DialogueCase{"*IDN?", "FAKE,METER,42,1.0"},
                                            DialogueCase{"MEAS?", "+1.250E+00"}, DialogueCase{"EMPTY?", "\n"}));
 
-// An answer that fills the buffer before it ends is no capture; one that
-// fits is (control).
+// An answer that fills the buffer before it ends is no capture, and its rest
+// is no answer of its own; one that fits is (control). The next request's
+// answer is read whole either way.
 TEST(VisaChannel, AnAnswerLongerThanTheBufferIsAnOverflow) {
     struct Case {
         int32_t capacity;
@@ -67,6 +68,11 @@ TEST(VisaChannel, AnAnswerLongerThanTheBufferIsAnOverflow) {
         const ReadOutcome answer = ReadFrom(visa, 1000, c.capacity, 0);
         EXPECT_EQ(c.result, answer.result);
         EXPECT_EQ(c.capture, Text(answer));
+        const ReadOutcome rest = ReadFrom(visa, 100, 64, 0);
+        EXPECT_EQ(channel::kTimeout, rest.result);
+        EXPECT_EQ("", Text(rest));
+        ASSERT_EQ(channel::kOk, SendText(visa, "MEAS?"));
+        EXPECT_EQ("+1.250E+00", Text(ReadFrom(visa, 1000, 64, 0)));
     }
 }
 
