@@ -3,6 +3,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+
+#include "shell/TerminationSignals.h"
 
 class TStartUp;
 
@@ -18,5 +21,7 @@ int RunOrdwin(const QString& executablePath);
 
 // Builds the main window of a started program, shows it and runs
 // `eventLoop`; a termination signal while the window is being built (its
-// start-up scan) ends the program once the window is whole, with 0.
-int RunMainScreen(TStartUp& startUp, const std::function<int()>& eventLoop);
+// start-up scan) ends the program once the window is whole, with 0. The
+// signals already taken by the caller are passed in `taken`.
+int RunMainScreen(TStartUp& startUp, const std::function<int()>& eventLoop,
+                  std::unique_ptr<TTerminationSignals> taken = nullptr);

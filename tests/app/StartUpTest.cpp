@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -67,6 +69,31 @@ TEST_F(StartUpTest, AnUnusableDatabaseEndsWithItsMessageAndAFailureExitCode) {
                   QStringLiteral("Problem with database:\n%1/Data/Ordwin\n%2")
                       .arg(QString::fromStdString(dataDir.string()), QString::fromUtf8(c.reason)));
         EXPECT_EQ(program.prompts.prompts[0].buttons, PromptService::Buttons::Ok);
+    }
+}
+
+// The desktop's SIGTERM while start-up shows a box (here the database's)
+// does not kill the program: the box ends and start-up returns its own exit
+// code. Beside it, the same box answered without a signal.
+TEST_F(StartUpTest, ASignalWhileStartUpShowsABoxEndsItWithoutKillingTheProgram) {
+    class SignallingPrompts : public RecordingPromptService {
+    public:
+        Answer Show(Icon icon, const QString& title, const QString& text, Buttons buttons,
+                    std::optional<Answer> defaultButton) override {
+            if (signal) kill(getpid(), SIGTERM);
+            return RecordingPromptService::Show(icon, title, text, buttons, defaultButton);
+        }
+        bool signal = false;
+    };
+    std::filesystem::create_directories(program.Folder() / "no database");
+    program.SetDataDir("Probe", program.Folder() / "no database", false);
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM while the box is open" : "the box answered");
+        SignallingPrompts prompts;
+        prompts.signal = signal;
+        EXPECT_EQ(RunOrdwin(QStringLiteral("/opt/tools/Probe")), kExitFailure);
+        ASSERT_EQ(prompts.prompts.size(), 1u);
+        EXPECT_TRUE(prompts.prompts[0].text.startsWith(QStringLiteral("Problem with database:")));
     }
 }
 
