@@ -415,6 +415,13 @@ bool TfrScriptEditor::SaveScript(bool saveAs) {
         name = chooseFile_(FileDialog::Save, ScriptDir, name);
         if (name.isEmpty()) return false;
         if (QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + kScriptSuffix;
+        // A name typed into the dialog may lead into another PCB's folder.
+        const std::optional<QString> inFolder = FolderFileOf(ScriptDir, name);
+        if (!inFolder) {
+            ShowInvalidName();
+            return false;
+        }
+        name = *inFolder;
     }
     const editor::FileResult result = document_.SaveScript(Bytes(name));
     UpdateActions();
@@ -535,10 +542,15 @@ void TfrScriptEditor::acNewExecute() { NewScript(); }
 void TfrScriptEditor::acOpenExecute() {
     if (document_.ReadOnly()) return;
     if (document_.Modified() && !AskToDiscard(AppText::kDiscardScriptChanges)) return;
-    const QString path = chooseFile_(FileDialog::Open, ScriptDir, QString());
-    if (path.isEmpty()) return;
-    if (path == FileName()) breakpoints_.Remember();
-    Load(path);
+    const QString chosen = chooseFile_(FileDialog::Open, ScriptDir, QString());
+    if (chosen.isEmpty()) return;
+    const std::optional<QString> path = FolderFileOf(ScriptDir, chosen);
+    if (!path) {
+        ShowInvalidName();
+        return;
+    }
+    if (*path == FileName()) breakpoints_.Remember();
+    Load(*path);
 }
 
 void TfrScriptEditor::acSaveExecute() { SaveScript(false); }

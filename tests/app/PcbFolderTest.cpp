@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "QStringPrinter.h"
+#include "TestDatabase.h"
 #include "base/PcbFolder.h"
 
 namespace {
@@ -58,6 +61,35 @@ TEST(PcbFolder, APathIsMadeOnlyInsideTheFolder) {
         EXPECT_EQ(FolderFileOf(folder, QString::fromUtf8(c.given)), c.whole) << c.given;
     }
     EXPECT_EQ(PathInFolder(QString(), QStringLiteral("Supplies.tdl")), std::nullopt) << "no folder, no path";
+}
+
+// A name of the folder that is a link gives a path only when the link's
+// real place is in the folder too; a dangling one counts where it leads.
+TEST(PcbFolder, ALinkGivesAPathOnlyWhenItStaysInTheFolder) {
+    namespace fs = std::filesystem;
+    const TestFolder temp;
+    const fs::path pcb = temp.Path() / "Board", other = temp.Path() / "Other";
+    fs::create_directories(pcb);
+    fs::create_directories(other);
+    std::ofstream(pcb / "A.tdl") << "LOG 1;";
+    std::ofstream(other / "S.tdl") << "LOG 2;";
+    fs::create_symlink(pcb / "A.tdl", pcb / "Same.tdl");
+    fs::create_symlink("A.tdl", pcb / "Relative.tdl");
+    fs::create_symlink(other / "S.tdl", pcb / "Out.tdl");
+    fs::create_symlink("../Other/S.tdl", pcb / "RelativeOut.tdl");
+    fs::create_symlink(other / "New.tdl", pcb / "Dangling.tdl");
+    fs::create_symlink("Loop.tdl", pcb / "Loop.tdl");
+    const QString folder = QString::fromStdString(pcb.string());
+    const struct {
+        const char* name;
+        bool inside;
+    } cases[] = {{"A.tdl", true},    {"Same.tdl", true},         {"Relative.tdl", true},  {"Missing.tdl", true},
+                 {"Out.tdl", false}, {"RelativeOut.tdl", false}, {"Dangling.tdl", false}, {"Loop.tdl", false}};
+    for (const auto& [name, inside] : cases) {
+        const QString path = folder + "/" + name;
+        EXPECT_EQ(PathInFolder(folder, QString::fromUtf8(name)).has_value(), inside) << name;
+        EXPECT_EQ(FolderFileOf(folder, path).has_value(), inside) << name;
+    }
 }
 
 }  // namespace

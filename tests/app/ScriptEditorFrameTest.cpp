@@ -317,7 +317,10 @@ TEST_F(ScriptEditorFrameTest, CancelledSaveChangesNothing) {
 TEST_F(ScriptEditorFrameTest, AScriptThatCannotBeWrittenIsReportedAndKeepsItsName) {
     const QString path = Load({"LOG 1"});
     frame.OnCommandLine(true, QStringLiteral("LOG 0"));
-    chosen = Path("no-such-folder/copy.tdl");
+    // A folder where the file would go: the folder's, but not writable as a file.
+    std::filesystem::create_directory(folder / "copy.tdl");
+    chosen = Path("copy.tdl");
+    frame.SetScriptDir(QString::fromStdString(folder.string()));
     EXPECT_FALSE(frame.SaveScript(true));
     ASSERT_EQ(prompts.prompts.size(), 1u);
     EXPECT_EQ(prompts.prompts[0].icon, PromptService::Icon::Error);

@@ -195,6 +195,22 @@ TEST_F(TestSuiteFrameTest, RunListHoldsTheCheckedNamedScripts) {
     EXPECT_EQ(frame->GetRunListCount(), 3);
 }
 
+// A checked script whose file is a link to another folder's script would
+// run that one: no run starts. Control: a link to a file of the folder.
+TEST_F(TestSuiteFrameTest, ARunThroughALinkOutOfTheFolderIsRefused) {
+    ShowThreeScripts();
+    const std::filesystem::path scripts = folder.Path() / "scripts";
+    std::filesystem::remove(scripts / "three.tdl");
+    std::filesystem::create_symlink(scripts / "one.tdl", scripts / "three.tdl");
+    EXPECT_TRUE(frame->RunNamesStayInFolder());
+    EXPECT_TRUE(prompts.prompts.empty());
+    std::ofstream(folder.Path() / "other.tdl") << "LOG \"other\";\n";
+    std::filesystem::remove(scripts / "three.tdl");
+    std::filesystem::create_symlink(folder.Path() / "other.tdl", scripts / "three.tdl");
+    EXPECT_FALSE(frame->RunNamesStayInFolder());
+    EXPECT_EQ(prompts.prompts.size(), 1u);
+}
+
 TEST_F(TestSuiteFrameTest, CheckBoxIsStored) {
     ShowThreeScripts();
     const int before = suiteChanges;

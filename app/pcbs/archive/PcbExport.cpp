@@ -40,16 +40,19 @@ std::string Flag(bool value) { return value ? "1" : "0"; }
 
 std::string WithTdl(const std::string& name) { return name.find(kTdl) != std::string::npos ? name : name + kTdl; }
 
-bool IsFile(const fs::path& path) {
+// A file of the folder whose real place is in it: a link leading out is
+// left out like a missing file, so no outside bytes enter the archive.
+bool IsFile(const fs::path& dir, const std::string& file) {
+    if (!PathInFolder(QString::fromStdString(dir.string()), QString::fromStdString(file))) return false;
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    return fs::is_regular_file(dir / file, ec);
 }
 
 // The preamble or postamble goes into the export only when it is enabled
 // and its file exists. Its own name and description are written, so that
 // the import finds the file it extracts.
 void AddAmble(const ScriptRecord* record, const char* section, const fs::path& dir, std::vector<SuiteEntry>& entries) {
-    if (!record || !record->enabled || record->name.empty() || !IsFile(dir / WithTdl(record->name))) return;
+    if (!record || !record->enabled || record->name.empty() || !IsFile(dir, WithTdl(record->name))) return;
     entries.push_back({section, record->name, true, 0, record->description, false});
 }
 
@@ -148,7 +151,7 @@ bool TPcbExport::Write(int uutId, const std::string& zipPath, std::string* error
     std::set<std::string> added;
     for (const SuiteEntry& entry : entries) {
         const std::string file = WithTdl(entry.name);
-        if (!ok || !IsFile(dir / file) || !added.insert(file).second) continue;
+        if (!ok || !IsFile(dir, file) || !added.insert(file).second) continue;
         ok = zip.AddFile(file, (dir / file).string());
     }
     ok = ok && zip.AddFile(descriptionPath.filename().string(), descriptionPath.string()) && zip.Commit();
