@@ -1,6 +1,7 @@
 // The QTX80's range checks and the state its operations keep, without a
 // board: commands are queued unawaited and read back from the queue.
 #include <gtest/gtest.h>
+#include <array>
 
 #include <vector>
 
@@ -9,11 +10,14 @@
 namespace calvex::test {
 namespace {
 
+// The LPC programmer's settings: UART 0, reset and boot bits 0, a 12 MHz crystal.
+constexpr std::array<int32_t, 6> kCrystal12MHz = {0, 0, 0, 0, 0, 12000};
+
 struct Case {
     const char* what;
     Op op;
     int32_t result;
-    size_t queued;   // packets the operation queues
+    size_t queued;  // packets the operation queues
 };
 
 class Operations : public ::testing::Test {
@@ -47,8 +51,18 @@ TEST_F(Operations, RangeChecksRunBeforeAnythingIsQueued) {
         {"i2c 2", [](TQtx80& d) { return d.I2cStart(2, false); }, kHwBadChannel, 0},
         {"i2c 0", [](TQtx80& d) { return d.I2cStop(0, false); }, kHwOk, 1},
         {"uart 2", [](TQtx80& d) { return d.UartWrite(2, nullptr, 0, -1); }, kHwBadChannel, 0},
-        {"uart 65 bytes", [](TQtx80& d) { uint8_t b[65] = {}; return d.UartWrite(1, b, 65, -1); }, kHwPacketTooBig, 0},
-        {"uart while AUTO", [](TQtx80& d) { uint8_t b[1] = {}; return d.UartWrite(1, b, 1, -1); }, kHwAutoTxMode, 0},
+        {"uart 65 bytes",
+         [](TQtx80& d) {
+             uint8_t b[65] = {};
+             return d.UartWrite(1, b, 65, -1);
+         },
+         kHwPacketTooBig, 0},
+        {"uart while AUTO",
+         [](TQtx80& d) {
+             uint8_t b[1] = {};
+             return d.UartWrite(1, b, 1, -1);
+         },
+         kHwAutoTxMode, 0},
         {"digital 25 without ext", [](TQtx80& d) { return d.TestDigital(25, true); }, kHwBadChannel, 0},
         {"digital 0", [](TQtx80& d) { return d.TestDigital(0, true); }, kHwBadChannel, 0},
         {"analog in 17", [](TQtx80& d) { return d.TestAnalog(17, true); }, kHwBadChannel, 0},
@@ -58,18 +72,18 @@ TEST_F(Operations, RangeChecksRunBeforeAnythingIsQueued) {
         {"map analog out 0", [](TQtx80& d) { return d.MapAnalogOut(0, u"x"); }, kHwBadChannel, 0},
         {"PIC on port 0", [](TQtx80& d) { return d.ConfigProgrammer(0, u"PIC16F", 0, {}, 0, false, false); },
          kHwBadChannel, 0},
-        {"PIC on port 1 without a link", [](TQtx80& d) { return d.ConfigProgrammer(1, u"PIC16F877A", 0, {}, 0, false, false); },
-         kHwNoReply, 0},
+        {"PIC on port 1 without a link",
+         [](TQtx80& d) { return d.ConfigProgrammer(1, u"PIC16F877A", 0, {}, 0, false, false); }, kHwNoReply, 0},
         {"PIC on port 3", [](TQtx80& d) { return d.ConfigProgrammer(3, u"PIC16F877A", 0, {}, 0, false, false); },
          kHwBadChannel, 0},
         {"LPC2 on port 1", [](TQtx80& d) { return d.ConfigProgrammer(1, u"LPC2148", 0, {}, 0, false, false); },
          kHwBadChannel, 0},
-        {"LPC2 on port 0", [](TQtx80& d) { return d.ConfigProgrammer(0, u"LPC2148", 0, {}, 0, false, false); },
-         kHwOk, 0},
-        {"unknown LPC2 part", [](TQtx80& d) { return d.ConfigProgrammer(0, u"LPC2999", 0, {}, 0, false, false); },
+        {"LPC2 on port 0",
+         [](TQtx80& d) { return d.ConfigProgrammer(0, u"LPC2148", 0, kCrystal12MHz, 0, false, false); }, kHwOk, 0},
+        {"unknown LPC2 part",
+         [](TQtx80& d) { return d.ConfigProgrammer(0, u"LPC2999", 0, kCrystal12MHz, 0, false, false); },
          kHwUnknownDevice, 0},
-        {"other programmer", [](TQtx80& d) { return d.ConfigProgrammer(5, u"AVR", 0, {}, 0, false, false); }, kHwOk,
-         0},
+        {"other programmer", [](TQtx80& d) { return d.ConfigProgrammer(5, u"AVR", 0, {}, 0, false, false); }, kHwOk, 0},
     };
     for (const Case& c : cases) {
         TQtx80 d(nullptr, nullptr);
@@ -83,8 +97,8 @@ TEST_F(Operations, SupplyPowerIsCutTo45Watts) {
         int32_t mv, ma, sentMa;
         bool limited;
     };
-    const Power cases[] = {{24000, 3000, 1875, true}, {12000, 3000, 3000, false},
-                           {15000, 3000, 3000, false}, {5000, 4000, 3000, false}};
+    const Power cases[] = {
+        {24000, 3000, 1875, true}, {12000, 3000, 3000, false}, {15000, 3000, 3000, false}, {5000, 4000, 3000, false}};
     for (const Power& c : cases) {
         ASSERT_EQ(d.ConfigSupply(2, c.mv, c.ma, false), kHwOk);
         EXPECT_EQ(d.Supply(2).CurrentLimit(), c.sentMa) << c.mv;
@@ -170,9 +184,9 @@ TEST_F(Operations, PollCycleIsPerDriver) {
         const int32_t n = d.GetNextPacket(&p);
         polls.emplace_back(n == 0 ? 0 : p[0], n == 4 ? p[2] : 0);
     }
-    const std::vector<std::pair<uint8_t, uint8_t>> expected = {
-        {'j', 2}, {'j', 3}, {'h', 0}, {0, 0}, {'i', 0}, {'l', 0}, {0, 0},
-        {'j', 1}, {'j', 2}, {'j', 3}, {'h', 0}, {0, 0}};
+    const std::vector<std::pair<uint8_t, uint8_t>> expected = {{'j', 2}, {'j', 3}, {'h', 0}, {0, 0},
+                                                               {'i', 0}, {'l', 0}, {0, 0},   {'j', 1},
+                                                               {'j', 2}, {'j', 3}, {'h', 0}, {0, 0}};
     EXPECT_EQ(polls, expected);
 }
 
