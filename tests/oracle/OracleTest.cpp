@@ -5,8 +5,7 @@
 // shortest script that still fails.
 //
 // ORACLE_SEEDS=N runs seeds 1..N instead of the fixed set; ORACLE_SEED=S
-// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends (on
-// every model, and those the QTX50 alone skips).
+// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,12 +50,6 @@ constexpr size_t kSeedsRun = 17;
 //     sample older than two report periods (QTX80, QTX80U, QTX80E, QTX60;
 //     after the seeds before it, not alone): 13, 14.
 const std::vector<uint32_t> kSeedsAwaitingMends = {13, 14};
-// Seeds that fail on the QTX50 alone, which runs the others: a number
-// stored for the poll (a SET_ANALOG or CONFIG_SUPPLY near the end) is
-// logged "Success = 1" and dropped by the run's end before any poll carries
-// it (11 and 12 showed it in their shortest scripts). It hangs on timing,
-// so each of these may pass on a run.
-const std::vector<uint32_t> kQtx50SeedsAwaitingMend = {3, 4, 5, 7, 9, 10, 11, 12, 13, 16, 17, 19};
 
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
@@ -112,7 +105,8 @@ Layout Wide(int64_t highestMa, size_t analogInputAt) {
 // The QTX50's: the stored numbers of supply 1, group 1 and output 1 go out
 // with every poll.
 Layout Qtx50Layout() {
-    Layout l{{'R', 1, 2}, {'Q', 1, 2}, {}, {'T', 1, 2}};
+    // SET_DIGITAL is not generated for the QTX50: no digital field.
+    Layout l{{'R', 1, 2}, {'Q', 1, 2}, {}, {'T', 1, 2}, {}};
     l.cyclic = true;
     l.highestMa = 0;
     return l;
@@ -195,7 +189,7 @@ const Model kModels[] = {
 };
 
 // The fixed seeds `model` runs.
-std::vector<uint32_t> Seeds(const std::string& model) {
+std::vector<uint32_t> Seeds() {
     if (const char* one = std::getenv("ORACLE_SEED")) return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
     if (const char* count = std::getenv("ORACLE_SEEDS")) {
         std::vector<uint32_t> seeds;
@@ -208,11 +202,6 @@ std::vector<uint32_t> Seeds(const std::string& model) {
         seeds.insert(seeds.end(), kSeedsAwaitingMends.begin(), kSeedsAwaitingMends.end());
         return seeds;
     }
-    if (model != "QTX50") return seeds;
-    std::erase_if(seeds, [](uint32_t seed) {
-        return std::find(kQtx50SeedsAwaitingMend.begin(), kQtx50SeedsAwaitingMend.end(), seed) !=
-               kQtx50SeedsAwaitingMend.end();
-    });
     return seeds;
 }
 
@@ -420,7 +409,7 @@ protected:
 };
 
 TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
-    for (const uint32_t seed : Seeds(GetParam().name)) {
+    for (const uint32_t seed : Seeds()) {
         const Script script = ScriptGenerator(seed, GetParam().ranges).Generate(Fence());
         const std::vector<std::string> findings = Judge(script, seed);
         if (findings.empty()) continue;
