@@ -14,19 +14,33 @@ bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
 
 bool IsRefusedChar(QChar c) { return IsInvalidFileNameChar(c.unicode()) || IsControl(c.unicode()); }
 
+// The file systems' limit on one file name, and the extension (".tts",
+// ".tdl", ".log") the longest file made from a name adds to it.
+constexpr qsizetype kMaxFileNameBytes = 255;
+constexpr qsizetype kExtensionBytes = 4;
+
 }  // namespace
 
-bool IsValidName(const QString& name) {
+bool IsValidFileName(const QString& name) {
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return false;
     // A description file keeps no space at either end of a value.
     if (name.front().isSpace() || name.back().isSpace()) return false;
+    if (name.toUtf8().size() > kMaxFileNameBytes) return false;
     return std::none_of(name.begin(), name.end(), IsRefusedChar);
 }
 
-bool IsValidName(std::string_view utf8) {
+bool IsValidFileName(std::string_view utf8) {
     const QString name = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     const QByteArray back = name.toUtf8();
-    return std::string_view(back.constData(), static_cast<size_t>(back.size())) == utf8 && IsValidName(name);
+    return std::string_view(back.constData(), static_cast<size_t>(back.size())) == utf8 && IsValidFileName(name);
+}
+
+bool IsValidName(const QString& name) {
+    return IsValidFileName(name) && name.toUtf8().size() <= kMaxFileNameBytes - kExtensionBytes;
+}
+
+bool IsValidName(std::string_view utf8) {
+    return IsValidFileName(utf8) && utf8.size() <= static_cast<size_t>(kMaxFileNameBytes - kExtensionBytes);
 }
 
 namespace {
@@ -67,7 +81,7 @@ bool LiesIn(const fs::path& realFile, const fs::path& realFolder) {
 }  // namespace
 
 std::optional<QString> PathInFolder(const QString& folder, const QString& name) {
-    if (folder.isEmpty() || !IsValidName(name)) return std::nullopt;
+    if (folder.isEmpty() || !IsValidFileName(name)) return std::nullopt;
     const QString path = folder + QLatin1Char('/') + name;
     // The name may be a link that leads out of the folder.
     if (!LiesIn(RealPlace(FsPath(path)), RealPlace(FsPath(folder)))) return std::nullopt;

@@ -9,12 +9,18 @@
 #include <optional>
 #include <string_view>
 
-// A name a PCB, a script or a script folder may have: not empty, not "."
-// or "..", no space at either end, and no character file names may not hold
-// (* ? " < > | ^ : \ /) nor a control character.
-bool IsValidName(const QString& name);
+// A file name in a PCB's folder: not empty, not "." or "..", no space at
+// either end, no character file names may not hold (* ? " < > | ^ : \ /)
+// nor a control character, and at most 255 bytes of UTF-8.
+bool IsValidFileName(const QString& name);
 // The same rule for a name stored as UTF-8 (an archive's); bytes that are
 // no UTF-8 are refused.
+bool IsValidFileName(std::string_view utf8);
+
+// A name a PCB, a script or a script folder may have: a file name short
+// enough that every file made from it (the name and a 4-byte extension such
+// as ".tts" or ".log") is one too, so at most 251 bytes.
+bool IsValidName(const QString& name);
 bool IsValidName(std::string_view utf8);
 
 // The path of `name` in `folder`; none when the name breaks the rule.

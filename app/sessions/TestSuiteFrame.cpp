@@ -253,7 +253,8 @@ int TfrTestSuite::StatusImage(int code) {
     }
 }
 
-QString TfrTestSuite::WithTdlExtension(const QString& name) { return name.contains(kTdl) ? name : name + kTdl; }
+// Same rule as the export: only a name ending in ".tdl" is its own file.
+QString TfrTestSuite::WithTdlExtension(const QString& name) { return name.endsWith(kTdl) ? name : name + kTdl; }
 
 QString TfrTestSuite::ScriptDir() const { return events_.onGetScriptDir ? events_.onGetScriptDir() : QString(); }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,7 +85,11 @@ bool IniFile::Save(const std::string& path) const {
     std::error_code ec;
     const std::filesystem::path target(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    // Short and fixed in length, so that a file whose own name is at the file
+    // system's limit still has its temporary beside it.
+    static std::atomic<unsigned> saves{0};
+    const std::string temporary =
+        (target.parent_path() / ("." + std::to_string(getpid()) + "-" + std::to_string(++saves) + ".tmp")).string();
     // The new file keeps the old one's permissions (a file made private
     // stays private), set before anything is written into it.
     const std::filesystem::file_status old = std::filesystem::status(target, ec);
@@ -141,7 +146,8 @@ void IniFile::Write(std::string_view section, std::string_view key, std::string_
     }
     int at = EndOfSection(section);
     if (at < 0) {
-        if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{"", lines_.back().section, {}, {}});
+        if (!lines_.empty() && !Trim(lines_.back().text).empty())
+            lines_.push_back(Line{"", lines_.back().section, {}, {}});
         lines_.push_back(Line{"[" + std::string(section) + "]", ToLowerAscii(section), {}, {}});
         at = static_cast<int>(lines_.size());
     }

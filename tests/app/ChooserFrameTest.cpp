@@ -343,13 +343,17 @@ TEST_F(ChooserFrameTest, BrowseMovesTheDirectoryAndStoresItsForm) {
 
 // A typed PCB name or script folder is one folder of the PCBs' root: a name
 // that breaks the rule for names (a '/' that would lead out of the root) is
-// refused with the invalid-name box and makes nothing anywhere; the editor
-// keeps the text. Each refusal beside an accepted name of the same column.
+// refused with the invalid-name box and makes nothing anywhere, as is one
+// too long for its files to fit a file name; the editor keeps the text. Each refusal beside an accepted name of the
+// same column.
 TEST_F(ChooserFrameTest, ATypedNameThatLeavesTheRootIsRefusedWithTheBox) {
     namespace fs = std::filesystem;
     const int id = AddPcb("Board A", {kT1});
     const QString refused = Text(AppText::kInvalidScriptName);
     const QString renameFolder = Text(AppText::kRenameOriginalDirectory);
+    // Its log "<name>.log" and description "<name>.tts" fit a file name.
+    const std::string longest(251, 'L');
+    const std::string tooLong(252, 'L');
     const struct Case {
         int column;
         const char* typed;
@@ -358,11 +362,14 @@ TEST_F(ChooserFrameTest, ATypedNameThatLeavesTheRootIsRefusedWithTheBox) {
         std::vector<QString> boxes;
     } cases[] = {
         {TUutDataSource::kItemName, "Board B", true, {}, {}},
+        {TUutDataSource::kItemName, longest.c_str(), true, {}, {}},
+        {TUutDataSource::kItemName, tooLong.c_str(), false, {QMessageBox::Ok}, {refused}},
         {TUutDataSource::kItemName, "../../escaped", false, {QMessageBox::Ok}, {refused}},
         {TUutDataSource::kItemName, "Board/B", false, {QMessageBox::Ok}, {refused}},
         {TUutDataSource::kItemDirectory, "Folder B", true, {QMessageBox::No}, {renameFolder}},
         {TUutDataSource::kItemDirectory, "../../escaped", false, {QMessageBox::Ok}, {refused}},
         {TUutDataSource::kItemDirectory, "a/b", false, {QMessageBox::Ok}, {refused}},
+        {TUutDataSource::kItemDirectory, tooLong.c_str(), false, {QMessageBox::Ok}, {refused}},
     };
     ShowActive();
     Focus(id);

@@ -262,4 +262,53 @@ TEST_F(ProgramEndTest, ASignalDuringTheStartUpScanEndsTheProgramOnceItsWindowIsW
     }
 }
 
+// A signal while the Close question of a running test is open, and two
+// signals in a row during a run: the program ends once, with code 0, and
+// the log file holds the abort and the verdict.
+TEST_F(ProgramEndTest, ASignalWhileTheCloseQuestionIsOpenEndsOnceAndLogsTheRun) {
+    screen.reset();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(RunToBreakpoint());
+    ASSERT_TRUE(Running());
+    bool ended = false;
+    {
+        PromptAnswerer boxes;
+        boxes.Answer({{QMessageBox::Help, [this, &ended] {
+                           ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+                           ended = PumpUntil([this] { return !exits.empty(); }, kSessionMs);
+                       }}});
+        QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("BottomBar"))
+                              ->findChild<QPushButton*>(QStringLiteral("CloseButton")),
+                          Qt::LeftButton);
+        PumpUntil([this] { return !exits.empty(); }, 5000);
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{kAbortAndClose});
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_FALSE(Running());
+    screen.reset();
+    const QString file = LogFileText();
+    EXPECT_TRUE(file.contains(QStringLiteral("[Info   ] Test execution aborted"))) << file.toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("[Verdict] ===="))) << file.toStdString();
+}
+
+TEST_F(ProgramEndTest, TwoSignalsInARowDuringARunEndOnceAndLogTheRun) {
+    screen.reset();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(RunToBreakpoint());
+    ASSERT_TRUE(Running());
+    PromptAnswerer boxes;
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    ASSERT_EQ(kill(getpid(), SIGINT), 0);
+    ASSERT_TRUE(PumpUntil([this] { return !exits.empty(); }, kSessionMs));
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_FALSE(Running());
+    screen.reset();
+    const QString file = LogFileText();
+    EXPECT_TRUE(file.contains(QStringLiteral("[Info   ] Test execution aborted"))) << file.toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("[Verdict] ===="))) << file.toStdString();
+}
+
 }  // namespace

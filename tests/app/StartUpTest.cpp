@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "ProgramFixture.h"
 #include "PromptAnswerer.h"
 #include "ScopedEnvironment.h"
+#include "TestDatabase.h"
 #include "shell/Program.h"
 #include "shell/StartUp.h"
 
@@ -155,6 +158,53 @@ TEST_F(StartUpTest, OneCopyPerDesktop) {
     EXPECT_EQ(copies[1]->TakeInstanceLock()->GetState(), TSingleInstance::State::First);
     EXPECT_EQ(copies[2]->TakeInstanceLock()->GetState(), TSingleInstance::State::AlreadyRunning);
     EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Probe is already running.....")});
+}
+
+// Databases that are broken in other ways than a first page of garbage:
+// none of them may start the program. Control: a sound database starts.
+TEST_F(StartUpTest, OtherBrokenDatabasesDoNotStart) {
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path& file)> make;
+        bool starts;
+    } cases[] = {
+        {"a sound database", [](const std::filesystem::path& file) { CreateSchemaDatabase(file); }, true},
+        {"an empty file", [](const std::filesystem::path& file) { std::ofstream(file) << ""; }, false},
+        {"a sound header and garbage pages",
+         [](const std::filesystem::path& file) {
+             CreateSchemaDatabase(file);
+             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekg(0, std::ios::end);
+             const auto size = static_cast<size_t>(f.tellg());
+             f.seekp(100);
+             for (size_t i = 100; i < size; ++i) f.put(static_cast<char>((i * 7) & 0xFF));
+         },
+         false},
+        {"a database without the tables",
+         [](const std::filesystem::path& file) {
+             CreateSchemaDatabase(file);
+             sqlite3* db = nullptr;
+             sqlite3_open(file.c_str(), &db);
+             sqlite3_exec(db, "DROP TABLE script; DROP TABLE testsuite; DROP TABLE qtx; DROP TABLE uut;", nullptr,
+                          nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto dataDir = program.Folder() / ("broken " + std::to_string(++index));
+        std::filesystem::create_directories(dataDir / "Data");
+        c.make(dataDir / "Data/Ordwin");
+        program.SetDataDir("Probe", dataDir, false);
+        program.prompts.prompts.clear();
+        TStartUp startUp(QStringLiteral("/opt/tools/Probe"));
+        EXPECT_EQ(startUp.Run(), c.starts);
+        if (!c.starts) {
+            EXPECT_EQ(program.prompts.prompts.size(), 1u);
+        }
+    }
 }
 
 }  // namespace

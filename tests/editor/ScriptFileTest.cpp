@@ -117,4 +117,16 @@ TEST(ScriptFile, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(document.Modified());
 }
 
+// A script whose file name is at the file system's 255-byte limit is saved.
+// Control: a file name one byte longer cannot exist.
+TEST(ScriptFile, AScriptNamedAtTheFileNameLimitIsSaved) {
+    TempFolder folder;
+    editor::ScriptDocument document;
+    document.Paste({"B"});
+    EXPECT_TRUE(document.SaveScript(folder.File(std::string(251, 's') + ".tdl")).ok);
+    EXPECT_FALSE(document.SaveScript(folder.File(std::string(252, 's') + ".tdl")).ok);
+    EXPECT_EQ(TempFolder::Read(folder.File(std::string(251, 's') + ".tdl")), "B\r\n\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
 }  // namespace

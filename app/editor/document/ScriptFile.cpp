@@ -81,8 +81,9 @@ FileResult ReadScriptFile(const std::string& path, ScriptRows& rows) {
 
 FileResult WriteScriptFile(const std::string& path, const std::vector<std::string>& texts) {
     const std::string directory = platform::DirectoryOf(path);
-    std::string temporary =
-        platform::JoinPath(directory.empty() ? "." : directory, "." + platform::FileNameOf(path) + ".XXXXXX");
+    // Not named after the script: a script name at the file system's limit
+    // would leave no room for a suffix.
+    std::string temporary = platform::JoinPath(directory.empty() ? "." : directory, ".script.XXXXXX");
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return Failed(path);
     // A replaced script keeps its permissions; a new one gets the usual ones.

@@ -32,7 +32,7 @@ std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEn
     uint64_t total = 0;
     for (const platform::ZipEntry& entry : entries) {
         const std::string quoted = "'" + OneLine(entry.name) + "'";
-        if (!IsValidName(entry.name)) return "the entry " + quoted + " is not a plain file name";
+        if (!IsValidFileName(entry.name)) return "the entry " + quoted + " is not a plain file name";
         if (entry.isLink) return "the entry " + quoted + " is a link";
         if (entry.isDirectory || entry.isOther) return "the entry " + quoted + " is not a file";
         if (entry.size > limits.entryBytes) return EntryTooLarge(entry.name);
@@ -43,7 +43,7 @@ std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEn
 }
 
 int FindDescriptionEntry(const std::vector<platform::ZipEntry>& entries) {
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = entries.size(); i-- > 0;) {
         if (entries[i].name.ends_with(kDescriptionSuffix)) return static_cast<int>(i);
     }
     return -1;

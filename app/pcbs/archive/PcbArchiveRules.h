@@ -50,8 +50,9 @@ std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEn
 // The name ending of the description entry.
 inline constexpr const char* kDescriptionSuffix = ".tts";
 
-// The description entry: the first, in archive order, whose name ends with
-// ".tts" (a script's name may hold it); -1 when there is none.
+// The description entry: the last, in archive order, whose name ends with
+// ".tts", as the export writes it after every script (whose file may end in
+// ".tts" too); -1 when there is none.
 int FindDescriptionEntry(const std::vector<platform::ZipEntry>& entries);
 
 // "Qtxs" of the description: decimal board-type codes joined with ";".

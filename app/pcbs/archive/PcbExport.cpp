@@ -38,7 +38,9 @@ std::string Text(const TCellValue& value) {
 
 std::string Flag(bool value) { return value ? "1" : "0"; }
 
-std::string WithTdl(const std::string& name) { return name.find(kTdl) != std::string::npos ? name : name + kTdl; }
+// A name holding ".tdl" elsewhere (as "v2.tdl.tts") still gets its own
+// extension: its file must not pass for another kind of entry.
+std::string WithTdl(const std::string& name) { return name.ends_with(kTdl) ? name : name + kTdl; }
 
 // A file of the folder whose real place is in it: a link leading out is
 // left out like a missing file, so no outside bytes enter the archive.
@@ -119,7 +121,7 @@ std::optional<std::string> TPcbExport::NameLeavingFolder(int uutId) const {
     const std::string dir = ScriptDirectory(stored);
     if (dir.empty()) return stored;
     for (const SuiteEntry& entry : ReadSuite(db_, name, dir))
-        if (!IsValidName(std::string_view(WithTdl(entry.name)))) return entry.name;
+        if (!IsValidFileName(std::string_view(WithTdl(entry.name)))) return entry.name;
     return std::nullopt;
 }
 

@@ -1,0 +1,157 @@
+// Names at the edges of what the tree and the folder accept, through export
+// and import.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "RecordingPromptService.h"
+#include "TestDatabase.h"
+#include "base/PcbFolder.h"
+#include "pcbs/archive/PcbExport.h"
+#include "pcbs/archive/PcbImport.h"
+#include "pcbs/database/ScriptTreeData.h"
+#include "pcbs/database/UutDataSource.h"
+#include "platform/ZipFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ArchiveNameEdgeTest : public ::testing::Test {
+protected:
+    ArchiveNameEdgeTest() : uuts(db.Db()), root(folder.Path() / "PCBs") { fs::create_directories(root); }
+
+    void Reset() {
+        db.Exec("DELETE FROM script; DELETE FROM testsuite; DELETE FROM qtx; DELETE FROM uut");
+        fs::remove_all(root);
+        fs::create_directories(root);
+        prompts.prompts.clear();
+    }
+    int AddPcb(const std::string& name) {
+        const int id = uuts.AppendRecord();
+        uuts.SetValue(id, TUutDataSource::kItemName, name);
+        uuts.SetValue(id, TUutDataSource::kItemDirectory, name);
+        fs::create_directories(root / name);
+        return id;
+    }
+    std::string Prompts() const {
+        std::string all;
+        for (const auto& p : prompts.prompts) all += p.text.toStdString() + " | ";
+        return all;
+    }
+    // Export of a PCB "Board" holding one script `name` stored in the file
+    // `file`, then import into an empty root.
+    void RoundTrip(const std::string& name, const std::string& file) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(IsValidName(QString::fromUtf8(name.c_str())));
+        Reset();
+        const int id = AddPcb("Board");
+        TScriptTreeData tree(db.Db());
+        tree.SetUut("Board");
+        tree.AppendScript(name, "d", true);
+        WriteText(root / "Board" / file, "LOG \"x\";\n");
+        const fs::path zipPath = folder.Path() / "out.zip";
+        std::string error;
+        ASSERT_TRUE(TPcbExport(db.Db(), root.string()).Write(id, zipPath.string(), &error)) << error;
+        Reset();
+        EXPECT_TRUE(TPcbImport(db.Db(), root.string(), {}).Run(zipPath.string())) << Prompts();
+        EXPECT_GT(uuts.FindUutId("Board"), 0);
+        tree.SetUut("Board");
+        tree.OpenScriptList();
+        const ScriptRecord* script = tree.NextScript();
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(script->name, name);
+        EXPECT_EQ(ReadText(root / "Board" / file), "LOG \"x\";\n");
+    }
+
+    TestFolder folder;
+    TestDatabase db;
+    TUutDataSource uuts;
+    fs::path root;
+    RecordingPromptService prompts;
+};
+
+// Control: a name whose file gets ".tdl" appended comes back.
+TEST_F(ArchiveNameEdgeTest, ControlPlainNameComesBack) { RoundTrip("Check tts", "Check tts.tdl"); }
+
+// Control: a stored name ending in ".tdl" is its own file name.
+TEST_F(ArchiveNameEdgeTest, ANameEndingInTdlKeepsItsFile) { RoundTrip("Old.tdl", "Old.tdl"); }
+
+// A name holding ".tdl" but ending in ".tts" gets its extension, so its file
+// is not taken for the archive's description.
+TEST_F(ArchiveNameEdgeTest, ANameHoldingTdlAndEndingInTtsComesBack) { RoundTrip("v2.tdl.tts", "v2.tdl.tts.tdl"); }
+
+TEST_F(ArchiveNameEdgeTest, ANameHoldingTdlInTheMiddleComesBack) { RoundTrip("old.tdl copy", "old.tdl copy.tdl"); }
+
+// An archive whose script entry ending in ".tts" comes before the
+// description, as older exports wrote it. Control: the same archive
+// without that entry.
+TEST_F(ArchiveNameEdgeTest, TheDescriptionIsTheLastTtsEntry) {
+    for (const bool extra : {false, true}) {
+        SCOPED_TRACE(extra);
+        Reset();
+        const int id = AddPcb("Board");
+        TScriptTreeData tree(db.Db());
+        tree.SetUut("Board");
+        tree.AppendScript("S", "d", true);
+        WriteText(root / "Board" / "S.tdl", "LOG 1;\n");
+        const fs::path exported = folder.Path() / "exported.zip";
+        std::string error;
+        ASSERT_TRUE(TPcbExport(db.Db(), root.string()).Write(id, exported.string(), &error)) << error;
+        WriteText(folder.Path() / "v2.tdl.tts", "LOG 2;\n");
+        const fs::path zipPath = folder.Path() / "older.zip";
+        platform::ZipWriter zip;
+        ASSERT_TRUE(zip.Create(zipPath.string()));
+        if (extra) {
+            ASSERT_TRUE(zip.AddFile("v2.tdl.tts", (folder.Path() / "v2.tdl.tts").string()));
+        }
+        ASSERT_TRUE(zip.AddFile("S.tdl", (root / "Board" / "S.tdl").string()));
+        ASSERT_TRUE(zip.AddFile("Board.tts", (root / "Board" / "Board.tts").string()));
+        ASSERT_TRUE(zip.Commit()) << zip.Error();
+        Reset();
+        EXPECT_TRUE(TPcbImport(db.Db(), root.string(), {}).Run(zipPath.string())) << Prompts();
+        EXPECT_GT(uuts.FindUutId("Board"), 0);
+        EXPECT_EQ(ReadText(root / "Board" / "S.tdl"), "LOG 1;\n");
+    }
+}
+
+// The longest PCB name whose files ("<name>.tts", "<name>.log") fit a file
+// name of 255 bytes exports and comes back; one byte more is refused.
+TEST_F(ArchiveNameEdgeTest, TheLongestPcbNameExportsAndComesBack) {
+    const std::string name(251, 'a');
+    ASSERT_TRUE(IsValidName(QString::fromStdString(name)));
+    EXPECT_FALSE(IsValidName(QString::fromStdString(name + "a")));
+    const int id = AddPcb(name);
+    TScriptTreeData tree(db.Db());
+    tree.SetUut(name);
+    tree.AppendScript("S", "d", true);
+    WriteText(root / name / "S.tdl", "LOG 1;\n");
+    const fs::path zipPath = folder.Path() / "out.zip";
+    std::string error;
+    ASSERT_TRUE(TPcbExport(db.Db(), root.string()).Write(id, zipPath.string(), &error)) << error;
+    Reset();
+    EXPECT_TRUE(TPcbImport(db.Db(), root.string(), {}).Run(zipPath.string())) << Prompts();
+    EXPECT_GT(uuts.FindUutId(name), 0);
+    EXPECT_EQ(ReadText(root / name / "S.tdl"), "LOG 1;\n");
+}
+
+// The limit counts bytes: a two-byte letter counts twice. Control: the same
+// count of one-byte letters.
+TEST_F(ArchiveNameEdgeTest, TheNameLimitCountsUtf8Bytes) {
+    EXPECT_TRUE(IsValidName(QString(125, QChar(0x00E9)) + QStringLiteral("a")));
+    EXPECT_FALSE(IsValidName(QString(126, QChar(0x00E9))));
+    EXPECT_TRUE(IsValidName(QString(126, QLatin1Char('e'))));
+}
+
+}  // namespace
