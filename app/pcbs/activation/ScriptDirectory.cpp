@@ -59,21 +59,21 @@ bool TScriptDirectory::MoveDirectory(const QString& from, const QString& to) {
 TScriptDirectory::MoveResult TScriptDirectory::MoveScriptDirectory(const QString& oldValue,
                                                                    const QString& newValue) const {
     if (newValue.isEmpty()) {
-        if (!oldValue.isEmpty() && !AskYesNo(AppText::kLeaveEmpty)) return {true, oldValue, {}};
-        return {true, {}, {}};
+        if (!oldValue.isEmpty() && !AskYesNo(AppText::kLeaveEmpty)) return {true, oldValue, {}, {}, {}, {}};
+        return {true, {}, {}, {}, {}, {}};
     }
     const QString oldPath = FullPath(oldValue);
     const QString newPath = FullPath(newValue);
     if (!DirectoryExists(newPath)) {
         if (!oldValue.isEmpty() && AskYesNo(AppText::kRenameOriginalDirectory)) {
             if (!MoveDirectory(oldPath, newPath))
-                return {false, {}, QString::fromUtf8(AppStrings().Text(AppText::kCannotMoveDirectory))};
+                return {false, {}, QString::fromUtf8(AppStrings().Text(AppText::kCannotMoveDirectory)), {}, {}, {}};
             return {true, StoredForm(newPath), {}, oldPath, newPath, {}};
         }
-        if (!CreateDirectory(newPath)) return {false, {}, CannotCreateText(newPath)};
+        if (!CreateDirectory(newPath)) return {false, {}, CannotCreateText(newPath), {}, {}, {}};
         return {true, StoredForm(newPath), {}, {}, {}, newPath};
     }
-    return {true, StoredForm(newPath), {}};
+    return {true, StoredForm(newPath), {}, {}, {}, {}};
 }
 
 void TScriptDirectory::Undo(const MoveResult& moved) {
