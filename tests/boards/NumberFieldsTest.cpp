@@ -24,6 +24,7 @@
 #include "Qtx80uModel.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
+#include "SimBoardEntry.h"
 #include "UsbOverPty.h"
 #include "link/TransportFactory.h"
 
@@ -371,20 +372,7 @@ class NumberFields : public ScriptFixture, public ::testing::WithParamInterface<
 protected:
     NumberFields() : board(GetParam().make(), GetParam().checksum) {}
     void ConfigureBoard(TesterConfigEntry& entry) override {
-        entry.boardType = GetParam().code;
-        entry.connectionKind = GetParam().connection;
-        if (GetParam().tcp) {
-            const int port = board.ListenTcp();
-            ASSERT_GT(port, 0);
-            Transports().openTcp = [port](const std::string& host, int, int abortFd, OpenError& error) {
-                return OpenTcpTransport(host, port, 2000, error, abortFd);
-            };
-            platform::CopyTerminated(entry.address, 100, u"127.0.0.1");
-            return;
-        }
-        const std::string pty = board.OpenPty();
-        ASSERT_FALSE(pty.empty());
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
+        AttachSimBoard(entry, board, GetParam().code, GetParam().connection, GetParam().tcp);
     }
     void SetUp() override {
         ScriptFixture::SetUp();

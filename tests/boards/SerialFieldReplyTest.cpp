@@ -20,6 +20,7 @@
 #include "Qtx80Model.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
+#include "SimBoardEntry.h"
 #include "UsbOverPty.h"
 
 namespace calvex::test {
@@ -90,11 +91,7 @@ class SerialFieldReply : public ScriptFixture, public ::testing::WithParamInterf
 protected:
     SerialFieldReply() : board(GetParam().make(), GetParam().checksum) {}
     void ConfigureBoard(TesterConfigEntry& entry) override {
-        entry.boardType = GetParam().code;
-        entry.connectionKind = GetParam().connection;
-        const std::string pty = board.OpenPty();
-        ASSERT_FALSE(pty.empty());
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
+        AttachSimBoard(entry, board, GetParam().code, GetParam().connection);
     }
     void SetUp() override {
         ScriptFixture::SetUp();

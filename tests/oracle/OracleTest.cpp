@@ -29,6 +29,7 @@
 #include "ScriptFixture.h"
 #include "ScriptGenerator.h"
 #include "SimBoard.h"
+#include "SimBoardEntry.h"
 #include "SimRecord.h"
 #include "Truth.h"
 #include "UsbOverPty.h"
@@ -247,20 +248,7 @@ protected:
     }
 
     void ConfigureBoard(TesterConfigEntry& entry) override {
-        entry.boardType = GetParam().code;
-        entry.connectionKind = GetParam().connection;
-        if (GetParam().tcp) {
-            const int port = board.ListenTcp();
-            ASSERT_GT(port, 0);
-            Transports().openTcp = [port](const std::string& host, int, int abortFd, OpenError& error) {
-                return OpenTcpTransport(host, port, 2000, error, abortFd);
-            };
-            platform::CopyTerminated(entry.address, 100, u"127.0.0.1");
-            return;
-        }
-        const std::string pty = board.OpenPty();
-        ASSERT_FALSE(pty.empty());
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
+        AttachSimBoard(entry, board, GetParam().code, GetParam().connection, GetParam().tcp);
     }
     void SetUp() override {
         ScriptFixture::SetUp();

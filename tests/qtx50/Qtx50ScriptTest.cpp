@@ -13,6 +13,7 @@
 #include "Qtx50Model.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
+#include "SimBoardEntry.h"
 #include "SimRecord.h"
 #include "UsbOverPty.h"
 
@@ -67,13 +68,7 @@ protected:
     Qtx50Script()
         : board(std::make_unique<qtxsim::RecordingModel>(std::make_unique<qtxsim::Qtx50Model>(), record), false) {}
 
-    void ConfigureBoard(TesterConfigEntry& entry) override {
-        entry.boardType = 80;
-        entry.connectionKind = ConnectionFtdiUsb;
-        const std::string pty = board.OpenPty();
-        ASSERT_FALSE(pty.empty());
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
-    }
+    void ConfigureBoard(TesterConfigEntry& entry) override { AttachSimBoard(entry, board, 80, ConnectionFtdiUsb); }
     void SetUp() override {
         ScriptFixture::SetUp();
         ASSERT_TRUE(recorder.WaitForConnected(true));
