@@ -96,4 +96,11 @@ std::optional<QString> FolderFileOf(const QString& folder, const QString& path) 
     return PathInFolder(folder, info.fileName());
 }
 
+std::optional<QString> StoredFolderPath(const QString& root, const QString& stored) {
+    const bool isPath = stored.contains(QLatin1Char('/')) || stored.contains(QLatin1Char('\\'));
+    if (!isPath) return PathInFolder(root, stored);
+    if (!QFileInfo(stored).isAbsolute()) return std::nullopt;
+    return stored;
+}
+
 void ShowInvalidName() { ShowErrorMessage(AppText::kInvalidScriptName, QString()); }

@@ -30,5 +30,11 @@ std::optional<QString> PathInFolder(const QString& folder, const QString& name);
 // file directly in `folder`; none when it leads anywhere else.
 std::optional<QString> FolderFileOf(const QString& folder, const QString& path);
 
+// A PCB's stored script folder as a path: a folder the person chose
+// elsewhere is stored whole (absolute), any other value is a folder name of
+// `root`; none when it is neither (a relative path leads wherever the
+// program happens to run).
+std::optional<QString> StoredFolderPath(const QString& root, const QString& stored);
+
 // Tells the person that a name was refused (the invalid-name box).
 void ShowInvalidName();

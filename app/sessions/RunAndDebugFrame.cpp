@@ -271,10 +271,8 @@ void TfrRunAndDebug::ShowForTest() { ShowView(true); }
 void TfrRunAndDebug::ShowForEditDebug() { ShowView(false); }
 
 QString TfrRunAndDebug::FolderOf(const QString& scriptDirectory) const {
-    const bool isPath = scriptDirectory.contains(QLatin1Char('/')) || scriptDirectory.contains(QLatin1Char('\\'));
-    if (isPath) return scriptDirectory;
     // A stored folder name is a folder of the PCBs' root, never a way out of it.
-    return PathInFolder(dataDirectory_ + QStringLiteral("/PCBs"), scriptDirectory).value_or(QString());
+    return StoredFolderPath(dataDirectory_ + QStringLiteral("/PCBs"), scriptDirectory).value_or(QString());
 }
 
 void TfrRunAndDebug::SetPcb(const QString& pcbName, const QString& scriptDirectory) {

@@ -155,7 +155,9 @@ TEST(PcbArchiveRules, TheExtractionBudgetCountsRealBytes) {
     for (const Step& step : steps) {
         if (step.newEntry) budget.StartEntry();
         EXPECT_EQ(budget.Take(step.bytes), step.taken) << step.bytes;
-        if (!step.taken) EXPECT_EQ(budget.Refusal("e"), step.refusal) << step.bytes;
+        if (!step.taken) {
+            EXPECT_EQ(budget.Refusal("e"), step.refusal) << step.bytes;
+        }
     }
 }
 
@@ -441,8 +443,11 @@ TEST_F(PcbArchiveTest, ARefusedImportIntoAnExistingFolderReplacesNothing) {
     ASSERT_FALSE(Texts().empty());
     EXPECT_EQ(Texts().back().rfind("The PCB cannot be imported:\n", 0), 0u) << Texts().back();
     EXPECT_EQ(FolderNames(board), before);
-    for (const std::string& name : before)
-        if (name != "Z.tdl") EXPECT_EQ(ReadText(board / name), "old") << name;
+    for (const std::string& name : before) {
+        if (name != "Z.tdl") {
+            EXPECT_EQ(ReadText(board / name), "old") << name;
+        }
+    }
     EXPECT_EQ(ReadText(board / "Z.tdl" / "inside.txt"), "inside");
     EXPECT_EQ(uuts.FindUutId("Board"), -1);
 

@@ -63,6 +63,22 @@ TEST(PcbFolder, APathIsMadeOnlyInsideTheFolder) {
     EXPECT_EQ(PathInFolder(QString(), QStringLiteral("Supplies.tdl")), std::nullopt) << "no folder, no path";
 }
 
+// A stored script folder is a folder the person chose (stored whole) or a
+// folder name of the PCBs' root; a relative path would lead wherever the
+// program runs, and is no folder.
+TEST(PcbFolder, AStoredFolderIsAChosenPathOrANameOfTheRoot) {
+    const QString root = QStringLiteral("/data/PCBs");
+    const struct {
+        const char* stored;
+        std::optional<QString> path;
+    } cases[] = {
+        {"DemoBoard", root + "/DemoBoard"}, {"/srv/boards/DemoBoard", QStringLiteral("/srv/boards/DemoBoard")},
+        {"../Other PCB", std::nullopt},     {"sub/DemoBoard", std::nullopt},
+        {"..\\Other PCB", std::nullopt},    {"..", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StoredFolderPath(root, QString::fromUtf8(c.stored)), c.path) << c.stored;
+}
+
 // A name of the folder that is a link gives a path only when the link's
 // real place is in the folder too; a dangling one counts where it leads.
 TEST(PcbFolder, ALinkGivesAPathOnlyWhenItStaysInTheFolder) {

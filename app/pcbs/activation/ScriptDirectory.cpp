@@ -8,21 +8,13 @@
 #include "base/PcbFolder.h"
 #include "base/Utilities.h"
 
-namespace {
-
-bool HasSeparator(const QString& value) {
-    return value.contains(QLatin1Char('/')) || value.contains(QLatin1Char('\\'));
-}
-
-}  // namespace
-
 QString CannotCreateText(const QString& path) {
     return QString::fromUtf8(AppStrings().Format(AppText::kCannotCreateDirectory, path.toUtf8().constData()));
 }
 
 QString TScriptDirectory::FullPath(const QString& value) const {
-    if (value.isEmpty() || HasSeparator(value)) return value;
-    return PathInFolder(root_, value).value_or(QString());
+    if (value.isEmpty()) return value;
+    return StoredFolderPath(root_, value).value_or(QString());
 }
 
 QString TScriptDirectory::StoredForm(const QString& path) const {

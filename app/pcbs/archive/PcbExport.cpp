@@ -104,11 +104,11 @@ void WriteDescription(platform::IniFile& ini, const std::string& name, const std
 
 TPcbExport::TPcbExport(sqlite3* db, std::string pcbRoot) : db_(db), pcbRoot_(std::move(pcbRoot)) {}
 
-// A stored directory without a separator is a folder of the PCB root;
-// empty when it would lead out of it.
+// Empty when the stored directory leads nowhere the PCB's folder may be.
 std::string TPcbExport::ScriptDirectory(const std::string& stored) const {
-    if (stored.find('/') != std::string::npos) return stored;
-    return IsValidName(std::string_view(stored)) ? (fs::path(pcbRoot_) / stored).string() : std::string();
+    const std::optional<QString> path =
+        StoredFolderPath(QString::fromStdString(pcbRoot_), QString::fromStdString(stored));
+    return path ? path->toStdString() : std::string();
 }
 
 // The first name of the PCB that would lead out of its folder: the PCB's,
