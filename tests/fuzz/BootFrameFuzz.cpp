@@ -18,7 +18,7 @@ using Bytes = std::vector<uint8_t>;
 class ChunkedTransport final : public calvex::TLinkTransport {
 public:
     explicit ChunkedTransport(Bytes bytes) : bytes_(std::move(bytes)) {}
-    bool Write(const uint8_t*, size_t, const calvex::WakeSignal&) override { return true; }
+    bool Write(const uint8_t*, size_t, const calvex::WakeSignal&, const calvex::WakeSignal*) override { return true; }
     calvex::ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const calvex::WakeSignal&) override {
         count = 0;
         if (at_ == bytes_.size()) return calvex::ReadResult::Failed;
