@@ -35,8 +35,9 @@ private:
 };
 
 int Read(const Bytes& wire, int address, Bytes& buffer) {
+    const calvex::WakeSignal neverClosed;
     bootloader::TBootTransport transport(std::make_unique<ChunkedTransport>(wire), bootloader::TransportKind::Serial,
-                                         1000);
+                                         1000, neverClosed);
     transport.BeginReply();
     return bootloader::ReadBootFrame(transport, address, buffer.data(), static_cast<int>(buffer.size()));
 }
