@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "GenericDriver.h"
 #include "ScopedSeam.h"
@@ -55,6 +56,9 @@ TEST_P(SilentBoardClose, EndsWithinBoundAndLeavesNoThread) {
     if (row.boardReads) peer.Drain();
     testsupport::ScopedSeam<TransportFactory> factory(Transports(), Transports());
     peer.Serve(Transports());
+    // A sanitizer's runtime starts a thread of its own with the process's
+    // first one: one started and joined first keeps it out of the count.
+    std::thread([] {}).join();
     const int threadsBefore = testprocess::ThreadCount();
 
     auto driver = std::make_unique<TGenericDriver>(nullptr, 1);
