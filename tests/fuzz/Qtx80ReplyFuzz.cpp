@@ -37,7 +37,8 @@ void CheckQtx80e(const std::vector<Bytes>& packets) {
     }
     for (int32_t input = 1; input <= driver.GetDigitalInputCount(); ++input) {
         const int32_t bit = driver.TestDigital(input, false);
-        if (bit != 0 && bit != 1) std::abort();
+        // A level, or an error where no recent report holds the input.
+        if (bit > 1) std::abort();
     }
 }
 
