@@ -26,6 +26,7 @@
 #include "Qtx80Model.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
+#include "SimBoardEntry.h"
 #include "platform/Text.h"
 
 namespace calvex::test {
@@ -95,13 +96,7 @@ protected:
         : model(new qtxsim::Qtx80Model), pic(0, false), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
         model->SetProgrammerModel([this](const Bytes& p) { return pic.OnPacket(p); });
     }
-    void ConfigureBoard(TesterConfigEntry& entry) override {
-        const std::string pty = board.OpenPty();
-        ASSERT_FALSE(pty.empty());
-        entry.boardType = 1;
-        entry.connectionKind = ConnectionComPort;
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
-    }
+    void ConfigureBoard(TesterConfigEntry& entry) override { AttachSimBoard(entry, board, 1, ConnectionComPort); }
     void SetUp() override {
         ScriptFixture::SetUp();
         ASSERT_GT(listener.Port(), 0);
