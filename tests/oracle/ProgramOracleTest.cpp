@@ -1,0 +1,392 @@
+// The programmers' truth: a hex image written from a seed, sound or with
+// one damage, and a CONFIG_PROGRAMMER number drawn from in range, its
+// edges, one beyond, 0, negatives, 2^31 and texts, run through the exports
+// and the real interpreter against the simulated QTX80 with a simulated PIC
+// on its programmer port or an LPC2131 on its UART. The log and the verdict
+// are held against what the simulated device holds and received: a
+// programmed image is every data record of the file and nothing else; a
+// refused file or number is named with its line and leaves the device
+// untouched. A failure names its seed and the shortest image that still
+// fails.
+//
+// ORACLE_SEEDS=N runs seeds 1..N instead of the fixed set; ORACLE_SEED=S
+// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HexGenerator.h"
+#include "LpcIspModel.h"
+#include "PicTargetModel.h"
+#include "Qtx80Model.h"
+#include "ScriptFixture.h"
+#include "SimBoard.h"
+#include "SimBoardEntry.h"
+
+namespace calvex::test {
+namespace {
+
+using qtxsim::Bytes;
+
+// The seeds every build runs; a sanitizer build runs the first of them.
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+#ifdef ORACLE_SANITIZED
+constexpr size_t kSeedsRun = 1;
+#else
+constexpr size_t kSeedsRun = 18;
+#endif
+// Seeds that fail before the mends of what they show; none at present.
+const std::vector<uint32_t> kSeedsAwaitingMends = {};
+
+// Shrinking stops after this many runs: a failure is shown even when its
+// image is not the shortest.
+constexpr int kShrinkRuns = 16;
+
+constexpr char kPassed[] = "\n***    PASSED    ***\n";
+constexpr char kFailed[] = "\n***    FAILED    ***\n";
+constexpr char kInvalidValue[] = "Invalid value";
+// The byte a never-written or erased cell reads.
+constexpr uint8_t kErased = 0xFF;
+
+// The LPC's eight exception vectors sum to 0: the programmer writes the
+// word at 0x14 so that they do, whenever it writes the first block.
+constexpr uint32_t kVectorWords = 8;
+constexpr uint32_t kVectorSumWord = 5;
+constexpr uint32_t kLpcBlock = 0x1000;
+// The crystal: kHz from 1 to 50000; a number above 900000 is taken as Hz.
+constexpr int64_t kHighestCrystalKhz = 50000;
+constexpr int64_t kHighestKhzWritten = 900000;
+constexpr int64_t kHzPerKhz = 1000;
+// The supplies the QTX80 names to a Vpp-first PIC programmer.
+constexpr int64_t kSupplies = 2;
+// The select packet's supply byte, as the simulated PIC decodes it.
+constexpr size_t kSelectSupplyByte = 11;
+
+enum class Kind { kPic, kLpc };
+
+struct Target {
+    const char* name;
+    Kind kind;
+    HexDevice device;
+    uint16_t idWord;  // what a PIC reports to the id read
+    // The setup before CONFIG_PROGRAMMER, and the statement's options after
+    // the device name, "#" where the drawn number goes.
+    const char* setup;
+    const char* options;
+    uint32_t salt;  // the targets see other images for one seed
+};
+
+std::string Name(const ::testing::TestParamInfo<Target>& info) { return info.param.name; }
+void PrintTo(const Target& target, std::ostream* os) { *os << target.name; }
+
+constexpr char kLpcSetup[] =
+    "MAP $RST ON DIGITAL OUT GROUP 1, BIT 1;\nMAP $BOOTSEL ON DIGITAL OUT GROUP 1, BIT 2;\n"
+    "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+    "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n";
+
+const Target kTargets[] = {
+    {"PIC16F877A", Kind::kPic, {0x4000, true}, 226 << 4, "", "", 0},
+    {"PIC12F675", Kind::kPic, {2046, true}, 126 << 5, "", ", MODE = VPP_FIRST, SUPPLY = #", 3},
+    {"LPC2131", Kind::kLpc, {0x8000, false}, 0, kLpcSetup, ", SERIAL = 1, RESET = $RST, BOOT = $BOOTSEL, XTAL = #", 6},
+};
+
+std::vector<uint32_t> Seeds() {
+    if (const char* one = std::getenv("ORACLE_SEED")) return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
+    if (const char* count = std::getenv("ORACLE_SEEDS")) {
+        std::vector<uint32_t> seeds;
+        for (uint32_t s = 1; s <= std::strtoul(count, nullptr, 10); ++s) seeds.push_back(s);
+        return seeds;
+    }
+    std::vector<uint32_t> seeds(kSeeds.begin(),
+                                kSeeds.begin() + static_cast<std::ptrdiff_t>(std::min(kSeedsRun, kSeeds.size())));
+    if (std::getenv("ORACLE_AWAITING"))
+        seeds.insert(seeds.end(), kSeedsAwaitingMends.begin(), kSeedsAwaitingMends.end());
+    return seeds;
+}
+
+// ---- The number a statement is given, and what its peer must receive ----
+
+// Half the draws are in range, so that most images reach the device.
+std::string DrawNumber(uint32_t seed, Kind kind) {
+    std::mt19937 random(seed ^ 0x9a3u);
+    auto uniform = [&](int64_t lowest, int64_t highest) {
+        return std::uniform_int_distribution<int64_t>(lowest, highest)(random);
+    };
+    const int64_t highest = kind == Kind::kLpc ? kHighestCrystalKhz : kSupplies;
+    if (uniform(0, 1) == 0) return std::to_string(uniform(1, highest));
+    std::vector<std::string> others = {"1",
+                                       std::to_string(highest),
+                                       std::to_string(highest + 1),
+                                       "0",
+                                       "-1",
+                                       std::to_string(-uniform(2, 100000)),
+                                       "2147483648",
+                                       "2147483647",
+                                       "4294967297",
+                                       "\"1\"",
+                                       "1.5",
+                                       std::to_string(uniform(highest + 2, 1000000))};
+    if (kind == Kind::kLpc) {
+        // As Hz: in range once divided, its edges, and beyond.
+        others.insert(others.end(), {"900000", "900001", "50000999", "50001000",
+                                     std::to_string(uniform(kHighestKhzWritten + 1, kHighestCrystalKhz * kHzPerKhz))});
+    } else {
+        others.insert(others.end(), {"255", "256", "257"});
+    }
+    return others[static_cast<size_t>(uniform(0, static_cast<int64_t>(others.size()) - 1))];
+}
+
+// What the device receives for `written`: the crystal line or the supply
+// byte; none when the statement must be refused.
+std::optional<int64_t> Received(const std::string& written, Kind kind) {
+    if (written.empty()) return 0;
+    const bool integer = std::all_of(written.begin() + (written[0] == '-' ? 1 : 0), written.end(),
+                                     [](char c) { return c >= '0' && c <= '9'; });
+    if (!integer || written.size() > 12) return std::nullopt;
+    const int64_t value = std::stoll(written);
+    if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+    if (kind == Kind::kPic) return value >= 1 && value <= kSupplies ? std::optional<int64_t>(value) : std::nullopt;
+    const int64_t khz = value > kHighestKhzWritten ? value / kHzPerKhz : value;
+    return khz >= 1 && khz <= kHighestCrystalKhz ? std::optional<int64_t>(khz) : std::nullopt;
+}
+
+// A number the statement takes as an integer literal: a refusal of it names
+// the invalid value.
+bool Literal(const std::string& written) {
+    return !written.empty() && std::all_of(written.begin(), written.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// ---- What the refusal of a file says ----
+
+std::string RefusalMessage(const std::string& file, const HexVerdict& verdict) {
+    const char* what = verdict.refusal == HexRefusal::kNoEnd ? "does not contain an EOF record"
+                       : verdict.refusal == HexRefusal::kOutside
+                           ? "contains addresses which are not valid for the device to be programmed"
+                           : "contains invalid data";
+    return "The file '" + file + "' " + what + " (line " + std::to_string(verdict.line) + ")";
+}
+
+// What the LPC's vector word holds when the first block is written.
+std::map<uint32_t, uint8_t> WithVectorSum(std::map<uint32_t, uint8_t> image) {
+    if (image.empty() || image.begin()->first >= kLpcBlock) return image;
+    auto byteAt = [&](uint32_t a) { return image.count(a) ? image.at(a) : kErased; };
+    uint32_t sum = 0;
+    for (uint32_t w = 0; w < kVectorWords; ++w) {
+        if (w == kVectorSumWord) continue;
+        uint32_t word = 0;
+        for (uint32_t i = 0; i < 4; ++i) word |= uint32_t{byteAt(w * 4 + i)} << (8 * i);
+        sum += word;
+    }
+    const uint32_t fix = 0u - sum;
+    for (uint32_t i = 0; i < 4; ++i) image[kVectorSumWord * 4 + i] = static_cast<uint8_t>(fix >> (8 * i));
+    return image;
+}
+
+class ProgramOracle : public ScriptFixture, public ::testing::WithParamInterface<Target> {
+protected:
+    ProgramOracle() : model(new qtxsim::Qtx80Model), board(std::unique_ptr<qtxsim::SimModel>(model), true) {}
+
+    void ConfigureBoard(TesterConfigEntry& entry) override { AttachSimBoard(entry, board, 1, ConnectionComPort); }
+    void TearDown() override {
+        ScriptFixture::TearDown();
+        model->SetProgrammerModel(nullptr);
+        model->SetUartDevice(nullptr);
+        model->SetOutputObserver(nullptr);
+    }
+
+    // Every run meets devices that never saw a packet. The board's hooks
+    // hold the device they reach while a call runs.
+    void FreshDevices() {
+        pic = std::make_shared<qtxsim::PicTargetModel>(GetParam().idWord, false);
+        model->SetProgrammerModel([device = pic](const Bytes& p) { return device->OnPacket(p); });
+        lpc = std::make_shared<qtxsim::LpcIspModel>(
+            196353, std::vector<uint32_t>(8, kLpcBlock),
+            [this](const Bytes& out) { board.SendPacket(qtxsim::Qtx80Model::UartPacket(out)); });
+        model->SetUartDevice([device = lpc](const Bytes& data) { device->OnUartData(data); });
+        model->SetOutputObserver([device = lpc](uint8_t group, uint16_t word) {
+            if (group == 1) device->OnPins(word & 1, word & 2);
+        });
+    }
+
+    std::string Script(const std::string& number, const std::string& file) const {
+        const Target& t = GetParam();
+        std::string options = t.options;
+        if (const size_t at = options.find('#'); at != std::string::npos) options.replace(at, 1, number);
+        const char* port = t.kind == Kind::kLpc ? "0" : "1";
+        return std::string(t.setup) + "CONFIG_PROGRAMMER [" + port + "] \"" + t.name + "\"" + options + ";\nPROGRAM [" +
+               port + "] = \"" + file + "\";\n";
+    }
+
+    bool Touched() const {
+        if (GetParam().kind == Kind::kPic) return !pic->Commands().empty();
+        return lpc->Resets() > 0 || !lpc->Lines().empty() || !lpc->Crystals().empty();
+    }
+    uint8_t Stored(uint32_t address) const {
+        return GetParam().kind == Kind::kPic ? pic->Program(address) : lpc->Flash(address);
+    }
+    std::vector<std::string> ReceivedNumbers() const {
+        if (GetParam().kind == Kind::kLpc) return lpc->Crystals();
+        const Bytes select = pic->LastSelect();
+        if (select.size() <= kSelectSupplyByte) return {};
+        return {std::to_string(select[kSelectSupplyByte])};
+    }
+
+    // Runs the image with the number and holds the log and the verdict
+    // against the device.
+    std::vector<std::string> Judge(const HexFile& hex, const std::string& number) {
+        FreshDevices();
+        const std::string file = Write("image.hex", hex.Text());
+        const size_t before = recorder.Lines().size();
+        const int result = Run(Script(number, file));
+        std::vector<std::string> texts, statements;
+        bool passed = false, failed = false;
+        const std::vector<LogLine> lines = recorder.Lines();
+        for (size_t i = before; i < lines.size(); ++i) {
+            texts.push_back(lines[i].text);
+            if (lines[i].kind == 2) statements.push_back(lines[i].text);
+            passed = passed || (lines[i].kind == 3 && lines[i].text == kPassed);
+            failed = failed || (lines[i].kind == 3 && lines[i].text == kFailed);
+        }
+        lastTexts = texts;
+        Findings findings;
+        const std::optional<int64_t> received = Received(number, GetParam().kind);
+        const std::string config = StatementWith(statements, "CONFIG_PROGRAMMER[");
+        const std::string program = StatementWith(statements, " PROGRAM[");
+        if (!received) {
+            findings.Expect(!EndsWith(config, "Success = 1"), "the number " + number + " was taken: " + config);
+            findings.Expect(program.empty(), "PROGRAM ran after the number " + number + " was refused");
+            if (Literal(number) && !config.empty())
+                findings.Expect(Count(texts, kInvalidValue) == 1,
+                                "the refusal of " + number + " names no invalid value");
+            findings.Expect(!Touched(), "the device was touched after the number " + number + " was refused");
+            findings.Expect(result != 0 && failed && !passed, "the run with a refused number did not fail");
+            return findings.list;
+        }
+        findings.Expect(EndsWith(config, "Success = 1"), "the number " + number + " was refused: " + config);
+        const HexVerdict verdict = hex.Verdict(GetParam().device.end);
+        if (verdict.refusal != HexRefusal::kNone) {
+            JudgeRefusal(findings, file, verdict, program, texts);
+        } else {
+            JudgePlaced(findings, hex, program, texts);
+            const std::vector<std::string> numbers = ReceivedNumbers();
+            const std::vector<std::string> expected = {std::to_string(*received)};
+            findings.Expect(numbers == expected, "the device received " + Joined(numbers) + " for " + number);
+            findings.Expect(result == 0 && passed && !failed, "the run of a placed image did not pass");
+            return findings.list;
+        }
+        findings.Expect(result != 0 && failed && !passed, "the run of a refused image did not fail");
+        return findings.list;
+    }
+
+    struct Findings {
+        std::vector<std::string> list;
+        void Expect(bool holds, const std::string& finding) {
+            if (!holds) list.push_back(finding);
+        }
+    };
+
+    void JudgeRefusal(Findings& findings, const std::string& file, const HexVerdict& verdict,
+                      const std::string& program, const std::vector<std::string>& texts) {
+        findings.Expect(EndsWith(program, "Success = 0"), "PROGRAM of a refused image logged: " + program);
+        std::vector<std::string> named;
+        for (const std::string& t : texts)
+            if (t.find("The file '") != std::string::npos) named.push_back(t);
+        const std::string message = RefusalMessage(file, verdict);
+        findings.Expect(named == std::vector<std::string>{message},
+                        "the refusal reads " + Joined(named) + ", not \"" + message + "\"");
+        for (const char* wrong : {"''", "not found", "cannot be opened", "parse error"})
+            findings.Expect(Count(texts, wrong) == 0, std::string("a line says ") + wrong + " of an existing file");
+        findings.Expect(!Touched(), "the device was touched before the image was refused");
+    }
+
+    void JudgePlaced(Findings& findings, const HexFile& hex, const std::string& program,
+                     const std::vector<std::string>& texts) {
+        findings.Expect(EndsWith(program, "Success = 1"), "PROGRAM of a sound image logged: " + program);
+        findings.Expect(Count(texts, "The file '") == 0, "a sound image was named as refused");
+        std::map<uint32_t, uint8_t> image = hex.Image();
+        if (GetParam().kind == Kind::kLpc) image = WithVectorSum(std::move(image));
+        int wrong = 0;
+        std::ostringstream first;
+        for (uint32_t a = 0; a < GetParam().device.end; ++a) {
+            const uint8_t expected = image.count(a) ? image.at(a) : kErased;
+            const uint8_t stored = Stored(a);
+            if (stored == expected) continue;
+            if (wrong++ == 0)
+                first << std::hex << "0x" << a << " holds 0x" << int{stored} << ", the file 0x" << int{expected};
+        }
+        findings.Expect(wrong == 0, std::to_string(wrong) + " cells differ from the file; " + first.str());
+    }
+
+    static std::string StatementWith(const std::vector<std::string>& statements, const std::string& part) {
+        for (const std::string& s : statements)
+            if (s.find(part) != std::string::npos) return s;
+        return {};
+    }
+    static bool EndsWith(const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    }
+    static size_t Count(const std::vector<std::string>& texts, const std::string& part) {
+        return static_cast<size_t>(std::count_if(
+            texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; }));
+    }
+    static std::string Joined(const std::vector<std::string>& texts) {
+        std::string joined = "[";
+        for (const std::string& t : texts) joined += (joined.size() > 1 ? ", \"" : "\"") + t + "\"";
+        return joined + "]";
+    }
+
+    // Drops lines of the image while it still fails.
+    HexFile Shrink(HexFile hex, const std::string& number) {
+        int runs = 0;
+        for (size_t i = 0; i < hex.Droppable() && runs < kShrinkRuns; ++runs) {
+            const HexFile shorter = hex.Without(i);
+            if (!Judge(shorter, number).empty())
+                hex = shorter;
+            else
+                ++i;
+        }
+        return hex;
+    }
+
+    qtxsim::Qtx80Model* model;  // owned by the board
+    qtxsim::SimBoard board;
+    std::shared_ptr<qtxsim::PicTargetModel> pic;
+    std::shared_ptr<qtxsim::LpcIspModel> lpc;
+    std::vector<std::string> lastTexts;  // the log of the last run
+};
+
+TEST_P(ProgramOracle, EveryImageIsPlacedWholeOrRefused) {
+    for (const uint32_t seed : Seeds()) {
+        const HexFile hex = GenerateHex(seed + GetParam().salt, GetParam().device);
+        const std::string number = GetParam().options[0] ? DrawNumber(seed, GetParam().kind) : "";
+        const std::vector<std::string> findings = Judge(hex, number);
+        if (findings.empty()) continue;
+        const HexFile shortest = Shrink(hex, number);
+        std::ostringstream report;
+        report << GetParam().name << " seed " << seed << " (" << DamageName(hex.damage) << ", number '" << number
+               << "'):\n";
+        for (const std::string& finding : findings) report << "  " << finding << "\n";
+        report << "the shortest image's findings:\n";
+        for (const std::string& finding : Judge(shortest, number)) report << "  " << finding << "\n";
+        report << "its log:\n";
+        for (const std::string& line : lastTexts) report << "  | " << line << "\n";
+        report << "shortest script that still fails:\n"
+               << Script(number, "image.hex") << "shortest image that still fails:\n"
+               << shortest.Text();
+        ADD_FAILURE() << report.str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ProgramOracle, ::testing::ValuesIn(kTargets), Name);
+
+}  // namespace
+}  // namespace calvex::test
