@@ -31,6 +31,7 @@
 #include "ScriptFixture.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
+#include "programmers/PicProgrammer.h"
 
 namespace calvex::test {
 namespace {
@@ -54,6 +55,8 @@ constexpr int kShrinkRuns = 16;
 constexpr char kPassed[] = "\n***    PASSED    ***\n";
 constexpr char kFailed[] = "\n***    FAILED    ***\n";
 constexpr char kInvalidValue[] = "Invalid value";
+// How long a PIC programmer's last end packet may take to reach the board.
+constexpr int kProgrammerEndMs = 2000;
 // The byte a never-written or erased cell reads.
 constexpr uint8_t kErased = 0xFF;
 
@@ -226,9 +229,34 @@ protected:
                port + "] = \"" + file + "\";\n";
     }
 
+    // A PIC programmer's last end packet goes out unanswered and may reach
+    // the board after the run's end: it belongs to this run's device, not
+    // to the next.
+    void AwaitProgrammerEnd() {
+        if (GetParam().kind != Kind::kPic) return;
+        for (;;) {
+            size_t ends = 0;
+            for (const qtxsim::ReceivedPacket& p : board.Received())
+                ends += !p.bytes.empty() && p.bytes[0] == PicProgrammer::kEndProgramming;
+            const std::vector<uint8_t> commands = pic->Commands();
+            if (commands.empty() || commands.back() == PicProgrammer::kEndProgramming) return;
+            if (!board.WaitForPacketsStartingWith(PicProgrammer::kEndProgramming, ends + 1, kProgrammerEndMs)) return;
+        }
+    }
+
     bool Touched() const {
         if (GetParam().kind == Kind::kPic) return !pic->Commands().empty();
         return lpc->Resets() > 0 || !lpc->Lines().empty() || !lpc->Crystals().empty();
+    }
+    // What the device saw: the PIC's commands, the LPC's resets and lines.
+    std::string Seen() const {
+        std::string seen;
+        if (GetParam().kind == Kind::kPic) {
+            for (const uint8_t c : pic->Commands()) seen += std::to_string(c) + " ";
+            return "commands " + seen;
+        }
+        for (const std::string& line : lpc->Lines()) seen += line + " | ";
+        return std::to_string(lpc->Resets()) + " resets, lines " + seen;
     }
     uint8_t Stored(uint32_t address) const {
         return GetParam().kind == Kind::kPic ? pic->Program(address) : lpc->Flash(address);
@@ -247,6 +275,7 @@ protected:
         const std::string file = Write("image.hex", hex.Text());
         const size_t before = recorder.Lines().size();
         const int result = Run(Script(number, file));
+        AwaitProgrammerEnd();
         std::vector<std::string> texts, statements;
         bool passed = false, failed = false;
         const std::vector<LogLine> lines = recorder.Lines();
@@ -267,7 +296,8 @@ protected:
             if (Literal(number) && !config.empty())
                 findings.Expect(Count(texts, kInvalidValue) == 1,
                                 "the refusal of " + number + " names no invalid value");
-            findings.Expect(!Touched(), "the device was touched after the number " + number + " was refused");
+            findings.Expect(!Touched(),
+                            "the device was touched after the number " + number + " was refused: " + Seen());
             findings.Expect(result != 0 && failed && !passed, "the run with a refused number did not fail");
             return findings.list;
         }
@@ -305,7 +335,7 @@ protected:
                         "the refusal reads " + Joined(named) + ", not \"" + message + "\"");
         for (const char* wrong : {"''", "not found", "cannot be opened", "parse error"})
             findings.Expect(Count(texts, wrong) == 0, std::string("a line says ") + wrong + " of an existing file");
-        findings.Expect(!Touched(), "the device was touched before the image was refused");
+        findings.Expect(!Touched(), "the device was touched before the image was refused: " + Seen());
     }
 
     void JudgePlaced(Findings& findings, const HexFile& hex, const std::string& program,
