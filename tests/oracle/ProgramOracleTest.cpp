@@ -69,6 +69,7 @@ constexpr uint32_t kLpcBlock = 0x1000;
 constexpr int64_t kHighestCrystalKhz = 50000;
 constexpr int64_t kHighestKhzWritten = 900000;
 constexpr int64_t kHzPerKhz = 1000;
+constexpr uint32_t kEdgeEvery = 4;
 // The supplies the QTX80 names to a Vpp-first PIC programmer.
 constexpr int64_t kSupplies = 2;
 // The select packet's supply byte, as the simulated PIC decodes it.
@@ -118,14 +119,16 @@ std::vector<uint32_t> Seeds() {
 
 // ---- The number a statement is given, and what its peer must receive ----
 
-// Half the draws are in range, so that most images reach the device.
+// Every fourth seed draws a number that may be refused; the others draw
+// one in range, so that their images reach the device (a seed and the one
+// nine later carry the same damage, and one of them has an image judged).
 std::string DrawNumber(uint32_t seed, Kind kind) {
     std::mt19937 random(seed ^ 0x9a3u);
     auto uniform = [&](int64_t lowest, int64_t highest) {
         return std::uniform_int_distribution<int64_t>(lowest, highest)(random);
     };
     const int64_t highest = kind == Kind::kLpc ? kHighestCrystalKhz : kSupplies;
-    if (uniform(0, 1) == 0) return std::to_string(uniform(1, highest));
+    if (seed % kEdgeEvery != 0) return std::to_string(uniform(1, highest));
     std::vector<std::string> others = {"1",
                                        std::to_string(highest),
                                        std::to_string(highest + 1),
