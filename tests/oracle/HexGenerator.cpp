@@ -11,7 +11,8 @@ constexpr uint8_t kDataType = 0x00;
 constexpr uint8_t kEndType = 0x01;
 constexpr uint8_t kSegmentType = 0x02;
 constexpr uint8_t kLinearType = 0x04;
-constexpr uint32_t kSlot = 16;  // the longest data record
+constexpr uint32_t kSlot = 16;       // the longest data record
+constexpr uint32_t kParagraph = 16;  // a segment base's unit
 // The upper address words that lead past a small device: a linear 0x0001
 // and a segment 0x1000 both begin at 64 KiB.
 constexpr uint16_t kNextLinear = 0x0001;
@@ -92,7 +93,9 @@ private:
     }
 
     // Records in distinct 16-byte slots, the last two slots left for the
-    // edge records; now and then an address record that keeps the base 0.
+    // edge records; now and then, and whenever the base lies above the
+    // record, an address record: a segment base at or below the record, or
+    // the linear base 0.
     void SoundRecords() {
         const auto slots = static_cast<int>(device_.end / kSlot) - 2;
         std::set<int> used;
@@ -100,20 +103,37 @@ private:
         while (static_cast<int>(used.size()) < count) {
             const int slot = Uniform(0, slots - 1);
             if (!used.insert(slot).second) continue;
-            if (Uniform(0, 3) == 0)
-                file_.lines.push_back(Uniform(0, 1) ? Address(kLinearType, 0) : Address(kSegmentType, 0));
             const uint32_t offset = Even(static_cast<uint32_t>(Uniform(0, kSlot - 2)));
             const uint32_t size = std::max(Even(static_cast<uint32_t>(Uniform(1, kSlot - offset))), 2u);
-            file_.lines.push_back(Data(static_cast<uint32_t>(slot) * kSlot + offset, Bytes(size)));
+            const uint32_t address = static_cast<uint32_t>(slot) * kSlot + offset;
+            if (address < base_ || Uniform(0, 3) == 0) base_ = NewBase(address);
+            file_.lines.push_back(Placed(address, Bytes(size)));
         }
+    }
+
+    // A data record at `address` behind the current base.
+    HexLine Placed(uint32_t address, std::vector<uint8_t> bytes) const {
+        HexLine data = Data(address - base_, std::move(bytes));
+        data.address = address;
+        return data;
+    }
+
+    uint32_t NewBase(uint32_t address) {
+        if (Uniform(0, 2) == 0) {
+            file_.lines.push_back(Address(kLinearType, 0));
+            return 0;
+        }
+        const auto paragraph = static_cast<uint16_t>(Uniform(0, static_cast<int>(address / kParagraph)));
+        file_.lines.push_back(Address(kSegmentType, paragraph));
+        return uint32_t{paragraph} * kParagraph;
     }
 
     // The device's last byte, the first byte past it, or the next 64 KiB.
     void EdgeRecords() {
         const auto size = Even(static_cast<uint32_t>(Uniform(2, kSlot)));
         switch (file_.damage) {
-        case HexDamage::kLastByte: file_.lines.push_back(Data(device_.end - size, Bytes(size))); break;
-        case HexDamage::kOneBeyond: Keep(Data(device_.end + 1 - size, Bytes(size))); break;
+        case HexDamage::kLastByte: file_.lines.push_back(Placed(device_.end - size, Bytes(size))); break;
+        case HexDamage::kOneBeyond: Keep(Placed(device_.end + 1 - size, Bytes(size))); break;
         case HexDamage::kBeyondDevice: {
             const bool linear = Uniform(0, 1) != 0;
             file_.lines.push_back(linear ? Address(kLinearType, kNextLinear) : Address(kSegmentType, kNextSegment));
@@ -189,6 +209,7 @@ private:
     std::mt19937 random_;
     HexDevice device_;
     uint32_t seed_;
+    uint32_t base_ = 0;  // what the last address record set
     HexFile file_;
 };
 

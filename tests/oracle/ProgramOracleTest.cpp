@@ -55,6 +55,7 @@ constexpr int kShrinkRuns = 16;
 constexpr char kPassed[] = "\n***    PASSED    ***\n";
 constexpr char kFailed[] = "\n***    FAILED    ***\n";
 constexpr char kInvalidValue[] = "Invalid value";
+constexpr char kNeedsSupply[] = "The selected device requires that a power supply is specified.";
 // How long a PIC programmer's last end packet may take to reach the board.
 constexpr int kProgrammerEndMs = 2000;
 // The byte a never-written or erased cell reads.
@@ -247,6 +248,12 @@ protected:
         }
     }
 
+    // A Vpp-first PIC without a supply is told it needs one; any other
+    // number out of range is an invalid value.
+    std::string RefusalOf(const std::string& number) const {
+        return GetParam().kind == Kind::kPic && number == "0" ? kNeedsSupply : kInvalidValue;
+    }
+
     bool Touched() const {
         if (GetParam().kind == Kind::kPic) return !pic->Commands().empty();
         return lpc->Resets() > 0 || !lpc->Lines().empty() || !lpc->Crystals().empty();
@@ -297,8 +304,8 @@ protected:
             findings.Expect(!EndsWith(config, "Success = 1"), "the number " + number + " was taken: " + config);
             findings.Expect(program.empty(), "PROGRAM ran after the number " + number + " was refused");
             if (Literal(number) && !config.empty())
-                findings.Expect(Count(texts, kInvalidValue) == 1,
-                                "the refusal of " + number + " names no invalid value");
+                findings.Expect(Count(texts, RefusalOf(number)) == 1,
+                                "the refusal of " + number + " does not say \"" + RefusalOf(number) + "\"");
             findings.Expect(!Touched(),
                             "the device was touched after the number " + number + " was refused: " + Seen());
             findings.Expect(result != 0 && failed && !passed, "the run with a refused number did not fail");
