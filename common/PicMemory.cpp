@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "IntelHexReader.h"
 
@@ -41,22 +42,18 @@ public:
         const uint64_t address = record.address;
         const int64_t programStart = row_.programStart;
         if (In(address, programStart, programStart + row_.programSize))
-            return Store(memory_.program, address - programStart, record.bytes, [](size_t) { return true; });
+            return Store(memory_.program, address - programStart, record.bytes);
         const int64_t eepromAddress = row_.eepromAddress;
         const bool wordHex = row_.family == 16 || IsSixteenBit(row_.family);
         const int64_t eepromEnd = eepromAddress + (wordHex ? 2 : 1) * int64_t{row_.eepromSize};
         if (In(address, eepromAddress, eepromEnd)) {
-            const uint64_t offset = address - eepromAddress;
-            if (row_.family == 16)  // each EEPROM byte is followed by a high byte that is dropped
-                return Store(memory_.eeprom, offset / 2, record.bytes, [](size_t i) { return i % 2 == 0; });
-            if (wordHex)  // two bytes kept of every four: the upper word is a filler
-                return Store(memory_.eeprom, offset / 2, record.bytes,
-                             [offset](size_t i) { return ((offset + i) & 2) == 0; });
-            return Store(memory_.eeprom, offset, record.bytes, [](size_t) { return true; });
+            // The dropped bytes are the device's too: none may lie past its span.
+            if (address + record.bytes.size() > static_cast<uint64_t>(eepromEnd)) return kOutsideDevice;
+            return StoreEeprom(address - eepromAddress, record.bytes);
         }
         const int64_t configAddress = row_.configAddress;
         if (In(address, configAddress, configAddress + row_.configSize))
-            return Store(memory_.config, address - configAddress, record.bytes, [](size_t) { return true; });
+            return Store(memory_.config, address - configAddress, record.bytes);
         return kOutsideDevice;
     }
 
@@ -67,13 +64,30 @@ private:
 
     static bool IsSixteenBit(int32_t family) { return family == 24 || family == 25 || family == 33; }
 
-    // Stores the bytes `keep` chooses, one index after the other.
-    template <class Keep>
-    static int32_t Store(PicImage& image, uint64_t index, const std::vector<uint8_t>& bytes, Keep keep) {
+    // Each byte goes to the cell its own file address names, whatever
+    // address its record begins at.
+    int32_t StoreEeprom(uint64_t offset, const std::vector<uint8_t>& bytes) {
         for (size_t i = 0; i < bytes.size(); ++i) {
-            if (!keep(i)) continue;
-            if (!image.Store(index++, bytes[i])) return kOutsideDevice;
+            const std::optional<uint64_t> cell = EepromCell(offset + i);
+            if (cell && !memory_.eeprom.Store(*cell, bytes[i])) return kOutsideDevice;
         }
+        return kLoaded;
+    }
+
+    // A PIC16 keeps the first byte of every two (the second is a high byte),
+    // the 16-bit families the first two of every four (the upper word is a
+    // filler); the others keep every byte.
+    std::optional<uint64_t> EepromCell(uint64_t offset) const {
+        if (row_.family == 16) return offset % 2 == 0 ? std::optional<uint64_t>(offset / 2) : std::nullopt;
+        if (IsSixteenBit(row_.family))
+            return (offset & 2) == 0 ? std::optional<uint64_t>(offset / 4 * 2 + (offset & 1)) : std::nullopt;
+        return offset;
+    }
+
+    // Stores the bytes one index after the other.
+    static int32_t Store(PicImage& image, uint64_t index, const std::vector<uint8_t>& bytes) {
+        for (const uint8_t byte : bytes)
+            if (!image.Store(index++, byte)) return kOutsideDevice;
         return kLoaded;
     }
 

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,8 +99,7 @@ TEST(PicMemory, RowAccessorsAndMemoryType) {
 
 TEST(PicMemory, SortsRecordsIntoTheThreeImagesOfAPic16) {
     TempDir dir;
-    const std::string file = dir.Write("fw.hex", ";MODEL=QTX\n;HW_REV=0x21\n" +
-                                                     HexData(0x0010, {0x01, 0x02, 0x03}) +
+    const std::string file = dir.Write("fw.hex", ";MODEL=QTX\n;HW_REV=0x21\n" + HexData(0x0010, {0x01, 0x02, 0x03}) +
                                                      HexData(0x4200, {0xA1, 0x00, 0xA2, 0x00, 0xA3, 0x00}) +
                                                      HexData(0x400E, {0x3A, 0x3F}) + HexEnd());
     bool ok = false;
@@ -165,9 +166,8 @@ TEST(PicMemory, LoadAfterTheBytesWereTakenRestoresTheWholeImage) {
 
 TEST(PicMemory, SixteenBitEepromKeepsTwoBytesOfEveryFour) {
     TempDir dir;
-    const std::string file = dir.Write("e.hex", HexUpper(0x00FF) +
-                                                    HexData(0xFC08, {0x11, 0x22, 0x00, 0x00, 0x33, 0x44, 0x00, 0x00}) +
-                                                    HexEnd());
+    const std::string file = dir.Write(
+        "e.hex", HexUpper(0x00FF) + HexData(0xFC08, {0x11, 0x22, 0x00, 0x00, 0x33, 0x44, 0x00, 0x00}) + HexEnd());
     bool ok = false;
     PicMemory memory("24F32KA304", &ok, kFiller);
     ASSERT_EQ(memory.Load(file, u""), PicMemory::kLoaded);
@@ -178,6 +178,72 @@ TEST(PicMemory, SixteenBitEepromKeepsTwoBytesOfEveryFour) {
     EXPECT_EQ(memory.eeprom.bytes[6], 0x33);
     EXPECT_EQ(memory.eeprom.bytes[7], 0x44);
 }
+
+// Each EEPROM byte of a file lands in the cell its own address names,
+// whatever address its record begins at, and a record whose dropped bytes
+// run past the EEPROM's span is refused: a PIC16 keeps the first byte of
+// every two, a 16-bit family the first two of every four.
+struct EepromCase {
+    const char* what;
+    const char* device;
+    std::string content;
+    int32_t result;
+    std::vector<std::pair<int, uint8_t>> cells;  // cell and value after a load
+};
+
+void PrintTo(const EepromCase& c, std::ostream* os) { *os << c.what; }
+
+class EepromCells : public testing::TestWithParam<EepromCase> {};
+
+TEST_P(EepromCells, HoldTheBytesTheirAddressesName) {
+    const EepromCase& c = GetParam();
+    TempDir dir;
+    const std::string file = dir.Write("e.hex", c.content + HexEnd());
+    bool ok = false;
+    PicMemory memory(c.device, &ok, kFiller);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(memory.Load(file, u""), c.result);
+    if (c.result != PicMemory::kLoaded) return;
+    for (const auto& [cell, value] : c.cells) EXPECT_EQ(memory.eeprom.bytes.at(cell), value) << "cell " << cell;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, EepromCells,
+                         testing::Values(EepromCase{"pic16 even start",
+                                                    "PIC16F877A",
+                                                    HexData(0x4200, {0xA1, 0x00, 0xA2, 0x00}),
+                                                    PicMemory::kLoaded,
+                                                    {{0, 0xA1}, {1, 0xA2}, {2, 0xFF}}},
+                                         EepromCase{"pic16 odd start",
+                                                    "PIC16F877A",
+                                                    HexData(0x4201, {0x00, 0xA2, 0x00, 0xA3}),
+                                                    PicMemory::kLoaded,
+                                                    {{0, 0xFF}, {1, 0xA2}, {2, 0xA3}}},
+                                         EepromCase{"pic16 ends on the last high byte",
+                                                    "PIC16F877A",
+                                                    HexData(0x43FE, {0xA9, 0x00}),
+                                                    PicMemory::kLoaded,
+                                                    {{255, 0xA9}}},
+                                         EepromCase{"pic16 high byte past the span",
+                                                    "PIC16F877A",
+                                                    HexData(0x43FF, {0x00, 0x55}),
+                                                    PicMemory::kOutsideDevice,
+                                                    {}},
+                                         EepromCase{"sixteen bit even start",
+                                                    "24F32KA304",
+                                                    HexUpper(0x00FF) + HexData(0xFC08, {0x11, 0x22, 0x00, 0x00}),
+                                                    PicMemory::kLoaded,
+                                                    {{4, 0x11}, {5, 0x22}}},
+                                         EepromCase{"sixteen bit odd start",
+                                                    "24F32KA304",
+                                                    HexUpper(0x00FF) + HexData(0xFC09, {0x22, 0x00, 0x00, 0x33}),
+                                                    PicMemory::kLoaded,
+                                                    {{4, 0xFF}, {5, 0x22}, {6, 0x33}, {7, 0xFF}}},
+                                         EepromCase{"sixteen bit filler past the span",
+                                                    "24F32KA304",
+                                                    HexUpper(0x00FF) + HexData(0xFFFE, {0x00, 0x00, 0x00}),
+                                                    PicMemory::kOutsideDevice,
+                                                    {}}),
+                         [](const testing::TestParamInfo<EepromCase>& info) { return CaseName(info.param.what); });
 
 struct Named {
     const char* fileName;
@@ -204,8 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ExtensionDecides,
 
 TEST(PicMemory, WrongKeyDoesNotLoad) {
     TempDir dir;
-    const std::string file =
-        dir.Write("fw.bin", encipher::EncipherText(HexData(0, {1}) + HexEnd(), u"417", kFiller));
+    const std::string file = dir.Write("fw.bin", encipher::EncipherText(HexData(0, {1}) + HexEnd(), u"417", kFiller));
     bool ok = false;
     PicMemory memory("18F4520", &ok, kFiller);
     EXPECT_NE(memory.Load(file, u"418"), PicMemory::kLoaded);
@@ -239,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LoadFailure,
     testing::Values(
         BadFile{"no end record", HexData(0, {1, 2}), PicMemory::kNoEndRecord, 1},
-        BadFile{"checksum off by one", HexData(0, {1}) + OffByOne(HexData(2, {1, 2})) + HexEnd(),
-                PicMemory::kBadRecord, 2},
+        BadFile{"checksum off by one", HexData(0, {1}) + OffByOne(HexData(2, {1, 2})) + HexEnd(), PicMemory::kBadRecord,
+                2},
         BadFile{"record cut short", ":0200\n" + HexEnd(), PicMemory::kBadRecord, 1},
         BadFile{"data cut short", ":04000000AABB\n", PicMemory::kBadRecord, 1},
         BadFile{"sign in a field", ":0+000000FF\n" + HexEnd(), PicMemory::kBadRecord, 1},
