@@ -72,6 +72,7 @@ public:
         // Consecutive seeds go through every damage.
         file_.damage = static_cast<HexDamage>(seed_ % (static_cast<uint32_t>(HexDamage::kNoEnd) + 1));
         SoundRecords();
+        if (device_.eepromEnd != 0 && Uniform(0, 1) == 0) EepromRecords();
         EdgeRecords();
         file_.lines.push_back(End());
         Damage();
@@ -111,6 +112,26 @@ private:
         }
     }
 
+    // EEPROM bytes, each with its high byte 0, in distinct slots, the last
+    // two left for the edge records.
+    void EepromRecords() {
+        const auto slots = static_cast<int>((device_.eepromEnd - device_.eepromAt) / kSlot) - 2;
+        std::set<int> used;
+        const int count = Uniform(1, 3);
+        while (static_cast<int>(used.size()) < count) {
+            const int slot = Uniform(0, slots - 1);
+            if (!used.insert(slot).second) continue;
+            const uint32_t offset = Even(static_cast<uint32_t>(Uniform(0, kSlot - 2)));
+            const uint32_t size = std::max(Even(static_cast<uint32_t>(Uniform(1, kSlot - offset))), 2u);
+            std::vector<uint8_t> bytes = Bytes(size);
+            for (size_t i = 1; i < bytes.size(); i += 2) bytes[i] = 0;
+            file_.lines.push_back(Placed(device_.eepromAt + static_cast<uint32_t>(slot) * kSlot + offset, bytes));
+        }
+    }
+
+    // The end of the program memory, or now and then of the EEPROM.
+    uint32_t EdgeEnd() { return device_.eepromEnd != 0 && Uniform(0, 2) == 0 ? device_.eepromEnd : device_.end; }
+
     // A data record at `address` behind the current base.
     HexLine Placed(uint32_t address, std::vector<uint8_t> bytes) const {
         HexLine data = Data(address - base_, std::move(bytes));
@@ -132,8 +153,8 @@ private:
     void EdgeRecords() {
         const auto size = Even(static_cast<uint32_t>(Uniform(2, kSlot)));
         switch (file_.damage) {
-        case HexDamage::kLastByte: file_.lines.push_back(Placed(device_.end - size, Bytes(size))); break;
-        case HexDamage::kOneBeyond: Keep(Placed(device_.end + 1 - size, Bytes(size))); break;
+        case HexDamage::kLastByte: file_.lines.push_back(Placed(EdgeEnd() - size, Bytes(size))); break;
+        case HexDamage::kOneBeyond: Keep(Placed(EdgeEnd() + 1 - size, Bytes(size))); break;
         case HexDamage::kBeyondDevice: {
             const bool linear = Uniform(0, 1) != 0;
             file_.lines.push_back(linear ? Address(kLinearType, kNextLinear) : Address(kSegmentType, kNextSegment));
@@ -221,7 +242,12 @@ std::string HexFile::Text() const {
     return text;
 }
 
-HexVerdict HexFile::Verdict(uint32_t deviceEnd) const {
+bool HexDevice::Holds(uint32_t address, size_t size) const {
+    const uint64_t last = uint64_t{address} + size;
+    return last <= end || (eepromEnd != 0 && address >= eepromAt && last <= eepromEnd);
+}
+
+HexVerdict HexFile::Verdict(const HexDevice& device) const {
     int32_t number = 0, lastText = 0;
     bool ended = false;
     for (const HexLine& line : lines) {
@@ -235,7 +261,7 @@ HexVerdict HexFile::Verdict(uint32_t deviceEnd) const {
     number = 0;
     for (const HexLine& line : lines) {
         ++number;
-        if (line.kind == HexLineKind::kData && line.address + line.bytes.size() > deviceEnd)
+        if (line.kind == HexLineKind::kData && !device.Holds(line.address, line.bytes.size()))
             return {HexRefusal::kOutside, number};
     }
     return {};

@@ -44,6 +44,13 @@ struct HexVerdict {
 struct HexDevice {
     uint32_t end;      // the first address past the program memory
     bool fourteenBit;  // a PIC16's words: even records, six bits in each upper byte
+    // A PIC16's EEPROM in the file: each byte followed by a high byte the
+    // device drops; none when the end is 0.
+    uint32_t eepromAt = 0;
+    uint32_t eepromEnd = 0;
+
+    // Whether `size` bytes from `address` lie in one of the memories.
+    bool Holds(uint32_t address, size_t size) const;
 };
 
 struct HexFile {
@@ -52,8 +59,8 @@ struct HexFile {
     HexDamage damage = HexDamage::kNone;
 
     std::string Text() const;
-    // What a reader must make of the file for a device ending at `deviceEnd`.
-    HexVerdict Verdict(uint32_t deviceEnd) const;
+    // What a reader must make of the file for `device`.
+    HexVerdict Verdict(const HexDevice& device) const;
     // The bytes of the data records before the end record, by address.
     std::map<uint32_t, uint8_t> Image() const;
     // Lines shrinking may drop: blank lines, and data records that carry no

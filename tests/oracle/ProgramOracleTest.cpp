@@ -78,6 +78,9 @@ constexpr size_t kSelectSupplyByte = 11;
 
 enum class Kind { kPic, kLpc };
 
+// Where a PIC16's EEPROM begins in a hex file.
+constexpr uint32_t kEepromAt = 0x4200;
+
 struct Target {
     const char* name;
     Kind kind;
@@ -99,8 +102,14 @@ constexpr char kLpcSetup[] =
     "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n";
 
 const Target kTargets[] = {
-    {"PIC16F877A", Kind::kPic, {0x4000, true}, 226 << 4, "", "", 0},
-    {"PIC12F675", Kind::kPic, {2046, true}, 126 << 5, "", ", MODE = VPP_FIRST, SUPPLY = #", 3},
+    {"PIC16F877A", Kind::kPic, {0x4000, true, kEepromAt, kEepromAt + 2 * 256}, 226 << 4, "", "", 0},
+    {"PIC12F675",
+     Kind::kPic,
+     {2046, true, kEepromAt, kEepromAt + 2 * 128},
+     126 << 5,
+     "",
+     ", MODE = VPP_FIRST, SUPPLY = #",
+     3},
     {"LPC2131", Kind::kLpc, {0x8000, false}, 0, kLpcSetup, ", SERIAL = 1, RESET = $RST, BOOT = $BOOTSEL, XTAL = #", 6},
 };
 
@@ -312,7 +321,7 @@ protected:
             return findings.list;
         }
         findings.Expect(EndsWith(config, "Success = 1"), "the number " + number + " was refused: " + config);
-        const HexVerdict verdict = hex.Verdict(GetParam().device.end);
+        const HexVerdict verdict = hex.Verdict(GetParam().device);
         if (verdict.refusal != HexRefusal::kNone) {
             JudgeRefusal(findings, file, verdict, program, texts);
         } else {
@@ -364,6 +373,22 @@ protected:
                 first << std::hex << "0x" << a << " holds 0x" << int{stored} << ", the file 0x" << int{expected};
         }
         findings.Expect(wrong == 0, std::to_string(wrong) + " cells differ from the file; " + first.str());
+        if (GetParam().device.eepromEnd != 0) JudgeEeprom(findings, image);
+    }
+
+    // Each EEPROM byte holds the first of its two in the file.
+    void JudgeEeprom(Findings& findings, const std::map<uint32_t, uint8_t>& image) {
+        const HexDevice& device = GetParam().device;
+        int wrong = 0;
+        std::ostringstream first;
+        for (uint32_t a = device.eepromAt; a < device.eepromEnd; a += 2) {
+            const uint8_t expected = image.count(a) ? image.at(a) : kErased;
+            const uint8_t stored = pic->Eeprom((a - device.eepromAt) / 2);
+            if (stored == expected) continue;
+            if (wrong++ == 0)
+                first << std::hex << "0x" << a << " holds 0x" << int{stored} << ", the file 0x" << int{expected};
+        }
+        findings.Expect(wrong == 0, std::to_string(wrong) + " EEPROM bytes differ from the file; " + first.str());
     }
 
     static std::string StatementWith(const std::vector<std::string>& statements, const std::string& part) {
