@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <utility>
 
 namespace calvex::test {
 namespace {
@@ -82,15 +83,22 @@ public:
 
 private:
     int Uniform(int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random_); }
-    uint32_t Even(uint32_t value) const { return device_.fourteenBit ? value & ~1u : value; }
 
-    std::vector<uint8_t> Bytes(size_t count) {
+    // Random bytes for `count` addresses from `address` on; a PIC16's upper
+    // byte of a word (an odd address) holds six bits.
+    std::vector<uint8_t> Bytes(uint32_t address, size_t count) {
         std::vector<uint8_t> bytes(count);
         for (size_t i = 0; i < count; ++i) {
             const auto byte = static_cast<uint8_t>(Uniform(0, 0xFF));
-            bytes[i] = device_.fourteenBit && i % 2 ? byte & 0x3F : byte;
+            bytes[i] = device_.fourteenBit && (address + i) % 2 ? byte & 0x3F : byte;
         }
         return bytes;
+    }
+
+    // A record of 1..16 bytes at any address of a slot.
+    std::pair<uint32_t, uint32_t> InSlot(uint32_t slotStart) {
+        const auto offset = static_cast<uint32_t>(Uniform(0, kSlot - 1));
+        return {slotStart + offset, static_cast<uint32_t>(Uniform(1, static_cast<int>(kSlot - offset)))};
     }
 
     // Records in distinct 16-byte slots, the last two slots left for the
@@ -104,11 +112,9 @@ private:
         while (static_cast<int>(used.size()) < count) {
             const int slot = Uniform(0, slots - 1);
             if (!used.insert(slot).second) continue;
-            const uint32_t offset = Even(static_cast<uint32_t>(Uniform(0, kSlot - 2)));
-            const uint32_t size = std::max(Even(static_cast<uint32_t>(Uniform(1, kSlot - offset))), 2u);
-            const uint32_t address = static_cast<uint32_t>(slot) * kSlot + offset;
+            const auto [address, size] = InSlot(static_cast<uint32_t>(slot) * kSlot);
             if (address < base_ || Uniform(0, 3) == 0) base_ = NewBase(address);
-            file_.lines.push_back(Placed(address, Bytes(size)));
+            file_.lines.push_back(Placed(address, Bytes(address, size)));
         }
     }
 
@@ -121,11 +127,11 @@ private:
         while (static_cast<int>(used.size()) < count) {
             const int slot = Uniform(0, slots - 1);
             if (!used.insert(slot).second) continue;
-            const uint32_t offset = Even(static_cast<uint32_t>(Uniform(0, kSlot - 2)));
-            const uint32_t size = std::max(Even(static_cast<uint32_t>(Uniform(1, kSlot - offset))), 2u);
-            std::vector<uint8_t> bytes = Bytes(size);
-            for (size_t i = 1; i < bytes.size(); i += 2) bytes[i] = 0;
-            file_.lines.push_back(Placed(device_.eepromAt + static_cast<uint32_t>(slot) * kSlot + offset, bytes));
+            const auto [address, size] = InSlot(device_.eepromAt + static_cast<uint32_t>(slot) * kSlot);
+            std::vector<uint8_t> bytes = Bytes(address, size);
+            for (size_t i = 0; i < bytes.size(); ++i)
+                if ((address + i) % 2) bytes[i] = 0;
+            file_.lines.push_back(Placed(address, bytes));
         }
     }
 
@@ -151,15 +157,23 @@ private:
 
     // The device's last byte, the first byte past it, or the next 64 KiB.
     void EdgeRecords() {
-        const auto size = Even(static_cast<uint32_t>(Uniform(2, kSlot)));
+        const auto size = static_cast<uint32_t>(Uniform(1, kSlot));
         switch (file_.damage) {
-        case HexDamage::kLastByte: file_.lines.push_back(Placed(EdgeEnd() - size, Bytes(size))); break;
-        case HexDamage::kOneBeyond: Keep(Placed(EdgeEnd() + 1 - size, Bytes(size))); break;
+        case HexDamage::kLastByte: {
+            const uint32_t address = EdgeEnd() - size;
+            file_.lines.push_back(Placed(address, Bytes(address, size)));
+            break;
+        }
+        case HexDamage::kOneBeyond: {
+            const uint32_t address = EdgeEnd() + 1 - size;
+            Keep(Placed(address, Bytes(address, size)));
+            break;
+        }
         case HexDamage::kBeyondDevice: {
             const bool linear = Uniform(0, 1) != 0;
             file_.lines.push_back(linear ? Address(kLinearType, kNextLinear) : Address(kSegmentType, kNextSegment));
-            const uint32_t offset = Even(static_cast<uint32_t>(Uniform(0, 0x100)));
-            HexLine data = Data(offset, Bytes(size));
+            const auto offset = static_cast<uint32_t>(Uniform(0, 0x100));
+            HexLine data = Data(offset, Bytes(offset, size));
             data.address = kNextBase + offset;
             Keep(std::move(data));
             break;
@@ -215,7 +229,7 @@ private:
         case 1: return Plain(HexLineKind::kJunk, End().text);
         case 2: return Plain(HexLineKind::kJunk, ";" + std::to_string(Uniform(0, 99999)));
         case 3: return Plain(HexLineKind::kJunk, "x");
-        default: return Plain(HexLineKind::kJunk, Data(0, Bytes(2)).text);
+        default: return Plain(HexLineKind::kJunk, Data(0, Bytes(0, 2)).text);
         }
     }
 
