@@ -291,22 +291,34 @@ std::map<uint32_t, uint8_t> HexFile::Image() const {
     return image;
 }
 
-bool HexFile::MayDrop(const HexLine& line) const {
+bool HexFile::MayDrop(size_t at) const {
+    const HexLine& line = lines[at];
     if (line.kind == HexLineKind::kBlank) return true;
+    if (line.kind == HexLineKind::kAddress) return !SetsABase(at);
     if (line.kind != HexLineKind::kData || line.kept) return false;
     return std::count_if(lines.begin(), lines.end(),
                          [](const HexLine& l) { return l.kind == HexLineKind::kData && !l.kept; }) > 1;
 }
 
+// An address record another one follows before any data sets no data's base.
+bool HexFile::SetsABase(size_t at) const {
+    for (size_t i = at + 1; i < lines.size(); ++i) {
+        if (lines[i].kind == HexLineKind::kData) return true;
+        if (lines[i].kind == HexLineKind::kAddress) return false;
+    }
+    return false;
+}
+
 size_t HexFile::Droppable() const {
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [this](const HexLine& l) { return MayDrop(l); }));
+    size_t count = 0;
+    for (size_t i = 0; i < lines.size(); ++i) count += MayDrop(i);
+    return count;
 }
 
 HexFile HexFile::Without(size_t droppable) const {
     HexFile shorter = *this;
-    for (size_t i = 0; i < shorter.lines.size(); ++i) {
-        if (!MayDrop(shorter.lines[i])) continue;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!MayDrop(i)) continue;
         if (droppable-- == 0) {
             shorter.lines.erase(shorter.lines.begin() + static_cast<std::ptrdiff_t>(i));
             break;

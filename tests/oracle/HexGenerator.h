@@ -63,13 +63,15 @@ struct HexFile {
     HexVerdict Verdict(const HexDevice& device) const;
     // The bytes of the data records before the end record, by address.
     std::map<uint32_t, uint8_t> Image() const;
-    // Lines shrinking may drop: blank lines, and data records that carry no
-    // damage while another sound one is left.
+    // Lines shrinking may drop: blank lines, address records that set no
+    // data's base, and data records that carry no damage while another
+    // sound one is left.
     size_t Droppable() const;
     HexFile Without(size_t droppable) const;
 
 private:
-    bool MayDrop(const HexLine& line) const;
+    bool MayDrop(size_t at) const;
+    bool SetsABase(size_t at) const;
 };
 
 HexFile GenerateHex(uint32_t seed, const HexDevice& device);
