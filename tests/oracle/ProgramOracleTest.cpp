@@ -39,11 +39,12 @@ namespace {
 using qtxsim::Bytes;
 
 // The seeds every build runs; a sanitizer build runs the first of them.
-const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+const std::vector<uint32_t> kSeeds = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                      19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
 #ifdef ORACLE_SANITIZED
 constexpr size_t kSeedsRun = 1;
 #else
-constexpr size_t kSeedsRun = 18;
+constexpr size_t kSeedsRun = 36;
 #endif
 // Seeds that fail before the mends of what they show; none at present.
 const std::vector<uint32_t> kSeedsAwaitingMends = {};
