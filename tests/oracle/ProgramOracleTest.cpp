@@ -71,6 +71,7 @@ constexpr uint32_t kLpcBlock = 0x1000;
 constexpr int64_t kHighestCrystalKhz = 50000;
 constexpr int64_t kHighestKhzWritten = 900000;
 constexpr int64_t kHzPerKhz = 1000;
+// Every fourth seed draws its number from the edges and beyond.
 constexpr uint32_t kEdgeEvery = 4;
 // The supplies the QTX80 names to a Vpp-first PIC programmer.
 constexpr int64_t kSupplies = 2;
@@ -163,7 +164,8 @@ std::string DrawNumber(uint32_t seed, Kind kind) {
 }
 
 // What the device receives for `written`: the crystal line or the supply
-// byte; none when the statement must be refused.
+// byte (0 when the statement names none); none when the statement must be
+// refused.
 std::optional<int64_t> Received(const std::string& written, Kind kind) {
     if (written.empty()) return 0;
     const bool integer = std::all_of(written.begin() + (written[0] == '-' ? 1 : 0), written.end(),
