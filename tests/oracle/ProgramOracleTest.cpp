@@ -38,8 +38,9 @@ namespace {
 
 using qtxsim::Bytes;
 
-// The seeds every build runs; a sanitizer build runs the first of them.
-const std::vector<uint32_t> kSeeds = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+// The seeds every build runs; a sanitizer build runs the first of them,
+// which programs the LPC and has both PICs refuse their images.
+const std::vector<uint32_t> kSeeds = {3,  1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
                                       19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
 #ifdef ORACLE_SANITIZED
 constexpr size_t kSeedsRun = 1;
