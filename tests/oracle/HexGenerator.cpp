@@ -74,6 +74,7 @@ public:
         file_.damage = static_cast<HexDamage>(seed_ % (static_cast<uint32_t>(HexDamage::kNoEnd) + 1));
         SoundRecords();
         if (device_.eepromEnd != 0 && Uniform(0, 1) == 0) EepromRecords();
+        if (device_.configEnd != 0 && Uniform(0, 2) == 0) ConfigRecord();
         EdgeRecords();
         file_.lines.push_back(End());
         Damage();
@@ -133,6 +134,14 @@ private:
                 if ((address + i) % 2) bytes[i] = 0;
             file_.lines.push_back(Placed(address, bytes));
         }
+    }
+
+    // Some of the configuration bytes.
+    void ConfigRecord() {
+        const auto address =
+            static_cast<uint32_t>(Uniform(static_cast<int>(device_.configAt), static_cast<int>(device_.configEnd) - 1));
+        const auto size = static_cast<uint32_t>(Uniform(1, static_cast<int>(device_.configEnd - address)));
+        file_.lines.push_back(Placed(address, Bytes(address, size)));
     }
 
     // The end of the program memory, or now and then of the EEPROM.
@@ -258,7 +267,8 @@ std::string HexFile::Text() const {
 
 bool HexDevice::Holds(uint32_t address, size_t size) const {
     const uint64_t last = uint64_t{address} + size;
-    return last <= end || (eepromEnd != 0 && address >= eepromAt && last <= eepromEnd);
+    const auto within = [&](uint32_t from, uint32_t to) { return to != 0 && address >= from && last <= to; };
+    return last <= end || within(eepromAt, eepromEnd) || within(configAt, configEnd);
 }
 
 HexVerdict HexFile::Verdict(const HexDevice& device) const {

@@ -48,6 +48,9 @@ struct HexDevice {
     // device drops; none when the end is 0.
     uint32_t eepromAt = 0;
     uint32_t eepromEnd = 0;
+    // A PIC's configuration words in the file; none when the end is 0.
+    uint32_t configAt = 0;
+    uint32_t configEnd = 0;
 
     // Whether `size` bytes from `address` lie in one of the memories.
     bool Holds(uint32_t address, size_t size) const;

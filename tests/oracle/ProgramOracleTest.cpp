@@ -81,8 +81,10 @@ constexpr size_t kSelectSupplyByte = 11;
 
 enum class Kind { kPic, kLpc };
 
-// Where a PIC16's EEPROM begins in a hex file.
+// Where a PIC16's EEPROM begins in a hex file, and its configuration word.
 constexpr uint32_t kEepromAt = 0x4200;
+constexpr uint32_t kConfigAt = 0x400E;
+constexpr uint32_t kConfigEnd = 0x4010;
 
 struct Target {
     const char* name;
@@ -105,10 +107,16 @@ constexpr char kLpcSetup[] =
     "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n";
 
 const Target kTargets[] = {
-    {"PIC16F877A", Kind::kPic, {0x4000, true, kEepromAt, kEepromAt + 2 * 256}, 226 << 4, "", "", 0},
+    {"PIC16F877A",
+     Kind::kPic,
+     {0x4000, true, kEepromAt, kEepromAt + 2 * 256, kConfigAt, kConfigEnd},
+     226 << 4,
+     "",
+     "",
+     0},
     {"PIC12F675",
      Kind::kPic,
-     {2046, true, kEepromAt, kEepromAt + 2 * 128},
+     {2046, true, kEepromAt, kEepromAt + 2 * 128, kConfigAt, kConfigEnd},
      126 << 5,
      "",
      ", MODE = VPP_FIRST, SUPPLY = #",
@@ -378,6 +386,20 @@ protected:
         }
         findings.Expect(wrong == 0, std::to_string(wrong) + " cells differ from the file; " + first.str());
         if (GetParam().device.eepromEnd != 0) JudgeEeprom(findings, image);
+        if (GetParam().device.configEnd != 0) JudgeConfig(findings, image);
+    }
+
+    // The configuration bytes the file holds, the others never written.
+    void JudgeConfig(Findings& findings, const std::map<uint32_t, uint8_t>& image) {
+        const HexDevice& device = GetParam().device;
+        for (uint32_t a = device.configAt; a < device.configEnd; ++a) {
+            const uint8_t expected = image.count(a) ? image.at(a) : kErased;
+            const uint8_t stored = pic->Config(a);
+            std::ostringstream finding;
+            finding << std::hex << "configuration byte 0x" << a << " holds 0x" << int{stored} << ", the file 0x"
+                    << int{expected};
+            findings.Expect(stored == expected, finding.str());
+        }
     }
 
     // Each EEPROM byte holds the first of its two in the file.
