@@ -6,6 +6,17 @@
 namespace {
 
 PromptService* current = nullptr;
+int unattended = 0;
+
+// The default button answers; without one, the box's first button does.
+class DefaultAnswers : public PromptService {
+public:
+    Answer Show(Icon, const QString&, const QString&, Buttons buttons,
+                std::optional<Answer> defaultButton = std::nullopt) override {
+        if (defaultButton) return *defaultButton;
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+    }
+};
 
 QMessageBox::Icon ToQt(PromptService::Icon icon) {
     switch (icon) {
@@ -43,8 +54,13 @@ PromptService::~PromptService() = default;
 
 PromptService& PromptService::Current() {
     static QtPromptService qtService;
+    static DefaultAnswers defaultAnswers;
+    if (unattended > 0) return defaultAnswers;
     return current ? *current : qtService;
 }
+
+UnattendedPrompts::UnattendedPrompts() { ++unattended; }
+UnattendedPrompts::~UnattendedPrompts() { --unattended; }
 
 void PromptService::SetCurrent(PromptService* service) { current = service; }
 

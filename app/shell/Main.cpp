@@ -18,6 +18,7 @@
 #include "base/AppStrings.h"
 #include "base/DesktopOpener.h"
 #include "base/OpenBoxes.h"
+#include "base/OpenEdits.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
 #include "controllers/NetworkedControllerServices.h"
@@ -511,6 +512,9 @@ void TMainScreen::DeleteSelfTestScript() {
 }
 
 void TMainScreen::CloseButtonClick() {
+    // An edit still open is stored before the questions, as a click
+    // elsewhere stores it: the window would go with its editor unheard.
+    CommitOpenEdits();
     if (!CanClose()) return;
     closing_ = true;
     station_->EndRunningTest();
@@ -527,6 +531,12 @@ void TMainScreen::EndWithoutAsking() {
     if (closing_) return;
     // The loops of the open boxes return before anything they run for goes.
     CloseOpenBoxes();
+    {
+        // What was typed into an open editor is stored without a person
+        // there to answer its questions.
+        const UnattendedPrompts unattended;
+        CommitOpenEdits();
+    }
     closing_ = true;
     station_->EndRunningTest();
     EndProgram(RefusalNotice::kUntold);
