@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -48,6 +49,17 @@ QMessageBox::StandardButton ToQt(PromptService::Answer answer) {
     return QMessageBox::NoButton;
 }
 
+// What Escape answers: No or Cancel, Ok where that is the only button.
+PromptService::Answer CancelAnswer(PromptService::Buttons buttons) {
+    switch (buttons) {
+    case PromptService::Buttons::Ok: return PromptService::Answer::Ok;
+    case PromptService::Buttons::YesNo: return PromptService::Answer::No;
+    case PromptService::Buttons::OkCancel:
+    case PromptService::Buttons::YesNoCancel: return PromptService::Answer::Cancel;
+    }
+    return PromptService::Answer::Cancel;
+}
+
 }  // namespace
 
 PromptService::~PromptService() = default;
@@ -66,9 +78,16 @@ void PromptService::SetCurrent(PromptService* service) { current = service; }
 
 PromptService::Answer QtPromptService::Show(Icon icon, const QString& title, const QString& text, Buttons buttons,
                                             std::optional<Answer> defaultButton) {
-    QMessageBox box(ToQt(icon), title, text, ToQt(buttons), QApplication::activeWindow());
-    if (defaultButton) box.setDefaultButton(ToQt(*defaultButton));
-    switch (box.exec()) {
+    // Shown over the window the person works in, which may go while the
+    // box's loop runs (a board window whose engine closes) and take the box
+    // along: the box lives on the heap, and a box gone counts as cancelled.
+    const QPointer<QMessageBox> box =
+        new QMessageBox(ToQt(icon), title, text, ToQt(buttons), QApplication::activeWindow());
+    if (defaultButton) box->setDefaultButton(ToQt(*defaultButton));
+    const int pressed = box->exec();
+    if (box.isNull()) return CancelAnswer(buttons);
+    delete box.data();
+    switch (pressed) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     case QMessageBox::Cancel: return Answer::Cancel;

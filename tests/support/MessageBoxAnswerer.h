@@ -93,7 +93,10 @@ private:
             QTest::keyClick(box, Qt::Key_Escape);
             return;
         }
+        const QPointer<QMessageBox> alive(box);
         if (reply->whileOpen) reply->whileOpen();
+        // What was done while it was open may have taken the box along.
+        if (alive.isNull()) return;
         // A box without the expected button is another question: it fails
         // the test instead of holding it up.
         if (QAbstractButton* button = box->button(reply->button))
