@@ -516,6 +516,9 @@ void TMainScreen::CloseButtonClick() {
     // elsewhere stores it: the window would go with its editor unheard.
     CommitOpenEdits();
     if (!CanClose()) return;
+    // A board window's box need not hold the main window: its loop returns
+    // before the engine that owns the window goes.
+    CloseOpenBoxes();
     closing_ = true;
     station_->EndRunningTest();
     EndProgram(RefusalNotice::kTellOnce);
