@@ -6,10 +6,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -159,6 +161,7 @@ TMainScreen::TMainScreen(TStartUp& startUp, QWidget* parent)
 
     CreateScreens();
     settingsGroup_->hide();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainScreen::StoreBeforeSessionEnd);
 }
 
 TMainScreen::~TMainScreen() {
@@ -543,6 +546,15 @@ void TMainScreen::EndWithoutAsking() {
     closing_ = true;
     station_->EndRunningTest();
     EndProgram(RefusalNotice::kUntold);
+}
+
+void TMainScreen::StoreBeforeSessionEnd() {
+    {
+        // The session manager may allow no question, and nobody may be there.
+        const UnattendedPrompts unattended;
+        CommitOpenEdits();
+    }
+    frUserData_->SaveTyped(RefusalNotice::kUntold);
 }
 
 void TMainScreen::EndProgram(RefusalNotice notice) {

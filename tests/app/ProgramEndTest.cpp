@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
@@ -53,7 +54,7 @@ const QString kTypedName = QStringLiteral("Erika");
 class ProgramEndTest : public DemoProgramTest {
 protected:
     enum class State { kIdle, kTestRunning, kUserDataTyped, kSelfTestDeciphered };
-    enum class WayOut { kCloseButton, kCloseMessage, kSignal };
+    enum class WayOut { kCloseButton, kCloseMessage, kSignal, kSessionEnd };
 
     // The program as RunOrdwin makes it: its main window listens to the signals.
     void StartProgram() {
@@ -160,6 +161,13 @@ protected:
             ASSERT_EQ(kill(getpid(), signalNumber), 0);
             ASSERT_TRUE(PumpUntil([this] { return !exits.empty(); }, kSessionMs));
             break;
+        case WayOut::kSessionEnd: {
+            // The session manager's request to save, which comes before its end.
+            auto* manager = qApp->findChild<QSessionManager*>();
+            ASSERT_NE(manager, nullptr);
+            emit qApp->commitDataRequest(*manager);
+            break;
+        }
         }
     }
 
@@ -345,7 +353,7 @@ TEST_F(ProgramEndTest, EveryWayOutStoresTheEditStillOpenInAGridOrTree) {
     } waysOut[] = {
         {"Close button", WayOut::kCloseButton, 0}, {"the window system's close message", WayOut::kCloseMessage, 0},
         {"SIGTERM", WayOut::kSignal, SIGTERM},     {"SIGHUP", WayOut::kSignal, SIGHUP},
-        {"SIGINT", WayOut::kSignal, SIGINT},
+        {"SIGINT", WayOut::kSignal, SIGINT},       {"the session's end", WayOut::kSessionEnd, SIGTERM},
     };
     const struct {
         const char* label;
@@ -407,12 +415,19 @@ TEST_F(ProgramEndTest, EveryWayOutStoresTheEditStillOpenInAGridOrTree) {
                 PromptAnswerer boxes;
                 boxes.Answer({{QMessageBox::Yes}});
                 ASSERT_NO_FATAL_FAILURE(Leave(way.way, way.signalNumber));
+                const std::string expected = (escaped ? before : before + typed).toStdString();
+                if (way.way == WayOut::kSessionEnd) {
+                    // Stored while the program still runs; the desktop's signal ends it.
+                    EXPECT_EQ(Stored(read), expected);
+                    EXPECT_TRUE(exits.empty());
+                    ASSERT_NO_FATAL_FAILURE(Leave(WayOut::kSignal, way.signalNumber));
+                }
                 EXPECT_EQ(exits, std::vector<int>{0});
-                if (way.way == WayOut::kSignal) {
+                if (way.way == WayOut::kSignal || way.way == WayOut::kSessionEnd) {
                     EXPECT_EQ(boxes.Texts(), std::vector<QString>{});
                 }
                 screen.reset();
-                EXPECT_EQ(Stored(read), (escaped ? before : before + typed).toStdString());
+                EXPECT_EQ(Stored(read), expected);
                 // The PCB keeps its name for the next case's connection.
                 if (editor.editor == Editor::kPcbName) {
                     ASSERT_EQ(Stored("UPDATE uut SET name = 'DemoBoard' WHERE id = 1"), "updated");
