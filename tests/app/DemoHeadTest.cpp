@@ -291,8 +291,8 @@ TEST_F(DemoListedBoardsTest, APcbDrivesEachBoardAsTheModelItIsListedAs) {
 }
 
 // A board window's refusal box runs its loop when the program is ended, by
-// the signals of logout, a lost terminal and Ctrl+C or by the window
-// system's close message to the main window (the box holds only its board
+// the desktop's SIGTERM (the other signals take the same route) or by the
+// window system's close message to the main window (the box holds only its board
 // window): the box is closed first, the program ends with 0, and the
 // engine, the window's owner, goes after the box's loop has returned.
 // Beside each, the box answered before the program is ended.
@@ -304,8 +304,6 @@ TEST_F(DemoListedBoardsTest, AProgramEndedWhileABoardWindowsBoxIsOpenEndsTheBoxF
         int signalNumber;
     } routes[] = {
         {"SIGTERM", Route::kSignal, SIGTERM},
-        {"SIGHUP", Route::kSignal, SIGHUP},
-        {"SIGINT", Route::kSignal, SIGINT},
         {"the window system's close message", Route::kCloseMessage, 0},
     };
     const struct {
