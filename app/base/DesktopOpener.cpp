@@ -6,12 +6,28 @@
 #include <memory>
 #include <thread>
 
+#include "base/RedirectPage.h"
 #include "base/Utilities.h"
 #include "platform/Process.h"
 
 namespace {
 
 std::atomic<int> resultsDelivered{0};
+
+// The page of the last address with a login opened for a context: it goes
+// with the context, or when the next one is written.
+class RedirectPageOwner : public QObject {
+public:
+    explicit RedirectPageOwner(QObject* context) : QObject(context) {}
+    static TRedirectPage& Of(QObject* context) {
+        for (QObject* child : context->children())
+            if (auto* owner = dynamic_cast<RedirectPageOwner*>(child)) return owner->page_;
+        return (new RedirectPageOwner(context))->page_;
+    }
+
+private:
+    TRedirectPage page_;
+};
 
 }  // namespace
 
@@ -39,11 +55,24 @@ void OpenWithDesktop(const QString& path, QObject* context, std::function<void()
 }
 
 void OpenUrlWithDesktop(const QUrl& url, QObject* context, const QString& pageName) {
-    const QString shown = !pageName.isEmpty() ? pageName
-                          : url.isLocalFile() ? url.toLocalFile()
-                                              : url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    if (!pageName.isEmpty()) {
+        OpenLoginUrlWithDesktop(url, context, pageName);
+        return;
+    }
+    const QString shown =
+        url.isLocalFile() ? url.toLocalFile() : url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
     OpenWithDesktop(url.isLocalFile() && !url.hasFragment() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded),
                     context, [shown] { ShowCannotOpenFile(shown); });
+}
+
+void OpenLoginUrlWithDesktop(const QUrl& url, QObject* context, const QString& pageName) {
+    const auto cannotOpen = [pageName] { ShowCannotOpenFile(pageName); };
+    const std::optional<QString> page = RedirectPageOwner::Of(context).Write(url, pageName);
+    if (!page) {
+        cannotOpen();
+        return;
+    }
+    OpenWithDesktop(*page, context, cannotOpen);
 }
 
 int DesktopOpenerResults() { return resultsDelivered.load(); }

@@ -17,8 +17,16 @@ void OpenWithDesktop(const QString& path, QObject* context, std::function<void()
 // Opens a local file or an address; when nothing opens it, the "Cannot
 // open" box names the file, or the address without its login and query,
 // which may carry a password. An address filled from a login anywhere
-// else (path, fragment) is named by `pageName` instead, never shown.
+// else (path, fragment) is named by `pageName` and opened as
+// OpenLoginUrlWithDesktop does.
 void OpenUrlWithDesktop(const QUrl& url, QObject* context, const QString& pageName = QString());
+
+// Opens an address filled from a login without showing any of it: not in
+// a box (the "Cannot open" box names `pageName`), and not on the opener's
+// command line, which every local user can read. The opener is given a
+// page of the user's private runtime folder that leads the browser on to
+// the address; the page goes with `context`, or when the next one comes.
+void OpenLoginUrlWithDesktop(const QUrl& url, QObject* context, const QString& pageName);
 
 // How many openers' results have reached the GUI thread so far, whether or
 // not their context was still there; a test waits for the one it started.

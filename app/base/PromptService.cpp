@@ -2,10 +2,22 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
 PromptService* current = nullptr;
+int unattended = 0;
+
+// The default button answers; without one, the box's first button does.
+class DefaultAnswers : public PromptService {
+public:
+    Answer Show(Icon, const QString&, const QString&, Buttons buttons,
+                std::optional<Answer> defaultButton = std::nullopt) override {
+        if (defaultButton) return *defaultButton;
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+    }
+};
 
 QMessageBox::Icon ToQt(PromptService::Icon icon) {
     switch (icon) {
@@ -37,22 +49,45 @@ QMessageBox::StandardButton ToQt(PromptService::Answer answer) {
     return QMessageBox::NoButton;
 }
 
+// What Escape answers: No or Cancel, Ok where that is the only button.
+PromptService::Answer CancelAnswer(PromptService::Buttons buttons) {
+    switch (buttons) {
+    case PromptService::Buttons::Ok: return PromptService::Answer::Ok;
+    case PromptService::Buttons::YesNo: return PromptService::Answer::No;
+    case PromptService::Buttons::OkCancel:
+    case PromptService::Buttons::YesNoCancel: return PromptService::Answer::Cancel;
+    }
+    return PromptService::Answer::Cancel;
+}
+
 }  // namespace
 
 PromptService::~PromptService() = default;
 
 PromptService& PromptService::Current() {
     static QtPromptService qtService;
+    static DefaultAnswers defaultAnswers;
+    if (unattended > 0) return defaultAnswers;
     return current ? *current : qtService;
 }
+
+UnattendedPrompts::UnattendedPrompts() { ++unattended; }
+UnattendedPrompts::~UnattendedPrompts() { --unattended; }
 
 void PromptService::SetCurrent(PromptService* service) { current = service; }
 
 PromptService::Answer QtPromptService::Show(Icon icon, const QString& title, const QString& text, Buttons buttons,
                                             std::optional<Answer> defaultButton) {
-    QMessageBox box(ToQt(icon), title, text, ToQt(buttons), QApplication::activeWindow());
-    if (defaultButton) box.setDefaultButton(ToQt(*defaultButton));
-    switch (box.exec()) {
+    // Shown over the window the person works in, which may go while the
+    // box's loop runs (a board window whose engine closes) and take the box
+    // along: the box lives on the heap, and a box gone counts as cancelled.
+    const QPointer<QMessageBox> box =
+        new QMessageBox(ToQt(icon), title, text, ToQt(buttons), QApplication::activeWindow());
+    if (defaultButton) box->setDefaultButton(ToQt(*defaultButton));
+    const int pressed = box->exec();
+    if (box.isNull()) return CancelAnswer(buttons);
+    delete box.data();
+    switch (pressed) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     case QMessageBox::Cancel: return Answer::Cancel;

@@ -23,6 +23,17 @@ public:
     static void SetCurrent(PromptService* service);
 };
 
+// While one lives, nobody is taken to be there to answer (the program ends
+// on a signal): every box is answered at once, unshown, with the answer
+// Return would give it.
+class UnattendedPrompts {
+public:
+    UnattendedPrompts();
+    ~UnattendedPrompts();
+    UnattendedPrompts(const UnattendedPrompts&) = delete;
+    UnattendedPrompts& operator=(const UnattendedPrompts&) = delete;
+};
+
 class QtPromptService : public PromptService {
 public:
     Answer Show(Icon icon, const QString& title, const QString& text, Buttons buttons,

@@ -1,10 +1,14 @@
 #include "sessions/TestSuiteFrame.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -91,6 +95,9 @@ public:
         layout->addWidget(button);
         editor->setFocusProxy(line);
         auto* self = const_cast<NameEditorDelegate*>(this);
+        // The focus is the line's, so the view never hears it leave the
+        // editor: the line tells, and the name is stored as on Return.
+        line->installEventFilter(self);
         QObject::connect(button, &QToolButton::clicked, editor, [self, editor] {
             emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);
             self->onButton_();
@@ -101,14 +108,48 @@ public:
         editor->findChild<QLineEdit*>()->setText(index.data(Qt::EditRole).toString());
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        const QScopedValueRollback<bool> storing(storing_, true);
         model->setData(index, editor->findChild<QLineEdit*>()->text(), Qt::EditRole);
     }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
         editor->setGeometry(option.rect);
     }
 
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* line = qobject_cast<QLineEdit*>(object);
+        if (line == nullptr) return QStyledItemDelegate::eventFilter(object, event);
+        // Keys go on to the line, and through it to the editor.
+        QWidget* editor = line->parentWidget();
+        // The store's questions take the focus while the view stores: their
+        // boxes end nothing.
+        if (event->type() == QEvent::FocusOut && !storing_ && StillOpen(editor) && !LeavesForPart(editor, event)) {
+            const QPointer<QWidget> alive(editor);
+            emit commitData(editor);
+            if (alive && StillOpen(alive)) emit closeEditor(alive, QAbstractItemDelegate::NoHint);
+        }
+        return false;
+    }
+
 private:
+    // The view closing the editor (Escape, Return) takes the focus from it
+    // too, once it no longer counts the editor as open.
+    static bool StillOpen(QWidget* editor) {
+        QWidget* viewport = editor->parentWidget();
+        auto* view = viewport != nullptr ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+        return view != nullptr && view->indexWidget(view->currentIndex()) == editor;
+    }
+
+    // The focus going to the editor's own button or to the line's menu
+    // ends nothing.
+    static bool LeavesForPart(const QWidget* editor, QEvent* event) {
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return true;
+        const QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && editor->isAncestorOf(focus);
+    }
+
     std::function<void()> onButton_;
+    mutable bool storing_ = false;
 };
 
 // The state column shows the check box and the state image; it has no text to edit.

@@ -6,10 +6,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@
 #include "base/AppStrings.h"
 #include "base/DesktopOpener.h"
 #include "base/OpenBoxes.h"
+#include "base/OpenEdits.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
 #include "controllers/NetworkedControllerServices.h"
@@ -158,6 +161,7 @@ TMainScreen::TMainScreen(TStartUp& startUp, QWidget* parent)
 
     CreateScreens();
     settingsGroup_->hide();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainScreen::StoreBeforeSessionEnd);
 }
 
 TMainScreen::~TMainScreen() {
@@ -511,7 +515,13 @@ void TMainScreen::DeleteSelfTestScript() {
 }
 
 void TMainScreen::CloseButtonClick() {
+    // An edit still open is stored before the questions, as a click
+    // elsewhere stores it: the window would go with its editor unheard.
+    CommitOpenEdits();
     if (!CanClose()) return;
+    // A board window's box need not hold the main window: its loop returns
+    // before the engine that owns the window goes.
+    CloseOpenBoxes();
     closing_ = true;
     station_->EndRunningTest();
     EndProgram(RefusalNotice::kTellOnce);
@@ -527,9 +537,24 @@ void TMainScreen::EndWithoutAsking() {
     if (closing_) return;
     // The loops of the open boxes return before anything they run for goes.
     CloseOpenBoxes();
+    {
+        // What was typed into an open editor is stored without a person
+        // there to answer its questions.
+        const UnattendedPrompts unattended;
+        CommitOpenEdits();
+    }
     closing_ = true;
     station_->EndRunningTest();
     EndProgram(RefusalNotice::kUntold);
+}
+
+void TMainScreen::StoreBeforeSessionEnd() {
+    {
+        // The session manager may allow no question, and nobody may be there.
+        const UnattendedPrompts unattended;
+        CommitOpenEdits();
+    }
+    frUserData_->SaveTyped(RefusalNotice::kUntold);
 }
 
 void TMainScreen::EndProgram(RefusalNotice notice) {

@@ -120,6 +120,10 @@ public:
     // before the window was built.
     void EndOnTerminationSignals(std::unique_ptr<TTerminationSignals> taken);
     void EndWithoutAsking();
+    // The desktop's session is ending (logout, shutdown): what was typed is
+    // stored now, without a question; the end itself comes after, as a
+    // signal or the close message, or the session goes on if it is cancelled.
+    void StoreBeforeSessionEnd();
 
 protected:
     // The window system's close (title bar, Alt+F4, the session's end) does

@@ -1,7 +1,12 @@
 #include "platform/ZipFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
 
 namespace platform {
 
@@ -35,6 +40,11 @@ void ClassifyByMode(zip* archive, zip_uint64_t index, ZipEntry& entry) {
     entry.isOther = !S_ISLNK(mode) && !S_ISDIR(mode) && !S_ISREG(mode);
 }
 
+// Temporary archive names taken by this process, and how many names a
+// writer tries before it gives up on a folder full of them.
+std::atomic<unsigned> temporaryNames{0};
+constexpr int kTemporaryNameAttempts = 100;
+
 }  // namespace
 
 ZipWriter::~ZipWriter() { Discard(); }
@@ -46,9 +56,22 @@ bool ZipWriter::Fail(const std::string& what) {
 
 bool ZipWriter::Create(const std::string& path) {
     Discard();
+    // libzip writes beside its archive's file under that name and six more
+    // letters: a target's name near the limit would leave no room for them.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     int code = 0;
-    archive_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    return archive_ ? true : Fail(path + ": " + OpenError(code));
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && archive_ == nullptr; ++attempt) {
+        temporary_ =
+            (folder / ("." + std::to_string(getpid()) + "-" + std::to_string(++temporaryNames) + ".zip")).string();
+        archive_ = zip_open(temporary_.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
+        if (archive_ == nullptr && code != ZIP_ER_EXISTS) break;
+    }
+    if (archive_ == nullptr) {
+        temporary_.clear();
+        return Fail(path + ": " + OpenError(code));
+    }
+    target_ = path;
+    return true;
 }
 
 bool ZipWriter::AddFile(const std::string& entryName, const std::string& sourcePath) {
@@ -73,12 +96,22 @@ bool ZipWriter::Commit() {
         return false;
     }
     archive_ = nullptr;
-    return true;
+    std::error_code ec;
+    std::filesystem::rename(temporary_, target_, ec);
+    const bool placed = !ec;
+    if (!placed) {
+        error_ = target_ + ": " + ec.message();
+        std::filesystem::remove(temporary_, ec);
+    }
+    temporary_.clear();
+    return placed;
 }
 
 void ZipWriter::Discard() {
+    // libzip writes nothing before zip_close: the temporary name holds no file.
     if (archive_) zip_discard(archive_);
     archive_ = nullptr;
+    temporary_.clear();
 }
 
 ZipReader::~ZipReader() { Close(); }

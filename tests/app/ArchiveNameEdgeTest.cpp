@@ -21,6 +21,12 @@ namespace {
 
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -126,24 +132,51 @@ TEST_F(ArchiveNameEdgeTest, TheDescriptionIsTheLastTtsEntry) {
     }
 }
 
-// The longest PCB name whose files ("<name>.tts", "<name>.log") fit a file
-// name of 255 bytes exports and comes back; one byte more is refused.
-TEST_F(ArchiveNameEdgeTest, TheLongestPcbNameExportsAndComesBack) {
-    const std::string name(251, 'a');
-    ASSERT_TRUE(IsValidName(QString::fromStdString(name)));
-    EXPECT_FALSE(IsValidName(QString::fromStdString(name + "a")));
-    const int id = AddPcb(name);
-    TScriptTreeData tree(db.Db());
-    tree.SetUut(name);
-    tree.AppendScript("S", "d", true);
-    WriteText(root / name / "S.tdl", "LOG 1;\n");
-    const fs::path zipPath = folder.Path() / "out.zip";
-    std::string error;
-    ASSERT_TRUE(TPcbExport(db.Db(), root.string()).Write(id, zipPath.string(), &error)) << error;
-    Reset();
-    EXPECT_TRUE(TPcbImport(db.Db(), root.string(), {}).Run(zipPath.string())) << Prompts();
-    EXPECT_GT(uuts.FindUutId(name), 0);
-    EXPECT_EQ(ReadText(root / name / "S.tdl"), "LOG 1;\n");
+// A PCB exports to the archive the program suggests, "<name>.zip" beside
+// the PCBs, and comes back, whatever the length of its name up to the
+// longest whose files ("<name>.tts", "<name>.log") fit a file name of 255
+// bytes; nothing else is left in the folder. One byte more is refused.
+TEST_F(ArchiveNameEdgeTest, APcbOfAnyValidNameExportsToItsSuggestedNameAndComesBack) {
+    const std::string longest(251, 'a');
+    ASSERT_TRUE(IsValidName(QString::fromStdString(longest)));
+    EXPECT_FALSE(IsValidName(QString::fromStdString(longest + "a")));
+    const struct {
+        const char* label;
+        std::string name;
+    } rows[] = {
+        {"short", "Board"},
+        {"244 bytes", std::string(244, 'b')},
+        {"245 bytes", std::string(245, 'c')},
+        {"two-byte letters, 250 bytes", Repeated("\xC3\xA9", 125)},
+        {"the longest", longest},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string& name = row.name;
+        ASSERT_TRUE(IsValidName(QString::fromStdString(name)));
+        Reset();
+        const int id = AddPcb(name);
+        TScriptTreeData tree(db.Db());
+        tree.SetUut(name);
+        tree.AppendScript("S", "d", true);
+        WriteText(root / name / "S.tdl", "LOG 1;\n");
+        const fs::path out = folder.Path() / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        std::string suggested;
+        EXPECT_TRUE(TPcbExport(db.Db(), root.string()).Run(id, [&](const std::string& offered) {
+            suggested = offered;
+            return (out / offered).string();
+        })) << Prompts();
+        EXPECT_EQ(suggested, name + ".zip");
+        std::vector<fs::path> written;
+        for (const auto& entry : fs::directory_iterator(out)) written.push_back(entry.path().filename());
+        EXPECT_EQ(written, std::vector<fs::path>{name + ".zip"});
+        Reset();
+        EXPECT_TRUE(TPcbImport(db.Db(), root.string(), {}).Run((out / (name + ".zip")).string())) << Prompts();
+        EXPECT_GT(uuts.FindUutId(name), 0);
+        EXPECT_EQ(ReadText(root / name / "S.tdl"), "LOG 1;\n");
+    }
 }
 
 // The limit counts bytes: a two-byte letter counts twice. Control: the same

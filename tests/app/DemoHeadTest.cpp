@@ -5,13 +5,20 @@
 // out of the firmware update leaves it free for the demo PCB.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
+#include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <deque>
 #include <fstream>
@@ -40,6 +47,7 @@
 #include "sessions/model/CalvexBinding.h"
 #include "shell/Main.h"
 #include "shell/StartUp.h"
+#include "shell/TerminationSignals.h"
 #include "station/Station.h"
 #include "tools/ToolsFrame.h"
 #include "widgets/TileButton.h"
@@ -279,6 +287,103 @@ TEST_F(DemoListedBoardsTest, APcbDrivesEachBoardAsTheModelItIsListedAs) {
         ClickTile(TMainScreen::kTagChooser);
         QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kConnect), Qt::LeftButton);  // ■
         ASSERT_TRUE(chooser->ActivePcbName().isEmpty());
+    }
+}
+
+// A board window's refusal box runs its loop when the program is ended, by
+// the desktop's SIGTERM (the other signals take the same route) or by the
+// window system's close message to the main window (the box holds only its board
+// window): the box is closed first, the program ends with 0, and the
+// engine, the window's owner, goes after the box's loop has returned.
+// Beside each, the box answered before the program is ended.
+TEST_F(DemoListedBoardsTest, AProgramEndedWhileABoardWindowsBoxIsOpenEndsTheBoxFirst) {
+    enum class Route { kSignal, kCloseMessage };
+    const struct {
+        const char* label;
+        Route route;
+        int signalNumber;
+    } routes[] = {
+        {"SIGTERM", Route::kSignal, SIGTERM},
+        {"the window system's close message", Route::kCloseMessage, 0},
+    };
+    const struct {
+        const char* pcb;
+        const char* model;
+        const char* edit;
+        const char* set;
+    } boxes[] = {
+        {"Qtx60Board", "QTX60", "SetVoltageSupply1", "SetSupply1Button"},
+        {"Qtx50Board", "QTX50", "VoltageSupply1", "SetSupply1"},
+    };
+    const QString refusal = QStringLiteral("\"abc\" is not a number of volts. Nothing was sent.");
+    for (const auto& route : routes) {
+        for (const auto& box : boxes) {
+            for (const bool underTheBox : {true, false}) {
+                SCOPED_TRACE(std::string(route.label) + ", " + box.model + (underTheBox ? ", box open" : ", answered"));
+                screen.reset();
+                TStartUp startUp(QStringLiteral("/opt/ordwin"));
+                ASSERT_TRUE(startUp.Run());
+                screen = std::make_unique<TMainScreen>(startUp);
+                screen->EndOnTerminationSignals(std::make_unique<TTerminationSignals>());
+                std::vector<int> exits;
+                screen->SetExitHandler([&exits](int code) { exits.push_back(code); });
+                screen->resize(1280, 800);
+                screen->show();
+                chooser = dynamic_cast<TfrChooser*>(screen->Chooser());
+                frame = screen->RunAndDebugFrame();
+
+                ClickTile(TMainScreen::kTagChooser);
+                QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kRefresh), Qt::LeftButton);
+                const int row = RowNamed(QLatin1String(box.pcb));
+                ASSERT_NE(row, -1);
+                chooser->UutGrid()->setCurrentIndex(chooser->UutModel().index(row, TUutDataSource::kItemName));
+                QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kConnect), Qt::LeftButton);
+                ASSERT_EQ(chooser->ActivePcbName(), QLatin1String(box.pcb));
+                ClickTile(TMainScreen::kTagEditor);
+                ASSERT_TRUE(frame->IoControlButton()->isEnabled());
+                QTest::mouseClick(frame->IoControlButton(), Qt::LeftButton);
+                ASSERT_TRUE(PumpUntil([&] { return ShownWindowTitled(QLatin1String(box.model)) != nullptr; }));
+                QPointer<QWidget> window = ShownWindowTitled(QLatin1String(box.model));
+                window->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+                auto* edit = window->findChild<QLineEdit*>(QLatin1String(box.edit));
+                auto* set = window->findChild<QAbstractButton*>(QLatin1String(box.set));
+                ASSERT_NE(edit, nullptr);
+                ASSERT_NE(set, nullptr);
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QStringLiteral("abc"));
+
+                const auto end = [&] {
+                    if (route.route == Route::kSignal) {
+                        ASSERT_EQ(kill(getpid(), route.signalNumber), 0);
+                        ASSERT_TRUE(PumpUntil([&] { return !exits.empty(); }, 20000));
+                    } else {
+                        screen->windowHandle()->close();
+                    }
+                };
+                PromptAnswerer boxes;
+                bool endedUnderTheBox = false;
+                if (underTheBox)
+                    boxes.Answer({{QMessageBox::Ok, [&] {
+                                       end();
+                                       endedUnderTheBox = !exits.empty();
+                                   }}});
+                else
+                    boxes.Answer({{QMessageBox::Ok}});
+                QTest::mouseClick(set, Qt::LeftButton);
+                EXPECT_EQ(boxes.Texts(), std::vector<QString>{refusal});
+                EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no box is left open";
+                EXPECT_EQ(endedUnderTheBox, underTheBox);
+                EXPECT_TRUE(window) << "the window stays while the program's loop runs";
+                if (!underTheBox) ASSERT_NO_FATAL_FAILURE(end());
+                EXPECT_EQ(exits, std::vector<int>{0});
+                // The event loop has ended: the window goes with the engine.
+                screen.reset();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_TRUE(window.isNull());
+            }
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // The desktop's opener ("xdg-open") of a test: a script first on PATH that
-// notes each file or address it was given, a line each, and ends with the test's exit status, as the
-// real one does when no program takes the file.
+// notes the arguments of each run (its command line but the name), a line each, and ends with the test's exit status,
+// as the real one does when no program takes the file.
 #pragma once
 
 #include <sys/stat.h>
@@ -20,7 +20,7 @@ public:
         std::filesystem::create_directories(folder_);
         std::filesystem::remove(Record());
         const std::filesystem::path script = folder_ / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Record().string() << "'\n"
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << Record().string() << "'\n"
                               << (exitCode == 0 ? "" : "echo 'x-terminal-emulator: not found' >&2\n") << "exit "
                               << exitCode << "\n";
         chmod(script.c_str(), 0755);

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSessionManager>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
@@ -21,6 +23,7 @@
 #include <QWindow>
 #include <filesystem>
 #include <functional>
+#include <sqlite3.h>
 #include <string>
 
 #include "DemoProgramTest.h"
@@ -51,7 +54,7 @@ const QString kTypedName = QStringLiteral("Erika");
 class ProgramEndTest : public DemoProgramTest {
 protected:
     enum class State { kIdle, kTestRunning, kUserDataTyped, kSelfTestDeciphered };
-    enum class WayOut { kCloseButton, kCloseMessage, kSignal };
+    enum class WayOut { kCloseButton, kCloseMessage, kSignal, kSessionEnd };
 
     // The program as RunOrdwin makes it: its main window listens to the signals.
     void StartProgram() {
@@ -158,6 +161,13 @@ protected:
             ASSERT_EQ(kill(getpid(), signalNumber), 0);
             ASSERT_TRUE(PumpUntil([this] { return !exits.empty(); }, kSessionMs));
             break;
+        case WayOut::kSessionEnd: {
+            // The session manager's request to save, which comes before its end.
+            auto* manager = qApp->findChild<QSessionManager*>();
+            ASSERT_NE(manager, nullptr);
+            emit qApp->commitDataRequest(*manager);
+            break;
+        }
         }
     }
 
@@ -169,6 +179,24 @@ protected:
     std::string StoredFirstName() const {
         std::string value;
         platform::Settings::Instance().Read(platform::SettingsScope::User, keyPath, "FirstName", value);
+        return value;
+    }
+
+    // First column of the first row of `sql` on the database the program
+    // left behind ("<none>" without a row).
+    std::string Stored(const std::string& sql) const {
+        const std::string file = (installation.Path() / "data/Data/Ordwin").string();
+        sqlite3* db = nullptr;
+        std::string value = "<none>";
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+            if (sql.rfind("UPDATE", 0) == 0) value = sqlite3_changes(db) == 1 ? "updated" : "not updated";
+        }
+        sqlite3_close(db);
         return value;
     }
 
@@ -309,6 +337,104 @@ TEST_F(ProgramEndTest, TwoSignalsInARowDuringARunEndOnceAndLogTheRun) {
     const QString file = LogFileText();
     EXPECT_TRUE(file.contains(QStringLiteral("[Info   ] Test execution aborted"))) << file.toStdString();
     EXPECT_TRUE(file.contains(QStringLiteral("[Verdict] ===="))) << file.toStdString();
+}
+
+// An edit open when the program ends is stored, whichever way it ends: the
+// PCB grid's name cell, the suite tree's rename and its description, each
+// typed into with the focus still in its editor. Beside each, Escape in the
+// editor first: nothing is stored.
+TEST_F(ProgramEndTest, EveryWayOutStoresTheEditStillOpenInAGridOrTree) {
+    using WayOut = ProgramEndTest::WayOut;
+    enum class Editor { kPcbName, kScriptName, kScriptDescription };
+    const struct {
+        const char* label;
+        WayOut way;
+        int signalNumber;
+    } waysOut[] = {
+        {"Close button", WayOut::kCloseButton, 0}, {"the window system's close message", WayOut::kCloseMessage, 0},
+        {"SIGTERM", WayOut::kSignal, SIGTERM},     {"SIGHUP", WayOut::kSignal, SIGHUP},
+        {"SIGINT", WayOut::kSignal, SIGINT},       {"the session's end", WayOut::kSessionEnd, SIGTERM},
+    };
+    const struct {
+        const char* label;
+        Editor editor;
+        const char* read;
+    } editors[] = {
+        {"PCB name cell", Editor::kPcbName, "SELECT name FROM uut WHERE id = 1"},
+        {"script rename in the tree", Editor::kScriptName, "SELECT name FROM script WHERE id = %1"},
+        {"script description in the tree", Editor::kScriptDescription, "SELECT description FROM script WHERE id = %1"},
+    };
+    screen.reset();
+    int typedCount = 0;
+    for (const auto& editor : editors) {
+        for (const bool escaped : {false, true}) {
+            for (const auto& way : waysOut) {
+                // The control: Escape ends the edit unstored, left by one way.
+                if (escaped && way.way != WayOut::kCloseMessage) continue;
+                SCOPED_TRACE(std::string(editor.label) + ", " + way.label + (escaped ? ", Escape first" : ""));
+                const QString typed = QStringLiteral(" %1").arg(++typedCount);
+                ASSERT_NO_FATAL_FAILURE(StartProgram());
+                QWidget* view = nullptr;
+                int scriptId = 0;
+                if (editor.editor == Editor::kPcbName) {
+                    ClickTile(TMainScreen::kTagChooser);
+                    QTableView* grid = chooser->UutGrid();
+                    view = grid;
+                    const QModelIndex cell =
+                        chooser->UutModel().index(chooser->UutModel().RowOfUut(1), TUutDataSource::kItemName);
+                    ClickAt(grid->viewport(), grid->visualRect(cell).center());
+                    QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kEdit), Qt::LeftButton);
+                    ASSERT_TRUE(chooser->tvUutEditing());
+                } else {
+                    ASSERT_NO_FATAL_FAILURE(ConnectDemoBoard());
+                    ClickTile(TMainScreen::kTagEditor);
+                    QTreeWidget* tree = frame->TestSuite()->Tree();
+                    view = tree;
+                    QTreeWidgetItem* entry = frame->TestSuite()->ScriptsRoot()->child(0);
+                    scriptId = TfrTestSuite::DataWord(entry);
+                    const int column = editor.editor == Editor::kScriptName ? 1 : 2;
+                    // The description is scrolled into sight first.
+                    tree->horizontalScrollBar()->setValue(column == 1 ? 0 : tree->horizontalScrollBar()->maximum());
+                    ClickAt(tree->viewport(),
+                            QPoint(tree->columnViewportPosition(column) + 8, tree->visualItemRect(entry).center().y()));
+                }
+                const std::string read = editor.editor == Editor::kPcbName
+                                             ? std::string(editor.read)
+                                             : QString::fromUtf8(editor.read).arg(scriptId).toStdString();
+                screen->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+                QTest::keyClick(view, Qt::Key_F2);
+                auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                ASSERT_NE(line, nullptr);
+                const QString before = line->text();
+                ASSERT_EQ(Stored(read), before.toStdString());
+                QTest::keyClick(line, Qt::Key_End);
+                QTest::keyClicks(line, typed);
+                if (escaped) QTest::keyClick(line, Qt::Key_Escape);
+                // A person there answers the rename's question; a signal asks nobody.
+                PromptAnswerer boxes;
+                boxes.Answer({{QMessageBox::Yes}});
+                ASSERT_NO_FATAL_FAILURE(Leave(way.way, way.signalNumber));
+                const std::string expected = (escaped ? before : before + typed).toStdString();
+                if (way.way == WayOut::kSessionEnd) {
+                    // Stored while the program still runs; the desktop's signal ends it.
+                    EXPECT_EQ(Stored(read), expected);
+                    EXPECT_TRUE(exits.empty());
+                    ASSERT_NO_FATAL_FAILURE(Leave(WayOut::kSignal, way.signalNumber));
+                }
+                EXPECT_EQ(exits, std::vector<int>{0});
+                if (way.way == WayOut::kSignal || way.way == WayOut::kSessionEnd) {
+                    EXPECT_EQ(boxes.Texts(), std::vector<QString>{});
+                }
+                screen.reset();
+                EXPECT_EQ(Stored(read), expected);
+                // The PCB keeps its name for the next case's connection.
+                if (editor.editor == Editor::kPcbName) {
+                    ASSERT_EQ(Stored("UPDATE uut SET name = 'DemoBoard' WHERE id = 1"), "updated");
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "FakeDesktopOpener.h"
 #include "LoopbackSmtpServer.h"
@@ -259,46 +261,82 @@ TEST_F(UserDataFrameTest, ATicketAddressThatIsNotHttpIsNotOpened) {
     EXPECT_EQ(PromptNumbers(), std::vector<int>{10705});
 }
 
-// Where nothing opens the ticket page, the "Cannot open" box names the page:
-// no part of an address filled from the login is shown, wherever the
-// template puts it.
-TEST_F(UserDataFrameTest, ACannotOpenBoxOfTheTicketPageShowsNoLogin) {
+// The ticket page opens logged in, yet no part of the address filled from
+// the login is shown: not in the "Cannot open" box (which names the page),
+// and not on the opener's command line, which every local user can read.
+// The opener is given a page readable by its owner alone, in a private
+// folder, that leads the browser on to the address; it goes with the page
+// that opened it. Rows: wherever the template puts the login, an opener
+// that opens it and one that finds no program.
+TEST_F(UserDataFrameTest, TheTicketPageOpensWithoutShowingTheLogin) {
+    namespace fs = std::filesystem;
     const struct {
         const char* name;
         const char* ticketTemplate;
-        const char* shown;  // in the box
+        const char* address;  // as the page leads on to it
     } rows[] = {
-        {"path", "https://desk.example/ticket/%s/%s", "the support ticket page"},
-        {"fragment", "https://desk.example/ticket#user=%s&pw=%s", "the support ticket page"},
-        {"query", "https://desk.example/ticket?user=%s&pw=%s", "the support ticket page"},
-        {"user-info", "https://%s:%s@desk.example/ticket", "the support ticket page"},
+        {"path", "https://desk.example/ticket/%s/%s", "https://desk.example/ticket/joe/Secr3tPw"},
+        {"fragment", "https://desk.example/ticket#user=%s&pw=%s",
+         "https://desk.example/ticket#user=joe&amp;pw=Secr3tPw"},
+        {"query", "https://desk.example/ticket?user=%s&pw=%s", "https://desk.example/ticket?user=joe&amp;pw=Secr3tPw"},
+        {"user-info", "https://%s:%s@desk.example/ticket", "https://joe:Secr3tPw@desk.example/ticket"},
     };
     platform::Settings::Instance().Write(kKey, "Locked", "1");
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        FakeDesktopOpener opener(fixture.Folder(), 3);
-        TfrUserData::Host host = HostFor(587);
-        host.endpoint.ticketAddressTemplate = row.ticketTemplate;
-        host.openUrl = [](const QUrl& url, const QString& pageName) {
-            OpenUrlWithDesktop(url, QCoreApplication::instance(), pageName);
-            return true;
-        };
-        TfrUserData frame(host);
-        Show(frame);
-        frame.UserName->setText(QStringLiteral("joe"));
-        frame.Password->setText(QStringLiteral("Secr3tPw"));
-        prompts.prompts.clear();
-        const int results = DesktopOpenerResults();
-        QTest::mouseClick(frame.TicketRequestBtn, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopOpenerResults() > results; }));
-        ASSERT_EQ(opener.Opened().size(), 1u);
-        EXPECT_NE(opener.Opened()[0].find("Secr3tPw"), std::string::npos);  // the opener gets the login
-        ASSERT_EQ(prompts.prompts.size(), 1u);
-        const QString text = prompts.prompts[0].text;
-        EXPECT_TRUE(text.contains(QLatin1String(row.shown))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QLatin1String("Secr3tPw")));
-        EXPECT_FALSE(text.contains(QLatin1String("joe")));
+        for (const int openerExit : {0, 3}) {
+            SCOPED_TRACE(std::string(row.name) + (openerExit == 0 ? ", opened" : ", no program to open it"));
+            FakeDesktopOpener opener(fixture.Folder(), openerExit);
+            TfrUserData::Host host = HostFor(587);
+            host.endpoint.ticketAddressTemplate = row.ticketTemplate;
+            QObject* context = nullptr;
+            host.openUrl = [&context](const QUrl& url, const QString& pageName) {
+                OpenUrlWithDesktop(url, context, pageName);
+                return true;
+            };
+            auto frame = std::make_unique<TfrUserData>(host);
+            context = frame.get();
+            Show(*frame);
+            frame->UserName->setText(QStringLiteral("joe"));
+            frame->Password->setText(QStringLiteral("Secr3tPw"));
+            prompts.prompts.clear();
+            const int results = DesktopOpenerResults();
+            QTest::mouseClick(frame->TicketRequestBtn, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopOpenerResults() > results; }));
+
+            ASSERT_EQ(opener.Opened().size(), 1u);
+            const std::string commandLine = opener.Opened()[0];
+            EXPECT_EQ(commandLine.find("joe"), std::string::npos) << commandLine;
+            EXPECT_EQ(commandLine.find("Secr3tPw"), std::string::npos) << commandLine;
+            const fs::path page(commandLine);
+            ASSERT_TRUE(fs::is_regular_file(page)) << commandLine;
+            EXPECT_EQ(fs::status(page).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(fs::status(page.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+            std::ifstream in(page);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(text.find(std::string("url=") + row.address + "\""), std::string::npos) << text;
+
+            if (openerExit == 0) {
+                EXPECT_TRUE(prompts.prompts.empty());
+            } else {
+                ASSERT_EQ(prompts.prompts.size(), 1u);
+                const QString box = prompts.prompts[0].text;
+                EXPECT_TRUE(box.contains(QLatin1String("the support ticket page"))) << box.toStdString();
+                EXPECT_FALSE(box.contains(QLatin1String("Secr3tPw")));
+                EXPECT_FALSE(box.contains(QLatin1String("joe")));
+            }
+            frame.reset();
+            EXPECT_FALSE(fs::exists(page)) << "the page goes with the screen that opened it";
+        }
     }
+}
+
+// Control: a link that carries no login is handed to the opener as it is.
+TEST_F(UserDataFrameTest, ALinkWithoutALoginGoesToTheOpenerAsItIs) {
+    FakeDesktopOpener opener(fixture.Folder(), 0);
+    const int results = DesktopOpenerResults();
+    OpenUrlWithDesktop(QUrl(QStringLiteral("https://desk.example/help?topic=a")), QCoreApplication::instance());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopOpenerResults() > results; }));
+    EXPECT_EQ(opener.Opened(), std::vector<std::string>{"https://desk.example/help?topic=a"});
 }
 
 // Control: a link that carries no login names its address in the box.

@@ -18,6 +18,7 @@
 #include "ScopedSeam.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
+#include "SimBoardEntry.h"
 #include "base/QtxDriver.h"
 #include "platform/Settings.h"
 #include "programmers/PicProgrammer.h"
@@ -51,13 +52,7 @@ protected:
         : model(new qtxsim::Qtx80Model), pic(0, false), board(std::unique_ptr<qtxsim::SimModel>(model), true) {
         model->SetProgrammerModel([this](const Bytes& p) { return pic.OnPacket(p); });
     }
-    void ConfigureBoard(TesterConfigEntry& entry) override {
-        const std::string pty = board.OpenPty();
-        ASSERT_FALSE(pty.empty());
-        entry.boardType = 1;
-        entry.connectionKind = ConnectionComPort;
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
-    }
+    void ConfigureBoard(TesterConfigEntry& entry) override { AttachSimBoard(entry, board, 1, ConnectionComPort); }
     void AttachLpc(uint32_t partId, int sectors, uint32_t sectorSize) {
         lpc = std::make_shared<qtxsim::LpcIspModel>(
             partId, std::vector<uint32_t>(sectors, sectorSize),

@@ -11,6 +11,7 @@
 
 #include "Qtx80Fixture.h"
 #include "ScriptFixture.h"
+#include "SimBoardEntry.h"
 
 namespace calvex::test {
 namespace {
@@ -50,13 +51,7 @@ protected:
         model->SetSupply(2, 2500, true, false);
     }
 
-    void ConfigureBoard(TesterConfigEntry& entry) override {
-        const std::string pty = board.OpenPty();
-        ASSERT_FALSE(pty.empty());
-        entry.boardType = 1;
-        entry.connectionKind = ConnectionComPort;
-        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(pty));
-    }
+    void ConfigureBoard(TesterConfigEntry& entry) override { AttachSimBoard(entry, board, 1, ConnectionComPort); }
     void SetUp() override {
         ScriptFixture::SetUp();
         // The board answers its first input poll: the link is up and the
@@ -86,8 +81,8 @@ protected:
         }
     }
 
-    Wire wire;                   // outlives the board's thread, which feeds it
-    qtxsim::Qtx80Model* model;   // owned by the board
+    Wire wire;                  // outlives the board's thread, which feeds it
+    qtxsim::Qtx80Model* model;  // owned by the board
     qtxsim::SimBoard board;
     size_t runStart = 0;
 };
@@ -97,8 +92,8 @@ struct ScriptCase {
     const char* script;
     int result;
     std::vector<std::string> lines;
-    std::vector<Bytes> packets;   // stimulus packets without sequence bytes
-    const char* explanation;      // a line the run must log, or ""
+    std::vector<Bytes> packets;  // stimulus packets without sequence bytes
+    const char* explanation;     // a line the run must log, or ""
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
@@ -121,34 +116,30 @@ TEST_P(Qtx80ScriptTable, LogsJudgesAndDrivesTheBoard) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, Qtx80ScriptTable,
     ::testing::Values(
-        ScriptCase{"AllPass",
-                   "SET_SUPPLY [1] = ON;\n"
-                   "SET_DIGITAL [GROUP 2, BIT 1 .. 4] = 0x1A;\n"
-                   "SET_DIGITAL [GROUP 5, BIT 9 .. 16] = 0xC3;\n"
-                   "TEST_DIGITAL [1 .. 3] EXPECT == 3;\n"
-                   "TEST_DIGITAL [10];\n"
-                   "TEST_DIGITAL [23 .. 24] EXPECT == 2;\n"
-                   "TEST_ANALOG [1] EXPECT > 1000;\n"
-                   "TEST_ANALOG [16] EXPECT == 23999;\n"
-                   "TEST_SUPPLYCURRENT [1] EXPECT < 200;\n"
-                   "SET_SUPPLY [2] = 5;\n"
-                   "TEST_SUPPLYCURRENT [2] EXPECT == 2500;\n"
-                   "SET_SUPPLY [3] = OFF;",
-                   0,
-                   {"(  1) SET_SUPPLY[1] = -1\tSuccess = 1",
-                    "(  2) SET_DIGITAL[G2 bit 1..4] = 0xa\tSuccess = 1",
-                    "(  3) SET_DIGITAL[G5 bit 9..16] = 0xc3\tSuccess = 1",
-                    "(  4) TEST_DIGITAL[1..3]\tInput = 3, Success = 1",
-                    "(  5) TEST_DIGITAL[10..10]\tInput = 1, Success = 1",
-                    "(  6) TEST_DIGITAL[23..24]\tInput = 2, Success = 1",
-                    "(  7) TEST_ANALOG[1]\tInput = 1234 mV, Success = 1",
-                    "(  8) TEST_ANALOG[16]\tInput = 23999 mV, Success = 1",
-                    "(  9) TEST_SUPPLYCURRENT[1]\t Current = 120 mA, Success = 1",
-                    "( 10) SET_SUPPLY[2] = 5\tSuccess = 1",
-                    "( 11) TEST_SUPPLYCURRENT[2]\t Current = 2500 mA, Success = 1",
-                    "( 12) SET_SUPPLY[3] = 0\tSuccess = 1"},
-                   {{'f', 1, 1}, {'e', 2, 0x0A, 0x00}, {'e', 5, 0x00, 0xC3}, {'f', 2, 1}, {'f', 3, 0}},
-                   ""},
+        ScriptCase{
+            "AllPass",
+            "SET_SUPPLY [1] = ON;\n"
+            "SET_DIGITAL [GROUP 2, BIT 1 .. 4] = 0x1A;\n"
+            "SET_DIGITAL [GROUP 5, BIT 9 .. 16] = 0xC3;\n"
+            "TEST_DIGITAL [1 .. 3] EXPECT == 3;\n"
+            "TEST_DIGITAL [10];\n"
+            "TEST_DIGITAL [23 .. 24] EXPECT == 2;\n"
+            "TEST_ANALOG [1] EXPECT > 1000;\n"
+            "TEST_ANALOG [16] EXPECT == 23999;\n"
+            "TEST_SUPPLYCURRENT [1] EXPECT < 200;\n"
+            "SET_SUPPLY [2] = 5;\n"
+            "TEST_SUPPLYCURRENT [2] EXPECT == 2500;\n"
+            "SET_SUPPLY [3] = OFF;",
+            0,
+            {"(  1) SET_SUPPLY[1] = -1\tSuccess = 1", "(  2) SET_DIGITAL[G2 bit 1..4] = 0xa\tSuccess = 1",
+             "(  3) SET_DIGITAL[G5 bit 9..16] = 0xc3\tSuccess = 1", "(  4) TEST_DIGITAL[1..3]\tInput = 3, Success = 1",
+             "(  5) TEST_DIGITAL[10..10]\tInput = 1, Success = 1", "(  6) TEST_DIGITAL[23..24]\tInput = 2, Success = 1",
+             "(  7) TEST_ANALOG[1]\tInput = 1234 mV, Success = 1",
+             "(  8) TEST_ANALOG[16]\tInput = 23999 mV, Success = 1",
+             "(  9) TEST_SUPPLYCURRENT[1]\t Current = 120 mA, Success = 1", "( 10) SET_SUPPLY[2] = 5\tSuccess = 1",
+             "( 11) TEST_SUPPLYCURRENT[2]\t Current = 2500 mA, Success = 1", "( 12) SET_SUPPLY[3] = 0\tSuccess = 1"},
+            {{'f', 1, 1}, {'e', 2, 0x0A, 0x00}, {'e', 5, 0x00, 0xC3}, {'f', 2, 1}, {'f', 3, 0}},
+            ""},
         // No ELSE: the failure is counted, the script goes on, the test
         // and the session fail.
         ScriptCase{"FailedAnalogGoesOn",
@@ -157,8 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "SET_ANALOG [3] = 1500;",
                    1,
                    {"(  1) TEST_ANALOG[7]\tInput = 258 mV, Success = 0",
-                    "(  2) SET_DIGITAL[G1 bit 8] = 0x1\tSuccess = 1",
-                    "(  3) SET_ANALOG[3] = 1500 mV\tSuccess = 1"},
+                    "(  2) SET_DIGITAL[G1 bit 8] = 0x1\tSuccess = 1", "(  3) SET_ANALOG[3] = 1500 mV\tSuccess = 1"},
                    {{'e', 1, 0x80, 0x00}, {'d', 3, 0xDC, 0x05}},
                    "Test on analog input failed (actual value: 258)"},
         ScriptCase{"FailedDigitalAborts",
@@ -181,18 +171,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"(  1) TEST_ANALOG[17]\tInput = -2 mV"},
                    {},
                    "Invalid channel or input/output port"},
-        ScriptCase{"MappedNames",
-                   "MAP $Relay ON DIGITAL OUT GROUP 3, BIT 2 .. 5;\n"
-                   "MAP $Sense ON DIGITAL IN BIT 9 .. 10;\n"
-                   "SET_DIGITAL [$Relay] = 0x9;\n"
-                   "TEST_DIGITAL [$Sense] EXPECT == 2;",
-                   0,
-                   {"(  1) MAP Relay ON DIGITAL OUT GROUP 3 BIT 2 .. 5\tSuccess = 1",
-                    "(  2) MAP Sense ON DIGITAL IN GROUP 0 BIT 9 .. 10\tSuccess = 1",
-                    "(  3) SET_DIGITAL[G3 bit 2..5] = 0x9\tSuccess = 1",
-                    "(  4) TEST_DIGITAL[9..10]\tInput = 2, Success = 1"},
-                   {{'e', 3, 0x12, 0x00}},
-                   ""}),
+        ScriptCase{
+            "MappedNames",
+            "MAP $Relay ON DIGITAL OUT GROUP 3, BIT 2 .. 5;\n"
+            "MAP $Sense ON DIGITAL IN BIT 9 .. 10;\n"
+            "SET_DIGITAL [$Relay] = 0x9;\n"
+            "TEST_DIGITAL [$Sense] EXPECT == 2;",
+            0,
+            {"(  1) MAP Relay ON DIGITAL OUT GROUP 3 BIT 2 .. 5\tSuccess = 1",
+             "(  2) MAP Sense ON DIGITAL IN GROUP 0 BIT 9 .. 10\tSuccess = 1",
+             "(  3) SET_DIGITAL[G3 bit 2..5] = 0x9\tSuccess = 1", "(  4) TEST_DIGITAL[9..10]\tInput = 2, Success = 1"},
+            {{'e', 3, 0x12, 0x00}},
+            ""}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 struct FaultCase {

@@ -93,7 +93,11 @@ private:
             QTest::keyClick(box, Qt::Key_Escape);
             return;
         }
+        const QPointer<QMessageBox> alive(box);
         if (reply->whileOpen) reply->whileOpen();
+        // What was done while it was open may have closed the box or taken
+        // it along.
+        if (alive.isNull() || !alive->isVisible()) return;
         // A box without the expected button is another question: it fails
         // the test instead of holding it up.
         if (QAbstractButton* button = box->button(reply->button))

@@ -28,7 +28,9 @@ public:
     // Commit. An entry name already added is refused.
     bool AddFile(const std::string& entryName, const std::string& sourcePath);
     // Writes the archive through a temporary file and renames it onto the
-    // target; on failure no file is left at the target's place.
+    // target; on failure no file is left at the target's place. The
+    // temporary file's name is short whatever the target's, so that any
+    // name a file may have can be written.
     bool Commit();
     void Discard();
     const std::string& Error() const { return error_; }
@@ -36,6 +38,8 @@ public:
 private:
     bool Fail(const std::string& what);
     zip* archive_ = nullptr;
+    std::string target_;
+    std::string temporary_;
     std::string error_;
 };
 
