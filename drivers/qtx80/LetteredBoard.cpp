@@ -285,6 +285,8 @@ ThwError_t TLetteredBoard::UartWrite(int32_t channel, const uint8_t* bytes, int3
         if (data.empty()) return kHwNoPacketDefinition;
     }
     const Packet packet = UartData(static_cast<uint8_t>(channel), data.data(), data.size());
+    // What the unit answered before this transmit is no answer to it.
+    GetSerialFieldHandler()->ForgetRxPacket();
     // The slot is armed before the packet is queued, so a quick
     // acknowledgement is not lost.
     QueueCommand(packet.data(), packet.size(), TResponse::UartTx);
