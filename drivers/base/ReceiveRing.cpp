@@ -1,7 +1,5 @@
 #include "base/ReceiveRing.h"
 
-#include <utility>
-
 #include "base/DataWait.h"
 #include "platform/Clock.h"
 
@@ -15,14 +13,14 @@ ThwError_t TReceiveRing::Put(const uint8_t* bytes, size_t count) {
     for (; stored < count; ++stored) {
         const uint32_t next = (w + 1) % kStorage;
         if (next == r) {
-            lastDrop_.store(bytes[count - 1]);
             dropPending_.store(true);
+            lastDrop_ = bytes[count - 1];
             result = kHwRxOverflow;
             break;
         }
         data_[w] = bytes[stored];
         gapBefore_[w] = dropPending_.exchange(false);
-        droppedLast_[w] = lastDrop_.load();
+        droppedLast_[w] = lastDrop_;
         w = next;
     }
     if (stored > 0) {
@@ -61,21 +59,9 @@ bool TReceiveRing::TakeIf(const std::function<bool(uint8_t)>& wanted) {
 
 void TReceiveRing::Flush() {
     std::lock_guard<std::mutex> g(readLock_);
-    const uint32_t w = write_.load(std::memory_order_acquire);
-    if (dropPending_.exchange(false)) {
-        flushedTail_ = lastDrop_.load();
-        flushedTailPending_ = true;
-    } else if (read_.load(std::memory_order_relaxed) != w) {
-        flushedTail_ = data_[(w + kStorage - 1) % kStorage];
-        flushedTailPending_ = true;
-    }
-    read_.store(w, std::memory_order_release);
-}
-
-bool TReceiveRing::TakeFlushedTail(uint8_t& byte) {
-    std::lock_guard<std::mutex> g(readLock_);
-    byte = flushedTail_;
-    return std::exchange(flushedTailPending_, false);
+    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    dropPending_.store(false);
+    skipLine_.store(false);
 }
 
 namespace {
@@ -111,14 +97,6 @@ ThwError_t Broken(TReceiveRing& ring, const TRingReadRequest& request) {
     return kHwRxOverflow;
 }
 
-// Whether the read starts inside a line whose start it must not deliver: one
-// a capture before left unfinished, or one a flush dropped the start of.
-bool SkipsFirst(TReceiveRing& ring, const TRingReadRequest& request) {
-    uint8_t tail = 0;
-    if (ring.TakeFlushedTail(tail)) ring.SetSkipLine(request.hasEolMode && request.isEol && !request.isEol(tail));
-    return request.hasEolMode && ring.SkipLine();
-}
-
 }  // namespace
 
 ThwError_t ReadRing(TReceiveRing& ring, platform::Event& abort, const TRingReadRequest& request) {
@@ -128,7 +106,7 @@ ThwError_t ReadRing(TReceiveRing& ring, platform::Event& abort, const TRingReadR
     const uint32_t deadline = platform::TickCount() + request.timeoutMs;
     int32_t delivered = 0;
     *request.count = 0;
-    bool skipping = SkipsFirst(ring, request);
+    bool skipping = request.hasEolMode && ring.SkipLine();
     while (capacity > 0) {
         uint8_t b = 0;
         const TRingByte next = NextByte(ring, abort, deadline, b);

@@ -38,13 +38,8 @@ public:
     TNext TakeNext(uint8_t& byte);
     // Takes the next byte only when `wanted` accepts it; never across a mark.
     bool TakeIf(const std::function<bool(uint8_t)>& wanted);
-    // Any thread: drops what is stored and the mark of a drop not yet stored,
-    // keeping the last byte the board sent before the flush.
+    // Any thread: drops what is stored and the mark of a drop not yet stored.
     void Flush();
-    // Reader: the last byte the board sent before the last flush, once, when
-    // the flush dropped anything. A line it leaves open goes on after the
-    // flush, and that rest is no line of its own.
-    bool TakeFlushedTail(uint8_t& byte);
 
     // Reader: a capture failed inside a line, whose rest is no line of its
     // own. The next line read skips it first.
@@ -59,10 +54,7 @@ private:
     // of them `droppedLast_`.
     bool gapBefore_[kStorage] = {};
     uint8_t droppedLast_[kStorage] = {};
-    std::atomic<uint8_t> lastDrop_{0};  // written by the writer only
-    // Under the reader lock: the last byte dropped by the last flush.
-    bool flushedTailPending_ = false;
-    uint8_t flushedTail_ = 0;
+    uint8_t lastDrop_ = 0;  // writer only
     std::atomic<uint32_t> write_{0};
     std::atomic<uint32_t> read_{0};
     std::atomic<bool> dropPending_{false};  // dropped, and no byte stored since

@@ -73,16 +73,9 @@ bool TPortCommunication::IsEolByte(uint8_t byte) const {
 }
 
 void TPortCommunication::FlushReceive() {
-    const int32_t write = write_.load(std::memory_order_acquire);
-    const int32_t size = static_cast<int32_t>(ring_.size());
-    // The last byte the peer sent before the flush: a line it leaves open
-    // goes on after the flush, and that rest is no line of its own. With
-    // nothing dropped, a line a read left unfinished stays to be skipped.
-    if (dropPending_.exchange(false))
-        skipLine_ = rxEolCount_ > 0 && !IsEolByte(lastDrop_.load());
-    else if (read_.load(std::memory_order_relaxed) != write)
-        skipLine_ = rxEolCount_ > 0 && !IsEolByte(ring_[static_cast<size_t>((write + size - 1) % size)]);
-    read_.store(write, std::memory_order_release);
+    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    dropPending_.store(false);
+    skipLine_ = false;
 }
 
 bool TPortCommunication::Store(uint8_t byte) {
@@ -90,13 +83,13 @@ bool TPortCommunication::Store(uint8_t byte) {
     const int32_t write = write_.load(std::memory_order_relaxed);
     const int32_t next = (write + 1) % size;
     if (next == read_.load(std::memory_order_acquire)) {  // full: dropped
-        lastDrop_.store(byte);
         dropPending_.store(true);
+        lastDrop_ = byte;
         return false;
     }
     ring_[static_cast<size_t>(write)] = byte;
     gapBefore_[static_cast<size_t>(write)] = dropPending_.exchange(false) ? 1 : 0;
-    droppedLast_[static_cast<size_t>(write)] = lastDrop_.load();
+    droppedLast_[static_cast<size_t>(write)] = lastDrop_;
     write_.store(next, std::memory_order_release);
     return true;
 }

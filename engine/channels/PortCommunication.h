@@ -70,7 +70,7 @@ public:
     int32_t SetEolMode(int32_t code);
     int32_t GetEolMode() const { return eolMode_; }
     // Drops everything received and not yet read, and the mark of a drop
-    // (engine thread); the rest of a line the drop leaves open is skipped.
+    // (engine thread).
     void FlushReceive();
     bool IsEolByte(uint8_t byte) const;
     // Receiver thread: false when the ring is full and the byte is dropped.
@@ -110,7 +110,7 @@ private:
     // One flag per slot (bytes, not bits: each is written alone).
     std::vector<uint8_t> gapBefore_;
     std::vector<uint8_t> droppedLast_;      // with each mark: the last byte dropped
-    std::atomic<uint8_t> lastDrop_{0};      // written by the receiver only
+    uint8_t lastDrop_ = 0;                  // receiver only
     std::atomic<bool> dropPending_{false};  // dropped, and no byte stored since
     bool skipLine_ = false;                 // engine thread: a broken line's rest comes first
     std::atomic<int32_t> write_{0};

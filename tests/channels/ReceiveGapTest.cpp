@@ -2,8 +2,8 @@
 // ring of TCP and COM, the board UART's and RS485's rings, the CAN queue),
 // fed as its receiver would and read as the statements read it: a capture
 // is bytes the peer sent in a row, never two pieces spliced over a drop,
-// a line longer than the buffer is no capture, and the rest of a line whose
-// start a transmit dropped is no line. The oracle is what the peer sent.
+// and a line longer than the buffer is no capture. The oracle is what the
+// peer sent.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,8 +38,6 @@ public:
     virtual ~Ring() = default;
     virtual void Feed(const std::string& bytes) = 0;
     virtual LineRead Read() = 0;
-    // What a transmit does first: drops what was received before it.
-    virtual void Flush() = 0;
     virtual int32_t Usable() const = 0;
     virtual int32_t TimedOut() const = 0;
 };
@@ -50,10 +48,6 @@ public:
     LineRead Read() override {
         const ReadOutcome out = ReadFrom(channel_, kReadWaitMs, kCapacity, 0);
         return {out.result, {out.bytes.begin(), out.bytes.end()}};
-    }
-    void Flush() override {
-        const uint8_t request[] = {'?'};
-        channel_.Send(request, 1);
     }
     int32_t Usable() const override { return TPortCommunication::kRingSize - 1; }
     int32_t TimedOut() const override { return channel::kTimeout; }
@@ -80,12 +74,6 @@ public:
                                     : driver_.UartRead(1, kReadWaitMs, buffer, &count, 0);
         return {code, std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count))};
     }
-    void Flush() override {
-        if (rs485_)
-            driver_.Rs485Flush(1);
-        else
-            driver_.UartFlush(1);
-    }
     int32_t Usable() const override { return static_cast<int32_t>(TReceiveRing::kStorage) - 1; }
     int32_t TimedOut() const override { return kHwRxTimeout; }
 
@@ -107,13 +95,11 @@ const RingKind kKinds[] = {
 
 // What the peer sends, and what each read gives, in turn.
 struct Step {
-    enum Kind { Send, Transmit, Line, Overflow, Nothing } kind;
+    enum Kind { Send, Line, Overflow, Nothing } kind;
     std::string bytes;  // Send: what the peer sends; Line: the capture
 };
 
 Step Send(std::string bytes) { return {Step::Send, std::move(bytes)}; }
-// The script transmits, which drops what was received before.
-Step Transmits() { return {Step::Transmit, {}}; }
 Step Reads(std::string text) { return {Step::Line, std::move(text)}; }
 Step Overflows() { return {Step::Overflow, {}}; }
 Step TimesOut() { return {Step::Nothing, {}}; }
@@ -198,30 +184,6 @@ const Case kCases[] = {
      [](int32_t) {
          return std::vector<Step>{Send("1234\r\n"), Reads("1234"), TimesOut(), Send("OK\r\n"), Reads("OK")};
      }},
-    {"a line cut by a time-out, then a transmit: its rest is no line",
-     [](int32_t) {
-         return std::vector<Step>{Send("1234"), TimesOutAfter("1234"), Transmits(), Send("567\r\nOK\r\n"), Reads("OK")};
-     }},
-    {"a line's start dropped by a transmit: its rest is no line",
-     [](int32_t) {
-         return std::vector<Step>{Send("1234"), Transmits(), Send("567\r\nOK\r\n"), Reads("OK")};
-     }},
-    {"whole lines dropped by a transmit (control)",
-     [](int32_t) {
-         return std::vector<Step>{Send("1234\r\n"), Transmits(), Send("OK\r\n"), Reads("OK")};
-     }},
-    {"a transmit after a drop inside a line: its rest is no line",
-     [](int32_t usable) {
-         int32_t lines = 0;
-         return std::vector<Step>{Send(Flood(usable, 4, lines)), Send("1234"), Send("5"), Transmits(),
-                                  Send("67\r\nOK\r\n"),          Reads("OK")};
-     }},
-    {"a transmit after a drop of whole lines (control)",
-     [](int32_t usable) {
-         int32_t lines = 0;
-         return std::vector<Step>{Send(Flood(usable, 0, lines)), Send("XYZ\r\n"), Transmits(), Send("OK\r\n"),
-                                  Reads("OK")};
-     }},
     {"line longer than the capacity",
      [](int32_t) {
          return std::vector<Step>{Send(std::string(kCapacity + 5, 'B') + "\r\nOK\r\n"), Overflows(), Reads("OK")};
@@ -243,10 +205,6 @@ TEST(ReceiveGap, ACaptureIsWhatThePeerSentInARow) {
                 SCOPED_TRACE("step " + std::to_string(step++));
                 if (s.kind == Step::Send) {
                     ring->Feed(s.bytes);
-                    continue;
-                }
-                if (s.kind == Step::Transmit) {
-                    ring->Flush();
                     continue;
                 }
                 const LineRead read = ring->Read();
