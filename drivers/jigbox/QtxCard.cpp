@@ -267,10 +267,10 @@ ThwError_t TQtxCard::UartWrite(int32_t channel, const uint8_t* bytes, int32_t le
         data.resize(kMaxSerialData);
         data.resize(static_cast<size_t>(GetSerialFieldHandler()->BuildTxPacket(data.data(), kMaxSerialData)));
         if (data.empty()) return kHwNoPacketDefinition;
+        // What the unit answered to the packet before is no answer to this one.
+        GetSerialFieldHandler()->ForgetRxPacket();
     }
     const Packet packet = UartData(1, data.data(), data.size());
-    // What the unit answered before this transmit is no answer to it.
-    GetSerialFieldHandler()->ForgetRxPacket();
     QueueCommand(packet.data(), packet.size(), TResponse::UartTx);
     uart_->LogTx(data.data(), static_cast<int32_t>(data.size()), TimeSinceRunStart());
     if (timeoutMs == -1) return kHwOk;
