@@ -267,6 +267,8 @@ ThwError_t TQtxCard::UartWrite(int32_t channel, const uint8_t* bytes, int32_t le
         data.resize(kMaxSerialData);
         data.resize(static_cast<size_t>(GetSerialFieldHandler()->BuildTxPacket(data.data(), kMaxSerialData)));
         if (data.empty()) return kHwNoPacketDefinition;
+        // What the unit answered to the packet before is no answer to this one.
+        GetSerialFieldHandler()->ForgetRxPacket();
     }
     const Packet packet = UartData(1, data.data(), data.size());
     QueueCommand(packet.data(), packet.size(), TResponse::UartTx);

@@ -283,6 +283,8 @@ ThwError_t TLetteredBoard::UartWrite(int32_t channel, const uint8_t* bytes, int3
         data.resize(kMaxUartData);
         data.resize(static_cast<size_t>(GetSerialFieldHandler()->BuildTxPacket(data.data(), kMaxUartData)));
         if (data.empty()) return kHwNoPacketDefinition;
+        // What the unit answered to the packet before is no answer to this one.
+        GetSerialFieldHandler()->ForgetRxPacket();
     }
     const Packet packet = UartData(static_cast<uint8_t>(channel), data.data(), data.size());
     // The slot is armed before the packet is queued, so a quick

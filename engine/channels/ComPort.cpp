@@ -16,6 +16,9 @@ namespace calvex {
 
 namespace {
 
+constexpr int32_t kLeastDataBits = 5;
+constexpr int32_t kMostDataBits = 8;
+
 tcflag_t DataBits(int32_t bits) {
     switch (bits) {
     case 5: return CS5;
@@ -34,8 +37,13 @@ TComPort::~TComPort() {
     platform::CloseSerialDevice(fd_);
 }
 
+bool TComPort::LineFits(int32_t baud, int32_t dataBits, int32_t stopBits) {
+    return baud > 0 && dataBits >= kLeastDataBits && dataBits <= kMostDataBits && stopBits >= 1 && stopBits <= 2;
+}
+
 int32_t TComPort::Open(int32_t port, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits,
                        int32_t eolMode) {
+    if (!LineFits(baud, dataBits, stopBits)) return channel::kBadValue;
     devicePath_ = platform::SerialDevicePath("COM" + std::to_string(port));
     // A port that is missing or held by another user is tried again; a path
     // that is no terminal never becomes one.
@@ -55,7 +63,7 @@ int32_t TComPort::Open(int32_t port, int32_t baud, int32_t dataBits, int32_t par
 
 bool TComPort::Configure(int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits) {
     termios2 t{};
-    if (baud <= 0 || ::ioctl(fd_, TCGETS2, &t) != 0) return false;
+    if (::ioctl(fd_, TCGETS2, &t) != 0) return false;
     t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);

@@ -4,11 +4,13 @@
 // board's UART that answers each serial-field packet or stays silent. A
 // field read before any packet arrived since the channel was configured
 // fails with "No packet was received from the UUT"; it is never the
-// receive image's zeros.
+// receive image's zeros, nor, after a transmit, the answer to the packet
+// before it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -96,9 +98,12 @@ protected:
     void SetUp() override {
         ScriptFixture::SetUp();
         ASSERT_TRUE(recorder.WaitForConnected(true));
-        // The unit: answers each serial-field packet while it is told to.
+        // The unit: answers each serial-field packet while it is told to, at
+        // most `answersLeft` of them. Its answer goes out before the board
+        // acknowledges the packet, so a transmit ends with the answer in.
         board.SetObserver([this](const qtxsim::ReceivedPacket& packet) {
-            if (answering.load() && !packet.bytes.empty() && packet.bytes[0] == GetParam().dataLetter)
+            if (answering.load() && !packet.bytes.empty() && packet.bytes[0] == GetParam().dataLetter &&
+                answersLeft.fetch_sub(1) > 0)
                 board.SendPacket(GetParam().answer({kAnswer}));
         });
     }
@@ -122,6 +127,7 @@ protected:
     std::string Quieted() const { return GetParam().manualReceiveMode ? Configure("MANUAL", "MANUAL") : ""; }
 
     std::atomic<bool> answering{false};
+    std::atomic<int> answersLeft{INT_MAX};
     UsbOverPty usb;
     qtxsim::SimBoard board;
 };
@@ -167,6 +173,58 @@ TEST_P(SerialFieldReply, IsWhatTheUnitSentOrFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, SerialFieldReply, ::testing::ValuesIn(kModels), Name);
+
+// Two transmits of the packet, each followed by a test of the answer: the
+// second test reads an answer to the second packet or fails.
+struct TransmitCase {
+    const char* name;
+    int answers;  // the packets the unit answers
+    bool secondRead;
+};
+
+const TransmitCase kTransmitCases[] = {
+    {"unit answers both packets (control)", 2, true},
+    {"unit answers the first packet only", 1, false},
+};
+
+// The models that send the packet when the script transmits it.
+using TransmittedPacketReply = SerialFieldReply;
+
+TEST_P(TransmittedPacketReply, AnAnswerBeforeTheLastTransmitIsNoAnswer) {
+    ASSERT_EQ(0, Run(kPacket));
+    const std::string transmit = "TRANSMIT_SERIAL [" + GetParam().channel + "];\n";
+    for (const TransmitCase& c : kTransmitCases) {
+        SCOPED_TRACE(c.name);
+        answering.store(true);
+        answersLeft.store(c.answers);
+        const size_t noPacketBefore = LinesWith(kNoPacket).size();
+        const size_t linesBefore = StatementLines().size();
+        const int result = Run(Configure("MANUAL", "AUTO") + transmit + Test("65") + transmit + Test("65") + Quieted());
+        answering.store(false);
+        std::vector<std::string> tests;
+        const std::vector<std::string> lines = StatementLines();
+        for (size_t n = linesBefore; n < lines.size(); ++n)
+            if (lines[n].find("TEST_SERIALFIELD") != std::string::npos) tests.push_back(lines[n]);
+        ASSERT_FALSE(tests.empty());
+        EXPECT_THAT(tests[0], ::testing::EndsWith("Value = 65, Success = 1"));
+        if (c.secondRead) {
+            EXPECT_EQ(0, result);
+            ASSERT_EQ(2u, tests.size());
+            EXPECT_THAT(tests[1], ::testing::EndsWith("Value = 65, Success = 1"));
+            EXPECT_EQ(noPacketBefore, LinesWith(kNoPacket).size());
+            continue;
+        }
+        // The failed test names the missing packet; its line, if any, is no success.
+        EXPECT_NE(0, result);
+        EXPECT_LE(tests.size(), 2u);
+        if (tests.size() == 2) {
+            EXPECT_THAT(tests[1], ::testing::Not(::testing::HasSubstr("Success = 1")));
+        }
+        EXPECT_EQ(noPacketBefore + 1, LinesWith(kNoPacket).size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialFieldModels, TransmittedPacketReply, ::testing::Values(kModels[0], kModels[2]), Name);
 
 }  // namespace
 }  // namespace calvex::test

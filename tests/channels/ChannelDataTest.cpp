@@ -130,6 +130,39 @@ TEST_F(ChannelData, ComWithoutLineEndNeedsASize) {
                 Contains("SIZE parameter must be specified and > 0 when configured with no EOL characters"));
 }
 
+// A TCP channel without end-of-line bytes reads blocks of SIZE bytes, which
+// the statement's buffer (1023 bytes) must hold; the echo server sends back
+// the block the script sent. A size the buffer cannot hold is refused
+// before anything is read.
+struct BlockCase {
+    const char* name;
+    const char* size;
+    const char* refusal;  // "" for the control, which reads the echo
+};
+
+class TcpBlock : public ChannelData, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(TcpBlock, IsReadWhenTheBufferHoldsItOrRefused) {
+    const BlockCase& c = GetParam();
+    const bool refused = *c.refusal != 0;
+    EXPECT_EQ(refused ? 1 : 0, Run("CONFIG_TCP [1] PORT = " + Port() +
+                                   ", EOL = NONE;\nTRANSMIT_TCP [1] \"ABCD\";\nRECEIVE_TCP [1] \"ABCD\", SIZE = " +
+                                   c.size + ", TIMEOUT = 5000;"));
+    if (refused) {
+        EXPECT_THAT(StatementLines(), Contains("(  3) RECEIVE_TCP[1] \"ABCD\""));
+        EXPECT_THAT(recorder.Texts(), Contains(c.refusal));
+        return;
+    }
+    EXPECT_THAT(StatementLines(), Contains("(  3) RECEIVE_TCP[1] \"ABCD\"\tSuccess = 1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TcpBlock,
+    ::testing::Values(BlockCase{"FourBytes", "4", ""}, BlockCase{"LargerThanTheBuffer", "1024", "Invalid value"},
+                      BlockCase{"Negative", "-1",
+                                "SIZE parameter must be specified and > 0 when configured with no EOL characters"}),
+    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ChannelData, VisaAsksAndReadsTheAnswer) {
     settings.WriteMachine(std::string("[Settings]\nVisaLibrary=") + FAKE_VISA_LIBRARY + "\n");
     EXPECT_EQ(0, Run("VAR #m = 0;\nCONFIG_VISA [1] INSTRUMENT = \"FAKE::1::INSTR\";\n"

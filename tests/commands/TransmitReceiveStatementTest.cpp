@@ -330,5 +330,76 @@ TEST_F(BoardData, WaitWhilePollsAReceiveQuietlyWhileItMatches) {
     EXPECT_THAT(Traces("after"), ElementsAre("after"));
 }
 
+// ---- Block reads ----
+
+// A line without end-of-line bytes is read as a block of SIZE bytes, which
+// the statement's buffer (99 bytes) must hold: a larger block would be
+// captured cut and a negative one read up to whatever fills the buffer, so
+// both are refused before anything is read. The board's lines send no
+// end-of-line bytes here.
+struct BlockCase {
+    const char* name;
+    const char* statement;      // reads 1 .. 4 bytes of the incoming "ABCD"
+    const char* operation;      // the driver's read
+    const char* refusal;        // the explanation, "" for a read that is made
+    std::vector<int32_t> read;  // the read's channel, time-out, capacity, size
+};
+
+void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr char kInvalidValue[] = "Invalid value";
+constexpr char kSizeNeeded[] = "SIZE parameter must be specified and > 0 when configured with no EOL characters";
+
+class BlockSize : public BoardData, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(BlockSize, IsReadWhenTheBufferHoldsItOrRefused) {
+    const BlockCase& c = GetParam();
+    driver->Default("GetUartEolMode", 0);
+    driver->Default("GetRs485EolMode", 0);
+    driver->Incoming(c.operation, BytesOf("ABCD"));
+    const bool refused = *c.refusal != 0;
+    EXPECT_EQ(refused ? 1 : 0, Run(std::string(c.statement) + "\nLOG \"after\";"));
+    if (refused) {
+        EXPECT_THAT(driver->Calls(), IsEmpty());
+        EXPECT_THAT(Explanations(), Contains(c.refusal));
+        EXPECT_THAT(Traces("after"), IsEmpty());
+        return;
+    }
+    EXPECT_THAT(driver->Calls(), ElementsAre(DriverCall{c.operation, c.read, false}));
+    EXPECT_THAT(Explanations(), IsEmpty());
+    EXPECT_THAT(Traces("after"), ElementsAre("after"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, BlockSize,
+    ::testing::Values(
+        BlockCase{"SerialFourBytes",
+                  "RECEIVE_SERIAL [1] \"ABCD\", SIZE = 4, TIMEOUT = 100;",
+                  "UartRead",
+                  "",
+                  {1, 100, 99, 4}},
+        BlockCase{"SerialAsLargeAsTheBuffer",
+                  "RECEIVE_SERIAL [1] \"ABCD\", SIZE = 99, TIMEOUT = 100;",
+                  "UartRead",
+                  "",
+                  {1, 100, 99, 99}},
+        BlockCase{"SerialLargerThanTheBuffer",
+                  "RECEIVE_SERIAL [1] \"ABCD\", SIZE = 100, TIMEOUT = 100;",
+                  "UartRead",
+                  kInvalidValue,
+                  {}},
+        BlockCase{
+            "SerialNegative", "RECEIVE_SERIAL [1] \"ABCD\", SIZE = -1, TIMEOUT = 100;", "UartRead", kSizeNeeded, {}},
+        BlockCase{
+            "Rs485FourBytes", "RECEIVE_RS485 [1] \"ABCD\", SIZE = 4, TIMEOUT = 100;", "Rs485Read", "", {1, 100, 99, 4}},
+        BlockCase{"Rs485LargerThanTheBuffer",
+                  "RECEIVE_RS485 [1] \"ABCD\", SIZE = 2147483647, TIMEOUT = 100;",
+                  "Rs485Read",
+                  kInvalidValue,
+                  {}},
+        BlockCase{
+            "Rs485Negative", "RECEIVE_RS485 [1] \"ABCD\", SIZE = -99, TIMEOUT = 100;", "Rs485Read", kSizeNeeded, {}}),
+    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace calvex::test

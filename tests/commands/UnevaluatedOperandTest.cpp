@@ -43,10 +43,11 @@ std::vector<std::string> Names(const std::vector<KeyValueReport>& reports) {
 class UnevaluatedOperandTable : public CommandFixture, public ::testing::WithParamInterface<OperandCase> {
 protected:
     ScriptDialogFactory Dialogs() override { return dialogs.Factory(); }
-    // Every dialog a row may open answers OK at once.
+    // Every dialog a row may open answers OK at once; a CALIBRATE VAR dialog
+    // after the first value its body sets.
     int RunWith(const char* text) {
         dialogs.PlanAsk({kAnswerOkYes, 1, u""});
-        dialogs.PlanCalibration({kAnswerOkYes, 1000});
+        dialogs.PlanCalibration({kAnswerOkYes, 1000, kCalibrationOk, 1});
         return Run(std::string("VAR #v = \"") + text + "\";\n" + GetParam().statement);
     }
     size_t DialogsShown() const { return dialogs.askSetups.Count() + dialogs.calibrationSetups.Count(); }
@@ -343,6 +344,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "900",
                     kOperatorDialog,
                     kDeclarationLine,
+                    {},
+                    {}},
+        OperandCase{"CalibrateResultName",
+                    "VAR #x[] = {1, 2};\nCALIBRATE ANALOG [3] { 900 .. 1100 }, CAPTION = \"Trim\", KVP = #x[#v], "
+                    "UNIT = \"mV\";",
+                    "1",
+                    kOperatorDialog,
+                    "(  2)  VAR x[]",
+                    {},
+                    {}},
+        OperandCase{"CalibrateResultUnit",
+                    "VAR #x[] = {1, 2};\nCALIBRATE ANALOG [3] { 900 .. 1100 }, CAPTION = \"Trim\", KVP = \"k\", "
+                    "UNIT = #x[#v];",
+                    "1",
+                    kOperatorDialog,
+                    "(  2)  VAR x[]",
+                    {},
+                    {}},
+        OperandCase{"CalibrateVarResultName",
+                    "VAR #x[] = {1, 2};\nVAR #w = 1000;\nCALIBRATE VAR [#w] { 900 .. 1100 }, CAPTION = \"Trim\", "
+                    "KVP = #x[#v], UNIT = \"mV\" DO\n#w = 1000;\nEND;",
+                    "1",
+                    kOperatorDialog,
+                    "(  3)  VAR w = 1000",
                     {},
                     {}},
         OperandCase{"AskTimeout",

@@ -32,6 +32,8 @@ bool TConfigComCmd::ExecuteOne(int) {
     const int32_t dataBits = dataBits_ ? dataBits_->GetIntValue(kNoIndex) : kDefaultDataBits;
     const int32_t stopBits = stopBits_ ? stopBits_->GetIntValue(kNoIndex) : kDefaultStopBits;
     const ResultCode code = Sent([&]() -> ResultCode {
+        // Refused before the number's channel is closed: the script keeps what it had.
+        if (!TComPort::LineFits(baud, dataBits, stopBits)) return channel::kBadValue;
         interpreter.CloseComChannel(port);
         std::unique_ptr<TComPort> com(new (std::nothrow) TComPort);
         if (!com) return channel::kOutOfMemory;

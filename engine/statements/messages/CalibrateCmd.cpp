@@ -64,7 +64,9 @@ bool TCalibrateCmd::ExecuteOne(int quiet) {
     int32_t low = 0, high = 0;
     if (!ReadLimits(low, high)) return false;
     const int32_t channel = channel_ ? channel_->GetIntValue(kNoIndex) : -1;
-    // No dialog asks the operator about an input or limits the script did not get.
+    const TResultKey key = ReadResultKey();
+    // No dialog asks the operator about an input, limits or a result name the
+    // script did not get.
     if (OperandFailed()) return Unevaluated();
     int32_t value = -1;
     bool cancelled = true;
@@ -72,7 +74,14 @@ bool TCalibrateCmd::ExecuteOne(int quiet) {
     const bool ok = channel_ ? RunAnalog(channel, low, high, value, cancelled)
                              : RunVariable(*variable, low, high, value, cancelled, breakpointStop);
     if (breakpointStop) return false;
-    return Conclude(quiet, ok, cancelled, value);
+    return Conclude(quiet, ok, cancelled, value, key);
+}
+
+TCalibrateCmd::TResultKey TCalibrateCmd::ReadResultKey() const {
+    TResultKey key;
+    if (kvp_.kvpName) key.name = kvp_.kvpName->GetStringValue(kNoIndex);
+    if (kvp_.kvpUnit && !key.name.empty()) key.unit = kvp_.kvpUnit->GetStringValue(kNoIndex);
+    return key;
 }
 
 bool TCalibrateCmd::RunAnalog(int32_t channel, int32_t low, int32_t high, int32_t& value, bool& cancelled) {
@@ -138,17 +147,14 @@ bool TCalibrateCmd::RunVariable(TVariable& variable, int32_t low, int32_t high, 
     return ok;
 }
 
-bool TCalibrateCmd::Conclude(int quiet, bool ok, bool cancelled, int32_t value) {
+bool TCalibrateCmd::Conclude(int quiet, bool ok, bool cancelled, int32_t value, const TResultKey& key) {
     TInterpreter& interpreter = *Interpreter();
     if (OperandFailed()) return Unevaluated();
     interpreter.SetInInt(value, kNoIndex);
-    const std::u16string name = kvp_.kvpName ? kvp_.kvpName->GetStringValue(kNoIndex) : u"";
-    const std::u16string unit = kvp_.kvpUnit && !name.empty() ? kvp_.kvpUnit->GetStringValue(kNoIndex) : u"";
-    if (OperandFailed()) return Unevaluated();
     interpreter.SetLastCategory(kCategoryOperator);
     // A value the host did not store is a lost result: the run fails on it.
-    if (!name.empty() &&
-        !interpreter.ReportKeyValue(name, IntToText(value), unit, ok ? 1 : 2, interpreter.CurrentLimitName(), u""))
+    if (!key.name.empty() && !interpreter.ReportKeyValue(key.name, IntToText(value), key.unit, ok ? 1 : 2,
+                                                         interpreter.CurrentLimitName(), u""))
         return ReportFailure(kAbort, result::kKeyValueNotStored);
     if (ok) return true;
     if (quiet == 1) return false;

@@ -40,7 +40,12 @@ private:
     bool RunAnalog(int32_t channel, int32_t low, int32_t high, int32_t& value, bool& cancelled);
     bool RunVariable(TVariable& variable, int32_t low, int32_t high, int32_t& value, bool& cancelled,
                      bool& breakpointStop);
-    bool Conclude(int quiet, bool ok, bool cancelled, int32_t value);
+    // The key-value pair's name and unit, read before the dialog opens.
+    struct TResultKey {
+        std::u16string name, unit;
+    };
+    TResultKey ReadResultKey() const;
+    bool Conclude(int quiet, bool ok, bool cancelled, int32_t value, const TResultKey& key);
 
     ExpressionPtr channel_;  // null for VAR
     std::u16string variable_;

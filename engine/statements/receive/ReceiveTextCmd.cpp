@@ -46,6 +46,15 @@ const TReceiveTextCmd::TRow& TReceiveTextCmd::RowOf(TSource source) {
     return kRows[static_cast<int>(source)];
 }
 
+// A block read (a line without end-of-line bytes) needs a SIZE the buffer
+// holds: a larger block would be captured cut, and a size below 1 would take
+// whatever fills the buffer.
+ResultCode TReceiveTextCmd::BlockRefusal(bool lines, int32_t size, int32_t capacity) {
+    if (lines) return result::kSuccess;
+    if (size <= 0) return kHwNoEolMode;
+    return size > capacity ? kHwBadValue : result::kSuccess;
+}
+
 TReceiveTextCmd::TReceiveTextCmd(TInterpreter* interpreter, TSource source, ExpressionPtr channel,
                                  ExpressionPtr expected, ExpressionPtr size, ExpressionPtr timeout, int32_t mode,
                                  ExpressionPtr logMode)
@@ -59,13 +68,15 @@ ResultCode TReceiveTextCmd::Read(int32_t channel, int32_t timeout, int32_t size,
     const int32_t capacity = static_cast<int32_t>(buffer_.size()) - 1;
     if (!row_.channel) {
         IScriptHardware& hardware = Interpreter()->GetTesterHardware();
-        if ((hardware.*row_.lineEnd)(channel) == 0 && size == 0) return kHwNoEolMode;
+        const bool lines = (hardware.*row_.lineEnd)(channel) != 0;
+        if (const ResultCode refused = BlockRefusal(lines, size, capacity); refused != result::kSuccess) return refused;
         count = capacity;
         return (hardware.*row_.read)(channel, timeout, buffer_.data(), &count, size);
     }
     TPortCommunication* port = (Interpreter()->*row_.channel)(channel);
     if (!port) return row_.notConfigured;
-    if (row_.needsLineEnd && port->GetEolMode() == 0 && size == 0) return kHwNoEolMode;
+    const bool lines = !row_.needsLineEnd || port->GetEolMode() != 0;
+    if (const ResultCode refused = BlockRefusal(lines, size, capacity); refused != result::kSuccess) return refused;
     count = capacity;
     return port->Read(static_cast<uint32_t>(timeout), buffer_.data(), count, row_.needsLineEnd ? size : 0);
 }

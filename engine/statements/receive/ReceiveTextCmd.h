@@ -26,6 +26,7 @@ private:
     // Reads into the buffer: the result and the count of bytes received,
     // -1 when no read was made.
     ResultCode Read(int32_t channel, int32_t timeout, int32_t size, int32_t& count);
+    static ResultCode BlockRefusal(bool lines, int32_t size, int32_t capacity);
 
     const TRow& row_;
 };
