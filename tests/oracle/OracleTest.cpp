@@ -40,18 +40,15 @@ namespace calvex::test {
 namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
-const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19};
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 #ifdef ORACLE_SANITIZED
 constexpr size_t kSeedsRun = 1;
 #else
-constexpr size_t kSeedsRun = 17;
+constexpr size_t kSeedsRun = 19;
 #endif
 // Seeds that fail before the engine's mends of what they show; each joins
-// kSeeds once its mend is in:
-//   the reading that brings a board stop, early in the run, passes on a
-//     sample older than two report periods (QTX80, QTX80U, QTX80E, QTX60;
-//     after the seeds before it, not alone): 13, 14.
-const std::vector<uint32_t> kSeedsAwaitingMends = {13, 14};
+// kSeeds once its mend is in. None waits now.
+const std::vector<uint32_t> kSeedsAwaitingMends = {};
 
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
@@ -207,6 +204,10 @@ Layout Qtx50Layout() {
     l.wired = true;
     return l;
 }
+Layout Pwm(Layout l) {
+    l.pwm = true;
+    return l;
+}
 // A card raises a supply voltage below its least to that least.
 Layout Card(int64_t highestMa, int64_t base) {
     Layout l = Wide(highestMa, CardReplies(base));
@@ -246,8 +247,8 @@ const Model kModels[] = {
      true,
      false,
      [] { return std::make_unique<qtxsim::Qtx80Model>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1"},
-     Lettered(3000),
+     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1", "", 0, 0, true},
+     Pwm(Lettered(3000)),
      Qtx80Inputs},
     {"QTX80U",
      7,
@@ -255,8 +256,8 @@ const Model kModels[] = {
      true,
      false,
      [] { return std::make_unique<qtxsim::Qtx80uModel>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1"},
-     Lettered(3000),
+     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1", "", 0, 0, true},
+     Pwm(Lettered(3000)),
      Qtx80Inputs},
     {"QTX80E",
      5,
@@ -264,8 +265,8 @@ const Model kModels[] = {
      true,
      true,
      [] { return std::make_unique<qtxsim::Qtx80eModel>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1"},
-     Wide(3000, kQtx80eReplies),
+     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1", "", 0, 0, true},
+     Pwm(Wide(3000, kQtx80eReplies)),
      Qtx80Inputs},
     {"QTX60",
      4,

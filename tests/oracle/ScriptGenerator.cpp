@@ -16,6 +16,8 @@ constexpr int64_t kHighestLimitMv = 5000;
 constexpr int64_t kHighestLimitMa = 1000;
 constexpr int64_t kHighestLimitCount = 5000;
 constexpr int64_t kLongestWaitWhileMs = 300;
+constexpr int64_t kHighestPwmHz = 100000;
+constexpr int64_t kFullDuty = 100;
 // An extension output byte's bits.
 constexpr int64_t kExtensionBits = 8;
 // TEST_DIGITAL reads at most this many inputs at once.
@@ -160,6 +162,8 @@ Node ScriptGenerator::SetDigital() {
 Node ScriptGenerator::Stimulus() {
     const std::string& c = ranges_.channel;
     if (!ranges_.digitalGroup.empty() && Chance(25)) return SetDigital();
+    if (ranges_.pwm && Chance(15))
+        return {"CONFIG_PWM [1] FREQUENCY = " + Operand(0, kHighestPwmHz) + ", DUTY = " + Operand(0, kFullDuty) + ";"};
     const int64_t pick = Uniform(0, ranges_.analog ? 2 : 1);
     if (pick == 0) return {"CONFIG_DIGITAL_GROUP [" + c + "] = " + Operand(0, ranges_.highestMv) + ";"};
     if (pick == 1) {

@@ -58,6 +58,7 @@ struct Ranges {
     std::string extensionGroup = {};
     int64_t firstExtensionInput = 0;
     int64_t extensionInputs = 0;
+    bool pwm = false;  // CONFIG_PWM on output 1
 };
 
 struct Script {

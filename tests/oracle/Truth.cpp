@@ -15,6 +15,10 @@ const std::regex kGroupLine(R"(CONFIG_DIGITAL_GROUP\[-?\d+\] = (-?\d+) mV\tSucce
 const std::regex kSupplyLine(
     R"(CONFIG_SUPPLY\[-?\d+\] VOLTAGE = (-?\d+) mV, CURRENTLIMIT = (-?\d+) mA\tSuccess = (\d))");
 const std::regex kAnalogLine(R"(SET_ANALOG\[-?\d+\] = (-?\d+)[^\t]*\tSuccess = (\d))");
+const std::regex kPwmLine(R"(CONFIG_PWM\[1\] FREQUENCY = (-?\d+) Hz, DUTY = (-?\d+)%\tSuccess = (\d))");
+// The PWM output the script drives, in the board's 'm' 1 packet.
+constexpr uint8_t kPwmConfig = 1;
+constexpr size_t kPwmChannelAt = 3, kPwmFrequencyAt = 4, kPwmDutyAt = 8;
 const std::regex kDigitalLine(R"(SET_DIGITAL\[G(-?\d+) bit (\d+)(?:\.\.(\d+))?\] = 0x([0-9a-f]+)\tSuccess = (\d))");
 // A reading's line: its script line, what it reads, its inputs, its value.
 const std::regex kTestLine(
@@ -56,6 +60,7 @@ const char* Name(Output output) {
     case Output::Analog: return "analog output";
     case Output::Digital: return "digital output word";
     case Output::Extension: return "extension output byte";
+    case Output::Pwm: return "PWM";
     case Output::Reset: return "board reset";
     }
     return "";
@@ -63,7 +68,8 @@ const char* Name(Output output) {
 
 std::string Describe(const Delivered& d) {
     return std::string(Name(d.output)) + " " + std::to_string(d.value) +
-           (d.output == Output::Supply ? " mV / " + std::to_string(d.current) + " mA" : "");
+           (d.output == Output::Supply ? " mV / " + std::to_string(d.current) + " mA" : "") +
+           (d.output == Output::Pwm ? " Hz / " + std::to_string(d.current) + "%" : "");
 }
 
 bool Same(const Delivered& a, const Delivered& b) {
@@ -143,6 +149,8 @@ std::vector<Claim> Truth::Claims(const RunRecord& run) const {
             claims.push_back({Output::Supply, Number(m[1]), Number(m[2]), m[3] == "1", refused, text});
         else if (std::regex_search(text, m, kAnalogLine))
             claims.push_back({Output::Analog, Number(m[1]), 0, m[2] == "1", refused, text});
+        else if (layout_.pwm && std::regex_search(text, m, kPwmLine))
+            claims.push_back({Output::Pwm, Number(m[1]), Number(m[2]), m[3] == "1", refused, text});
         else if (std::regex_search(text, m, kDigitalLine))
             claims.push_back(DigitalClaim(m, layout_.extensionGroup, refused, text));
     }
@@ -169,6 +177,10 @@ std::vector<Delivered> Truth::Deliveries(const std::vector<qtxsim::ReceivedPacke
         }
         if (layout_.digital.Carries(p.bytes))
             deliveries.push_back({Output::Digital, layout_.digital.Of(p.bytes), 0, p.time});
+        const bool pwm = p.bytes.size() > kPwmDutyAt && p.bytes[0] == 'm' && p.bytes[1] == kPwmConfig;
+        if (layout_.pwm && pwm && p.bytes[kPwmChannelAt] == 1)
+            deliveries.push_back(
+                {Output::Pwm, Field{'m', kPwmFrequencyAt, 4}.Of(p.bytes), p.bytes[kPwmDutyAt], p.time});
         if (layout_.extension.Carries(p.bytes) && p.bytes.size() > layout_.extension.at + layout_.extension.size)
             deliveries.push_back({Output::Extension, layout_.extension.Of(p.bytes), 0, p.time});
     }
@@ -193,7 +205,8 @@ void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string
     // An output the board was never told holds 0.
     Held held{{Output::Analog, {Output::Analog, 0, 0, {}}},
               {Output::Digital, {Output::Digital, 0, 0, {}}},
-              {Output::Extension, {Output::Extension, 0, 0, {}}}};
+              {Output::Extension, {Output::Extension, 0, 0, {}}},
+              {Output::Pwm, {Output::Pwm, 0, 0, {}}}};
     for (const Delivered& d : Deliveries(run.earlier)) Hold(held, d);
     std::vector<Delivered> fresh;
     Held now = held;
@@ -211,7 +224,8 @@ void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string
         Align(claims, fresh, held, findings);
         return;
     }
-    for (const Output output : {Output::Group, Output::Supply, Output::Analog, Output::Digital, Output::Extension}) {
+    for (const Output output :
+         {Output::Group, Output::Supply, Output::Analog, Output::Digital, Output::Extension, Output::Pwm}) {
         std::vector<Claim> its;
         std::copy_if(claims.begin(), claims.end(), std::back_inserter(its),
                      [&](const Claim& c) { return c.output == output; });
@@ -223,11 +237,13 @@ void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string
     }
 }
 
-// The board reset: on a board that takes its numbers with the poll, its
+// The board reset (and the PWM outputs switched off): on a board that takes its numbers with the poll, its
 // digital outputs going to 0 as well, which may come late.
 bool Truth::Resets(const Delivered& d) const {
     const bool digital = d.output == Output::Digital || d.output == Output::Extension;
-    return d.output == Output::Reset || (layout_.cyclic && digital && d.value == 0);
+    // The board's start switches its PWM outputs off.
+    const bool pwmOff = d.output == Output::Pwm && d.value == 0 && d.current == 0;
+    return d.output == Output::Reset || pwmOff || (layout_.cyclic && digital && d.value == 0);
 }
 
 void Truth::Hold(Held& held, const Delivered& d) {

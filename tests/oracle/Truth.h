@@ -30,7 +30,7 @@ struct Field {
     uint32_t Of(const qtxsim::Bytes& packet) const;
 };
 
-enum class Output { Group, Supply, Analog, Digital, Extension, Reset };
+enum class Output { Group, Supply, Analog, Digital, Extension, Pwm, Reset };
 
 // What a reading statement reads.
 enum class Reading { Analog, Digital, SupplyCurrent, Counter };
@@ -48,6 +48,9 @@ struct Layout {
     // The first extension output byte, and the group that names it (0 none).
     Field extension = {};
     int64_t extensionGroup = 0;
+    // CONFIG_PWM reaches the board as 'm' 1: channel at 3, the frequency at
+    // 4 (4 bytes), the duty at 8.
+    bool pwm = false;
     // The packets go out with every poll and carry the stored numbers: a
     // stimulus is seen as a change of its field.
     bool cyclic = false;
@@ -64,7 +67,7 @@ struct Layout {
 struct Claim {
     Output output;
     int64_t value;    // a digital claim's: shifted to its bits
-    int64_t current;  // a supply's limit; a digital claim's: the bits it sets
+    int64_t current;  // a supply's limit; a PWM's duty; a digital claim's: the bits it sets
     bool success;
     bool refused;  // its operand failed
     std::string line;
