@@ -283,7 +283,7 @@ const Model kModels[] = {
      false,
      false,
      WiredQtx50,
-     {"1", 0, 65535, 0, 65535, true, "1", "5", 8, "1", 1, 20, "", "6", 21, 8},
+     {"1", 0, 65535, 0, 65535, true, "1", "5", 8, "1", 1, 20, "", "6", 21, 8, 9},
      Qtx50Layout(),
      DriveQtx50Inputs},
     {"QTX21",

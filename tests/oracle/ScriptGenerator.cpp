@@ -156,6 +156,7 @@ Node ScriptGenerator::SetDigital() {
     const int64_t pick = Uniform(1, 100);
     std::string value = pick <= 10 ? "ON" : pick <= 15 ? "OFF" : Operand(0, (int64_t{1} << (last - first + 1)) - 1);
     const std::string bits = std::to_string(first) + (first == last ? "" : ".." + std::to_string(last));
+    wiredReadingDue_ = extension && ranges_.wiredToExtension > 0 && Chance(60);
     return {"SET_DIGITAL [GROUP " + group + ", BIT " + bits + "] = " + value + ";"};
 }
 
@@ -202,6 +203,14 @@ Node ScriptGenerator::DigitalReading() {
     const std::string range = std::to_string(first) + (first == last ? "" : " .. " + std::to_string(last));
     return Judged("TEST_DIGITAL [" + range + "]", kOperators[Uniform(0, 2)],
                   Uniform(0, (int64_t{1} << (last - first + 1)) - 1));
+}
+
+// The main inputs the extension outputs drive, right after a stimulus on
+// them: a reading of the state before it shows.
+Node ScriptGenerator::WiredReading() {
+    const std::string first = std::to_string(ranges_.wiredToExtension);
+    const std::string last = std::to_string(ranges_.wiredToExtension + kExtensionBits - 1);
+    return Judged("TEST_DIGITAL [" + first + " .. " + last + "]", "==", Uniform(0, (1 << kExtensionBits) - 1));
 }
 
 // One of the readings the model has.
@@ -282,7 +291,12 @@ Node ScriptGenerator::Statement(int depth) {
 
 std::vector<Node> ScriptGenerator::Block(int depth, int count) {
     std::vector<Node> nodes;
-    for (int i = 0; i < count; ++i) nodes.push_back(Statement(depth));
+    for (int i = 0; i < count; ++i) {
+        nodes.push_back(Statement(depth));
+        if (!wiredReadingDue_) continue;
+        wiredReadingDue_ = false;
+        nodes.push_back(WiredReading());
+    }
     return nodes;
 }
 

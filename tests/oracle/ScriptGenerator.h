@@ -58,7 +58,8 @@ struct Ranges {
     std::string extensionGroup = {};
     int64_t firstExtensionInput = 0;
     int64_t extensionInputs = 0;
-    bool pwm = false;  // CONFIG_PWM on output 1
+    int64_t wiredToExtension = 0;  // the first of 8 main inputs that read the extension outputs (0 none)
+    bool pwm = false;              // CONFIG_PWM on output 1
 };
 
 struct Script {
@@ -100,6 +101,7 @@ private:
     Node Judged(const std::string& statement, const std::string& op, int64_t value);
     Node LimitsTest();
     Node WaitWhile();
+    Node WiredReading();
     Node If(int depth);
     Node For(int depth);
     Node While(int depth);
@@ -107,8 +109,9 @@ private:
     std::mt19937 random_;
     Ranges ranges_;
     int loops_ = 0;
-    std::vector<Node> wrapped_;  // the declarations of Wrapped's variables
-    Limit limits_{"in", 0, 0};   // what CONFIG_LIMITS gives the limit TEST_LIMITS tests
+    std::vector<Node> wrapped_;     // the declarations of Wrapped's variables
+    bool wiredReadingDue_ = false;  // an extension output was set: read its main inputs next
+    Limit limits_{"in", 0, 0};      // what CONFIG_LIMITS gives the limit TEST_LIMITS tests
 };
 
 }  // namespace calvex::test
