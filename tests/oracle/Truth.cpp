@@ -30,6 +30,11 @@ const std::regex kWaitWhileLine(R"(\(\s*(\d+)\) WAITWHILE \(-?\d+\)\tWaitConditi
 const std::regex kOperandFailedNear(R"(near line (\d+) )");
 const std::regex kFailedReading(R"(TEST_(ANALOG|DIGITAL|SUPPLYCURRENT|COUNTER)\[)");
 
+// A reading that found no reply, and the notice that names the silent board.
+const std::regex kUnansweredReading(
+    R"(\(\s*\d+\) TEST_(ANALOG|DIGITAL|SUPPLYCURRENT)\[[^\]]*\][\t,] ?\w+ = -1(?: m[VA])?$)");
+constexpr char kLinkLost[] = "the link to the board was lost";
+
 // A reading's line, parsed.
 struct ReadingLine {
     int line;
@@ -153,6 +158,10 @@ std::vector<Claim> Truth::Claims(const RunRecord& run) const {
             claims.push_back({Output::Pwm, Number(m[1]), Number(m[2]), m[3] == "1", refused, text});
         else if (std::regex_search(text, m, kDigitalLine))
             claims.push_back(DigitalClaim(m, layout_.extensionGroup, refused, text));
+        else
+            continue;
+        claims.back().time = run.lines[i].time;
+        claims.back().start = StartOf(run, i);
     }
     return claims;
 }
@@ -313,24 +322,30 @@ Clock::duration Truth::Cycle(const RunRecord& run, Reading reading, int64_t firs
     return gaps[gaps.size() / 2];
 }
 
-// When the board last took a changed output before `time`.
-std::optional<Clock::time_point> Truth::LastStimulusBefore(const RunRecord& run, Clock::time_point time) const {
-    std::optional<Clock::time_point> last;
+// When the board took the last stimulus logged before `start`; nothing
+// when it changed nothing.
+std::optional<Clock::time_point> Truth::LastStimulusBefore(const RunRecord& run, Clock::time_point start) const {
+    const std::vector<Claim> claims = Claims(run);
+    const Claim* last = nullptr;
+    for (const Claim& claim : claims)
+        if (claim.success && !claim.refused && claim.time <= start) last = &claim;
+    if (last == nullptr) return std::nullopt;
+    const Delivered expected = AsSent(*last);
     Held now;
     for (const Delivered& d : Deliveries(run.earlier)) Hold(now, d);
     for (const Delivered& d : Deliveries(run.packets)) {
         const auto it = now.find(d.output);
         const bool changed = it == now.end() || !Same(it->second, d);
         Hold(now, d);
-        if (changed && !Resets(d) && d.time < time) last = d.time;
+        if (changed && !Resets(d) && d.time >= last->start && Meets(d, expected)) return d.time;
     }
-    return last;
+    return std::nullopt;
 }
 
 // A reading logged "Success = 1" is a value the board sampled no earlier
 // than two of its report periods before the statement started (and, when
 // the inputs follow the outputs, after the last stimulus the board took
-// before its line).
+// before it started, even when that came after the statement's line).
 void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const {
     if (!layout_.sampled) return;
     for (size_t i = 0; i < run.lines.size(); ++i) {
@@ -339,7 +354,7 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
         const Clock::duration cycle = Cycle(run, r->reading, r->first, r->last);
         Clock::time_point earliest = StartOf(run, i) - 2 * cycle;
         if (layout_.wired)
-            if (const auto stimulus = LastStimulusBefore(run, run.lines[i].time))
+            if (const auto stimulus = LastStimulusBefore(run, StartOf(run, i)))
                 earliest = std::max(earliest, *stimulus);
         const bool sampled = std::any_of(run.handled.begin(), run.handled.end(), [&](const qtxsim::HandledPacket& h) {
             return h.time >= earliest && h.time <= run.lines[i].time &&
@@ -347,6 +362,44 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
         });
         if (!sampled) findings.push_back("a value the board did not sample recently: " + run.lines[i].text);
     }
+}
+
+// A reading that waited in vain on a board that sent nothing for longer
+// than three of its report periods names the silent board, as the
+// acknowledgement wait does.
+void Truth::SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const {
+    const Clock::duration cycle = ReportPeriod(run);
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        if (!std::regex_search(run.lines[i].text, kUnansweredReading)) continue;
+        const Clock::time_point from = StartOf(run, i);
+        const Clock::time_point to = run.lines[i].time;
+        const bool silent = to - from > 3 * cycle &&
+                            std::none_of(run.handled.begin(), run.handled.end(), [&](const qtxsim::HandledPacket& h) {
+                                return h.time >= from && h.time <= to;
+                            });
+        const bool named = std::any_of(run.lines.begin(), run.lines.end(), [&](const LogLine& l) {
+            return l.time >= from && l.text.find(kLinkLost) != std::string::npos;
+        });
+        if (silent && !named) findings.push_back("a silent board was not named: " + run.lines[i].text);
+    }
+}
+
+// The board's report period: the middle of the gaps between the packets
+// it handled that reported an input.
+Clock::duration Truth::ReportPeriod(const RunRecord& run) const {
+    std::vector<Clock::duration> gaps;
+    std::optional<Clock::time_point> previous;
+    for (const qtxsim::HandledPacket& h : run.handled) {
+        const bool reports = std::any_of(h.replies.begin(), h.replies.end(), [&](const qtxsim::Bytes& reply) {
+            return layout_.sampled(Reading::Analog, 1, 1, reply) || layout_.sampled(Reading::Digital, 1, 1, reply);
+        });
+        if (!reports) continue;
+        if (previous) gaps.push_back(h.time - *previous);
+        previous = h.time;
+    }
+    if (gaps.empty()) return {};
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
 }
 
 // TEST_LIMITS tests the value the reading before it logged.
@@ -430,6 +483,7 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     NothingAfterAFailedOperand(run, findings);
     ReadingsAreFresh(run, findings);
     LimitsTestTheReading(run, findings);
+    if (layout_.sampled) SilenceIsNamed(run, findings);
     WaitsEndOnTheirCondition(run, findings);
     RefusedResultsFail(run, findings);
     VerdictMeetsLimits(run, findings);

@@ -71,6 +71,8 @@ struct Claim {
     bool success;
     bool refused;  // its operand failed
     std::string line;
+    Clock::time_point time = {};   // when its line came
+    Clock::time_point start = {};  // when its statement may have started
 };
 
 // What the board received of a stimulus.
@@ -107,6 +109,8 @@ private:
     void StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const;
     void NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::string>& findings) const;
     void ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const;
+    void SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const;
+    Clock::duration ReportPeriod(const RunRecord& run) const;
     void LimitsTestTheReading(const RunRecord& run, std::vector<std::string>& findings) const;
     void RefusedResultsFail(const RunRecord& run, std::vector<std::string>& findings) const;
     void WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::string>& findings) const;
