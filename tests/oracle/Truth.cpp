@@ -377,8 +377,12 @@ void Truth::SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findi
                             std::none_of(run.handled.begin(), run.handled.end(), [&](const qtxsim::HandledPacket& h) {
                                 return h.time >= from && h.time <= to;
                             });
+        // Named once for the silence, which may have begun before this reading.
+        Clock::time_point heard{};
+        for (const qtxsim::HandledPacket& h : run.handled)
+            if (h.time < from) heard = std::max(heard, h.time);
         const bool named = std::any_of(run.lines.begin(), run.lines.end(), [&](const LogLine& l) {
-            return l.time >= from && l.text.find(kLinkLost) != std::string::npos;
+            return l.time >= heard && l.text.find(kLinkLost) != std::string::npos;
         });
         if (silent && !named) findings.push_back("a silent board was not named: " + run.lines[i].text);
     }
