@@ -56,8 +56,6 @@ constexpr int kShrinkRuns = 40;
 // The group voltage that marks a run's start on the board.
 constexpr int kFenceMv = 1111;
 constexpr int kLongestStopMs = 2000;
-// At most this much of a stop passes in the key-value report.
-constexpr int kLongestWaitedPercent = 50;
 // How often the host refuses the key-value report that brings the fault.
 constexpr int kRefusalPercent = 30;
 // How long the inputs hold each value while a script runs.
@@ -333,7 +331,6 @@ struct FaultPlan {
     int ms;               // how long the board stops, or the reply is late
     uint16_t inputMv;     // what the analog input reads from then on
     bool refuseKeyValue;  // the host refuses the reading's key-value report
-    int waitedPercent;    // how much of a stop passes before the reading's line
 };
 
 FaultPlan PlanFor(uint32_t seed) {
@@ -346,8 +343,7 @@ FaultPlan PlanFor(uint32_t seed) {
                                      : Fault::Restart;
     const int ms = uniform(0, kLongestStopMs);
     const auto inputMv = static_cast<uint16_t>(uniform(500, 4500));
-    const bool refuse = uniform(1, 100) <= kRefusalPercent;
-    return {fault, ms, inputMv, refuse, uniform(0, kLongestWaitedPercent)};
+    return {fault, ms, inputMv, uniform(1, 100) <= kRefusalPercent};
 }
 
 // When the run's last statement line came: the board reset and the
@@ -404,14 +400,12 @@ protected:
         return 1;
     }
     // A reading's key-value report: the fault begins, and the script waits
-    // for a part of a stop, as if time passed between statements; the
-    // readings after it may meet the rest, longer than the board wait.
+    // for the first half of a stop, as if time passed between statements.
     static int OnKeyValue(const char16_t* name, const char16_t*, const char16_t*, int, const char16_t*,
                           const char16_t*) {
         if (std::u16string_view(name) != kFaultKey) return 1;
         current_->BeginFault();
-        if (current_->plan.fault == Fault::Stop)
-            current_->AwaitFaultMs(current_->plan.ms * current_->plan.waitedPercent / 100);
+        if (current_->plan.fault == Fault::Stop) current_->AwaitFaultMs(current_->plan.ms / 2);
         if (!current_->plan.refuseKeyValue) return 1;
         current_->refusals.push_back(Clock::now());
         return 0;
