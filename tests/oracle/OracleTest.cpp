@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,18 +40,15 @@ namespace calvex::test {
 namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
-const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19};
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 #ifdef ORACLE_SANITIZED
 constexpr size_t kSeedsRun = 1;
 #else
-constexpr size_t kSeedsRun = 17;
+constexpr size_t kSeedsRun = 19;
 #endif
 // Seeds that fail before the engine's mends of what they show; each joins
-// kSeeds once its mend is in:
-//   the reading that brings a board stop, early in the run, passes on a
-//     sample older than two report periods (QTX80, QTX80U, QTX80E, QTX60;
-//     after the seeds before it, not alone): 13, 14.
-const std::vector<uint32_t> kSeedsAwaitingMends = {13, 14};
+// kSeeds once its mend is in. None waits now.
+const std::vector<uint32_t> kSeedsAwaitingMends = {};
 
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
@@ -60,8 +58,21 @@ constexpr int kFenceMv = 1111;
 constexpr int kLongestStopMs = 2000;
 // How often the host refuses the key-value report that brings the fault.
 constexpr int kRefusalPercent = 30;
+// How long the inputs hold each value while a script runs.
+constexpr int kShortestDriftMs = 60;
+constexpr int kLongestDriftMs = 400;
+// The fault marker as the key-value callback gets it.
+constexpr std::u16string_view kFaultKey = u"fault";
 // How long the board's record may take to show a run's end.
 constexpr int kRunEndMs = 5000;
+
+// What the simulated inputs read; they change while a script runs.
+struct Inputs {
+    uint16_t analogMv;
+    uint32_t digital;  // bit 0 = the first input
+    uint32_t count;
+    int16_t supplyMa;
+};
 
 struct Model {
     const char* name;
@@ -72,8 +83,8 @@ struct Model {
     std::function<std::unique_ptr<qtxsim::SimModel>()> make;
     Ranges ranges;
     Layout layout;
-    // Drives the analog input the readings test.
-    std::function<void(qtxsim::SimModel&, uint16_t)> setInput;
+    // Drives the inputs the readings test.
+    std::function<void(qtxsim::SimModel&, const Inputs&)> setInputs;
 };
 
 std::string Name(const ::testing::TestParamInfo<Model>& info) { return info.param.name; }
@@ -85,43 +96,149 @@ constexpr uint8_t kBoardReset = 0x60;
 // The whole output word of a digital group, behind the group's byte.
 constexpr Field kDigitalWord{'e', 3, 2};
 
+// Where a model's replies carry its inputs: the input report 'i' with the
+// digital inputs, the analog inputs and the counters (0: none), the supply
+// report 'j' with the supply at byte 2 and its current. Inputs are numbered
+// from `base` + 1.
+struct ReplyShape {
+    size_t digitalAt, digitalBytes, analogAt, counterAt, currentAt;
+    int64_t base = 0;
+};
+
+uint32_t LittleEndian(const qtxsim::Bytes& reply, size_t at, size_t size) {
+    uint32_t value = 0;
+    for (size_t i = size; i-- > 0;) value = value << 8 | reply[at + i];
+    return value;
+}
+
+std::optional<int64_t> InputReport(const ReplyShape& shape, Reading reading, int64_t first, int64_t last,
+                                   const qtxsim::Bytes& reply) {
+    const int64_t index = first - shape.base - 1;
+    if (index < 0) return std::nullopt;
+    const auto field = [&](size_t at, size_t size) -> std::optional<int64_t> {
+        if (reply.size() < at + size) return std::nullopt;
+        return LittleEndian(reply, at, size);
+    };
+    switch (reading) {
+    case Reading::Analog: return field(shape.analogAt + 2 * static_cast<size_t>(index), 2);
+    case Reading::Counter:
+        if (shape.counterAt == 0) return std::nullopt;
+        return field(shape.counterAt + 4 * static_cast<size_t>(index), 4);
+    case Reading::Digital: {
+        const int64_t width = last - first + 1;
+        if (index + width > static_cast<int64_t>(8 * shape.digitalBytes)) return std::nullopt;
+        const std::optional<int64_t> word = field(shape.digitalAt, shape.digitalBytes);
+        if (!word) return std::nullopt;
+        return (*word >> index) & ((int64_t{1} << width) - 1);
+    }
+    case Reading::SupplyCurrent: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+InputDecoder Decoder(ReplyShape shape) {
+    return [shape](Reading reading, int64_t first, int64_t last, const qtxsim::Bytes& reply) -> std::optional<int64_t> {
+        if (reply.empty()) return std::nullopt;
+        if (reply[0] == 'i' && reading != Reading::SupplyCurrent)
+            return InputReport(shape, reading, first, last, reply);
+        const bool itsSupply = reply.size() >= shape.currentAt + 2 && reply[2] == first - shape.base;
+        if (reply[0] == 'j' && reading == Reading::SupplyCurrent && itsSupply)
+            return static_cast<int16_t>(LittleEndian(reply, shape.currentAt, 2));
+        return std::nullopt;
+    };
+}
+
+// The QTX50's: the inputs reply 'T' with the main inputs from byte 1, the
+// analog inputs from byte 4 and the supplies' currents from byte 20; the
+// extension reply '\' with its input count at 1 and the inputs from 2.
+constexpr int64_t kQtx50FirstExtensionInput = 21;
+std::optional<int64_t> Qtx50Inputs(Reading reading, int64_t first, int64_t last, const qtxsim::Bytes& reply) {
+    const auto bits = [&](size_t at, size_t bytes, int64_t index) -> std::optional<int64_t> {
+        const int64_t width = last - first + 1;
+        if (index < 0 || index + width > static_cast<int64_t>(8 * bytes) || reply.size() < at + bytes)
+            return std::nullopt;
+        return (int64_t{LittleEndian(reply, at, bytes)} >> index) & ((int64_t{1} << width) - 1);
+    };
+    if (reply.size() == 25 && reply[0] == 'T') {
+        if (reading == Reading::Analog) return LittleEndian(reply, 4 + 2 * static_cast<size_t>(first - 1), 2);
+        if (reading == Reading::SupplyCurrent) return LittleEndian(reply, 20 + 2 * static_cast<size_t>(first - 1), 2);
+        if (reading == Reading::Digital && first < kQtx50FirstExtensionInput) return bits(1, 3, first - 1);
+    }
+    if (reply.size() > 2 && reply[0] == '\\' && reading == Reading::Digital)
+        return bits(2, std::min<size_t>(reply[1], 4), first - kQtx50FirstExtensionInput);
+    return std::nullopt;
+}
+
+constexpr ReplyShape kLetteredReplies{5, 3, 8, 40, 3};
+constexpr ReplyShape kQtx60Replies{5, 3, 8, 0, 3};
+constexpr ReplyShape kQtx80eReplies{5, 3, 8, 40, 4};
+ReplyShape CardReplies(int64_t base) { return {5, 1, 6, 0, 4, base}; }
+
 // The QTX80's, QTX80U's and QTX60's: 16-bit fields behind the channel.
-Layout Lettered(int64_t highestMa) {
+Layout Lettered(int64_t highestMa, ReplyShape replies = kLetteredReplies) {
     Layout l{{'b', 3, 2}, {'a', 3, 2}, {'a', 5, 2}, {'d', 3, 2}, kDigitalWord};
     l.highestMa = highestMa;
     l.reset = kBoardReset;
-    l.inputReport = 'i';
-    l.analogInputAt = 8;
+    l.sampled = Decoder(replies);
     return l;
 }
 // The QTX80E's and the Jigbox cards': a 0 byte behind the channel.
-Layout Wide(int64_t highestMa, size_t analogInputAt) {
+Layout Wide(int64_t highestMa, ReplyShape replies) {
     Layout l{{'b', 4, 2}, {'a', 4, 2}, {'a', 6, 2}, {'d', 4, 2}, kDigitalWord};
     l.highestMa = highestMa;
     l.reset = kBoardReset;
-    l.inputReport = 'i';
-    l.analogInputAt = analogInputAt;
+    l.sampled = Decoder(replies);
     return l;
 }
 // The QTX50's: the stored numbers of supply 1, group 1 and output 1 go out
 // with every poll.
+// Group 5's outputs, and the first extension output byte, are wired back
+// to inputs.
 Layout Qtx50Layout() {
-    // SET_DIGITAL is not generated for the QTX50: no digital field.
-    Layout l{{'R', 1, 2}, {'Q', 1, 2}, {}, {'T', 1, 2}, {}};
+    Layout l{{'R', 1, 2}, {'Q', 1, 2}, {}, {'T', 1, 2}, {'T', 21, 1}};
+    l.extension = {'\\', 3, 1};
+    l.extensionGroup = 6;
     l.cyclic = true;
     l.highestMa = 0;
+    l.sampled = Qtx50Inputs;
+    l.wired = true;
+    return l;
+}
+Layout Pwm(Layout l) {
+    l.pwm = true;
     return l;
 }
 // A card raises a supply voltage below its least to that least.
-Layout Card(int64_t highestMa) {
-    Layout l = Wide(highestMa, 6);
+Layout Card(int64_t highestMa, int64_t base) {
+    Layout l = Wide(highestMa, CardReplies(base));
     l.leastSupplyMv = 1240;
     return l;
 }
 
-void Qtx80Input(qtxsim::SimModel& m, uint16_t mv) { static_cast<qtxsim::Qtx80Model&>(m).SetAnalogInput(1, mv); }
-void CardInput(qtxsim::SimModel& m, uint16_t mv) { static_cast<qtxsim::CardModel&>(m).SetAnalogInput(0, mv); }
-void NoInput(qtxsim::SimModel&, uint16_t) {}
+void Qtx80Inputs(qtxsim::SimModel& m, const Inputs& in) {
+    auto& board = static_cast<qtxsim::Qtx80Model&>(m);
+    board.SetAnalogInput(1, in.analogMv);
+    board.SetDigitalInputs(in.digital);
+    board.SetCounter(1, in.count);
+    // The script never switches a supply on.
+    board.SetSupply(1, in.supplyMa, false, false);
+}
+void CardInputs(qtxsim::SimModel& m, const Inputs& in) {
+    auto& card = static_cast<qtxsim::CardModel&>(m);
+    card.SetAnalogInput(0, in.analogMv);
+    card.SetDigitalInputs(static_cast<uint8_t>(in.digital));
+    card.SetLoad(in.supplyMa);
+}
+void DriveQtx50Inputs(qtxsim::SimModel& m, const Inputs& in) {
+    auto& board = static_cast<qtxsim::Qtx50Model&>(m);
+    board.SetDigitalInputs(in.digital);
+    board.SetSupplyCurrent(1, in.supplyMa);
+}
+std::unique_ptr<qtxsim::SimModel> WiredQtx50() {
+    auto board = std::make_unique<qtxsim::Qtx50Model>();
+    board->WireOutputsBack(true);
+    return board;
+}
 
 const Model kModels[] = {
     {"QTX80",
@@ -130,63 +247,63 @@ const Model kModels[] = {
      true,
      false,
      [] { return std::make_unique<qtxsim::Qtx80Model>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8},
-     Lettered(3000),
-     Qtx80Input},
+     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1", "", 0, 0, true},
+     Pwm(Lettered(3000)),
+     Qtx80Inputs},
     {"QTX80U",
      7,
      ConnectionComPort,
      true,
      false,
      [] { return std::make_unique<qtxsim::Qtx80uModel>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8},
-     Lettered(3000),
-     Qtx80Input},
+     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1", "", 0, 0, true},
+     Pwm(Lettered(3000)),
+     Qtx80Inputs},
     {"QTX80E",
      5,
      ConnectionNetwork,
      true,
      true,
      [] { return std::make_unique<qtxsim::Qtx80eModel>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8},
-     Wide(3000, 8),
-     Qtx80Input},
+     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1", "", 0, 0, true},
+     Pwm(Wide(3000, kQtx80eReplies)),
+     Qtx80Inputs},
     {"QTX60",
      4,
      ConnectionComPort,
      true,
      false,
      [] { return std::make_unique<qtxsim::Qtx60Model>(); },
-     {"1", 1240, 15000, 3000, 15000, true, "1", "1", 8},
-     Lettered(3000),
-     Qtx80Input},
+     {"1", 1240, 15000, 3000, 15000, true, "1", "1", 8, "1", 1, 24},
+     Lettered(3000, kQtx60Replies),
+     Qtx80Inputs},
     {"QTX50",
      80,
      ConnectionFtdiUsb,
      false,
      false,
-     [] { return std::make_unique<qtxsim::Qtx50Model>(); },
-     {"1", 0, 65535, 0, 65535, true, "", "", 0},
+     WiredQtx50,
+     {"1", 0, 65535, 0, 65535, true, "1", "5", 8, "1", 1, 20, "", "6", 21, 8, 9},
      Qtx50Layout(),
-     NoInput},
+     DriveQtx50Inputs},
     {"QTX21",
      8,
      ConnectionFtdiUsb,
      true,
      false,
      [] { return std::make_unique<qtxsim::CardModel>(1); },
-     {"101", 0, 24000, 1000, 24000, true, "101", "101", 8},
-     Card(1000),
-     CardInput},
+     {"101", 0, 24000, 1000, 24000, true, "101", "101", 8, "101", 101, 8},
+     Card(1000, 100),
+     CardInputs},
     {"QTX22",
      9,
      ConnectionFtdiUsb,
      true,
      false,
      [] { return std::make_unique<qtxsim::CardModel>(2); },
-     {"201", 0, 24000, 1000, 24000, false, "201", "201", 8},
-     Card(1000),
-     CardInput},
+     {"201", 0, 24000, 1000, 24000, false, "201", "201", 8, "201", 201, 8},
+     Card(1000, 200),
+     CardInputs},
 };
 
 // The fixed seeds `model` runs.
@@ -240,11 +357,22 @@ std::optional<Clock::time_point> LastStatement(const std::vector<LogLine>& lines
 class Oracle : public ScriptFixture, public ::testing::WithParamInterface<Model> {
 protected:
     Oracle() : board(Recording(GetParam().make()), GetParam().checksum) {}
-    ~Oracle() override { EndFault(); }
+    ~Oracle() override {
+        StopDrift();
+        EndFault();
+    }
 
+    // A restarted board's fresh model reads what the inputs read.
     std::unique_ptr<qtxsim::SimModel> Recording(std::unique_ptr<qtxsim::SimModel> model) {
+        std::lock_guard<std::mutex> g(inputsLock);
         inner = model.get();
+        GetParam().setInputs(*inner, inputs);
         return std::make_unique<qtxsim::RecordingModel>(std::move(model), record);
+    }
+    void SetInputs(const std::function<void(Inputs&)>& change) {
+        std::lock_guard<std::mutex> g(inputsLock);
+        change(inputs);
+        GetParam().setInputs(*inner, inputs);
     }
 
     void ConfigureBoard(TesterConfigEntry& entry) override {
@@ -258,6 +386,7 @@ protected:
         velSetKeyValueFn(handle, OnKeyValue);
     }
     void TearDown() override {
+        StopDrift();
         EndFault();
         current_ = nullptr;
         ScriptFixture::TearDown();
@@ -272,7 +401,9 @@ protected:
     }
     // A reading's key-value report: the fault begins, and the script waits
     // for the first half of a stop, as if time passed between statements.
-    static int OnKeyValue(const char16_t*, const char16_t*, const char16_t*, int, const char16_t*, const char16_t*) {
+    static int OnKeyValue(const char16_t* name, const char16_t*, const char16_t*, int, const char16_t*,
+                          const char16_t*) {
+        if (std::u16string_view(name) != kFaultKey) return 1;
         current_->BeginFault();
         if (current_->plan.fault == Fault::Stop) current_->AwaitFaultMs(current_->plan.ms / 2);
         if (!current_->plan.refuseKeyValue) return 1;
@@ -286,10 +417,12 @@ protected:
     }
     void BeginFault() {
         const Model& model = GetParam();
+        const auto faultInput = [this](Inputs& in) { in.analogMv = plan.inputMv; };
         switch (plan.fault) {
         case Fault::Stop:
+            if (resumer.joinable()) return;
             board.SetSilent(true);
-            model.setInput(*inner, plan.inputMv);
+            SetInputs(faultInput);
             resumer = std::thread([this] {
                 AwaitFaultMs(plan.ms);
                 board.SetSilent(false);
@@ -299,7 +432,33 @@ protected:
         case Fault::DelayReply: board.DelayReplies(1, plan.ms); break;
         case Fault::Restart: board.Restart(Recording(model.make())); break;
         }
-        model.setInput(*inner, plan.inputMv);
+        SetInputs(faultInput);
+    }
+    // Changes the inputs at seeded times until the run ends, so that a
+    // reading of an old sample shows.
+    void StartDrift(uint32_t seed) {
+        drifting = true;
+        drifter = std::thread([this, seed] {
+            std::mt19937 random(seed ^ 0xd21f7u);
+            auto uniform = [&](int lowest, int highest) {
+                return std::uniform_int_distribution<int>(lowest, highest)(random);
+            };
+            std::unique_lock<std::mutex> g(driftLock);
+            while (!driftStopped.wait_for(g, std::chrono::milliseconds(uniform(kShortestDriftMs, kLongestDriftMs)),
+                                          [this] { return !drifting; })) {
+                const Inputs next{static_cast<uint16_t>(uniform(500, 4500)), static_cast<uint32_t>(random()) & 0xFFFFFF,
+                                  static_cast<uint32_t>(uniform(0, 5000)), static_cast<int16_t>(uniform(0, 800))};
+                SetInputs([&](Inputs& in) { in = next; });
+            }
+        });
+    }
+    void StopDrift() {
+        {
+            std::lock_guard<std::mutex> g(driftLock);
+            drifting = false;
+        }
+        driftStopped.notify_all();
+        if (drifter.joinable()) drifter.join();
     }
     void EndFault() {
         {
@@ -317,11 +476,13 @@ protected:
     std::vector<std::string> Judge(const Script& script, uint32_t seed) {
         plan = PlanFor(seed);
         refusals.clear();
-        GetParam().setInput(*inner, static_cast<uint16_t>(1000 + seed % 3000));
+        SetInputs([&](Inputs& in) { in = {static_cast<uint16_t>(1000 + seed % 3000), seed, seed, 100}; });
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
         RunRecord run;
+        StartDrift(seed);
         run.result = ScriptFixture::Run(script.Text());
+        StopDrift();
         EndFault();
         const std::vector<LogLine> lines = recorder.Lines();
         run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
@@ -381,15 +542,24 @@ protected:
         return script;
     }
 
-    std::string Fence() const { return "CONFIG_DIGITAL_GROUP [" + GetParam().ranges.channel + "] = 1111;"; }
+    std::string Fence() const {
+        const std::string extension = GetParam().layout.extensionGroup != 0 ? "CONFIG_EXTIO IN = 1, OUT = 1;\n" : "";
+        return extension + "CONFIG_DIGITAL_GROUP [" + GetParam().ranges.channel + "] = 1111;";
+    }
 
     std::shared_ptr<qtxsim::SimRecord> record = std::make_shared<qtxsim::SimRecord>();
+    std::mutex inputsLock;
     qtxsim::SimModel* inner = nullptr;  // the recorded model, for the inputs
+    Inputs inputs{};                    // what they read now
     UsbOverPty usb;
     qtxsim::SimBoard board;
     FaultPlan plan{};
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
     std::thread resumer;
+    std::thread drifter;
+    std::mutex driftLock;
+    std::condition_variable driftStopped;
+    bool drifting = false;
     std::mutex faultLock;
     std::condition_variable faultEnded;
     bool stopResuming = false;

@@ -1,5 +1,6 @@
 #include "ScriptGenerator.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace calvex::test {
@@ -9,9 +10,18 @@ constexpr int kStatementsPerScript = 14;
 constexpr int kStatementsPerBlock = 3;
 constexpr int kDeepest = 2;
 constexpr int64_t kTwoTo31 = int64_t{1} << 31;
-// What the harness drives the analog input to lies in this range; the
-// limits reach a little beyond it both ways.
+// What the harness drives the inputs to lies in these ranges; the limits
+// reach a little beyond them both ways.
 constexpr int64_t kHighestLimitMv = 5000;
+constexpr int64_t kHighestLimitMa = 1000;
+constexpr int64_t kHighestLimitCount = 5000;
+constexpr int64_t kLongestWaitWhileMs = 300;
+constexpr int64_t kHighestPwmHz = 100000;
+constexpr int64_t kFullDuty = 100;
+// An extension output byte's bits.
+constexpr int64_t kExtensionBits = 8;
+// TEST_DIGITAL reads at most this many inputs at once.
+constexpr int64_t kWidestDigitalReading = 8;
 
 // Walks the statements in text order; `visit` returns false to stop.
 void Walk(const std::vector<Node>& nodes, const std::function<void(const Node&)>& visit) {
@@ -138,17 +148,23 @@ std::string ScriptGenerator::Condition() {
 // Bits of the model's group, the value from the range's width (or ON and
 // OFF, or an operand that fails); the engine masks it to the width.
 Node ScriptGenerator::SetDigital() {
-    const int64_t first = Uniform(1, ranges_.digitalBits);
-    const int64_t last = Uniform(first, ranges_.digitalBits);
+    const bool extension = !ranges_.extensionGroup.empty() && Chance(50);
+    const std::string& group = extension ? ranges_.extensionGroup : ranges_.digitalGroup;
+    const int64_t width = extension ? kExtensionBits : ranges_.digitalBits;
+    const int64_t first = Uniform(1, width);
+    const int64_t last = Uniform(first, width);
     const int64_t pick = Uniform(1, 100);
     std::string value = pick <= 10 ? "ON" : pick <= 15 ? "OFF" : Operand(0, (int64_t{1} << (last - first + 1)) - 1);
     const std::string bits = std::to_string(first) + (first == last ? "" : ".." + std::to_string(last));
-    return {"SET_DIGITAL [GROUP " + ranges_.digitalGroup + ", BIT " + bits + "] = " + value + ";"};
+    wiredReadingDue_ = extension && ranges_.wiredToExtension > 0 && Chance(60);
+    return {"SET_DIGITAL [GROUP " + group + ", BIT " + bits + "] = " + value + ";"};
 }
 
 Node ScriptGenerator::Stimulus() {
     const std::string& c = ranges_.channel;
     if (!ranges_.digitalGroup.empty() && Chance(25)) return SetDigital();
+    if (ranges_.pwm && Chance(15))
+        return {"CONFIG_PWM [1] FREQUENCY = " + Operand(0, kHighestPwmHz) + ", DUTY = " + Operand(0, kFullDuty) + ";"};
     const int64_t pick = Uniform(0, ranges_.analog ? 2 : 1);
     if (pick == 0) return {"CONFIG_DIGITAL_GROUP [" + c + "] = " + Operand(0, ranges_.highestMv) + ";"};
     if (pick == 1) {
@@ -160,10 +176,72 @@ Node ScriptGenerator::Stimulus() {
     return {"SET_ANALOG [" + c + "] = " + Operand(0, ranges_.highestMv) + ";"};
 }
 
+bool ScriptGenerator::Reads() const {
+    return !ranges_.input.empty() || ranges_.firstInput > 0 || !ranges_.supply.empty() || !ranges_.counter.empty();
+}
+
+// A test of `statement`'s reading, with its limits.
+Node ScriptGenerator::Judged(const std::string& statement, const std::string& op, int64_t value) {
+    Node node{statement + " EXPECT " + op + " " + std::to_string(value) + ";"};
+    node.limit = Limit{op, value};
+    return node;
+}
+
+Node ScriptGenerator::AnalogReading() {
+    return Judged("TEST_ANALOG [" + ranges_.input + "]", Chance(50) ? ">" : "<", Uniform(0, kHighestLimitMv));
+}
+
+// Inputs next to each other from the model's first; compared with a
+// number they can or cannot make.
+Node ScriptGenerator::DigitalReading() {
+    const bool extension = ranges_.extensionInputs > 0 && Chance(40);
+    const int64_t lowest = extension ? ranges_.firstExtensionInput : ranges_.firstInput;
+    const int64_t highest = lowest + (extension ? ranges_.extensionInputs : ranges_.inputs) - 1;
+    const int64_t first = Uniform(lowest, highest);
+    const int64_t last = Uniform(first, std::min(highest, first + kWidestDigitalReading - 1));
+    static const char* const kOperators[] = {">", "<", "=="};
+    const std::string range = std::to_string(first) + (first == last ? "" : " .. " + std::to_string(last));
+    return Judged("TEST_DIGITAL [" + range + "]", kOperators[Uniform(0, 2)],
+                  Uniform(0, (int64_t{1} << (last - first + 1)) - 1));
+}
+
+// The main inputs the extension outputs drive, right after a stimulus on
+// them: a reading of the state before it shows.
+Node ScriptGenerator::WiredReading() {
+    const std::string first = std::to_string(ranges_.wiredToExtension);
+    const std::string last = std::to_string(ranges_.wiredToExtension + kExtensionBits - 1);
+    return Judged("TEST_DIGITAL [" + first + " .. " + last + "]", "==", Uniform(0, (1 << kExtensionBits) - 1));
+}
+
+// One of the readings the model has.
 Node ScriptGenerator::Reading() {
-    Limit limit{Chance(50) ? ">" : "<", Uniform(0, kHighestLimitMv)};
-    Node node{"TEST_ANALOG [" + ranges_.input + "] EXPECT " + limit.op + " " + std::to_string(limit.value) + ";"};
-    node.limit = limit;
+    for (;;) {
+        const int64_t pick = Uniform(0, 3);
+        if (pick == 0 && !ranges_.input.empty()) return AnalogReading();
+        if (pick == 1 && ranges_.firstInput > 0) return DigitalReading();
+        if (pick == 2 && !ranges_.supply.empty())
+            return Judged("TEST_SUPPLYCURRENT [" + ranges_.supply + "]", Chance(50) ? ">" : "<",
+                          Uniform(0, kHighestLimitMa));
+        if (pick == 3 && !ranges_.counter.empty())
+            return Judged("TEST_COUNTER [" + ranges_.counter + "]", Chance(50) ? ">" : "<",
+                          Uniform(0, kHighestLimitCount));
+    }
+}
+
+// The configured limit held against the last reading's value.
+Node ScriptGenerator::LimitsTest() {
+    Node node{std::string("TEST_LIMITS [\"") + kLimitName + "\"] ON #_IN_;"};
+    node.limit = limits_;
+    return node;
+}
+
+// A reading polled until it fails or the time-out (which may fail to be
+// evaluated) ends.
+Node ScriptGenerator::WaitWhile() {
+    Node node = Reading();
+    node.limit->polled = true;
+    const std::string otherwise = Chance(50) ? " ELSE IGNORE" : "";
+    node.head = "WAITWHILE (" + Operand(0, kLongestWaitWhileMs) + ")" + otherwise + " " + node.head;
     return node;
 }
 
@@ -200,7 +278,9 @@ Node ScriptGenerator::Statement(int depth) {
     const int64_t pick = Uniform(1, 100);
     const bool nest = depth < kDeepest;
     if (pick <= 35) return Stimulus();
-    if (pick <= 55 && !ranges_.input.empty()) return Reading();
+    if (pick <= 50 && Reads()) return Reading();
+    if (pick <= 53 && Reads()) return LimitsTest();
+    if (pick <= 57 && Reads()) return WaitWhile();
     if (pick <= 62) return {"WAITMS " + std::to_string(Uniform(0, 300)) + ";"};
     if (pick <= 70) return {"#x = " + (Chance(25) ? std::string("\"xyz\"") : Operand(0, 9)) + ";"};
     if (pick <= 80 && nest) return If(depth);
@@ -211,14 +291,25 @@ Node ScriptGenerator::Statement(int depth) {
 
 std::vector<Node> ScriptGenerator::Block(int depth, int count) {
     std::vector<Node> nodes;
-    for (int i = 0; i < count; ++i) nodes.push_back(Statement(depth));
+    for (int i = 0; i < count; ++i) {
+        nodes.push_back(Statement(depth));
+        if (!wiredReadingDue_) continue;
+        wiredReadingDue_ = false;
+        nodes.push_back(WiredReading());
+    }
     return nodes;
 }
 
 Script ScriptGenerator::Generate(const std::string& fence) {
     Script script;
-    script.prologue = {
-        {"VAR #t = \"abc\";"}, {"VAR #u[];\n#u[1] = 5;"}, {"VAR #x = " + std::to_string(Uniform(0, 9)) + ";"}, {fence}};
+    limits_.value = Uniform(0, kHighestLimitCount / 2);
+    limits_.high = Uniform(limits_.value, kHighestLimitCount);
+    script.prologue = {{"VAR #t = \"abc\";"},
+                       {"VAR #u[];\n#u[1] = 5;"},
+                       {"VAR #x = " + std::to_string(Uniform(0, 9)) + ";"},
+                       {std::string("CONFIG_LIMITS [\"") + kLimitName + "\"] LOW = " + std::to_string(limits_.value) +
+                        ", HIGH = " + std::to_string(limits_.high) + ";"},
+                       {fence}};
     script.body = Block(0, kStatementsPerScript);
     script.prologue.insert(script.prologue.begin(), wrapped_.begin(), wrapped_.end());
     // The loops' variables, declared once outside every loop.
@@ -229,10 +320,12 @@ Script ScriptGenerator::Generate(const std::string& fence) {
     // brings it, and the readings right after take the board's cached
     // sample while it lasts.
     std::vector<Node> fault{{std::string("REPAIR \"") + kFaultMarker + "\", CLASS = VISUAL, IGNORE;"}};
-    if (!ranges_.input.empty()) {
+    if (Reads()) {
         fault[0] = Reading();
         fault[0].head.pop_back();
-        fault[0].head += std::string(", KVP = \"") + kFaultMarker + "\", UNIT = \"mV\";";
+        // Only an analog reading takes a unit.
+        const bool analog = fault[0].head.rfind("TEST_ANALOG", 0) == 0;
+        fault[0].head += std::string(", KVP = \"") + kFaultMarker + "\"" + (analog ? ", UNIT = \"mV\";" : ";");
         for (int64_t n = Uniform(1, 3); n > 0; --n) fault.push_back(Reading());
     }
     const auto at = script.body.begin() + Uniform(0, kStatementsPerScript / 3);

@@ -16,9 +16,16 @@ namespace calvex::test {
 
 // The limits of a reading, by the line of its statement.
 struct Limit {
-    std::string op;  // ">" or "<"
+    std::string op;  // ">", "<", "==", or "in": value..high, both included
     int64_t value;
-    bool Met(int64_t v) const { return op == ">" ? v > value : v < value; }
+    int64_t high = 0;
+    // The condition WAITWHILE polls: not judged, it ends the wait.
+    bool polled = false;
+    bool Met(int64_t v) const {
+        if (op == "in") return v >= value && v <= high;
+        if (op == "==") return v == value;
+        return op == ">" ? v > value : v < value;
+    }
 };
 
 // One statement; a compound one holds its lines and its nested statements:
@@ -42,6 +49,17 @@ struct Ranges {
     std::string input;         // the analog input the readings test ("" none)
     std::string digitalGroup;  // the output group SET_DIGITAL drives ("" none)
     int digitalBits;           // its bits, from 1
+    std::string supply = {};   // the supply TEST_SUPPLYCURRENT reads ("" none)
+    int64_t firstInput = 0;    // the first digital input TEST_DIGITAL reads (0 none)
+    int64_t inputs = 0;        // the digital inputs from it
+    std::string counter = {};  // the counter TEST_COUNTER reads ("" none)
+    // The first extension output byte's group (8 bits) and the extension
+    // inputs ("" and 0: none).
+    std::string extensionGroup = {};
+    int64_t firstExtensionInput = 0;
+    int64_t extensionInputs = 0;
+    int64_t wiredToExtension = 0;  // the first of 8 main inputs that read the extension outputs (0 none)
+    bool pwm = false;              // CONFIG_PWM on output 1
 };
 
 struct Script {
@@ -57,6 +75,8 @@ struct Script {
 // What triggers the run's fault plan: the text of a REPAIR statement or
 // the key of a reading's key-value report.
 inline constexpr char kFaultMarker[] = "fault";
+// The limit TEST_LIMITS tests, configured in the script's prologue.
+inline constexpr char kLimitName[] = "lim";
 
 class ScriptGenerator {
 public:
@@ -74,7 +94,14 @@ private:
     Node Statement(int depth);
     Node Stimulus();
     Node SetDigital();
+    bool Reads() const;
     Node Reading();
+    Node AnalogReading();
+    Node DigitalReading();
+    Node Judged(const std::string& statement, const std::string& op, int64_t value);
+    Node LimitsTest();
+    Node WaitWhile();
+    Node WiredReading();
     Node If(int depth);
     Node For(int depth);
     Node While(int depth);
@@ -82,7 +109,9 @@ private:
     std::mt19937 random_;
     Ranges ranges_;
     int loops_ = 0;
-    std::vector<Node> wrapped_;  // the declarations of Wrapped's variables
+    std::vector<Node> wrapped_;     // the declarations of Wrapped's variables
+    bool wiredReadingDue_ = false;  // an extension output was set: read its main inputs next
+    Limit limits_{"in", 0, 0};      // what CONFIG_LIMITS gives the limit TEST_LIMITS tests
 };
 
 }  // namespace calvex::test

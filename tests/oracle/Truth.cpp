@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <regex>
 
 namespace calvex::test {
@@ -14,8 +15,46 @@ const std::regex kGroupLine(R"(CONFIG_DIGITAL_GROUP\[-?\d+\] = (-?\d+) mV\tSucce
 const std::regex kSupplyLine(
     R"(CONFIG_SUPPLY\[-?\d+\] VOLTAGE = (-?\d+) mV, CURRENTLIMIT = (-?\d+) mA\tSuccess = (\d))");
 const std::regex kAnalogLine(R"(SET_ANALOG\[-?\d+\] = (-?\d+)[^\t]*\tSuccess = (\d))");
-const std::regex kDigitalLine(R"(SET_DIGITAL\[G-?\d+ bit (\d+)(?:\.\.(\d+))?\] = 0x([0-9a-f]+)\tSuccess = (\d))");
-const std::regex kTestLine(R"(\(\s*(\d+)\) TEST_ANALOG\[-?\d+\]\tInput = (-?\d+) mV, Success = (\d))");
+const std::regex kPwmLine(R"(CONFIG_PWM\[1\] FREQUENCY = (-?\d+) Hz, DUTY = (-?\d+)%\tSuccess = (\d))");
+// The PWM output the script drives, in the board's 'm' 1 packet.
+constexpr uint8_t kPwmConfig = 1;
+constexpr size_t kPwmChannelAt = 3, kPwmFrequencyAt = 4, kPwmDutyAt = 8;
+const std::regex kDigitalLine(R"(SET_DIGITAL\[G(-?\d+) bit (\d+)(?:\.\.(\d+))?\] = 0x([0-9a-f]+)\tSuccess = (\d))");
+// A reading's line: its script line, what it reads, its inputs, its value.
+const std::regex kTestLine(
+    R"(\(\s*(\d+)\) TEST_(ANALOG|DIGITAL|SUPPLYCURRENT|COUNTER)\[(-?\d+)(?:\.\.(-?\d+))?\]\t ?\w+ = (-?\d+)(?: m[VA])?, Success = (\d))");
+const std::regex kLimitsLine(
+    R"(\(\s*(\d+)\) TEST_LIMITS\[[^\]]*\] -?\d+ \(low\) <= (-?\d+) <= -?\d+ \(high\)\tSuccess = (\d))");
+
+const std::regex kWaitWhileLine(R"(\(\s*(\d+)\) WAITWHILE \(-?\d+\)\tWaitCondition = (true|false))");
+const std::regex kOperandFailedNear(R"(near line (\d+) )");
+const std::regex kFailedReading(R"(TEST_(ANALOG|DIGITAL|SUPPLYCURRENT|COUNTER)\[)");
+
+// A reading that found no reply, and the notice that names the silent board.
+const std::regex kUnansweredReading(
+    R"(\(\s*\d+\) TEST_(ANALOG|DIGITAL|SUPPLYCURRENT)\[[^\]]*\][\t,] ?\w+ = -1(?: m[VA])?$)");
+constexpr char kLinkLost[] = "the link to the board was lost";
+
+// A reading's line, parsed.
+struct ReadingLine {
+    int line;
+    Reading reading;
+    int64_t first, last, value;
+    bool success;
+};
+
+std::optional<ReadingLine> ParseReading(const std::string& text) {
+    std::smatch m;
+    if (!std::regex_search(text, m, kTestLine)) return std::nullopt;
+    const std::string kind = m[2].str();
+    const Reading reading = kind == "ANALOG"          ? Reading::Analog
+                            : kind == "DIGITAL"       ? Reading::Digital
+                            : kind == "SUPPLYCURRENT" ? Reading::SupplyCurrent
+                                                      : Reading::Counter;
+    const int64_t first = std::stoll(m[3].str());
+    return ReadingLine{std::stoi(m[1].str()),  reading,    first, m[4].matched ? std::stoll(m[4].str()) : first,
+                       std::stoll(m[5].str()), m[6] == "1"};
+}
 
 int64_t Number(const std::ssub_match& m) { return std::stoll(m.str()); }
 
@@ -25,6 +64,8 @@ const char* Name(Output output) {
     case Output::Supply: return "supply";
     case Output::Analog: return "analog output";
     case Output::Digital: return "digital output word";
+    case Output::Extension: return "extension output byte";
+    case Output::Pwm: return "PWM";
     case Output::Reset: return "board reset";
     }
     return "";
@@ -32,7 +73,8 @@ const char* Name(Output output) {
 
 std::string Describe(const Delivered& d) {
     return std::string(Name(d.output)) + " " + std::to_string(d.value) +
-           (d.output == Output::Supply ? " mV / " + std::to_string(d.current) + " mA" : "");
+           (d.output == Output::Supply ? " mV / " + std::to_string(d.current) + " mA" : "") +
+           (d.output == Output::Pwm ? " Hz / " + std::to_string(d.current) + "%" : "");
 }
 
 bool Same(const Delivered& a, const Delivered& b) {
@@ -42,17 +84,18 @@ bool Same(const Delivered& a, const Delivered& b) {
 // Whether what the board got or holds is what a claim expects: a digital
 // claim is about its own bits of the group's word only.
 bool Meets(const Delivered& got, const Delivered& expected) {
-    if (expected.output != Output::Digital) return Same(got, expected);
-    return got.output == Output::Digital && (got.value & expected.current) == expected.value;
+    if (expected.output != Output::Digital && expected.output != Output::Extension) return Same(got, expected);
+    return got.output == expected.output && (got.value & expected.current) == expected.value;
 }
 
 // A SET_DIGITAL line's claim: the logged value is masked to its bits.
-Claim DigitalClaim(const std::smatch& m, bool refused, const std::string& text) {
-    const int64_t first = Number(m[1]);
-    const int64_t last = m[2].matched ? Number(m[2]) : first;
+Claim DigitalClaim(const std::smatch& m, int64_t extensionGroup, bool refused, const std::string& text) {
+    const Output output = extensionGroup != 0 && Number(m[1]) == extensionGroup ? Output::Extension : Output::Digital;
+    const int64_t first = Number(m[2]);
+    const int64_t last = m[3].matched ? Number(m[3]) : first;
     const int64_t bits = (int64_t{1} << (last - first + 1)) - 1;
-    const int64_t value = std::stoll(m[3].str(), nullptr, 16);
-    return {Output::Digital, value << (first - 1), bits << (first - 1), m[4] == "1", refused, text};
+    const int64_t value = std::stoll(m[4].str(), nullptr, 16);
+    return {output, value << (first - 1), bits << (first - 1), m[5] == "1", refused, text};
 }
 
 bool IsOperandFailure(const std::string& text) {
@@ -82,8 +125,14 @@ size_t FirstOperandFailure(const RunRecord& run) {
     return run.lines.size();
 }
 
-// When the statement of line `i` may have started: at the line before it.
-Clock::time_point StartOf(const RunRecord& run, size_t i) { return i == 0 ? run.lines[0].time : run.lines[i - 1].time; }
+// When the statement of line `i` may have started: at the statement line
+// before it. A notice another thread logs meanwhile (a lost link) says
+// nothing of when the statement began.
+Clock::time_point StartOf(const RunRecord& run, size_t i) {
+    for (size_t j = i; j-- > 0;)
+        if (run.lines[j].text.find("> (") != std::string::npos) return run.lines[j].time;
+    return run.lines[0].time;
+}
 
 }  // namespace
 
@@ -105,8 +154,14 @@ std::vector<Claim> Truth::Claims(const RunRecord& run) const {
             claims.push_back({Output::Supply, Number(m[1]), Number(m[2]), m[3] == "1", refused, text});
         else if (std::regex_search(text, m, kAnalogLine))
             claims.push_back({Output::Analog, Number(m[1]), 0, m[2] == "1", refused, text});
+        else if (layout_.pwm && std::regex_search(text, m, kPwmLine))
+            claims.push_back({Output::Pwm, Number(m[1]), Number(m[2]), m[3] == "1", refused, text});
         else if (std::regex_search(text, m, kDigitalLine))
-            claims.push_back(DigitalClaim(m, refused, text));
+            claims.push_back(DigitalClaim(m, layout_.extensionGroup, refused, text));
+        else
+            continue;
+        claims.back().time = run.lines[i].time;
+        claims.back().start = StartOf(run, i);
     }
     return claims;
 }
@@ -131,6 +186,12 @@ std::vector<Delivered> Truth::Deliveries(const std::vector<qtxsim::ReceivedPacke
         }
         if (layout_.digital.Carries(p.bytes))
             deliveries.push_back({Output::Digital, layout_.digital.Of(p.bytes), 0, p.time});
+        const bool pwm = p.bytes.size() > kPwmDutyAt && p.bytes[0] == 'm' && p.bytes[1] == kPwmConfig;
+        if (layout_.pwm && pwm && p.bytes[kPwmChannelAt] == 1)
+            deliveries.push_back(
+                {Output::Pwm, Field{'m', kPwmFrequencyAt, 4}.Of(p.bytes), p.bytes[kPwmDutyAt], p.time});
+        if (layout_.extension.Carries(p.bytes) && p.bytes.size() > layout_.extension.at + layout_.extension.size)
+            deliveries.push_back({Output::Extension, layout_.extension.Of(p.bytes), 0, p.time});
     }
     return deliveries;
 }
@@ -151,7 +212,10 @@ Delivered Truth::AsSent(const Claim& claim) const {
 // the value of a statement next to an operand that failed.
 void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const {
     // An output the board was never told holds 0.
-    Held held{{Output::Analog, {Output::Analog, 0, 0, {}}}, {Output::Digital, {Output::Digital, 0, 0, {}}}};
+    Held held{{Output::Analog, {Output::Analog, 0, 0, {}}},
+              {Output::Digital, {Output::Digital, 0, 0, {}}},
+              {Output::Extension, {Output::Extension, 0, 0, {}}},
+              {Output::Pwm, {Output::Pwm, 0, 0, {}}}};
     for (const Delivered& d : Deliveries(run.earlier)) Hold(held, d);
     std::vector<Delivered> fresh;
     Held now = held;
@@ -162,13 +226,15 @@ void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string
     }
     const std::vector<Claim> claims = Claims(run);
     for (const Claim& claim : claims)
-        if (claim.output == Output::Digital && (claim.value & ~claim.current) != 0)
+        if ((claim.output == Output::Digital || claim.output == Output::Extension) &&
+            (claim.value & ~claim.current) != 0)
             findings.push_back("logged a value beyond its bits: " + claim.line);
     if (!layout_.cyclic) {
         Align(claims, fresh, held, findings);
         return;
     }
-    for (const Output output : {Output::Group, Output::Supply, Output::Analog, Output::Digital}) {
+    for (const Output output :
+         {Output::Group, Output::Supply, Output::Analog, Output::Digital, Output::Extension, Output::Pwm}) {
         std::vector<Claim> its;
         std::copy_if(claims.begin(), claims.end(), std::back_inserter(its),
                      [&](const Claim& c) { return c.output == output; });
@@ -178,6 +244,15 @@ void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string
         });
         Align(its, theirs, held, findings);
     }
+}
+
+// The board reset (and the PWM outputs switched off): on a board that takes its numbers with the poll, its
+// digital outputs going to 0 as well, which may come late.
+bool Truth::Resets(const Delivered& d) const {
+    const bool digital = d.output == Output::Digital || d.output == Output::Extension;
+    // The board's start switches its PWM outputs off.
+    const bool pwmOff = d.output == Output::Pwm && d.value == 0 && d.current == 0;
+    return d.output == Output::Reset || pwmOff || (layout_.cyclic && digital && d.value == 0);
 }
 
 void Truth::Hold(Held& held, const Delivered& d) {
@@ -190,8 +265,9 @@ void Truth::Align(const std::vector<Claim>& claims, const std::vector<Delivered>
     size_t next = 0;
     for (size_t c = 0; c < claims.size(); ++c) {
         const Claim& claim = claims[c];
-        for (; next < fresh.size() && fresh[next].output == Output::Reset; ++next) Hold(held, fresh[next]);
         const Delivered expected = AsSent(claim);
+        for (; next < fresh.size() && Resets(fresh[next]) && !Meets(fresh[next], expected); ++next)
+            Hold(held, fresh[next]);
         if (next < fresh.size() && Meets(fresh[next], expected)) {
             if (claim.refused) findings.push_back("reached the board next to an operand that failed: " + claim.line);
             Hold(held, fresh[next++]);
@@ -210,7 +286,7 @@ void Truth::Align(const std::vector<Claim>& claims, const std::vector<Delivered>
                                " instead: " + claim.line);
     }
     for (; next < fresh.size(); ++next)
-        if (fresh[next].output != Output::Reset)
+        if (!Resets(fresh[next]))
             findings.push_back("the board received " + Describe(fresh[next]) + " that no statement logged");
 }
 
@@ -221,40 +297,129 @@ void Truth::NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::st
             findings.push_back("ran after an operand failed: " + run.lines[i].text);
 }
 
-// The board's input report period: the middle of the gaps between its
-// samples.
-Clock::duration Truth::Cycle(const RunRecord& run) const {
+// Whether a reply `h` produced reports inputs `first`..`last`, and with
+// `value` when one is given.
+bool Truth::Sampled(const qtxsim::HandledPacket& h, Reading reading, int64_t first, int64_t last,
+                    std::optional<int64_t> value) const {
+    return std::any_of(h.replies.begin(), h.replies.end(), [&](const qtxsim::Bytes& reply) {
+        const std::optional<int64_t> got = layout_.sampled(reading, first, last, reply);
+        return got && (!value || *got == *value);
+    });
+}
+
+// The board's report period for a reading: the middle of the gaps between
+// the samples of its inputs.
+Clock::duration Truth::Cycle(const RunRecord& run, Reading reading, int64_t first, int64_t last) const {
     std::vector<Clock::duration> gaps;
-    std::optional<Clock::time_point> last;
+    std::optional<Clock::time_point> previous;
     for (const qtxsim::HandledPacket& h : run.handled) {
-        if (h.packet.empty() || h.packet[0] != layout_.inputReport) continue;
-        if (last) gaps.push_back(h.time - *last);
-        last = h.time;
+        if (!Sampled(h, reading, first, last, std::nullopt)) continue;
+        if (previous) gaps.push_back(h.time - *previous);
+        previous = h.time;
     }
     if (gaps.empty()) return {};
     std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
     return gaps[gaps.size() / 2];
 }
 
+// When the board took the last stimulus logged before `start`; nothing
+// when it changed nothing.
+std::optional<Clock::time_point> Truth::LastStimulusBefore(const RunRecord& run, Clock::time_point start) const {
+    const std::vector<Claim> claims = Claims(run);
+    const Claim* last = nullptr;
+    for (const Claim& claim : claims)
+        if (claim.success && !claim.refused && claim.time <= start) last = &claim;
+    if (last == nullptr) return std::nullopt;
+    const Delivered expected = AsSent(*last);
+    Held now;
+    for (const Delivered& d : Deliveries(run.earlier)) Hold(now, d);
+    for (const Delivered& d : Deliveries(run.packets)) {
+        const auto it = now.find(d.output);
+        const bool changed = it == now.end() || !Same(it->second, d);
+        Hold(now, d);
+        if (changed && !Resets(d) && d.time >= last->start && Meets(d, expected)) return d.time;
+    }
+    return std::nullopt;
+}
+
 // A reading logged "Success = 1" is a value the board sampled no earlier
-// than two of its report periods before the statement started.
+// than two of its report periods before the statement started (and, when
+// the inputs follow the outputs, after the last stimulus the board took
+// before it started, even when that came after the statement's line).
 void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const {
-    if (layout_.inputReport == 0) return;
-    const Clock::duration cycle = Cycle(run);
+    if (!layout_.sampled) return;
     for (size_t i = 0; i < run.lines.size(); ++i) {
-        std::smatch m;
-        if (!std::regex_search(run.lines[i].text, m, kTestLine) || m[3] != "1") continue;
-        const int64_t value = Number(m[2]);
-        const Clock::time_point earliest = StartOf(run, i) - 2 * cycle;
+        const std::optional<ReadingLine> r = ParseReading(run.lines[i].text);
+        if (!r || !r->success) continue;
+        const Clock::duration cycle = Cycle(run, r->reading, r->first, r->last);
+        Clock::time_point earliest = StartOf(run, i) - 2 * cycle;
+        if (layout_.wired)
+            if (const auto stimulus = LastStimulusBefore(run, StartOf(run, i)))
+                earliest = std::max(earliest, *stimulus);
         const bool sampled = std::any_of(run.handled.begin(), run.handled.end(), [&](const qtxsim::HandledPacket& h) {
-            if (h.time < earliest || h.time > run.lines[i].time) return false;
-            for (const qtxsim::Bytes& reply : h.replies)
-                if (!reply.empty() && reply[0] == layout_.inputReport &&
-                    Field{layout_.inputReport, layout_.analogInputAt, 2}.Of(reply) == value)
-                    return true;
-            return false;
+            return h.time >= earliest && h.time <= run.lines[i].time &&
+                   Sampled(h, r->reading, r->first, r->last, r->value);
         });
         if (!sampled) findings.push_back("a value the board did not sample recently: " + run.lines[i].text);
+    }
+}
+
+// A reading that waited in vain on a board that sent nothing for longer
+// than three of its report periods names the silent board, as the
+// acknowledgement wait does.
+void Truth::SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const {
+    const Clock::duration cycle = ReportPeriod(run);
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        if (!std::regex_search(run.lines[i].text, kUnansweredReading)) continue;
+        const Clock::time_point from = StartOf(run, i);
+        const Clock::time_point to = run.lines[i].time;
+        const bool silent = to - from > 3 * cycle &&
+                            std::none_of(run.handled.begin(), run.handled.end(), [&](const qtxsim::HandledPacket& h) {
+                                return h.time >= from && h.time <= to;
+                            });
+        // Named once for the silence, which may have begun before this reading.
+        Clock::time_point heard{};
+        for (const qtxsim::HandledPacket& h : run.handled)
+            if (h.time < from) heard = std::max(heard, h.time);
+        const bool named = std::any_of(run.lines.begin(), run.lines.end(), [&](const LogLine& l) {
+            return l.time >= heard && l.text.find(kLinkLost) != std::string::npos;
+        });
+        if (silent && !named) findings.push_back("a silent board was not named: " + run.lines[i].text);
+    }
+}
+
+// The board's report period: the middle of the gaps between the packets
+// it handled that reported an input.
+Clock::duration Truth::ReportPeriod(const RunRecord& run) const {
+    std::vector<Clock::duration> gaps;
+    std::optional<Clock::time_point> previous;
+    for (const qtxsim::HandledPacket& h : run.handled) {
+        const bool reports = std::any_of(h.replies.begin(), h.replies.end(), [&](const qtxsim::Bytes& reply) {
+            return layout_.sampled(Reading::Analog, 1, 1, reply) || layout_.sampled(Reading::Digital, 1, 1, reply);
+        });
+        if (!reports) continue;
+        if (previous) gaps.push_back(h.time - *previous);
+        previous = h.time;
+    }
+    if (gaps.empty()) return {};
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+// TEST_LIMITS tests the value the reading before it logged.
+void Truth::LimitsTestTheReading(const RunRecord& run, std::vector<std::string>& findings) const {
+    std::optional<int64_t> read;
+    for (const LogLine& line : run.lines) {
+        if (const std::optional<ReadingLine> r = ParseReading(line.text)) {
+            read = r->value;
+            continue;
+        }
+        // A reading that failed leaves its error code.
+        if (std::regex_search(line.text, kFailedReading)) read.reset();
+        std::smatch m;
+        if (!std::regex_search(line.text, m, kLimitsLine)) continue;
+        if (read && Number(m[2]) != *read) findings.push_back("tested a value no reading gave: " + line.text);
+        read = Number(m[2]);
     }
 }
 
@@ -272,18 +437,47 @@ void Truth::RefusedResultsFail(const RunRecord& run, std::vector<std::string>& f
 }
 
 // PASSED only when every statement succeeded, no operand failed and every
-// reading met its limits.
+// reading met its limits; a reading WAITWHILE polls may fail, it ends the
+// wait.
 void Truth::VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& findings) const {
     if (run.result != 0) return;
     if (FirstOperandFailure(run) < run.lines.size()) findings.push_back("PASSED after an operand failed");
     for (const LogLine& line : run.lines) {
-        if (line.text.find("Success = 0") != std::string::npos)
-            findings.push_back("PASSED with a failed statement: " + line.text);
         std::smatch m;
-        if (!std::regex_search(line.text, m, kTestLine)) continue;
-        const auto limit = run.limits.find(static_cast<int>(Number(m[1])));
-        if (limit != run.limits.end() && !limit->second.Met(Number(m[2])))
+        std::optional<std::pair<int, int64_t>> judged;
+        if (const std::optional<ReadingLine> r = ParseReading(line.text)) judged = {r->line, r->value};
+        if (std::regex_search(line.text, m, kLimitsLine)) judged = {std::stoi(m[1].str()), Number(m[2])};
+        const auto limit = judged ? run.limits.find(judged->first) : run.limits.end();
+        const bool polled = limit != run.limits.end() && limit->second.polled;
+        if (line.text.find("Success = 0") != std::string::npos && !polled)
+            findings.push_back("PASSED with a failed statement: " + line.text);
+        if (limit != run.limits.end() && !polled && !limit->second.Met(judged->second))
             findings.push_back("PASSED on a value outside its limits: " + line.text);
+    }
+}
+
+// WAITWHILE ends when its reading's true value misses its limits, or at
+// its time-out with the condition still holding; a time-out that could not
+// be evaluated polls nothing.
+void Truth::WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::string>& findings) const {
+    std::optional<ReadingLine> last;
+    std::optional<int> unevaluated;  // a WAITWHILE whose time-out failed
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        const std::string& text = run.lines[i].text;
+        const std::optional<ReadingLine> r = ParseReading(text);
+        if (r && unevaluated == r->line) findings.push_back("polled with a time-out that failed: " + text);
+        if (r) last = r;
+        std::smatch m;
+        if (i > 0 && IsOperandFailure(run.lines[i - 1].text) && std::regex_search(text, m, kOperandFailedNear)) {
+            const auto limit = run.limits.find(std::stoi(m[1].str()));
+            if (limit != run.limits.end() && limit->second.polled) unevaluated = limit->first;
+        }
+        if (!std::regex_search(text, m, kWaitWhileLine)) continue;
+        const int at = std::stoi(m[1].str());
+        const auto limit = run.limits.find(at);
+        if (limit == run.limits.end() || !last || last->line != at) continue;
+        if (limit->second.Met(last->value) != (m[2] == "true"))
+            findings.push_back("ended its wait against its reading " + std::to_string(last->value) + ": " + text);
     }
 }
 
@@ -292,6 +486,9 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     StimuliReachedTheBoard(run, findings);
     NothingAfterAFailedOperand(run, findings);
     ReadingsAreFresh(run, findings);
+    LimitsTestTheReading(run, findings);
+    if (layout_.sampled) SilenceIsNamed(run, findings);
+    WaitsEndOnTheirCondition(run, findings);
     RefusedResultsFail(run, findings);
     VerdictMeetsLimits(run, findings);
     return findings;

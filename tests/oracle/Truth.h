@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,30 +30,49 @@ struct Field {
     uint32_t Of(const qtxsim::Bytes& packet) const;
 };
 
-enum class Output { Group, Supply, Analog, Digital, Reset };
+enum class Output { Group, Supply, Analog, Digital, Extension, Pwm, Reset };
+
+// What a reading statement reads.
+enum class Reading { Analog, Digital, SupplyCurrent, Counter };
+
+// The value of inputs `first`..`last` of a reading (one channel: first ==
+// last) that a board's reply carries; nothing when the reply does not
+// report them. Decoded from the simulator's bytes, by the test's own rules.
+using InputDecoder =
+    std::function<std::optional<int64_t>(Reading reading, int64_t first, int64_t last, const qtxsim::Bytes& reply)>;
 
 // A model's packets and the rules its board applies to what it is told.
 struct Layout {
     Field group, supplyVoltage, supplyCurrent, analog;
     Field digital;  // the whole output word of the group the script drives
+    // The first extension output byte, and the group that names it (0 none).
+    Field extension = {};
+    int64_t extensionGroup = 0;
+    // CONFIG_PWM reaches the board as 'm' 1: channel at 3, the frequency at
+    // 4 (4 bytes), the duty at 8.
+    bool pwm = false;
     // The packets go out with every poll and carry the stored numbers: a
     // stimulus is seen as a change of its field.
     bool cyclic = false;
     int64_t highestMa = 0;      // a larger current limit goes out as this
     int64_t leastSupplyMv = 0;  // a smaller supply voltage goes out as this
     uint8_t reset = 0;          // the board reset packet: the analog outputs go to 0
-    uint8_t inputReport = 0;    // the reply that carries the analog input
-    size_t analogInputAt = 0;   // its field (2 bytes)
+    InputDecoder sampled = {};  // what the board's replies report of the inputs
+    // The inputs follow the outputs: a reading must be sampled after the
+    // last stimulus the board took before it.
+    bool wired = false;
 };
 
 // What a statement line says it did.
 struct Claim {
     Output output;
     int64_t value;    // a digital claim's: shifted to its bits
-    int64_t current;  // a supply's limit; a digital claim's: the bits it sets
+    int64_t current;  // a supply's limit; a PWM's duty; a digital claim's: the bits it sets
     bool success;
     bool refused;  // its operand failed
     std::string line;
+    Clock::time_point time = {};   // when its line came
+    Clock::time_point start = {};  // when its statement may have started
 };
 
 // What the board received of a stimulus.
@@ -83,15 +103,23 @@ private:
     std::vector<Delivered> Deliveries(const std::vector<qtxsim::ReceivedPacket>& packets) const;
     using Held = std::map<Output, Delivered>;  // what the board holds, by output
     static void Hold(Held& held, const Delivered& d);
+    bool Resets(const Delivered& d) const;
     void Align(const std::vector<Claim>& claims, const std::vector<Delivered>& fresh, Held held,
                std::vector<std::string>& findings) const;
     void StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const;
     void NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::string>& findings) const;
     void ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const;
+    void SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const;
+    Clock::duration ReportPeriod(const RunRecord& run) const;
+    void LimitsTestTheReading(const RunRecord& run, std::vector<std::string>& findings) const;
     void RefusedResultsFail(const RunRecord& run, std::vector<std::string>& findings) const;
+    void WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::string>& findings) const;
     void VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& findings) const;
     Delivered AsSent(const Claim& claim) const;
-    Clock::duration Cycle(const RunRecord& run) const;
+    Clock::duration Cycle(const RunRecord& run, Reading reading, int64_t first, int64_t last) const;
+    bool Sampled(const qtxsim::HandledPacket& h, Reading reading, int64_t first, int64_t last,
+                 std::optional<int64_t> value) const;
+    std::optional<Clock::time_point> LastStimulusBefore(const RunRecord& run, Clock::time_point time) const;
 
     Layout layout_;
 };
