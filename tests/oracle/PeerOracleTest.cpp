@@ -1,0 +1,477 @@
+// The script's peers hold the truth: scripts generated from a seed run
+// through the exports and the real interpreter against a TCP peer on the
+// loopback, a pseudo-terminal COM peer and a device on the simulated
+// QTX80's UART, against the simulated QTX80E's and QTX22's CAN and a
+// loopback listener. The peers record, in test code, every byte they sent
+// and every frame or connection they took; each statement line logged
+// `Success = 1` is held against that record. A failure names its seed and
+// the shortest script that still fails.
+//
+// ORACLE_SEEDS=N runs seeds 1..N instead of the fixed set; ORACLE_SEED=S
+// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CardModel.h"
+#include "PeerScriptGenerator.h"
+#include "Peers.h"
+#include "Qtx80Model.h"
+#include "Qtx80eModel.h"
+#include "ScriptFixture.h"
+#include "SettingsFolder.h"
+#include "SimBoard.h"
+#include "SimBoardEntry.h"
+#include "UsbOverPty.h"
+#include "link/TransportFactory.h"
+#include "platform/Text.h"
+
+namespace calvex::test {
+namespace {
+
+// The seeds every build runs; a sanitizer build runs the first of them.
+// 7 and 12: a request's flush between a cut line and its rest.
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+#ifdef ORACLE_SANITIZED
+constexpr size_t kSeedsRun = 1;
+#else
+constexpr size_t kSeedsRun = 12;
+#endif
+// Seeds that fail before the engine's mends of what they show; each joins
+// kSeeds once its mend is in.
+const std::vector<uint32_t> kSeedsAwaitingMends = {};
+
+// Shrinking stops after this many runs: a failure is shown even when its
+// script is not the shortest.
+constexpr int kShrinkRuns = 30;
+// How long a peer waits for the connection the script opens.
+constexpr int kPeerWaitMs = 10000;
+// The bytes a channel's ring holds, and the longest line a receive takes.
+constexpr size_t kRing = 1024;
+constexpr size_t kCapture = 1023;
+// A board packet's payload: the UART's bytes go out in pieces of this.
+constexpr size_t kUartPiece = 200;
+constexpr char kEol[] = "\r\n";
+
+std::vector<uint32_t> Seeds() {
+    if (const char* one = std::getenv("ORACLE_SEED")) return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
+    if (const char* count = std::getenv("ORACLE_SEEDS")) {
+        std::vector<uint32_t> seeds;
+        for (uint32_t s = 1; s <= std::strtoul(count, nullptr, 10); ++s) seeds.push_back(s);
+        return seeds;
+    }
+    std::vector<uint32_t> seeds(kSeeds.begin(),
+                                kSeeds.begin() + static_cast<std::ptrdiff_t>(std::min(kSeedsRun, kSeeds.size())));
+    if (std::getenv("ORACLE_AWAITING"))
+        seeds.insert(seeds.end(), kSeedsAwaitingMends.begin(), kSeedsAwaitingMends.end());
+    return seeds;
+}
+
+// "(  7) " as a statement line begins.
+std::string LinePrefix(int line) {
+    char text[16];
+    std::snprintf(text, sizeof text, "(%3d) ", line);
+    return text;
+}
+
+// A statement line of the run: its text and whether it logged success.
+struct Logged {
+    std::string text;
+    bool success;
+};
+
+// The run's statement line that begins with `line`'s prefix and `keyword`.
+std::optional<Logged> StatementAt(const std::vector<std::string>& lines, int line, const std::string& keyword) {
+    const std::string head = LinePrefix(line) + keyword;
+    for (const std::string& text : lines)
+        if (text.rfind(head, 0) == 0) return Logged{text, text.find("\tSuccess = 1") != std::string::npos};
+    return std::nullopt;
+}
+
+// The text between a statement line's first quote and its last.
+std::string Quoted(const std::string& text) {
+    const size_t first = text.find('"');
+    const size_t last = text.rfind('"');
+    if (first == std::string::npos || last <= first) return {};
+    return text.substr(first + 1, last - first - 1);
+}
+
+// A script's statements with the line each step's statements begin at.
+struct Written {
+    std::string text;
+    int line = 1;
+    void Put(const std::string& statement) {
+        text += statement + "\n";
+        ++line;
+    }
+};
+
+std::string Report(const char* model, uint32_t seed, const std::vector<std::string>& findings,
+                   const std::vector<std::string>& shortestFindings, const std::string& shortest) {
+    std::ostringstream report;
+    report << model << " seed " << seed << ":\n";
+    for (const std::string& finding : findings) report << "  " << finding << "\n";
+    report << "the shortest script's findings:\n";
+    for (const std::string& finding : shortestFindings) report << "  " << finding << "\n";
+    report << "shortest script that still fails:\n" << shortest;
+    return report.str();
+}
+
+// Drops steps while the script still fails.
+template <typename Step>
+Steps<Step> Shrink(Steps<Step> script, const std::function<bool(const Steps<Step>&)>& fails) {
+    int runs = 0;
+    for (size_t i = 0; i < script.steps.size() && runs < kShrinkRuns; ++runs) {
+        const Steps<Step> shorter = script.Without(i);
+        if (fails(shorter))
+            script = shorter;
+        else
+            ++i;
+    }
+    return script;
+}
+
+// ---- Receives from a stream peer ----
+
+// The other end of one script stream channel; what it sends is recorded
+// here, in the order it went out.
+class StreamPeer {
+public:
+    virtual ~StreamPeer() = default;
+    // Sends `bytes`; false when the channel's other end is gone.
+    bool Send(const std::string& bytes) {
+        if (!Put(bytes)) return false;
+        std::lock_guard<std::mutex> g(lock_);
+        sent_ += bytes;
+        return true;
+    }
+    virtual void Close() = 0;
+    std::string Sent() const {
+        std::lock_guard<std::mutex> g(lock_);
+        return sent_;
+    }
+
+private:
+    virtual bool Put(const std::string& bytes) = 0;
+    mutable std::mutex lock_;
+    std::string sent_;
+};
+
+class TcpStreamPeer final : public StreamPeer {
+public:
+    TcpStreamPeer() { server_.Mute(); }
+    int Port() const { return server_.Port(); }
+    void Close() override { server_.CloseClients(); }
+
+private:
+    bool Put(const std::string& bytes) override {
+        if (!server_.WaitEvents(1, kPeerWaitMs)) return false;
+        server_.SendToClients(bytes);
+        return true;
+    }
+    EchoServer server_;
+};
+
+class ComStreamPeer final : public StreamPeer {
+public:
+    explicit ComStreamPeer(SettingsFolder& settings) {
+        settings.WriteMachine("[Ports]\nCOM4=" + pty_.DevicePath() + "\n");
+    }
+    void Close() override { pty_.Hangup(); }
+
+private:
+    bool Put(const std::string& bytes) override {
+        try {
+            pty_.Write(bytes);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    Pty pty_;
+};
+
+// A device on the board's UART: its bytes reach the board in UART packets.
+// It cannot hang up; a close leaves it silent.
+class UartStreamPeer final : public StreamPeer {
+public:
+    explicit UartStreamPeer(qtxsim::SimBoard& board) : board_(board) {}
+    void Close() override {}
+
+private:
+    bool Put(const std::string& bytes) override {
+        for (size_t at = 0; at < bytes.size(); at += kUartPiece) {
+            const std::string piece = bytes.substr(at, kUartPiece);
+            board_.SendPacket(qtxsim::Qtx80Model::UartPacket(qtxsim::Bytes(piece.begin(), piece.end())));
+        }
+        return true;
+    }
+    qtxsim::SimBoard& board_;
+};
+
+enum class Stream { Tcp, Com, Uart };
+
+struct StreamKind {
+    const char* name;
+    Stream stream;
+    const char* keyword;  // as in RECEIVE_<keyword>
+    const char* channel;
+};
+
+std::string StreamName(const ::testing::TestParamInfo<StreamKind>& info) { return info.param.name; }
+void PrintTo(const StreamKind& kind, std::ostream* os) { *os << kind.name; }
+
+const StreamKind kStreams[] = {
+    {"TCP", Stream::Tcp, "TCP", "1"},
+    {"COM", Stream::Com, "COM", "4"},
+    {"QTX80_UART", Stream::Uart, "SERIAL", "1"},
+};
+
+// The lines the peer sent whole, in order.
+std::vector<std::string> WholeLines(const std::string& sent) {
+    std::vector<std::string> lines;
+    for (size_t from = 0;;) {
+        const size_t end = sent.find(kEol, from);
+        if (end == std::string::npos) return lines;
+        lines.push_back(sent.substr(from, end - from));
+        from = end + 2;
+    }
+}
+
+class PeerStreams : public ScriptFixture, public ::testing::WithParamInterface<StreamKind> {
+protected:
+    PeerStreams() {
+        if (GetParam().stream == Stream::Uart)
+            board = std::make_unique<qtxsim::SimBoard>(std::make_unique<qtxsim::Qtx80Model>(), true);
+    }
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        if (board)
+            AttachSimBoard(entry, *board, 1, ConnectionComPort);
+        else
+            ScriptFixture::ConfigureBoard(entry);
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        if (board) {
+            ASSERT_TRUE(recorder.WaitForConnected(true));
+        }
+    }
+
+    std::unique_ptr<StreamPeer> MakePeer() {
+        switch (GetParam().stream) {
+        case Stream::Tcp: return std::make_unique<TcpStreamPeer>();
+        case Stream::Com: return std::make_unique<ComStreamPeer>(settings);
+        case Stream::Uart: break;
+        }
+        return std::make_unique<UartStreamPeer>(*board);
+    }
+    std::string Config(const StreamPeer& peer) const {
+        switch (GetParam().stream) {
+        case Stream::Tcp:
+            return "CONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = " +
+                   std::to_string(static_cast<const TcpStreamPeer&>(peer).Port()) + ", EOL = CRLF;";
+        case Stream::Com: return "CONFIG_COM [4] BAUDRATE = 115200, EOL = CRLF;";
+        case Stream::Uart: break;
+        }
+        return "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+               "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;";
+    }
+
+    // The statement lines a run's peer waits for: the round's request went
+    // out, and its receives are done.
+    std::string Request(int round) const {
+        return std::string(GetParam().keyword) + "[" + GetParam().channel + "] \"R" + std::to_string(run_) + "." +
+               std::to_string(round) + ";\"\tSuccess = 1";
+    }
+    std::string Done(int round) const { return "done " + std::to_string(run_) + "." + std::to_string(round); }
+
+    struct Text {
+        std::string script;
+        std::vector<std::pair<int, const PeerRound*>> receives;  // line, round
+    };
+    Text Write(const Steps<PeerRound>& rounds, const StreamPeer& peer) const {
+        const std::string channel = std::string("[") + GetParam().channel + "]";
+        Written w;
+        Text text;
+        w.Put(Config(peer));
+        for (const PeerRound& round : rounds.steps) {
+            w.Put("TRANSMIT_" + std::string(GetParam().keyword) + " " + channel + " \"R" + std::to_string(run_) + "." +
+                  std::to_string(round.id) + ";\";");
+            for (int n = 0; n < round.receives; ++n) {
+                text.receives.push_back({w.line, &round});
+                w.Put("RECEIVE_" + std::string(GetParam().keyword) + " " + channel +
+                      " \"*\", TIMEOUT = " + std::to_string(round.timeoutMs) + " ELSE CONTINUE;");
+            }
+            w.Put("LOG \"" + Done(round.id) + "\";");
+        }
+        text.script = w.text;
+        return text;
+    }
+
+    // The peer's part of each round, on its own thread; every wait ends
+    // when the run does.
+    void Play(StreamPeer& peer, const Steps<PeerRound>& rounds, const std::atomic<bool>& ended) {
+        const auto wait = [&](const std::string& part) { return recorder.WaitForLine(part, 600000) && !ended.load(); };
+        for (const PeerRound& round : rounds.steps) {
+            if (!wait(Request(round.id))) return;
+            std::string bytes;
+            for (const std::string& line : round.lines) bytes += line + kEol;
+            switch (round.act) {
+            case PeerAct::Close: peer.Close(); return;
+            case PeerAct::HalfThenClose:
+                peer.Send(bytes.substr(0, round.lines.front().size() / 2));
+                peer.Close();
+                return;
+            case PeerAct::HalfThenPause: {
+                const size_t half = round.lines.front().size() / 2;
+                if (!peer.Send(bytes.substr(0, half)) || !wait(Done(round.id))) return;
+                peer.Send(bytes.substr(half));
+                break;
+            }
+            default: {
+                size_t at = 0;
+                for (const size_t chunk : round.chunks) {
+                    if (!peer.Send(bytes.substr(at, chunk))) return;
+                    at += chunk;
+                }
+            }
+            }
+        }
+    }
+
+    std::vector<std::string> Judge(const Steps<PeerRound>& rounds) {
+        ++run_;
+        const std::unique_ptr<StreamPeer> peer = MakePeer();
+        const Text text = Write(rounds, *peer);
+        std::atomic<bool> ended{false};
+        std::thread player([&] { Play(*peer, rounds, ended); });
+        const size_t before = recorder.Lines().size();
+        Run(text.script);
+        for (const auto& t : recorder.Texts()) std::fprintf(stderr, "%s\n", t.c_str());
+        // Ends every wait of the peer: a line that holds each part it waits for.
+        ended.store(true);
+        std::string all = "the run ended:";
+        for (const PeerRound& round : rounds.steps) all += " " + Request(round.id) + " " + Done(round.id);
+        HostRecorder::OnLogLine(platform::ToUtf16(all).c_str(), 0, 0);
+        player.join();
+        std::vector<std::string> lines;
+        const std::vector<LogLine> logged = recorder.Lines();
+        for (size_t i = before; i < logged.size(); ++i)
+            if (logged[i].kind == VelLogDebug) {
+                const size_t stamp = logged[i].text.find("> ");
+                lines.push_back(stamp == std::string::npos ? logged[i].text : logged[i].text.substr(stamp + 2));
+            }
+        return Findings(text, lines, WholeLines(peer->Sent()));
+    }
+
+    // A capture logged `Success = 1` is a whole line the peer sent after
+    // the line the last capture took. A request drops what came before it:
+    // the first capture after it may be the rest of a line of an earlier
+    // round that was coming while it dropped, unless a receive had cut that
+    // line (its start logged, or longer than the capture), whose rest is no
+    // line of its own. While every round so far sent its lines whole and in
+    // time, a receive takes a line while its round has one left.
+    std::vector<std::string> Findings(const Text& text, const std::vector<std::string>& lines,
+                                      const std::vector<std::string>& sent) const {
+        std::vector<std::string> findings;
+        const std::string keyword = "RECEIVE_" + std::string(GetParam().keyword) + "[";
+        std::vector<bool> cut(sent.size());
+        for (size_t j = 0; j < sent.size(); ++j) cut[j] = sent[j].size() > kCapture;
+        std::optional<size_t> last;  // the sent line the last capture took
+        bool clean = true;
+        const PeerRound* round = nullptr;
+        size_t left = 0;        // the clean round's lines not yet taken
+        bool captured = false;  // a capture since the round's request
+        for (const auto& [line, of] : text.receives) {
+            if (of != round) {
+                round = of;
+                clean = clean && of->Clean();
+                left = of->lines.size();
+                captured = false;
+            }
+            const std::string at = "line " + std::to_string(line) + ": ";
+            const std::optional<Logged> logged = StatementAt(lines, line, keyword);
+            if (!logged) {
+                if (clean) findings.push_back(at + "the receive logged nothing");
+                continue;
+            }
+            const std::string capture = Quoted(logged->text);
+            const size_t from = last ? *last + 1 : 0;
+            if (!logged->success) {
+                if (clean && left > 0)
+                    findings.push_back(at + "\"" + logged->text + "\" though a line of the round came");
+                // A start it logged cuts that line.
+                for (size_t j = from; j < sent.size() && !capture.empty(); ++j)
+                    if (sent[j].rfind(capture, 0) == 0) cut[j] = true;
+                continue;
+            }
+            std::optional<size_t> taken;
+            for (size_t j = from; j < sent.size() && !taken && !capture.empty(); ++j) {
+                const std::string& s = sent[j];
+                const bool whole = s == capture;
+                const bool rest = !captured && !cut[j] && RoundOf(s) < of->id && s.size() > capture.size() &&
+                                  s.compare(s.size() - capture.size(), capture.size(), capture) == 0;
+                if (whole || rest) taken = j;
+            }
+            if (!taken) {
+                findings.push_back(at + "\"" + logged->text + "\": no line the peer sent after the last capture");
+                continue;
+            }
+            if (RoundOf(sent[*taken]) == of->id && left > 0) --left;
+            captured = true;
+            last = taken;
+        }
+        return findings;
+    }
+    // The round a line of the peer's was sent in: its name leads.
+    static int RoundOf(const std::string& line) { return std::atoi(line.c_str() + 1); }
+
+    std::string Shown(const Steps<PeerRound>& rounds) {
+        const std::unique_ptr<StreamPeer> peer = MakePeer();
+        std::string shown = Write(rounds, *peer).script + "the peer's part:\n";
+        static const char* const kActs[] = {
+            "whole", "chunks", "flood", "half then pause", "half then close", "close", "line longer than the capture"};
+        for (const PeerRound& round : rounds.steps) {
+            shown += "  round " + std::to_string(round.id) + ": " + kActs[static_cast<int>(round.act)] + ", " +
+                     std::to_string(round.lines.size()) + " lines in " + std::to_string(round.chunks.size()) +
+                     " pieces:";
+            for (const std::string& line : round.lines)
+                shown +=
+                    " " + (line.size() > 40 ? line.substr(0, 12) + "..(" + std::to_string(line.size()) + ")" : line);
+            shown += "\n";
+        }
+        return shown;
+    }
+
+    SettingsFolder settings;
+    std::unique_ptr<qtxsim::SimBoard> board;
+    int run_ = 0;
+};
+
+TEST_P(PeerStreams, EveryCaptureIsWhatThePeerSentInARow) {
+    for (const uint32_t seed : Seeds()) {
+        const Steps<PeerRound> script = PeerScriptGenerator(seed).Rounds(kRing, kCapture);
+        const std::vector<std::string> findings = Judge(script);
+        if (findings.empty()) continue;
+        const Steps<PeerRound> shortest =
+            Shrink<PeerRound>(script, [&](const Steps<PeerRound>& s) { return !Judge(s).empty(); });
+        ADD_FAILURE() << Report(GetParam().name, seed, findings, Judge(shortest), Shown(shortest));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStream, PeerStreams, ::testing::ValuesIn(kStreams), StreamName);
+
+}  // namespace
+}  // namespace calvex::test
