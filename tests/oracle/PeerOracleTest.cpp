@@ -359,7 +359,6 @@ protected:
         std::thread player([&] { Play(*peer, rounds, ended); });
         const size_t before = recorder.Lines().size();
         Run(text.script);
-        for (const auto& t : recorder.Texts()) std::fprintf(stderr, "%s\n", t.c_str());
         // Ends every wait of the peer: a line that holds each part it waits for.
         ended.store(true);
         std::string all = "the run ended:";
@@ -472,6 +471,252 @@ TEST_P(PeerStreams, EveryCaptureIsWhatThePeerSentInARow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStream, PeerStreams, ::testing::ValuesIn(kStreams), StreamName);
+
+// ---- CAN frames ----
+
+constexpr int64_t kHighestStandardId = 0x7FF;
+constexpr int64_t kHighestExtendedId = 0x1FFFFFFF;
+// The CAN transmission packet: 'm' 14, sequence, channel, the identifier
+// (4 bytes, least significant first), the length and the data.
+constexpr uint8_t kCanTransmit = 14;
+constexpr size_t kCanIdAt = 4;
+constexpr size_t kCanLengthAt = 8;
+constexpr size_t kCanDataAt = 9;
+
+struct CanModel {
+    const char* name;
+    int32_t code;
+    int32_t connection;
+    bool tcp;
+    const char* channel;
+    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
+};
+
+std::string CanName(const ::testing::TestParamInfo<CanModel>& info) { return info.param.name; }
+void PrintTo(const CanModel& model, std::ostream* os) { *os << model.name; }
+
+const CanModel kCanModels[] = {
+    {"QTX80E", 5, ConnectionNetwork, true, "1", [] { return std::make_unique<qtxsim::Qtx80eModel>(); }},
+    {"QTX22", 9, ConnectionFtdiUsb, false, "201", [] { return std::make_unique<qtxsim::CardModel>(2); }},
+};
+
+// A frame as the board took it, decoded here.
+struct Frame {
+    uint32_t identifier;
+    std::string data;
+};
+
+std::vector<Frame> CanFrames(const std::vector<qtxsim::ReceivedPacket>& packets) {
+    std::vector<Frame> frames;
+    for (const qtxsim::ReceivedPacket& p : packets) {
+        const qtxsim::Bytes& b = p.bytes;
+        if (b.size() <= kCanLengthAt || b[0] != 'm' || b[1] != kCanTransmit) continue;
+        uint32_t identifier = 0;
+        for (size_t i = 0; i < 4; ++i) identifier |= static_cast<uint32_t>(b[kCanIdAt + i]) << (8 * i);
+        const size_t length = std::min<size_t>(b[kCanLengthAt], b.size() - kCanDataAt);
+        frames.push_back({identifier, std::string(b.begin() + kCanDataAt, b.begin() + kCanDataAt + length)});
+    }
+    return frames;
+}
+
+class PeerCan : public ScriptFixture, public ::testing::WithParamInterface<CanModel> {
+protected:
+    PeerCan() : board(GetParam().make(), true) {}
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        AttachSimBoard(entry, board, GetParam().code, GetParam().connection, GetParam().tcp);
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        ASSERT_TRUE(recorder.WaitForConnected(true));
+    }
+    void TearDown() override {
+        ScriptFixture::TearDown();
+        Transports() = TransportFactory::Default();
+    }
+
+    std::string Write(const Steps<CanStep>& frames, bool extended) const {
+        const std::string channel = std::string("[") + GetParam().channel + "]";
+        Written w;
+        w.Put("CONFIG_CAN " + channel + " BAUDRATE = 250000, EXTID = " + (extended ? "ON" : "OFF") + ";");
+        for (const CanStep& step : frames.steps)
+            w.Put("TRANSMIT_CAN " + channel + " \"" + step.data + "\", ID = " + step.written + ";");
+        return w.text;
+    }
+
+    // Each transmission runs alone, since a refused one ends its run. One
+    // logged `Success = 1` carries an identifier the channel takes, and the
+    // board received one frame for it, with exactly that identifier and
+    // data; a refused one sent nothing; one the channel takes is never
+    // refused.
+    std::vector<std::string> Judge(const Steps<CanStep>& frames, bool extended) {
+        std::vector<std::string> findings;
+        for (const CanStep& step : frames.steps) JudgeOne(step, extended, findings);
+        return findings;
+    }
+    void JudgeOne(const CanStep& step, bool extended, std::vector<std::string>& findings) {
+        const size_t before = board.Received().size();
+        const size_t linesBefore = recorder.Lines().size();
+        Run(Write({{step}}, extended));
+        const std::vector<qtxsim::ReceivedPacket> all = board.Received();
+        const std::vector<Frame> sent = CanFrames(
+            std::vector<qtxsim::ReceivedPacket>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()));
+        const std::string at = "ID = " + step.written + ": ";
+        const std::optional<Logged> logged = StatementAt(StatementsSince(linesBefore), 2, "TRANSMIT_CAN[");
+        if (!logged) {
+            findings.push_back(at + "the transmission logged nothing");
+            return;
+        }
+        const int64_t highest = extended ? kHighestExtendedId : kHighestStandardId;
+        const bool takes = step.value && *step.value >= 0 && *step.value <= highest;
+        if (!logged->success) {
+            if (takes) findings.push_back(at + "\"" + logged->text + "\": refused an identifier the channel takes");
+            if (!sent.empty())
+                findings.push_back(at + "\"" + logged->text + "\": refused, yet the board received a frame");
+            return;
+        }
+        if (!takes) findings.push_back(at + "\"" + logged->text + "\": an identifier the channel cannot take");
+        if (sent.size() != 1) {
+            findings.push_back(at + "\"" + logged->text + "\": the board received " + std::to_string(sent.size()) +
+                               " frames for it");
+            return;
+        }
+        if (!step.value || sent[0].identifier != static_cast<uint32_t>(*step.value) || sent[0].data != step.data)
+            findings.push_back(at + "\"" + logged->text + "\": the board received identifier " +
+                               std::to_string(sent[0].identifier) + " with \"" + sent[0].data + "\"");
+    }
+
+    std::vector<std::string> StatementsSince(size_t from) {
+        std::vector<std::string> lines;
+        const std::vector<LogLine> logged = recorder.Lines();
+        for (size_t i = from; i < logged.size(); ++i)
+            if (logged[i].kind == VelLogDebug) {
+                const size_t stamp = logged[i].text.find("> ");
+                lines.push_back(stamp == std::string::npos ? logged[i].text : logged[i].text.substr(stamp + 2));
+            }
+        return lines;
+    }
+
+    UsbOverPty usb;
+    qtxsim::SimBoard board;
+};
+
+TEST_P(PeerCan, EveryFrameLoggedSentIsTheFrameTheBoardReceived) {
+    for (const uint32_t seed : Seeds()) {
+        for (const bool extended : {false, true}) {
+            const Steps<CanStep> script = PeerScriptGenerator(seed).CanFrames(extended);
+            const std::vector<std::string> findings = Judge(script, extended);
+            if (findings.empty()) continue;
+            const Steps<CanStep> shortest =
+                Shrink<CanStep>(script, [&](const Steps<CanStep>& s) { return !Judge(s, extended).empty(); });
+            ADD_FAILURE() << Report(GetParam().name, seed, findings, Judge(shortest, extended),
+                                    Write(shortest, extended));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCanModel, PeerCan, ::testing::ValuesIn(kCanModels), CanName);
+
+// ---- TCP ports ----
+
+// A loopback listener on a free port; Accepted() takes every connection
+// made so far and says how many there were. A connect the script made has
+// completed before its statement line: it waits in the backlog.
+class Listener {
+public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, kBacklog) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    int Port() const { return port_; }
+    int Accepted() {
+        int count = 0;
+        for (int client; (client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++count) close(client);
+        return count;
+    }
+
+private:
+    static constexpr int kBacklog = 16;
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+class PeerPorts : public ScriptFixture {
+protected:
+    // The number a step writes, none for a text.
+    std::optional<int64_t> Value(const PortStep& step) const {
+        if (step.text) return std::nullopt;
+        return step.absolute ? *step.absolute : listener.Port() + step.offset;
+    }
+    std::string Write(const Steps<PortStep>& ports) const {
+        Written w;
+        for (const PortStep& step : ports.steps) {
+            const std::optional<int64_t> value = Value(step);
+            w.Put("CONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = " + (value ? std::to_string(*value) : "\"abc\"") +
+                  ", EOL = NONE;");
+        }
+        return w.text;
+    }
+
+    // Each port runs alone, since a refused one ends its run. A CONFIG_TCP
+    // logged `Success = 1` wrote the listener's port, and the listener took
+    // one connection for it, none for a refused one; the listener's port is
+    // never refused.
+    std::vector<std::string> Judge(const Steps<PortStep>& ports) {
+        std::vector<std::string> findings;
+        for (const PortStep& step : ports.steps) JudgeOne(step, findings);
+        return findings;
+    }
+    void JudgeOne(const PortStep& step, std::vector<std::string>& findings) {
+        listener.Accepted();
+        const size_t linesBefore = recorder.Lines().size();
+        const std::string text = Write({{step}});
+        Run(text);
+        std::vector<std::string> lines;
+        const std::vector<LogLine> logged = recorder.Lines();
+        for (size_t i = linesBefore; i < logged.size(); ++i)
+            if (logged[i].kind == VelLogDebug) lines.push_back(logged[i].text.substr(logged[i].text.find("> ") + 2));
+        const std::string at = text.substr(0, text.size() - 1) + ": ";
+        const std::optional<Logged> statement = StatementAt(lines, 1, "CONFIG_TCP");
+        const int accepted = listener.Accepted();
+        if (!statement) {
+            findings.push_back(at + "the statement logged nothing");
+            return;
+        }
+        const bool listening = Value(step) == listener.Port();
+        if (statement->success && !listening)
+            findings.push_back(at + "\"" + statement->text + "\": a port other than the listener's " +
+                               std::to_string(listener.Port()));
+        if (!statement->success && listening)
+            findings.push_back(at + "\"" + statement->text + "\": refused the listener's port");
+        if (accepted != (statement->success ? 1 : 0))
+            findings.push_back(at + "the listener took " + std::to_string(accepted) + " connections");
+    }
+
+    Listener listener;
+};
+
+TEST_F(PeerPorts, AConnectionIsMadeOnlyToThePortAsWritten) {
+    ASSERT_GT(listener.Port(), 0);
+    for (const uint32_t seed : Seeds()) {
+        const Steps<PortStep> script = PeerScriptGenerator(seed).Ports();
+        const std::vector<std::string> findings = Judge(script);
+        if (findings.empty()) continue;
+        const Steps<PortStep> shortest =
+            Shrink<PortStep>(script, [&](const Steps<PortStep>& s) { return !Judge(s).empty(); });
+        ADD_FAILURE() << Report("CONFIG_TCP", seed, findings, Judge(shortest), Write(shortest));
+    }
+}
 
 }  // namespace
 }  // namespace calvex::test

@@ -7,8 +7,8 @@ namespace calvex::test {
 namespace {
 
 constexpr int kRoundsPerScript = 6;
-constexpr int kCanFramesPerScript = 6;
-constexpr int kPortsPerScript = 4;
+constexpr int kCanFramesPerScript = 10;
+constexpr int kPortsPerScript = 8;
 constexpr size_t kLongestChunks = 6;
 constexpr size_t kLongestPadding = 40;
 // Half a line is longer than its name, so a line's start names the line.
