@@ -718,5 +718,248 @@ TEST_F(PeerPorts, AConnectionIsMadeOnlyToThePortAsWritten) {
     }
 }
 
+// ---- Serial fields ----
+
+constexpr char kFieldPackets[] =
+    "[PACKETDEFINITIONS]\nENDIANESS = LSBYTE_FIRST;\n[TX]\n$F: SIZE = 2, DEFAULT = 7;\n[RX]\n$R: SIZE = 2;\n";
+using Clock = std::chrono::steady_clock;
+// The board's packet that carries UART data, both ways.
+constexpr uint8_t kUartData = 'g';
+constexpr int64_t kLowestFieldValue = -32768;
+constexpr int64_t kHighestFieldValue = 65535;
+// The script waits this long for the unit's answer; an answer sent this
+// long before a test has surely reached the board's receive image.
+constexpr int kSettleMs = 300;
+constexpr auto kAnswerLanded = std::chrono::milliseconds(250);
+
+struct FieldModel {
+    const char* name;
+    int32_t code;
+    int32_t connection;
+    const char* channel;
+    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
+    std::function<qtxsim::Bytes(const qtxsim::Bytes&)> answer;
+};
+
+std::string FieldName(const ::testing::TestParamInfo<FieldModel>& info) { return info.param.name; }
+void PrintTo(const FieldModel& model, std::ostream* os) { *os << model.name; }
+
+const FieldModel kFieldModels[] = {
+    {"QTX80", 1, ConnectionComPort, "1", [] { return std::make_unique<qtxsim::Qtx80Model>(); },
+     qtxsim::Qtx80Model::UartPacket},
+    {"QTX21", 8, ConnectionFtdiUsb, "101", [] { return std::make_unique<qtxsim::CardModel>(1); },
+     qtxsim::CardModel::UartPacket},
+};
+
+// The number a statement line logs after `key`.
+std::optional<int64_t> LoggedNumber(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    return std::strtoll(text.c_str() + at + key.size(), nullptr, 10);
+}
+
+class PeerFields : public ScriptFixture, public ::testing::WithParamInterface<FieldModel> {
+protected:
+    PeerFields() : board(GetParam().make(), true) {}
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        AttachSimBoard(entry, board, GetParam().code, GetParam().connection);
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        ASSERT_TRUE(recorder.WaitForConnected(true));
+        ASSERT_EQ(0, Run(kFieldPackets));
+        // The unit behind the UART answers the transmissions its plan says.
+        board.SetObserver([this](const qtxsim::ReceivedPacket& packet) {
+            if (packet.bytes.empty() || packet.bytes[0] != kUartData) return;
+            std::lock_guard<std::mutex> g(unitLock);
+            const size_t k = transmissions.size();
+            transmissions.push_back(qtxsim::Bytes(packet.bytes.begin() + 1, packet.bytes.end()));
+            if (k >= plan.size() || !plan[k].answers) return;
+            const uint16_t a = plan[k].answer;
+            answered.push_back({k, std::chrono::steady_clock::now()});
+            board.SendPacket(GetParam().answer({static_cast<uint8_t>(a & 0xFF), static_cast<uint8_t>(a >> 8)}));
+        });
+    }
+    void TearDown() override {
+        board.SetObserver(nullptr);
+        ScriptFixture::TearDown();
+        Transports() = TransportFactory::Default();
+    }
+
+    std::string Configure() const {
+        return std::string("CONFIG_SERIAL [") + GetParam().channel +
+               "] BAUDRATE = 9600, PARITY = NONE, TXMODE = MANUAL, RXMODE = AUTO, RXTHRESHOLD = 10, RXTIMEOUT = 10, "
+               "STXMODE = OFF;";
+    }
+    // The value a step's test expects: the unit's last answer, or another.
+    static int64_t Expected(const FieldStep& step, std::optional<uint16_t> last) {
+        const int64_t answer = last ? *last : 0;
+        return step.expectAnswer ? answer : answer + 1;
+    }
+
+    struct Text {
+        std::string script;
+        std::vector<int> lines;  // each step's first line
+    };
+    Text Write(const Steps<FieldStep>& fields) const {
+        const std::string c = std::string("[") + GetParam().channel + "]";
+        Written w;
+        Text text;
+        w.Put(Configure());
+        std::optional<uint16_t> last;  // the answer the generator plans the unit to have sent
+        for (const FieldStep& step : fields.steps) {
+            text.lines.push_back(w.line);
+            if (step.configureAgain) {
+                w.Put(Configure());
+                last.reset();
+            }
+            if (step.answers) last = step.answer;
+            w.Put("SET_SERIALFIELD [1] $F = " + step.written + ";");
+            w.Put("TRANSMIT_SERIAL " + c + ";");
+            w.Put("WAITMS " + std::to_string(kSettleMs) + ";");
+            w.Put("TEST_SERIALFIELD [1] [$R] EXPECT == " + std::to_string(Expected(step, last)) + ";");
+        }
+        text.script = w.text;
+        return text;
+    }
+
+    // A transmission sends the field as the last SET_SERIALFIELD that
+    // succeeded set it, which takes only what the field holds (a refused
+    // one ends the run). A receive test logged `Success = 1` read an answer
+    // the unit sent since the channel was configured, before the test, and
+    // it met the limit; with no such answer it fails. An answer sent well
+    // before the test that meets its limit passes. A run stops only at a
+    // statement that failed.
+    std::vector<std::string> Judge(const Steps<FieldStep>& fields) {
+        {
+            std::lock_guard<std::mutex> g(unitLock);
+            plan = fields.steps;
+            transmissions.clear();
+            answered.clear();
+        }
+        const Text text = Write(fields);
+        const size_t linesBefore = recorder.Lines().size();
+        Run(text.script);
+        std::vector<LogLine> lines;
+        const std::vector<LogLine> logged = recorder.Lines();
+        for (size_t i = linesBefore; i < logged.size(); ++i)
+            if (logged[i].kind == VelLogDebug) {
+                lines.push_back(logged[i]);
+                lines.back().text = logged[i].text.substr(logged[i].text.find("> ") + 2);
+            }
+        std::vector<qtxsim::Bytes> sent;
+        std::vector<std::pair<size_t, Clock::time_point>> answers;
+        {
+            std::lock_guard<std::mutex> g(unitLock);
+            sent = transmissions;
+            answers = answered;
+        }
+        const auto find = [&](int line, const std::string& keyword) -> const LogLine* {
+            const std::string head = LinePrefix(line) + keyword;
+            for (const LogLine& l : lines)
+                if (l.text.rfind(head, 0) == 0) return &l;
+            return nullptr;
+        };
+        std::vector<std::string> findings;
+        int64_t field = 7;      // the transmit field's default
+        size_t configured = 0;  // the first step since the last configuration
+        bool stops = false;     // the last statement failed: the run may end there
+        for (size_t k = 0; k < fields.steps.size(); ++k) {
+            const FieldStep& step = fields.steps[k];
+            int line = text.lines[k];
+            const std::string at = "line " + std::to_string(line) + ": ";
+            const auto missing = [&](const char* what) {
+                if (!stops) findings.push_back(at + "the run stopped before its " + what + " though nothing failed");
+            };
+            if (step.configureAgain) {
+                if (!find(line++, "CONFIG_SERIAL")) return missing("configuration"), findings;
+                configured = k;
+            }
+            // A refused value logs no line of its own: the run ends there.
+            ++line;
+            const bool fits = step.value && *step.value >= kLowestFieldValue && *step.value <= kHighestFieldValue;
+            const bool taken = find(line++, "TRANSMIT_SERIAL") != nullptr;
+            if (taken && !fits)
+                findings.push_back(at + "SET_SERIALFIELD took " + step.written + ", which the field cannot hold");
+            if (!taken) {
+                if (fits && !stops)
+                    findings.push_back(at + "SET_SERIALFIELD refused " + step.written + ", which the field holds");
+                return findings;
+            }
+            if (step.value) field = *step.value;
+            const qtxsim::Bytes wanted{static_cast<uint8_t>(field & 0xFF), static_cast<uint8_t>((field >> 8) & 0xFF)};
+            // The field ends the data packet.
+            if (k >= sent.size() || sent[k].size() < wanted.size() ||
+                !std::equal(wanted.rbegin(), wanted.rend(), sent[k].rbegin()))
+                findings.push_back(at + "the board's UART did not send the field " + std::to_string(field) +
+                                   Shown(sent, k));
+            const LogLine* wait = find(line++, "WAITMS");
+            if (!wait) return missing("wait"), findings;
+            const LogLine* test = find(line, "TEST_SERIALFIELD");
+            // The answers since the configuration, sent before the test.
+            const Clock::time_point tested = test ? test->time : wait->time;
+            std::optional<uint16_t> last;
+            std::vector<int64_t> possible;
+            bool landed = false;
+            for (const auto& [answeredStep, time] : answers)
+                if (answeredStep >= configured && answeredStep <= k && time < tested) {
+                    possible.push_back(fields.steps[answeredStep].answer);
+                    last = fields.steps[answeredStep].answer;
+                    landed = tested - time >= kAnswerLanded;
+                }
+            // A test with no packet to read logs no line of its own.
+            if (!test) {
+                if (landed)
+                    findings.push_back(at + "the test found no packet though the unit answered " +
+                                       std::to_string(*last));
+                return findings;
+            }
+            const bool success = test->text.find("Success = 1") != std::string::npos;
+            const std::optional<int64_t> value = LoggedNumber(test->text, "Value = ");
+            const int64_t expected = Expected(step, last);
+            stops = !success;
+            if (success &&
+                (!value || std::find(possible.begin(), possible.end(), *value) == possible.end() || *value != expected))
+                findings.push_back(at + "\"" + test->text + "\": " +
+                                   (last ? "the unit's last answer was " + std::to_string(*last)
+                                         : std::string("no answer since the channel was configured")));
+            if (!success && landed && expected == *last)
+                findings.push_back(at + "\"" + test->text + "\": failed though the unit answered " +
+                                   std::to_string(*last));
+        }
+        return findings;
+    }
+
+    static std::string Shown(const std::vector<qtxsim::Bytes>& sent, size_t k) {
+        if (k >= sent.size()) return ": it sent nothing";
+        std::string shown = ": it sent";
+        for (const uint8_t b : sent[k]) shown += " " + std::to_string(b);
+        return shown;
+    }
+
+    UsbOverPty usb;
+    qtxsim::SimBoard board;
+    std::mutex unitLock;
+    std::vector<FieldStep> plan;                                 // the run's steps, for the unit
+    std::vector<qtxsim::Bytes> transmissions;                    // what reached the unit, in order
+    std::vector<std::pair<size_t, Clock::time_point>> answered;  // the steps the unit answered, when
+};
+
+TEST_P(PeerFields, EveryFieldIsWhatTheUartCarried) {
+    for (const uint32_t seed : Seeds()) {
+        const Steps<FieldStep> script = PeerScriptGenerator(seed).Fields();
+        const std::vector<std::string> findings = Judge(script);
+        if (findings.empty()) continue;
+        const Steps<FieldStep> shortest =
+            Shrink<FieldStep>(script, [&](const Steps<FieldStep>& s) { return !Judge(s).empty(); });
+        std::string shown = Write(shortest).script + "the unit:";
+        for (const FieldStep& step : shortest.steps)
+            shown += step.answers ? " answers " + std::to_string(step.answer) : std::string(" silent");
+        ADD_FAILURE() << Report(GetParam().name, seed, findings, Judge(shortest), shown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFieldModel, PeerFields, ::testing::ValuesIn(kFieldModels), FieldName);
+
 }  // namespace
 }  // namespace calvex::test

@@ -9,6 +9,10 @@ namespace {
 constexpr int kRoundsPerScript = 6;
 constexpr int kCanFramesPerScript = 10;
 constexpr int kPortsPerScript = 8;
+constexpr int kFieldsPerScript = 6;
+// A 2-byte transmit field takes a count or a number in two's complement.
+constexpr int64_t kLowestField = -32768;
+constexpr int64_t kHighestField = 65535;
 constexpr size_t kLongestChunks = 6;
 constexpr size_t kLongestPadding = 40;
 // Half a line is longer than its name, so a line's start names the line.
@@ -185,6 +189,40 @@ Steps<PortStep> PeerScriptGenerator::Ports() {
         } else {
             step.text = true;
         }
+        script.steps.push_back(step);
+    }
+    return script;
+}
+
+Steps<FieldStep> PeerScriptGenerator::Fields() {
+    Steps<FieldStep> script;
+    for (int n = 0; n < kFieldsPerScript; ++n) {
+        FieldStep step{};
+        const int64_t pick = Uniform(1, 100);
+        int64_t value = Uniform(0, kHighestField);
+        if (pick <= 60) {
+            step.written = std::to_string(value);
+        } else if (pick <= 66) {
+            value = kHighestField;
+        } else if (pick <= 72) {
+            value = kLowestField;
+        } else if (pick <= 78) {
+            value = Uniform(kLowestField, -1);
+        } else if (pick <= 84) {
+            value = kHighestField + 1;
+        } else if (pick <= 88) {
+            value = kLowestField - 1;
+        } else if (pick <= 92) {
+            value = kTwoTo31;
+        } else {
+            step.written = "\"" + Letters(3) + "\"";
+        }
+        if (step.written.empty()) step.written = std::to_string(value);
+        if (step.written[0] != '"') step.value = value;
+        step.answers = Chance(60);
+        step.answer = static_cast<uint16_t>(Uniform(0, 0x7FFF));
+        step.expectAnswer = Chance(80);
+        step.configureAgain = Chance(20);
         script.steps.push_back(step);
     }
     return script;

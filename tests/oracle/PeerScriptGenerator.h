@@ -44,6 +44,19 @@ struct PortStep {
     bool text = false;  // written as a text
 };
 
+// A serial-field exchange: the transmit field's operand and the number it
+// stands for (none when it cannot be evaluated), whether the unit answers
+// and with what, the receive test's expected value, and whether the
+// channel is configured again before it.
+struct FieldStep {
+    std::string written;
+    std::optional<int64_t> value;
+    bool answers;
+    uint16_t answer;
+    bool expectAnswer;  // the test expects the last answer; else another value
+    bool configureAgain;
+};
+
 template <typename Step>
 struct Steps {
     std::vector<Step> steps;
@@ -63,6 +76,7 @@ public:
     // `extended`: the channel takes 29-bit identifiers.
     Steps<CanStep> CanFrames(bool extended);
     Steps<PortStep> Ports();
+    Steps<FieldStep> Fields();
 
 private:
     int64_t Uniform(int64_t lowest, int64_t highest);
