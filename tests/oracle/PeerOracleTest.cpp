@@ -1,11 +1,13 @@
 // The script's peers hold the truth: scripts generated from a seed run
 // through the exports and the real interpreter against a TCP peer on the
 // loopback, a pseudo-terminal COM peer and a device on the simulated
-// QTX80's UART, against the simulated QTX80E's and QTX22's CAN and a
-// loopback listener. The peers record, in test code, every byte they sent
-// and every frame or connection they took; each statement line logged
-// `Success = 1` is held against that record. A failure names its seed and
-// the shortest script that still fails.
+// QTX80's UART, against the simulated QTX80E's and QTX22's CAN, a loopback
+// listener and a unit behind the QTX80's and QTX21's UART that answers
+// serial-field packets or stays silent. The peers record, in test code,
+// every byte they sent and every frame, packet or connection they took;
+// each statement line logged `Success = 1` is held against that record, and
+// every run must end (a peer's waits end with it). A failure names its seed
+// and the shortest script that still fails.
 //
 // ORACLE_SEEDS=N runs seeds 1..N instead of the fixed set; ORACLE_SEED=S
 // runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends.
@@ -16,10 +18,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -106,6 +111,25 @@ std::string Quoted(const std::string& text) {
     const size_t last = text.rfind('"');
     if (first == std::string::npos || last <= first) return {};
     return text.substr(first + 1, last - first - 1);
+}
+
+// The statement lines a run logged from the recorder's line `from` on,
+// without their time stamps.
+std::vector<LogLine> StatementsFrom(HostRecorder& recorder, size_t from) {
+    std::vector<LogLine> lines;
+    const std::vector<LogLine> logged = recorder.Lines();
+    for (size_t i = from; i < logged.size(); ++i) {
+        if (logged[i].kind != VelLogDebug) continue;
+        lines.push_back(logged[i]);
+        const size_t stamp = logged[i].text.find("> ");
+        if (stamp != std::string::npos) lines.back().text = logged[i].text.substr(stamp + 2);
+    }
+    return lines;
+}
+std::vector<std::string> Texts(const std::vector<LogLine>& lines) {
+    std::vector<std::string> texts;
+    for (const LogLine& line : lines) texts.push_back(line.text);
+    return texts;
 }
 
 // A script's statements with the line each step's statements begin at.
@@ -365,14 +389,7 @@ protected:
         for (const PeerRound& round : rounds.steps) all += " " + Request(round.id) + " " + Done(round.id);
         HostRecorder::OnLogLine(platform::ToUtf16(all).c_str(), 0, 0);
         player.join();
-        std::vector<std::string> lines;
-        const std::vector<LogLine> logged = recorder.Lines();
-        for (size_t i = before; i < logged.size(); ++i)
-            if (logged[i].kind == VelLogDebug) {
-                const size_t stamp = logged[i].text.find("> ");
-                lines.push_back(stamp == std::string::npos ? logged[i].text : logged[i].text.substr(stamp + 2));
-            }
-        return Findings(text, lines, WholeLines(peer->Sent()));
+        return Findings(text, Texts(StatementsFrom(recorder, before)), WholeLines(peer->Sent()));
     }
 
     // A capture logged `Success = 1` is a whole line the peer sent after
@@ -561,7 +578,8 @@ protected:
         const std::vector<Frame> sent = CanFrames(
             std::vector<qtxsim::ReceivedPacket>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()));
         const std::string at = "ID = " + step.written + ": ";
-        const std::optional<Logged> logged = StatementAt(StatementsSince(linesBefore), 2, "TRANSMIT_CAN[");
+        const std::optional<Logged> logged =
+            StatementAt(Texts(StatementsFrom(recorder, linesBefore)), 2, "TRANSMIT_CAN[");
         if (!logged) {
             findings.push_back(at + "the transmission logged nothing");
             return;
@@ -583,17 +601,6 @@ protected:
         if (!step.value || sent[0].identifier != static_cast<uint32_t>(*step.value) || sent[0].data != step.data)
             findings.push_back(at + "\"" + logged->text + "\": the board received identifier " +
                                std::to_string(sent[0].identifier) + " with \"" + sent[0].data + "\"");
-    }
-
-    std::vector<std::string> StatementsSince(size_t from) {
-        std::vector<std::string> lines;
-        const std::vector<LogLine> logged = recorder.Lines();
-        for (size_t i = from; i < logged.size(); ++i)
-            if (logged[i].kind == VelLogDebug) {
-                const size_t stamp = logged[i].text.find("> ");
-                lines.push_back(stamp == std::string::npos ? logged[i].text : logged[i].text.substr(stamp + 2));
-            }
-        return lines;
     }
 
     UsbOverPty usb;
@@ -682,10 +689,7 @@ protected:
         const size_t linesBefore = recorder.Lines().size();
         const std::string text = Write({{step}});
         Run(text);
-        std::vector<std::string> lines;
-        const std::vector<LogLine> logged = recorder.Lines();
-        for (size_t i = linesBefore; i < logged.size(); ++i)
-            if (logged[i].kind == VelLogDebug) lines.push_back(logged[i].text.substr(logged[i].text.find("> ") + 2));
+        const std::vector<std::string> lines = Texts(StatementsFrom(recorder, linesBefore));
         const std::string at = text.substr(0, text.size() - 1) + ": ";
         const std::optional<Logged> statement = StatementAt(lines, 1, "CONFIG_TCP");
         const int accepted = listener.Accepted();
@@ -840,13 +844,7 @@ protected:
         const Text text = Write(fields);
         const size_t linesBefore = recorder.Lines().size();
         Run(text.script);
-        std::vector<LogLine> lines;
-        const std::vector<LogLine> logged = recorder.Lines();
-        for (size_t i = linesBefore; i < logged.size(); ++i)
-            if (logged[i].kind == VelLogDebug) {
-                lines.push_back(logged[i]);
-                lines.back().text = logged[i].text.substr(logged[i].text.find("> ") + 2);
-            }
+        const std::vector<LogLine> lines = StatementsFrom(recorder, linesBefore);
         std::vector<qtxsim::Bytes> sent;
         std::vector<std::pair<size_t, Clock::time_point>> answers;
         {
