@@ -373,6 +373,13 @@ protected:
     ThwError_t ReadUartRing(int32_t ring, int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count,
                             int32_t size);
     ThwError_t ReadRs485Ring(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size);
+    // A request's flush of those rings: a line a capture left unfinished
+    // stays to be skipped unless its end (by `channel`'s settings) was
+    // among the bytes dropped, since its rest may come after the flush.
+    ThwError_t FlushUartRing(int32_t ring, int32_t channel);
+    ThwError_t FlushRs485Ring(int32_t channel);
+    // A run's start or a board reset: the ring starts afresh.
+    ThwError_t ResetUartRing(int32_t ring);
     // The most reply credit the link can build up (kCreditCap unless set).
     void SetReplyCreditCap(int32_t cap) { creditCap_.store(cap); }
 

@@ -81,19 +81,33 @@ ThwError_t TQtxDriver::ReadRs485Ring(int32_t channel, int32_t timeoutMs, uint8_t
                                       .isEol = [this, channel](uint8_t b) { return Rs485IsEolByte(channel, b); }}));
 }
 
-ThwError_t TQtxDriver::UartFlush(int32_t channel) { return FlushChannel(UartRing(channel)); }
+ThwError_t TQtxDriver::UartFlush(int32_t channel) { return FlushUartRing(channel, channel); }
+
+ThwError_t TQtxDriver::FlushUartRing(int32_t ring, int32_t channel) {
+    TReceiveRing* uart = UartRing(ring);
+    if (uart == nullptr) return kHwBadChannel;
+    uart->Flush([this, channel](uint8_t b) { return UartIsEolByte(channel, b); });
+    return kHwOk;
+}
+
+ThwError_t TQtxDriver::ResetUartRing(int32_t ring) { return FlushChannel(UartRing(ring)); }
 
 ThwError_t TQtxDriver::UartFlushAll() {
-    for (int32_t channel = 1; channel <= kUartChannels; ++channel) UartFlush(channel);
+    for (int32_t channel = 1; channel <= kUartChannels; ++channel) ResetUartRing(channel);
     return kHwOk;
 }
 
-ThwError_t TQtxDriver::Rs485Flush(int32_t channel) { return FlushChannel(OnlyChannel(rs485Ring_, channel)); }
+ThwError_t TQtxDriver::Rs485Flush(int32_t channel) {
+    if (channel != 1) return kHwBadChannel;
+    return FlushRs485Ring(channel);
+}
 
-ThwError_t TQtxDriver::Rs485FlushAll() {
-    Rs485Flush(1);
+ThwError_t TQtxDriver::FlushRs485Ring(int32_t channel) {
+    rs485Ring_.Flush([this, channel](uint8_t b) { return Rs485IsEolByte(channel, b); });
     return kHwOk;
 }
+
+ThwError_t TQtxDriver::Rs485FlushAll() { return FlushChannel(&rs485Ring_); }
 
 ThwError_t TQtxDriver::CanReceive(int32_t channel, int32_t timeoutMs, TCanMessage* message) {
     if (message == nullptr) return kHwBadValue;

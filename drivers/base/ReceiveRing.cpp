@@ -57,11 +57,15 @@ bool TReceiveRing::TakeIf(const std::function<bool(uint8_t)>& wanted) {
     return true;
 }
 
-void TReceiveRing::Flush() {
+void TReceiveRing::Flush(const std::function<bool(uint8_t)>& isEol) {
     std::lock_guard<std::mutex> g(readLock_);
-    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    const uint32_t w = write_.load(std::memory_order_acquire);
+    bool lineEnded = !isEol;
+    for (uint32_t r = read_.load(std::memory_order_relaxed); r != w && !lineEnded; r = (r + 1) % kStorage)
+        lineEnded = isEol(data_[r]);
+    read_.store(w, std::memory_order_release);
     dropPending_.store(false);
-    skipLine_.store(false);
+    if (lineEnded) skipLine_.store(false);
 }
 
 namespace {

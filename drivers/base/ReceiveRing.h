@@ -39,7 +39,11 @@ public:
     // Takes the next byte only when `wanted` accepts it; never across a mark.
     bool TakeIf(const std::function<bool(uint8_t)>& wanted);
     // Any thread: drops what is stored and the mark of a drop not yet stored.
-    void Flush();
+    // A line a capture left unfinished stays to be skipped unless its end
+    // (an `isEol` byte) was among the bytes dropped: its rest may come
+    // after the flush and is no line of its own. Without `isEol` the ring
+    // starts afresh.
+    void Flush(const std::function<bool(uint8_t)>& isEol = nullptr);
 
     // Reader: a capture failed inside a line, whose rest is no line of its
     // own. The next line read skips it first.

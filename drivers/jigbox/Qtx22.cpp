@@ -98,11 +98,11 @@ ThwError_t TQtx22::Rs485Read(int32_t channel, int32_t timeoutMs, uint8_t* buffer
     return ReadRs485Ring(channel, timeoutMs, buffer, count, size);
 }
 
-ThwError_t TQtx22::Rs485FlushAll() { return TQtxDriver::Rs485Flush(kBusRing); }
+ThwError_t TQtx22::Rs485FlushAll() { return TQtxDriver::Rs485FlushAll(); }
 
 ThwError_t TQtx22::Rs485Flush(int32_t channel) {
     if (channel != Channel()) return kHwBadChannel;
-    return TQtxDriver::Rs485Flush(kBusRing);
+    return FlushRs485Ring(channel);
 }
 
 bool TQtx22::Rs485IsEolByte(int32_t channel, uint8_t byte) { return channel == Channel() && rs485_.IsRxEolByte(byte); }

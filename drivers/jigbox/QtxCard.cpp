@@ -287,11 +287,11 @@ ThwError_t TQtxCard::UartRead(int32_t channel, int32_t timeoutMs, uint8_t* buffe
 ThwError_t TQtxCard::UartFlush(int32_t channel) {
     if (!HasUart()) return TQtxDriver::UartFlush(channel);
     if (channel != Base() + 1) return kHwBadChannel;
-    return TQtxDriver::UartFlush(shape_.uartRing);
+    return FlushUartRing(shape_.uartRing, channel);
 }
 
 ThwError_t TQtxCard::UartFlushAll() {
-    if (HasUart()) TQtxDriver::UartFlush(shape_.uartRing);
+    if (HasUart()) ResetUartRing(shape_.uartRing);
     return kHwOk;
 }
 

@@ -73,9 +73,15 @@ bool TPortCommunication::IsEolByte(uint8_t byte) const {
 }
 
 void TPortCommunication::FlushReceive() {
-    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    const int32_t write = write_.load(std::memory_order_acquire);
+    const auto size = static_cast<int32_t>(ring_.size());
+    // The rest of a line a capture left unfinished may come after the flush.
+    bool lineEnded = false;
+    for (int32_t r = read_.load(std::memory_order_relaxed); r != write && !lineEnded; r = (r + 1) % size)
+        lineEnded = IsEolByte(ring_[static_cast<size_t>(r)]);
+    read_.store(write, std::memory_order_release);
     dropPending_.store(false);
-    skipLine_ = false;
+    if (lineEnded) skipLine_ = false;
 }
 
 bool TPortCommunication::Store(uint8_t byte) {

@@ -70,7 +70,8 @@ public:
     int32_t SetEolMode(int32_t code);
     int32_t GetEolMode() const { return eolMode_; }
     // Drops everything received and not yet read, and the mark of a drop
-    // (engine thread).
+    // (engine thread). A line a capture left unfinished stays to be skipped
+    // unless its end was among the bytes dropped.
     void FlushReceive();
     bool IsEolByte(uint8_t byte) const;
     // Receiver thread: false when the ring is full and the byte is dropped.

@@ -38,6 +38,8 @@ public:
     virtual ~Ring() = default;
     virtual void Feed(const std::string& bytes) = 0;
     virtual LineRead Read() = 0;
+    // What a request does before it sends.
+    virtual void Flush() = 0;
     virtual int32_t Usable() const = 0;
     virtual int32_t TimedOut() const = 0;
 };
@@ -45,6 +47,7 @@ public:
 class ChannelRing final : public Ring {
 public:
     void Feed(const std::string& bytes) override { channel_.Feed({bytes.begin(), bytes.end()}); }
+    void Flush() override { channel_.Send(nullptr, 0); }
     LineRead Read() override {
         const ReadOutcome out = ReadFrom(channel_, kReadWaitMs, kCapacity, 0);
         return {out.result, {out.bytes.begin(), out.bytes.end()}};
@@ -66,6 +69,12 @@ public:
             driver_.PutRs485Rx(1, data, bytes.size());
         else
             driver_.PutUartRx(1, data, bytes.size());
+    }
+    void Flush() override {
+        if (rs485_)
+            driver_.Rs485Flush(1);
+        else
+            driver_.UartFlush(1);
     }
     LineRead Read() override {
         uint8_t buffer[kCapacity] = {};
@@ -95,7 +104,7 @@ const RingKind kKinds[] = {
 
 // What the peer sends, and what each read gives, in turn.
 struct Step {
-    enum Kind { Send, Line, Overflow, Nothing } kind;
+    enum Kind { Send, Line, Overflow, Nothing, Flush } kind;
     std::string bytes;  // Send: what the peer sends; Line: the capture
 };
 
@@ -103,6 +112,7 @@ Step Send(std::string bytes) { return {Step::Send, std::move(bytes)}; }
 Step Reads(std::string text) { return {Step::Line, std::move(text)}; }
 Step Overflows() { return {Step::Overflow, {}}; }
 Step TimesOut() { return {Step::Nothing, {}}; }
+Step Flushes() { return {Step::Flush, {}}; }
 // A time-out inside a line keeps what came of it.
 Step TimesOutAfter(std::string part) { return {Step::Nothing, std::move(part)}; }
 
@@ -180,6 +190,15 @@ const Case kCases[] = {
      [](int32_t) {
          return std::vector<Step>{Send("1234"), Send("567\r\nOK\r\n"), Reads("1234567"), Reads("OK")};
      }},
+    {"a line cut by a time-out, a request's flush, then its rest: the rest is no line",
+     [](int32_t) {
+         return std::vector<Step>{Send("1234"), TimesOutAfter("1234"), Flushes(), Send("567\r\nOK\r\n"), Reads("OK")};
+     }},
+    {"a line cut by a time-out whose end came before the request's flush (control)",
+     [](int32_t) {
+         return std::vector<Step>{Send("1234"), TimesOutAfter("1234"), Send("567\r\n"),
+                                  Flushes(),    Send("OK\r\n"),        Reads("OK")};
+     }},
     {"a time-out between lines (control)",
      [](int32_t) {
          return std::vector<Step>{Send("1234\r\n"), Reads("1234"), TimesOut(), Send("OK\r\n"), Reads("OK")};
@@ -205,6 +224,10 @@ TEST(ReceiveGap, ACaptureIsWhatThePeerSentInARow) {
                 SCOPED_TRACE("step " + std::to_string(step++));
                 if (s.kind == Step::Send) {
                     ring->Feed(s.bytes);
+                    continue;
+                }
+                if (s.kind == Step::Flush) {
+                    ring->Flush();
                     continue;
                 }
                 const LineRead read = ring->Read();

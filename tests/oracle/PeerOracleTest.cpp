@@ -1,0 +1,963 @@
+// The script's peers hold the truth: scripts generated from a seed run
+// through the exports and the real interpreter against a TCP peer on the
+// loopback, a pseudo-terminal COM peer and a device on the simulated
+// QTX80's UART, against the simulated QTX80E's and QTX22's CAN, a loopback
+// listener and a unit behind the QTX80's and QTX21's UART that answers
+// serial-field packets or stays silent. The peers record, in test code,
+// every byte they sent and every frame, packet or connection they took;
+// each statement line logged `Success = 1` is held against that record, and
+// every run must end (a peer's waits end with it). A failure names its seed
+// and the shortest script that still fails.
+//
+// ORACLE_SEEDS=N runs seeds 1..N instead of the fixed set; ORACLE_SEED=S
+// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CardModel.h"
+#include "PeerScriptGenerator.h"
+#include "Peers.h"
+#include "Qtx80Model.h"
+#include "Qtx80eModel.h"
+#include "ScriptFixture.h"
+#include "SettingsFolder.h"
+#include "SimBoard.h"
+#include "SimBoardEntry.h"
+#include "UsbOverPty.h"
+#include "link/TransportFactory.h"
+#include "platform/Text.h"
+
+namespace calvex::test {
+namespace {
+
+// The seeds every build runs; a sanitizer build runs the first of them.
+// 7 and 12: a request's flush between a cut line and its rest.
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+#ifdef ORACLE_SANITIZED
+constexpr size_t kSeedsRun = 1;
+#else
+constexpr size_t kSeedsRun = 12;
+#endif
+// Seeds that fail before the engine's mends of what they show; each joins
+// kSeeds once its mend is in.
+const std::vector<uint32_t> kSeedsAwaitingMends = {};
+
+// Shrinking stops after this many runs: a failure is shown even when its
+// script is not the shortest.
+constexpr int kShrinkRuns = 30;
+// How long a peer waits for the connection the script opens.
+constexpr int kPeerWaitMs = 10000;
+// The bytes a channel's ring holds, and the longest line a receive takes.
+constexpr size_t kRing = 1024;
+constexpr size_t kCapture = 1023;
+// A board packet's payload: the UART's bytes go out in pieces of this.
+constexpr size_t kUartPiece = 200;
+constexpr char kEol[] = "\r\n";
+
+std::vector<uint32_t> Seeds() {
+    if (const char* one = std::getenv("ORACLE_SEED")) return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
+    if (const char* count = std::getenv("ORACLE_SEEDS")) {
+        std::vector<uint32_t> seeds;
+        for (uint32_t s = 1; s <= std::strtoul(count, nullptr, 10); ++s) seeds.push_back(s);
+        return seeds;
+    }
+    std::vector<uint32_t> seeds(kSeeds.begin(),
+                                kSeeds.begin() + static_cast<std::ptrdiff_t>(std::min(kSeedsRun, kSeeds.size())));
+    if (std::getenv("ORACLE_AWAITING"))
+        seeds.insert(seeds.end(), kSeedsAwaitingMends.begin(), kSeedsAwaitingMends.end());
+    return seeds;
+}
+
+// "(  7) " as a statement line begins.
+std::string LinePrefix(int line) {
+    char text[16];
+    std::snprintf(text, sizeof text, "(%3d) ", line);
+    return text;
+}
+
+// A statement line of the run: its text and whether it logged success.
+struct Logged {
+    std::string text;
+    bool success;
+};
+
+// The run's statement line that begins with `line`'s prefix and `keyword`.
+std::optional<Logged> StatementAt(const std::vector<std::string>& lines, int line, const std::string& keyword) {
+    const std::string head = LinePrefix(line) + keyword;
+    for (const std::string& text : lines)
+        if (text.rfind(head, 0) == 0) return Logged{text, text.find("\tSuccess = 1") != std::string::npos};
+    return std::nullopt;
+}
+
+// The text between a statement line's first quote and its last.
+std::string Quoted(const std::string& text) {
+    const size_t first = text.find('"');
+    const size_t last = text.rfind('"');
+    if (first == std::string::npos || last <= first) return {};
+    return text.substr(first + 1, last - first - 1);
+}
+
+// The statement lines a run logged from the recorder's line `from` on,
+// without their time stamps.
+std::vector<LogLine> StatementsFrom(HostRecorder& recorder, size_t from) {
+    std::vector<LogLine> lines;
+    const std::vector<LogLine> logged = recorder.Lines();
+    for (size_t i = from; i < logged.size(); ++i) {
+        if (logged[i].kind != VelLogDebug) continue;
+        lines.push_back(logged[i]);
+        const size_t stamp = logged[i].text.find("> ");
+        if (stamp != std::string::npos) lines.back().text = logged[i].text.substr(stamp + 2);
+    }
+    return lines;
+}
+std::vector<std::string> Texts(const std::vector<LogLine>& lines) {
+    std::vector<std::string> texts;
+    for (const LogLine& line : lines) texts.push_back(line.text);
+    return texts;
+}
+
+// A script's statements with the line each step's statements begin at.
+struct Written {
+    std::string text;
+    int line = 1;
+    void Put(const std::string& statement) {
+        text += statement + "\n";
+        ++line;
+    }
+};
+
+std::string Report(const char* model, uint32_t seed, const std::vector<std::string>& findings,
+                   const std::vector<std::string>& shortestFindings, const std::string& shortest) {
+    std::ostringstream report;
+    report << model << " seed " << seed << ":\n";
+    for (const std::string& finding : findings) report << "  " << finding << "\n";
+    report << "the shortest script's findings:\n";
+    for (const std::string& finding : shortestFindings) report << "  " << finding << "\n";
+    report << "shortest script that still fails:\n" << shortest;
+    return report.str();
+}
+
+// Drops steps while the script still fails.
+template <typename Step>
+Steps<Step> Shrink(Steps<Step> script, const std::function<bool(const Steps<Step>&)>& fails) {
+    int runs = 0;
+    for (size_t i = 0; i < script.steps.size() && runs < kShrinkRuns; ++runs) {
+        const Steps<Step> shorter = script.Without(i);
+        if (fails(shorter))
+            script = shorter;
+        else
+            ++i;
+    }
+    return script;
+}
+
+// ---- Receives from a stream peer ----
+
+// The other end of one script stream channel; what it sends is recorded
+// here, in the order it went out.
+class StreamPeer {
+public:
+    virtual ~StreamPeer() = default;
+    // Sends `bytes`; false when the channel's other end is gone.
+    bool Send(const std::string& bytes) {
+        if (!Put(bytes)) return false;
+        std::lock_guard<std::mutex> g(lock_);
+        sent_ += bytes;
+        return true;
+    }
+    virtual void Close() = 0;
+    std::string Sent() const {
+        std::lock_guard<std::mutex> g(lock_);
+        return sent_;
+    }
+
+private:
+    virtual bool Put(const std::string& bytes) = 0;
+    mutable std::mutex lock_;
+    std::string sent_;
+};
+
+class TcpStreamPeer final : public StreamPeer {
+public:
+    TcpStreamPeer() { server_.Mute(); }
+    int Port() const { return server_.Port(); }
+    void Close() override { server_.CloseClients(); }
+
+private:
+    bool Put(const std::string& bytes) override {
+        if (!server_.WaitEvents(1, kPeerWaitMs)) return false;
+        server_.SendToClients(bytes);
+        return true;
+    }
+    EchoServer server_;
+};
+
+class ComStreamPeer final : public StreamPeer {
+public:
+    explicit ComStreamPeer(SettingsFolder& settings) {
+        settings.WriteMachine("[Ports]\nCOM4=" + pty_.DevicePath() + "\n");
+    }
+    void Close() override { pty_.Hangup(); }
+
+private:
+    bool Put(const std::string& bytes) override {
+        try {
+            pty_.Write(bytes);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    Pty pty_;
+};
+
+// A device on the board's UART: its bytes reach the board in UART packets.
+// It cannot hang up; a close leaves it silent.
+class UartStreamPeer final : public StreamPeer {
+public:
+    explicit UartStreamPeer(qtxsim::SimBoard& board) : board_(board) {}
+    void Close() override {}
+
+private:
+    bool Put(const std::string& bytes) override {
+        for (size_t at = 0; at < bytes.size(); at += kUartPiece) {
+            const std::string piece = bytes.substr(at, kUartPiece);
+            board_.SendPacket(qtxsim::Qtx80Model::UartPacket(qtxsim::Bytes(piece.begin(), piece.end())));
+        }
+        return true;
+    }
+    qtxsim::SimBoard& board_;
+};
+
+enum class Stream { Tcp, Com, Uart };
+
+struct StreamKind {
+    const char* name;
+    Stream stream;
+    const char* keyword;  // as in RECEIVE_<keyword>
+    const char* channel;
+};
+
+std::string StreamName(const ::testing::TestParamInfo<StreamKind>& info) { return info.param.name; }
+void PrintTo(const StreamKind& kind, std::ostream* os) { *os << kind.name; }
+
+const StreamKind kStreams[] = {
+    {"TCP", Stream::Tcp, "TCP", "1"},
+    {"COM", Stream::Com, "COM", "4"},
+    {"QTX80_UART", Stream::Uart, "SERIAL", "1"},
+};
+
+// The lines the peer sent whole, in order.
+std::vector<std::string> WholeLines(const std::string& sent) {
+    std::vector<std::string> lines;
+    for (size_t from = 0;;) {
+        const size_t end = sent.find(kEol, from);
+        if (end == std::string::npos) return lines;
+        lines.push_back(sent.substr(from, end - from));
+        from = end + 2;
+    }
+}
+
+class PeerStreams : public ScriptFixture, public ::testing::WithParamInterface<StreamKind> {
+protected:
+    PeerStreams() {
+        if (GetParam().stream == Stream::Uart)
+            board = std::make_unique<qtxsim::SimBoard>(std::make_unique<qtxsim::Qtx80Model>(), true);
+    }
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        if (board)
+            AttachSimBoard(entry, *board, 1, ConnectionComPort);
+        else
+            ScriptFixture::ConfigureBoard(entry);
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        if (board) {
+            ASSERT_TRUE(recorder.WaitForConnected(true));
+        }
+    }
+
+    std::unique_ptr<StreamPeer> MakePeer() {
+        switch (GetParam().stream) {
+        case Stream::Tcp: return std::make_unique<TcpStreamPeer>();
+        case Stream::Com: return std::make_unique<ComStreamPeer>(settings);
+        case Stream::Uart: break;
+        }
+        return std::make_unique<UartStreamPeer>(*board);
+    }
+    std::string Config(const StreamPeer& peer) const {
+        switch (GetParam().stream) {
+        case Stream::Tcp:
+            return "CONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = " +
+                   std::to_string(static_cast<const TcpStreamPeer&>(peer).Port()) + ", EOL = CRLF;";
+        case Stream::Com: return "CONFIG_COM [4] BAUDRATE = 115200, EOL = CRLF;";
+        case Stream::Uart: break;
+        }
+        return "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+               "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;";
+    }
+
+    // The statement lines a run's peer waits for: the round's request went
+    // out, and its receives are done.
+    std::string Request(int round) const {
+        return std::string(GetParam().keyword) + "[" + GetParam().channel + "] \"R" + std::to_string(run_) + "." +
+               std::to_string(round) + ";\"\tSuccess = 1";
+    }
+    std::string Done(int round) const { return "done " + std::to_string(run_) + "." + std::to_string(round); }
+
+    struct Text {
+        std::string script;
+        std::vector<std::pair<int, const PeerRound*>> receives;  // line, round
+    };
+    Text Write(const Steps<PeerRound>& rounds, const StreamPeer& peer) const {
+        const std::string channel = std::string("[") + GetParam().channel + "]";
+        Written w;
+        Text text;
+        w.Put(Config(peer));
+        for (const PeerRound& round : rounds.steps) {
+            w.Put("TRANSMIT_" + std::string(GetParam().keyword) + " " + channel + " \"R" + std::to_string(run_) + "." +
+                  std::to_string(round.id) + ";\";");
+            for (int n = 0; n < round.receives; ++n) {
+                text.receives.push_back({w.line, &round});
+                w.Put("RECEIVE_" + std::string(GetParam().keyword) + " " + channel +
+                      " \"*\", TIMEOUT = " + std::to_string(round.timeoutMs) + " ELSE CONTINUE;");
+            }
+            w.Put("LOG \"" + Done(round.id) + "\";");
+        }
+        text.script = w.text;
+        return text;
+    }
+
+    // The peer's part of each round, on its own thread; every wait ends
+    // when the run does.
+    void Play(StreamPeer& peer, const Steps<PeerRound>& rounds, const std::atomic<bool>& ended) {
+        const auto wait = [&](const std::string& part) { return recorder.WaitForLine(part, 600000) && !ended.load(); };
+        for (const PeerRound& round : rounds.steps) {
+            if (!wait(Request(round.id))) return;
+            std::string bytes;
+            for (const std::string& line : round.lines) bytes += line + kEol;
+            switch (round.act) {
+            case PeerAct::Close: peer.Close(); return;
+            case PeerAct::HalfThenClose:
+                peer.Send(bytes.substr(0, round.lines.front().size() / 2));
+                peer.Close();
+                return;
+            case PeerAct::HalfThenPause: {
+                const size_t half = round.lines.front().size() / 2;
+                if (!peer.Send(bytes.substr(0, half)) || !wait(Done(round.id))) return;
+                peer.Send(bytes.substr(half));
+                break;
+            }
+            default: {
+                size_t at = 0;
+                for (const size_t chunk : round.chunks) {
+                    if (!peer.Send(bytes.substr(at, chunk))) return;
+                    at += chunk;
+                }
+            }
+            }
+        }
+    }
+
+    std::vector<std::string> Judge(const Steps<PeerRound>& rounds) {
+        ++run_;
+        const std::unique_ptr<StreamPeer> peer = MakePeer();
+        const Text text = Write(rounds, *peer);
+        std::atomic<bool> ended{false};
+        std::thread player([&] { Play(*peer, rounds, ended); });
+        const size_t before = recorder.Lines().size();
+        Run(text.script);
+        // Ends every wait of the peer: a line that holds each part it waits for.
+        ended.store(true);
+        std::string all = "the run ended:";
+        for (const PeerRound& round : rounds.steps) all += " " + Request(round.id) + " " + Done(round.id);
+        HostRecorder::OnLogLine(platform::ToUtf16(all).c_str(), 0, 0);
+        player.join();
+        return Findings(text, Texts(StatementsFrom(recorder, before)), WholeLines(peer->Sent()));
+    }
+
+    // A capture logged `Success = 1` is a whole line the peer sent after
+    // the line the last capture took. A request drops what came before it:
+    // the first capture after it may be the rest of a line of an earlier
+    // round that was coming while it dropped, unless a receive had cut that
+    // line (its start logged, or longer than the capture), whose rest is no
+    // line of its own. While every round so far sent its lines whole and in
+    // time, a receive takes a line while its round has one left.
+    std::vector<std::string> Findings(const Text& text, const std::vector<std::string>& lines,
+                                      const std::vector<std::string>& sent) const {
+        std::vector<std::string> findings;
+        const std::string keyword = "RECEIVE_" + std::string(GetParam().keyword) + "[";
+        std::vector<bool> cut(sent.size());
+        for (size_t j = 0; j < sent.size(); ++j) cut[j] = sent[j].size() > kCapture;
+        std::optional<size_t> last;  // the sent line the last capture took
+        bool clean = true;
+        const PeerRound* round = nullptr;
+        size_t left = 0;        // the clean round's lines not yet taken
+        bool captured = false;  // a capture since the round's request
+        for (const auto& [line, of] : text.receives) {
+            if (of != round) {
+                round = of;
+                clean = clean && of->Clean();
+                left = of->lines.size();
+                captured = false;
+            }
+            const std::string at = "line " + std::to_string(line) + ": ";
+            const std::optional<Logged> logged = StatementAt(lines, line, keyword);
+            if (!logged) {
+                if (clean) findings.push_back(at + "the receive logged nothing");
+                continue;
+            }
+            const std::string capture = Quoted(logged->text);
+            const size_t from = last ? *last + 1 : 0;
+            if (!logged->success) {
+                if (clean && left > 0)
+                    findings.push_back(at + "\"" + logged->text + "\" though a line of the round came");
+                // A start it logged cuts that line.
+                for (size_t j = from; j < sent.size() && !capture.empty(); ++j)
+                    if (sent[j].rfind(capture, 0) == 0) cut[j] = true;
+                continue;
+            }
+            std::optional<size_t> taken;
+            for (size_t j = from; j < sent.size() && !taken && !capture.empty(); ++j) {
+                const std::string& s = sent[j];
+                const bool whole = s == capture;
+                const bool rest = !captured && !cut[j] && RoundOf(s) < of->id && s.size() > capture.size() &&
+                                  s.compare(s.size() - capture.size(), capture.size(), capture) == 0;
+                if (whole || rest) taken = j;
+            }
+            if (!taken) {
+                findings.push_back(at + "\"" + logged->text + "\": no line the peer sent after the last capture");
+                continue;
+            }
+            if (RoundOf(sent[*taken]) == of->id && left > 0) --left;
+            captured = true;
+            last = taken;
+        }
+        return findings;
+    }
+    // The round a line of the peer's was sent in: its name leads.
+    static int RoundOf(const std::string& line) { return std::atoi(line.c_str() + 1); }
+
+    std::string Shown(const Steps<PeerRound>& rounds) {
+        const std::unique_ptr<StreamPeer> peer = MakePeer();
+        std::string shown = Write(rounds, *peer).script + "the peer's part:\n";
+        static const char* const kActs[] = {
+            "whole", "chunks", "flood", "half then pause", "half then close", "close", "line longer than the capture"};
+        for (const PeerRound& round : rounds.steps) {
+            shown += "  round " + std::to_string(round.id) + ": " + kActs[static_cast<int>(round.act)] + ", " +
+                     std::to_string(round.lines.size()) + " lines in " + std::to_string(round.chunks.size()) +
+                     " pieces:";
+            for (const std::string& line : round.lines)
+                shown +=
+                    " " + (line.size() > 40 ? line.substr(0, 12) + "..(" + std::to_string(line.size()) + ")" : line);
+            shown += "\n";
+        }
+        return shown;
+    }
+
+    SettingsFolder settings;
+    std::unique_ptr<qtxsim::SimBoard> board;
+    int run_ = 0;
+};
+
+TEST_P(PeerStreams, EveryCaptureIsWhatThePeerSentInARow) {
+    for (const uint32_t seed : Seeds()) {
+        const Steps<PeerRound> script = PeerScriptGenerator(seed).Rounds(kRing, kCapture);
+        const std::vector<std::string> findings = Judge(script);
+        if (findings.empty()) continue;
+        const Steps<PeerRound> shortest =
+            Shrink<PeerRound>(script, [&](const Steps<PeerRound>& s) { return !Judge(s).empty(); });
+        ADD_FAILURE() << Report(GetParam().name, seed, findings, Judge(shortest), Shown(shortest));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStream, PeerStreams, ::testing::ValuesIn(kStreams), StreamName);
+
+// ---- CAN frames ----
+
+constexpr int64_t kHighestStandardId = 0x7FF;
+constexpr int64_t kHighestExtendedId = 0x1FFFFFFF;
+// The CAN transmission packet: 'm' 14, sequence, channel, the identifier
+// (4 bytes, least significant first), the length and the data.
+constexpr uint8_t kCanTransmit = 14;
+constexpr size_t kCanIdAt = 4;
+constexpr size_t kCanLengthAt = 8;
+constexpr size_t kCanDataAt = 9;
+
+struct CanModel {
+    const char* name;
+    int32_t code;
+    int32_t connection;
+    bool tcp;
+    const char* channel;
+    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
+};
+
+std::string CanName(const ::testing::TestParamInfo<CanModel>& info) { return info.param.name; }
+void PrintTo(const CanModel& model, std::ostream* os) { *os << model.name; }
+
+const CanModel kCanModels[] = {
+    {"QTX80E", 5, ConnectionNetwork, true, "1", [] { return std::make_unique<qtxsim::Qtx80eModel>(); }},
+    {"QTX22", 9, ConnectionFtdiUsb, false, "201", [] { return std::make_unique<qtxsim::CardModel>(2); }},
+};
+
+// A frame as the board took it, decoded here.
+struct Frame {
+    uint32_t identifier;
+    std::string data;
+};
+
+std::vector<Frame> CanFrames(const std::vector<qtxsim::ReceivedPacket>& packets) {
+    std::vector<Frame> frames;
+    for (const qtxsim::ReceivedPacket& p : packets) {
+        const qtxsim::Bytes& b = p.bytes;
+        if (b.size() <= kCanLengthAt || b[0] != 'm' || b[1] != kCanTransmit) continue;
+        uint32_t identifier = 0;
+        for (size_t i = 0; i < 4; ++i) identifier |= static_cast<uint32_t>(b[kCanIdAt + i]) << (8 * i);
+        const size_t length = std::min<size_t>(b[kCanLengthAt], b.size() - kCanDataAt);
+        frames.push_back({identifier, std::string(b.begin() + kCanDataAt, b.begin() + kCanDataAt + length)});
+    }
+    return frames;
+}
+
+class PeerCan : public ScriptFixture, public ::testing::WithParamInterface<CanModel> {
+protected:
+    PeerCan() : board(GetParam().make(), true) {}
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        AttachSimBoard(entry, board, GetParam().code, GetParam().connection, GetParam().tcp);
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        ASSERT_TRUE(recorder.WaitForConnected(true));
+    }
+    void TearDown() override {
+        ScriptFixture::TearDown();
+        Transports() = TransportFactory::Default();
+    }
+
+    std::string Write(const Steps<CanStep>& frames, bool extended) const {
+        const std::string channel = std::string("[") + GetParam().channel + "]";
+        Written w;
+        w.Put("CONFIG_CAN " + channel + " BAUDRATE = 250000, EXTID = " + (extended ? "ON" : "OFF") + ";");
+        for (const CanStep& step : frames.steps)
+            w.Put("TRANSMIT_CAN " + channel + " \"" + step.data + "\", ID = " + step.written + ";");
+        return w.text;
+    }
+
+    // Each transmission runs alone, since a refused one ends its run. One
+    // logged `Success = 1` carries an identifier the channel takes, and the
+    // board received one frame for it, with exactly that identifier and
+    // data; a refused one sent nothing; one the channel takes is never
+    // refused.
+    std::vector<std::string> Judge(const Steps<CanStep>& frames, bool extended) {
+        std::vector<std::string> findings;
+        for (const CanStep& step : frames.steps) JudgeOne(step, extended, findings);
+        return findings;
+    }
+    void JudgeOne(const CanStep& step, bool extended, std::vector<std::string>& findings) {
+        const size_t before = board.Received().size();
+        const size_t linesBefore = recorder.Lines().size();
+        Run(Write({{step}}, extended));
+        const std::vector<qtxsim::ReceivedPacket> all = board.Received();
+        const std::vector<Frame> sent = CanFrames(
+            std::vector<qtxsim::ReceivedPacket>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()));
+        const std::string at = "ID = " + step.written + ": ";
+        const std::optional<Logged> logged =
+            StatementAt(Texts(StatementsFrom(recorder, linesBefore)), 2, "TRANSMIT_CAN[");
+        if (!logged) {
+            findings.push_back(at + "the transmission logged nothing");
+            return;
+        }
+        const int64_t highest = extended ? kHighestExtendedId : kHighestStandardId;
+        const bool takes = step.value && *step.value >= 0 && *step.value <= highest;
+        if (!logged->success) {
+            if (takes) findings.push_back(at + "\"" + logged->text + "\": refused an identifier the channel takes");
+            if (!sent.empty())
+                findings.push_back(at + "\"" + logged->text + "\": refused, yet the board received a frame");
+            return;
+        }
+        if (!takes) findings.push_back(at + "\"" + logged->text + "\": an identifier the channel cannot take");
+        if (sent.size() != 1) {
+            findings.push_back(at + "\"" + logged->text + "\": the board received " + std::to_string(sent.size()) +
+                               " frames for it");
+            return;
+        }
+        if (!step.value || sent[0].identifier != static_cast<uint32_t>(*step.value) || sent[0].data != step.data)
+            findings.push_back(at + "\"" + logged->text + "\": the board received identifier " +
+                               std::to_string(sent[0].identifier) + " with \"" + sent[0].data + "\"");
+    }
+
+    UsbOverPty usb;
+    qtxsim::SimBoard board;
+};
+
+TEST_P(PeerCan, EveryFrameLoggedSentIsTheFrameTheBoardReceived) {
+    for (const uint32_t seed : Seeds()) {
+        for (const bool extended : {false, true}) {
+            const Steps<CanStep> script = PeerScriptGenerator(seed).CanFrames(extended);
+            const std::vector<std::string> findings = Judge(script, extended);
+            if (findings.empty()) continue;
+            const Steps<CanStep> shortest =
+                Shrink<CanStep>(script, [&](const Steps<CanStep>& s) { return !Judge(s, extended).empty(); });
+            ADD_FAILURE() << Report(GetParam().name, seed, findings, Judge(shortest, extended),
+                                    Write(shortest, extended));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCanModel, PeerCan, ::testing::ValuesIn(kCanModels), CanName);
+
+// ---- TCP ports ----
+
+// A loopback listener on a free port; Accepted() takes every connection
+// made so far and says how many there were. A connect the script made has
+// completed before its statement line: it waits in the backlog.
+class Listener {
+public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, kBacklog) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    int Port() const { return port_; }
+    int Accepted() {
+        int count = 0;
+        for (int client; (client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++count) close(client);
+        return count;
+    }
+
+private:
+    static constexpr int kBacklog = 16;
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+class PeerPorts : public ScriptFixture {
+protected:
+    // The number a step writes, none for a text.
+    std::optional<int64_t> Value(const PortStep& step) const {
+        if (step.text) return std::nullopt;
+        return step.absolute ? *step.absolute : listener.Port() + step.offset;
+    }
+    std::string Write(const Steps<PortStep>& ports) const {
+        Written w;
+        for (const PortStep& step : ports.steps) {
+            const std::optional<int64_t> value = Value(step);
+            w.Put("CONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = " + (value ? std::to_string(*value) : "\"abc\"") +
+                  ", EOL = NONE;");
+        }
+        return w.text;
+    }
+
+    // Each port runs alone, since a refused one ends its run. A CONFIG_TCP
+    // logged `Success = 1` wrote the listener's port, and the listener took
+    // one connection for it, none for a refused one; the listener's port is
+    // never refused.
+    std::vector<std::string> Judge(const Steps<PortStep>& ports) {
+        std::vector<std::string> findings;
+        for (const PortStep& step : ports.steps) JudgeOne(step, findings);
+        return findings;
+    }
+    void JudgeOne(const PortStep& step, std::vector<std::string>& findings) {
+        listener.Accepted();
+        const size_t linesBefore = recorder.Lines().size();
+        const std::string text = Write({{step}});
+        Run(text);
+        const std::vector<std::string> lines = Texts(StatementsFrom(recorder, linesBefore));
+        const std::string at = text.substr(0, text.size() - 1) + ": ";
+        const std::optional<Logged> statement = StatementAt(lines, 1, "CONFIG_TCP");
+        const int accepted = listener.Accepted();
+        if (!statement) {
+            findings.push_back(at + "the statement logged nothing");
+            return;
+        }
+        const bool listening = Value(step) == listener.Port();
+        if (statement->success && !listening)
+            findings.push_back(at + "\"" + statement->text + "\": a port other than the listener's " +
+                               std::to_string(listener.Port()));
+        if (!statement->success && listening)
+            findings.push_back(at + "\"" + statement->text + "\": refused the listener's port");
+        if (accepted != (statement->success ? 1 : 0))
+            findings.push_back(at + "the listener took " + std::to_string(accepted) + " connections");
+    }
+
+    Listener listener;
+};
+
+TEST_F(PeerPorts, AConnectionIsMadeOnlyToThePortAsWritten) {
+    ASSERT_GT(listener.Port(), 0);
+    for (const uint32_t seed : Seeds()) {
+        const Steps<PortStep> script = PeerScriptGenerator(seed).Ports();
+        const std::vector<std::string> findings = Judge(script);
+        if (findings.empty()) continue;
+        const Steps<PortStep> shortest =
+            Shrink<PortStep>(script, [&](const Steps<PortStep>& s) { return !Judge(s).empty(); });
+        ADD_FAILURE() << Report("CONFIG_TCP", seed, findings, Judge(shortest), Write(shortest));
+    }
+}
+
+// ---- Serial fields ----
+
+constexpr char kFieldPackets[] =
+    "[PACKETDEFINITIONS]\nENDIANESS = LSBYTE_FIRST;\n[TX]\n$F: SIZE = 2, DEFAULT = 7;\n[RX]\n$R: SIZE = 2;\n";
+using Clock = std::chrono::steady_clock;
+// The board's packet that carries UART data, both ways.
+constexpr uint8_t kUartData = 'g';
+constexpr int64_t kLowestFieldValue = -32768;
+constexpr int64_t kHighestFieldValue = 65535;
+// The script waits this long for the unit's answer; an answer sent this
+// long before a test has surely reached the board's receive image.
+constexpr int kSettleMs = 300;
+constexpr auto kAnswerLanded = std::chrono::milliseconds(250);
+
+struct FieldModel {
+    const char* name;
+    int32_t code;
+    int32_t connection;
+    const char* channel;
+    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
+    std::function<qtxsim::Bytes(const qtxsim::Bytes&)> answer;
+};
+
+std::string FieldName(const ::testing::TestParamInfo<FieldModel>& info) { return info.param.name; }
+void PrintTo(const FieldModel& model, std::ostream* os) { *os << model.name; }
+
+const FieldModel kFieldModels[] = {
+    {"QTX80", 1, ConnectionComPort, "1", [] { return std::make_unique<qtxsim::Qtx80Model>(); },
+     qtxsim::Qtx80Model::UartPacket},
+    {"QTX21", 8, ConnectionFtdiUsb, "101", [] { return std::make_unique<qtxsim::CardModel>(1); },
+     qtxsim::CardModel::UartPacket},
+};
+
+// The number a statement line logs after `key`.
+std::optional<int64_t> LoggedNumber(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    return std::strtoll(text.c_str() + at + key.size(), nullptr, 10);
+}
+
+class PeerFields : public ScriptFixture, public ::testing::WithParamInterface<FieldModel> {
+protected:
+    PeerFields() : board(GetParam().make(), true) {}
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        AttachSimBoard(entry, board, GetParam().code, GetParam().connection);
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        ASSERT_TRUE(recorder.WaitForConnected(true));
+        ASSERT_EQ(0, Run(kFieldPackets));
+        // The unit behind the UART answers the transmissions its plan says.
+        board.SetObserver([this](const qtxsim::ReceivedPacket& packet) {
+            if (packet.bytes.empty() || packet.bytes[0] != kUartData) return;
+            std::lock_guard<std::mutex> g(unitLock);
+            const size_t k = transmissions.size();
+            transmissions.push_back(qtxsim::Bytes(packet.bytes.begin() + 1, packet.bytes.end()));
+            if (k >= plan.size() || !plan[k].answers) return;
+            const uint16_t a = plan[k].answer;
+            answered.push_back({k, std::chrono::steady_clock::now()});
+            board.SendPacket(GetParam().answer({static_cast<uint8_t>(a & 0xFF), static_cast<uint8_t>(a >> 8)}));
+        });
+    }
+    void TearDown() override {
+        board.SetObserver(nullptr);
+        ScriptFixture::TearDown();
+        Transports() = TransportFactory::Default();
+    }
+
+    std::string Configure() const {
+        return std::string("CONFIG_SERIAL [") + GetParam().channel +
+               "] BAUDRATE = 9600, PARITY = NONE, TXMODE = MANUAL, RXMODE = AUTO, RXTHRESHOLD = 10, RXTIMEOUT = 10, "
+               "STXMODE = OFF;";
+    }
+    // The value a step's test expects: the unit's last answer, or another.
+    static int64_t Expected(const FieldStep& step, std::optional<uint16_t> last) {
+        const int64_t answer = last ? *last : 0;
+        return step.expectAnswer ? answer : answer + 1;
+    }
+
+    struct Text {
+        std::string script;
+        std::vector<int> lines;  // each step's first line
+    };
+    Text Write(const Steps<FieldStep>& fields) const {
+        const std::string c = std::string("[") + GetParam().channel + "]";
+        Written w;
+        Text text;
+        w.Put(Configure());
+        std::optional<uint16_t> last;  // the answer the generator plans the unit to have sent
+        for (const FieldStep& step : fields.steps) {
+            text.lines.push_back(w.line);
+            if (step.configureAgain) {
+                w.Put(Configure());
+                last.reset();
+            }
+            if (step.answers) last = step.answer;
+            w.Put("SET_SERIALFIELD [1] $F = " + step.written + ";");
+            w.Put("TRANSMIT_SERIAL " + c + ";");
+            w.Put("WAITMS " + std::to_string(kSettleMs) + ";");
+            w.Put("TEST_SERIALFIELD [1] [$R] EXPECT == " + std::to_string(Expected(step, last)) + ";");
+        }
+        text.script = w.text;
+        return text;
+    }
+
+    // A transmission sends the field as the last SET_SERIALFIELD that
+    // succeeded set it, which takes only what the field holds (a refused
+    // one ends the run). A receive test logged `Success = 1` read an answer
+    // the unit sent since the channel was configured, before the test, and
+    // it met the limit; with no such answer it fails. An answer sent well
+    // before the test that meets its limit passes. A run stops only at a
+    // statement that failed.
+    std::vector<std::string> Judge(const Steps<FieldStep>& fields) {
+        {
+            std::lock_guard<std::mutex> g(unitLock);
+            plan = fields.steps;
+            transmissions.clear();
+            answered.clear();
+        }
+        const Text text = Write(fields);
+        const size_t linesBefore = recorder.Lines().size();
+        Run(text.script);
+        const std::vector<LogLine> lines = StatementsFrom(recorder, linesBefore);
+        std::vector<qtxsim::Bytes> sent;
+        std::vector<std::pair<size_t, Clock::time_point>> answers;
+        {
+            std::lock_guard<std::mutex> g(unitLock);
+            sent = transmissions;
+            answers = answered;
+        }
+        const auto find = [&](int line, const std::string& keyword) -> const LogLine* {
+            const std::string head = LinePrefix(line) + keyword;
+            for (const LogLine& l : lines)
+                if (l.text.rfind(head, 0) == 0) return &l;
+            return nullptr;
+        };
+        std::vector<std::string> findings;
+        int64_t field = 7;      // the transmit field's default
+        size_t configured = 0;  // the first step since the last configuration
+        bool stops = false;     // the last statement failed: the run may end there
+        for (size_t k = 0; k < fields.steps.size(); ++k) {
+            const FieldStep& step = fields.steps[k];
+            int line = text.lines[k];
+            const std::string at = "line " + std::to_string(line) + ": ";
+            const auto missing = [&](const char* what) {
+                if (!stops) findings.push_back(at + "the run stopped before its " + what + " though nothing failed");
+            };
+            if (step.configureAgain) {
+                if (!find(line++, "CONFIG_SERIAL")) return missing("configuration"), findings;
+                configured = k;
+            }
+            // A refused value logs no line of its own: the run ends there.
+            ++line;
+            const bool fits = step.value && *step.value >= kLowestFieldValue && *step.value <= kHighestFieldValue;
+            const bool taken = find(line++, "TRANSMIT_SERIAL") != nullptr;
+            if (taken && !fits)
+                findings.push_back(at + "SET_SERIALFIELD took " + step.written + ", which the field cannot hold");
+            if (!taken) {
+                if (fits && !stops)
+                    findings.push_back(at + "SET_SERIALFIELD refused " + step.written + ", which the field holds");
+                return findings;
+            }
+            if (step.value) field = *step.value;
+            const qtxsim::Bytes wanted{static_cast<uint8_t>(field & 0xFF), static_cast<uint8_t>((field >> 8) & 0xFF)};
+            // The field ends the data packet.
+            if (k >= sent.size() || sent[k].size() < wanted.size() ||
+                !std::equal(wanted.rbegin(), wanted.rend(), sent[k].rbegin()))
+                findings.push_back(at + "the board's UART did not send the field " + std::to_string(field) +
+                                   Shown(sent, k));
+            const LogLine* wait = find(line++, "WAITMS");
+            if (!wait) return missing("wait"), findings;
+            const LogLine* test = find(line, "TEST_SERIALFIELD");
+            // The answers since the configuration, sent before the test.
+            const Clock::time_point tested = test ? test->time : wait->time;
+            std::optional<uint16_t> last;
+            std::vector<int64_t> possible;
+            bool landed = false;
+            for (const auto& [answeredStep, time] : answers)
+                if (answeredStep >= configured && answeredStep <= k && time < tested) {
+                    possible.push_back(fields.steps[answeredStep].answer);
+                    last = fields.steps[answeredStep].answer;
+                    landed = tested - time >= kAnswerLanded;
+                }
+            // A test with no packet to read logs no line of its own.
+            if (!test) {
+                if (landed)
+                    findings.push_back(at + "the test found no packet though the unit answered " +
+                                       std::to_string(*last));
+                return findings;
+            }
+            const bool success = test->text.find("Success = 1") != std::string::npos;
+            const std::optional<int64_t> value = LoggedNumber(test->text, "Value = ");
+            const int64_t expected = Expected(step, last);
+            stops = !success;
+            if (success &&
+                (!value || std::find(possible.begin(), possible.end(), *value) == possible.end() || *value != expected))
+                findings.push_back(at + "\"" + test->text + "\": " +
+                                   (last ? "the unit's last answer was " + std::to_string(*last)
+                                         : std::string("no answer since the channel was configured")));
+            if (!success && landed && expected == *last)
+                findings.push_back(at + "\"" + test->text + "\": failed though the unit answered " +
+                                   std::to_string(*last));
+        }
+        return findings;
+    }
+
+    static std::string Shown(const std::vector<qtxsim::Bytes>& sent, size_t k) {
+        if (k >= sent.size()) return ": it sent nothing";
+        std::string shown = ": it sent";
+        for (const uint8_t b : sent[k]) shown += " " + std::to_string(b);
+        return shown;
+    }
+
+    UsbOverPty usb;
+    qtxsim::SimBoard board;
+    std::mutex unitLock;
+    std::vector<FieldStep> plan;                                 // the run's steps, for the unit
+    std::vector<qtxsim::Bytes> transmissions;                    // what reached the unit, in order
+    std::vector<std::pair<size_t, Clock::time_point>> answered;  // the steps the unit answered, when
+};
+
+TEST_P(PeerFields, EveryFieldIsWhatTheUartCarried) {
+    for (const uint32_t seed : Seeds()) {
+        const Steps<FieldStep> script = PeerScriptGenerator(seed).Fields();
+        const std::vector<std::string> findings = Judge(script);
+        if (findings.empty()) continue;
+        const Steps<FieldStep> shortest =
+            Shrink<FieldStep>(script, [&](const Steps<FieldStep>& s) { return !Judge(s).empty(); });
+        std::string shown = Write(shortest).script + "the unit:";
+        for (const FieldStep& step : shortest.steps)
+            shown += step.answers ? " answers " + std::to_string(step.answer) : std::string(" silent");
+        ADD_FAILURE() << Report(GetParam().name, seed, findings, Judge(shortest), shown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFieldModel, PeerFields, ::testing::ValuesIn(kFieldModels), FieldName);
+
+}  // namespace
+}  // namespace calvex::test

@@ -1,0 +1,231 @@
+#include "PeerScriptGenerator.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace calvex::test {
+namespace {
+
+constexpr int kRoundsPerScript = 6;
+constexpr int kCanFramesPerScript = 10;
+constexpr int kPortsPerScript = 8;
+constexpr int kFieldsPerScript = 6;
+// A 2-byte transmit field takes a count or a number in two's complement.
+constexpr int64_t kLowestField = -32768;
+constexpr int64_t kHighestField = 65535;
+constexpr size_t kLongestChunks = 6;
+constexpr size_t kLongestPadding = 40;
+// Half a line is longer than its name, so a line's start names the line.
+constexpr size_t kShortestLine = 16;
+// A receive that must take a line the peer sent at once has this long.
+constexpr int kCleanTimeoutMs = 3000;
+constexpr int kShortestTimeoutMs = 100;
+constexpr int kLongestTimeoutMs = 400;
+constexpr int64_t kHighestStandardId = 0x7FF;
+constexpr int64_t kHighestExtendedId = 0x1FFFFFFF;
+constexpr int64_t kTwoTo31 = int64_t{1} << 31;
+constexpr int64_t kTcpPortSpan = 65536;
+
+std::string Hex(int64_t n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(n));
+    return text;
+}
+
+}  // namespace
+
+int64_t PeerScriptGenerator::Uniform(int64_t lowest, int64_t highest) {
+    return std::uniform_int_distribution<int64_t>(lowest, highest)(random_);
+}
+
+std::string PeerScriptGenerator::Letters(size_t count) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += kLetters[Uniform(0, sizeof kLetters - 2)];
+    return text;
+}
+
+// Every line is unique: its round and index lead, so a capture names the
+// one line it could be.
+std::string PeerScriptGenerator::Line(int round, int index, size_t length) {
+    std::string line = "L" + std::to_string(round) + "x" + std::to_string(index) + "y";
+    if (line.size() < length) line += Letters(length - line.size());
+    return line;
+}
+
+std::vector<size_t> PeerScriptGenerator::Chunks(size_t total) {
+    std::vector<size_t> cuts{0, total};
+    for (auto n = Uniform(0, kLongestChunks - 1); n > 0 && total > 1; --n)
+        cuts.push_back(static_cast<size_t>(Uniform(1, static_cast<int64_t>(total) - 1)));
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<size_t> chunks;
+    for (size_t i = 1; i < cuts.size(); ++i)
+        if (cuts[i] > cuts[i - 1]) chunks.push_back(cuts[i] - cuts[i - 1]);
+    return chunks;
+}
+
+PeerRound PeerScriptGenerator::Round(int id, size_t ring, size_t capture) {
+    const int64_t pick = Uniform(1, 100);
+    PeerRound round{id, PeerAct::Whole, {}, {}, 1, kCleanTimeoutMs};
+    round.act = pick <= 25   ? PeerAct::Whole
+                : pick <= 50 ? PeerAct::Chunks
+                : pick <= 65 ? PeerAct::Flood
+                : pick <= 77 ? PeerAct::HalfThenPause
+                : pick <= 84 ? PeerAct::LongLine
+                : pick <= 92 ? PeerAct::HalfThenClose
+                             : PeerAct::Close;
+    const auto timeout = [&] { return static_cast<int>(Uniform(kShortestTimeoutMs, kLongestTimeoutMs)); };
+    auto count = static_cast<int>(Uniform(1, 3));
+    size_t bytes = 0;
+    if (round.act == PeerAct::Flood) {
+        // Past the ring, by up to its size again.
+        const size_t flood = ring + static_cast<size_t>(Uniform(1, static_cast<int64_t>(ring)));
+        for (int index = 1; bytes < flood; ++index) {
+            round.lines.push_back(Line(id, index, static_cast<size_t>(Uniform(kShortestLine, 60))));
+            bytes += round.lines.back().size() + 2;
+        }
+        round.receives = static_cast<int>(Uniform(1, 4));
+        round.timeoutMs = timeout();
+    } else if (round.act == PeerAct::LongLine) {
+        round.lines.push_back(Line(id, 1, capture + static_cast<size_t>(Uniform(1, 300))));
+        round.lines.push_back(Line(id, 2, static_cast<size_t>(Uniform(kShortestLine, kLongestPadding))));
+        round.receives = static_cast<int>(Uniform(1, 2));
+        round.timeoutMs = timeout();
+    } else if (round.act != PeerAct::Close) {
+        for (int index = 1; index <= count; ++index)
+            round.lines.push_back(Line(id, index, static_cast<size_t>(Uniform(kShortestLine, kLongestPadding))));
+        // A clean round's receives take lines that came: none waits out its time.
+        round.receives = round.Clean() ? static_cast<int>(Uniform(1, count)) : static_cast<int>(Uniform(1, 2));
+        if (!round.Clean()) round.timeoutMs = timeout();
+    } else {
+        round.timeoutMs = timeout();
+    }
+    for (const std::string& line : round.lines) bytes += line.size() + 2;
+    round.chunks = round.act == PeerAct::Chunks ? Chunks(bytes) : std::vector<size_t>{bytes};
+    return round;
+}
+
+Steps<PeerRound> PeerScriptGenerator::Rounds(size_t ring, size_t capture) {
+    Steps<PeerRound> script;
+    // A peer that closed sends nothing more: its round is the last.
+    for (int id = 1; id <= kRoundsPerScript; ++id) {
+        script.steps.push_back(Round(id, ring, capture));
+        const PeerAct act = script.steps.back().act;
+        if (act == PeerAct::Close || act == PeerAct::HalfThenClose) break;
+    }
+    return script;
+}
+
+Steps<CanStep> PeerScriptGenerator::CanFrames(bool extended) {
+    const int64_t highest = extended ? kHighestExtendedId : kHighestStandardId;
+    Steps<CanStep> script;
+    for (int n = 0; n < kCanFramesPerScript; ++n) {
+        CanStep step;
+        step.data = Letters(static_cast<size_t>(Uniform(1, 8)));
+        const int64_t pick = Uniform(1, 100);
+        int64_t value = Uniform(0, highest);
+        if (pick <= 50) {
+            step.written = Chance(50) ? std::to_string(value) : Hex(value);
+        } else if (pick <= 58) {
+            value = highest;
+            step.written = Hex(value);
+        } else if (pick <= 62) {
+            value = 0;
+            step.written = "0";
+        } else if (pick <= 70) {
+            value = highest + 1;
+            step.written = Hex(value);
+        } else if (pick <= 76) {
+            value = extended ? kHighestStandardId + 1 : kHighestExtendedId;
+            step.written = Hex(value);
+        } else if (pick <= 82) {
+            value = -Uniform(1, highest);
+            step.written = std::to_string(value);
+        } else if (pick <= 86) {
+            // Wraps to -2^31 in the script's arithmetic.
+            value = -kTwoTo31;
+            step.written = "65536*32768";
+        } else if (pick <= 90) {
+            value = kTwoTo31;
+            step.written = std::to_string(kTwoTo31);
+        } else if (pick <= 95) {
+            step.written = "\"" + Letters(3) + "\"";
+            step.value = std::nullopt;
+            script.steps.push_back(step);
+            continue;
+        } else {
+            // An expression that wraps back into the field.
+            step.written = "65536*65536+" + std::to_string(value);
+        }
+        step.value = value;
+        script.steps.push_back(step);
+    }
+    return script;
+}
+
+Steps<PortStep> PeerScriptGenerator::Ports() {
+    Steps<PortStep> script;
+    for (int n = 0; n < kPortsPerScript; ++n) {
+        const int64_t pick = Uniform(1, 100);
+        PortStep step;
+        if (pick <= 35) {
+            step.offset = 0;  // the listener's own
+        } else if (pick <= 45) {
+            step.offset = kTcpPortSpan;
+        } else if (pick <= 55) {
+            step.offset = 2 * kTcpPortSpan;
+        } else if (pick <= 65) {
+            step.offset = -kTcpPortSpan;
+        } else if (pick <= 72) {
+            step.absolute = 0;
+        } else if (pick <= 78) {
+            step.absolute = kTcpPortSpan;
+        } else if (pick <= 84) {
+            step.absolute = 107436;
+        } else if (pick <= 90) {
+            step.absolute = -Uniform(1, kTcpPortSpan);
+        } else if (pick <= 95) {
+            step.absolute = kTwoTo31;
+        } else {
+            step.text = true;
+        }
+        script.steps.push_back(step);
+    }
+    return script;
+}
+
+Steps<FieldStep> PeerScriptGenerator::Fields() {
+    Steps<FieldStep> script;
+    for (int n = 0; n < kFieldsPerScript; ++n) {
+        FieldStep step{};
+        const int64_t pick = Uniform(1, 100);
+        int64_t value = Uniform(0, kHighestField);
+        if (pick <= 60) {
+            step.written = std::to_string(value);
+        } else if (pick <= 66) {
+            value = kHighestField;
+        } else if (pick <= 72) {
+            value = kLowestField;
+        } else if (pick <= 78) {
+            value = Uniform(kLowestField, -1);
+        } else if (pick <= 84) {
+            value = kHighestField + 1;
+        } else if (pick <= 88) {
+            value = kLowestField - 1;
+        } else if (pick <= 92) {
+            value = kTwoTo31;
+        } else {
+            step.written = "\"" + Letters(3) + "\"";
+        }
+        if (step.written.empty()) step.written = std::to_string(value);
+        if (step.written[0] != '"') step.value = value;
+        step.answers = Chance(60);
+        step.answer = static_cast<uint16_t>(Uniform(0, 0x7FFF));
+        step.expectAnswer = Chance(80);
+        step.configureAgain = Chance(20);
+        script.steps.push_back(step);
+    }
+    return script;
+}
+
+}  // namespace calvex::test

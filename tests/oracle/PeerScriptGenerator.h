@@ -1,0 +1,92 @@
+// Scripts for the script's peers from a seed, with the peer's part in each
+// step: what a TCP, COM or board UART peer sends (whole, in chunks, a flood
+// past the ring, half a line then a pause or a close, a line longer than
+// the capture), the CAN identifiers a script transmits and the TCP ports
+// it connects to. A script is a list of steps so that a failing one can be
+// shrunk by dropping steps.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace calvex::test {
+
+// What the peer does when the script asks for a round.
+enum class PeerAct { Whole, Chunks, Flood, HalfThenPause, HalfThenClose, Close, LongLine };
+
+struct PeerRound {
+    int id;  // names the round's request, so a shrunk script keeps its names
+    PeerAct act;
+    std::vector<std::string> lines;  // without their line end
+    std::vector<size_t> chunks;      // the sizes the bytes go out in, in turn
+    int receives;                    // the script's receives in the round
+    int timeoutMs;                   // each receive's
+    // Only whole lines in chunks: every receive must take the next line.
+    bool Clean() const { return act == PeerAct::Whole || act == PeerAct::Chunks; }
+};
+
+// A CAN transmission: the identifier as written and the number it stands
+// for (none: a text or an operand that cannot be evaluated).
+struct CanStep {
+    std::string written;
+    std::optional<int64_t> value;
+    std::string data;  // the frame's text, 0..8 bytes
+};
+
+// A TCP port as written, relative to the listener's: `offset` is added to
+// the listener's port unless `absolute` holds the number itself.
+struct PortStep {
+    std::optional<int64_t> absolute;
+    int64_t offset = 0;
+    bool text = false;  // written as a text
+};
+
+// A serial-field exchange: the transmit field's operand and the number it
+// stands for (none when it cannot be evaluated), whether the unit answers
+// and with what, the receive test's expected value, and whether the
+// channel is configured again before it.
+struct FieldStep {
+    std::string written;
+    std::optional<int64_t> value;
+    bool answers;
+    uint16_t answer;
+    bool expectAnswer;  // the test expects the last answer; else another value
+    bool configureAgain;
+};
+
+template <typename Step>
+struct Steps {
+    std::vector<Step> steps;
+    Steps Without(size_t index) const {
+        Steps shorter = *this;
+        shorter.steps.erase(shorter.steps.begin() + static_cast<std::ptrdiff_t>(index));
+        return shorter;
+    }
+};
+
+class PeerScriptGenerator {
+public:
+    // `ring`: the bytes the channel's ring holds; `capture`: the longest
+    // line a receive takes.
+    explicit PeerScriptGenerator(uint32_t seed) : random_(seed) {}
+    Steps<PeerRound> Rounds(size_t ring, size_t capture);
+    // `extended`: the channel takes 29-bit identifiers.
+    Steps<CanStep> CanFrames(bool extended);
+    Steps<PortStep> Ports();
+    Steps<FieldStep> Fields();
+
+private:
+    int64_t Uniform(int64_t lowest, int64_t highest);
+    bool Chance(int percent) { return Uniform(1, 100) <= percent; }
+    std::string Letters(size_t count);
+    std::string Line(int round, int index, size_t length);
+    std::vector<size_t> Chunks(size_t total);
+    PeerRound Round(int id, size_t ring, size_t capture);
+
+    std::mt19937 random_;
+};
+
+}  // namespace calvex::test
