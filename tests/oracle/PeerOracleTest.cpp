@@ -810,14 +810,14 @@ protected:
         Written w;
         Text text;
         w.Put(Configure());
-        std::optional<uint16_t> last;  // the answer the generator plans the unit to have sent
+        // A silent step's test expects the unit's earlier answer, which it
+        // must not read as the answer to its own packet.
+        std::optional<uint16_t> earlier;
         for (const FieldStep& step : fields.steps) {
             text.lines.push_back(w.line);
-            if (step.configureAgain) {
-                w.Put(Configure());
-                last.reset();
-            }
-            if (step.answers) last = step.answer;
+            if (step.configureAgain) w.Put(Configure());
+            const std::optional<uint16_t> last = step.answers ? std::optional<uint16_t>(step.answer) : earlier;
+            if (step.answers) earlier = step.answer;
             w.Put("SET_SERIALFIELD [1] $F = " + step.written + ";");
             w.Put("TRANSMIT_SERIAL " + c + ";");
             w.Put("WAITMS " + std::to_string(kSettleMs) + ";");
@@ -829,9 +829,9 @@ protected:
 
     // A transmission sends the field as the last SET_SERIALFIELD that
     // succeeded set it, which takes only what the field holds (a refused
-    // one ends the run). A receive test logged `Success = 1` read an answer
-    // the unit sent since the channel was configured, before the test, and
-    // it met the limit; with no such answer it fails. An answer sent well
+    // one ends the run). A receive test logged `Success = 1` read the
+    // unit's answer to the packet transmitted before it, and it met the
+    // limit; with no such answer it fails. An answer sent well
     // before the test that meets its limit passes. A run stops only at a
     // statement that failed.
     std::vector<std::string> Judge(const Steps<FieldStep>& fields) {
@@ -859,9 +859,8 @@ protected:
             return nullptr;
         };
         std::vector<std::string> findings;
-        int64_t field = 7;      // the transmit field's default
-        size_t configured = 0;  // the first step since the last configuration
-        bool stops = false;     // the last statement failed: the run may end there
+        int64_t field = 7;   // the transmit field's default
+        bool stops = false;  // the last statement failed: the run may end there
         for (size_t k = 0; k < fields.steps.size(); ++k) {
             const FieldStep& step = fields.steps[k];
             int line = text.lines[k];
@@ -871,7 +870,6 @@ protected:
             };
             if (step.configureAgain) {
                 if (!find(line++, "CONFIG_SERIAL")) return missing("configuration"), findings;
-                configured = k;
             }
             // A refused value logs no line of its own: the run ends there.
             ++line;
@@ -894,13 +892,13 @@ protected:
             const LogLine* wait = find(line++, "WAITMS");
             if (!wait) return missing("wait"), findings;
             const LogLine* test = find(line, "TEST_SERIALFIELD");
-            // The answers since the configuration, sent before the test.
+            // The answer to this step's packet, sent before the test.
             const Clock::time_point tested = test ? test->time : wait->time;
             std::optional<uint16_t> last;
             std::vector<int64_t> possible;
             bool landed = false;
             for (const auto& [answeredStep, time] : answers)
-                if (answeredStep >= configured && answeredStep <= k && time < tested) {
+                if (answeredStep == k && time < tested) {
                     possible.push_back(fields.steps[answeredStep].answer);
                     last = fields.steps[answeredStep].answer;
                     landed = tested - time >= kAnswerLanded;
@@ -920,7 +918,7 @@ protected:
                 (!value || std::find(possible.begin(), possible.end(), *value) == possible.end() || *value != expected))
                 findings.push_back(at + "\"" + test->text + "\": " +
                                    (last ? "the unit's last answer was " + std::to_string(*last)
-                                         : std::string("no answer since the channel was configured")));
+                                         : std::string("no answer to the packet before it")));
             if (!success && landed && expected == *last)
                 findings.push_back(at + "\"" + test->text + "\": failed though the unit answered " +
                                    std::to_string(*last));
