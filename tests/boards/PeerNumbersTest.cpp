@@ -24,6 +24,7 @@
 #include "PicDeviceTable.h"
 #include "PicTargetModel.h"
 #include "Qtx80Model.h"
+#include "RowName.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
@@ -216,12 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, PeerNumbers,
                              Row{"pic supply 2", Peer::kPicSupply, "CONFIG_PROGRAMMER[1]", "2", "2"},
                              Row{"pic supply 4", Peer::kPicSupply, "CONFIG_PROGRAMMER[1]", "4", std::nullopt},
                              Row{"pic supply 257", Peer::kPicSupply, "CONFIG_PROGRAMMER[1]", "257", std::nullopt}),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                             std::string name;
-                             for (const char* c = info.param.what; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
-                         });
+                         testsupport::RowName<Row>);
 
 }  // namespace
 }  // namespace calvex::test

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Peers.h"
+#include "RowName.h"
 #include "ScriptFixture.h"
 #include "SettingsFolder.h"
 
@@ -108,12 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"no stop bit", "9600", "8", "0", std::nullopt}, Row{"three stop bits", "9600", "8", "3", std::nullopt},
         Row{"stop bits -1", "9600", "8", "-1", std::nullopt}, Row{"baud rate 0", "0", "8", "1", std::nullopt},
         Row{"baud rate -1", "-1", "8", "1", std::nullopt}, Row{"baud rate 2^31", "2147483648", "8", "1", std::nullopt}),
-    [](const ::testing::TestParamInfo<Row>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+    testsupport::RowName<Row>);
 
 }  // namespace
 }  // namespace calvex::test

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CardModel.h"
+#include "OracleSeeds.h"
 #include "Qtx50Model.h"
 #include "Qtx60Model.h"
 #include "Qtx80Model.h"
@@ -41,11 +42,6 @@ namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
 const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
-#ifdef ORACLE_SANITIZED
-constexpr size_t kSeedsRun = 1;
-#else
-constexpr size_t kSeedsRun = 19;
-#endif
 // Seeds that fail before the engine's mends of what they show; each joins
 // kSeeds once its mend is in. None waits now.
 const std::vector<uint32_t> kSeedsAwaitingMends = {};
@@ -307,21 +303,7 @@ const Model kModels[] = {
 };
 
 // The fixed seeds `model` runs.
-std::vector<uint32_t> Seeds() {
-    if (const char* one = std::getenv("ORACLE_SEED")) return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
-    if (const char* count = std::getenv("ORACLE_SEEDS")) {
-        std::vector<uint32_t> seeds;
-        for (uint32_t s = 1; s <= std::strtoul(count, nullptr, 10); ++s) seeds.push_back(s);
-        return seeds;
-    }
-    std::vector<uint32_t> seeds(kSeeds.begin(),
-                                kSeeds.begin() + static_cast<std::ptrdiff_t>(std::min(kSeedsRun, kSeeds.size())));
-    if (std::getenv("ORACLE_AWAITING")) {
-        seeds.insert(seeds.end(), kSeedsAwaitingMends.begin(), kSeedsAwaitingMends.end());
-        return seeds;
-    }
-    return seeds;
-}
+std::vector<uint32_t> Seeds() { return OracleSeeds(kSeeds, kSeedsAwaitingMends); }
 
 // What goes wrong once, when the script reaches its fault marker.
 enum class Fault { Stop, DropReply, DelayReply, Restart };

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "CardModel.h"
+#include "OracleSeeds.h"
 #include "PeerScriptGenerator.h"
 #include "Peers.h"
 #include "Qtx80Model.h"
@@ -49,11 +50,6 @@ namespace {
 // The seeds every build runs; a sanitizer build runs the first of them.
 // 7 and 12: a request's flush between a cut line and its rest.
 const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-#ifdef ORACLE_SANITIZED
-constexpr size_t kSeedsRun = 1;
-#else
-constexpr size_t kSeedsRun = 12;
-#endif
 // Seeds that fail before the engine's mends of what they show; each joins
 // kSeeds once its mend is in.
 const std::vector<uint32_t> kSeedsAwaitingMends = {};
@@ -70,19 +66,7 @@ constexpr size_t kCapture = 1023;
 constexpr size_t kUartPiece = 200;
 constexpr char kEol[] = "\r\n";
 
-std::vector<uint32_t> Seeds() {
-    if (const char* one = std::getenv("ORACLE_SEED")) return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
-    if (const char* count = std::getenv("ORACLE_SEEDS")) {
-        std::vector<uint32_t> seeds;
-        for (uint32_t s = 1; s <= std::strtoul(count, nullptr, 10); ++s) seeds.push_back(s);
-        return seeds;
-    }
-    std::vector<uint32_t> seeds(kSeeds.begin(),
-                                kSeeds.begin() + static_cast<std::ptrdiff_t>(std::min(kSeedsRun, kSeeds.size())));
-    if (std::getenv("ORACLE_AWAITING"))
-        seeds.insert(seeds.end(), kSeedsAwaitingMends.begin(), kSeedsAwaitingMends.end());
-    return seeds;
-}
+std::vector<uint32_t> Seeds() { return OracleSeeds(kSeeds, kSeedsAwaitingMends); }
 
 // "(  7) " as a statement line begins.
 std::string LinePrefix(int line) {

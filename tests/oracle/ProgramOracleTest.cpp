@@ -26,6 +26,7 @@
 
 #include "HexGenerator.h"
 #include "LpcIspModel.h"
+#include "OracleSeeds.h"
 #include "PicTargetModel.h"
 #include "Qtx80Model.h"
 #include "ScriptFixture.h"
@@ -42,11 +43,6 @@ using qtxsim::Bytes;
 // which programs the LPC and has both PICs refuse their images.
 const std::vector<uint32_t> kSeeds = {3,  1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
                                       19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
-#ifdef ORACLE_SANITIZED
-constexpr size_t kSeedsRun = 1;
-#else
-constexpr size_t kSeedsRun = 36;
-#endif
 // Seeds that fail before the mends of what they show; none at present.
 const std::vector<uint32_t> kSeedsAwaitingMends = {};
 
@@ -124,19 +120,7 @@ const Target kTargets[] = {
     {"LPC2131", Kind::kLpc, {0x8000, false}, 0, kLpcSetup, ", SERIAL = 1, RESET = $RST, BOOT = $BOOTSEL, XTAL = #", 6},
 };
 
-std::vector<uint32_t> Seeds() {
-    if (const char* one = std::getenv("ORACLE_SEED")) return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
-    if (const char* count = std::getenv("ORACLE_SEEDS")) {
-        std::vector<uint32_t> seeds;
-        for (uint32_t s = 1; s <= std::strtoul(count, nullptr, 10); ++s) seeds.push_back(s);
-        return seeds;
-    }
-    std::vector<uint32_t> seeds(kSeeds.begin(),
-                                kSeeds.begin() + static_cast<std::ptrdiff_t>(std::min(kSeedsRun, kSeeds.size())));
-    if (std::getenv("ORACLE_AWAITING"))
-        seeds.insert(seeds.end(), kSeedsAwaitingMends.begin(), kSeedsAwaitingMends.end());
-    return seeds;
-}
+std::vector<uint32_t> Seeds() { return OracleSeeds(kSeeds, kSeedsAwaitingMends); }
 
 // ---- The number a statement is given, and what its peer must receive ----
 
