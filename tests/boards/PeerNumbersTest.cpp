@@ -8,10 +8,7 @@
 // crystal lines and the select packet they received.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -20,6 +17,7 @@
 #include <vector>
 
 #include "../common/HexText.h"
+#include "LoopbackListener.h"
 #include "LpcIspModel.h"
 #include "PicDeviceTable.h"
 #include "PicTargetModel.h"
@@ -38,38 +36,7 @@ using qtxsim::Bytes;
 constexpr char kRefusal[] = "Invalid value";
 constexpr int kTcpPortSpan = 65536;
 
-// A loopback listener on a free port; Accepted() takes every connection
-// made so far and says how many there were.
-class Listener {
-public:
-    Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 8) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { close(fd_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    int Port() const { return port_; }
-    // A connect the script made has completed before its statement line:
-    // it waits in the backlog.
-    int Accepted() {
-        int count = 0;
-        for (int client; (client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++count) close(client);
-        return count;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
+using Listener = testsupport::LoopbackListener;
 
 enum class Peer { kTcp, kCrystal, kPicSupply };
 

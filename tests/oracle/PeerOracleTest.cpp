@@ -12,9 +12,6 @@
 // ORACLE_SEEDS=N runs seeds 1..N instead of the fixed set; ORACLE_SEED=S
 // runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +28,7 @@
 #include <vector>
 
 #include "CardModel.h"
+#include "LoopbackListener.h"
 #include "OracleSeeds.h"
 #include "PeerScriptGenerator.h"
 #include "Peers.h"
@@ -609,38 +607,7 @@ INSTANTIATE_TEST_SUITE_P(EveryCanModel, PeerCan, ::testing::ValuesIn(kCanModels)
 
 // ---- TCP ports ----
 
-// A loopback listener on a free port; Accepted() takes every connection
-// made so far and says how many there were. A connect the script made has
-// completed before its statement line: it waits in the backlog.
-class Listener {
-public:
-    Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, kBacklog) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { close(fd_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    int Port() const { return port_; }
-    int Accepted() {
-        int count = 0;
-        for (int client; (client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++count) close(client);
-        return count;
-    }
-
-private:
-    static constexpr int kBacklog = 16;
-    int fd_ = -1;
-    int port_ = 0;
-};
+using Listener = testsupport::LoopbackListener;
 
 class PeerPorts : public ScriptFixture {
 protected:
