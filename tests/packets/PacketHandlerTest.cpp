@@ -107,7 +107,7 @@ TEST_F(PacketHandlerTest, StringFieldIsCutAndPaddedWithZeros) {
     // A longer text would go out cut: refused, the field keeps its bytes.
     EXPECT_EQ(h.SetFieldString(1, u"S", u"abcdef"), TPacketHandler::FieldOutOfRange);
     EXPECT_EQ(Build(), (Bytes{'a', 'b', 'c', 'd', 'e'}));
-    EXPECT_EQ(h.SetFieldString(1, u"S", u"\u00e9"), 0);   // UTF-8: two bytes
+    EXPECT_EQ(h.SetFieldString(1, u"S", u"\u00e9"), 0);  // UTF-8: two bytes
     EXPECT_EQ(Build(), (Bytes{0xC3, 0xA9, 0, 0, 0}));
 }
 
@@ -119,7 +119,7 @@ TEST_F(PacketHandlerTest, UndefinedFieldsAndSelectors) {
     int32_t value = 0;
     EXPECT_EQ(h.SetFieldInt(1, u"X", 1), 2);
     EXPECT_EQ(h.SetFieldString(1, u"X", u"a"), 2);
-    EXPECT_EQ(h.GetRxFieldInt(1, u"A", &value), 2);   // TX name is not an RX field
+    EXPECT_EQ(h.GetRxFieldInt(1, u"A", &value), 2);  // TX name is not an RX field
     ASSERT_EQ(messages.texts.size(), 3u);
     EXPECT_EQ(messages.texts[0], u"The field 'X' is not defined");
     EXPECT_EQ(messages.texts[2], u"The field 'A' is not defined");
@@ -172,7 +172,7 @@ TEST_F(PacketHandlerTest, ChecksumMethodsOnTransmit) {
     };
     const Case cases[] = {
         {TPacketHandler::ChecksumAdd, 0, 6},
-        {TPacketHandler::ChecksumAdd, 250, 0},       // 256 cut to one byte
+        {TPacketHandler::ChecksumAdd, 250, 0},  // 256 cut to one byte
         {TPacketHandler::ChecksumSub, 0, 0xFA},
         {TPacketHandler::ChecksumXor, 0, 1 ^ 2 ^ 3},
     };
@@ -257,22 +257,22 @@ protected:
 TEST_F(ReceivePacket, AcceptsMatchingChecksumAndStoresTheImage) {
     DescribeRx(2, TPacketHandler::ChecksumAdd, 0x100);
     const Bytes good{1, 2, 3, 0x01, 0x06};
-    EXPECT_TRUE(h.AcceptRxPacket(good.data(), 5));
+    EXPECT_EQ(h.AcceptRxPacket(good.data(), 5), TPacketHandler::RxOutcome::Accepted);
     EXPECT_EQ(Rx(u"D"), 0x010203);
     EXPECT_EQ(Rx(u"CS"), 0x0106);
 }
 
 TEST_F(ReceivePacket, RefusesWrongLengthOrChecksumAndKeepsTheImage) {
     DescribeRx(1, TPacketHandler::ChecksumXor, 0);
-    const Bytes good{1, 2, 3, 0xAA, 0};          // only the low byte is compared
-    ASSERT_TRUE(h.AcceptRxPacket(good.data(), 5));
+    const Bytes good{1, 2, 3, 0xAA, 0};  // only the low byte is compared
+    ASSERT_EQ(h.AcceptRxPacket(good.data(), 5), TPacketHandler::RxOutcome::Accepted);
     const Bytes badSum{9, 2, 3, 0xAA, 0};
     const Bytes shorter{1, 2, 3, 0xAA};
     const Bytes longer{1, 2, 3, 0xAA, 0, 0};
-    EXPECT_FALSE(h.AcceptRxPacket(badSum.data(), 5));
-    EXPECT_FALSE(h.AcceptRxPacket(shorter.data(), 4));
-    EXPECT_FALSE(h.AcceptRxPacket(longer.data(), 6));
-    EXPECT_FALSE(h.AcceptRxPacket(nullptr, 5));
+    EXPECT_EQ(h.AcceptRxPacket(badSum.data(), 5), TPacketHandler::RxOutcome::Refused);
+    EXPECT_EQ(h.AcceptRxPacket(shorter.data(), 4), TPacketHandler::RxOutcome::Refused);
+    EXPECT_EQ(h.AcceptRxPacket(longer.data(), 6), TPacketHandler::RxOutcome::Refused);
+    EXPECT_EQ(h.AcceptRxPacket(nullptr, 5), TPacketHandler::RxOutcome::Refused);
     EXPECT_EQ(Rx(u"D"), 0x010203);
 }
 
@@ -281,9 +281,9 @@ TEST_F(ReceivePacket, NothingIsAcceptedBeforeFinalize) {
     h.SetRxSize(0);
     h.AddRxField(u"D", 2, 0);
     const Bytes data{1, 2};
-    EXPECT_FALSE(h.AcceptRxPacket(data.data(), 2));
+    EXPECT_EQ(h.AcceptRxPacket(data.data(), 2), TPacketHandler::RxOutcome::Refused);
     h.Finalize();
-    EXPECT_TRUE(h.AcceptRxPacket(data.data(), 2));
+    EXPECT_EQ(h.AcceptRxPacket(data.data(), 2), TPacketHandler::RxOutcome::Accepted);
 }
 
 }  // namespace
