@@ -286,5 +286,72 @@ TEST_F(ReceivePacket, NothingIsAcceptedBeforeFinalize) {
     EXPECT_EQ(h.AcceptRxPacket(data.data(), 2), TPacketHandler::RxOutcome::Accepted);
 }
 
+// With the board sending the transmit packet by itself, an answer counts
+// only when it came after the last change of the packet went out; with the
+// script sending it, a change alone forgets nothing.
+TEST(AnswerAfterChange, AnAnswerBeforeTheChangedPacketWentOutIsNone) {
+    using Outcome = TPacketHandler::RxOutcome;
+    enum class Change { None, SameValue, NewValue, NewText, Defaults };
+    struct Case {
+        const char* name;
+        bool boardTransmits;
+        Change change;
+        bool sentAfterChange;
+        bool firstKept;  // the answer before the change still reads
+        Outcome second;  // the answer received after the change
+        int32_t read;    // the field's reading, or NoPacketReceived
+    };
+    constexpr int32_t kNone = TPacketHandler::NoPacketReceived;
+    const Case cases[] = {
+        {"no change (control)", true, Change::None, false, true, Outcome::Accepted, 2},
+        {"same value written (control)", true, Change::SameValue, false, true, Outcome::Accepted, 2},
+        {"value changed, answer before sending", true, Change::NewValue, false, false, Outcome::Stale, kNone},
+        {"value changed, answer after sending (control)", true, Change::NewValue, true, false, Outcome::Accepted, 2},
+        {"text changed, answer before sending", true, Change::NewText, false, false, Outcome::Stale, kNone},
+        {"defaults restored, answer before sending", true, Change::Defaults, false, false, Outcome::Stale, kNone},
+        {"defaults restored, answer after sending (control)", true, Change::Defaults, true, false, Outcome::Accepted,
+         2},
+        {"script sends: value changed (control)", false, Change::NewValue, false, true, Outcome::Accepted, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPacketHandler h{nullptr, nullptr};
+        h.SetBoardTransmits(c.boardTransmits);
+        h.Reset(TPacketHandler::LeastSignificantFirst);
+        h.AddTxField(u"F", 2, 7);
+        h.AddRxField(u"R", 1, 0);
+        h.Finalize();
+        uint8_t out[8];
+        ASSERT_EQ(h.BuildTxPacket(out, sizeof out), 2);
+        if (c.change == Change::Defaults) {
+            ASSERT_EQ(h.SetFieldInt(1, u"F", 9), TPacketHandler::FieldOk);
+            ASSERT_EQ(h.BuildTxPacket(out, sizeof out), 2);
+        }
+        const uint8_t first = 1;
+        ASSERT_EQ(h.AcceptRxPacket(&first, 1), Outcome::Accepted);
+        switch (c.change) {
+        case Change::None: break;
+        case Change::SameValue: ASSERT_EQ(h.SetFieldInt(1, u"F", 7), TPacketHandler::FieldOk); break;
+        case Change::NewValue: ASSERT_EQ(h.SetFieldInt(1, u"F", 8), TPacketHandler::FieldOk); break;
+        case Change::NewText: ASSERT_EQ(h.SetFieldString(1, u"F", u"a"), TPacketHandler::FieldOk); break;
+        case Change::Defaults: h.RestoreTxDefaults(); break;
+        }
+        if (c.sentAfterChange) ASSERT_EQ(h.BuildTxPacket(out, sizeof out), 2);
+        int32_t value = -1;
+        EXPECT_EQ(h.GetRxFieldInt(1, u"R", &value), c.firstKept ? TPacketHandler::FieldOk : kNone);
+        if (c.firstKept) EXPECT_EQ(value, 1);
+        const uint8_t second = 2;
+        EXPECT_EQ(h.AcceptRxPacket(&second, 1), c.second);
+        value = -1;
+        const int32_t read = h.GetRxFieldInt(1, u"R", &value);
+        if (c.read == kNone) {
+            EXPECT_EQ(read, kNone);
+            continue;
+        }
+        EXPECT_EQ(read, TPacketHandler::FieldOk);
+        EXPECT_EQ(value, c.read);
+    }
+}
+
 }  // namespace
 }  // namespace calvex::test
