@@ -291,7 +291,7 @@ TEST_F(ReceivePacket, NothingIsAcceptedBeforeFinalize) {
 // script sending it, a change alone forgets nothing.
 TEST(AnswerAfterChange, AnAnswerBeforeTheChangedPacketWentOutIsNone) {
     using Outcome = TPacketHandler::RxOutcome;
-    enum class Change { None, SameValue, NewValue, NewText, Defaults };
+    enum class Change { None, SameValue, NewValue, NewText, Defaults, Redescribed };
     struct Case {
         const char* name;
         bool boardTransmits;
@@ -311,16 +311,22 @@ TEST(AnswerAfterChange, AnAnswerBeforeTheChangedPacketWentOutIsNone) {
         {"defaults restored, answer before sending", true, Change::Defaults, false, false, Outcome::Stale, kNone},
         {"defaults restored, answer after sending (control)", true, Change::Defaults, true, false, Outcome::Accepted,
          2},
+        {"described again, answer before sending", true, Change::Redescribed, false, false, Outcome::Stale, kNone},
+        {"described again, answer after sending (control)", true, Change::Redescribed, true, false, Outcome::Accepted,
+         2},
         {"script sends: value changed (control)", false, Change::NewValue, false, true, Outcome::Accepted, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TPacketHandler h{nullptr, nullptr};
         h.SetBoardTransmits(c.boardTransmits);
-        h.Reset(TPacketHandler::LeastSignificantFirst);
-        h.AddTxField(u"F", 2, 7);
-        h.AddRxField(u"R", 1, 0);
-        h.Finalize();
+        const auto describe = [&h] {
+            h.Reset(TPacketHandler::LeastSignificantFirst);
+            h.AddTxField(u"F", 2, 7);
+            h.AddRxField(u"R", 1, 0);
+            h.Finalize();
+        };
+        describe();
         uint8_t out[8];
         ASSERT_EQ(h.BuildTxPacket(out, sizeof out), 2);
         if (c.change == Change::Defaults) {
@@ -335,6 +341,7 @@ TEST(AnswerAfterChange, AnAnswerBeforeTheChangedPacketWentOutIsNone) {
         case Change::NewValue: ASSERT_EQ(h.SetFieldInt(1, u"F", 8), TPacketHandler::FieldOk); break;
         case Change::NewText: ASSERT_EQ(h.SetFieldString(1, u"F", u"a"), TPacketHandler::FieldOk); break;
         case Change::Defaults: h.RestoreTxDefaults(); break;
+        case Change::Redescribed: describe(); break;
         }
         if (c.sentAfterChange) ASSERT_EQ(h.BuildTxPacket(out, sizeof out), 2);
         int32_t value = -1;
