@@ -102,12 +102,37 @@ void TPacketHandler::Finalize() {
     rx_.image.assign(static_cast<size_t>(rx_.size), 0);
     rx_.received = false;
     for (const Field& field : tx_.fields) WriteInt(field, tx_.image.data(), field.defaultValue);
+    // A new description is a new packet: what the board sent before it
+    // asked for no answer to this one.
+    ++tx_.changes;
+    if (boardTransmits_.load()) rx_.awaitedChange = tx_.changes;
     defined_.store(true);
 }
 
 void TPacketHandler::ForgetRxPacket() {
     std::lock_guard<std::mutex> g(rx_.lock);
     rx_.received = false;
+}
+
+void TPacketHandler::SetBoardTransmits(bool transmits) {
+    std::lock_guard<std::mutex> g(rx_.lock);
+    boardTransmits_.store(transmits);
+    // The script sends the packet from now on: no automatic sending is awaited.
+    if (!transmits) rx_.awaitedChange = rx_.sentChange;
+}
+
+void TPacketHandler::TxChanged(uint64_t change) {
+    if (change == 0 || !boardTransmits_.load()) return;
+    std::lock_guard<std::mutex> g(rx_.lock);
+    rx_.received = false;
+    rx_.awaitedChange = std::max(rx_.awaitedChange, change);
+}
+
+template <class Write>
+uint64_t TPacketHandler::WriteTx(Write write) {
+    const std::vector<uint8_t> before = tx_.image;
+    write(tx_.image.data());
+    return tx_.image == before ? 0 : ++tx_.changes;
 }
 
 std::optional<TPacketHandler::UnfitChecksumInfo> TPacketHandler::UnfitChecksum() const {
@@ -122,10 +147,15 @@ std::optional<TPacketHandler::UnfitChecksumInfo> TPacketHandler::UnfitChecksum()
 }
 
 void TPacketHandler::RestoreTxDefaults() {
-    std::lock_guard<std::mutex> g(tx_.lock);
-    for (const Field& field : tx_.fields)
-        if (FieldFits(field.offset, field.size, tx_.image.size()))
-            WriteInt(field, tx_.image.data(), field.defaultValue);
+    uint64_t change = 0;
+    {
+        std::lock_guard<std::mutex> g(tx_.lock);
+        change = WriteTx([this](uint8_t* image) {
+            for (const Field& field : tx_.fields)
+                if (FieldFits(field.offset, field.size, tx_.image.size())) WriteInt(field, image, field.defaultValue);
+        });
+    }
+    TxChanged(change);
 }
 
 int32_t TPacketHandler::TxSize() const {
@@ -208,11 +238,13 @@ int32_t TPacketHandler::WithField(int32_t selector, Packet& packet, PacketText u
 
 int32_t TPacketHandler::SetFieldInt(int32_t packet, std::u16string_view name, int32_t value) {
     bool held = true;
+    uint64_t change = 0;
     const int32_t found =
-        WithField(packet, tx_, PacketText::kTxFieldUndefined, name, [&](const Field& field, uint8_t* image) {
+        WithField(packet, tx_, PacketText::kTxFieldUndefined, name, [&](const Field& field, uint8_t*) {
             held = Holds(field, value);
-            if (held) WriteInt(field, image, value);
+            if (held) change = WriteTx([&](uint8_t* image) { WriteInt(field, image, value); });
         });
+    TxChanged(change);
     return found == FieldOk && !held ? FieldOutOfRange : found;
 }
 
@@ -220,14 +252,18 @@ int32_t TPacketHandler::SetFieldString(int32_t packet, std::u16string_view name,
     const std::string utf8 = platform::ToUtf8(text);
     // A longer text would go out cut.
     bool held = true;
+    uint64_t change = 0;
     const int32_t found =
-        WithField(packet, tx_, PacketText::kTxFieldUndefined, name, [&](const Field& field, uint8_t* image) {
+        WithField(packet, tx_, PacketText::kTxFieldUndefined, name, [&](const Field& field, uint8_t*) {
             held = utf8.size() <= static_cast<size_t>(field.size);
             if (!held) return;
-            uint8_t* first = image + field.offset;
-            std::memcpy(first, utf8.data(), utf8.size());
-            std::memset(first + utf8.size(), 0, static_cast<size_t>(field.size) - utf8.size());
+            change = WriteTx([&](uint8_t* image) {
+                uint8_t* first = image + field.offset;
+                std::memcpy(first, utf8.data(), utf8.size());
+                std::memset(first + utf8.size(), 0, static_cast<size_t>(field.size) - utf8.size());
+            });
         });
+    TxChanged(change);
     return found == FieldOk && !held ? FieldOutOfRange : found;
 }
 
@@ -271,38 +307,48 @@ uint32_t TPacketHandler::ChecksumOver(const Checksum& checksum, const uint8_t* b
 
 int32_t TPacketHandler::BuildTxPacket(uint8_t* out, int32_t capacity) {
     if (out == nullptr || capacity <= 0 || !defined_.load()) return 0;
-    std::lock_guard<std::mutex> g(tx_.lock);
-    const size_t size = tx_.image.size();
-    if (size == 0) return 0;
-    const Checksum& checksum = tx_.checksum;
-    if (checksum.method != ChecksumNone && static_cast<size_t>(checksum.lastByte) <= size) {
-        const Field* field = Find(tx_, checksum.field);
-        if (field != nullptr && FieldFits(field->offset, field->size, size))
-            WriteInt(*field, tx_.image.data(), static_cast<int32_t>(ChecksumOver(checksum, tx_.image.data())));
+    uint64_t change = 0;
+    size_t n = 0;
+    {
+        std::lock_guard<std::mutex> g(tx_.lock);
+        const size_t size = tx_.image.size();
+        if (size == 0) return 0;
+        const Checksum& checksum = tx_.checksum;
+        if (checksum.method != ChecksumNone && static_cast<size_t>(checksum.lastByte) <= size) {
+            const Field* field = Find(tx_, checksum.field);
+            if (field != nullptr && FieldFits(field->offset, field->size, size))
+                WriteInt(*field, tx_.image.data(), static_cast<int32_t>(ChecksumOver(checksum, tx_.image.data())));
+        }
+        n = std::min(size, static_cast<size_t>(capacity));
+        std::memcpy(out, tx_.image.data(), n);
+        change = tx_.changes;
     }
-    const size_t n = std::min(size, static_cast<size_t>(capacity));
-    std::memcpy(out, tx_.image.data(), n);
+    // The packet goes to the link now: answers from here on may be its own.
+    std::lock_guard<std::mutex> g(rx_.lock);
+    rx_.sentChange = std::max(rx_.sentChange, change);
     return static_cast<int32_t>(n);
 }
 
-bool TPacketHandler::AcceptRxPacket(const uint8_t* data, int32_t length) {
-    if (data == nullptr || !defined_.load()) return false;
+TPacketHandler::RxOutcome TPacketHandler::AcceptRxPacket(const uint8_t* data, int32_t length) {
+    if (data == nullptr || !defined_.load()) return RxOutcome::Refused;
     std::lock_guard<std::mutex> g(rx_.lock);
     const size_t size = rx_.image.size();
-    if (length <= 0 || static_cast<size_t>(length) != size || rx_.size != length) return false;
+    if (length <= 0 || static_cast<size_t>(length) != size || rx_.size != length) return RxOutcome::Refused;
     const Checksum& checksum = rx_.checksum;
     if (checksum.method != ChecksumNone) {
         const Field* field = Find(rx_, checksum.field);
-        if (field == nullptr || !FieldFits(field->offset, field->size, size)) return false;
-        if (static_cast<size_t>(checksum.lastByte) > size) return false;
+        if (field == nullptr || !FieldFits(field->offset, field->size, size)) return RxOutcome::Refused;
+        if (static_cast<size_t>(checksum.lastByte) > size) return RxOutcome::Refused;
         const uint32_t mask =
             checksum.fieldSize >= kMaxChecksumBytes ? 0xFFFFFFFFu : (1u << (8 * checksum.fieldSize)) - 1u;
         const uint32_t expected = static_cast<uint32_t>(ReadInt(*field, data));
-        if ((ChecksumOver(checksum, data) & mask) != (expected & mask)) return false;
+        if ((ChecksumOver(checksum, data) & mask) != (expected & mask)) return RxOutcome::Refused;
     }
+    // Sent before the changed transmit packet went out: it answers the one before.
+    if (rx_.sentChange < rx_.awaitedChange) return RxOutcome::Stale;
     std::memcpy(rx_.image.data(), data, size);
     rx_.received = true;
-    return true;
+    return RxOutcome::Accepted;
 }
 
 }  // namespace calvex

@@ -77,6 +77,12 @@ public:
     // The channel was configured: until a packet is accepted again, the
     // receive fields hold nothing the unit sent.
     void ForgetRxPacket();
+    // The board sends the transmit packet by itself (TXMODE = AUTO, or a
+    // board that knows no other mode). A change of the transmit packet then
+    // forgets the answer before it, and an answer counts again only once
+    // the changed packet went out: one accepted before that answers the
+    // packet before the change.
+    void SetBoardTransmits(bool transmits);
     // The transmit fields take their defaults again (each statement script
     // starts from them).
     void RestoreTxDefaults();
@@ -100,9 +106,12 @@ public:
     // Fills the checksum field and copies at most `capacity` bytes of the
     // transmit packet; the count copied, 0 when none is defined.
     int32_t BuildTxPacket(uint8_t* out, int32_t capacity);
-    // True when `data` is a receive packet of the described size whose
-    // checksum holds; it then becomes the receive image.
-    bool AcceptRxPacket(const uint8_t* data, int32_t length);
+    // Refused: no receive packet of the described size whose checksum
+    // holds. Stale: a sound packet received before the changed transmit
+    // packet went out; the image keeps it out. Accepted: it becomes the
+    // receive image and counts as the unit's answer.
+    enum class RxOutcome { Refused, Stale, Accepted };
+    RxOutcome AcceptRxPacket(const uint8_t* data, int32_t length);
 
     int32_t TxSize() const;
     int32_t RxSize() const;
@@ -130,6 +139,12 @@ private:
         Checksum checksum;
         std::vector<uint8_t> image;
         bool received = false;  // the image is a packet the unit sent
+        // Transmit packet: counts the changes of its image. Receive packet:
+        // the change whose sending an answer awaits, and the last change
+        // handed to the link.
+        uint64_t changes = 0;
+        uint64_t awaitedChange = 0;
+        uint64_t sentChange = 0;
     };
 
     void SetSize(Packet& packet, int32_t size);
@@ -147,6 +162,13 @@ private:
     // lock: FieldOk; a field not in the image is reported (message
     // `undefinedId`) and gives FieldNotDefined; a selector other than
     // kPacketSelector gives BadPacketSelector.
+    // A write of the transmit image that changed it: with the board
+    // sending the packet by itself, answers before it are forgotten.
+    void TxChanged(uint64_t change);
+    // With the transmit packet's lock held: runs `write` (image) and gives
+    // the change's number when a byte differs, else 0.
+    template <class Write>
+    uint64_t WriteTx(Write write);
     template <class Use>
     int32_t WithField(int32_t selector, Packet& packet, PacketText undefinedId, std::u16string_view name, Use use);
     int32_t GetFieldInt(int32_t selector, Packet& packet, PacketText undefinedId, std::u16string_view name,
@@ -156,6 +178,7 @@ private:
     void* const context_;
     std::atomic<int32_t> byteOrder_{MostSignificantFirst};
     std::atomic<bool> defined_{false};
+    std::atomic<bool> boardTransmits_{false};
     Packet tx_;
     Packet rx_;
 };

@@ -54,9 +54,9 @@ void TQtxCard::OnUartData(const uint8_t* packet, int32_t length) {
     const int32_t count = length - 2;
     if (count <= 0) return;
     if (uart_->RxMode() == 1) {
-        const bool accepted = GetSerialFieldHandler()->AcceptRxPacket(data, count);
-        uart_->CountPacket(accepted);
-        if (accepted) SignalSerialReceived();
+        const TPacketHandler::RxOutcome outcome = GetSerialFieldHandler()->AcceptRxPacket(data, count);
+        uart_->CountPacket(outcome != TPacketHandler::RxOutcome::Refused);
+        if (outcome == TPacketHandler::RxOutcome::Accepted) SignalSerialReceived();
     } else if (PutUartRx(shape_.uartRing, data, static_cast<size_t>(count)) == kHwOk) {
         uart_->CountPacket(true);
         SignalSerialReceived();

@@ -148,6 +148,7 @@ ThwError_t TQtxCard::ConfigSerial(int32_t channel, int32_t baud, int32_t parity,
     if (!TQtxSerialChannel::RateFits(baud) || !TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout))
         return kHwBadValue;
     uart_->SetConfig({baud, parity, txMode, rxMode, rxThreshold, rxTimeout, stxMode, eolMode});
+    GetSerialFieldHandler()->SetBoardTransmits(txMode == kAutoMode);
     GetSerialFieldHandler()->ForgetRxPacket();
     return Send(SerialConfig(0, SerialFlags(parity, rxMode, stxMode), static_cast<uint32_t>(baud),
                              static_cast<uint8_t>(rxThreshold), static_cast<uint8_t>(rxTimeout)),

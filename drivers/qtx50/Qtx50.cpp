@@ -38,6 +38,8 @@ TQtx50::TQtx50(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* bo
       abort_(platform::NamedEvent("ABORT", false, false)),
       replied_(false, false) {
     SetBoardType(kBoardType);
+    // The board knows no manual transmit mode.
+    GetSerialFieldHandler()->SetBoardTransmits(true);
     for (int g = 1; g <= kGroups; ++g)
         groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(g, kGroupBits[g - 1]));
     if (board != nullptr) OpenUsbLink(board->address, kBaud);
@@ -444,7 +446,8 @@ void TQtx50::OnStatus(const uint8_t* packet) {
 }
 
 void TQtx50::OnUartData(const uint8_t* packet, int32_t length) {
-    if (GetSerialFieldHandler()->AcceptRxPacket(packet + 1, length - 2)) SignalSerialReceived();
+    if (GetSerialFieldHandler()->AcceptRxPacket(packet + 1, length - 2) == TPacketHandler::RxOutcome::Accepted)
+        SignalSerialReceived();
 }
 
 void TQtx50::OnExtensionInputs(const uint8_t* packet, int32_t length) {

@@ -117,6 +117,7 @@ ThwError_t TLetteredBoard::ConfigSerial(int32_t channel, int32_t baud, int32_t p
     if (!TQtxSerialChannel::RateFits(baud) || !TQtxSerialChannel::RxFieldsFit(rxThreshold, rxTimeout))
         return kHwBadValue;
     uart_.SetConfig({baud, parity, txMode, rxMode, rxThreshold, rxTimeout, stxMode, eolMode});
+    GetSerialFieldHandler()->SetBoardTransmits(txMode == kAutoMode);
     GetSerialFieldHandler()->ForgetRxPacket();
     return Send(shape_.layout->serialConfig(static_cast<uint32_t>(baud), SerialFlags(parity, rxMode, stxMode),
                                             static_cast<uint8_t>(rxThreshold), static_cast<uint8_t>(rxTimeout)),

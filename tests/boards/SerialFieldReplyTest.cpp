@@ -226,5 +226,80 @@ TEST_P(TransmittedPacketReply, AnAnswerBeforeTheLastTransmitIsNoAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, TransmittedPacketReply, ::testing::Values(kModels[0], kModels[2]), Name);
 
+// The board sends the packet by itself (TXMODE = AUTO; the QTX50 knows no
+// other mode). The unit answers the packet as first sent with kAnswer and,
+// where it answers the changed one, with kChangedAnswer: a test after the
+// change reads the answer to the changed packet or fails.
+constexpr uint8_t kChangedValue = 9;  // $F's default is 7
+constexpr uint8_t kChangedAnswer = 0x42;
+
+struct ChangeCase {
+    const char* name;
+    bool answersChanged;
+};
+
+const ChangeCase kChangeCases[] = {
+    {"unit answers the changed packet (control)", true},
+    {"unit answers the first packet only", false},
+};
+
+class ChangedPacketReply : public SerialFieldReply {
+protected:
+    void SetUp() override {
+        SerialFieldReply::SetUp();
+        if (HasFatalFailure()) return;
+        board.SetObserver([this](const qtxsim::ReceivedPacket& packet) {
+            if (!answering.load() || packet.bytes.size() < 2 || packet.bytes[0] != GetParam().dataLetter) return;
+            // The one-byte transmit packet ends the board's packet on every model.
+            if (packet.bytes.back() != kChangedValue)
+                board.SendPacket(GetParam().answer({kAnswer}));
+            else if (answersChanged.load())
+                board.SendPacket(GetParam().answer({kChangedAnswer}));
+        });
+    }
+
+    std::atomic<bool> answersChanged{false};
+};
+
+TEST_P(ChangedPacketReply, AnAnswerBeforeTheChangeIsNoAnswer) {
+    ASSERT_EQ(0, Run(kPacket));
+    const std::string change = "SET_SERIALFIELD [1] $F = " + std::to_string(kChangedValue) + ";\n";
+    for (const ChangeCase& c : kChangeCases) {
+        SCOPED_TRACE(c.name);
+        answersChanged.store(c.answersChanged);
+        answering.store(true);
+        const size_t noPacketBefore = LinesWith(kNoPacket).size();
+        const size_t linesBefore = StatementLines().size();
+        // The first packet's answer is read; then the packet changes while
+        // the board goes on sending it. The silent case gives the board time
+        // to send the changed packet and the unit time to answer it.
+        const std::string afterChange = c.answersChanged ? "WAITRX [1] 5000;\n" : "WAITMS 300;\n";
+        const int result = Run(Configure("AUTO", "AUTO") + "WAITRX [1] 5000;\n" + Test("65") + change + afterChange +
+                               Test(c.answersChanged ? "66" : "65") + Quieted());
+        answering.store(false);
+        std::vector<std::string> tests;
+        const std::vector<std::string> lines = StatementLines();
+        for (size_t n = linesBefore; n < lines.size(); ++n)
+            if (lines[n].find("TEST_SERIALFIELD") != std::string::npos) tests.push_back(lines[n]);
+        ASSERT_FALSE(tests.empty());
+        EXPECT_THAT(tests[0], ::testing::EndsWith("Value = 65, Success = 1"));
+        if (c.answersChanged) {
+            EXPECT_EQ(0, result);
+            ASSERT_EQ(2u, tests.size());
+            EXPECT_THAT(tests[1], ::testing::EndsWith("Value = 66, Success = 1"));
+            EXPECT_EQ(noPacketBefore, LinesWith(kNoPacket).size());
+            continue;
+        }
+        EXPECT_NE(0, result);
+        EXPECT_LE(tests.size(), 2u);
+        if (tests.size() == 2) {
+            EXPECT_THAT(tests[1], ::testing::Not(::testing::HasSubstr("Success = 1")));
+        }
+        EXPECT_EQ(noPacketBefore + 1, LinesWith(kNoPacket).size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialFieldModels, ChangedPacketReply, ::testing::ValuesIn(kModels), Name);
+
 }  // namespace
 }  // namespace calvex::test

@@ -44,9 +44,9 @@ TEST_F(PacketFixture, TheTransmitPacketTakesItsDefaultsAndChecksum) {
 TEST_F(PacketFixture, ReceivedPacketsAreCheckedBeforeTheyAreRead) {
     const uint8_t good[] = {1, 0x02, 0x03, 1 ^ 2 ^ 3};
     const uint8_t badSum[] = {1, 0x02, 0x03, 5};
-    EXPECT_FALSE(Packets().AcceptRxPacket(good, 3));
-    EXPECT_FALSE(Packets().AcceptRxPacket(badSum, 4));
-    EXPECT_TRUE(Packets().AcceptRxPacket(good, 4));
+    EXPECT_EQ(Packets().AcceptRxPacket(good, 3), TPacketHandler::RxOutcome::Refused);
+    EXPECT_EQ(Packets().AcceptRxPacket(badSum, 4), TPacketHandler::RxOutcome::Refused);
+    EXPECT_EQ(Packets().AcceptRxPacket(good, 4), TPacketHandler::RxOutcome::Accepted);
     EXPECT_EQ(0, Run("TEST_SERIALFIELD [1] [$Value] EXPECT == 515;\nTEST_SERIALFIELD [1] [RX.$State.0] EXPECT == 1;\n"
                      "TEST_SERIALFIELD [1] [$State.1], KVP = \"s1\", UNIT = \"bit\";"));
     EXPECT_THAT(StatementLines(), ElementsAre("(  1) TEST_SERIALFIELD[1] Value\tValue = 515, Success = 1",
@@ -120,7 +120,7 @@ TEST_F(CommandFixture, LeastSignificantByteFirstLaysOutBothPackets) {
     // 0 - (0x34 + 0x12 + 0xFE + 0xFF + 0xFF) = -0x342 = 0xFCBE, low byte first.
     EXPECT_THAT(packet, ElementsAre(0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xBE, 0xFC));
     const uint8_t reply[] = {0x02, 0x01, 0x03};
-    ASSERT_TRUE(Packets().AcceptRxPacket(reply, 3));
+    ASSERT_EQ(Packets().AcceptRxPacket(reply, 3), TPacketHandler::RxOutcome::Accepted);
     EXPECT_EQ(0, Run("TEST_SERIALFIELD [1] [$Value] EXPECT == 258;"));
 }
 
@@ -152,7 +152,7 @@ TEST_F(CommandFixture, AChecksumFieldMayComeBeforeTheBytesItCovers) {
     packet.resize(static_cast<size_t>(Packets().BuildTxPacket(packet.data(), 8)));
     EXPECT_THAT(packet, ElementsAre(3, 1, 2));
     const uint8_t reply[] = {7, 7};
-    EXPECT_TRUE(Packets().AcceptRxPacket(reply, 2));
+    EXPECT_EQ(Packets().AcceptRxPacket(reply, 2), TPacketHandler::RxOutcome::Accepted);
 }
 
 // Each test starts from the fields' defaults, whatever the test before set.

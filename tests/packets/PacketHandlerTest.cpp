@@ -107,7 +107,7 @@ TEST_F(PacketHandlerTest, StringFieldIsCutAndPaddedWithZeros) {
     // A longer text would go out cut: refused, the field keeps its bytes.
     EXPECT_EQ(h.SetFieldString(1, u"S", u"abcdef"), TPacketHandler::FieldOutOfRange);
     EXPECT_EQ(Build(), (Bytes{'a', 'b', 'c', 'd', 'e'}));
-    EXPECT_EQ(h.SetFieldString(1, u"S", u"\u00e9"), 0);   // UTF-8: two bytes
+    EXPECT_EQ(h.SetFieldString(1, u"S", u"\u00e9"), 0);  // UTF-8: two bytes
     EXPECT_EQ(Build(), (Bytes{0xC3, 0xA9, 0, 0, 0}));
 }
 
@@ -119,7 +119,7 @@ TEST_F(PacketHandlerTest, UndefinedFieldsAndSelectors) {
     int32_t value = 0;
     EXPECT_EQ(h.SetFieldInt(1, u"X", 1), 2);
     EXPECT_EQ(h.SetFieldString(1, u"X", u"a"), 2);
-    EXPECT_EQ(h.GetRxFieldInt(1, u"A", &value), 2);   // TX name is not an RX field
+    EXPECT_EQ(h.GetRxFieldInt(1, u"A", &value), 2);  // TX name is not an RX field
     ASSERT_EQ(messages.texts.size(), 3u);
     EXPECT_EQ(messages.texts[0], u"The field 'X' is not defined");
     EXPECT_EQ(messages.texts[2], u"The field 'A' is not defined");
@@ -172,7 +172,7 @@ TEST_F(PacketHandlerTest, ChecksumMethodsOnTransmit) {
     };
     const Case cases[] = {
         {TPacketHandler::ChecksumAdd, 0, 6},
-        {TPacketHandler::ChecksumAdd, 250, 0},       // 256 cut to one byte
+        {TPacketHandler::ChecksumAdd, 250, 0},  // 256 cut to one byte
         {TPacketHandler::ChecksumSub, 0, 0xFA},
         {TPacketHandler::ChecksumXor, 0, 1 ^ 2 ^ 3},
     };
@@ -257,22 +257,22 @@ protected:
 TEST_F(ReceivePacket, AcceptsMatchingChecksumAndStoresTheImage) {
     DescribeRx(2, TPacketHandler::ChecksumAdd, 0x100);
     const Bytes good{1, 2, 3, 0x01, 0x06};
-    EXPECT_TRUE(h.AcceptRxPacket(good.data(), 5));
+    EXPECT_EQ(h.AcceptRxPacket(good.data(), 5), TPacketHandler::RxOutcome::Accepted);
     EXPECT_EQ(Rx(u"D"), 0x010203);
     EXPECT_EQ(Rx(u"CS"), 0x0106);
 }
 
 TEST_F(ReceivePacket, RefusesWrongLengthOrChecksumAndKeepsTheImage) {
     DescribeRx(1, TPacketHandler::ChecksumXor, 0);
-    const Bytes good{1, 2, 3, 0xAA, 0};          // only the low byte is compared
-    ASSERT_TRUE(h.AcceptRxPacket(good.data(), 5));
+    const Bytes good{1, 2, 3, 0xAA, 0};  // only the low byte is compared
+    ASSERT_EQ(h.AcceptRxPacket(good.data(), 5), TPacketHandler::RxOutcome::Accepted);
     const Bytes badSum{9, 2, 3, 0xAA, 0};
     const Bytes shorter{1, 2, 3, 0xAA};
     const Bytes longer{1, 2, 3, 0xAA, 0, 0};
-    EXPECT_FALSE(h.AcceptRxPacket(badSum.data(), 5));
-    EXPECT_FALSE(h.AcceptRxPacket(shorter.data(), 4));
-    EXPECT_FALSE(h.AcceptRxPacket(longer.data(), 6));
-    EXPECT_FALSE(h.AcceptRxPacket(nullptr, 5));
+    EXPECT_EQ(h.AcceptRxPacket(badSum.data(), 5), TPacketHandler::RxOutcome::Refused);
+    EXPECT_EQ(h.AcceptRxPacket(shorter.data(), 4), TPacketHandler::RxOutcome::Refused);
+    EXPECT_EQ(h.AcceptRxPacket(longer.data(), 6), TPacketHandler::RxOutcome::Refused);
+    EXPECT_EQ(h.AcceptRxPacket(nullptr, 5), TPacketHandler::RxOutcome::Refused);
     EXPECT_EQ(Rx(u"D"), 0x010203);
 }
 
@@ -281,9 +281,83 @@ TEST_F(ReceivePacket, NothingIsAcceptedBeforeFinalize) {
     h.SetRxSize(0);
     h.AddRxField(u"D", 2, 0);
     const Bytes data{1, 2};
-    EXPECT_FALSE(h.AcceptRxPacket(data.data(), 2));
+    EXPECT_EQ(h.AcceptRxPacket(data.data(), 2), TPacketHandler::RxOutcome::Refused);
     h.Finalize();
-    EXPECT_TRUE(h.AcceptRxPacket(data.data(), 2));
+    EXPECT_EQ(h.AcceptRxPacket(data.data(), 2), TPacketHandler::RxOutcome::Accepted);
+}
+
+// With the board sending the transmit packet by itself, an answer counts
+// only when it came after the last change of the packet went out; with the
+// script sending it, a change alone forgets nothing.
+TEST(AnswerAfterChange, AnAnswerBeforeTheChangedPacketWentOutIsNone) {
+    using Outcome = TPacketHandler::RxOutcome;
+    enum class Change { None, SameValue, NewValue, NewText, Defaults, Redescribed };
+    struct Case {
+        const char* name;
+        bool boardTransmits;
+        Change change;
+        bool sentAfterChange;
+        bool firstKept;  // the answer before the change still reads
+        Outcome second;  // the answer received after the change
+        int32_t read;    // the field's reading, or NoPacketReceived
+    };
+    constexpr int32_t kNone = TPacketHandler::NoPacketReceived;
+    const Case cases[] = {
+        {"no change (control)", true, Change::None, false, true, Outcome::Accepted, 2},
+        {"same value written (control)", true, Change::SameValue, false, true, Outcome::Accepted, 2},
+        {"value changed, answer before sending", true, Change::NewValue, false, false, Outcome::Stale, kNone},
+        {"value changed, answer after sending (control)", true, Change::NewValue, true, false, Outcome::Accepted, 2},
+        {"text changed, answer before sending", true, Change::NewText, false, false, Outcome::Stale, kNone},
+        {"defaults restored, answer before sending", true, Change::Defaults, false, false, Outcome::Stale, kNone},
+        {"defaults restored, answer after sending (control)", true, Change::Defaults, true, false, Outcome::Accepted,
+         2},
+        {"described again, answer before sending", true, Change::Redescribed, false, false, Outcome::Stale, kNone},
+        {"described again, answer after sending (control)", true, Change::Redescribed, true, false, Outcome::Accepted,
+         2},
+        {"script sends: value changed (control)", false, Change::NewValue, false, true, Outcome::Accepted, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPacketHandler h{nullptr, nullptr};
+        h.SetBoardTransmits(c.boardTransmits);
+        const auto describe = [&h] {
+            h.Reset(TPacketHandler::LeastSignificantFirst);
+            h.AddTxField(u"F", 2, 7);
+            h.AddRxField(u"R", 1, 0);
+            h.Finalize();
+        };
+        describe();
+        uint8_t out[8];
+        ASSERT_EQ(h.BuildTxPacket(out, sizeof out), 2);
+        if (c.change == Change::Defaults) {
+            ASSERT_EQ(h.SetFieldInt(1, u"F", 9), TPacketHandler::FieldOk);
+            ASSERT_EQ(h.BuildTxPacket(out, sizeof out), 2);
+        }
+        const uint8_t first = 1;
+        ASSERT_EQ(h.AcceptRxPacket(&first, 1), Outcome::Accepted);
+        switch (c.change) {
+        case Change::None: break;
+        case Change::SameValue: ASSERT_EQ(h.SetFieldInt(1, u"F", 7), TPacketHandler::FieldOk); break;
+        case Change::NewValue: ASSERT_EQ(h.SetFieldInt(1, u"F", 8), TPacketHandler::FieldOk); break;
+        case Change::NewText: ASSERT_EQ(h.SetFieldString(1, u"F", u"a"), TPacketHandler::FieldOk); break;
+        case Change::Defaults: h.RestoreTxDefaults(); break;
+        case Change::Redescribed: describe(); break;
+        }
+        if (c.sentAfterChange) ASSERT_EQ(h.BuildTxPacket(out, sizeof out), 2);
+        int32_t value = -1;
+        EXPECT_EQ(h.GetRxFieldInt(1, u"R", &value), c.firstKept ? TPacketHandler::FieldOk : kNone);
+        if (c.firstKept) EXPECT_EQ(value, 1);
+        const uint8_t second = 2;
+        EXPECT_EQ(h.AcceptRxPacket(&second, 1), c.second);
+        value = -1;
+        const int32_t read = h.GetRxFieldInt(1, u"R", &value);
+        if (c.read == kNone) {
+            EXPECT_EQ(read, kNone);
+            continue;
+        }
+        EXPECT_EQ(read, TPacketHandler::FieldOk);
+        EXPECT_EQ(value, c.read);
+    }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(PacketThreads, BuildWhileFieldsAreWrittenNeverTears) {
         uint8_t out[8];
         if (h.BuildTxPacket(out, sizeof out) != 5) continue;
         built.fetch_add(1);
-        if (!AllBytesEqual(out, 4) || out[4] != 0) ++torn;   // XOR of four equal bytes is 0
+        if (!AllBytesEqual(out, 4) || out[4] != 0) ++torn;  // XOR of four equal bytes is 0
     }
     writer.join();
     EXPECT_GT(built.load(), 0);
@@ -98,6 +98,41 @@ TEST(PacketThreads, RedescribingWhileBuildingIsSafe) {
         EXPECT_LE(n, 7);
     }
     parser.join();
+}
+
+// The board sends the packet by itself and the unit echoes each packet at
+// once, while the engine thread changes the packet: a reading after the
+// k-th change is the echo of a packet sent after it, never an older one.
+TEST(PacketThreads, AReadingAfterAChangeEchoesAPacketSentAfterIt) {
+    TPacketHandler h(nullptr, nullptr);
+    h.SetBoardTransmits(true);
+    h.Reset(TPacketHandler::LeastSignificantFirst);
+    h.AddTxField(u"V", 4, 0);
+    h.AddRxField(u"R", 4, 0);
+    h.Finalize();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> echoed{0};
+    std::thread unit([&] {
+        while (!done.load()) {
+            uint8_t out[4];
+            if (h.BuildTxPacket(out, sizeof out) != 4) continue;
+            if (h.AcceptRxPacket(out, 4) == TPacketHandler::RxOutcome::Accepted) echoed.fetch_add(1);
+        }
+    });
+    int older = 0;
+    int read = 0;
+    for (int k = 1; k <= kRounds || read < kMinBuilds; ++k) {
+        h.SetFieldInt(1, u"V", k);
+        int32_t value = 0;
+        if (h.GetRxFieldInt(1, u"R", &value) != TPacketHandler::FieldOk) continue;
+        ++read;
+        if (value < k) ++older;
+    }
+    done.store(true);
+    unit.join();
+    EXPECT_GT(echoed.load(), 0);
+    EXPECT_EQ(older, 0);
 }
 
 }  // namespace
