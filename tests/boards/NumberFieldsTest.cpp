@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,6 +91,8 @@ enum class RunEnd {
 // run before also sends group voltages and supply settings: the run's own
 // packets follow it.
 constexpr uint32_t kFenceMv = 1111;
+// How long the board may take to see a run's end after the run returned.
+constexpr int kRunEndMs = 5000;
 struct Fence {
     std::string text;
     Field field;
@@ -391,9 +394,14 @@ protected:
         std::vector<Bytes> packets;
         bool fenced = !fence;
         bool switched = false;
+        // The run has ended when this is called; a board that is polled
+        // gets packets for ever, so its end must come within the bound.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunEndMs);
         for (;; ++cursor) {
-            if (!board.WaitForPackets(cursor + 1, 5000)) {
-                ADD_FAILURE() << "the run's end never reached the board";
+            if (!board.WaitForPackets(cursor + 1, kRunEndMs) || std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the run's end never reached the board (" << (fenced ? "after" : "before")
+                              << " its fence, " << packets.size() << " packets)";
+                cursor = board.Received().size();
                 return packets;
             }
             const Bytes packet = board.Received()[cursor].bytes;
