@@ -252,12 +252,12 @@ TEST_P(ScanExitTable, ExitCodeIsTheValueTheScriptTests) {
 INSTANTIATE_TEST_SUITE_P(ExitCodes, ScanExitTable,
                          ::testing::Values(ScanExitCase{0, 0, false}, ScanExitCase{3, 1, true}));
 
-TEST_F(ProcessStatementTest, UnconfiguredScanControllerFailsAndTheListGoesOn) {
+TEST_F(ProcessStatementTest, UnconfiguredScanControllerFailsAndNothingAfterItRuns) {
     EXPECT_EQ(1,
               Run("IF (1 == 1)\n  BOUNDARY_SCAN [3] PROJECT = \"board\", TEST = \"chain\";\n  LOG \"next\";\nENDIF;"));
     EXPECT_THAT(StatementLines(), Contains("(  2) BOUNDARY_SCAN UUT = board, TEST = chain;Success = 0"));
     EXPECT_THAT(Explanations(), Contains("Boundary Scan Controller [3] is not configured"));
-    EXPECT_THAT(LinesWith("next", 0), ::testing::SizeIs(1));
+    EXPECT_THAT(LinesWith("next", 0), ::testing::IsEmpty());
 }
 
 // ---- PLAY_SOUND ----

@@ -42,8 +42,9 @@ bool TBoundaryScanCmd::ExecuteOne(int) {
                   test.c_str());
         if (!evaluated) return Unevaluated();
         interpreter.ReportError(kAbort, result_, this, IntToText(number));
+        // Nothing after a failed scan runs: the next statement may power the board.
+        return Continues(kAbort);
     }
-    // The report has stopped the script; the rest of this list still runs.
     return true;
 }
 
