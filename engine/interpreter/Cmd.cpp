@@ -20,8 +20,12 @@ TCmd::~TCmd() {
 
 bool TCmd::Execute(int quiet) {
     for (TCmd* statement = this; statement; statement = statement->next_.get()) {
-        if (statement->interpreter_) statement->valueFailuresAtStart_ = statement->interpreter_->ValueFailures();
-        if (!statement->ExecuteOne(quiet)) return false;
+        TInterpreter* interpreter = statement->interpreter_;
+        if (interpreter) statement->valueFailuresAtStart_ = interpreter->ValueFailures();
+        const int32_t outer = interpreter ? interpreter->SwapExecutingLine(statement->Line()) : 0;
+        const bool goesOn = statement->ExecuteOne(quiet);
+        if (interpreter) interpreter->SwapExecutingLine(outer);
+        if (!goesOn) return false;
         quiet = 0;
     }
     return true;

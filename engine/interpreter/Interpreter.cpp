@@ -281,7 +281,9 @@ void TInterpreter::ReportError(int32_t kind, ResultCode code, const TCmd* statem
     request.code = code;
     request.hasStatement = statement != nullptr;
     if (statement) request.statementText = statement->ReportText();
-    request.line = statement ? statement->Line() : ParserLine();
+    // A block's statements run once the block is parsed, when the scanner
+    // has left them: a value's failure names the statement evaluating it.
+    request.line = statement ? statement->Line() : (executingLine_ != 0 ? executingLine_ : ParserLine());
     request.text = std::u16string(text);
     request.fileLine = fileLine;
     request.scriptName = scriptName_;

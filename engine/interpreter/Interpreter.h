@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "interpreter/Breakpoints.h"
 #include "interpreter/ChannelRegistry.h"
@@ -80,6 +81,8 @@ public:
     IScriptHardware& GetTesterHardware() const { return hardware_; }
     // The line the scanner is on, for the statements being built.
     int32_t ParserLine() const;
+    // The line of the statement being executed (0: none); the old one back.
+    int32_t SwapExecutingLine(int32_t line) { return std::exchange(executingLine_, line); }
     const std::u16string& ScriptName() const { return scriptName_; }
     const std::u16string& ScriptDirectory() const { return scriptDirectory_; }
     // The folder of the running script, as a path ("." for a bare name).
@@ -225,6 +228,7 @@ private:
     std::map<std::u16string, Kvp_t, std::less<>> keyValues_;
     int32_t errorCount_ = 0;
     uint64_t valueFailures_ = 0;
+    int32_t executingLine_ = 0;
     bool countSuppressed_ = false;
     int32_t runState_ = kRunning;
     std::u16string scriptName_;

@@ -393,5 +393,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const ::testing::TestParamInfo<OperandCase>& info) { return std::string(info.param.name); });
 
+// The failure names the line of the statement whose operand failed, also
+// when the statement runs inside a block, after the scanner has read the
+// block to its end. The statement stands on line 4 in every row.
+TEST_F(CommandFixture, AnOperandFailureNamesItsStatementsLine) {
+    const struct {
+        const char* name;
+        const char* script;
+    } rows[] = {
+        {"top level, control", "VAR #v = \"abc\";\nLOG \"a\";\nLOG \"b\";\nSET_ANALOG [1] = #v;\n\n\nLOG \"c\";\n"},
+        {"IF", "VAR #v = \"abc\";\nIF (1 == 1)\n  LOG \"a\";\n  SET_ANALOG [1] = #v;\n  LOG \"b\";\nENDIF;\n"},
+        {"FOR", "VAR #v = \"abc\";\nVAR #i;\nFOR #i { 1 .. 2 }\n  SET_ANALOG [1] = #v;\n\nENDFOR;\n"},
+        {"nested", "VAR #v = \"abc\";\nIF (1 == 1)\n  IF (2 == 2)\n    SET_ANALOG [1] = #v;\n  ENDIF;\nENDIF;\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = LinesWith("Error occured near line").size();
+        EXPECT_EQ(1, Run(row.script));
+        const std::vector<std::string> errors = LinesWith("Error occured near line");
+        ASSERT_EQ(before + 1, errors.size());
+        EXPECT_THAT(errors.back(), HasSubstr("near line 4 "));
+    }
+}
+
 }  // namespace
 }  // namespace calvex::test
