@@ -49,25 +49,46 @@ TQtx50::~TQtx50() { CloseLink(); }
 
 // ---- Acknowledgements ----
 
-void TQtx50::MarkPending(Pending kind) {
+uint32_t TQtx50::MarkPending(Pending kind) {
     std::lock_guard<std::mutex> g(lock_);
-    ack_.Reset();
     pending_[kind] = true;
+    return ackedHandedOut_;
 }
 
-// An abort ends the wait as the time-out does: no reply.
-ThwError_t TQtx50::AwaitAck() {
+// An acknowledgement of a packet handed out before the mark, the extension
+// packet's of each cycle or a late one, says nothing of this change.
+bool TQtx50::Acknowledged(Pending kind, uint32_t handedOut) const {
+    return lastOf_[kind] > handedOut && acksReceived_ >= lastOf_[kind];
+}
+
+// An abort ends the wait as the time-out does: no reply. After a time-out
+// the awaited acknowledgement counts as lost, so that the next one is not
+// taken for it and the later waits end on their own.
+ThwError_t TQtx50::AwaitAck(Pending kind, uint32_t handedOut) {
+    const uint32_t limit = std::min(kAckTimeoutMs, BoardWaitCapMs());
+    const uint32_t start = platform::TickCount();
     abort_.Reset();
-    const int ended = platform::Event::WaitAny({&ack_, &abort_}, std::min(kAckTimeoutMs, BoardWaitCapMs()));
-    if (ended == 0) return kHwOk;
-    if (ended != 1) NoteTimedOutWait();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (Acknowledged(kind, handedOut)) return kHwOk;
+        }
+        const uint32_t spent = platform::TickCount() - start;
+        if (spent >= limit) break;
+        if (platform::Event::WaitAny({&ack_, &abort_}, limit - spent) == 1) return kHwNoReply;
+    }
+    NoteTimedOutWait();
+    std::lock_guard<std::mutex> g(lock_);
+    if (lastOf_[kind] > handedOut) acksReceived_ = std::max(acksReceived_, lastOf_[kind]);
     return kHwNoReply;
 }
 
 ThwError_t TQtx50::MarkAndMaybeWait(Pending kind, bool wait) {
-    MarkPending(kind);
-    return wait ? AwaitAck() : kHwOk;
+    const uint32_t handedOut = MarkPending(kind);
+    return wait ? AwaitAck(kind, handedOut) : kHwOk;
 }
+
+void TQtx50::CountAcknowledged(Pending kind) { lastOf_[kind] = ++ackedHandedOut_; }
 
 // ---- Operations ----
 
@@ -248,6 +269,8 @@ void TQtx50::ForgetReadings() {
     std::lock_guard<std::mutex> g(lock_);
     outputPackets_.Forget();
     extensionPackets_.Forget();
+    // What was handed out before the loss is acknowledged no more.
+    acksReceived_ = ackedHandedOut_;
 }
 
 int32_t TQtx50::TestSupplyCurrent(int32_t supply, bool fresh) {
@@ -353,6 +376,7 @@ Packet TQtx50::TakePending() {
         pending_[static_cast<size_t>(kind)] = false;
         if (kind == kExtPending) return ExtensionPacket();
         counters_.configSent.fetch_add(1);
+        CountAcknowledged(static_cast<Pending>(kind));
         return BuildPending(static_cast<Pending>(kind));
     }
     return {};
@@ -364,6 +388,7 @@ bool TQtx50::NothingPending() const {
 
 Packet TQtx50::ExtensionPacket() {
     extensionPackets_.Sent(NothingPending());
+    CountAcknowledged(kExtPending);
     return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
 }
 
@@ -409,10 +434,7 @@ void TQtx50::DispatchReply(const uint8_t* packet, int32_t length) {
     case kOutputs: OnInputs(packet); break;
     case kStatus: OnStatus(packet); break;
     case kUartData: OnUartData(packet, length); break;
-    case kAck:
-        counters_.acks.fetch_add(1);
-        ack_.Set();
-        break;
+    case kAck: OnAck(); break;
     case kExtension: OnExtensionInputs(packet, length); break;
     default: break;
     }
@@ -429,6 +451,17 @@ void TQtx50::OnInputs(const uint8_t* packet) {
     }
     replied_.Set();
     counters_.inputReplies.fetch_add(1);
+}
+
+// An acknowledgement beyond the packets handed out is a stray one.
+void TQtx50::OnAck() {
+    counters_.acks.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (acksReceived_ == ackedHandedOut_) return;
+        ++acksReceived_;
+    }
+    ack_.Set();
 }
 
 // A changed status value is reported only; the board is not reset.
