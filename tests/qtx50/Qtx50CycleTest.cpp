@@ -271,7 +271,7 @@ TEST(Qtx50Acks, AWaitingConfigurationEndsOnlyOnItsOwnAcknowledgement) {
             handedOut.begin(), handedOut.end() - 1, [](char letter) { return letter == 'R' || letter == '\\'; }));
         for (size_t i = 0; i < answered; ++i) Receive(d, {'['});
         if (c.ownAck) Receive(d, {'['});
-        EXPECT_EQ(c.result, waiting.get()) << c.what << " after " << handedOut;
+        EXPECT_EQ(c.result, waiting.get()) << c.what << ", " << answered << " answered before";
     }
 }
 
