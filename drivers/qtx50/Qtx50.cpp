@@ -29,6 +29,8 @@ enum Step { kStatusStep = 0, kSerialFieldStep, kOutputStep, kExtensionStep, kPau
 // After a pending packet the next poll is quiet and the one after it asks
 // for the status.
 constexpr int kAfterPending = kExtensionStep;
+// Replies outstanding at most: a cycle's two readings, many times over.
+constexpr size_t kMaxReplyMarks = 64;
 
 }  // namespace
 
@@ -58,7 +60,7 @@ uint32_t TQtx50::MarkPending(Pending kind) {
 // An acknowledgement of a packet handed out before the mark, the extension
 // packet's of each cycle or a late one, says nothing of this change.
 bool TQtx50::Acknowledged(Pending kind, uint32_t handedOut) const {
-    return lastOf_[kind] > handedOut && acksReceived_ >= lastOf_[kind];
+    return lastOf_[kind] > handedOut && ackedOf_[kind] == lastOf_[kind];
 }
 
 // An abort ends the wait as the time-out does: no reply. After a time-out
@@ -89,6 +91,23 @@ ThwError_t TQtx50::MarkAndMaybeWait(Pending kind, bool wait) {
 }
 
 void TQtx50::CountAcknowledged(Pending kind) { lastOf_[kind] = ++ackedHandedOut_; }
+
+void TQtx50::ExpectReply(uint8_t reply, uint32_t settles) {
+    replyMarks_.push_back({reply, settles});
+    // A board that does not answer leaves its marks; the oldest go.
+    if (replyMarks_.size() > kMaxReplyMarks) replyMarks_.pop_front();
+}
+
+// Marks of the other reply before it were answered before it, or never.
+void TQtx50::Settle(uint8_t reply) {
+    while (!replyMarks_.empty()) {
+        const ReplyMark mark = replyMarks_.front();
+        replyMarks_.pop_front();
+        if (mark.reply != reply) continue;
+        acksReceived_ = std::max(acksReceived_, mark.settles);
+        return;
+    }
+}
 
 // ---- Operations ----
 
@@ -271,6 +290,7 @@ void TQtx50::ForgetReadings() {
     extensionPackets_.Forget();
     // What was handed out before the loss is acknowledged no more.
     acksReceived_ = ackedHandedOut_;
+    replyMarks_.clear();
 }
 
 int32_t TQtx50::TestSupplyCurrent(int32_t supply, bool fresh) {
@@ -389,6 +409,8 @@ bool TQtx50::NothingPending() const {
 Packet TQtx50::ExtensionPacket() {
     extensionPackets_.Sent(NothingPending());
     CountAcknowledged(kExtPending);
+    // Its reply comes before its acknowledgement.
+    ExpectReply(kExtension, ackedHandedOut_ - 1);
     return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
 }
 
@@ -417,6 +439,7 @@ Packet TQtx50::SerialFieldPacket() {
 Packet TQtx50::OutputsPacket() {
     std::lock_guard<std::mutex> g(lock_);
     outputPackets_.Sent(NothingPending());
+    ExpectReply(kOutputs, ackedHandedOut_);
     Outputs outputs;
     for (size_t i = 0; i < groups_.size(); ++i) outputs.groupBytes[i] = static_cast<uint8_t>(groups_[i]->GetMask());
     outputs.analogMv = analogMv_;
@@ -447,6 +470,7 @@ void TQtx50::OnInputs(const uint8_t* packet) {
     for (size_t i = 0; i < currentMa_.size(); ++i) currentMa_[i].store(reply.currentMa[i]);
     {
         std::lock_guard<std::mutex> g(lock_);
+        Settle(kOutputs);
         outputPackets_.Answered(BoardTick());
     }
     replied_.Set();
@@ -460,6 +484,8 @@ void TQtx50::OnAck() {
         std::lock_guard<std::mutex> g(lock_);
         if (acksReceived_ == ackedHandedOut_) return;
         ++acksReceived_;
+        for (size_t kind = 0; kind < lastOf_.size(); ++kind)
+            if (lastOf_[kind] == acksReceived_) ackedOf_[kind] = acksReceived_;
     }
     ack_.Set();
 }
@@ -487,6 +513,7 @@ void TQtx50::OnExtensionInputs(const uint8_t* packet, int32_t length) {
     if (!ChecksumOk(packet, static_cast<size_t>(length))) return;
     {
         std::lock_guard<std::mutex> g(lock_);
+        Settle(kExtension);
         if (packet[1] != extInCount_ || length != extInCount_ + static_cast<int32_t>(kExtReplyOverhead)) return;
         std::copy(packet + 2, packet + 2 + extInCount_, extInputs_.begin());
         extensionPackets_.Answered(BoardTick());

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -133,6 +134,11 @@ private:
     bool Acknowledged(Pending kind, uint32_t handedOut) const;  // lock held
     // Numbers a packet the board acknowledges (lock held).
     void CountAcknowledged(Pending kind);
+    // Notes a packet answered by `reply` (lock held).
+    void ExpectReply(uint8_t reply, uint32_t settles);
+    // A reply came: what was handed out before its packet was answered or
+    // will never be (lock held).
+    void Settle(uint8_t reply);
     ThwError_t MarkAndMaybeWait(Pending kind, bool wait);
     ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait);
     uint32_t MarkOf(const TAnsweredPackets& packets) const;
@@ -177,12 +183,20 @@ private:
     // filled by the receive thread.
     mutable std::mutex lock_;
     std::array<bool, kPendingKinds> pending_{};
-    // '[' carries no identity, but the board answers in order: the n-th
-    // acknowledgement is that of the n-th acknowledged packet handed out.
-    // `lastOf_` holds the number of each kind's last packet.
+    // '[' carries no identity, but the board answers each packet as it
+    // comes: the acknowledgements count off the acknowledged packets in the
+    // order they were handed out, and a reading's reply settles those handed
+    // out before its packet, so that a lost acknowledgement is not taken
+    // for a later packet's (the extension packet's of each cycle).
+    struct ReplyMark {
+        uint8_t reply;     // the reply's letter
+        uint32_t settles;  // the acknowledged packets handed out before it
+    };
     uint32_t ackedHandedOut_ = 0;
     uint32_t acksReceived_ = 0;
-    std::array<uint32_t, kPendingKinds> lastOf_{};
+    std::array<uint32_t, kPendingKinds> lastOf_{};   // each kind's last packet
+    std::array<uint32_t, kPendingKinds> ackedOf_{};  // its last acknowledged one
+    std::deque<ReplyMark> replyMarks_;
     std::array<uint16_t, qtx50::kSupplies> supplyMv_{};
     std::array<uint32_t, qtx50::kSupplies> supplyConfigured_{};
     std::array<bool, qtx50::kSupplies> supplyOn_{};
