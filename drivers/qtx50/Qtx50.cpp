@@ -98,12 +98,13 @@ void TQtx50::ExpectReply(uint8_t reply, uint32_t settles) {
     if (replyMarks_.size() > kMaxReplyMarks) replyMarks_.pop_front();
 }
 
-// Marks of the other reply before it were answered before it, or never.
+// Marks of the other reply before it were answered before it, or never;
+// so were those of packets handed out before an acknowledged one.
 void TQtx50::Settle(uint8_t reply) {
     while (!replyMarks_.empty()) {
         const ReplyMark mark = replyMarks_.front();
         replyMarks_.pop_front();
-        if (mark.reply != reply) continue;
+        if (mark.reply != reply || mark.settles < acksReceived_) continue;
         acksReceived_ = std::max(acksReceived_, mark.settles);
         return;
     }

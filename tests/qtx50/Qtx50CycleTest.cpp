@@ -275,6 +275,35 @@ TEST(Qtx50Acks, AWaitingConfigurationEndsOnlyOnItsOwnAcknowledgement) {
     }
 }
 
+// The board answers in order: once the extension packet after the supply
+// packet was answered, with its inputs and its '[', the supply packet's
+// acknowledgement is lost, and that '[' is not taken for it.
+TEST(Qtx50Acks, AnAcknowledgementLostBeforeAReplyIsNotTakenFromTheNextPacket) {
+    struct Case {
+        const char* what;
+        bool ownAck;
+        ThwError_t result;
+    };
+    const Case cases[] = {
+        {"supply packet answered", true, kHwOk},
+        {"supply packet unanswered", false, kHwNoReply},
+    };
+    for (const Case& c : cases) {
+        TQtx50 d(nullptr, nullptr);
+        ASSERT_EQ(kHwOk, d.ConfigExtIo(0, 1, false));
+        std::string handedOut = Polls(d, 1);
+        auto waiting = std::async(std::launch::async, [&d] { return d.ConfigSupply(1, 5000, 0, true); });
+        while (handedOut.back() != 'Q') handedOut += Polls(d, 1);
+        const auto before = std::count(handedOut.begin(), handedOut.end() - 1, '\\');
+        for (std::ptrdiff_t i = 0; i < before; ++i) Receive(d, {'['});
+        if (c.ownAck) Receive(d, {'['});
+        while (handedOut.back() != '\\') handedOut += Polls(d, 1);
+        Receive(d, {'\\', 0, static_cast<uint8_t>(-'\\')});
+        Receive(d, {'['});
+        EXPECT_EQ(c.result, waiting.get()) << c.what;
+    }
+}
+
 // A lost acknowledgement is not owed by the board for ever: the next
 // configuration ends on its own acknowledgement, and no earlier one.
 TEST(Qtx50Acks, AfterALostAcknowledgementTheNextWaitEndsOnItsOwn) {
