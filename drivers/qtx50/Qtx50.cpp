@@ -29,6 +29,8 @@ enum Step { kStatusStep = 0, kSerialFieldStep, kOutputStep, kExtensionStep, kPau
 // After a pending packet the next poll is quiet and the one after it asks
 // for the status.
 constexpr int kAfterPending = kExtensionStep;
+// Replies outstanding at most: a cycle's two readings, many times over.
+constexpr size_t kMaxReplyMarks = 64;
 
 }  // namespace
 
@@ -49,24 +51,63 @@ TQtx50::~TQtx50() { CloseLink(); }
 
 // ---- Acknowledgements ----
 
-void TQtx50::MarkPending(Pending kind) {
+uint32_t TQtx50::MarkPending(Pending kind) {
     std::lock_guard<std::mutex> g(lock_);
-    ack_.Reset();
     pending_[kind] = true;
+    return ackedHandedOut_;
 }
 
-// An abort ends the wait as the time-out does: no reply.
-ThwError_t TQtx50::AwaitAck() {
+// An acknowledgement of a packet handed out before the mark, the extension
+// packet's of each cycle or a late one, says nothing of this change.
+bool TQtx50::Acknowledged(Pending kind, uint32_t handedOut) const {
+    return lastOf_[kind] > handedOut && ackedOf_[kind] == lastOf_[kind];
+}
+
+// An abort ends the wait as the time-out does: no reply. After a time-out
+// the awaited acknowledgement counts as lost, so that the next one is not
+// taken for it and the later waits end on their own.
+ThwError_t TQtx50::AwaitAck(Pending kind, uint32_t handedOut) {
+    const uint32_t limit = std::min(kAckTimeoutMs, BoardWaitCapMs());
+    const uint32_t start = platform::TickCount();
     abort_.Reset();
-    const int ended = platform::Event::WaitAny({&ack_, &abort_}, std::min(kAckTimeoutMs, BoardWaitCapMs()));
-    if (ended == 0) return kHwOk;
-    if (ended != 1) NoteTimedOutWait();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (Acknowledged(kind, handedOut)) return kHwOk;
+        }
+        const uint32_t spent = platform::TickCount() - start;
+        if (spent >= limit) break;
+        if (platform::Event::WaitAny({&ack_, &abort_}, limit - spent) == 1) return kHwNoReply;
+    }
+    NoteTimedOutWait();
+    std::lock_guard<std::mutex> g(lock_);
+    if (lastOf_[kind] > handedOut) acksReceived_ = std::max(acksReceived_, lastOf_[kind]);
     return kHwNoReply;
 }
 
 ThwError_t TQtx50::MarkAndMaybeWait(Pending kind, bool wait) {
-    MarkPending(kind);
-    return wait ? AwaitAck() : kHwOk;
+    const uint32_t handedOut = MarkPending(kind);
+    return wait ? AwaitAck(kind, handedOut) : kHwOk;
+}
+
+void TQtx50::CountAcknowledged(Pending kind) { lastOf_[kind] = ++ackedHandedOut_; }
+
+void TQtx50::ExpectReply(uint8_t reply, uint32_t settles) {
+    replyMarks_.push_back({reply, settles});
+    // A board that does not answer leaves its marks; the oldest go.
+    if (replyMarks_.size() > kMaxReplyMarks) replyMarks_.pop_front();
+}
+
+// Marks of the other reply before it were answered before it, or never;
+// so were those of packets handed out before an acknowledged one.
+void TQtx50::Settle(uint8_t reply) {
+    while (!replyMarks_.empty()) {
+        const ReplyMark mark = replyMarks_.front();
+        replyMarks_.pop_front();
+        if (mark.reply != reply || mark.settles < acksReceived_) continue;
+        acksReceived_ = std::max(acksReceived_, mark.settles);
+        return;
+    }
 }
 
 // ---- Operations ----
@@ -248,6 +289,9 @@ void TQtx50::ForgetReadings() {
     std::lock_guard<std::mutex> g(lock_);
     outputPackets_.Forget();
     extensionPackets_.Forget();
+    // What was handed out before the loss is acknowledged no more.
+    acksReceived_ = ackedHandedOut_;
+    replyMarks_.clear();
 }
 
 int32_t TQtx50::TestSupplyCurrent(int32_t supply, bool fresh) {
@@ -353,6 +397,7 @@ Packet TQtx50::TakePending() {
         pending_[static_cast<size_t>(kind)] = false;
         if (kind == kExtPending) return ExtensionPacket();
         counters_.configSent.fetch_add(1);
+        CountAcknowledged(static_cast<Pending>(kind));
         return BuildPending(static_cast<Pending>(kind));
     }
     return {};
@@ -364,6 +409,9 @@ bool TQtx50::NothingPending() const {
 
 Packet TQtx50::ExtensionPacket() {
     extensionPackets_.Sent(NothingPending());
+    CountAcknowledged(kExtPending);
+    // Its reply comes before its acknowledgement.
+    ExpectReply(kExtension, ackedHandedOut_ - 1);
     return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
 }
 
@@ -392,6 +440,7 @@ Packet TQtx50::SerialFieldPacket() {
 Packet TQtx50::OutputsPacket() {
     std::lock_guard<std::mutex> g(lock_);
     outputPackets_.Sent(NothingPending());
+    ExpectReply(kOutputs, ackedHandedOut_);
     Outputs outputs;
     for (size_t i = 0; i < groups_.size(); ++i) outputs.groupBytes[i] = static_cast<uint8_t>(groups_[i]->GetMask());
     outputs.analogMv = analogMv_;
@@ -409,10 +458,7 @@ void TQtx50::DispatchReply(const uint8_t* packet, int32_t length) {
     case kOutputs: OnInputs(packet); break;
     case kStatus: OnStatus(packet); break;
     case kUartData: OnUartData(packet, length); break;
-    case kAck:
-        counters_.acks.fetch_add(1);
-        ack_.Set();
-        break;
+    case kAck: OnAck(); break;
     case kExtension: OnExtensionInputs(packet, length); break;
     default: break;
     }
@@ -425,10 +471,24 @@ void TQtx50::OnInputs(const uint8_t* packet) {
     for (size_t i = 0; i < currentMa_.size(); ++i) currentMa_[i].store(reply.currentMa[i]);
     {
         std::lock_guard<std::mutex> g(lock_);
+        Settle(kOutputs);
         outputPackets_.Answered(BoardTick());
     }
     replied_.Set();
     counters_.inputReplies.fetch_add(1);
+}
+
+// An acknowledgement beyond the packets handed out is a stray one.
+void TQtx50::OnAck() {
+    counters_.acks.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (acksReceived_ == ackedHandedOut_) return;
+        ++acksReceived_;
+        for (size_t kind = 0; kind < lastOf_.size(); ++kind)
+            if (lastOf_[kind] == acksReceived_) ackedOf_[kind] = acksReceived_;
+    }
+    ack_.Set();
 }
 
 // A changed status value is reported only; the board is not reset.
@@ -454,6 +514,7 @@ void TQtx50::OnExtensionInputs(const uint8_t* packet, int32_t length) {
     if (!ChecksumOk(packet, static_cast<size_t>(length))) return;
     {
         std::lock_guard<std::mutex> g(lock_);
+        Settle(kExtension);
         if (packet[1] != extInCount_ || length != extInCount_ + static_cast<int32_t>(kExtReplyOverhead)) return;
         std::copy(packet + 2, packet + 2 + extInCount_, extInputs_.begin());
         extensionPackets_.Answered(BoardTick());

@@ -4,8 +4,10 @@
 // settings and marks a packet pending; the 100 ms poll sends a pending
 // packet first and otherwise cycles through the status request, the
 // serial-field data, the outputs and the extension outputs. The board
-// acknowledges a configuration with '['; a waiting operation waits up to
-// 1000 ms for it, without a second try, and a waiting output as long for
+// acknowledges a configuration and the extension packet with '[', in the
+// order they came; a waiting operation waits up to 1000 ms for the
+// acknowledgement of the packet that carries its change, without a second
+// try, and a waiting output as long for
 // the reply to the outputs or extension packet that carries it. A reading takes a reply less than
 // two poll intervals old; one that asks for a fresh sample waits, as long,
 // until the output and extension packets pending when it began were
@@ -16,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -122,11 +125,20 @@ public:
 private:
     enum Pending { kSupplyPending, kSerialPending, kSwitchPending, kGroupPending, kExtPending, kPendingKinds };
 
-    // Marks `kind` for the next poll; an acknowledgement that came before
-    // belongs to an earlier packet.
-    void MarkPending(Pending kind);
-    // 0 on the acknowledgement; kHwNoReply after the time-out or an abort.
-    ThwError_t AwaitAck();
+    // Marks `kind` for the next poll; returns the count of acknowledged
+    // packets handed out so far, which its packet comes after.
+    uint32_t MarkPending(Pending kind);
+    // 0 on the acknowledgement of a packet of `kind` handed out after
+    // `handedOut`; kHwNoReply after the time-out or an abort.
+    ThwError_t AwaitAck(Pending kind, uint32_t handedOut);
+    bool Acknowledged(Pending kind, uint32_t handedOut) const;  // lock held
+    // Numbers a packet the board acknowledges (lock held).
+    void CountAcknowledged(Pending kind);
+    // Notes a packet answered by `reply` (lock held).
+    void ExpectReply(uint8_t reply, uint32_t settles);
+    // A reply came: what was handed out before its packet was answered or
+    // will never be (lock held).
+    void Settle(uint8_t reply);
     ThwError_t MarkAndMaybeWait(Pending kind, bool wait);
     ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait);
     uint32_t MarkOf(const TAnsweredPackets& packets) const;
@@ -155,6 +167,7 @@ private:
     void ForgetReadings() override;
 
     // Replies (receive thread).
+    void OnAck();
     void OnInputs(const uint8_t* packet);
     void OnStatus(const uint8_t* packet);
     void OnUartData(const uint8_t* packet, int32_t length);
@@ -170,6 +183,20 @@ private:
     // filled by the receive thread.
     mutable std::mutex lock_;
     std::array<bool, kPendingKinds> pending_{};
+    // '[' carries no identity, but the board answers each packet as it
+    // comes: the acknowledgements count off the acknowledged packets in the
+    // order they were handed out, and a reading's reply settles those handed
+    // out before its packet, so that a lost acknowledgement is not taken
+    // for a later packet's (the extension packet's of each cycle).
+    struct ReplyMark {
+        uint8_t reply;     // the reply's letter
+        uint32_t settles;  // the acknowledged packets handed out before it
+    };
+    uint32_t ackedHandedOut_ = 0;
+    uint32_t acksReceived_ = 0;
+    std::array<uint32_t, kPendingKinds> lastOf_{};   // each kind's last packet
+    std::array<uint32_t, kPendingKinds> ackedOf_{};  // its last acknowledged one
+    std::deque<ReplyMark> replyMarks_;
     std::array<uint16_t, qtx50::kSupplies> supplyMv_{};
     std::array<uint32_t, qtx50::kSupplies> supplyConfigured_{};
     std::array<bool, qtx50::kSupplies> supplyOn_{};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "ScopedSeam.h"
@@ -233,6 +234,99 @@ TEST(Qtx50Replies, ShortRepliesAreDroppedAndCounted) {
     inputs.push_back(0);
     Receive(d, inputs);
     EXPECT_EQ(1, d.TestDigital(1, false));
+}
+
+// The board's '[' carries no identity but comes in the order of the
+// packets it answers ('\' and every configuration): a waiting
+// configuration ends only on the acknowledgement of its own packet, not on
+// a late one of a packet handed out before it, nor on the extension
+// packet's of each cycle. The test plays the scheduler and the board: it
+// polls until the supply packet goes out, counting the acknowledged
+// packets handed out before it, and answers them.
+TEST(Qtx50Acks, AWaitingConfigurationEndsOnlyOnItsOwnAcknowledgement) {
+    struct Case {
+        const char* what;
+        std::function<void(TQtx50&)> before;  // sets up what the wait finds
+        bool ownAck;                          // the supply packet is answered
+        ThwError_t result;
+    };
+    const Case cases[] = {
+        {"nothing before, answered", [](TQtx50&) {}, true, kHwOk},
+        {"nothing before, unanswered", [](TQtx50&) {}, false, kHwNoReply},
+        {"late acknowledgement of an earlier configuration, answered",
+         [](TQtx50& d) { d.ConfigDigitalGroup(1, 3300, false); }, true, kHwOk},
+        {"late acknowledgement of an earlier configuration, unanswered",
+         [](TQtx50& d) { d.ConfigDigitalGroup(1, 3300, false); }, false, kHwNoReply},
+        {"extension packets, answered", [](TQtx50& d) { d.ConfigExtIo(0, 1, false); }, true, kHwOk},
+        {"extension packets, unanswered", [](TQtx50& d) { d.ConfigExtIo(0, 1, false); }, false, kHwNoReply},
+    };
+    for (const Case& c : cases) {
+        TQtx50 d(nullptr, nullptr);
+        c.before(d);
+        // What the setup marked goes out unanswered for now.
+        std::string handedOut = Polls(d, 1);
+        auto waiting = std::async(std::launch::async, [&d] { return d.ConfigSupply(1, 5000, 0, true); });
+        while (handedOut.back() != 'Q') handedOut += Polls(d, 1);
+        const auto answered = static_cast<size_t>(std::count_if(
+            handedOut.begin(), handedOut.end() - 1, [](char letter) { return letter == 'R' || letter == '\\'; }));
+        for (size_t i = 0; i < answered; ++i) Receive(d, {'['});
+        if (c.ownAck) Receive(d, {'['});
+        EXPECT_EQ(c.result, waiting.get()) << c.what << ", " << answered << " answered before";
+    }
+}
+
+// The board answers in order: once the extension packet after the supply
+// packet was answered, with its inputs and its '[', the supply packet's
+// acknowledgement is lost, and that '[' is not taken for it.
+TEST(Qtx50Acks, AnAcknowledgementLostBeforeAReplyIsNotTakenFromTheNextPacket) {
+    struct Case {
+        const char* what;
+        bool ownAck;
+        ThwError_t result;
+    };
+    const Case cases[] = {
+        {"supply packet answered", true, kHwOk},
+        {"supply packet unanswered", false, kHwNoReply},
+    };
+    for (const Case& c : cases) {
+        TQtx50 d(nullptr, nullptr);
+        ASSERT_EQ(kHwOk, d.ConfigExtIo(0, 1, false));
+        std::string handedOut = Polls(d, 1);
+        auto waiting = std::async(std::launch::async, [&d] { return d.ConfigSupply(1, 5000, 0, true); });
+        while (handedOut.back() != 'Q') handedOut += Polls(d, 1);
+        const auto before = std::count(handedOut.begin(), handedOut.end() - 1, '\\');
+        for (std::ptrdiff_t i = 0; i < before; ++i) Receive(d, {'['});
+        if (c.ownAck) Receive(d, {'['});
+        while (handedOut.back() != '\\') handedOut += Polls(d, 1);
+        Receive(d, {'\\', 0, static_cast<uint8_t>(-'\\')});
+        Receive(d, {'['});
+        EXPECT_EQ(c.result, waiting.get()) << c.what;
+    }
+}
+
+// A lost acknowledgement is not owed by the board for ever: the next
+// configuration ends on its own acknowledgement, and no earlier one.
+TEST(Qtx50Acks, AfterALostAcknowledgementTheNextWaitEndsOnItsOwn) {
+    struct Case {
+        const char* what;
+        int acks;  // delivered after the group packet went out
+        ThwError_t result;
+    };
+    const Case cases[] = {
+        {"its own acknowledgement", 1, kHwOk},
+        {"none", 0, kHwNoReply},
+    };
+    for (const Case& c : cases) {
+        TQtx50 d(nullptr, nullptr);
+        auto lost = std::async(std::launch::async, [&d] { return d.ConfigSupply(1, 5000, 0, true); });
+        std::string handedOut = Polls(d, 1);
+        while (handedOut.back() != 'Q') handedOut += Polls(d, 1);
+        ASSERT_EQ(kHwNoReply, lost.get()) << c.what;
+        auto waiting = std::async(std::launch::async, [&d] { return d.ConfigDigitalGroup(1, 3300, true); });
+        while (handedOut.back() != 'R') handedOut += Polls(d, 1);
+        for (int i = 0; i < c.acks; ++i) Receive(d, {'['});
+        EXPECT_EQ(c.result, waiting.get()) << c.what;
+    }
 }
 
 TEST(Qtx50Operations, Capabilities) {

@@ -6,6 +6,7 @@
 // own record is searched for it up to the run's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,82 @@ std::string Name(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryOutput, Qtx50Script,
                          ::testing::Combine(::testing::ValuesIn(kOutputs), ::testing::ValuesIn(kAfters)), Name);
+
+// The board's '[' carries no identity: a configuration's statement logs
+// success on its own packet's acknowledgement, not on the one the board
+// gives the extension packet each cycle while the statement waits.
+struct AckCase {
+    const char* name;
+    std::string setup;
+    uint8_t withheld;  // the packet kind whose '[' the board keeps back, 0 none
+    bool success;
+};
+
+void PrintTo(const AckCase& c, std::ostream* os) { *os << c.name; }
+
+class Qtx50ScriptAcks : public ScriptFixture, public ::testing::WithParamInterface<AckCase> {
+protected:
+    Qtx50ScriptAcks()
+        : board(std::make_unique<qtxsim::RecordingModel>(std::unique_ptr<qtxsim::Qtx50Model>(model), record), false) {}
+
+    void ConfigureBoard(TesterConfigEntry& entry) override { AttachSimBoard(entry, board, 80, ConnectionFtdiUsb); }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        ASSERT_TRUE(recorder.WaitForConnected(true));
+    }
+
+    // What the board's record shows of the supply's packet and of the
+    // extension packets after it.
+    struct Seen {
+        bool supplyTaken = false;
+        bool supplyAcknowledged = false;
+        bool extensionAcknowledgedAfter = false;
+    };
+    Seen SeenOnTheBoard() const {
+        Seen seen;
+        for (const qtxsim::HandledPacket& h : record->Handled()) {
+            const qtxsim::Bytes& p = h.packet;
+            if (p.empty()) continue;
+            const bool acknowledged =
+                std::find(h.replies.begin(), h.replies.end(), qtxsim::Bytes{'['}) != h.replies.end();
+            if (p[0] == 'Q' && WordAt(p, 1) == 5123) {
+                seen.supplyTaken = true;
+                seen.supplyAcknowledged = acknowledged;
+            } else if (p[0] == '\\' && seen.supplyTaken && acknowledged) {
+                seen.extensionAcknowledgedAfter = true;
+            }
+        }
+        return seen;
+    }
+
+    std::shared_ptr<qtxsim::SimRecord> record = std::make_shared<qtxsim::SimRecord>();
+    UsbOverPty usb;
+    qtxsim::Qtx50Model* model = new qtxsim::Qtx50Model;
+    qtxsim::SimBoard board;
+};
+
+TEST_P(Qtx50ScriptAcks, AConfigurationSucceedsOnlyOnItsOwnAcknowledgement) {
+    const AckCase& c = GetParam();
+    model->WithholdAcksOf(c.withheld);
+    Run(c.setup + "\nCONFIG_SUPPLY [1] VOLTAGE = 5123, CURRENTLIMIT = 100;\n");
+    const std::vector<std::string> logged = LinesWith("5123", VelLogDebug);
+    ASSERT_EQ(1u, logged.size());
+    EXPECT_NE(std::string::npos, logged[0].find(c.success ? "Success = 1" : "Success = 0")) << logged[0];
+    const Seen seen = SeenOnTheBoard();
+    EXPECT_TRUE(seen.supplyTaken) << logged[0];
+    EXPECT_EQ(c.success, seen.supplyAcknowledged) << logged[0];
+    // Withheld, the board went on acknowledging the extension packet while
+    // the statement waited.
+    if (!c.setup.empty() && !c.success) EXPECT_TRUE(seen.extensionAcknowledgedAfter) << logged[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(ExtensionInUseOrNot, Qtx50ScriptAcks,
+                         ::testing::Values(AckCase{"NoExtension_Acknowledged", "", 0, true},
+                                           AckCase{"NoExtension_SupplyUnacknowledged", "", 'Q', false},
+                                           AckCase{"Extension_Acknowledged", "CONFIG_EXTIO IN = 0, OUT = 1;", 0, true},
+                                           AckCase{"Extension_SupplyUnacknowledged", "CONFIG_EXTIO IN = 0, OUT = 1;",
+                                                   'Q', false}),
+                         [](const ::testing::TestParamInfo<AckCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace calvex::test

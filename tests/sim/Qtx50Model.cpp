@@ -54,14 +54,14 @@ std::vector<Bytes> Qtx50Model::OnPacket(const Bytes& packet) {
         std::lock_guard<std::mutex> g(lock_);
         lastConfig_[static_cast<size_t>(ConfigIndex(packet[0]))] = packet;
     }
-    if (packet[0] == '\\') return Acknowledged(withholdReadings_.load() ? Bytes{} : ExtensionReply(packet));
-    return Acknowledged();
+    if (packet[0] == '\\') return Acknowledged(packet[0], withholdReadings_.load() ? Bytes{} : ExtensionReply(packet));
+    return Acknowledged(packet[0]);
 }
 
-std::vector<Bytes> Qtx50Model::Acknowledged(Bytes before) const {
+std::vector<Bytes> Qtx50Model::Acknowledged(uint8_t letter, Bytes before) const {
     std::vector<Bytes> replies;
     if (!before.empty()) replies.push_back(std::move(before));
-    if (!withholdAcks_.load()) replies.push_back({'['});
+    if (!withholdAcks_.load() && withheldLetter_.load() != letter) replies.push_back({'['});
     return replies;
 }
 

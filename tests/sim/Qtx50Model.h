@@ -5,7 +5,7 @@
 // and '['. The check bytes the driver sends as 0 are not looked at. The
 // test sets what the board reports (a load on a supply reports its current
 // while the supply is switched on; wired back, the inputs follow the
-// outputs), can withhold '[' or the readings, and reads back what the board
+// outputs), can withhold '[' (all or one packet kind's) or the readings, and reads back what the board
 // was told. Payloads are frames without a link checksum.
 #pragma once
 
@@ -42,6 +42,9 @@ public:
     void SetExtensionInputs(const Bytes& bytes);
     // While set, '[' is not sent.
     void WithholdAcks(bool withhold) { withholdAcks_.store(withhold); }
+    // While set (0: none), '[' is not sent for packets beginning `letter`;
+    // the others are acknowledged.
+    void WithholdAcksOf(uint8_t letter) { withheldLetter_.store(letter); }
     // While set, 'T' and '\' are not answered.
     void WithholdReadings(bool withhold) { withholdReadings_.store(withhold); }
     static Bytes StrayAck() { return {'['}; }
@@ -57,7 +60,7 @@ private:
     Bytes StatusReply() const;
     Bytes ExtensionReply(const Bytes& packet) const;
     int16_t SupplyCurrent(size_t supply) const;  // lock held
-    std::vector<Bytes> Acknowledged(Bytes before = {}) const;
+    std::vector<Bytes> Acknowledged(uint8_t letter, Bytes before = {}) const;
 
     mutable std::mutex lock_;
     uint32_t digital_ = 0;
@@ -69,6 +72,7 @@ private:
     Bytes lastOutputs_;
     std::array<Bytes, 5> lastConfig_;  // 'Q' 'S' 'U' 'R' '\'
     std::atomic<bool> withholdAcks_{false};
+    std::atomic<uint8_t> withheldLetter_{0};
     std::atomic<bool> withholdReadings_{false};
     std::atomic<bool> wiredBack_{false};
     std::atomic<int> malformed_{0};
