@@ -23,6 +23,7 @@
 #include <QWindow>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <sqlite3.h>
 #include <string>
 
@@ -55,6 +56,26 @@ class ProgramEndTest : public DemoProgramTest {
 protected:
     enum class State { kIdle, kTestRunning, kUserDataTyped, kSelfTestDeciphered };
     enum class WayOut { kCloseButton, kCloseMessage, kSignal, kSessionEnd };
+    struct WayOutRow {
+        const char* label;
+        WayOut way;
+        int signalNumber;
+    };
+    // Every way the program ends; the session's end (the last) stores first
+    // and is then ended by the desktop's signal.
+    static constexpr WayOutRow kWaysOut[] = {
+        {"Close button", WayOut::kCloseButton, 0}, {"the window system's close message", WayOut::kCloseMessage, 0},
+        {"SIGTERM", WayOut::kSignal, SIGTERM},     {"SIGHUP", WayOut::kSignal, SIGHUP},
+        {"SIGINT", WayOut::kSignal, SIGINT},       {"the session's end", WayOut::kSessionEnd, SIGTERM},
+    };
+    static std::span<const WayOutRow> WaysOutButTheSessionsEnd() { return std::span(kWaysOut).first(5); }
+
+    // The log file holds the aborted run's end and its verdict.
+    void ExpectTheRunLoggedToItsEnd() {
+        const QString file = LogFileText();
+        EXPECT_TRUE(file.contains(QStringLiteral("[Info   ] Test execution aborted"))) << file.toStdString();
+        EXPECT_TRUE(file.contains(QStringLiteral("[Verdict] ===="))) << file.toStdString();
+    }
 
     // The program as RunOrdwin makes it: its main window listens to the signals.
     void StartProgram() {
@@ -206,16 +227,6 @@ protected:
 
 TEST_F(ProgramEndTest, EveryWayOutLogsTheRunKeepsWhatWasTypedAndRemovesTheSelfTestScript) {
     using State = ProgramEndTest::State;
-    using WayOut = ProgramEndTest::WayOut;
-    const struct {
-        const char* label;
-        WayOut way;
-        int signalNumber;
-    } waysOut[] = {
-        {"Close button", WayOut::kCloseButton, 0}, {"the window system's close message", WayOut::kCloseMessage, 0},
-        {"SIGTERM", WayOut::kSignal, SIGTERM},     {"SIGHUP", WayOut::kSignal, SIGHUP},
-        {"SIGINT", WayOut::kSignal, SIGINT},
-    };
     const struct {
         const char* label;
         State state;
@@ -226,7 +237,7 @@ TEST_F(ProgramEndTest, EveryWayOutLogsTheRunKeepsWhatWasTypedAndRemovesTheSelfTe
         {"self-test script deciphered", State::kSelfTestDeciphered},
     };
     screen.reset();
-    for (const auto& way : waysOut) {
+    for (const WayOutRow& way : WaysOutButTheSessionsEnd()) {
         for (const auto& state : states) {
             SCOPED_TRACE(std::string(way.label) + ", " + state.label);
             ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -245,11 +256,7 @@ TEST_F(ProgramEndTest, EveryWayOutLogsTheRunKeepsWhatWasTypedAndRemovesTheSelfTe
             // The program's event loop has ended: its window goes.
             screen.reset();
 
-            if (state.state == State::kTestRunning) {
-                const QString file = LogFileText();
-                EXPECT_TRUE(file.contains(QStringLiteral("[Info   ] Test execution aborted"))) << file.toStdString();
-                EXPECT_TRUE(file.contains(QStringLiteral("[Verdict] ===="))) << file.toStdString();
-            }
+            if (state.state == State::kTestRunning) ExpectTheRunLoggedToItsEnd();
             EXPECT_EQ(StoredFirstName(), state.state == State::kUserDataTyped ? kTypedName.toStdString() : "");
             EXPECT_FALSE(std::filesystem::exists(SelfTestScript()));
         }
@@ -315,9 +322,7 @@ TEST_F(ProgramEndTest, ASignalWhileTheCloseQuestionIsOpenEndsOnceAndLogsTheRun) 
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_FALSE(Running());
     screen.reset();
-    const QString file = LogFileText();
-    EXPECT_TRUE(file.contains(QStringLiteral("[Info   ] Test execution aborted"))) << file.toStdString();
-    EXPECT_TRUE(file.contains(QStringLiteral("[Verdict] ===="))) << file.toStdString();
+    ExpectTheRunLoggedToItsEnd();
 }
 
 TEST_F(ProgramEndTest, TwoSignalsInARowDuringARunEndOnceAndLogTheRun) {
@@ -334,9 +339,7 @@ TEST_F(ProgramEndTest, TwoSignalsInARowDuringARunEndOnceAndLogTheRun) {
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_FALSE(Running());
     screen.reset();
-    const QString file = LogFileText();
-    EXPECT_TRUE(file.contains(QStringLiteral("[Info   ] Test execution aborted"))) << file.toStdString();
-    EXPECT_TRUE(file.contains(QStringLiteral("[Verdict] ===="))) << file.toStdString();
+    ExpectTheRunLoggedToItsEnd();
 }
 
 // An edit open when the program ends is stored, whichever way it ends: the
@@ -346,15 +349,6 @@ TEST_F(ProgramEndTest, TwoSignalsInARowDuringARunEndOnceAndLogTheRun) {
 TEST_F(ProgramEndTest, EveryWayOutStoresTheEditStillOpenInAGridOrTree) {
     using WayOut = ProgramEndTest::WayOut;
     enum class Editor { kPcbName, kScriptName, kScriptDescription };
-    const struct {
-        const char* label;
-        WayOut way;
-        int signalNumber;
-    } waysOut[] = {
-        {"Close button", WayOut::kCloseButton, 0}, {"the window system's close message", WayOut::kCloseMessage, 0},
-        {"SIGTERM", WayOut::kSignal, SIGTERM},     {"SIGHUP", WayOut::kSignal, SIGHUP},
-        {"SIGINT", WayOut::kSignal, SIGINT},       {"the session's end", WayOut::kSessionEnd, SIGTERM},
-    };
     const struct {
         const char* label;
         Editor editor;
@@ -368,7 +362,7 @@ TEST_F(ProgramEndTest, EveryWayOutStoresTheEditStillOpenInAGridOrTree) {
     int typedCount = 0;
     for (const auto& editor : editors) {
         for (const bool escaped : {false, true}) {
-            for (const auto& way : waysOut) {
+            for (const WayOutRow& way : kWaysOut) {
                 // The control: Escape ends the edit unstored, left by one way.
                 if (escaped && way.way != WayOut::kCloseMessage) continue;
                 SCOPED_TRACE(std::string(editor.label) + ", " + way.label + (escaped ? ", Escape first" : ""));

@@ -126,6 +126,33 @@ protected:
     // receive ring, so that no answer on its way reaches a later run's field.
     std::string Quieted() const { return GetParam().manualReceiveMode ? Configure("MANUAL", "MANUAL") : ""; }
 
+    // The TEST_SERIALFIELD lines logged from `linesBefore` on.
+    std::vector<std::string> FieldTestsSince(size_t linesBefore) {
+        std::vector<std::string> tests;
+        const std::vector<std::string> lines = StatementLines();
+        for (size_t n = linesBefore; n < lines.size(); ++n)
+            if (lines[n].find("TEST_SERIALFIELD") != std::string::npos) tests.push_back(lines[n]);
+        return tests;
+    }
+    // The second of two field tests read `value`, or failed naming the
+    // missing packet; its line, if any, is no success.
+    void ExpectSecondTest(bool read, const std::string& value, int result, const std::vector<std::string>& tests,
+                          size_t noPacketBefore) {
+        if (read) {
+            EXPECT_EQ(0, result);
+            ASSERT_EQ(2u, tests.size());
+            EXPECT_THAT(tests[1], ::testing::EndsWith("Value = " + value + ", Success = 1"));
+            EXPECT_EQ(noPacketBefore, LinesWith(kNoPacket).size());
+            return;
+        }
+        EXPECT_NE(0, result);
+        EXPECT_LE(tests.size(), 2u);
+        if (tests.size() == 2) {
+            EXPECT_THAT(tests[1], ::testing::Not(::testing::HasSubstr("Success = 1")));
+        }
+        EXPECT_EQ(noPacketBefore + 1, LinesWith(kNoPacket).size());
+    }
+
     std::atomic<bool> answering{false};
     std::atomic<int> answersLeft{INT_MAX};
     UsbOverPty usb;
@@ -153,10 +180,7 @@ TEST_P(SerialFieldReply, IsWhatTheUnitSentOrFails) {
         const int result = Run(script + (waitsForAnswer ? "WAITRX [1] 5000;\n" : "WAITMS 300;\n") + Test(expected) +
                                (waitsForAnswer ? Quieted() : ""));
         answering.store(false);
-        std::vector<std::string> tests;
-        const std::vector<std::string> lines = StatementLines();
-        for (size_t n = linesBefore; n < lines.size(); ++n)
-            if (lines[n].find("TEST_SERIALFIELD") != std::string::npos) tests.push_back(lines[n]);
+        const std::vector<std::string> tests = FieldTestsSince(linesBefore);
         if (c.read) {
             EXPECT_EQ(0, result);
             ASSERT_FALSE(tests.empty());
@@ -201,26 +225,10 @@ TEST_P(TransmittedPacketReply, AnAnswerBeforeTheLastTransmitIsNoAnswer) {
         const size_t linesBefore = StatementLines().size();
         const int result = Run(Configure("MANUAL", "AUTO") + transmit + Test("65") + transmit + Test("65") + Quieted());
         answering.store(false);
-        std::vector<std::string> tests;
-        const std::vector<std::string> lines = StatementLines();
-        for (size_t n = linesBefore; n < lines.size(); ++n)
-            if (lines[n].find("TEST_SERIALFIELD") != std::string::npos) tests.push_back(lines[n]);
+        const std::vector<std::string> tests = FieldTestsSince(linesBefore);
         ASSERT_FALSE(tests.empty());
         EXPECT_THAT(tests[0], ::testing::EndsWith("Value = 65, Success = 1"));
-        if (c.secondRead) {
-            EXPECT_EQ(0, result);
-            ASSERT_EQ(2u, tests.size());
-            EXPECT_THAT(tests[1], ::testing::EndsWith("Value = 65, Success = 1"));
-            EXPECT_EQ(noPacketBefore, LinesWith(kNoPacket).size());
-            continue;
-        }
-        // The failed test names the missing packet; its line, if any, is no success.
-        EXPECT_NE(0, result);
-        EXPECT_LE(tests.size(), 2u);
-        if (tests.size() == 2) {
-            EXPECT_THAT(tests[1], ::testing::Not(::testing::HasSubstr("Success = 1")));
-        }
-        EXPECT_EQ(noPacketBefore + 1, LinesWith(kNoPacket).size());
+        ExpectSecondTest(c.secondRead, "65", result, tests, noPacketBefore);
     }
 }
 
@@ -277,25 +285,10 @@ TEST_P(ChangedPacketReply, AnAnswerBeforeTheChangeIsNoAnswer) {
         const int result = Run(Configure("AUTO", "AUTO") + "WAITRX [1] 5000;\n" + Test("65") + change + afterChange +
                                Test(c.answersChanged ? "66" : "65") + Quieted());
         answering.store(false);
-        std::vector<std::string> tests;
-        const std::vector<std::string> lines = StatementLines();
-        for (size_t n = linesBefore; n < lines.size(); ++n)
-            if (lines[n].find("TEST_SERIALFIELD") != std::string::npos) tests.push_back(lines[n]);
+        const std::vector<std::string> tests = FieldTestsSince(linesBefore);
         ASSERT_FALSE(tests.empty());
         EXPECT_THAT(tests[0], ::testing::EndsWith("Value = 65, Success = 1"));
-        if (c.answersChanged) {
-            EXPECT_EQ(0, result);
-            ASSERT_EQ(2u, tests.size());
-            EXPECT_THAT(tests[1], ::testing::EndsWith("Value = 66, Success = 1"));
-            EXPECT_EQ(noPacketBefore, LinesWith(kNoPacket).size());
-            continue;
-        }
-        EXPECT_NE(0, result);
-        EXPECT_LE(tests.size(), 2u);
-        if (tests.size() == 2) {
-            EXPECT_THAT(tests[1], ::testing::Not(::testing::HasSubstr("Success = 1")));
-        }
-        EXPECT_EQ(noPacketBefore + 1, LinesWith(kNoPacket).size());
+        ExpectSecondTest(c.answersChanged, "66", result, tests, noPacketBefore);
     }
 }
 
