@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,7 @@
 #include "RecordingHelp.h"
 #include "RecordingPromptService.h"
 #include "Screenshot.h"
+#include "TestDatabase.h"
 #include "editor/CommandDescriptionSelectionForm.h"
 #include "editor/CommandEditorForm.h"
 #include "editor/HelpProvider.h"
@@ -189,9 +189,10 @@ TEST_F(CommandEditorTest, HelpOpensTheCommandsTopic) {
 // A help click whose manual is not installed says so, naming the manual;
 // the control (the manual is there) shows no box.
 TEST_F(CommandEditorTest, HelpWithoutTheManualSaysItIsNotInstalled) {
-    const QString installed = QDir(QDir::tempPath()).filePath(QStringLiteral("ordwin-help-manual.chm"));
+    const TestFolder folder;
+    const QString installed = QString::fromStdString((folder.Path() / "manual.chm").string());
     QFile(installed).open(QIODevice::WriteOnly);
-    FakeDesktopOpener opener(std::filesystem::path(QDir::tempPath().toStdString()) / "ordwin-help", 0);
+    FakeDesktopOpener opener(folder.Path(), 0);
     const struct {
         QString manual;
         size_t boxes;
@@ -203,10 +204,10 @@ TEST_F(CommandEditorTest, HelpWithoutTheManualSaysItIsNotInstalled) {
         dialog.OpenForNew({"SET_SUPPLY", 0});
         QTest::mouseClick(dialog.Help, Qt::LeftButton);
         ASSERT_EQ(prompts.prompts.size(), row.boxes) << row.manual.toStdString();
-        if (row.boxes > 0)
+        if (row.boxes > 0) {
             EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("The manual 'Reference_manual.chm' is not installed."));
+        }
     }
-    QFile::remove(installed);
 }
 
 TEST_F(CommandEditorTest, EnterInTheGridGoesToTheDefaultButton) {

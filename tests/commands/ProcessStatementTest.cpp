@@ -72,7 +72,8 @@ class RunTable : public ProcessStatementTest, public ::testing::WithParamInterfa
 TEST_P(RunTable, ExitCodeDecidesWithExpect) {
     EXPECT_EQ(GetParam().verdict, Run(std::string(GetParam().statement) + "\nLOG \"#_IN_# #_ERROR_#\";"));
     EXPECT_THAT(StatementLines(), Contains(GetParam().line));
-    EXPECT_THAT(LinesWith(GetParam().symbols, 0), ::testing::SizeIs(1));
+    // The LOG's own line, whole: bare numbers also stand in the time lines.
+    EXPECT_THAT(recorder.Texts(0), Contains(GetParam().symbols).Times(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include "../host/GuiThreadHost.h"
 #include "../host/HostRecorder.h"
 #include "LineParser.h"
+#include "PerTestFolder.h"
 #include "Recorder.h"
 #include "ScopedSeam.h"
 #include "calvex/Calvex.h"
@@ -47,6 +48,8 @@ private:
 
 class InterpreterFixture : public ::testing::Test {
 protected:
+    static constexpr char kFolderPrefix[] = "interp_";
+
     void SetUp() override {
         configuration[0].boardType = 6;
         configuration[0].connectionKind = ConnectionStandalone;
@@ -55,8 +58,7 @@ protected:
         ASSERT_NE(handle, nullptr);
         gui.Attach(handle);
         velSetDebugFn(handle, DebugRecorder::OnDebug);
-        folder = std::filesystem::temp_directory_path() / ("interp-" + std::to_string(getpid()) + "-" +
-                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = testsupport::PerTestFolder(kFolderPrefix);
         std::filesystem::create_directories(folder);
     }
     void TearDown() override {

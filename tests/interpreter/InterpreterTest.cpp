@@ -99,6 +99,26 @@ INSTANTIATE_TEST_SUITE_P(
         IdleStop{"UsbVoltageLow", [](VelHandle h) { static_cast<TTestExecuter*>(h)->OnUsbVoltageLow(2); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A test's scripts go to a folder of its own under the temporary folder,
+// removed whole at the test's end, whether the test is a table's row or not.
+class ScriptFolder : public testsupport::LeavesNoFolder<InterpreterFixture>,
+                     public ::testing::WithParamInterface<const char*> {
+protected:
+    void RunInTheFolder() {
+        EXPECT_EQ(std::filesystem::temp_directory_path(), folder.parent_path());
+        Run(Script("f.tdl", "ok\n"));
+        EXPECT_EQ(host.Finished().back().first, 0);
+    }
+};
+
+// Control: a plain test's name holds no '/'.
+TEST_F(ScriptFolder, OfAPlainTestIsRemovedWhole) { RunInTheFolder(); }
+
+TEST_P(ScriptFolder, OfATableRowIsRemovedWhole) { RunInTheFolder(); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScriptFolder, ::testing::Values("First", "Second"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 struct Outcome {
     const char* script;
     int verdict;             // the run's result: 0 passed, 1 failed

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "GuiThreadHost.h"
 #include "HostRecorder.h"
+#include "PerTestFolder.h"
 #include "ScopedSeam.h"
 #include "calvex/Calvex.h"
 #include "host/InterpreterFactory.h"
@@ -27,12 +29,11 @@ namespace calvex::test {
 class ScriptFixture : public ::testing::Test {
 protected:
     static constexpr int kSyntaxCheck = -1;
+    static constexpr char kFolderPrefix[] = "language_";
 
     void SetUp() override {
         ConfigureBoard(configuration[0]);
-        folder = std::filesystem::temp_directory_path() /
-                 ("language_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = testsupport::PerTestFolder(kFolderPrefix);
         std::filesystem::create_directories(folder);
         handle = velOpenEx(host.Window(), HostRecorder::OnFinished, HostRecorder::OnScriptStatus,
                            HostRecorder::OnLogLine, HostRecorder::OnStatus, HostRecorder::OnProgress, configuration);
@@ -84,6 +85,17 @@ protected:
             const std::string text = stamp == std::string::npos ? line : line.substr(stamp + 2);
             if (text.rfind("(", 0) == 0) lines.push_back(text);
         }
+        return lines;
+    }
+    // The statement lines of script line `number` (one per pass in a loop),
+    // found by the number the line starts with: what a statement shows, a
+    // number above all, may also stand in the banner's path or a time stamp.
+    std::vector<std::string> StatementLinesAt(int number) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "(%3d) ", number);
+        std::vector<std::string> lines;
+        for (const std::string& line : StatementLines())
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
         return lines;
     }
     // Every line of `kind` that contains `part`.

@@ -4,6 +4,7 @@
 // may leave the board without a number the log claims it holds. Each
 // output is set by a script against the simulated QTX50, and the board's
 // own record is searched for it up to the run's end.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,42 +22,58 @@
 namespace calvex::test {
 namespace {
 
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
 uint16_t WordAt(const qtxsim::Bytes& p, size_t at) { return static_cast<uint16_t>(p.at(at) | p.at(at + 1) << 8); }
 
 struct Output {
     const char* name;
-    std::string setup;      // what the output needs first
-    std::string statement;  // sets it
-    std::string logged;     // a part of its log line
+    std::string setup;      // what the output needs first, on line 1
+    std::string statement;  // sets it, on line 2
+    std::string logged;     // its statement line
     uint8_t letter;         // the packet that carries it
     bool (*carries)(const qtxsim::Bytes&);
 };
 
 const Output kOutputs[] = {
-    {"Supply", "", "CONFIG_SUPPLY [1] VOLTAGE = 5123, CURRENTLIMIT = 100;", "5123", 'Q',
+    {"Supply", "", "CONFIG_SUPPLY [1] VOLTAGE = 5123, CURRENTLIMIT = 100;",
+     "(  2) CONFIG_SUPPLY[1] VOLTAGE = 5123 mV, CURRENTLIMIT = 100 mA\tSuccess = 1", 'Q',
      [](const qtxsim::Bytes& p) { return WordAt(p, 1) == 5123; }},
-    {"GroupVoltage", "", "CONFIG_DIGITAL_GROUP [2] = 4321;", "4321", 'R',
-     [](const qtxsim::Bytes& p) { return WordAt(p, 3) == 4321; }},
-    {"AnalogOutput", "", "SET_ANALOG [3] = 1234;", "SET_ANALOG", 'T',
+    {"GroupVoltage", "", "CONFIG_DIGITAL_GROUP [2] = 4321;", "(  2) CONFIG_DIGITAL_GROUP[2] = 4321 mV\tSuccess = 1",
+     'R', [](const qtxsim::Bytes& p) { return WordAt(p, 3) == 4321; }},
+    {"AnalogOutput", "", "SET_ANALOG [3] = 1234;", "(  2) SET_ANALOG[3] = 1234 mV\tSuccess = 1", 'T',
      [](const qtxsim::Bytes& p) { return WordAt(p, 5) == 1234; }},
-    {"DigitalOutput", "", "SET_DIGITAL [GROUP 5, BIT 1 .. 8] = 0xA5;", "SET_DIGITAL", 'T',
+    {"DigitalOutput", "", "SET_DIGITAL [GROUP 5, BIT 1 .. 8] = 0xA5;",
+     "(  2) SET_DIGITAL[G5 bit 1..8] = 0xa5\tSuccess = 1", 'T',
      [](const qtxsim::Bytes& p) { return p.at(21) == 0xA5; }},
-    {"ExtensionOutput", "CONFIG_EXTIO IN = 0, OUT = 1;", "SET_DIGITAL [GROUP 6, BIT 1 .. 8] = 0x5A;", "SET_DIGITAL",
-     '\\', [](const qtxsim::Bytes& p) { return p.size() > 4 && p.at(3) == 0x5A; }},
-    {"SupplySwitch", "", "SET_SUPPLY [2] = ON;", "SET_SUPPLY", 'U',
+    {"ExtensionOutput", "CONFIG_EXTIO IN = 0, OUT = 1;", "SET_DIGITAL [GROUP 6, BIT 1 .. 8] = 0x5A;",
+     "(  2) SET_DIGITAL[G6 bit 1..8] = 0x5a\tSuccess = 1", '\\',
+     [](const qtxsim::Bytes& p) { return p.size() > 4 && p.at(3) == 0x5A; }},
+    {"SupplySwitch", "", "SET_SUPPLY [2] = ON;", "(  2) SET_SUPPLY[2] = -1\tSuccess = 1", 'U',
      [](const qtxsim::Bytes& p) { return (p.at(1) & 2) != 0; }},
 };
 
+constexpr char kRefusal[] = "Invalid value";
+
 struct After {
     const char* name;
-    std::string text;
+    std::string text;  // from line 3 on
+    bool refused;      // its last statement is refused, failing the run
+    std::string last;  // its last statement's line, or "" for none
 };
 
+// A negative voltage is no literal the grammar takes: it comes through a
+// variable, so that the driver refuses it.
 const After kAfters[] = {
-    {"RunEnds", ""},
-    {"RefusedStatementFollows", "CONFIG_SUPPLY [1] VOLTAGE = -1, CURRENTLIMIT = 100;"},
+    {"RunEnds", "", false, ""},
+    {"RefusedStatementFollows", "VAR #v = -1;\nCONFIG_SUPPLY [1] VOLTAGE = #v, CURRENTLIMIT = 100;", true,
+     "(  4) CONFIG_SUPPLY[1] VOLTAGE = -1 mV, CURRENTLIMIT = 100 mA\tSuccess = 0"},
+    // Control: the same statement with a voltage the driver takes.
+    {"AcceptedStatementFollows", "VAR #v = 5000;\nCONFIG_SUPPLY [1] VOLTAGE = #v, CURRENTLIMIT = 100;", false,
+     "(  4) CONFIG_SUPPLY[1] VOLTAGE = 5000 mV, CURRENTLIMIT = 100 mA\tSuccess = 1"},
     // Control: the poll has time to carry the number before the run ends.
-    {"WaitFollows", "WAITMS 1000;"},
+    {"WaitFollows", "WAITMS 1000;", false, "(  3) WAITMS 1000 ms"},
 };
 
 using Case = std::tuple<Output, After>;
@@ -95,14 +112,17 @@ protected:
 
 TEST_P(Qtx50Script, AnOutputLoggedSetReachedTheBoardBeforeTheRunEnded) {
     const auto& [output, after] = GetParam();
-    Run(output.setup + "\n" + output.statement + "\n" + after.text + "\n");
-    const std::vector<std::string> logged = LinesWith(output.logged, VelLogDebug);
-    ASSERT_EQ(1u, logged.size());
+    EXPECT_EQ(after.refused ? 1 : 0, Run(output.setup + "\n" + output.statement + "\n" + after.text + "\n"));
+    const std::string texts = ::testing::PrintToString(recorder.Texts());
     // The board answers, so the statement succeeds.
-    ASSERT_NE(std::string::npos, logged[0].find("Success = 1")) << logged[0];
+    ASSERT_THAT(StatementLinesAt(2), ElementsAre(output.logged)) << texts;
+    if (!after.last.empty()) {
+        EXPECT_EQ(after.last, StatementLines().back()) << texts;
+    }
+    EXPECT_THAT(recorder.Texts(), Contains(kRefusal).Times(after.refused ? 1 : 0)) << texts;
     bool received = false;
     for (const qtxsim::Bytes& p : RunPackets()) received = received || (p[0] == output.letter && output.carries(p));
-    EXPECT_TRUE(received) << logged[0];
+    EXPECT_TRUE(received) << output.logged;
 }
 
 std::string Name(const ::testing::TestParamInfo<Case>& info) {
@@ -169,15 +189,18 @@ TEST_P(Qtx50ScriptAcks, AConfigurationSucceedsOnlyOnItsOwnAcknowledgement) {
     const AckCase& c = GetParam();
     model->WithholdAcksOf(c.withheld);
     Run(c.setup + "\nCONFIG_SUPPLY [1] VOLTAGE = 5123, CURRENTLIMIT = 100;\n");
-    const std::vector<std::string> logged = LinesWith("5123", VelLogDebug);
-    ASSERT_EQ(1u, logged.size());
-    EXPECT_NE(std::string::npos, logged[0].find(c.success ? "Success = 1" : "Success = 0")) << logged[0];
+    const std::string logged =
+        std::string("(  2) CONFIG_SUPPLY[1] VOLTAGE = 5123 mV, CURRENTLIMIT = 100 mA\tSuccess = ") +
+        (c.success ? "1" : "0");
+    EXPECT_THAT(StatementLinesAt(2), ElementsAre(logged)) << ::testing::PrintToString(recorder.Texts());
     const Seen seen = SeenOnTheBoard();
-    EXPECT_TRUE(seen.supplyTaken) << logged[0];
-    EXPECT_EQ(c.success, seen.supplyAcknowledged) << logged[0];
+    EXPECT_TRUE(seen.supplyTaken) << logged;
+    EXPECT_EQ(c.success, seen.supplyAcknowledged) << logged;
     // Withheld, the board went on acknowledging the extension packet while
     // the statement waited.
-    if (!c.setup.empty() && !c.success) EXPECT_TRUE(seen.extensionAcknowledgedAfter) << logged[0];
+    if (!c.setup.empty() && !c.success) {
+        EXPECT_TRUE(seen.extensionAcknowledgedAfter) << logged;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ExtensionInUseOrNot, Qtx50ScriptAcks,
