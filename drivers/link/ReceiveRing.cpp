@@ -66,7 +66,11 @@ void TReceiveRing::Flush(const std::function<bool(uint8_t)>& isEol) {
         lineEnded = isEol(data_[r]);
     read_.store(w, std::memory_order_release);
     dropPending_.store(false);
-    if (lineEnded) skipLine_.store(false);
+    if (lineEnded)
+        skipLine_.store(false);
+    else if (inLine_.load())
+        skipLine_.store(true);
+    inLine_.store(false);
 }
 
 namespace {
@@ -85,6 +89,7 @@ TRingRead ReadRing(TReceiveRing& ring, const TRingReadRequest& request, int32_t&
     const bool lines = static_cast<bool>(request.isEol);
     const auto isEol = [&](uint8_t b) { return lines && request.isEol(b); };
     delivered = 0;
+    ring.SetInLine(false);
     bool skipping = lines && ring.SkipLine();
     while (delivered < request.capacity) {
         uint8_t b = 0;
@@ -114,8 +119,11 @@ TRingRead ReadRing(TReceiveRing& ring, const TRingReadRequest& request, int32_t&
         if (!lines && delivered == request.size) break;
     }
     // A line's other end-of-line bytes go with it, so the next line starts clean.
-    if (lines)
-        while (ring.TakeIf(request.isEol)) {}
+    if (lines) {
+        bool ended = false;
+        while (ring.TakeIf(request.isEol)) ended = true;
+        if (delivered == request.capacity && !ended) ring.SetInLine(true);
+    }
     return TRingRead::Read;
 }
 

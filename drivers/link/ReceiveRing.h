@@ -41,16 +41,19 @@ public:
     // Takes the next byte only when `wanted` accepts it; never across a mark.
     bool TakeIf(const std::function<bool(uint8_t)>& wanted);
     // Any thread: drops what is stored and the mark of a drop not yet stored.
-    // A line a capture left unfinished stays to be skipped unless its end
-    // (an `isEol` byte) was among the bytes dropped: its rest may come
-    // after the flush and is no line of its own. Without `isEol` the ring
-    // starts afresh.
+    // A line a capture left unfinished, or a read ended inside (a part),
+    // is then skipped unless its end (an `isEol` byte) was among the bytes
+    // dropped: its rest may come after the flush and is no line of its
+    // own. Without `isEol` the ring starts afresh.
     void Flush(const std::function<bool(uint8_t)>& isEol = nullptr);
 
     // Reader: a capture failed inside a line, whose rest is no line of its
     // own. The next line read skips it first.
     void SetSkipLine(bool skip) { skipLine_.store(skip); }
     bool SkipLine() const { return skipLine_.load(); }
+    // Reader: the last read delivered part of a line that goes on; the next
+    // read reads on, a flush skips the rest.
+    void SetInLine(bool inLine) { inLine_.store(inLine); }
 
     platform::Event& DataEvent() { return dataEvent_; }
 
@@ -67,6 +70,7 @@ private:
     std::atomic<uint32_t> read_{0};
     std::atomic<bool> dropPending_{false};  // dropped, and no byte stored since
     std::atomic<bool> skipLine_{false};
+    std::atomic<bool> inLine_{false};
     std::mutex readLock_;
     platform::Event dataEvent_;  // auto-reset
 };

@@ -226,6 +226,21 @@ const Case kCases[] = {
     {"a long line's second part would cross a drop", [](int32_t usable) { return LongLineOverDrop(usable, 3); }},
     {"a long line's first part ends just before a drop: the second would start after it",
      [](int32_t usable) { return LongLineOverDrop(usable, 0); }},
+    {"a long line's part, a request's flush, then its rest: the rest is no line",
+     [](int32_t) {
+         return std::vector<Step>{Send(std::string(kCapacity + 5, 'B')), Reads(std::string(kCapacity, 'B')), Flushes(),
+                                  Send("BBB\r\nOK\r\n"), Reads("OK")};
+     }},
+    {"a long line's part whose end came before the request's flush (control)",
+     [](int32_t) {
+         return std::vector<Step>{Send(std::string(kCapacity + 5, 'B') + "\r\n"), Reads(std::string(kCapacity, 'B')),
+                                  Flushes(), Send("OK\r\n"), Reads("OK")};
+     }},
+    {"a line exactly the capacity, its end after the request's flush (control)",
+     [](int32_t) {
+         return std::vector<Step>{Send(std::string(kCapacity, 'B')), Reads(std::string(kCapacity, 'B')), Flushes(),
+                                  Send("\r\nOK\r\n"), Reads("OK")};
+     }},
     {"a long line read in parts while the ring never filled (control)",
      [](int32_t usable) {
          int32_t lines = 0;
