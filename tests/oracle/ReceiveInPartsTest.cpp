@@ -1,4 +1,5 @@
-// RECEIVE on every stream channel (TCP, COM, the board's UART) against its
+// RECEIVE on every stream channel (TCP, COM, the board's UART and RS485)
+// against its
 // real peer: a line longer than the receive's buffer is read in parts, in
 // order, each receive going on where the last ended; a line exactly the
 // buffer is read whole; a capture that would cross bytes a full ring
@@ -14,9 +15,11 @@
 #include <tuple>
 #include <vector>
 
+#include "CardModel.h"
 #include "ScriptFixture.h"
 #include "SimBoardEntry.h"
 #include "StreamPeers.h"
+#include "UsbOverPty.h"
 
 namespace calvex::test {
 namespace {
@@ -28,7 +31,7 @@ constexpr size_t kRingHolds = 1023;
 constexpr int kSettleMs = 1000;
 constexpr char kOverflowText[] = "SERIAL receive buffer overflow";
 
-enum class Stream { Tcp, Com, Uart };
+enum class Stream { Tcp, Com, Uart, Rs485 };
 
 struct Kind {
     const char* name;
@@ -42,6 +45,7 @@ const Kind kKinds[] = {
     {"TCP", Stream::Tcp, "TCP", "1", 1023},
     {"COM", Stream::Com, "COM", "4", 1023},
     {"QTX80_UART", Stream::Uart, "SERIAL", "1", 99},
+    {"QTX22_RS485", Stream::Rs485, "RS485", "201", 99},
 };
 
 // What a receive logs: the capture with Success = 1, or the overflow.
@@ -119,10 +123,14 @@ protected:
     ReceiveInParts() {
         if (kind.stream == Stream::Uart)
             board = std::make_unique<qtxsim::SimBoard>(std::make_unique<qtxsim::Qtx80Model>(), true);
+        if (kind.stream == Stream::Rs485)
+            board = std::make_unique<qtxsim::SimBoard>(std::make_unique<qtxsim::CardModel>(2), true);
     }
     void ConfigureBoard(TesterConfigEntry& entry) override {
-        if (board)
+        if (kind.stream == Stream::Uart)
             AttachSimBoard(entry, *board, 1, ConnectionComPort);
+        else if (kind.stream == Stream::Rs485)
+            AttachSimBoard(entry, *board, 9, ConnectionFtdiUsb);
         else
             ScriptFixture::ConfigureBoard(entry);
     }
@@ -137,9 +145,10 @@ protected:
         switch (kind.stream) {
         case Stream::Tcp: return std::make_unique<TcpStreamPeer>();
         case Stream::Com: return std::make_unique<ComStreamPeer>(settings);
-        case Stream::Uart: break;
+        case Stream::Uart: return std::make_unique<UartStreamPeer>(*board);
+        case Stream::Rs485: break;
         }
-        return std::make_unique<UartStreamPeer>(*board);
+        return std::make_unique<UartStreamPeer>(*board, qtxsim::CardModel::Rs485Packet);
     }
     std::string Config(const StreamPeer& peer) const {
         switch (kind.stream) {
@@ -147,10 +156,12 @@ protected:
             return "CONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = " +
                    std::to_string(static_cast<const TcpStreamPeer&>(peer).Port()) + ", EOL = CRLF;\n";
         case Stream::Com: return "CONFIG_COM [4] BAUDRATE = 115200, EOL = CRLF;\n";
-        case Stream::Uart: break;
+        case Stream::Uart:
+            return "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+                   "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n";
+        case Stream::Rs485: break;
         }
-        return "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
-               "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n";
+        return "CONFIG_RS485 [201] BAUDRATE = 38400, PARITY = NONE, RXTHRESHOLD = 1, RXTIMEOUT = 0, EOL = CRLF;\n";
     }
     std::string Receive() const {
         return std::string("RECEIVE_") + kind.keyword + " [" + kind.channel +
@@ -163,6 +174,7 @@ protected:
     }
 
     SettingsFolder settings;
+    UsbOverPty usb;  // the QTX22 opens its USB device
     std::unique_ptr<qtxsim::SimBoard> board;
 };
 

@@ -77,22 +77,26 @@ private:
     Pty pty_;
 };
 
-// A device on the board's UART: its bytes reach the board in UART packets.
-// It cannot hang up; a close leaves it silent.
+// A device on one of the board's serial lines: its bytes reach the board in
+// the packets `packet` makes (the QTX80's UART by default). It cannot hang
+// up; a close leaves it silent.
 class UartStreamPeer final : public StreamPeer {
 public:
-    explicit UartStreamPeer(qtxsim::SimBoard& board) : board_(board) {}
+    using PacketOf = qtxsim::Bytes (*)(const qtxsim::Bytes&);
+    explicit UartStreamPeer(qtxsim::SimBoard& board, PacketOf packet = qtxsim::Qtx80Model::UartPacket)
+        : board_(board), packet_(packet) {}
     void Close() override {}
 
 private:
     bool Put(const std::string& bytes) override {
         for (size_t at = 0; at < bytes.size(); at += kUartPiece) {
             const std::string piece = bytes.substr(at, kUartPiece);
-            board_.SendPacket(qtxsim::Qtx80Model::UartPacket(qtxsim::Bytes(piece.begin(), piece.end())));
+            board_.SendPacket(packet_(qtxsim::Bytes(piece.begin(), piece.end())));
         }
         return true;
     }
     qtxsim::SimBoard& board_;
+    PacketOf packet_;
 };
 
 }  // namespace calvex::test
