@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,9 +25,9 @@
 #include "base/DriverWindow.h"
 #include "base/PacketHandler.h"
 #include "base/QtxDriverCallbacks.h"
-#include "base/ReceiveRing.h"
 #include "base/ResultCodes.h"
 #include "base/TransmitQueue.h"
+#include "link/ReceiveRing.h"
 #include "platform/Event.h"
 #include "shared/TesterConfigEntry.h"
 
@@ -455,6 +456,10 @@ private:
     // Frames and queues; with `awaited` the response slot is armed first.
     int32_t Enqueue(const uint8_t* bytes, size_t length, const TResponse* awaited);
     TReceiveRing* UartRing(int32_t channel);
+    // A line (or a block of `size` bytes) of `ring`, `count` bytes at most;
+    // the time-out bounds the whole read.
+    ThwError_t ReadLine(TReceiveRing& ring, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size,
+                        bool hasEolMode, std::function<bool(uint8_t)> isEol);
     template <class Open>
     void OpenLink(Open open);
     static void LinkPacket(void* context, const uint8_t* packet, int count);

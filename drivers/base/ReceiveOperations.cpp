@@ -12,6 +12,16 @@ namespace {
 
 uint32_t TimeoutOf(int32_t ms) { return ms < 0 ? 0u : static_cast<uint32_t>(ms); }
 
+ThwError_t ReadResult(TRingRead read) {
+    switch (read) {
+    case TRingRead::Read: return kHwOk;
+    case TRingRead::Aborted: return kHwAborted;
+    case TRingRead::TimedOut: return kHwRxTimeout;
+    case TRingRead::Broken: break;
+    }
+    return kHwRxOverflow;
+}
+
 // RS485 and CAN have channel 1 only.
 template <class Buffer>
 Buffer* OnlyChannel(Buffer& buffer, int32_t channel) {
@@ -35,12 +45,12 @@ TReceiveRing* TQtxDriver::UartRing(int32_t channel) {
 ThwError_t TQtxDriver::PutUartRx(int32_t channel, const uint8_t* bytes, size_t count) {
     TReceiveRing* ring = UartRing(channel);
     if (ring == nullptr) return kHwBadChannel;
-    return ring->Put(bytes, count);
+    return ring->Put({bytes, count}) ? kHwOk : kHwRxOverflow;
 }
 
 ThwError_t TQtxDriver::PutRs485Rx(int32_t channel, const uint8_t* bytes, size_t count) {
     if (channel != 1) return kHwBadChannel;
-    return rs485Ring_.Put(bytes, count);
+    return rs485Ring_.Put({bytes, count}) ? kHwOk : kHwRxOverflow;
 }
 
 ThwError_t TQtxDriver::PutCanRx(int32_t channel, uint32_t identifier, const uint8_t* data, size_t length) {
@@ -56,13 +66,8 @@ ThwError_t TQtxDriver::ReadUartRing(int32_t ring, int32_t channel, int32_t timeo
                                     int32_t size) {
     TReceiveRing* uart = UartRing(ring);
     if (uart == nullptr) return kHwBadChannel;
-    return AfterReceiveWait(ReadRing(*uart, abort_,
-                                     {.timeoutMs = TimeoutOf(timeoutMs),
-                                      .buffer = buffer,
-                                      .count = count,
-                                      .size = size,
-                                      .hasEolMode = GetUartEolMode(channel) != 0,
-                                      .isEol = [this, channel](uint8_t b) { return UartIsEolByte(channel, b); }}));
+    return ReadLine(*uart, timeoutMs, buffer, count, size, GetUartEolMode(channel) != 0,
+                    [this, channel](uint8_t b) { return UartIsEolByte(channel, b); });
 }
 
 ThwError_t TQtxDriver::Rs485Read(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size) {
@@ -72,13 +77,32 @@ ThwError_t TQtxDriver::Rs485Read(int32_t channel, int32_t timeoutMs, uint8_t* bu
 
 ThwError_t TQtxDriver::ReadRs485Ring(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count,
                                      int32_t size) {
-    return AfterReceiveWait(ReadRing(rs485Ring_, abort_,
-                                     {.timeoutMs = TimeoutOf(timeoutMs),
-                                      .buffer = buffer,
-                                      .count = count,
-                                      .size = size,
-                                      .hasEolMode = GetRs485EolMode(channel) != 0,
-                                      .isEol = [this, channel](uint8_t b) { return Rs485IsEolByte(channel, b); }}));
+    return ReadLine(rs485Ring_, timeoutMs, buffer, count, size, GetRs485EolMode(channel) != 0,
+                    [this, channel](uint8_t b) { return Rs485IsEolByte(channel, b); });
+}
+
+ThwError_t TQtxDriver::ReadLine(TReceiveRing& ring, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size,
+                                bool hasEolMode, std::function<bool(uint8_t)> isEol) {
+    if (count == nullptr || (buffer == nullptr && *count > 0)) return kHwBadValue;
+    if (size == 0 && !hasEolMode) return kHwNoEolMode;
+    // The time-out bounds the whole read.
+    const uint32_t deadline = platform::TickCount() + TimeoutOf(timeoutMs);
+    const TRingReadRequest request{
+        .buffer = buffer,
+        .capacity = *count,
+        .isEol = hasEolMode ? std::move(isEol) : nullptr,
+        .size = size,
+        .wait =
+            [&] {
+                switch (WaitForData(ring, abort_, deadline)) {
+                case TDataWait::Data: return TRingWait::Data;
+                case TDataWait::Aborted: return TRingWait::Aborted;
+                case TDataWait::TimedOut: break;
+                }
+                return TRingWait::TimedOut;
+            },
+    };
+    return AfterReceiveWait(ReadResult(ReadRing(ring, request, *count)));
 }
 
 ThwError_t TQtxDriver::UartFlush(int32_t channel) { return FlushUartRing(channel, channel); }

@@ -15,8 +15,8 @@
 #include <QTabWidget>
 #include <limits>
 
-#include "base/ReceiveRing.h"
 #include "io/IoTexts.h"
+#include "link/ReceiveRing.h"
 #include "platform/Text.h"
 #include "qtx80/Qtx80Family.h"
 #include "screens/AccessBox.h"

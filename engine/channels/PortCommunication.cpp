@@ -36,10 +36,7 @@ constexpr EolBytes kEolTable[] = {
 
 }  // namespace
 
-TPortCommunication::TPortCommunication(int32_t ringSize)
-    : ring_(static_cast<size_t>(ringSize > 1 ? ringSize : 2)),
-      gapBefore_(ring_.size(), 0),
-      droppedLast_(ring_.size(), 0) {}
+TPortCommunication::TPortCommunication(int32_t ringSize) : ring_(static_cast<uint32_t>(std::max(ringSize, 2))) {}
 
 TPortCommunication::~TPortCommunication() { Close(); }
 
@@ -73,123 +70,41 @@ bool TPortCommunication::IsEolByte(uint8_t byte) const {
 }
 
 void TPortCommunication::FlushReceive() {
-    const int32_t write = write_.load(std::memory_order_acquire);
-    const auto size = static_cast<int32_t>(ring_.size());
-    // The rest of a line a capture left unfinished may come after the flush.
-    bool lineEnded = false;
-    for (int32_t r = read_.load(std::memory_order_relaxed); r != write && !lineEnded; r = (r + 1) % size)
-        lineEnded = IsEolByte(ring_[static_cast<size_t>(r)]);
-    read_.store(write, std::memory_order_release);
-    dropPending_.store(false);
-    if (lineEnded) skipLine_ = false;
+    ring_.Flush([this](uint8_t byte) { return IsEolByte(byte); });
 }
 
-bool TPortCommunication::Store(uint8_t byte) {
-    const int32_t size = static_cast<int32_t>(ring_.size());
-    const int32_t write = write_.load(std::memory_order_relaxed);
-    const int32_t next = (write + 1) % size;
-    if (next == read_.load(std::memory_order_acquire)) {  // full: dropped
-        dropPending_.store(true);
-        lastDrop_ = byte;
-        return false;
-    }
-    ring_[static_cast<size_t>(write)] = byte;
-    gapBefore_[static_cast<size_t>(write)] = dropPending_.exchange(false) ? 1 : 0;
-    droppedLast_[static_cast<size_t>(write)] = lastDrop_;
-    write_.store(next, std::memory_order_release);
-    return true;
-}
+bool TPortCommunication::PutByte(uint8_t byte) { return ring_.Put({&byte, 1}); }
 
-bool TPortCommunication::PutByte(uint8_t byte) {
-    const bool stored = Store(byte);
-    if (stored) data_.Set();
-    return stored;
-}
+void TPortCommunication::PutBytes(std::span<const uint8_t> bytes) { ring_.Put(bytes); }
 
-void TPortCommunication::PutBytes(std::span<const uint8_t> bytes) {
-    bool stored = false;
-    for (uint8_t byte : bytes) stored = Store(byte) || stored;
-    if (stored) data_.Set();
-}
-
-uint8_t TPortCommunication::TakeByte() {
-    const int32_t read = read_.load(std::memory_order_relaxed);
-    const uint8_t byte = ring_[static_cast<size_t>(read)];
-    read_.store((read + 1) % static_cast<int32_t>(ring_.size()), std::memory_order_release);
-    return byte;
-}
-
-bool TPortCommunication::GapAhead() const {
-    return gapBefore_[static_cast<size_t>(read_.load(std::memory_order_relaxed))] != 0;
-}
-
-bool TPortCommunication::TakeGap(uint8_t& droppedLast) {
-    if (!GapAhead()) return false;
-    const auto read = static_cast<size_t>(read_.load(std::memory_order_relaxed));
-    gapBefore_[read] = 0;
-    droppedLast = droppedLast_[read];
-    return true;
-}
-
-int32_t TPortCommunication::WaitForByte(uint32_t waitMs) {
-    while (RingEmpty()) {
-        if (aborted_.load()) return channel::kAborted;
+TRingWait TPortCommunication::WaitForByte(uint32_t waitMs) {
+    while (ring_.Empty()) {
+        if (aborted_.load()) return TRingWait::Aborted;
         // A receiver that has ended brings nothing more.
-        if (receiverEnded_.load() && RingEmpty()) return channel::kTimeout;
-        const int woken = platform::Event::WaitAny({&abort_, &data_}, waitMs);
-        if (woken == 0) return channel::kAborted;
-        if (woken != 1) return channel::kTimeout;
+        if (receiverEnded_.load() && ring_.Empty()) return TRingWait::TimedOut;
+        const int woken = platform::Event::WaitAny({&abort_, &ring_.DataEvent()}, waitMs);
+        if (woken == 0) return TRingWait::Aborted;
+        if (woken != 1) return TRingWait::TimedOut;
     }
-    return channel::kOk;
-}
-
-// A capture that is not what the peer sent in a row: nothing of it is
-// stored, and the rest of its line is no line of its own.
-int32_t TPortCommunication::Broken(int32_t& count) {
-    count = 0;
-    skipLine_ = rxEolCount_ > 0;
-    return channel::kReceiveOverflow;
+    return TRingWait::Data;
 }
 
 int32_t TPortCommunication::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t expected) {
     const uint32_t wait = timeoutMs == 0 ? platform::kInfinite : timeoutMs;
-    const int32_t capacity = count;
-    const bool lines = rxEolCount_ > 0;
-    bool skipping = lines && skipLine_;
-    int32_t n = 0;
-    count = 0;
-    while (capacity > 0) {
-        count = n;
-        if (const int32_t waited = WaitForByte(wait); waited != channel::kOk) {
-            // A line left unfinished: its rest, when it comes, is no line of its own.
-            if (n > 0 && lines) skipLine_ = true;
-            return waited;
-        }
-        if (uint8_t droppedLast = 0; TakeGap(droppedLast)) {
-            if (skipping || (n == 0 && lines && IsEolByte(droppedLast))) continue;
-            return Broken(count);
-        }
-        const uint8_t byte = TakeByte();
-        const bool eol = IsEolByte(byte);
-        if (skipping) {
-            skipping = !eol;
-            skipLine_ = skipping;
-            continue;
-        }
-        if (eol) {
-            if (n > 0) break;
-            continue;  // end-of-line bytes in front of a line
-        }
-        // The line goes on past the buffer: it would be stored cut.
-        if (n == capacity) return Broken(count);
-        buffer[n++] = byte;
-        if (!lines && (n == expected || n == capacity)) break;
+    const TRingReadRequest request{
+        .buffer = buffer,
+        .capacity = count,
+        .isEol = rxEolCount_ > 0 ? std::function<bool(uint8_t)>([this](uint8_t b) { return IsEolByte(b); }) : nullptr,
+        .size = expected,
+        .wait = [this, wait] { return WaitForByte(wait); },
+    };
+    switch (ReadRing(ring_, request, count)) {
+    case TRingRead::Read: return channel::kOk;
+    case TRingRead::Aborted: return channel::kAborted;
+    case TRingRead::TimedOut: return channel::kTimeout;
+    case TRingRead::Broken: break;
     }
-    // A line's other end-of-line bytes go with it, so the next line starts clean.
-    while (!RingEmpty() && !GapAhead() && IsEolByte(ring_[static_cast<size_t>(read_.load(std::memory_order_relaxed))]))
-        TakeByte();
-    count = n;
-    return channel::kOk;
+    return channel::kReceiveOverflow;
 }
 
 std::vector<uint8_t> TPortCommunication::Outgoing(const uint8_t* data, int32_t length) {
@@ -214,7 +129,7 @@ void TPortCommunication::StartReceiver(std::string name, std::function<void()> b
         platform::SetThreadName(name);
         body();
         receiverEnded_.store(true);
-        data_.Set();  // a reader waiting without limit learns that nothing more comes
+        ring_.DataEvent().Set();  // a reader waiting without limit learns that nothing more comes
     });
 }
 

@@ -3,10 +3,7 @@
 //
 // Threads: the engine thread opens, sends, reads and closes; one receiver
 // thread per serial or TCP channel moves incoming bytes into the receive
-// ring; any thread may Abort. The ring is shared without a lock: only the
-// receiver moves the write index, only the engine thread the read index.
-// A full ring drops what does not fit and marks the byte stored after the
-// drop, so that no read delivers the bytes on its two sides as one capture.
+// ring (`TReceiveRing`, the board lines' ring too); any thread may Abort.
 //
 // Reading: Read takes bytes up to the end of a line (by the end-of-line
 // mode), up to an expected length (mode NONE) or up to the buffer's
@@ -25,6 +22,7 @@
 #include <vector>
 
 #include "channels/ScriptChannel.h"
+#include "link/ReceiveRing.h"
 #include "link/WakeSignal.h"
 #include "platform/Event.h"
 
@@ -56,11 +54,12 @@ public:
     // stored, in every case. `timeoutMs` bounds the silence before each byte
     // (0: no limit). `expected` ends a read of a channel without end-of-line
     // bytes (0: none). 0, kAborted or kTimeout; a channel whose peer has gone
-    // answers kTimeout at once when nothing is left to read. kReceiveOverflow,
-    // with nothing stored, when the read meets the mark of a drop or a line
-    // does not end within the buffer; the rest of that line is skipped. A mark
-    // before a line's first byte, where the bytes dropped ended a line, is
-    // passed: the line after it is whole.
+    // answers kTimeout at once when nothing is left to read. A line longer
+    // than the buffer is read in parts: the next Read goes on with it.
+    // kReceiveOverflow, with nothing stored, when the read meets the mark of a
+    // drop; the rest of that line is skipped. A mark before a line's first
+    // byte, where the bytes dropped ended a line, is passed: the line after
+    // it is whole.
     virtual int32_t Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t expected);
     // Ends the receiver (joined) and the channel's waits; idempotent.
     virtual void Close();
@@ -96,27 +95,10 @@ protected:
     void PutBytes(std::span<const uint8_t> bytes);
 
 private:
-    bool RingEmpty() const { return read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire); }
-    uint8_t TakeByte();
-    // Engine thread, with a byte stored: takes the mark of a drop in front of
-    // it, if there is one, and gives the last byte dropped.
-    bool TakeGap(uint8_t& droppedLast);
-    bool GapAhead() const;
-    bool Store(uint8_t byte);
-    // Until a byte arrives: kOk, kAborted or kTimeout.
-    int32_t WaitForByte(uint32_t waitMs);
-    int32_t Broken(int32_t& count);
+    // With the ring empty, until a byte arrives: at most `waitMs`.
+    TRingWait WaitForByte(uint32_t waitMs);
 
-    std::vector<uint8_t> ring_;
-    // One flag per slot (bytes, not bits: each is written alone).
-    std::vector<uint8_t> gapBefore_;
-    std::vector<uint8_t> droppedLast_;      // with each mark: the last byte dropped
-    uint8_t lastDrop_ = 0;                  // receiver only
-    std::atomic<bool> dropPending_{false};  // dropped, and no byte stored since
-    bool skipLine_ = false;                 // engine thread: a broken line's rest comes first
-    std::atomic<int32_t> write_{0};
-    std::atomic<int32_t> read_{0};
-    platform::Event data_{false, false};
+    TReceiveRing ring_;
     platform::Event abort_{true, false};
     WakeSignal abortWake_;
     std::atomic<bool> aborted_{false};

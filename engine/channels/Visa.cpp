@@ -1,11 +1,26 @@
 #include "channels/Visa.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "channels/ChannelResults.h"
 #include "channels/EolMode.h"
 
 namespace calvex {
+
+namespace {
+
+bool IsLineEnd(uint8_t byte) { return byte == 10 || byte == 13; }
+
+bool EndsMessage(visa::ViStatus status) { return status == visa::kSuccess || status == visa::kSuccessTermChar; }
+
+bool OnlyLineEnds(const uint8_t* bytes, visa::ViUInt32 count) {
+    for (visa::ViUInt32 i = 0; i < count; ++i)
+        if (!IsLineEnd(bytes[i])) return false;
+    return true;
+}
+
+}  // namespace
 
 TVisa::TVisa() : TVisa(VisaLibraryName()) {}
 
@@ -42,6 +57,7 @@ void TVisa::Abort() {
 int32_t TVisa::Send(const uint8_t* data, int32_t length) {
     // A request's answer is a message of its own.
     skipMessage_ = false;
+    inMessage_ = false;
     const std::vector<uint8_t> bytes = Outgoing(data, length);
     if (bytes.empty()) return channel::kOk;
     const visa::ViSession session = session_.load();
@@ -61,18 +77,22 @@ int32_t TVisa::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t
         return channel::kVisaReadFailed;
     if (const int32_t skipped = SkipMessageRest(session); skipped != channel::kOk) return skipped;
     visa::ViUInt32 returned = 0;
-    const visa::ViStatus status = dll_.viRead(session, buffer, capacity, &returned);
+    visa::ViStatus status = visa::kSuccess;
+    // A part that ended just before its message's end-of-line bytes leaves
+    // only them: they end that message and are no message of their own.
+    do {
+        status = dll_.viRead(session, buffer, capacity, &returned);
+    } while (inMessage_ && EndsMessage(status) && OnlyLineEnds(buffer, std::min(returned, capacity)));
+    inMessage_ = status == visa::kSuccessMaxCount;
     const bool cut = status == visa::kErrorTimeout || status == visa::kErrorAbort;
-    // The rest of a message read in part is no message of its own.
-    skipMessage_ = status == visa::kSuccessMaxCount || (cut && returned > 0);
+    // The rest of a message cut by a time-out or an abort is no message of
+    // its own; one that filled the buffer is read on by the next read.
+    skipMessage_ = cut && returned > 0;
     if (status == visa::kErrorTimeout) return channel::kTimeout;
     if (status == visa::kErrorAbort) return channel::kAborted;
-    if (status != visa::kSuccess && status != visa::kSuccessTermChar && status != visa::kSuccessMaxCount)
-        return channel::kVisaReadFailed;
-    // The buffer filled before the message ended: the message would be stored cut.
-    if (status == visa::kSuccessMaxCount) return channel::kReceiveOverflow;
+    if (!EndsMessage(status) && status != visa::kSuccessMaxCount) return channel::kVisaReadFailed;
     if (returned > capacity) returned = capacity;  // a library that overstates its count
-    while (returned > 1 && (buffer[returned - 1] == 10 || buffer[returned - 1] == 13)) --returned;
+    while (returned > 1 && IsLineEnd(buffer[returned - 1])) --returned;
     count = static_cast<int32_t>(returned);
     return channel::kOk;
 }
@@ -84,7 +104,7 @@ int32_t TVisa::SkipMessageRest(visa::ViSession session) {
         const visa::ViStatus status = dll_.viRead(session, scratch, sizeof scratch, &returned);
         if (status == visa::kErrorTimeout) return channel::kTimeout;
         if (status == visa::kErrorAbort) return channel::kAborted;
-        if (status == visa::kSuccess || status == visa::kSuccessTermChar)
+        if (EndsMessage(status))
             skipMessage_ = false;
         else if (status != visa::kSuccessMaxCount)
             return channel::kVisaReadFailed;

@@ -31,10 +31,11 @@ public:
     int32_t Send(const uint8_t* data, int32_t length) override;
     // One read of the instrument (the expected length plays no part): 0 with
     // the trailing CR and LF stripped (one byte stays), kTimeout, kAborted or
-    // kVisaReadFailed. A time-out of 0 waits without limit. A read that ended
-    // inside a message (it filled the buffer, or timed out or was aborted
-    // after part of it) leaves the rest of that message to be read and
-    // dropped first by the next read, unless a Send comes between.
+    // kVisaReadFailed. A time-out of 0 waits without limit. A message longer
+    // than the buffer is read in parts: the next read goes on with it. A read
+    // that timed out or was aborted after part of a message leaves the rest
+    // of that message to be read and dropped first by the next read, unless a
+    // Send comes between.
     int32_t Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t expected) override;
 
 private:
@@ -47,6 +48,7 @@ private:
     visa::ViSession manager_ = 0;
     std::atomic<visa::ViSession> session_{0};
     bool skipMessage_ = false;  // engine thread
+    bool inMessage_ = false;    // engine thread: the last read gave a message's part
 };
 
 }  // namespace calvex

@@ -1,9 +1,9 @@
 // Every receive ring that drops what does not fit (the script channels'
 // ring of TCP and COM, the board UART's and RS485's rings, the CAN queue),
 // fed as its receiver would and read as the statements read it: a capture
-// is bytes the peer sent in a row, never two pieces spliced over a drop,
-// and a line longer than the buffer is no capture. The oracle is what the
-// peer sent.
+// is bytes the peer sent in a row, never two pieces spliced over a drop;
+// a line longer than the buffer is read in parts, each going on where the
+// last ended. The oracle is what the peer sent.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,9 +14,9 @@
 
 #include "ProbeDriver.h"
 #include "RingChannel.h"
-#include "base/ReceiveRing.h"
 #include "channels/ChannelResults.h"
 #include "channels/EolMode.h"
+#include "link/ReceiveRing.h"
 
 namespace calvex::test {
 namespace {
@@ -141,6 +141,21 @@ void ReadFlood(std::vector<Step>& steps, int32_t lines) {
     for (int32_t n = 0; n < lines; ++n) steps.push_back(Reads(std::string(18, 'A')));
 }
 
+// A line longer than the capacity whose middle ("DDD") a full ring drops,
+// `beyond` bytes after the first part's end.
+std::vector<Step> LongLineOverDrop(int32_t usable, int32_t beyond) {
+    int32_t lines = 0;
+    std::vector<Step> steps{Send(Flood(usable, kCapacity + beyond, lines)),
+                            Send(std::string(static_cast<size_t>(kCapacity + beyond), 'C')), Send("DDD")};
+    ReadFlood(steps, lines);
+    steps.push_back(Send("EE\r\n"));
+    steps.push_back(Reads(std::string(kCapacity, 'C')));
+    steps.push_back(Overflows());
+    steps.push_back(Send("OK\r\n"));
+    steps.push_back(Reads("OK"));
+    return steps;
+}
+
 const Case kCases[] = {
     {"control: a ring that never filled reads whole",
      [](int32_t usable) {
@@ -203,9 +218,41 @@ const Case kCases[] = {
      [](int32_t) {
          return std::vector<Step>{Send("1234\r\n"), Reads("1234"), TimesOut(), Send("OK\r\n"), Reads("OK")};
      }},
-    {"line longer than the capacity",
+    {"line longer than the capacity: read in parts",
      [](int32_t) {
-         return std::vector<Step>{Send(std::string(kCapacity + 5, 'B') + "\r\nOK\r\n"), Overflows(), Reads("OK")};
+         return std::vector<Step>{Send(std::string(kCapacity + 5, 'B') + "\r\nOK\r\n"),
+                                  Reads(std::string(kCapacity, 'B')), Reads("BBBBB"), Reads("OK")};
+     }},
+    {"a long line's second part would cross a drop", [](int32_t usable) { return LongLineOverDrop(usable, 3); }},
+    {"a long line's first part ends just before a drop: the second would start after it",
+     [](int32_t usable) { return LongLineOverDrop(usable, 0); }},
+    {"a long line's part, a request's flush, then its rest: the rest is no line",
+     [](int32_t) {
+         return std::vector<Step>{Send(std::string(kCapacity + 5, 'B')), Reads(std::string(kCapacity, 'B')), Flushes(),
+                                  Send("BBB\r\nOK\r\n"), Reads("OK")};
+     }},
+    {"a long line's part whose end came before the request's flush (control)",
+     [](int32_t) {
+         return std::vector<Step>{Send(std::string(kCapacity + 5, 'B') + "\r\n"), Reads(std::string(kCapacity, 'B')),
+                                  Flushes(), Send("OK\r\n"), Reads("OK")};
+     }},
+    {"a line exactly the capacity, its end after the request's flush (control)",
+     [](int32_t) {
+         return std::vector<Step>{Send(std::string(kCapacity, 'B')), Reads(std::string(kCapacity, 'B')), Flushes(),
+                                  Send("\r\nOK\r\n"), Reads("OK")};
+     }},
+    {"a long line read in parts while the ring never filled (control)",
+     [](int32_t usable) {
+         int32_t lines = 0;
+         std::vector<Step> steps{Send(Flood(usable, kCapacity + 6, lines)), Send(std::string(kCapacity + 3, 'C')),
+                                 Send("DDD")};
+         ReadFlood(steps, lines);
+         steps.push_back(Send("EE\r\n"));
+         steps.push_back(Reads(std::string(kCapacity, 'C')));
+         steps.push_back(Reads("CCCDDDEE"));
+         steps.push_back(Send("OK\r\n"));
+         steps.push_back(Reads("OK"));
+         return steps;
      }},
     {"line as long as the capacity (control)",
      [](int32_t) {

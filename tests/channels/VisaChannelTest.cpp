@@ -5,6 +5,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "RingChannel.h"
 #include "channels/ChannelResults.h"
@@ -50,24 +51,27 @@ INSTANTIATE_TEST_SUITE_P(Fake, VisaDialogue,
                          ::testing::Values(DialogueCase{"*IDN?", "FAKE,METER,42,1.0"},
                                            DialogueCase{"MEAS?", "+1.250E+00"}, DialogueCase{"EMPTY?", "\n"}));
 
-// An answer that fills the buffer before it ends is no capture, and its rest
-// is no answer of its own; one that fits is (control). The next request's
-// answer is read whole either way.
-TEST(VisaChannel, AnAnswerLongerThanTheBufferIsAnOverflow) {
+// An answer longer than the buffer is read in parts, in order, each read
+// going on where the last ended; one that fits is read whole (control).
+// Nothing is left after the last part, and the next request's answer is read
+// whole either way.
+TEST(VisaChannel, AnAnswerLongerThanTheBufferIsReadInParts) {
     struct Case {
         int32_t capacity;
-        int32_t result;
-        const char* capture;
+        std::vector<std::string> parts;
     };
-    const Case cases[] = {{5, channel::kReceiveOverflow, ""}, {64, channel::kOk, "FAKE,METER,42,1.0"}};
+    const Case cases[] = {
+        {5, {"FAKE,", "METER", ",42,1", ".0"}}, {6, {"FAKE,M", "ETER,4", "2,1.0"}}, {64, {"FAKE,METER,42,1.0"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capacity);
         TVisa visa(FAKE_VISA_LIBRARY);
         ASSERT_EQ(channel::kOk, visa.Open("FAKE::1::INSTR"));
         ASSERT_EQ(channel::kOk, SendText(visa, "*IDN?"));
-        const ReadOutcome answer = ReadFrom(visa, 1000, c.capacity, 0);
-        EXPECT_EQ(c.result, answer.result);
-        EXPECT_EQ(c.capture, Text(answer));
+        for (const std::string& part : c.parts) {
+            const ReadOutcome answer = ReadFrom(visa, 1000, c.capacity, 0);
+            EXPECT_EQ(channel::kOk, answer.result);
+            EXPECT_EQ(part, Text(answer));
+        }
         const ReadOutcome rest = ReadFrom(visa, 100, 64, 0);
         EXPECT_EQ(channel::kTimeout, rest.result);
         EXPECT_EQ("", Text(rest));

@@ -28,7 +28,7 @@
 #include "Qtx80uModel.h"
 #include "Screenshot.h"
 #include "SettingsFolder.h"
-#include "base/ReceiveRing.h"
+#include "link/ReceiveRing.h"
 #include "platform/Settings.h"
 #include "qtx80/Qtx80.h"
 #include "qtx80e/Qtx80e.h"

@@ -62,10 +62,10 @@ TEST_F(ReceiveBufferTest, ReadsTakeWhatArrivedPieceByPiece) {
     const std::vector<PiecesCase> cases = {
         {"successive lines come out one by one", true, "one\rtwo\n", {{0, 100, "one"}, {0, 100, "two"}}},
         {"a block read takes exactly its size", false, "123456", {{4, 100, "1234"}, {2, 100, "56"}}},
-        {"a line longer than the buffer is no capture, nor is its rest",
+        {"a line longer than the buffer is read in parts, in order",
          true,
-         "ABCDEF\r\nGH\n",
-         {{0, 3, "", kHwRxOverflow}, {0, 100, "GH"}}},
+         "ABCDEFG\r\nGH\n",
+         {{0, 3, "ABC"}, {0, 3, "DEF"}, {0, 3, "G"}, {0, 100, "GH"}}},
         {"a line that fills the buffer exactly (control)", true, "ABC\r\nGH\n", {{0, 3, "ABC"}, {0, 100, "GH"}}},
     };
     const std::set<uint8_t> eol = driver.eolBytes;

@@ -38,6 +38,7 @@
 #include "SettingsFolder.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
+#include "StreamPeers.h"
 #include "UsbOverPty.h"
 #include "link/TransportFactory.h"
 #include "platform/Text.h"
@@ -55,14 +56,15 @@ const std::vector<uint32_t> kSeedsAwaitingMends = {};
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
 constexpr int kShrinkRuns = 30;
-// How long a peer waits for the connection the script opens.
-constexpr int kPeerWaitMs = 10000;
-// The bytes a channel's ring holds, and the longest line a receive takes.
+// The bytes a channel's ring holds.
 constexpr size_t kRing = 1024;
-constexpr size_t kCapture = 1023;
-// A board packet's payload: the UART's bytes go out in pieces of this.
-constexpr size_t kUartPiece = 200;
 constexpr char kEol[] = "\r\n";
+// A receive whose capture would cross a drop reports this.
+constexpr char kOverflowText[] = "SERIAL receive buffer overflow";
+// How long the script pauses before it reads a peer that keeps sending and
+// after its first line: the flood fills the ring, and the second wave meets
+// it full.
+constexpr int kSlowReadMs = 300;
 
 std::vector<uint32_t> Seeds() { return OracleSeeds(kSeeds, kSeedsAwaitingMends); }
 
@@ -151,82 +153,6 @@ Steps<Step> Shrink(Steps<Step> script, const std::function<bool(const Steps<Step
 
 // ---- Receives from a stream peer ----
 
-// The other end of one script stream channel; what it sends is recorded
-// here, in the order it went out.
-class StreamPeer {
-public:
-    virtual ~StreamPeer() = default;
-    // Sends `bytes`; false when the channel's other end is gone.
-    bool Send(const std::string& bytes) {
-        if (!Put(bytes)) return false;
-        std::lock_guard<std::mutex> g(lock_);
-        sent_ += bytes;
-        return true;
-    }
-    virtual void Close() = 0;
-    std::string Sent() const {
-        std::lock_guard<std::mutex> g(lock_);
-        return sent_;
-    }
-
-private:
-    virtual bool Put(const std::string& bytes) = 0;
-    mutable std::mutex lock_;
-    std::string sent_;
-};
-
-class TcpStreamPeer final : public StreamPeer {
-public:
-    TcpStreamPeer() { server_.Mute(); }
-    int Port() const { return server_.Port(); }
-    void Close() override { server_.CloseClients(); }
-
-private:
-    bool Put(const std::string& bytes) override {
-        if (!server_.WaitEvents(1, kPeerWaitMs)) return false;
-        server_.SendToClients(bytes);
-        return true;
-    }
-    EchoServer server_;
-};
-
-class ComStreamPeer final : public StreamPeer {
-public:
-    explicit ComStreamPeer(SettingsFolder& settings) {
-        settings.WriteMachine("[Ports]\nCOM4=" + pty_.DevicePath() + "\n");
-    }
-    void Close() override { pty_.Hangup(); }
-
-private:
-    bool Put(const std::string& bytes) override {
-        try {
-            pty_.Write(bytes);
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    Pty pty_;
-};
-
-// A device on the board's UART: its bytes reach the board in UART packets.
-// It cannot hang up; a close leaves it silent.
-class UartStreamPeer final : public StreamPeer {
-public:
-    explicit UartStreamPeer(qtxsim::SimBoard& board) : board_(board) {}
-    void Close() override {}
-
-private:
-    bool Put(const std::string& bytes) override {
-        for (size_t at = 0; at < bytes.size(); at += kUartPiece) {
-            const std::string piece = bytes.substr(at, kUartPiece);
-            board_.SendPacket(qtxsim::Qtx80Model::UartPacket(qtxsim::Bytes(piece.begin(), piece.end())));
-        }
-        return true;
-    }
-    qtxsim::SimBoard& board_;
-};
-
 enum class Stream { Tcp, Com, Uart };
 
 struct StreamKind {
@@ -234,16 +160,24 @@ struct StreamKind {
     Stream stream;
     const char* keyword;  // as in RECEIVE_<keyword>
     const char* channel;
+    size_t capture;  // the most a receive takes
 };
 
 std::string StreamName(const ::testing::TestParamInfo<StreamKind>& info) { return info.param.name; }
 void PrintTo(const StreamKind& kind, std::ostream* os) { *os << kind.name; }
 
 const StreamKind kStreams[] = {
-    {"TCP", Stream::Tcp, "TCP", "1"},
-    {"COM", Stream::Com, "COM", "4"},
-    {"QTX80_UART", Stream::Uart, "SERIAL", "1"},
+    {"TCP", Stream::Tcp, "TCP", "1", 1023},
+    {"COM", Stream::Com, "COM", "4", 1023},
+    {"QTX80_UART", Stream::Uart, "SERIAL", "1", 99},
 };
+
+// `lines` as the peer sends them.
+std::string Joined(std::vector<std::string>::const_iterator first, std::vector<std::string>::const_iterator last) {
+    std::string bytes;
+    for (; first != last; ++first) bytes += *first + kEol;
+    return bytes;
+}
 
 // The lines the peer sent whole, in order.
 std::vector<std::string> WholeLines(const std::string& sent) {
@@ -302,6 +236,10 @@ protected:
                std::to_string(round) + ";\"\tSuccess = 1";
     }
     std::string Done(int round) const { return "done " + std::to_string(run_) + "." + std::to_string(round); }
+    // The script has read the first line of a peer that keeps sending.
+    std::string FirstRead(int round) const {
+        return "first read " + std::to_string(run_) + "." + std::to_string(round);
+    }
 
     struct Text {
         std::string script;
@@ -315,10 +253,18 @@ protected:
         for (const PeerRound& round : rounds.steps) {
             w.Put("TRANSMIT_" + std::string(GetParam().keyword) + " " + channel + " \"R" + std::to_string(run_) + "." +
                   std::to_string(round.id) + ";\";");
+            // The script reads slowly: the peer's flood has filled the ring first.
+            if (round.act == PeerAct::KeepsSending) w.Put("WAITMS " + std::to_string(kSlowReadMs) + ";");
             for (int n = 0; n < round.receives; ++n) {
                 text.receives.push_back({w.line, &round});
                 w.Put("RECEIVE_" + std::string(GetParam().keyword) + " " + channel +
                       " \"*\", TIMEOUT = " + std::to_string(round.timeoutMs) + " ELSE CONTINUE;");
+                // The peer sends on; the script reads slowly, so the ring
+                // is still full when the rest comes.
+                if (n == 0 && round.act == PeerAct::KeepsSending) {
+                    w.Put("LOG \"" + FirstRead(round.id) + "\";");
+                    w.Put("WAITMS " + std::to_string(kSlowReadMs) + ";");
+                }
             }
             w.Put("LOG \"" + Done(round.id) + "\";");
         }
@@ -340,6 +286,14 @@ protected:
                 peer.Send(bytes.substr(0, round.lines.front().size() / 2));
                 peer.Close();
                 return;
+            case PeerAct::KeepsSending: {
+                const auto firstWave = static_cast<std::ptrdiff_t>(round.firstWave);
+                if (!peer.Send(Joined(round.lines.begin(), round.lines.begin() + firstWave)) ||
+                    !wait(FirstRead(round.id)))
+                    return;
+                peer.Send(Joined(round.lines.begin() + firstWave, round.lines.end()));
+                return;
+            }
             case PeerAct::HalfThenPause: {
                 const size_t half = round.lines.front().size() / 2;
                 if (!peer.Send(bytes.substr(0, half)) || !wait(Done(round.id))) return;
@@ -368,26 +322,31 @@ protected:
         // Ends every wait of the peer: a line that holds each part it waits for.
         ended.store(true);
         std::string all = "the run ended:";
-        for (const PeerRound& round : rounds.steps) all += " " + Request(round.id) + " " + Done(round.id);
+        for (const PeerRound& round : rounds.steps)
+            all += " " + Request(round.id) + " " + Done(round.id) + " " + FirstRead(round.id);
         HostRecorder::OnLogLine(platform::ToUtf16(all).c_str(), 0, 0);
         player.join();
+        for (size_t i = before; i < recorder.Lines().size(); ++i)
+            if (recorder.Lines()[i].text.find(kOverflowText) != std::string::npos) ++crossings_;
         return Findings(text, Texts(StatementsFrom(recorder, before)), WholeLines(peer->Sent()));
     }
 
-    // A capture logged `Success = 1` is a whole line the peer sent after
-    // the line the last capture took. A request drops what came before it:
-    // the first capture after it may be the rest of a line of an earlier
-    // round that was coming while it dropped, unless a receive had cut that
-    // line (its start logged, or longer than the capture), whose rest is no
-    // line of its own. While every round so far sent its lines whole and in
-    // time, a receive takes a line while its round has one left.
+    // A capture logged `Success = 1` is bytes the peer sent in a row within
+    // one of its lines, after what the last capture took: a whole line, a
+    // line's first part (as long as a receive takes), or the part that
+    // follows the last capture's part of the same line. A request drops
+    // what came before it: the first capture after it may be the rest (or a
+    // part of the rest) of a line of an earlier round that was coming while
+    // it dropped, unless a receive had cut that line (its start logged, or a
+    // part taken), whose rest is no line of its own. While every round so far
+    // sent its lines whole and in time, a receive takes a line while its
+    // round has one left.
     std::vector<std::string> Findings(const Text& text, const std::vector<std::string>& lines,
                                       const std::vector<std::string>& sent) const {
         std::vector<std::string> findings;
         const std::string keyword = "RECEIVE_" + std::string(GetParam().keyword) + "[";
         std::vector<bool> cut(sent.size());
-        for (size_t j = 0; j < sent.size(); ++j) cut[j] = sent[j].size() > kCapture;
-        std::optional<size_t> last;  // the sent line the last capture took
+        std::optional<Place> last;  // where the last capture ended
         bool clean = true;
         const PeerRound* round = nullptr;
         size_t left = 0;        // the clean round's lines not yet taken
@@ -406,7 +365,7 @@ protected:
                 continue;
             }
             const std::string capture = Quoted(logged->text);
-            const size_t from = last ? *last + 1 : 0;
+            const size_t from = last ? last->line + 1 : 0;
             if (!logged->success) {
                 if (clean && left > 0)
                     findings.push_back(at + "\"" + logged->text + "\" though a line of the round came");
@@ -415,23 +374,46 @@ protected:
                     if (sent[j].rfind(capture, 0) == 0) cut[j] = true;
                 continue;
             }
-            std::optional<size_t> taken;
-            for (size_t j = from; j < sent.size() && !taken && !capture.empty(); ++j) {
-                const std::string& s = sent[j];
-                const bool whole = s == capture;
-                const bool rest = !captured && !cut[j] && RoundOf(s) < of->id && s.size() > capture.size() &&
-                                  s.compare(s.size() - capture.size(), capture.size(), capture) == 0;
-                if (whole || rest) taken = j;
-            }
+            const std::optional<Place> taken =
+                capture.empty() ? std::nullopt : Taken(capture, last, !captured, of->id, sent, cut);
             if (!taken) {
-                findings.push_back(at + "\"" + logged->text + "\": no line the peer sent after the last capture");
+                findings.push_back(at + "\"" + logged->text +
+                                   "\": not what the peer sent in a row after the last capture");
                 continue;
             }
-            if (RoundOf(sent[*taken]) == of->id && left > 0) --left;
+            const bool lineEnds = taken->end == sent[taken->line].size();
+            if (!lineEnds) cut[taken->line] = true;
+            if (lineEnds && RoundOf(sent[taken->line]) == of->id && left > 0) --left;
             captured = true;
             last = taken;
         }
         return findings;
+    }
+    // Where in the peer's lines a capture ended.
+    struct Place {
+        size_t line;
+        size_t end;
+    };
+    // Where `capture` lies in the peer's lines by the rules above, or none.
+    std::optional<Place> Taken(const std::string& capture, const std::optional<Place>& last, bool firstAfterRequest,
+                               int round, const std::vector<std::string>& sent, const std::vector<bool>& cut) const {
+        // A capture ends its line or is as long as a receive takes.
+        const auto ends = [&](const std::string& s, size_t end) {
+            return end == s.size() || capture.size() == GetParam().capture;
+        };
+        if (last && last->end < sent[last->line].size()) {
+            const std::string& s = sent[last->line];
+            if (s.compare(last->end, capture.size(), capture) == 0 && ends(s, last->end + capture.size()))
+                return Place{last->line, last->end + capture.size()};
+        }
+        for (size_t j = last ? last->line + 1 : 0; j < sent.size(); ++j) {
+            const std::string& s = sent[j];
+            if (s.compare(0, capture.size(), capture) == 0 && ends(s, capture.size())) return Place{j, capture.size()};
+            if (!firstAfterRequest || cut[j] || RoundOf(s) >= round) continue;
+            for (size_t at = s.find(capture, 1); at != std::string::npos; at = s.find(capture, at + 1))
+                if (ends(s, at + capture.size())) return Place{j, at + capture.size()};
+        }
+        return std::nullopt;
     }
     // The round a line of the peer's was sent in: its name leads.
     static int RoundOf(const std::string& line) { return std::atoi(line.c_str() + 1); }
@@ -439,8 +421,14 @@ protected:
     std::string Shown(const Steps<PeerRound>& rounds) {
         const std::unique_ptr<StreamPeer> peer = MakePeer();
         std::string shown = Write(rounds, *peer).script + "the peer's part:\n";
-        static const char* const kActs[] = {
-            "whole", "chunks", "flood", "half then pause", "half then close", "close", "line longer than the capture"};
+        static const char* const kActs[] = {"whole",
+                                            "chunks",
+                                            "flood",
+                                            "half then pause",
+                                            "half then close",
+                                            "close",
+                                            "line longer than the capture",
+                                            "flood, more while the script reads"};
         for (const PeerRound& round : rounds.steps) {
             shown += "  round " + std::to_string(round.id) + ": " + kActs[static_cast<int>(round.act)] + ", " +
                      std::to_string(round.lines.size()) + " lines in " + std::to_string(round.chunks.size()) +
@@ -456,16 +444,24 @@ protected:
     SettingsFolder settings;
     std::unique_ptr<qtxsim::SimBoard> board;
     int run_ = 0;
+    int crossings_ = 0;  // runs whose receive met a drop inside its capture
 };
 
 TEST_P(PeerStreams, EveryCaptureIsWhatThePeerSentInARow) {
+    bool keepsSending = false;
     for (const uint32_t seed : Seeds()) {
-        const Steps<PeerRound> script = PeerScriptGenerator(seed).Rounds(kRing, kCapture);
+        const Steps<PeerRound> script = PeerScriptGenerator(seed).Rounds(kRing, GetParam().capture);
+        for (const PeerRound& round : script.steps) keepsSending = keepsSending || round.act == PeerAct::KeepsSending;
         const std::vector<std::string> findings = Judge(script);
         if (findings.empty()) continue;
         const Steps<PeerRound> shortest =
             Shrink<PeerRound>(script, [&](const Steps<PeerRound>& s) { return !Judge(s).empty(); });
         ADD_FAILURE() << Report(GetParam().name, seed, findings, Judge(shortest), Shown(shortest));
+    }
+    // A peer that keeps sending while the script reads makes a capture meet
+    // a drop, which fails: the rule above is put to the test.
+    if (keepsSending) {
+        EXPECT_GT(crossings_, 0) << "no receive met bytes the full ring dropped";
     }
 }
 

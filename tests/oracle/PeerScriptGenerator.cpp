@@ -21,6 +21,9 @@ constexpr size_t kShortestLine = 16;
 constexpr int kCleanTimeoutMs = 3000;
 constexpr int kShortestTimeoutMs = 100;
 constexpr int kLongestTimeoutMs = 400;
+// The lines of a peer that keeps sending are long enough that a board
+// line's receive takes some in parts.
+constexpr size_t kLongestStreamLine = 240;
 constexpr int64_t kHighestStandardId = 0x7FF;
 constexpr int64_t kHighestExtendedId = 0x1FFFFFFF;
 constexpr int64_t kTwoTo31 = int64_t{1} << 31;
@@ -67,12 +70,13 @@ std::vector<size_t> PeerScriptGenerator::Chunks(size_t total) {
 PeerRound PeerScriptGenerator::Round(int id, size_t ring, size_t capture) {
     const int64_t pick = Uniform(1, 100);
     PeerRound round{id, PeerAct::Whole, {}, {}, 1, kCleanTimeoutMs};
-    round.act = pick <= 25   ? PeerAct::Whole
-                : pick <= 50 ? PeerAct::Chunks
-                : pick <= 65 ? PeerAct::Flood
-                : pick <= 77 ? PeerAct::HalfThenPause
-                : pick <= 84 ? PeerAct::LongLine
-                : pick <= 92 ? PeerAct::HalfThenClose
+    round.act = pick <= 22   ? PeerAct::Whole
+                : pick <= 44 ? PeerAct::Chunks
+                : pick <= 56 ? PeerAct::Flood
+                : pick <= 66 ? PeerAct::HalfThenPause
+                : pick <= 74 ? PeerAct::LongLine
+                : pick <= 86 ? PeerAct::KeepsSending
+                : pick <= 93 ? PeerAct::HalfThenClose
                              : PeerAct::Close;
     const auto timeout = [&] { return static_cast<int>(Uniform(kShortestTimeoutMs, kLongestTimeoutMs)); };
     auto count = static_cast<int>(Uniform(1, 3));
@@ -85,6 +89,9 @@ PeerRound PeerScriptGenerator::Round(int id, size_t ring, size_t capture) {
             bytes += round.lines.back().size() + 2;
         }
         round.receives = static_cast<int>(Uniform(1, 4));
+        round.timeoutMs = timeout();
+    } else if (round.act == PeerAct::KeepsSending) {
+        KeepsSending(round, ring, capture);
         round.timeoutMs = timeout();
     } else if (round.act == PeerAct::LongLine) {
         round.lines.push_back(Line(id, 1, capture + static_cast<size_t>(Uniform(1, 300))));
@@ -102,16 +109,40 @@ PeerRound PeerScriptGenerator::Round(int id, size_t ring, size_t capture) {
     }
     for (const std::string& line : round.lines) bytes += line.size() + 2;
     round.chunks = round.act == PeerAct::Chunks ? Chunks(bytes) : std::vector<size_t>{bytes};
+    // The second wave goes out on its own.
+    if (round.act == PeerAct::KeepsSending) round.chunks.clear();
     return round;
+}
+
+// The first wave goes past the ring; the receives read through what it
+// holds, a line's parts each, and on into the second wave, so that one
+// meets the bytes dropped between them.
+void PeerScriptGenerator::KeepsSending(PeerRound& round, size_t ring, size_t capture) {
+    const size_t flood = ring + static_cast<size_t>(Uniform(1, static_cast<int64_t>(ring)));
+    size_t bytes = 0;
+    size_t held = 0;  // the parts the receives take from the bytes the ring holds
+    for (int index = 1; bytes < flood; ++index) {
+        round.lines.push_back(Line(round.id, index, static_cast<size_t>(Uniform(kShortestLine, kLongestStreamLine))));
+        const size_t length = round.lines.back().size();
+        if (bytes < ring) held += (length + capture - 1) / capture;
+        bytes += length + 2;
+    }
+    round.firstWave = round.lines.size();
+    const auto more = static_cast<int>(Uniform(1, 3));
+    for (int index = 1; index <= more; ++index)
+        round.lines.push_back(Line(round.id, static_cast<int>(round.firstWave) + index,
+                                   static_cast<size_t>(Uniform(kShortestLine, kLongestPadding))));
+    round.receives = static_cast<int>(held) + more + 1;
 }
 
 Steps<PeerRound> PeerScriptGenerator::Rounds(size_t ring, size_t capture) {
     Steps<PeerRound> script;
-    // A peer that closed sends nothing more: its round is the last.
+    // A peer that closed sends nothing more, and a capture across a drop
+    // ends the run: such a round is the last.
     for (int id = 1; id <= kRoundsPerScript; ++id) {
         script.steps.push_back(Round(id, ring, capture));
         const PeerAct act = script.steps.back().act;
-        if (act == PeerAct::Close || act == PeerAct::HalfThenClose) break;
+        if (act == PeerAct::Close || act == PeerAct::HalfThenClose || act == PeerAct::KeepsSending) break;
     }
     return script;
 }

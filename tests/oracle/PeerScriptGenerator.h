@@ -1,7 +1,8 @@
 // Scripts for the script's peers from a seed, with the peer's part in each
 // step: what a TCP, COM or board UART peer sends (whole, in chunks, a flood
-// past the ring, half a line then a pause or a close, a line longer than
-// the capture), the CAN identifiers a script transmits and the TCP ports
+// past the ring, a flood it goes on with while the script reads slowly,
+// half a line then a pause or a close, a line longer than the capture),
+// the CAN identifiers a script transmits and the TCP ports
 // it connects to. A script is a list of steps so that a failing one can be
 // shrunk by dropping steps.
 #pragma once
@@ -15,7 +16,9 @@
 namespace calvex::test {
 
 // What the peer does when the script asks for a round.
-enum class PeerAct { Whole, Chunks, Flood, HalfThenPause, HalfThenClose, Close, LongLine };
+// KeepsSending: a flood past the ring, then, once the script has read its
+// first line, more lines while the ring is still full.
+enum class PeerAct { Whole, Chunks, Flood, HalfThenPause, HalfThenClose, Close, LongLine, KeepsSending };
 
 struct PeerRound {
     int id;  // names the round's request, so a shrunk script keeps its names
@@ -24,6 +27,7 @@ struct PeerRound {
     std::vector<size_t> chunks;      // the sizes the bytes go out in, in turn
     int receives;                    // the script's receives in the round
     int timeoutMs;                   // each receive's
+    size_t firstWave = 0;            // KeepsSending: the lines sent before the script reads
     // Only whole lines in chunks: every receive must take the next line.
     bool Clean() const { return act == PeerAct::Whole || act == PeerAct::Chunks; }
 };
@@ -85,6 +89,7 @@ private:
     std::string Line(int round, int index, size_t length);
     std::vector<size_t> Chunks(size_t total);
     PeerRound Round(int id, size_t ring, size_t capture);
+    void KeepsSending(PeerRound& round, size_t ring, size_t capture);
 
     std::mt19937 random_;
 };

@@ -94,7 +94,7 @@ bool TReceiveTextCmd::ExecuteOne(int quiet) {
     int32_t count = -1;
     ResultCode code = Sent([&] { return Read(channel, timeout, size, count); });
     const int32_t capacity = static_cast<int32_t>(buffer_.size()) - 1;
-    // A capture cut by a drop or by the buffer is no capture.
+    // A capture that would cross a drop is no capture.
     const bool readMade = count >= 0 && code != kHwRxOverflow;
     const std::span<const uint8_t> received(buffer_.data(), static_cast<size_t>(std::clamp(count, 0, capacity)));
     const std::u16string text = ToPrintable(received, logMode == 2);

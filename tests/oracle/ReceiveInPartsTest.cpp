@@ -1,0 +1,235 @@
+// RECEIVE on every stream channel (TCP, COM, the board's UART and RS485)
+// against its
+// real peer: a line longer than the receive's buffer is read in parts, in
+// order, each receive going on where the last ended; a line exactly the
+// buffer is read whole; a capture that would cross bytes a full ring
+// dropped fails with the overflow and captures nothing. The peer acts on
+// the script's log lines; the oracle is what it sent.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "CardModel.h"
+#include "ScriptFixture.h"
+#include "SimBoardEntry.h"
+#include "StreamPeers.h"
+#include "UsbOverPty.h"
+
+namespace calvex::test {
+namespace {
+
+constexpr char kEol[] = "\r\n";
+constexpr size_t kRingHolds = 1023;
+// The script waits this long before it reads, so that what the peer sent
+// has reached the ring: the ring is full when the first receive frees room.
+constexpr int kSettleMs = 1000;
+constexpr char kOverflowText[] = "SERIAL receive buffer overflow";
+
+enum class Stream { Tcp, Com, Uart, Rs485 };
+
+struct Kind {
+    const char* name;
+    Stream stream;
+    const char* keyword;
+    const char* channel;
+    size_t capture;  // the most a receive takes
+};
+
+const Kind kKinds[] = {
+    {"TCP", Stream::Tcp, "TCP", "1", 1023},
+    {"COM", Stream::Com, "COM", "4", 1023},
+    {"QTX80_UART", Stream::Uart, "SERIAL", "1", 99},
+    {"QTX22_RS485", Stream::Rs485, "RS485", "201", 99},
+};
+
+// What a receive logs: the capture with Success = 1, or the overflow.
+struct Outcome {
+    std::string capture;
+    bool overflow = false;
+};
+
+// `line` as receives of `capture` bytes take it: its parts, in order.
+std::vector<Outcome> Parts(const std::string& line, size_t capture) {
+    std::vector<Outcome> parts;
+    for (size_t at = 0; at < line.size(); at += capture) parts.push_back({line.substr(at, capture)});
+    return parts;
+}
+
+// What the peer sends before the script reads and once it has read the
+// first wave, and what the receives before and after that log.
+struct Rounds {
+    std::string first;
+    std::string second;
+    std::vector<Outcome> before;
+    std::vector<Outcome> after;
+};
+
+std::vector<Outcome> Then(std::vector<Outcome> first, const std::vector<Outcome>& next) {
+    first.insert(first.end(), next.begin(), next.end());
+    return first;
+}
+
+const std::string kA(500, 'A');
+const std::string kDropped(600, 'B');  // after kA, past the ring
+const std::string kKept(400, 'B');     // after kA, within it
+
+struct Case {
+    const char* name;
+    std::function<Rounds(size_t capture)> rounds;  // for a receive of `capture` bytes
+};
+
+const Case kCases[] = {
+    {"a line longer than the buffer is read in parts, in order",
+     [](size_t capture) {
+         // No wave is more than the ring holds.
+         const std::string line(capture + 500, 'L');
+         const std::string rest = line.substr(capture);
+         return Rounds{line.substr(0, capture),
+                       rest + kEol + "NEXT" + kEol,
+                       {{line.substr(0, capture)}},
+                       Then(Parts(rest, capture), {{"NEXT"}})};
+     }},
+    {"a line exactly the buffer is read whole (control)",
+     [](size_t capture) {
+         const std::string full(capture, 'F');
+         return Rounds{full, std::string(kEol) + "NEXT" + kEol, {{full}}, {{"NEXT"}}};
+     }},
+    {"a capture that would cross a drop fails",
+     [](size_t capture) {
+         // The ring held the second line's start: its whole parts are read,
+         // the receive that would read on past it fails.
+         const size_t held = kRingHolds - kA.size() - 2;
+         return Rounds{kA + kEol + kDropped + kEol, std::string("OK") + kEol, Parts(kA, capture),
+                       Then(Parts(kDropped.substr(0, held - held % capture), capture), {{"", true}})};
+     }},
+    {"the same lines without a drop (control)",
+     [](size_t capture) {
+         return Rounds{kA + kEol + kKept + kEol, std::string("OK") + kEol, Parts(kA, capture),
+                       Then(Parts(kKept, capture), {{"OK"}})};
+     }},
+};
+
+class ReceiveInParts : public ScriptFixture, public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {
+protected:
+    const Kind& kind = kKinds[std::get<0>(GetParam())];
+    const Case& row = kCases[std::get<1>(GetParam())];
+
+    ReceiveInParts() {
+        if (kind.stream == Stream::Uart)
+            board = std::make_unique<qtxsim::SimBoard>(std::make_unique<qtxsim::Qtx80Model>(), true);
+        if (kind.stream == Stream::Rs485)
+            board = std::make_unique<qtxsim::SimBoard>(std::make_unique<qtxsim::CardModel>(2), true);
+    }
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        if (kind.stream == Stream::Uart)
+            AttachSimBoard(entry, *board, 1, ConnectionComPort);
+        else if (kind.stream == Stream::Rs485)
+            AttachSimBoard(entry, *board, 9, ConnectionFtdiUsb);
+        else
+            ScriptFixture::ConfigureBoard(entry);
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        if (board) {
+            ASSERT_TRUE(recorder.WaitForConnected(true));
+        }
+    }
+
+    std::unique_ptr<StreamPeer> MakePeer() {
+        switch (kind.stream) {
+        case Stream::Tcp: return std::make_unique<TcpStreamPeer>();
+        case Stream::Com: return std::make_unique<ComStreamPeer>(settings);
+        case Stream::Uart: return std::make_unique<UartStreamPeer>(*board);
+        case Stream::Rs485: break;
+        }
+        return std::make_unique<UartStreamPeer>(*board, qtxsim::CardModel::Rs485Packet);
+    }
+    std::string Config(const StreamPeer& peer) const {
+        switch (kind.stream) {
+        case Stream::Tcp:
+            return "CONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = " +
+                   std::to_string(static_cast<const TcpStreamPeer&>(peer).Port()) + ", EOL = CRLF;\n";
+        case Stream::Com: return "CONFIG_COM [4] BAUDRATE = 115200, EOL = CRLF;\n";
+        case Stream::Uart:
+            return "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+                   "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n";
+        case Stream::Rs485: break;
+        }
+        return "CONFIG_RS485 [201] BAUDRATE = 38400, PARITY = NONE, RXTHRESHOLD = 1, RXTIMEOUT = 0, EOL = CRLF;\n";
+    }
+    std::string Receive() const {
+        return std::string("RECEIVE_") + kind.keyword + " [" + kind.channel +
+               "] \"*\", TIMEOUT = 1000 ELSE CONTINUE;\n";
+    }
+    std::string Head(int line) const {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "(%3d) ", line);
+        return prefix + std::string("RECEIVE_") + kind.keyword + "[" + kind.channel + "] ";
+    }
+
+    SettingsFolder settings;
+    UsbOverPty usb;  // the QTX22 opens its USB device
+    std::unique_ptr<qtxsim::SimBoard> board;
+};
+
+TEST_P(ReceiveInParts, EachReceiveGoesOnWhereTheLastEndedAndNeverAcrossADrop) {
+    SCOPED_TRACE(std::string(kind.name) + ": " + row.name);
+    const Rounds waves = row.rounds(kind.capture);
+    const std::unique_ptr<StreamPeer> peer = MakePeer();
+    // Line 1 configures, 2 requests, 3 waits; the receives follow.
+    std::string script = Config(*peer) + "TRANSMIT_" + kind.keyword + " [" + kind.channel + "] \"GO;\";\n" + "WAITMS " +
+                         std::to_string(kSettleMs) + ";\n";
+    std::vector<std::pair<int, Outcome>> expected;
+    int line = 4;
+    for (const Outcome& o : waves.before) {
+        script += Receive();
+        expected.push_back({line++, o});
+    }
+    script += "LOG \"read on\";\nWAITMS " + std::to_string(kSettleMs) + ";\n";
+    line += 2;
+    for (const Outcome& o : waves.after) {
+        script += Receive();
+        expected.push_back({line++, o});
+    }
+    std::atomic<bool> ended{false};
+    std::thread player([&] {
+        const auto wait = [&](const std::string& part) { return recorder.WaitForLine(part, 600000) && !ended.load(); };
+        if (!wait(std::string("TRANSMIT_") + kind.keyword + "[" + kind.channel + "] \"GO;\"\tSuccess = 1")) return;
+        peer->Send(waves.first);
+        if (!wait("read on")) return;
+        peer->Send(waves.second);
+    });
+    Run(script);
+    ended.store(true);
+    HostRecorder::OnLogLine(u"the run ended: Success = 1 GO; read on", 0, 0);
+    player.join();
+
+    const std::vector<std::string> lines = StatementLines();
+    bool overflowSeen = false;
+    for (const auto& [at, outcome] : expected) {
+        SCOPED_TRACE("line " + std::to_string(at));
+        if (outcome.overflow) {
+            EXPECT_THAT(lines, ::testing::Contains(Head(at) + "\"*\""));
+            overflowSeen = true;
+            continue;
+        }
+        EXPECT_THAT(lines, ::testing::Contains(Head(at) + "\"" + outcome.capture + "\"\tSuccess = 1"));
+    }
+    bool reported = false;
+    for (const LogLine& logged : recorder.Lines())
+        reported = reported || logged.text.find(kOverflowText) != std::string::npos;
+    EXPECT_EQ(overflowSeen, reported) << "the overflow is reported exactly where a capture met a drop";
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndCases, ReceiveInParts,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kKinds)),
+                                            ::testing::Range<size_t>(0, std::size(kCases))));
+
+}  // namespace
+}  // namespace calvex::test
