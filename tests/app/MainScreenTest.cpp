@@ -40,6 +40,7 @@
 #include "pcbs/ChooserFrame.h"
 #include "pcbs/archive/PcbExport.h"
 #include "pcbs/archive/PcbImport.h"
+#include "pcbs/database/ScriptTreeData.h"
 #include "pcbs/database/UutDataSource.h"
 #include "platform/ZipFile.h"
 #include "sessions/LogWindow.h"
@@ -1311,6 +1312,61 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
             EXPECT_EQ(editor->FileName(), folder + "/" + QString::fromStdString(scriptFile(c.name)));
             break;
         }
+    }
+}
+
+// A name stored before the rule (an older database's) opens nothing, but a
+// rename to a good name takes its file along: the script is kept, beside a
+// name that always was good.
+TEST_F(MainScreenGuardTest, AStoredNameThatBreaksTheRuleIsRenamedWithItsScript) {
+    namespace fs = std::filesystem;
+    const fs::path pcb = dataDir / "PCBs" / "DemoBoard";
+    const QString folder = QString::fromStdString(pcb.string());
+    TUutDataSource uuts(screen->Database());
+    const int uutId = uuts.AppendRecord();
+    uuts.SetValue(uutId, TUutDataSource::kItemName, "DemoBoard");
+    uuts.SetValue(uutId, TUutDataSource::kItemDirectory, "DemoBoard");
+    screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);  // makes the suite
+    screen->ActivateTile(TMainScreen::kTagEditor);
+    TfrTestSuite* suite = screen->RunAndDebugFrame()->TestSuite();
+    QTreeWidget* tree = suite->Tree();
+    const QString askRename = QString::fromUtf8(AppStrings().Text(AppText::kAskRename));
+    for (const std::string stored : {"Supplies", "abc ", ".."}) {
+        SCOPED_TRACE("'" + stored + "'");
+        fs::remove_all(pcb);
+        fs::create_directories(pcb);
+        const std::string file = stored + ".tdl";
+        std::ofstream(pcb / file) << "LOG \"kept\";\n";
+        ASSERT_EQ(sqlite3_exec(screen->Database(), "DELETE FROM script WHERE line >= 0", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        TScriptTreeData rows(screen->Database());
+        rows.SetUut("DemoBoard");
+        rows.AppendScript(stored, "d", true);
+        screen->SetActivePcb(QString(), QString(), false);
+        screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        QTreeWidgetItem* entry = suite->ScriptsRoot()->child(0);
+        ASSERT_EQ(TfrTestSuite::Name(entry), QString::fromStdString(stored));
+
+        PromptAnswerer boxes({QMessageBox::Yes});
+        tree->setFocus();
+        tree->clearSelection();
+        tree->setCurrentItem(entry, 1);
+        entry->setSelected(true);
+        QTest::keyClick(tree, Qt::Key_F2);
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("Mended"));
+        QTest::keyClick(line, Qt::Key_Return);
+        ASSERT_TRUE(
+            PumpUntil([&] { return boxes.Texts().size() == 1 && QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{askRename});
+        EXPECT_FALSE(fs::exists(pcb / file));
+        std::ifstream kept(pcb / "Mended.tdl");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "LOG \"kept\";\n");
+        EXPECT_EQ(TfrTestSuite::Name(suite->ScriptsRoot()->child(0)), QStringLiteral("Mended"));
     }
 }
 
