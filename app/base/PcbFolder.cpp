@@ -12,36 +12,35 @@ namespace {
 
 bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
 
-bool IsRefusedChar(QChar c) { return IsInvalidFileNameChar(c.unicode()) || IsControl(c.unicode()); }
+NameFault FaultWithin(const QString& name, qsizetype maxBytes) {
+    if (name.isEmpty()) return NameFault::kEmpty;
+    if (name == QStringLiteral(".") || name == QStringLiteral("..")) return NameFault::kReserved;
+    if (name.front().isSpace() || name.back().isSpace()) return NameFault::kSpaceAtEnd;
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return IsInvalidFileNameChar(c.unicode()); }))
+        return NameFault::kCharacter;
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return IsControl(c.unicode()); }))
+        return NameFault::kControlCharacter;
+    return name.toUtf8().size() > maxBytes ? NameFault::kTooLong : NameFault::kNone;
+}
 
-// The file systems' limit on one file name, and the extension (".tts",
-// ".tdl", ".log") the longest file made from a name adds to it.
-constexpr qsizetype kMaxFileNameBytes = 255;
-constexpr qsizetype kExtensionBytes = 4;
+NameFault FaultWithin(std::string_view utf8, qsizetype maxBytes) {
+    const QString name = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const QByteArray back = name.toUtf8();
+    if (std::string_view(back.constData(), static_cast<size_t>(back.size())) != utf8) return NameFault::kNotText;
+    return FaultWithin(name, maxBytes);
+}
 
 }  // namespace
 
-bool IsValidFileName(const QString& name) {
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return false;
-    // A description file keeps no space at either end of a value.
-    if (name.front().isSpace() || name.back().isSpace()) return false;
-    if (name.toUtf8().size() > kMaxFileNameBytes) return false;
-    return std::none_of(name.begin(), name.end(), IsRefusedChar);
-}
+NameFault FileNameFaultOf(const QString& name) { return FaultWithin(name, kMaxFileNameBytes); }
+NameFault FileNameFaultOf(std::string_view utf8) { return FaultWithin(utf8, kMaxFileNameBytes); }
+bool IsValidFileName(const QString& name) { return FileNameFaultOf(name) == NameFault::kNone; }
+bool IsValidFileName(std::string_view utf8) { return FileNameFaultOf(utf8) == NameFault::kNone; }
 
-bool IsValidFileName(std::string_view utf8) {
-    const QString name = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    const QByteArray back = name.toUtf8();
-    return std::string_view(back.constData(), static_cast<size_t>(back.size())) == utf8 && IsValidFileName(name);
-}
-
-bool IsValidName(const QString& name) {
-    return IsValidFileName(name) && name.toUtf8().size() <= kMaxFileNameBytes - kExtensionBytes;
-}
-
-bool IsValidName(std::string_view utf8) {
-    return IsValidFileName(utf8) && utf8.size() <= static_cast<size_t>(kMaxFileNameBytes - kExtensionBytes);
-}
+NameFault NameFaultOf(const QString& name) { return FaultWithin(name, kMaxNameBytes); }
+NameFault NameFaultOf(std::string_view utf8) { return FaultWithin(utf8, kMaxNameBytes); }
+bool IsValidName(const QString& name) { return NameFaultOf(name) == NameFault::kNone; }
+bool IsValidName(std::string_view utf8) { return NameFaultOf(utf8) == NameFault::kNone; }
 
 namespace {
 
@@ -103,4 +102,9 @@ std::optional<QString> StoredFolderPath(const QString& root, const QString& stor
     return stored;
 }
 
-void ShowInvalidName() { ShowErrorMessage(AppText::kInvalidScriptName, QString()); }
+NameFault FolderFileFault(const QString& folder, const QString& path) {
+    if (FolderFileOf(folder, path)) return NameFault::kNone;
+    const bool bare = !path.contains(QLatin1Char('/')) && !path.contains(QLatin1Char('\\'));
+    const NameFault fault = bare ? FileNameFaultOf(path) : NameFault::kNone;
+    return fault == NameFault::kNone ? NameFault::kLeavesFolder : fault;
+}

@@ -9,17 +9,39 @@
 #include <optional>
 #include <string_view>
 
+// Why a name breaks the rule; each refusal tells the person which.
+enum class NameFault {
+    kNone,
+    kEmpty,
+    kReserved,          // "." or "..": the folder itself or the one above
+    kSpaceAtEnd,        // a description file keeps no space at either end of a value
+    kCharacter,         // * ? " < > | ^ : \ /
+    kControlCharacter,  // a tab, a line break, ...
+    kNotText,           // bytes that are no UTF-8
+    kTooLong,
+    kLeavesFolder,  // a link or a path given whole that leads out of the folder
+};
+
+// The file systems' limit on one file name, and the limit on a name: every
+// file made from a name (the name and a 4-byte extension such as ".tts" or
+// ".log") must be a file name too.
+inline constexpr int kMaxFileNameBytes = 255;
+inline constexpr int kMaxNameBytes = kMaxFileNameBytes - 4;
+
 // A file name in a PCB's folder: not empty, not "." or "..", no space at
 // either end, no character file names may not hold (* ? " < > | ^ : \ /)
 // nor a control character, and at most 255 bytes of UTF-8.
-bool IsValidFileName(const QString& name);
+NameFault FileNameFaultOf(const QString& name);
 // The same rule for a name stored as UTF-8 (an archive's); bytes that are
 // no UTF-8 are refused.
+NameFault FileNameFaultOf(std::string_view utf8);
+bool IsValidFileName(const QString& name);
 bool IsValidFileName(std::string_view utf8);
 
-// A name a PCB, a script or a script folder may have: a file name short
-// enough that every file made from it (the name and a 4-byte extension such
-// as ".tts" or ".log") is one too, so at most 251 bytes.
+// A name a PCB, a script or a script folder may have: the file name rule on
+// the bare name, with at most kMaxNameBytes.
+NameFault NameFaultOf(const QString& name);
+NameFault NameFaultOf(std::string_view utf8);
 bool IsValidName(const QString& name);
 bool IsValidName(std::string_view utf8);
 
@@ -29,12 +51,12 @@ std::optional<QString> PathInFolder(const QString& folder, const QString& name);
 // A path given whole (relative to the folder, or absolute) as a path of a
 // file directly in `folder`; none when it leads anywhere else.
 std::optional<QString> FolderFileOf(const QString& folder, const QString& path);
+// Why FolderFileOf gives none: a path into another folder leads out of it,
+// a bare file name breaks the rule itself.
+NameFault FolderFileFault(const QString& folder, const QString& path);
 
 // A PCB's stored script folder as a path: a folder the person chose
 // elsewhere is stored whole (absolute), any other value is a folder name of
 // `root`; none when it is neither (a relative path leads wherever the
 // program happens to run).
 std::optional<QString> StoredFolderPath(const QString& root, const QString& stored);
-
-// Tells the person that a name was refused (the invalid-name box).
-void ShowInvalidName();

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "base/AppStrings.h"
+#include "base/NameRefusal.h"
 #include "base/PcbFolder.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
@@ -418,7 +419,7 @@ bool TfrScriptEditor::SaveScript(bool saveAs) {
         // A name typed into the dialog may lead into another PCB's folder.
         const std::optional<QString> inFolder = FolderFileOf(ScriptDir, name);
         if (!inFolder) {
-            ShowInvalidName();
+            ShowNameRefused(NamedThing::kFile, name, FolderFileFault(ScriptDir, name));
             return false;
         }
         name = *inFolder;
@@ -438,7 +439,7 @@ void TfrScriptEditor::ShowScriptLine(int line, const QString& fileName) {
     // The name comes from a log line, which a script can write itself.
     const std::optional<QString> path = FolderFileOf(ScriptDir, fileName);
     if (!path) {
-        ShowInvalidName();
+        ShowNameRefused(NamedThing::kFile, fileName, FolderFileFault(ScriptDir, fileName));
         return;
     }
     if (FileName().isEmpty() || QFileInfo(*path).absoluteFilePath() != QFileInfo(FileName()).absoluteFilePath()) {
@@ -546,7 +547,7 @@ void TfrScriptEditor::acOpenExecute() {
     if (chosen.isEmpty()) return;
     const std::optional<QString> path = FolderFileOf(ScriptDir, chosen);
     if (!path) {
-        ShowInvalidName();
+        ShowNameRefused(NamedThing::kFile, chosen, FolderFileFault(ScriptDir, chosen));
         return;
     }
     if (*path == FileName()) breakpoints_.Remember();

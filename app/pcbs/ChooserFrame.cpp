@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "base/AppStrings.h"
+#include "base/NameRefusal.h"
 #include "base/Options.h"
 #include "base/PcbFolder.h"
 #include "base/PromptService.h"
@@ -771,7 +772,7 @@ void TfrChooser::tvUutSelectionChanged() {
 bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& error) {
     // The name also names the PCB's folder, log file and archive.
     if (!value.isEmpty() && !IsValidName(value)) {
-        error = Text(AppText::kInvalidScriptName);
+        error = TypedNameRefusal(NamedThing::kPcb, NameFaultOf(value));
         return false;
     }
     const int uutId = FocusedUutId();
@@ -811,7 +812,7 @@ void TfrChooser::NameStored(int row) {
 
 bool TfrChooser::tvUutCol_pathPropertiesValidate(QString& value, QString& error) {
     if (!value.isEmpty() && !IsValidName(value)) {
-        error = Text(AppText::kInvalidScriptName);
+        error = TypedNameRefusal(NamedThing::kScriptDirectory, NameFaultOf(value));
         return false;
     }
     const TScriptDirectory directories(GetPcbRoot());

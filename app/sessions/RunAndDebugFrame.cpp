@@ -14,6 +14,7 @@
 
 #include "base/AppStrings.h"
 #include "base/DesktopOpener.h"
+#include "base/NameRefusal.h"
 #include "base/PcbFolder.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
@@ -465,7 +466,7 @@ void TfrRunAndDebug::OpenScriptInEditor(const QString& fileName) {
     // Only a file of the PCB's folder is opened, or made.
     const std::optional<QString> path = PathInFolder(scriptDirectory_, fileName);
     if (!path) {
-        ShowInvalidName();
+        ShowNameRefused(NamedThing::kFile, fileName, FolderFileFault(scriptDirectory_, fileName));
         return;
     }
     if (!QFileInfo::exists(*path)) {

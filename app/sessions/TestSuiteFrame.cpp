@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "base/AppStrings.h"
+#include "base/NameRefusal.h"
 #include "base/PcbFolder.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
@@ -445,7 +446,15 @@ QString TfrTestSuite::AmbleFile(const ScriptRecord* record) {
     return FileExists(path) ? path : QString();
 }
 
+NameFault TfrTestSuite::ScriptFault(const QString& name) const {
+    // The rule is on the name itself: "abc " or ".." make valid file names
+    // ("abc .tdl", "...tdl") that no archive could carry back.
+    if (!name.isEmpty() && !IsValidName(name)) return NameFaultOf(name);
+    return PathInFolder(ScriptDir(), WithTdlExtension(name)) ? NameFault::kNone : NameFault::kLeavesFolder;
+}
+
 std::optional<QString> TfrTestSuite::ScriptPath(const QString& name) const {
+    if (ScriptFault(name) != NameFault::kNone) return std::nullopt;
     return PathInFolder(ScriptDir(), WithTdlExtension(name));
 }
 
@@ -465,8 +474,8 @@ bool TfrTestSuite::RunNamesStayInFolder() {
         if (Checked(entry) && DataWord(entry) > 0 && !Name(entry).isEmpty()) names.push_back(Name(entry));
     }
     for (const QString& name : names) {
-        if (!ScriptPath(name)) {
-            ShowInvalidName();
+        if (const NameFault fault = ScriptFault(name); fault != NameFault::kNone) {
+            ShowNameRefused(NamedThing::kScript, name, fault);
             return false;
         }
     }
@@ -585,25 +594,36 @@ void TfrTestSuite::ScriptTreeListNodeCheckChanged(QTreeWidgetItem* node) {
 void TfrTestSuite::ScriptTreeListClick() {
     QTreeWidgetItem* focused = ScriptTreeList->currentItem();
     if (!focused || DataWord(focused) < 0) return;
-    if (!Name(focused).isEmpty() && !ScriptPath(Name(focused))) {
-        ShowInvalidName();
+    // A stored name that breaks the rule opens nothing: its file is not made
+    // empty beside the one that holds the script.
+    if (const NameFault fault = ScriptFault(Name(focused)); fault != NameFault::kNone) {
+        ShowNameRefused(NamedThing::kScript, Name(focused), fault);
         return;
     }
+    QTreeWidgetItem* preamble = roots_[1] && roots_[1]->childCount() ? roots_[1]->child(0) : nullptr;
+    const QString preambleName = Checked(preamble) ? Name(preamble) : QString();
     const QString name = WithTdlExtension(Name(focused));
     if (name.left(8) == kPreamblePrefix) {
         SelectScriptPair(name, QString());
     } else if (!Name(focused).isEmpty()) {
-        QTreeWidgetItem* preamble = roots_[1] && roots_[1]->childCount() ? roots_[1]->child(0) : nullptr;
-        SelectScriptPair(name, Checked(preamble) ? Name(preamble) : QString());
+        // The script opens either way; only its map commands need the preamble.
+        if (const NameFault fault = ScriptFault(preambleName); fault != NameFault::kNone)
+            ShowNameRefused(NamedThing::kScript, preambleName, fault);
+        else
+            SelectScriptPair(name, preambleName);
     }
     if (events_.onScriptSelected && !Name(focused).isEmpty()) events_.onScriptSelected(name);
 }
 
+// Names here may carry their ".tdl" already: their files are checked.
 void TfrTestSuite::SelectScriptPair(const QString& script, const QString& preamble) {
-    const std::optional<QString> scriptPath = ScriptPath(script);
-    const std::optional<QString> preamblePath = ScriptPath(preamble);
-    if (!scriptPath || !preamblePath) {
-        ShowInvalidName();
+    const QString folder = ScriptDir();
+    const std::optional<QString> scriptPath = PathInFolder(folder, WithTdlExtension(script));
+    const std::optional<QString> preamblePath = PathInFolder(folder, WithTdlExtension(preamble));
+    for (const QString& name : {script, preamble}) {
+        if (PathInFolder(folder, WithTdlExtension(name))) continue;
+        const NameFault fault = FileNameFaultOf(WithTdlExtension(name));
+        ShowNameRefused(NamedThing::kScript, name, fault == NameFault::kNone ? NameFault::kLeavesFolder : fault);
         return;
     }
     if (events_.onScriptPairSelected) events_.onScriptPairSelected(*scriptPath, *preamblePath);
@@ -697,8 +717,8 @@ bool TfrTestSuite::colNamePropertiesValidate(const QString& value) {
     QTreeWidgetItem* entry = SingleSelectedEntry();
     if (!entry) return false;
     // A script is a file of the PCB's folder: a name is never a path out of it.
-    if (!value.isEmpty() && !ScriptPath(value)) {
-        ShowInvalidName();
+    if (const NameFault fault = ScriptFault(value); fault != NameFault::kNone) {
+        ShowTypedNameRefused(NamedThing::kScript, fault);
         return false;
     }
     int id = DataWord(entry);
@@ -742,13 +762,25 @@ QString TfrTestSuite::SelectScriptFile(QTreeWidgetItem* entry) {
 }
 
 TfrTestSuite::Attached TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QString& name) {
+    // A browsed file's name is a script name as much as a typed one.
+    if (!name.isEmpty() && !IsValidName(name)) {
+        ShowNameRefused(NamedThing::kScript, name, NameFaultOf(name));
+        return Attached::kRefused;
+    }
     if (!sourceDir.isEmpty() && sourceDir != ScriptDir()) return CopyScriptFile(id, sourceDir, name);
     if (id > 0) {
         // File names are case-sensitive here: only an identical name is the same file.
-        const std::optional<QString> oldPath = ScriptPath(ToQString(data_->GetScriptName(id)));
+        // A stored name that breaks the rule may be renamed while its file
+        // lies in the folder: that is how its script is kept.
+        const QString oldName = ToQString(data_->GetScriptName(id));
+        const std::optional<QString> oldPath = PathInFolder(ScriptDir(), WithTdlExtension(oldName));
+        if (!oldPath) {
+            ShowNameRefused(NamedThing::kScript, oldName, NameFault::kLeavesFolder);
+            return Attached::kRefused;
+        }
         const std::optional<QString> newPath = ScriptPath(name);
-        if (!oldPath || !newPath) {
-            ShowInvalidName();
+        if (!newPath) {
+            ShowNameRefused(NamedThing::kScript, name, ScriptFault(name));
             return Attached::kRefused;
         }
         if (*oldPath != *newPath && !FileExists(*newPath)) return RenameEntryFile(id, *oldPath, *newPath, name);
@@ -761,7 +793,7 @@ TfrTestSuite::Attached TfrTestSuite::CopyScriptFile(int& id, const QString& sour
     const std::optional<QString> target = PathInFolder(ScriptDir(), name);
     const std::optional<QString> source = PathInFolder(sourceDir, name);
     if (!target || !source) {
-        ShowInvalidName();
+        ShowNameRefused(NamedThing::kScript, name, NameFault::kLeavesFolder);
         return Attached::kRefused;
     }
     if (FileExists(*target)) {

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "base/AppStrings.h"
+#include "base/PcbFolder.h"
 #include "pcbs/database/ScriptTreeData.h"
 #include "sessions/model/TestSuite.h"
 
@@ -140,7 +141,10 @@ private:
     void SelectScriptPair(const QString& script, const QString& preamble);
     QString ScriptDir() const;
     QString AmbleFile(const ScriptRecord* record);
-    // The script's file in the PCB's folder; none for a name that leads out of it.
+    // Why a script name gives no file: it breaks the rule for names, or its
+    // file leads out of the PCB's folder. The empty name (no script) is none.
+    NameFault ScriptFault(const QString& name) const;
+    // The script's file in the PCB's folder; none when ScriptFault has one.
     std::optional<QString> ScriptPath(const QString& name) const;
     QTreeWidgetItem* SingleSelectedEntry() const;
     QTreeWidgetItem* FindEntry(int id) const;

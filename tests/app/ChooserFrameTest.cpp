@@ -38,6 +38,7 @@
 #include "StationFakes.h"
 #include "TestDatabase.h"
 #include "base/AppStrings.h"
+#include "base/NameRefusal.h"
 #include "base/Options.h"
 #include "controllers/NetworkedControllerServices.h"
 #include "controllers/QtxConfigurationForm.h"
@@ -349,7 +350,8 @@ TEST_F(ChooserFrameTest, BrowseMovesTheDirectoryAndStoresItsForm) {
 TEST_F(ChooserFrameTest, ATypedNameThatLeavesTheRootIsRefusedWithTheBox) {
     namespace fs = std::filesystem;
     const int id = AddPcb("Board A", {kT1});
-    const QString refused = Text(AppText::kInvalidScriptName);
+    const auto pcbName = [](NameFault fault) { return TypedNameRefusal(NamedThing::kPcb, fault); };
+    const auto folderName = [](NameFault fault) { return TypedNameRefusal(NamedThing::kScriptDirectory, fault); };
     const QString renameFolder = Text(AppText::kRenameOriginalDirectory);
     // Its log "<name>.log" and description "<name>.tts" fit a file name.
     const std::string longest(251, 'L');
@@ -363,13 +365,17 @@ TEST_F(ChooserFrameTest, ATypedNameThatLeavesTheRootIsRefusedWithTheBox) {
     } cases[] = {
         {TUutDataSource::kItemName, "Board B", true, {}, {}},
         {TUutDataSource::kItemName, longest.c_str(), true, {}, {}},
-        {TUutDataSource::kItemName, tooLong.c_str(), false, {QMessageBox::Ok}, {refused}},
-        {TUutDataSource::kItemName, "../../escaped", false, {QMessageBox::Ok}, {refused}},
-        {TUutDataSource::kItemName, "Board/B", false, {QMessageBox::Ok}, {refused}},
+        {TUutDataSource::kItemName, tooLong.c_str(), false, {QMessageBox::Ok}, {pcbName(NameFault::kTooLong)}},
+        {TUutDataSource::kItemName, "../../escaped", false, {QMessageBox::Ok}, {pcbName(NameFault::kCharacter)}},
+        {TUutDataSource::kItemName, "Board/B", false, {QMessageBox::Ok}, {pcbName(NameFault::kCharacter)}},
         {TUutDataSource::kItemDirectory, "Folder B", true, {QMessageBox::No}, {renameFolder}},
-        {TUutDataSource::kItemDirectory, "../../escaped", false, {QMessageBox::Ok}, {refused}},
-        {TUutDataSource::kItemDirectory, "a/b", false, {QMessageBox::Ok}, {refused}},
-        {TUutDataSource::kItemDirectory, tooLong.c_str(), false, {QMessageBox::Ok}, {refused}},
+        {TUutDataSource::kItemDirectory,
+         "../../escaped",
+         false,
+         {QMessageBox::Ok},
+         {folderName(NameFault::kCharacter)}},
+        {TUutDataSource::kItemDirectory, "a/b", false, {QMessageBox::Ok}, {folderName(NameFault::kCharacter)}},
+        {TUutDataSource::kItemDirectory, tooLong.c_str(), false, {QMessageBox::Ok}, {folderName(NameFault::kTooLong)}},
     };
     ShowActive();
     Focus(id);
@@ -1165,6 +1171,9 @@ TEST_F(ChooserFrameTest, TheNameCheckSettlesBeforeANavigatorButtonActs) {
 // of the folder it was to use, not the database; the reason is shown.
 TEST_F(ChooserFrameTest, ARefusedImportChangesNothing) {
     const QString invalid = Text(AppText::kImportInvalidDescription);
+    const auto importRefused = [](const QString& why) {
+        return QString::fromUtf8(AppStrings().Format(AppText::kImportRefused, why.toUtf8().constData()));
+    };
     const struct {
         const char* what;
         std::string description;
@@ -1172,8 +1181,10 @@ TEST_F(ChooserFrameTest, ARefusedImportChangesNothing) {
     } cases[] = {
         {"no suite", "[Other]\nx=1\n", invalid},
         {"a head list that is no list", "[TestSuite]\nScriptCount=0\n[ReqQtx]\nQtxs=8;x\n", invalid},
-        {"a script name", "[TestSuite]\nScriptCount=1\n[ReqQtx]\nQtxs=8\n[Script0]\nName=../x\n", invalid},
-        {"a preamble name", "[TestSuite]\n[Preamble0]\nName=\n", invalid},
+        {"a script name", "[TestSuite]\nScriptCount=1\n[ReqQtx]\nQtxs=8\n[Script0]\nName=../x\n",
+         importRefused(NamedRefusal(NamedThing::kScript, QStringLiteral("../x"), NameFault::kCharacter))},
+        {"a preamble name", "[TestSuite]\n[Preamble0]\nName=\n",
+         importRefused(NamedRefusal(NamedThing::kScript, QString(), NameFault::kEmpty))},
         {"a missing script section", "[TestSuite]\nScriptCount=2\n[Script0]\nName=A\n[Script2]\nName=C\n",
          QStringLiteral("There is an error in the import script:\nsection 'Script1' is missing.\n\nImport is aborted")},
     };

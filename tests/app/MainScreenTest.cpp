@@ -34,11 +34,15 @@
 #include "ShownHint.h"
 #include "StationFakes.h"
 #include "base/DesktopOpener.h"
+#include "base/NameRefusal.h"
 #include "calvex/Calvex.h"
 #include "editor/ScriptEditorFrame.h"
 #include "pcbs/ChooserFrame.h"
 #include "pcbs/archive/PcbExport.h"
+#include "pcbs/archive/PcbImport.h"
+#include "pcbs/database/ScriptTreeData.h"
 #include "pcbs/database/UutDataSource.h"
+#include "platform/ZipFile.h"
 #include "sessions/LogWindow.h"
 #include "sessions/RunAndDebugFrame.h"
 #include "sessions/SessionScreen.h"
@@ -807,10 +811,15 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
         }
         std::vector<std::pair<QString, QString>> mapCommands;
     } engine;
-    const QString refused = QString::fromUtf8(AppStrings().Text(AppText::kInvalidScriptName));
+    const auto named = [](NamedThing thing, const std::string& name, NameFault fault) {
+        return NamedRefusal(thing, QString::fromStdString(name), fault);
+    };
     const QString askRename = QString::fromUtf8(AppStrings().Text(AppText::kAskRename));
     const QString exported = QString::fromUtf8(AppStrings().Text(AppText::kPcbExported));
     const std::string leaves = "../Other PCB/Supplies";
+    const QString typedCharacter = TypedNameRefusal(NamedThing::kScript, NameFault::kCharacter);
+    const QString exportRefused = QString::fromUtf8(AppStrings().Format(
+        AppText::kExportRefused, named(NamedThing::kScript, leaves, NameFault::kCharacter).toUtf8().constData()));
 
     const struct Case {
         Source source;
@@ -820,26 +829,54 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
         std::vector<QString> boxes;
     } cases[] = {
         {Source::kLogLine, "Supplies.tdl", true, {}, {}},
-        {Source::kLogLine, "../../outside.tdl", false, {QMessageBox::Ok}, {refused}},
+        {Source::kLogLine,
+         "../../outside.tdl",
+         false,
+         {QMessageBox::Ok},
+         {named(NamedThing::kFile, "../../outside.tdl", NameFault::kLeavesFolder)}},
         {Source::kLogLine, pcbPath + "/Supplies.tdl", true, {}, {}},
-        {Source::kLogLine, outsidePath, false, {QMessageBox::Ok}, {refused}},
+        {Source::kLogLine,
+         outsidePath,
+         false,
+         {QMessageBox::Ok},
+         {named(NamedThing::kFile, outsidePath, NameFault::kLeavesFolder)}},
         {Source::kTreeClick, "Supplies", true, {}, {}},
-        {Source::kTreeClick, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kTreeClick,
+         leaves,
+         false,
+         {QMessageBox::Ok},
+         {named(NamedThing::kScript, leaves, NameFault::kCharacter)}},
         {Source::kTreeRename, "Supplies", true, {QMessageBox::Yes}, {askRename}},
-        {Source::kTreeRename, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kTreeRename,
+         leaves,
+         false,
+         {QMessageBox::Ok},
+         {named(NamedThing::kScript, leaves, NameFault::kLeavesFolder)}},
         {Source::kTypedName, "Moved", true, {QMessageBox::Yes}, {askRename}},
-        {Source::kTypedName, "../../escaped", false, {QMessageBox::Ok}, {refused}},
-        {Source::kTypedName, "a/b", false, {QMessageBox::Ok}, {refused}},
+        {Source::kTypedName, "../../escaped", false, {QMessageBox::Ok}, {typedCharacter}},
+        {Source::kTypedName, "a/b", false, {QMessageBox::Ok}, {typedCharacter}},
         {Source::kRun, "Supplies", true, {}, {}},
-        {Source::kRun, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kRun, leaves, false, {QMessageBox::Ok}, {named(NamedThing::kScript, leaves, NameFault::kCharacter)}},
         {Source::kPreamble, "Preamble", true, {}, {}},
-        {Source::kPreamble, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kPreamble,
+         leaves,
+         false,
+         {QMessageBox::Ok},
+         {named(NamedThing::kScript, leaves, NameFault::kCharacter)}},
         {Source::kPostamble, "Postamble", true, {}, {}},
-        {Source::kPostamble, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kPostamble,
+         leaves,
+         false,
+         {QMessageBox::Ok},
+         {named(NamedThing::kScript, leaves, NameFault::kCharacter)}},
         {Source::kMapCommands, "Preamble", true, {}, {}},
-        {Source::kMapCommands, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kMapCommands,
+         leaves,
+         false,
+         {QMessageBox::Ok},
+         {named(NamedThing::kScript, leaves, NameFault::kCharacter)}},
         {Source::kExport, "Supplies", true, {QMessageBox::Ok}, {exported}},
-        {Source::kExport, leaves, false, {QMessageBox::Ok}, {refused}},
+        {Source::kExport, leaves, false, {QMessageBox::Ok}, {exportRefused}},
     };
     const auto exec = [&](const std::string& sql) {
         ASSERT_EQ(sqlite3_exec(screen->Database(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
@@ -986,6 +1023,353 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
     frame->Execution().SetCalvex(nullptr);
 }
 
+// One rule on the name itself, wherever a name enters: typed in the script
+// tree (a new entry, a rename) or as a PCB name, read from an archive (a
+// script's name, the PCB's), stored in the database (clicked, exported),
+// taken from a log line. Each kind of name the rule refuses beside names it
+// accepts: a refusal names what was refused and why and changes no file and
+// no row; an accepted name is used whole.
+TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSaysWhy) {
+    namespace fs = std::filesystem;
+    using enum NameFault;
+    enum class Path { kTreeNew, kTreeRename, kPcbName, kImportScript, kImportPcb, kExport, kStoredClick, kLogLine };
+    const fs::path pcb = dataDir / "PCBs" / "DemoBoard";
+    const QString folder = QString::fromStdString(pcb.string());
+    TUutDataSource uuts(screen->Database());
+    const int uutId = uuts.AppendRecord();
+    uuts.SetValue(uutId, TUutDataSource::kItemName, "DemoBoard");
+    uuts.SetValue(uutId, TUutDataSource::kItemDirectory, "DemoBoard");
+    const int spareId = uuts.AppendRecord();
+    uuts.SetValue(spareId, TUutDataSource::kItemName, "Spare");
+    uuts.SetValue(spareId, TUutDataSource::kItemDirectory, "Spare");
+    fs::create_directories(dataDir / "PCBs" / "Spare");
+    screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);  // makes the suite
+    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+    TfrTestSuite* suite = frame->TestSuite();
+    QTreeWidget* tree = suite->Tree();
+    TfrScriptEditor* editor = frame->ScriptEditor();
+    TfrChooser* chooser = screen->ChooserFrame();
+    chooser->UutModel().Reload();  // the rows written above
+
+    const std::string longest(kMaxNameBytes, 'L');
+    const std::string tooLong(300, 'L');
+    const std::string outside = (dataDir / "outside.tdl").string();
+    // A tab cannot be typed into a cell: it moves the focus.
+    const std::vector<Path> typed = {Path::kTreeNew, Path::kTreeRename, Path::kPcbName};
+    const std::vector<Path> read = {Path::kImportScript, Path::kImportPcb, Path::kExport, Path::kStoredClick};
+    const struct Kind {
+        std::string name;
+        NameFault fault;
+        std::vector<Path> paths;
+    } kinds[] = {
+        {"Good Name", kNone, {}},
+        {longest, kNone, {}},
+        {"..", kReserved, {}},
+        {".", kReserved, {}},
+        {"abc ", kSpaceAtEnd, {}},
+        // A description keeps no space at a value's ends: " abc" reads back
+        // as "abc", and its file " abc.tdl" is no file an archive may hold.
+        {" abc", kSpaceAtEnd, {Path::kTreeNew, Path::kTreeRename, Path::kPcbName, Path::kExport, Path::kStoredClick}},
+        {"a:b", kCharacter, {}},
+        {"a*b", kCharacter, {}},
+        {tooLong, kTooLong, {}},
+        {"a\tb", kControlCharacter, read},
+    };
+    struct Case {
+        Path path;
+        std::string name;
+        NameFault fault;
+    };
+    std::vector<Case> cases;
+    for (const Kind& kind : kinds) {
+        std::vector<Path> paths = kind.paths;
+        // An imported PCB goes again before the spare PCB takes its name.
+        if (paths.empty()) {
+            paths = read;
+            paths.insert(paths.end(), typed.begin(), typed.end());
+        }
+        for (const Path path : paths) {
+            // The PCB's name comes from the description's file name: a name
+            // no file may have cannot be in an archive at all.
+            if (path == Path::kImportPcb && !IsValidFileName(kind.name + ".tts")) continue;
+            cases.push_back({path, kind.name, kind.fault});
+        }
+    }
+    // A log line names a file, not a script: the file name's rule, inside the folder.
+    for (const auto& [logged, fault] :
+         std::initializer_list<std::pair<std::string, NameFault>>{{"Supplies.tdl", kNone},
+                                                                  {"../outside.tdl", kLeavesFolder},
+                                                                  {outside, kLeavesFolder},
+                                                                  {"..", kReserved},
+                                                                  {tooLong + ".tdl", kTooLong}})
+        cases.push_back({Path::kLogLine, logged, fault});
+
+    const auto exec = [&](const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(screen->Database(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    const auto rows = [&] {
+        std::string text;
+        const auto add = [](void* out, int columns, char** values, char**) {
+            for (int i = 0; i < columns; ++i)
+                *static_cast<std::string*>(out) += (values[i] ? values[i] : "-") + std::string("|");
+            return 0;
+        };
+        sqlite3_exec(screen->Database(), "SELECT id, name FROM uut ORDER BY id", add, &text, nullptr);
+        sqlite3_exec(screen->Database(), "SELECT id, name FROM script ORDER BY id", add, &text, nullptr);
+        return text;
+    };
+    const auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+    const auto scriptFile = [](const std::string& name) { return name.ends_with(".tdl") ? name : name + ".tdl"; };
+    const auto format = [](AppText text, const QString& why) {
+        return QString::fromUtf8(AppStrings().Format(text, why.toUtf8().constData()));
+    };
+    const auto refusal = [&](const Case& c) {
+        const QString name = QString::fromStdString(c.name);
+        switch (c.path) {
+        case Path::kTreeNew:
+        case Path::kTreeRename: return TypedNameRefusal(NamedThing::kScript, c.fault);
+        case Path::kPcbName: return TypedNameRefusal(NamedThing::kPcb, c.fault);
+        case Path::kImportScript:
+            return format(AppText::kImportRefused, NamedRefusal(NamedThing::kScript, name, c.fault));
+        case Path::kImportPcb: return format(AppText::kImportRefused, NamedRefusal(NamedThing::kPcb, name, c.fault));
+        case Path::kExport: return format(AppText::kExportRefused, NamedRefusal(NamedThing::kScript, name, c.fault));
+        case Path::kStoredClick: return NamedRefusal(NamedThing::kScript, name, c.fault);
+        case Path::kLogLine: return NamedRefusal(NamedThing::kFile, name, c.fault);
+        }
+        return QString();
+    };
+    const auto entry = [&] { return suite->ScriptsRoot()->child(suite->ScriptsRoot()->childCount() - 1); };
+    // F2 on the entry's name, the text typed over it, Return.
+    const auto typeName = [&](QAbstractItemView* view, const QModelIndex& cell, const std::string& text) {
+        view->setFocus();
+        view->setCurrentIndex(cell);
+        // The PCB grid's Edit opens the focused PCB's name; F2 opens it when editing.
+        if (view == chooser->UutGrid() && !chooser->tvUutEditing())
+            QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kEdit), Qt::LeftButton);
+        else
+            QTest::keyClick(view, Qt::Key_F2);
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        EXPECT_NE(line, nullptr);
+        if (!line) return line;
+        line->selectAll();
+        QTest::keyClicks(line, QString::fromStdString(text));
+        QTest::keyClick(line, Qt::Key_Return);
+        // The view stores what was typed from its own queue.
+        QCoreApplication::processEvents();
+        return line;
+    };
+    const auto typeScriptName = [&](const std::string& text) {
+        tree->clearSelection();
+        tree->setCurrentItem(entry(), 1);
+        entry()->setSelected(true);
+        return typeName(tree, tree->currentIndex(), text);
+    };
+    const auto writeArchive = [&](const std::string& descriptionName, const std::string& description,
+                                  const std::string& script) {
+        const fs::path staged = dataDir / "staged";
+        fs::remove_all(staged);
+        fs::create_directories(staged);
+        platform::ZipWriter zip;
+        EXPECT_TRUE(zip.Create((dataDir / "in.zip").string()));
+        if (!script.empty() && IsValidFileName(scriptFile(script))) {
+            std::ofstream(staged / scriptFile(script)) << "LOG \"kept\";\n";
+            EXPECT_TRUE(zip.AddFile(scriptFile(script), (staged / scriptFile(script)).string()));
+        }
+        std::ofstream(staged / "description") << description;
+        EXPECT_TRUE(zip.AddFile(descriptionName, (staged / "description").string()));
+        EXPECT_TRUE(zip.Commit()) << zip.Error();
+        fs::remove_all(staged);
+    };
+    const QString askRename = QString::fromUtf8(AppStrings().Text(AppText::kAskRename));
+    const QString exported = QString::fromUtf8(AppStrings().Text(AppText::kPcbExported));
+
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.path)) + " '" + c.name.substr(0, 20) + "'");
+        const std::string importName = "Imported " + std::to_string(++index);
+        // The PCB's folder holds the script "Supplies"; the suite names it,
+        // or the name under test as the database holds it.
+        fs::remove_all(pcb);
+        fs::create_directories(pcb);
+        std::ofstream(pcb / "Supplies.tdl") << "LOG \"demo\";\n";
+        fs::remove(dataDir / "DemoBoard.zip");
+        const bool stored = c.path == Path::kExport || c.path == Path::kStoredClick;
+        if (stored && IsValidFileName(scriptFile(c.name))) std::ofstream(pcb / scriptFile(c.name)) << "LOG \"kept\";\n";
+        exec("DELETE FROM script WHERE line >= 0");
+        exec("INSERT INTO script SELECT null, " + quoted(stored ? c.name : "Supplies") +
+             ", 'Supplies on', 0, 1, 0, id FROM testsuite WHERE uut = " + std::to_string(uutId));
+        screen->SetActivePcb(QString(), QString(), false);
+        screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);
+        if (c.path == Path::kImportScript)
+            writeArchive(importName + ".tts",
+                         "[TestSuite]\nScriptCount=1\n[Script0]\nName=" + c.name + "\nEnabled=1\nLine=0\n", c.name);
+        if (c.path == Path::kImportPcb) writeArchive(c.name + ".tts", "[TestSuite]\nScriptCount=0\n", {});
+        screen->ActivateTile(c.path == Path::kPcbName ? TMainScreen::kTagChooser : TMainScreen::kTagEditor);
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        const QModelIndex spareCell =
+            chooser->UutModel().index(chooser->UutModel().RowOfUut(spareId), TUutDataSource::kItemName);
+        const QString spareName = spareCell.data(Qt::EditRole).toString();
+        const auto filesBefore = FilesUnder(dataDir);
+        const std::string rowsBefore = rows();
+
+        const bool accepted = c.fault == kNone;
+        PromptAnswerer boxes;
+        std::vector<QString> expected;
+        if (!accepted) {
+            boxes.Answer({QMessageBox::Ok});
+            expected = {refusal(c)};
+        } else if (c.path == Path::kTreeRename) {
+            boxes.Answer({QMessageBox::Yes});
+            expected = {askRename};
+        } else if (c.path == Path::kExport) {
+            boxes.Answer({QMessageBox::Ok});
+            expected = {exported};
+        }
+        QPointer<QLineEdit> line;
+        switch (c.path) {
+        case Path::kTreeNew:
+            tree->setCurrentItem(suite->ScriptsRoot(), 1);
+            QTest::mouseClick(suite->findChild<QToolButton*>(QStringLiteral("Append")), Qt::LeftButton);
+            ASSERT_EQ(suite->ScriptsRoot()->childCount(), 2);
+            line = typeScriptName(c.name);
+            break;
+        case Path::kTreeRename: line = typeScriptName(c.name); break;
+        case Path::kPcbName: line = typeName(chooser->UutGrid(), spareCell, c.name); break;
+        case Path::kImportScript:
+        case Path::kImportPcb:
+            TPcbImport(screen->Database(), (dataDir / "PCBs").string()).Run((dataDir / "in.zip").string());
+            break;
+        case Path::kExport:
+            TPcbExport(screen->Database(), (dataDir / "PCBs").string()).Run(uutId, [&](const std::string& suggested) {
+                return (dataDir / suggested).string();
+            });
+            break;
+        case Path::kStoredClick:
+            tree->scrollToItem(entry());
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              QPoint(tree->columnViewportPosition(1) + 8, tree->visualItemRect(entry()).center().y()));
+            break;
+        case Path::kLogLine: {
+            frame->HandleLogRecord(QString::fromStdString("Parse error in '" + c.name + "', line 1 column 1: fake"),
+                                   VelLogError, 0);
+            TLogWindow* log = frame->LogWindow();
+            log->Flush();
+            const QModelIndex last = log->model()->index(log->model()->rowCount() - 1, 0);
+            log->scrollTo(last);
+            QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, log->visualRect(last).center());
+            break;
+        }
+        }
+        ASSERT_TRUE(PumpUntil(
+            [&] { return boxes.Texts().size() >= expected.size() && QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_EQ(boxes.Texts(), expected);
+
+        if (!accepted) {
+            EXPECT_EQ(FilesUnder(dataDir), filesBefore) << "no file made, moved or written";
+            EXPECT_EQ(rows(), rowsBefore) << "no row written";
+            EXPECT_EQ(editor->FileName(), QString()) << "nothing opened";
+            EXPECT_EQ(spareCell.data(Qt::EditRole).toString(), spareName);
+            if (line && line->isVisible()) {
+                EXPECT_EQ(line->text(), QString::fromStdString(c.name)) << "what was typed stays in the editor";
+                QTest::keyClick(line, Qt::Key_Escape);
+            }
+            continue;
+        }
+        const QString name = QString::fromStdString(c.name);
+        switch (c.path) {
+        case Path::kTreeNew:
+        case Path::kTreeRename:
+            EXPECT_EQ(TfrTestSuite::Name(entry()), name);
+            EXPECT_TRUE(fs::exists(pcb / scriptFile(c.name)));
+            EXPECT_NE(rows().find("|" + c.name + "|"), std::string::npos);
+            break;
+        case Path::kPcbName:
+            EXPECT_EQ(spareCell.data(Qt::EditRole).toString(), name);
+            EXPECT_EQ(uuts.FindUutId(c.name), spareId);
+            break;
+        case Path::kImportScript: {
+            const int imported = uuts.FindUutId(importName);
+            ASSERT_GT(imported, 0);
+            EXPECT_NE(rows().find("|" + c.name + "|"), std::string::npos);
+            std::ifstream kept(dataDir / "PCBs" / importName / scriptFile(c.name));
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "LOG \"kept\";\n");
+            break;
+        }
+        case Path::kImportPcb:
+            EXPECT_GT(uuts.FindUutId(c.name), 0);
+            EXPECT_TRUE(fs::is_directory(dataDir / "PCBs" / c.name));
+            // The next case may take the name again.
+            exec("DELETE FROM script WHERE testsuite IN (SELECT id FROM testsuite WHERE uut = " +
+                 std::to_string(uuts.FindUutId(c.name)) + ")");
+            exec("DELETE FROM testsuite WHERE uut = " + std::to_string(uuts.FindUutId(c.name)));
+            exec("DELETE FROM uut WHERE name = " + quoted(c.name));
+            fs::remove_all(dataDir / "PCBs" / c.name);
+            break;
+        case Path::kExport: EXPECT_TRUE(fs::exists(dataDir / "DemoBoard.zip")); break;
+        case Path::kStoredClick:
+        case Path::kLogLine:
+            EXPECT_EQ(editor->FileName(), folder + "/" + QString::fromStdString(scriptFile(c.name)));
+            break;
+        }
+    }
+}
+
+// A name stored before the rule (an older database's) opens nothing, but a
+// rename to a good name takes its file along: the script is kept, beside a
+// name that always was good.
+TEST_F(MainScreenGuardTest, AStoredNameThatBreaksTheRuleIsRenamedWithItsScript) {
+    namespace fs = std::filesystem;
+    const fs::path pcb = dataDir / "PCBs" / "DemoBoard";
+    const QString folder = QString::fromStdString(pcb.string());
+    TUutDataSource uuts(screen->Database());
+    const int uutId = uuts.AppendRecord();
+    uuts.SetValue(uutId, TUutDataSource::kItemName, "DemoBoard");
+    uuts.SetValue(uutId, TUutDataSource::kItemDirectory, "DemoBoard");
+    screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);  // makes the suite
+    screen->ActivateTile(TMainScreen::kTagEditor);
+    TfrTestSuite* suite = screen->RunAndDebugFrame()->TestSuite();
+    QTreeWidget* tree = suite->Tree();
+    const QString askRename = QString::fromUtf8(AppStrings().Text(AppText::kAskRename));
+    for (const std::string stored : {"Supplies", "abc ", ".."}) {
+        SCOPED_TRACE("'" + stored + "'");
+        fs::remove_all(pcb);
+        fs::create_directories(pcb);
+        const std::string file = stored + ".tdl";
+        std::ofstream(pcb / file) << "LOG \"kept\";\n";
+        ASSERT_EQ(sqlite3_exec(screen->Database(), "DELETE FROM script WHERE line >= 0", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        TScriptTreeData rows(screen->Database());
+        rows.SetUut("DemoBoard");
+        rows.AppendScript(stored, "d", true);
+        screen->SetActivePcb(QString(), QString(), false);
+        screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        QTreeWidgetItem* entry = suite->ScriptsRoot()->child(0);
+        ASSERT_EQ(TfrTestSuite::Name(entry), QString::fromStdString(stored));
+
+        PromptAnswerer boxes({QMessageBox::Yes});
+        tree->setFocus();
+        tree->clearSelection();
+        tree->setCurrentItem(entry, 1);
+        entry->setSelected(true);
+        QTest::keyClick(tree, Qt::Key_F2);
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("Mended"));
+        QTest::keyClick(line, Qt::Key_Return);
+        ASSERT_TRUE(
+            PumpUntil([&] { return boxes.Texts().size() == 1 && QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{askRename});
+        EXPECT_FALSE(fs::exists(pcb / file));
+        std::ifstream kept(pcb / "Mended.tdl");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "LOG \"kept\";\n");
+        EXPECT_EQ(TfrTestSuite::Name(suite->ScriptsRoot()->child(0)), QStringLiteral("Mended"));
+    }
+}
+
 // The lines of a script file as the editor reads them; none for a missing file.
 std::optional<std::vector<std::string>> ScriptFileLines(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -1108,6 +1492,7 @@ TEST_F(MainScreenGuardTest, AnEditLandsInTheFileItsScriptHasWhenSaved) {
     QTreeWidget* tree = suite->Tree();
     TfrScriptEditor* editor = frame->ScriptEditor();
     TfrChooser* chooser = screen->ChooserFrame();
+    chooser->UutModel().Reload();  // the rows written above
     const auto entry = [&] { return suite->ScriptsRoot()->child(0); };
     const auto clickEntry = [&] {
         tree->scrollToItem(entry());

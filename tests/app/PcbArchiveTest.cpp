@@ -7,10 +7,13 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "RecordingPromptService.h"
 #include "ScopedSeam.h"
 #include "TestDatabase.h"
+#include "base/AppStrings.h"
+#include "base/NameRefusal.h"
 #include "base/PcbFolder.h"
 #include "pcbs/archive/ArchiveExtraction.h"
 #include "pcbs/archive/PcbArchiveRules.h"
@@ -176,7 +179,8 @@ TEST(PcbArchiveRules, RequiredTypesAndCopyNames) {
 // exported and imported back unchanged, as the PCB's and as a script's name.
 TEST_F(PcbArchiveTest, EveryAcceptedNameComesBackFromItsOwnArchive) {
     const char* const names[] = {
-        "Mike's check", "Prüfung Ω 2", "two  spaces", "notes.tts check", "a;b=c #1", "[section]", "..x", "Test 1.tdl",
+        "Mike's check", "Prüfung Ω 2", "two  spaces", "notes.tts check", "a;b=c #1",
+        "[section]",    "..x",         "Test 1.tdl",  "abc .tdl",        "...tdl",
     };
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -464,13 +468,20 @@ TEST_F(PcbArchiveTest, ARefusedImportIntoAnExistingFolderReplacesNothing) {
 // the folder it names, which is there already, keeps its files, even with
 // Yes ready for "use this directory".
 TEST_F(PcbArchiveTest, BadDescriptionsStopWithTheInvalidFileMessage) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"B1", "[Other]\nx=1\n"},                                         // no TestSuite
-        {"B3", "[TestSuite]\nScriptCount=1\n[Script0]\nName=../../x\n"},  // a script name
-        {"B4", "[TestSuite]\n[ReqQtx]\nQtxs=8;x\n"},                      // not a decimal code
-        {"B5", "[TestSuite]\n[Postamble0]\nName=a/b\n"},                  // a postamble name
+    const std::string invalid = "The .tts file for the PCB to be imported is invalid";
+    // A name is refused for what it breaks, and named.
+    const auto refusedName = [](const char* name) {
+        return AppStrings().Format(
+            AppText::kImportRefused,
+            NamedRefusal(NamedThing::kScript, QString::fromUtf8(name), NameFault::kCharacter).toStdString().c_str());
     };
-    for (const auto& [base, text] : cases) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"B1", "[Other]\nx=1\n", invalid},                                                        // no TestSuite
+        {"B3", "[TestSuite]\nScriptCount=1\n[Script0]\nName=../../x\n", refusedName("../../x")},  // a script name
+        {"B4", "[TestSuite]\n[ReqQtx]\nQtxs=8;x\n", invalid},                                     // not a decimal code
+        {"B5", "[TestSuite]\n[Postamble0]\nName=a/b\n", refusedName("a/b")},                      // a postamble name
+    };
+    for (const auto& [base, text, shown] : cases) {
         fs::create_directories(root / base);
         WriteText(root / base / "A.tdl", "old");
         const fs::path zipPath = folder.Path() / "in.zip";
@@ -478,7 +489,7 @@ TEST_F(PcbArchiveTest, BadDescriptionsStopWithTheInvalidFileMessage) {
         prompts.prompts.clear();
         prompts.answers = {Answer::Yes};
         EXPECT_FALSE(Import(zipPath)) << text;
-        EXPECT_EQ(Texts(), std::vector<std::string>{"The .tts file for the PCB to be imported is invalid"}) << text;
+        EXPECT_EQ(Texts(), std::vector<std::string>{shown}) << text;
         EXPECT_EQ(db.Int("SELECT count(*) FROM uut"), 0) << text;
         EXPECT_EQ(FolderNames(root / base), std::vector<std::string>{"A.tdl"}) << text;
         EXPECT_EQ(ReadText(root / base / "A.tdl"), "old") << text;

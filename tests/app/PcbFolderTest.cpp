@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 
 #include "QStringPrinter.h"
 #include "TestDatabase.h"
@@ -11,30 +12,60 @@
 namespace {
 
 // One rule for every name: what the script tree and the PCB grid accept is
-// what an archive may hold, and what the paths are built from.
-TEST(PcbFolder, OneRuleDecidesEveryName) {
+// what an archive may hold, and what the paths are built from. A refused
+// name is refused for one reason, the one its box names.
+TEST(PcbFolder, OneRuleDecidesEveryNameAndWhy) {
+    using enum NameFault;
+    const std::string longest(kMaxNameBytes, 'L');
+    const std::string tooLong(kMaxNameBytes + 1, 'L');
     const struct {
-        const char* name;
-        bool valid;
+        std::string name;
+        NameFault fault;
     } names[] = {
-        {"Board", true},      {"Mike's check", true}, {"Board - Copy (2)", true},
-        {"Prüfung Ω", true},  {"..x", true},          {"Test 1.tdl", true},
-        {"", false},          {".", false},           {"..", false},
-        {"../x", false},      {"/abs", false},        {"a\\b", false},
-        {"C:x", false},       {"a\"b", false},        {"a*b", false},
-        {"a?b", false},       {"a<b", false},         {"a>b", false},
-        {"a|b", false},       {"a^b", false},         {"a\tb", false},
-        {"a\nb", false},      {"dir/", false},        {" leading", false},
-        {"trailing ", false},
+        {"Board", kNone},
+        {"Mike's check", kNone},
+        {"Board - Copy (2)", kNone},
+        {"Prüfung Ω", kNone},
+        {"..x", kNone},
+        {"Test 1.tdl", kNone},
+        {"...tdl", kNone},
+        {longest, kNone},
+        {"", kEmpty},
+        {".", kReserved},
+        {"..", kReserved},
+        {" leading", kSpaceAtEnd},
+        {"trailing ", kSpaceAtEnd},
+        {"../x", kCharacter},
+        {"/abs", kCharacter},
+        {"a\\b", kCharacter},
+        {"C:x", kCharacter},
+        {"a\"b", kCharacter},
+        {"a*b", kCharacter},
+        {"a?b", kCharacter},
+        {"a<b", kCharacter},
+        {"a>b", kCharacter},
+        {"a|b", kCharacter},
+        {"a^b", kCharacter},
+        {"dir/", kCharacter},
+        {"a\tb", kControlCharacter},
+        {"a\nb", kControlCharacter},
+        {"a\x7f"
+         "b",
+         kControlCharacter},
+        {tooLong, kTooLong},
+        {"a\xff"
+         "b",
+         kNotText},
     };
-    for (const auto& [name, valid] : names) {
-        EXPECT_EQ(IsValidName(QString::fromUtf8(name)), valid) << name;
-        EXPECT_EQ(IsValidName(std::string_view(name)), valid) << name;
+    for (const auto& [name, fault] : names) {
+        SCOPED_TRACE(name);
+        if (fault != kNotText) EXPECT_EQ(NameFaultOf(QString::fromStdString(name)), fault);
+        EXPECT_EQ(NameFaultOf(std::string_view(name)), fault);
+        EXPECT_EQ(IsValidName(std::string_view(name)), fault == kNone);
     }
-    EXPECT_FALSE(
-        IsValidName(std::string_view("a\xff"
-                                     "b")))
-        << "no UTF-8";
+    // A file name may be the 4 bytes longer a name's extension makes it.
+    EXPECT_EQ(FileNameFaultOf(std::string_view(tooLong)), kNone);
+    EXPECT_EQ(FileNameFaultOf(std::string(kMaxFileNameBytes + 1, 'F')), kTooLong);
 }
 
 TEST(PcbFolder, APathIsMadeOnlyInsideTheFolder) {

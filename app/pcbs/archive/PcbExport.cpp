@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/AppStrings.h"
+#include "base/NameRefusal.h"
 #include "base/PcbFolder.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
@@ -19,8 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kTdl = ".tdl";
 
 struct SuiteEntry {
     std::string section;
@@ -40,7 +39,7 @@ std::string Flag(bool value) { return value ? "1" : "0"; }
 
 // A name holding ".tdl" elsewhere (as "v2.tdl.tts") still gets its own
 // extension: its file must not pass for another kind of entry.
-std::string WithTdl(const std::string& name) { return name.ends_with(kTdl) ? name : name + kTdl; }
+std::string WithTdl(const std::string& name) { return pcbfile::ScriptFileName(name); }
 
 // A file of the folder whose real place is in it: a link leading out is
 // left out like a missing file, so no outside bytes enter the archive.
@@ -111,17 +110,26 @@ std::string TPcbExport::ScriptDirectory(const std::string& stored) const {
     return path ? path->toStdString() : std::string();
 }
 
-// The first name of the PCB that would lead out of its folder: the PCB's,
-// its folder's or a script's (stored before names were checked).
-std::optional<std::string> TPcbExport::NameLeavingFolder(int uutId) const {
+// The first stored name of the PCB that breaks the rule: the PCB's, its
+// folder's or a script's (stored before names were checked). Its file would
+// be left out, or come back under another name.
+std::optional<std::string> TPcbExport::NameRefusal(int uutId) const {
     TUutDataSource uuts(db_);
+    const auto refusal = [](NamedThing thing, const std::string& name, NameFault fault) {
+        return NamedRefusal(thing, QString::fromStdString(name), fault).toStdString();
+    };
     const std::string name = Text(uuts.GetValue(uutId, TUutDataSource::kItemName));
-    if (!name.empty() && !IsValidName(std::string_view(name))) return name;
+    if (!name.empty() && !IsValidName(std::string_view(name)))
+        return refusal(NamedThing::kPcb, name, NameFaultOf(std::string_view(name)));
     const std::string stored = Text(uuts.GetValue(uutId, TUutDataSource::kItemDirectory));
     const std::string dir = ScriptDirectory(stored);
-    if (dir.empty()) return stored;
-    for (const SuiteEntry& entry : ReadSuite(db_, name, dir))
-        if (!IsValidFileName(std::string_view(WithTdl(entry.name)))) return entry.name;
+    if (dir.empty()) return refusal(NamedThing::kScriptDirectory, stored, NameFault::kLeavesFolder);
+    for (const SuiteEntry& entry : ReadSuite(db_, name, dir)) {
+        if (!IsValidName(std::string_view(entry.name)))
+            return refusal(NamedThing::kScript, entry.name, NameFaultOf(std::string_view(entry.name)));
+        if (!IsValidFileName(std::string_view(WithTdl(entry.name))))
+            return refusal(NamedThing::kScript, entry.name, NameFault::kLeavesFolder);
+    }
     return std::nullopt;
 }
 
@@ -132,8 +140,8 @@ bool TPcbExport::Write(int uutId, const std::string& zipPath, std::string* error
         *error = "the PCB has no name";
         return false;
     }
-    if (const std::optional<std::string> leaving = NameLeavingFolder(uutId)) {
-        *error = "the name '" + pcbfile::OneLine(*leaving) + "' leads out of the PCB's folder";
+    if (const std::optional<std::string> refused = NameRefusal(uutId)) {
+        *error = *refused;
         return false;
     }
     const fs::path dir = ScriptDirectory(Text(uuts.GetValue(uutId, TUutDataSource::kItemDirectory)));
@@ -162,8 +170,11 @@ bool TPcbExport::Write(int uutId, const std::string& zipPath, std::string* error
 }
 
 bool TPcbExport::Run(int uutId, const SaveChooser& choose) {
-    if (NameLeavingFolder(uutId)) {
-        ShowInvalidName();
+    // Refused before the file is asked for: an archive without a script's
+    // file, or with a name the import reads back otherwise, is no export.
+    if (const std::optional<std::string> refused = NameRefusal(uutId)) {
+        ShowErrorMessage(AppText::kExportRefused,
+                         QString::fromUtf8(AppStrings().Format(AppText::kExportRefused, refused->c_str())));
         return false;
     }
     const std::string name = Text(TUutDataSource(db_).GetValue(uutId, TUutDataSource::kItemName));

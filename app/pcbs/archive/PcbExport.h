@@ -28,7 +28,9 @@ public:
 
 private:
     std::string ScriptDirectory(const std::string& stored) const;
-    std::optional<std::string> NameLeavingFolder(int uutId) const;
+    // Why the PCB cannot be exported as it is stored (a name that breaks
+    // the rule for names); none when it can.
+    std::optional<std::string> NameRefusal(int uutId) const;
 
     sqlite3* db_;
     std::string pcbRoot_;

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "base/AppStrings.h"
+#include "base/NameRefusal.h"
 #include "base/PcbFolder.h"
 #include "base/PromptService.h"
 #include "base/Utilities.h"
@@ -118,8 +120,8 @@ std::string TPcbImport::OpenArchive(const std::string& zipPath, platform::ZipRea
     }
     const std::string entryName = zip.Entries()[static_cast<size_t>(descriptionIndex)].name;
     const std::string base = BaseName(entryName);
-    if (!IsValidName(base)) {
-        Error(AppText::kImportInvalidDescription);
+    if (const NameFault fault = NameFaultOf(base); fault != NameFault::kNone) {
+        Error(AppText::kImportRefused, NamedRefusal(NamedThing::kPcb, Utf8(base), fault).toStdString());
         return {};
     }
     // A PCB of a self-test suite's name would be taken for that suite:
@@ -152,17 +154,47 @@ std::optional<platform::IniFile> TPcbImport::ReadDescription(platform::ZipReader
 // Every part of the description the import writes, checked before anything
 // is written: the suite, the required heads and the name of each script.
 // The reason it is refused, or none.
-std::optional<TPcbImport::Refusal> TPcbImport::DescriptionFault(const platform::IniFile& ini) const {
+std::optional<TPcbImport::Refusal> TPcbImport::DescriptionFault(const platform::IniFile& ini,
+                                                                const std::vector<platform::ZipEntry>& entries) const {
     const Refusal invalid{AppText::kImportInvalidDescription, {}};
     if (!HasSection(ini, "TestSuite")) return invalid;
     if (HasSection(ini, "ReqQtx") && !pcbfile::ParseRequiredTypes(ini.ReadString("ReqQtx", "Qtxs"))) return invalid;
+    std::vector<std::string> sections;
     for (const char* section : {"Preamble0", "Postamble0"})
-        if (HasSection(ini, section) && !IsValidName(ini.ReadString(section, "Name"))) return invalid;
+        if (HasSection(ini, section)) sections.emplace_back(section);
     const int count = ReadInteger(ini, "TestSuite", "ScriptCount", 0);
     for (int i = 0; i < count; ++i) {
         const std::string section = "Script" + std::to_string(i);
         if (!HasSection(ini, section)) return Refusal{AppText::kImportSectionMissing, section};
-        if (!IsValidName(ini.ReadString(section, "Name"))) return invalid;
+        sections.push_back(section);
+    }
+    std::set<std::string> files;
+    for (const std::string& section : sections) {
+        const std::string name = ini.ReadString(section, "Name");
+        if (const NameFault fault = NameFaultOf(name); fault != NameFault::kNone)
+            return Refusal{AppText::kImportRefused, NamedRefusal(NamedThing::kScript, Utf8(name), fault).toStdString()};
+        files.insert(pcbfile::ScriptFileName(name));
+    }
+    return LostSpaceFault(files, entries);
+}
+
+// An older export wrote a script "abc " whose file is "abc .tdl"; the
+// description gives the name back as "abc" (a value keeps no space at its
+// ends), and that script would come without its file. A file no script
+// names, that would be a script's with the spaces at its ends dropped, is
+// refused for the name it was written for.
+std::optional<TPcbImport::Refusal> TPcbImport::LostSpaceFault(const std::set<std::string>& files,
+                                                              const std::vector<platform::ZipEntry>& entries) {
+    constexpr std::string_view kTdl = ".tdl";
+    for (const platform::ZipEntry& entry : entries) {
+        if (!entry.name.ends_with(kTdl) || files.contains(entry.name)) continue;
+        const std::string stem = entry.name.substr(0, entry.name.size() - kTdl.size());
+        const QString trimmed = Utf8(stem).trimmed();
+        if (trimmed.isEmpty() || trimmed == Utf8(stem) ||
+            !files.contains(pcbfile::ScriptFileName(trimmed.toStdString())))
+            continue;
+        return Refusal{AppText::kImportRefused,
+                       NamedRefusal(NamedThing::kScript, Utf8(stem), NameFault::kSpaceAtEnd).toStdString()};
     }
     return std::nullopt;
 }
@@ -176,7 +208,7 @@ bool TPcbImport::Run(const std::string& zipPath) {
         Error(AppText::kImportInvalidDescription);
         return false;
     }
-    if (const std::optional<Refusal> fault = DescriptionFault(*ini)) {
+    if (const std::optional<Refusal> fault = DescriptionFault(*ini, zip.Entries())) {
         Error(fault->resource, fault->argument);
         return false;
     }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/AppStrings.h"
 #include "pcbs/archive/PcbArchiveRules.h"
@@ -37,7 +39,10 @@ private:
     };
     std::string OpenArchive(const std::string& zipPath, platform::ZipReader& zip) const;
     std::optional<platform::IniFile> ReadDescription(platform::ZipReader& zip) const;
-    std::optional<Refusal> DescriptionFault(const platform::IniFile& ini) const;
+    std::optional<Refusal> DescriptionFault(const platform::IniFile& ini,
+                                            const std::vector<platform::ZipEntry>& entries) const;
+    static std::optional<Refusal> LostSpaceFault(const std::set<std::string>& files,
+                                                 const std::vector<platform::ZipEntry>& entries);
     std::string ChooseName(const std::string& base) const;
     Folder PrepareDirectory(const std::string& dir) const;
     // The PCB row, its required test heads and its suite, from a checked

@@ -1,0 +1,70 @@
+#include "base/NameRefusal.h"
+
+#include <array>
+#include <utility>
+
+#include "base/AppStrings.h"
+#include "base/Utilities.h"
+
+namespace {
+
+// A name quoted in a box is cut at this length: a refused name may be far
+// longer than a box is wide.
+constexpr qsizetype kQuotedChars = 64;
+
+constexpr std::array kFaultTexts = std::to_array<std::pair<NameFault, AppText>>({
+    {NameFault::kEmpty, AppText::kNameEmpty},
+    {NameFault::kReserved, AppText::kNameReserved},
+    {NameFault::kSpaceAtEnd, AppText::kNameSpaceAtEnd},
+    {NameFault::kCharacter, AppText::kNameHoldsCharacter},
+    {NameFault::kControlCharacter, AppText::kNameControlCharacter},
+    {NameFault::kNotText, AppText::kNameNotText},
+    {NameFault::kTooLong, AppText::kNameTooLong},
+    {NameFault::kLeavesFolder, AppText::kNameLeavesFolder},
+});
+
+constexpr std::array kThingWords = std::to_array<std::pair<NamedThing, AppText>>({
+    {NamedThing::kScript, AppText::kScriptNameWord},
+    {NamedThing::kPcb, AppText::kPcbNameWord},
+    {NamedThing::kScriptDirectory, AppText::kScriptDirectoryWord},
+    {NamedThing::kFile, AppText::kFileWord},
+});
+
+template <class Key, size_t N>
+AppText Lookup(const std::array<std::pair<Key, AppText>, N>& table, Key key) {
+    for (const auto& [k, text] : table)
+        if (k == key) return text;
+    return AppText::kNone;
+}
+
+QString Word(NamedThing thing) { return QString::fromUtf8(AppStrings().Text(Lookup(kThingWords, thing))); }
+
+QString Quoted(const QString& name) {
+    return name.size() <= kQuotedChars ? name : name.left(kQuotedChars - 3) + QStringLiteral("...");
+}
+
+}  // namespace
+
+QString NameFaultText(NamedThing thing, NameFault fault) {
+    const int limit = thing == NamedThing::kFile ? kMaxFileNameBytes : kMaxNameBytes;
+    return QString::fromUtf8(AppStrings().Format(Lookup(kFaultTexts, fault), limit));
+}
+
+QString TypedNameRefusal(NamedThing thing, NameFault fault) {
+    return QString::fromUtf8(AppStrings().Format(AppText::kNameRefused, Word(thing).toUtf8().constData(),
+                                                 NameFaultText(thing, fault).toUtf8().constData()));
+}
+
+QString NamedRefusal(NamedThing thing, const QString& name, NameFault fault) {
+    return QString::fromUtf8(AppStrings().Format(AppText::kNamedNameRefused, Word(thing).toUtf8().constData(),
+                                                 Quoted(name).toUtf8().constData(),
+                                                 NameFaultText(thing, fault).toUtf8().constData()));
+}
+
+void ShowTypedNameRefused(NamedThing thing, NameFault fault) {
+    ShowErrorMessage(AppText::kNameRefused, TypedNameRefusal(thing, fault));
+}
+
+void ShowNameRefused(NamedThing thing, const QString& name, NameFault fault) {
+    ShowErrorMessage(AppText::kNamedNameRefused, NamedRefusal(thing, name, fault));
+}
