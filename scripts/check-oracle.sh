@@ -44,7 +44,7 @@ field() { sed -n "/^diff --git/q; s/^$2: *//p" "$1" | head -n 1; }
 # else the tests ctest names.
 failures() {
   local seeds
-  seeds=$(grep -oE '^[A-Za-z0-9_ ]+ seed [0-9]+' "$1" | sort -u | paste -sd, - | sed 's/,/, /g')
+  seeds=$(grep -oE '^[A-Za-z0-9_]+ seed [0-9]+' "$1" | sort -u -k1,1 -k3,3n | paste -sd, - | sed 's/,/, /g')
   if [ -n "$seeds" ]; then
     echo "$seeds"
   else

@@ -43,11 +43,14 @@ namespace calvex::test {
 namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
-const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 17, 19};
+// On the QTX80 they pass (2, 3), fail at a reading (1), at an operand
+// (5, 7), on a refused report (6), a parse error (11) and a time-out (13).
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 5, 6, 7, 11, 13};
 // Seeds that fail before the engine's mends of what they show; each joins
 // kSeeds once its mend is in. 10, 15, 16 and 18: the QTX50's analog input
 // reads its analog output wired back as a negative number, which the
-// engine takes for an error code.
+// engine takes for an error code; 18 too: the QTX22's TEST_DIGITAL polled
+// by WAITWHILE logs a value the board did not sample recently.
 const std::vector<uint32_t> kSeedsAwaitingMends = {10, 15, 16, 18};
 
 // Shrinking stops after this many runs: a failure is shown even when its

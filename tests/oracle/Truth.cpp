@@ -53,13 +53,14 @@ const std::regex kReadingFailedText(
 const std::regex kWaitWhileLine(
     R"(\(\s*(\d+)\) WAITWHILE \(-?\d+\)\tWaitCondition = (true|false), Abort = \d+, Loop time = \d+$)");
 const std::regex kOperandFailedNear(R"(Error occured near line (\d+) in "[^"]*")");
-// A reading that ended in an error: its code stands where its value would.
+// A reading that ended in an error: its code stands where its value would
+// (the supply current's after a comma).
 const std::regex kFailedReading(
-    R"(\(\s*\d+\) TEST_(?:ANALOG|DIGITAL|SUPPLYCURRENT|COUNTER)\[[^\]]*\]\t ?\w+ = (-?\d+)(?: m[VA])?$)");
+    R"(\(\s*\d+\) TEST_(?:ANALOG|DIGITAL|SUPPLYCURRENT|COUNTER)\[[^\]]*\][\t,] ?\w+ = (-?\d+)(?: m[VA])?$)");
 
 // A reading that found no reply, and the notice that names the silent board.
 const std::regex kUnansweredReading(
-    R"(\(\s*\d+\) TEST_(ANALOG|DIGITAL|SUPPLYCURRENT)\[[^\]]*\]\t ?\w+ = -1(?: m[VA])?$)");
+    R"(\(\s*\d+\) TEST_(ANALOG|DIGITAL|SUPPLYCURRENT)\[[^\]]*\][\t,] ?\w+ = -1(?: m[VA])?$)");
 const std::regex kLinkLost(
     R"(Test head .*: the link to the board was lost during the test; what the test set on the board may be gone)");
 
