@@ -71,7 +71,11 @@ for patch in tests/oracle/faults/*.patch; do
     echo "MISSED  $name: $rule (the target does not build with the patch)"
     missed=1
   elif env $env ctest --test-dir "$BUILD" -R "$test" -j"$JOBS" --output-on-failure --timeout 600 >>"$log" 2>&1; then
-    echo "MISSED  $name: $rule"
+    if grep -q "No tests were found" "$log"; then
+      echo "MISSED  $name: $rule (no test matches '$test')"
+    else
+      echo "MISSED  $name: $rule"
+    fi
     missed=1
   else
     echo "caught  $name: $rule ($(failures "$log"))"
