@@ -26,4 +26,14 @@ inline std::vector<uint32_t> OracleSeeds(const std::vector<uint32_t>& fixed, con
     return seeds;
 }
 
+// Whether a set of seeds runs (the fixed set in a build without
+// sanitizers, or seeds 1..N), not a seed alone.
+inline bool FixedSeeds() {
+#ifdef ORACLE_SANITIZED
+    return std::getenv("ORACLE_SEEDS") != nullptr;
+#else
+    return std::getenv("ORACLE_SEED") == nullptr;
+#endif
+}
+
 }  // namespace calvex::test

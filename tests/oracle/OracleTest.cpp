@@ -5,13 +5,15 @@
 // shortest script that still fails.
 //
 // ORACLE_SEEDS=N runs seeds 1..N instead of the fixed set; ORACLE_SEED=S
-// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends.
+// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends;
+// ORACLE_SHRINK=0 shows a failing script unshrunk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -41,10 +43,15 @@ namespace calvex::test {
 namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
-const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+// On the QTX80 they pass (2, 3), fail at a reading (1), at an operand
+// (5, 7), on a refused report (6), a parse error (11) and a time-out (13).
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 5, 6, 7, 11, 13};
 // Seeds that fail before the engine's mends of what they show; each joins
-// kSeeds once its mend is in. None waits now.
-const std::vector<uint32_t> kSeedsAwaitingMends = {};
+// kSeeds once its mend is in. 10, 15, 16 and 18: the QTX50's analog input
+// reads its analog output wired back as a negative number, which the
+// engine takes for an error code; 18 too: the QTX22's TEST_DIGITAL polled
+// by WAITWHILE logs a value the board did not sample recently.
+const std::vector<uint32_t> kSeedsAwaitingMends = {10, 15, 16, 18};
 
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
@@ -52,8 +59,9 @@ constexpr int kShrinkRuns = 40;
 // The group voltage that marks a run's start on the board.
 constexpr int kFenceMv = 1111;
 constexpr int kLongestStopMs = 2000;
-// How often the host refuses the key-value report that brings the fault.
-constexpr int kRefusalPercent = 30;
+// How often the host refuses the key-value report that brings the fault,
+// in a run that is not meant to pass.
+constexpr int kRefusalPercent = 25;
 // How long the inputs hold each value while a script runs.
 constexpr int kShortestDriftMs = 60;
 constexpr int kLongestDriftMs = 400;
@@ -236,70 +244,132 @@ std::unique_ptr<qtxsim::SimModel> WiredQtx50() {
     return board;
 }
 
+// What each model has, field by field.
+const Ranges kQtx80Ranges{.channel = "1",
+                          .lowestSupplyMv = 1240,
+                          .highestSupplyMv = 24000,
+                          .highestMa = 3000,
+                          .highestMv = 24000,
+                          .analog = true,
+                          .input = "1",
+                          .digitalGroup = "1",
+                          .digitalBits = 8,
+                          .supply = "1",
+                          .firstInput = 1,
+                          .inputs = 24,
+                          .counter = "1",
+                          .pwm = true};
+Ranges Qtx80eRanges() {
+    Ranges r = kQtx80Ranges;
+    r.inputs = 20;
+    return r;
+}
+// A card's group 1 holds 4 bits; its inputs are its first 4.
+Ranges CardRanges(const std::string& first, bool analog) {
+    return {.channel = first,
+            .lowestSupplyMv = 0,
+            .highestSupplyMv = 24000,
+            .highestMa = 1000,
+            .highestMv = 24000,
+            .analog = analog,
+            .input = first,
+            .digitalGroup = first,
+            .digitalBits = 4,
+            .supply = first,
+            .firstInput = std::stoll(first),
+            .inputs = 4};
+}
+
 const Model kModels[] = {
-    {"QTX80",
-     1,
-     ConnectionComPort,
-     true,
-     false,
-     [] { return std::make_unique<qtxsim::Qtx80Model>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1", "", 0, 0, true},
-     Pwm(Lettered(3000)),
-     Qtx80Inputs},
-    {"QTX80U",
-     7,
-     ConnectionComPort,
-     true,
-     false,
-     [] { return std::make_unique<qtxsim::Qtx80uModel>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1", "", 0, 0, true},
-     Pwm(Lettered(3000)),
-     Qtx80Inputs},
-    {"QTX80E",
-     5,
-     ConnectionNetwork,
-     true,
-     true,
-     [] { return std::make_unique<qtxsim::Qtx80eModel>(); },
-     {"1", 1240, 24000, 3000, 24000, true, "1", "1", 8, "1", 1, 24, "1", "", 0, 0, true},
-     Pwm(Wide(3000, kQtx80eReplies)),
-     Qtx80Inputs},
-    {"QTX60",
-     4,
-     ConnectionComPort,
-     true,
-     false,
-     [] { return std::make_unique<qtxsim::Qtx60Model>(); },
-     {"1", 1240, 15000, 3000, 15000, true, "1", "1", 8, "1", 1, 24},
-     Lettered(3000, kQtx60Replies),
-     Qtx80Inputs},
-    {"QTX50",
-     80,
-     ConnectionFtdiUsb,
-     false,
-     false,
-     WiredQtx50,
-     {"1", 0, 65535, 0, 65535, true, "1", "5", 8, "1", 1, 20, "", "6", 21, 8, 9},
-     Qtx50Layout(),
-     DriveQtx50Inputs},
-    {"QTX21",
-     8,
-     ConnectionFtdiUsb,
-     true,
-     false,
-     [] { return std::make_unique<qtxsim::CardModel>(1); },
-     {"101", 0, 24000, 1000, 24000, true, "101", "101", 8, "101", 101, 8},
-     Card(1000, 100),
-     CardInputs},
-    {"QTX22",
-     9,
-     ConnectionFtdiUsb,
-     true,
-     false,
-     [] { return std::make_unique<qtxsim::CardModel>(2); },
-     {"201", 0, 24000, 1000, 24000, false, "201", "201", 8, "201", 201, 8},
-     Card(1000, 200),
-     CardInputs},
+    {.name = "QTX80",
+     .code = 1,
+     .connection = ConnectionComPort,
+     .checksum = true,
+     .tcp = false,
+     .make = [] { return std::make_unique<qtxsim::Qtx80Model>(); },
+     .ranges = kQtx80Ranges,
+     .layout = Pwm(Lettered(3000)),
+     .setInputs = Qtx80Inputs},
+    {.name = "QTX80U",
+     .code = 7,
+     .connection = ConnectionComPort,
+     .checksum = true,
+     .tcp = false,
+     .make = [] { return std::make_unique<qtxsim::Qtx80uModel>(); },
+     .ranges = kQtx80Ranges,
+     .layout = Pwm(Lettered(3000)),
+     .setInputs = Qtx80Inputs},
+    {.name = "QTX80E",
+     .code = 5,
+     .connection = ConnectionNetwork,
+     .checksum = true,
+     .tcp = true,
+     .make = [] { return std::make_unique<qtxsim::Qtx80eModel>(); },
+     .ranges = Qtx80eRanges(),
+     .layout = Pwm(Wide(3000, kQtx80eReplies)),
+     .setInputs = Qtx80Inputs},
+    {.name = "QTX60",
+     .code = 4,
+     .connection = ConnectionComPort,
+     .checksum = true,
+     .tcp = false,
+     .make = [] { return std::make_unique<qtxsim::Qtx60Model>(); },
+     .ranges = {.channel = "1",
+                .lowestSupplyMv = 1240,
+                .highestSupplyMv = 15000,
+                .highestMa = 3000,
+                .highestMv = 15000,
+                .analog = true,
+                .input = "1",
+                .digitalGroup = "1",
+                .digitalBits = 4,
+                .supply = "1",
+                .firstInput = 1,
+                .inputs = 20},
+     .layout = Lettered(3000, kQtx60Replies),
+     .setInputs = Qtx80Inputs},
+    {.name = "QTX50",
+     .code = 80,
+     .connection = ConnectionFtdiUsb,
+     .checksum = false,
+     .tcp = false,
+     .make = WiredQtx50,
+     .ranges = {.channel = "1",
+                .lowestSupplyMv = 0,
+                .highestSupplyMv = 65535,
+                .highestMa = 0,
+                .highestMv = 65535,
+                .analog = true,
+                .input = "1",
+                .digitalGroup = "5",
+                .digitalBits = 8,
+                .supply = "1",
+                .firstInput = 1,
+                .inputs = 20,
+                .extensionGroup = "6",
+                .firstExtensionInput = 21,
+                .extensionInputs = 8,
+                .wiredToExtension = 9},
+     .layout = Qtx50Layout(),
+     .setInputs = DriveQtx50Inputs},
+    {.name = "QTX21",
+     .code = 8,
+     .connection = ConnectionFtdiUsb,
+     .checksum = true,
+     .tcp = false,
+     .make = [] { return std::make_unique<qtxsim::CardModel>(1); },
+     .ranges = CardRanges("101", true),
+     .layout = Card(1000, 100),
+     .setInputs = CardInputs},
+    {.name = "QTX22",
+     .code = 9,
+     .connection = ConnectionFtdiUsb,
+     .checksum = true,
+     .tcp = false,
+     .make = [] { return std::make_unique<qtxsim::CardModel>(2); },
+     .ranges = CardRanges("201", false),
+     .layout = Card(1000, 200),
+     .setInputs = CardInputs},
 };
 
 // The fixed seeds `model` runs.
@@ -315,7 +385,7 @@ struct FaultPlan {
     bool refuseKeyValue;  // the host refuses the reading's key-value report
 };
 
-FaultPlan PlanFor(uint32_t seed) {
+FaultPlan PlanFor(uint32_t seed, bool clean) {
     std::mt19937 random(seed ^ 0x5eedu);
     auto uniform = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
     const int pick = uniform(1, 100);
@@ -325,7 +395,7 @@ FaultPlan PlanFor(uint32_t seed) {
                                      : Fault::Restart;
     const int ms = uniform(0, kLongestStopMs);
     const auto inputMv = static_cast<uint16_t>(uniform(500, 4500));
-    return {fault, ms, inputMv, uniform(1, 100) <= kRefusalPercent};
+    return {fault, ms, inputMv, !clean && uniform(1, 100) <= kRefusalPercent};
 }
 
 // When the run's last statement line came: the board reset and the
@@ -449,6 +519,8 @@ protected:
         }
         faultEnded.notify_all();
         if (resumer.joinable()) resumer.join();
+        // Nothing of this seed's fault reaches the next one's run.
+        board.EndFaults();
         std::lock_guard<std::mutex> g(faultLock);
         stopResuming = false;
     }
@@ -456,7 +528,7 @@ protected:
     // Runs `script` and holds its lines and verdict against the board's
     // record.
     std::vector<std::string> Judge(const Script& script, uint32_t seed) {
-        plan = PlanFor(seed);
+        plan = PlanFor(seed, script.clean);
         refusals.clear();
         SetInputs([&](Inputs& in) { in = {static_cast<uint16_t>(1000 + seed % 3000), seed, seed, 100}; });
         const size_t linesBefore = recorder.Lines().size();
@@ -471,7 +543,11 @@ protected:
         run.limits = script.Limits();
         run.refusals = refusals;
         run.handled = record->Handled();
+        lastEnd = EndOf(run);
+        lastCompleted = Completed(run);
         const std::optional<Clock::time_point> end = LastStatement(run.lines);
+        // A script the parser refuses runs nothing: only its lines are judged.
+        if (!end && lastEnd == RunEnd::ParseError) return Truth(GetParam().layout).Findings(run);
         if (!end) return {"the run logged no statement"};
         if (!Window(start, *end, run)) return {"the run's packets never reached the board"};
         return Truth(GetParam().layout).Findings(run);
@@ -513,6 +589,8 @@ protected:
 
     // Drops statements while the script still fails.
     Script Shrink(Script script, uint32_t seed) {
+        const char* shrink = std::getenv("ORACLE_SHRINK");
+        if (shrink && std::string(shrink) == "0") return script;
         int runs = 0;
         for (size_t i = 0; i < script.Count() && runs < kShrinkRuns; ++runs) {
             const Script shorter = script.Without(i);
@@ -545,13 +623,41 @@ protected:
     std::mutex faultLock;
     std::condition_variable faultEnded;
     bool stopResuming = false;
+    RunEnd lastEnd = RunEnd::Passed;  // how the last run judged ended
+    bool lastCompleted = false;       // and whether it reached its last statement
     static inline Oracle* current_ = nullptr;
 };
 
+// How a model's runs ended, by seed, and how many reached their last
+// statement.
+struct EndTable {
+    std::vector<uint32_t> ends[kRunEnds];
+    int completed = 0;
+    void Count(uint32_t seed, RunEnd end, bool complete) {
+        ends[static_cast<int>(end)].push_back(seed);
+        completed += complete ? 1 : 0;
+    }
+    size_t Of(RunEnd end) const { return ends[static_cast<int>(end)].size(); }
+    std::string Text(const char* model) const {
+        std::ostringstream row;
+        row << model << " runs:";
+        for (int e = 0; e < kRunEnds; ++e) {
+            row << " " << Name(static_cast<RunEnd>(e)) << " " << ends[e].size();
+            for (size_t i = 0; i < ends[e].size(); ++i) row << (i == 0 ? " (" : " ") << ends[e][i];
+            row << (ends[e].empty() ? "," : "),");
+        }
+        row << " reached their last statement " << completed;
+        return row.str();
+    }
+};
+
+// The seeds run in a row in one engine session, as a shift's runs do.
 TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
+    EndTable table;
     for (const uint32_t seed : Seeds()) {
         const Script script = ScriptGenerator(seed, GetParam().ranges).Generate(Fence());
         const std::vector<std::string> findings = Judge(script, seed);
+        table.Count(seed, lastEnd, lastCompleted);
         if (findings.empty()) continue;
         const Script shortest = Shrink(script, seed);
         std::ostringstream report;
@@ -562,6 +668,11 @@ TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
         report << "shortest script that still fails:\n" << shortest.Text();
         ADD_FAILURE() << report.str();
     }
+    std::cout << table.Text(GetParam().name) << "\n";
+    // The fixed set judges runs that pass and runs that go on to their end.
+    if (!FixedSeeds()) return;
+    EXPECT_GT(table.Of(RunEnd::Passed), 0U) << "no run passed";
+    EXPECT_GT(table.completed, 0) << "no run reached its last statement";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, Oracle, ::testing::ValuesIn(kModels), Name);

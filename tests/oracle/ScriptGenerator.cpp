@@ -18,6 +18,16 @@ constexpr int64_t kHighestLimitCount = 5000;
 constexpr int64_t kLongestWaitWhileMs = 300;
 constexpr int64_t kHighestPwmHz = 100000;
 constexpr int64_t kFullDuty = 100;
+// Above every value a reading can give: a limit below it always holds.
+constexpr int64_t kAboveEveryMv = 65536;
+constexpr int64_t kAboveEveryMa = 32768;
+constexpr int64_t kAboveEveryCount = int64_t{1} << 30;
+// The share of scripts with deliberately bad statements, and in them the
+// share of operands that are bad.
+constexpr int kBadScriptPercent = 35;
+constexpr int kBadOperandPercent = 15;
+// The share of the other scripts whose readings' limits always hold.
+constexpr int kWidePercent = 50;
 // An extension output byte's bits.
 constexpr int64_t kExtensionBits = 8;
 // TEST_DIGITAL reads at most this many inputs at once.
@@ -110,21 +120,29 @@ int64_t ScriptGenerator::Uniform(int64_t lowest, int64_t highest) {
     return std::uniform_int_distribution<int64_t>(lowest, highest)(random_);
 }
 
-// A number for a field that takes `lowest` to `highest`, drawn mostly
-// from inside so that a script runs on past its first statements.
+// A number for a field that takes `lowest` to `highest`: from inside, its
+// edges or an expression; in a bad script now and then one that fails.
 std::string ScriptGenerator::Operand(int64_t lowest, int64_t highest) {
+    if (bad_ && Chance(kBadOperandPercent)) return BadOperand(highest);
     const int64_t pick = Uniform(1, 100);
-    if (pick <= 55) return std::to_string(Uniform(lowest, highest));
-    if (pick <= 62) return std::to_string(lowest);
-    if (pick <= 69) return std::to_string(highest);
-    if (pick <= 77) return Wrapped(Uniform(lowest, highest));
-    if (pick <= 82) return "#u[1]";
-    if (pick <= 88) return "#x";
-    if (pick <= 91) return std::to_string(highest + 1);
-    if (pick <= 93) return "-1";
-    if (pick <= 95) return std::to_string(kTwoTo31);
-    if (pick <= 97) return "#t";
-    return "#u[3]";  // never assigned
+    if (pick <= 60) return std::to_string(Uniform(lowest, highest));
+    if (pick <= 70) return std::to_string(lowest);
+    if (pick <= 80) return std::to_string(highest);
+    // #x holds 0..9 in a script without bad statements, #u[1] holds 5.
+    if (pick <= 90 || lowest > 0 || highest < 9) return Wrapped(Uniform(lowest, highest));
+    return pick <= 95 ? "#x" : "#u[1]";
+}
+
+// An operand the statement refuses, or a literal the grammar refuses.
+std::string ScriptGenerator::BadOperand(int64_t highest) {
+    switch (Uniform(0, 5)) {
+    case 0: return std::to_string(highest + 1);
+    case 1: return std::to_string(kTwoTo31);
+    case 2: return "#t";
+    case 3: return "#u[3]";  // never assigned
+    case 4: return "#x";     // may hold a text
+    default: return Chance(30) ? "-1" : "#u[3]";
+    }
 }
 
 // A variable that holds `n` through an expression that wraps around 2^32.
@@ -139,8 +157,8 @@ std::string ScriptGenerator::Condition() {
     const std::string op = kOperators[Uniform(0, 3)];
     const int64_t pick = Uniform(1, 100);
     std::string left = "#x";
-    if (pick > 50) left = "#t";
-    if (pick > 65) left = "#u[3]";
+    if (bad_ && pick > 50) left = "#t";
+    if (bad_ && pick > 65) left = "#u[3]";
     if (pick > 80) left = "65536*65536+" + std::to_string(Uniform(0, 9));
     return "(" + left + " " + op + " " + std::to_string(Uniform(0, 9)) + ")";
 }
@@ -187,8 +205,16 @@ Node ScriptGenerator::Judged(const std::string& statement, const std::string& op
     return node;
 }
 
+// Limits around the values the harness drives, up to `highest`; in a
+// script that can pass, below `everything`, which no value reaches.
+Limit ScriptGenerator::Bound(int64_t highest, int64_t everything) {
+    if (wide_) return {"<", everything};
+    return {Chance(50) ? ">" : "<", Uniform(0, highest)};
+}
+
 Node ScriptGenerator::AnalogReading() {
-    return Judged("TEST_ANALOG [" + ranges_.input + "]", Chance(50) ? ">" : "<", Uniform(0, kHighestLimitMv));
+    const Limit limit = Bound(kHighestLimitMv, kAboveEveryMv);
+    return Judged("TEST_ANALOG [" + ranges_.input + "]", limit.op, limit.value);
 }
 
 // Inputs next to each other from the model's first; compared with a
@@ -201,8 +227,9 @@ Node ScriptGenerator::DigitalReading() {
     const int64_t last = Uniform(first, std::min(highest, first + kWidestDigitalReading - 1));
     static const char* const kOperators[] = {">", "<", "=="};
     const std::string range = std::to_string(first) + (first == last ? "" : " .. " + std::to_string(last));
-    return Judged("TEST_DIGITAL [" + range + "]", kOperators[Uniform(0, 2)],
-                  Uniform(0, (int64_t{1} << (last - first + 1)) - 1));
+    const int64_t every = int64_t{1} << (last - first + 1);
+    if (wide_) return Judged("TEST_DIGITAL [" + range + "]", "<", every);
+    return Judged("TEST_DIGITAL [" + range + "]", kOperators[Uniform(0, 2)], Uniform(0, every - 1));
 }
 
 // The main inputs the extension outputs drive, right after a stimulus on
@@ -210,7 +237,9 @@ Node ScriptGenerator::DigitalReading() {
 Node ScriptGenerator::WiredReading() {
     const std::string first = std::to_string(ranges_.wiredToExtension);
     const std::string last = std::to_string(ranges_.wiredToExtension + kExtensionBits - 1);
-    return Judged("TEST_DIGITAL [" + first + " .. " + last + "]", "==", Uniform(0, (1 << kExtensionBits) - 1));
+    const std::string statement = "TEST_DIGITAL [" + first + " .. " + last + "]";
+    if (wide_) return Judged(statement, "<", int64_t{1} << kExtensionBits);
+    return Judged(statement, "==", Uniform(0, (1 << kExtensionBits) - 1));
 }
 
 // One of the readings the model has.
@@ -219,12 +248,14 @@ Node ScriptGenerator::Reading() {
         const int64_t pick = Uniform(0, 3);
         if (pick == 0 && !ranges_.input.empty()) return AnalogReading();
         if (pick == 1 && ranges_.firstInput > 0) return DigitalReading();
-        if (pick == 2 && !ranges_.supply.empty())
-            return Judged("TEST_SUPPLYCURRENT [" + ranges_.supply + "]", Chance(50) ? ">" : "<",
-                          Uniform(0, kHighestLimitMa));
-        if (pick == 3 && !ranges_.counter.empty())
-            return Judged("TEST_COUNTER [" + ranges_.counter + "]", Chance(50) ? ">" : "<",
-                          Uniform(0, kHighestLimitCount));
+        if (pick == 2 && !ranges_.supply.empty()) {
+            const Limit limit = Bound(kHighestLimitMa, kAboveEveryMa);
+            return Judged("TEST_SUPPLYCURRENT [" + ranges_.supply + "]", limit.op, limit.value);
+        }
+        if (pick == 3 && !ranges_.counter.empty()) {
+            const Limit limit = Bound(kHighestLimitCount, kAboveEveryCount);
+            return Judged("TEST_COUNTER [" + ranges_.counter + "]", limit.op, limit.value);
+        }
     }
 }
 
@@ -236,11 +267,12 @@ Node ScriptGenerator::LimitsTest() {
 }
 
 // A reading polled until it fails or the time-out (which may fail to be
-// evaluated) ends.
+// evaluated) ends; a wait whose limits always hold runs to its time-out,
+// which it ignores.
 Node ScriptGenerator::WaitWhile() {
     Node node = Reading();
     node.limit->polled = true;
-    const std::string otherwise = Chance(50) ? " ELSE IGNORE" : "";
+    const std::string otherwise = wide_ || Chance(50) ? " ELSE IGNORE" : "";
     node.head = "WAITWHILE (" + Operand(0, kLongestWaitWhileMs) + ")" + otherwise + " " + node.head;
     return node;
 }
@@ -254,9 +286,10 @@ Node ScriptGenerator::If(int depth) {
 }
 
 Node ScriptGenerator::For(int depth) {
-    static const char* const kBounds[] = {"0", "1", "3", "-1", "#t", "#u[3]", "#u[1]", ""};
+    // The bad bounds last: only a bad script draws them.
+    static const char* const kBounds[] = {"", "0", "1", "3", "#u[1]", "-1", "#t", "#u[3]"};
     const auto bound = [&] {
-        const std::string b = kBounds[Uniform(0, 7)];
+        const std::string b = kBounds[Uniform(0, bad_ ? 7 : 4)];
         return b.empty() ? Wrapped(Uniform(0, 3)) : b;
     };
     const std::string index = "#i" + std::to_string(++loops_);
@@ -282,7 +315,7 @@ Node ScriptGenerator::Statement(int depth) {
     if (pick <= 53 && Reads()) return LimitsTest();
     if (pick <= 57 && Reads()) return WaitWhile();
     if (pick <= 62) return {"WAITMS " + std::to_string(Uniform(0, 300)) + ";"};
-    if (pick <= 70) return {"#x = " + (Chance(25) ? std::string("\"xyz\"") : Operand(0, 9)) + ";"};
+    if (pick <= 70) return {"#x = " + (bad_ && Chance(25) ? std::string("\"xyz\"") : Operand(0, 9)) + ";"};
     if (pick <= 80 && nest) return If(depth);
     if (pick <= 90 && nest) return For(depth);
     if (nest) return While(depth);
@@ -302,8 +335,11 @@ std::vector<Node> ScriptGenerator::Block(int depth, int count) {
 
 Script ScriptGenerator::Generate(const std::string& fence) {
     Script script;
-    limits_.value = Uniform(0, kHighestLimitCount / 2);
-    limits_.high = Uniform(limits_.value, kHighestLimitCount);
+    bad_ = Chance(kBadScriptPercent);
+    wide_ = !bad_ && Chance(kWidePercent);
+    script.clean = wide_;
+    limits_.value = wide_ ? 0 : Uniform(0, kHighestLimitCount / 2);
+    limits_.high = wide_ ? kAboveEveryCount : Uniform(limits_.value, kHighestLimitCount);
     script.prologue = {{"VAR #t = \"abc\";"},
                        {"VAR #u[];\n#u[1] = 5;"},
                        {"VAR #x = " + std::to_string(Uniform(0, 9)) + ";"},

@@ -1,6 +1,9 @@
 // Scripts from a seed: stimuli, readings with limits and control flow
-// around them, with operands from inside a field, its edges, one beyond,
-// negatives, 2^31, texts, never-assigned array entries and expressions.
+// around them, with operands from inside a field, its edges and
+// expressions. A seeded share of scripts holds deliberately bad statements:
+// operands one beyond their field, 2^31, texts, never-assigned array
+// entries, and now and then a literal the grammar refuses. Another share
+// draws every reading's limits so wide that the script can pass.
 // A script is a tree of statements so that a failing one can be shrunk by
 // dropping statements.
 #pragma once
@@ -65,6 +68,7 @@ struct Ranges {
 struct Script {
     std::vector<Node> prologue;  // declarations and the fence: never dropped
     std::vector<Node> body;
+    bool clean = false;  // no bad statement, and limits every reading meets
     std::string Text() const;
     std::map<int, Limit> Limits() const;  // the readings' limits by line
     size_t Count() const;                 // statements in the body, nested ones too
@@ -88,6 +92,8 @@ private:
     int64_t Uniform(int64_t lowest, int64_t highest);
     bool Chance(int percent) { return Uniform(1, 100) <= percent; }
     std::string Operand(int64_t lowest, int64_t highest);
+    std::string BadOperand(int64_t highest);
+    Limit Bound(int64_t highest, int64_t everything);
     std::string Wrapped(int64_t n);
     std::string Condition();
     std::vector<Node> Block(int depth, int count);
@@ -112,6 +118,8 @@ private:
     std::vector<Node> wrapped_;     // the declarations of Wrapped's variables
     bool wiredReadingDue_ = false;  // an extension output was set: read its main inputs next
     Limit limits_{"in", 0, 0};      // what CONFIG_LIMITS gives the limit TEST_LIMITS tests
+    bool bad_ = false;              // the script holds deliberately bad statements
+    bool wide_ = false;             // every reading's limits hold whatever it reads
 };
 
 }  // namespace calvex::test

@@ -1,6 +1,9 @@
 #include "Truth.h"
 
+#include "calvex/Calvex.h"
+
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <regex>
@@ -8,32 +11,87 @@
 namespace calvex::test {
 namespace {
 
-// The lines that say an operand could not be evaluated.
-const char* const kOperandFailures[] = {"is not an integer value", "is not defined", "Invalid value"};
+// Every text the engine writes when an operand cannot be evaluated, or
+// the board refuses its value.
+const std::regex kOperandFailures[] = {
+    std::regex(R"(The text '[^']*' is not an integer value)"),
+    std::regex(R"(The specified array entry '[^']*\[-?\d+\]' has never been initialized)"),
+    std::regex(R"(No index specified for array variable '[^']*')"),
+    std::regex(R"(The variable '#[^']*' is not defined\. Use a VAR command to do so)"),
+    std::regex(R"(The (?:variable|function) '[^']*' is unknown \(names are case sensitive\))"),
+    std::regex(R"(Expecting \d+ parameters for function '[^']*' \(\d+ were specified\))"),
+    std::regex(R"(The '[^']*' operator cannot be applied to strings)"),
+    std::regex(R"(Division by zero)"),
+    std::regex(R"(The array index must be an integer value\.\n\(forgot '#' in front of the index name\?\))"),
+    std::regex(R"(The array index must be a positive value\.\n\(actual value is -?\d+\))"),
+    std::regex(R"(The specified index variable '[^']*' is not defined)"),
+    std::regex(R"('\]' missing in array variable: '[^']*')"),
+    std::regex(R"(Invalid value)"),
+};
 
-const std::regex kGroupLine(R"(CONFIG_DIGITAL_GROUP\[-?\d+\] = (-?\d+) mV\tSuccess = (\d))");
+// The lines the rules judge end where their rule's pattern ends: a line
+// whose format drifts matches none and is reported as unknown.
+const std::regex kGroupLine(R"(CONFIG_DIGITAL_GROUP\[-?\d+\] = (-?\d+) mV\tSuccess = (\d)$)");
 const std::regex kSupplyLine(
-    R"(CONFIG_SUPPLY\[-?\d+\] VOLTAGE = (-?\d+) mV, CURRENTLIMIT = (-?\d+) mA\tSuccess = (\d))");
-const std::regex kAnalogLine(R"(SET_ANALOG\[-?\d+\] = (-?\d+)[^\t]*\tSuccess = (\d))");
-const std::regex kPwmLine(R"(CONFIG_PWM\[1\] FREQUENCY = (-?\d+) Hz, DUTY = (-?\d+)%\tSuccess = (\d))");
+    R"(CONFIG_SUPPLY\[-?\d+\] VOLTAGE = (-?\d+) mV, CURRENTLIMIT = (-?\d+) mA\tSuccess = (\d)$)");
+const std::regex kAnalogLine(R"(SET_ANALOG\[-?\d+\] = (-?\d+) mV\tSuccess = (\d)$)");
+const std::regex kPwmLine(R"(CONFIG_PWM\[1\] FREQUENCY = (-?\d+) Hz, DUTY = (-?\d+)%\tSuccess = (\d)$)");
 // The PWM output the script drives, in the board's 'm' 1 packet.
 constexpr uint8_t kPwmConfig = 1;
 constexpr size_t kPwmChannelAt = 3, kPwmFrequencyAt = 4, kPwmDutyAt = 8;
-const std::regex kDigitalLine(R"(SET_DIGITAL\[G(-?\d+) bit (\d+)(?:\.\.(\d+))?\] = 0x([0-9a-f]+)\tSuccess = (\d))");
-// A reading's line: its script line, what it reads, its inputs, its value.
+const std::regex kDigitalLine(R"(SET_DIGITAL\[G(-?\d+) bit (\d+)(?:\.\.(\d+))?\] = 0x([0-9a-f]+)\tSuccess = (\d)$)");
+// A reading's line: its script line, what it reads, its inputs, its value
+// (a negative one too), its verdict.
 const std::regex kTestLine(
-    R"(\(\s*(\d+)\) TEST_(ANALOG|DIGITAL|SUPPLYCURRENT|COUNTER)\[(-?\d+)(?:\.\.(-?\d+))?\]\t ?\w+ = (-?\d+)(?: m[VA])?, Success = (\d))");
+    R"(\(\s*(\d+)\) TEST_(ANALOG|DIGITAL|SUPPLYCURRENT|COUNTER)\[(-?\d+)(?:\.\.(-?\d+))?\]\t ?\w+ = (-?\d+)(?: m[VA])?, Success = (\d)$)");
 const std::regex kLimitsLine(
-    R"(\(\s*(\d+)\) TEST_LIMITS\[[^\]]*\] -?\d+ \(low\) <= (-?\d+) <= -?\d+ \(high\)\tSuccess = (\d))");
+    R"(\(\s*(\d+)\) TEST_LIMITS\[[^\]]*\] -?\d+ \(low\) <= (-?\d+) <= -?\d+ \(high\)\tSuccess = (\d)$)");
+// A reading's failure text, with the value it logged.
+const std::regex kReadingFailedText(
+    R"((?:Test on (?:analog input|digital input|supply current|counter|'[^']*' limits) failed) \(actual value: (-?\d+)\))");
 
-const std::regex kWaitWhileLine(R"(\(\s*(\d+)\) WAITWHILE \(-?\d+\)\tWaitCondition = (true|false))");
-const std::regex kOperandFailedNear(R"(near line (\d+) )");
-const std::regex kFailedReading(R"(TEST_(ANALOG|DIGITAL|SUPPLYCURRENT|COUNTER)\[)");
+const std::regex kWaitWhileLine(
+    R"(\(\s*(\d+)\) WAITWHILE \(-?\d+\)\tWaitCondition = (true|false), Abort = \d+, Loop time = \d+$)");
+const std::regex kOperandFailedNear(R"(Error occured near line (\d+) in "[^"]*")");
+// A reading that ended in an error: its code stands where its value would
+// (the supply current's after a comma).
+const std::regex kFailedReading(
+    R"(\(\s*\d+\) TEST_(?:ANALOG|DIGITAL|SUPPLYCURRENT|COUNTER)\[[^\]]*\][\t,] ?\w+ = (-?\d+)(?: m[VA])?$)");
 
 // A reading that found no reply, and the notice that names the silent board.
 const std::regex kUnansweredReading(
     R"(\(\s*\d+\) TEST_(ANALOG|DIGITAL|SUPPLYCURRENT)\[[^\]]*\][\t,] ?\w+ = -1(?: m[VA])?$)");
-constexpr char kLinkLost[] = "the link to the board was lost";
+const std::regex kLinkLost(
+    R"(Test head .*: the link to the board was lost during the test; what the test set on the board may be gone)");
+
+// The statement lines no rule judges, after their time and script line.
+const std::regex kKnownStatements[] = {
+    std::regex(R"( VAR \w+(?:\[\])?(?: = .*)? ?)"),
+    std::regex(R"(ASSIGN \w+(?:\[\d+\])? = .*)"),
+    std::regex(R"((?:WHILE|ENDWHILE)\t\t)"),
+    std::regex(R"(FOR: #\w+ = -?\d+)"),
+    std::regex(R"((?:IF|ELIF)\t\tCondition = (?:true|false))"),
+    std::regex(R"(WAITMS \d+ ms)"),
+    std::regex(R"(WAITWHILE \(-?\d+\))"),
+    std::regex(R"(CONFIG_LIMITS\['[^']*'\] LOW = -?\d+, HIGH = -?\d+\tSuccess = \d)"),
+    std::regex(R"(CONFIG_EXTIO IN = \d+, OUT = \d+\tSuccess = \d)"),
+};
+// The other lines no rule judges, whole: the session's banners, time
+// stamps and summary, and the errors that end a run.
+const std::regex kKnownLines[] = {
+    std::regex(R"(B\d+|T\d+\.script\.tdl|==== script\.tdl ====|=*|, Serial number .*)"),
+    std::regex(R"(Calvex [\d.]+, \w+ V[\d.]+)"),
+    std::regex(R"(\d\d-\d\d-\d{4}  \d\d:\d\d:\d\d(?:   \(\d+ sec\))?)"),
+    std::regex(R"(====\s+(?:One or more tests FAILED|All tests PASSED)\s+====)"),
+    std::regex(R"(\n\*\*\*    (?:FAILED|PASSED)    \*\*\*\n)"),
+    std::regex(R"(<\s*\d+> \*+|<\s*\d+> \*\*\* .*script\.tdl)"),
+    std::regex(R"(Invalid channel or input/output port)"),
+    std::regex(R"(The key-value pair is not stored in the database)"),
+    std::regex(R"(WaitWhile command has timed out)"),
+    std::regex(R"(A timeout occured while waiting on the tester hardware)"),
+    std::regex(R"(\n.*\n *\^\nParse error in '[^']*', line \d+ column \d+: .*\n)"),
+};
+const std::regex kStatementStart(R"(<\s*\d+> (?:\(\s*\d+\) )?)");
 
 // A reading's line, parsed.
 struct ReadingLine {
@@ -100,22 +158,26 @@ Claim DigitalClaim(const std::smatch& m, int64_t extensionGroup, bool refused, c
 
 bool IsOperandFailure(const std::string& text) {
     return std::any_of(std::begin(kOperandFailures), std::end(kOperandFailures),
-                       [&](const char* part) { return text.find(part) != std::string::npos; });
+                       [&](const std::regex& failure) { return std::regex_match(text, failure); });
+}
+
+// Whether line `i` is an operand failure followed by the error that names
+// script line `line`.
+bool FailureNaming(const RunRecord& run, size_t i, int line) {
+    std::smatch m;
+    return i + 1 < run.lines.size() && IsOperandFailure(run.lines[i].text) &&
+           std::regex_match(run.lines[i + 1].text, m, kOperandFailedNear) && std::stoi(m[1].str()) == line;
 }
 
 // Whether the statement of line `i` is the one whose operand failed: the
-// failure sits next to its line and the error names its script line (a
-// failure next to it may be the following statement's).
+// engine writes the failure and the error naming its script line right
+// before or right after the statement's line.
 bool OperandFailedAt(const RunRecord& run, size_t i) {
     static const std::regex kStatementLine(R"(\(\s*(\d+)\))");
     std::smatch m;
     if (!std::regex_search(run.lines[i].text, m, kStatementLine)) return false;
-    const bool next = (i > 0 && IsOperandFailure(run.lines[i - 1].text)) ||
-                      (i + 1 < run.lines.size() && IsOperandFailure(run.lines[i + 1].text));
-    const std::string near = "near line " + m[1].str() + " ";
-    for (size_t j = i; next && j < std::min(i + 4, run.lines.size()); ++j)
-        if (run.lines[j].text.find(near) != std::string::npos) return true;
-    return false;
+    const int line = std::stoi(m[1].str());
+    return (i >= 2 && FailureNaming(run, i - 2, line)) || FailureNaming(run, i + 1, line);
 }
 
 // The first line that says an operand failed; lines.size() when none.
@@ -255,9 +317,17 @@ bool Truth::Resets(const Delivered& d) const {
     return d.output == Output::Reset || pwmOff || (layout_.cyclic && digital && d.value == 0);
 }
 
-void Truth::Hold(Held& held, const Delivered& d) {
-    const Output output = d.output == Output::Reset ? Output::Analog : d.output;
-    held[output] = {output, d.value, d.current, d.time};
+// The board reset packet sets the analog and digital outputs to 0; on a
+// board that takes its numbers with the poll the reset is the analog
+// output's 0 alone.
+void Truth::Hold(Held& held, const Delivered& d) const {
+    if (d.output != Output::Reset || layout_.cyclic) {
+        const Output output = d.output == Output::Reset ? Output::Analog : d.output;
+        held[output] = {output, d.value, d.current, d.time};
+        return;
+    }
+    for (const Output output : {Output::Analog, Output::Digital, Output::Extension})
+        held[output] = {output, 0, 0, d.time};
 }
 
 void Truth::Align(const std::vector<Claim>& claims, const std::vector<Delivered>& fresh, Held held,
@@ -268,19 +338,22 @@ void Truth::Align(const std::vector<Claim>& claims, const std::vector<Delivered>
         const Delivered expected = AsSent(claim);
         for (; next < fresh.size() && Resets(fresh[next]) && !Meets(fresh[next], expected); ++next)
             Hold(held, fresh[next]);
+        // What the board holds already changes nothing: a later change that
+        // happens to meet it is another statement's.
+        const auto it = held.find(expected.output);
+        const bool alreadyHeld = it != held.end() && Meets(it->second, expected);
+        if (alreadyHeld) continue;
         if (next < fresh.size() && Meets(fresh[next], expected)) {
             if (claim.refused) findings.push_back("reached the board next to an operand that failed: " + claim.line);
             Hold(held, fresh[next++]);
             continue;
         }
-        const auto it = held.find(expected.output);
-        const bool alreadyHeld = it != held.end() && Meets(it->second, expected);
         // A board that takes its numbers with the poll takes the last one
         // stored before the poll.
         const bool overtaken =
             layout_.cyclic && std::any_of(claims.begin() + static_cast<std::ptrdiff_t>(c) + 1, claims.end(),
                                           [&](const Claim& later) { return later.output == claim.output; });
-        if (claim.success && !alreadyHeld && !overtaken)
+        if (claim.success && !overtaken)
             findings.push_back("logged Success = 1, but the board received " +
                                (next < fresh.size() ? Describe(fresh[next]) : std::string("nothing")) +
                                " instead: " + claim.line);
@@ -333,11 +406,17 @@ std::optional<Clock::time_point> Truth::LastStimulusBefore(const RunRecord& run,
     const Delivered expected = AsSent(*last);
     Held now;
     for (const Delivered& d : Deliveries(run.earlier)) Hold(now, d);
+    bool started = false;
     for (const Delivered& d : Deliveries(run.packets)) {
+        // A stimulus that re-sends what the board holds changes nothing.
+        const auto held = now.find(expected.output);
+        if (!started && d.time >= last->start && held != now.end() && Meets(held->second, expected))
+            return std::nullopt;
+        started = started || d.time >= last->start;
         const auto it = now.find(d.output);
         const bool changed = it == now.end() || !Same(it->second, d);
         Hold(now, d);
-        if (changed && !Resets(d) && d.time >= last->start && Meets(d, expected)) return d.time;
+        if (changed && !Resets(d) && started && Meets(d, expected)) return d.time;
     }
     return std::nullopt;
 }
@@ -382,7 +461,7 @@ void Truth::SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findi
         for (const qtxsim::HandledPacket& h : run.handled)
             if (h.time < from) heard = std::max(heard, h.time);
         const bool named = std::any_of(run.lines.begin(), run.lines.end(), [&](const LogLine& l) {
-            return l.time >= heard && l.text.find(kLinkLost) != std::string::npos;
+            return l.time >= heard && std::regex_match(l.text, kLinkLost);
         });
         if (silent && !named) findings.push_back("a silent board was not named: " + run.lines[i].text);
     }
@@ -436,11 +515,99 @@ void Truth::RefusedResultsFail(const RunRecord& run, std::vector<std::string>& f
     }
 }
 
+namespace {
+
+// Whether `text` is a line some rule judges: the statement's time (and
+// script line) before the rule's pattern, nothing after it.
+bool Judged(const std::string& text) {
+    static const std::regex* const kJudged[] = {&kGroupLine,  &kSupplyLine,    &kAnalogLine,
+                                                &kPwmLine,    &kDigitalLine,   &kTestLine,
+                                                &kLimitsLine, &kWaitWhileLine, &kFailedReading};
+    std::smatch m;
+    for (const std::regex* rule : kJudged)
+        if (std::regex_search(text, m, *rule) && std::regex_match(m.prefix().str(), kStatementStart)) return true;
+    return IsOperandFailure(text) || std::regex_match(text, kOperandFailedNear) ||
+           std::regex_match(text, kReadingFailedText) || std::regex_match(text, kLinkLost);
+}
+
+bool Known(const std::string& text) {
+    static const std::regex kAt(R"(<\s*\d+> \(\s*\d+\) )");
+    std::smatch m;
+    if (std::regex_search(text, m, kAt) && m.prefix().length() == 0) {
+        const std::string rest = m.suffix().str();
+        return std::any_of(std::begin(kKnownStatements), std::end(kKnownStatements),
+                           [&](const std::regex& known) { return std::regex_match(rest, known); });
+    }
+    return std::any_of(std::begin(kKnownLines), std::end(kKnownLines),
+                       [&](const std::regex& known) { return std::regex_match(text, known); });
+}
+
+}  // namespace
+
+// Every line is judged by a rule or known as one no rule judges: a line
+// whose format drifts fails the run instead of switching its rule off.
+void Truth::EveryLineIsKnown(const RunRecord& run, std::vector<std::string>& findings) const {
+    for (const LogLine& line : run.lines)
+        if (!Judged(line.text) && !Known(line.text)) findings.push_back("a line no rule knows: " + line.text);
+}
+
+// Every reading logs Success = 1 exactly when its value meets its limits
+// (unless the host refused its key-value report), and a reading's failure
+// text names the value of the reading it follows.
+void Truth::ReadingsMeetTheirLimits(const RunRecord& run, std::vector<std::string>& findings) const {
+    std::optional<std::pair<int64_t, bool>> previous;  // the last line's reading: value, success
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        const std::string& text = run.lines[i].text;
+        std::smatch m;
+        if (std::regex_match(text, m, kReadingFailedText) &&
+            (!previous || previous->second || previous->first != Number(m[1])))
+            findings.push_back("a failure text that names no failed reading before it: " + text);
+        std::optional<std::pair<int, int64_t>> judged;
+        bool success = false;
+        if (const std::optional<ReadingLine> r = ParseReading(text)) {
+            judged = {r->line, r->value};
+            success = r->success;
+        } else if (std::regex_search(text, m, kLimitsLine)) {
+            judged = {std::stoi(m[1].str()), Number(m[2])};
+            success = m[3] == "1";
+        }
+        previous.reset();
+        if (!judged) continue;
+        previous = {judged->second, success};
+        const auto limit = run.limits.find(judged->first);
+        if (limit == run.limits.end()) {
+            findings.push_back("a reading of a line that reads nothing: " + text);
+            continue;
+        }
+        const bool refused = std::any_of(run.refusals.begin(), run.refusals.end(), [&](Clock::time_point t) {
+            return t >= StartOf(run, i) && t <= run.lines[i].time;
+        });
+        if (success != limit->second.Met(judged->second) && !(refused && !success))
+            findings.push_back(std::string("logged Success = ") + (success ? "1" : "0") + " though its value " +
+                               (success ? "misses" : "meets") + " its limits: " + text);
+    }
+}
+
 // PASSED only when every statement succeeded, no operand failed and every
 // reading met its limits; a reading WAITWHILE polls may fail, it ends the
-// wait.
+// wait. FAILED only with a failed statement or an error; the summary says
+// the verdict.
 void Truth::VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& findings) const {
-    if (run.result != 0) return;
+    const bool saysPassed = std::any_of(run.lines.begin(), run.lines.end(), [](const LogLine& l) {
+        return l.text.find("All tests PASSED") != std::string::npos;
+    });
+    if (saysPassed != (run.result == 0)) findings.push_back("the summary contradicts the run's verdict");
+    if (run.result != 0) {
+        const bool failed = std::any_of(run.lines.begin(), run.lines.end(), [&](const LogLine& l) {
+            const std::optional<ReadingLine> r = ParseReading(l.text);
+            const auto limit = r ? run.limits.find(r->line) : run.limits.end();
+            const bool polled = limit != run.limits.end() && limit->second.polled;
+            return l.kind == VelLogFailure || l.kind == VelLogError ||
+                   (l.text.find("Success = 0") != std::string::npos && !polled);
+        });
+        if (!failed) findings.push_back("FAILED though no statement failed");
+        return;
+    }
     if (FirstOperandFailure(run) < run.lines.size()) findings.push_back("PASSED after an operand failed");
     for (const LogLine& line : run.lines) {
         std::smatch m;
@@ -483,6 +650,8 @@ void Truth::WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::stri
 
 std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     std::vector<std::string> findings;
+    EveryLineIsKnown(run, findings);
+    ReadingsMeetTheirLimits(run, findings);
     StimuliReachedTheBoard(run, findings);
     NothingAfterAFailedOperand(run, findings);
     ReadingsAreFresh(run, findings);
@@ -492,6 +661,47 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     RefusedResultsFail(run, findings);
     VerdictMeetsLimits(run, findings);
     return findings;
+}
+
+}  // namespace calvex::test
+
+namespace calvex::test {
+
+const char* Name(RunEnd end) {
+    switch (end) {
+    case RunEnd::Passed: return "passed";
+    case RunEnd::Reading: return "failed at a reading";
+    case RunEnd::Operand: return "operand";
+    case RunEnd::RefusedReport: return "refused report";
+    case RunEnd::InvalidChannel: return "invalid channel";
+    case RunEnd::ParseError: return "parse error";
+    case RunEnd::TimeOut: return "time-out";
+    }
+    return "";
+}
+
+RunEnd EndOf(const RunRecord& run) {
+    const auto any = [&](const std::function<bool(const std::string&)>& says) {
+        return std::any_of(run.lines.begin(), run.lines.end(), [&](const LogLine& l) { return says(l.text); });
+    };
+    const auto has = [&](const char* part) {
+        return any([&](const std::string& text) { return text.find(part) != std::string::npos; });
+    };
+    if (run.result == 0) return RunEnd::Passed;
+    if (has("Parse error")) return RunEnd::ParseError;
+    if (any(IsOperandFailure)) return RunEnd::Operand;
+    if (has("Invalid channel")) return RunEnd::InvalidChannel;
+    if (has("is not stored in the database")) return RunEnd::RefusedReport;
+    if (has("timed out") || has("A timeout occured") ||
+        any([](const std::string& text) { return std::regex_match(text, kLinkLost); }))
+        return RunEnd::TimeOut;
+    return RunEnd::Reading;
+}
+
+bool Completed(const RunRecord& run) {
+    return std::none_of(run.lines.begin(), run.lines.end(), [](const LogLine& l) {
+        return std::regex_match(l.text, kOperandFailedNear) || l.text.find("Parse error") != std::string::npos;
+    });
 }
 
 }  // namespace calvex::test

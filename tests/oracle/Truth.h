@@ -93,6 +93,14 @@ struct RunRecord {
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
 };
 
+// How a run ended.
+enum class RunEnd { Passed, Reading, Operand, RefusedReport, InvalidChannel, ParseError, TimeOut };
+constexpr int kRunEnds = 7;
+const char* Name(RunEnd end);
+RunEnd EndOf(const RunRecord& run);
+// Whether the run went on to its last statement: no error stopped it.
+bool Completed(const RunRecord& run);
+
 class Truth {
 public:
     explicit Truth(Layout layout) : layout_(std::move(layout)) {}
@@ -102,10 +110,12 @@ private:
     std::vector<Claim> Claims(const RunRecord& run) const;
     std::vector<Delivered> Deliveries(const std::vector<qtxsim::ReceivedPacket>& packets) const;
     using Held = std::map<Output, Delivered>;  // what the board holds, by output
-    static void Hold(Held& held, const Delivered& d);
+    void Hold(Held& held, const Delivered& d) const;
     bool Resets(const Delivered& d) const;
     void Align(const std::vector<Claim>& claims, const std::vector<Delivered>& fresh, Held held,
                std::vector<std::string>& findings) const;
+    void EveryLineIsKnown(const RunRecord& run, std::vector<std::string>& findings) const;
+    void ReadingsMeetTheirLimits(const RunRecord& run, std::vector<std::string>& findings) const;
     void StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const;
     void NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::string>& findings) const;
     void ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const;

@@ -32,7 +32,8 @@ struct SimBoard::PendingWrite {
     Bytes bytes;
     size_t chunk;
     int gapMs;
-    bool closeAfter = false;   // TCP: hang up once written
+    bool closeAfter = false;  // TCP: hang up once written
+    bool held = false;        // a reply DelayReplies holds back
 };
 
 namespace {
@@ -216,6 +217,15 @@ void SimBoard::SplitReplies(int count, size_t chunk, int gapMs) {
 void SimBoard::SetSilent(bool silent) {
     std::lock_guard<std::mutex> g(lock_);
     silent_ = silent;
+}
+
+void SimBoard::EndFaults() {
+    std::lock_guard<std::mutex> g(lock_);
+    drop_ = delay_ = corrupt_ = split_ = 0;
+    silent_ = false;
+    garbage_.clear();
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const PendingWrite& p) { return p.held; }),
+                   pending_.end());
 }
 
 void SimBoard::GarbageBeforeNextReply(Bytes garbage) {
@@ -409,6 +419,7 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
         if (delay_ > 0) {
             --delay_;
             write.due += std::chrono::milliseconds(delayMs_);
+            write.held = true;
         }
         write.chunk = write.bytes.size();
         if (split_ > 0) {

@@ -76,6 +76,9 @@ public:
     void GarbageBeforeNextReply(Bytes garbage);
     // Streams bytes that never make a frame start to every endpoint for `ms`.
     void StreamNoise(int ms);
+    // Ends every fault above: counts not yet used up, the silence, and the
+    // held-back replies not yet written, which are dropped.
+    void EndFaults();
     // Closes every TCP connection now.
     void CloseConnections();
     // The board starts afresh on the same link: what it was told is gone,
