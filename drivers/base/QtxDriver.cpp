@@ -237,8 +237,9 @@ bool TQtxDriver::ReportRecent(TResponse kind) {
     return date.known.load() && Recent(date.tick.load());
 }
 
-ThwError_t TQtxDriver::AwaitReading(TResponse kind, bool fresh, uint32_t timeoutMs) {
-    if (!fresh && ReportRecent(kind)) return kHwOk;
+ThwError_t TQtxDriver::AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs) {
+    if (sample != TSample::Fresh && ReportRecent(kind)) return kHwOk;
+    if (sample == TSample::AtHand) return kHwNoReply;
     return ResultOf(WaitReport(kind, timeoutMs));
 }
 

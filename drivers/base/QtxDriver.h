@@ -25,6 +25,7 @@
 #include "base/DriverWindow.h"
 #include "base/PacketHandler.h"
 #include "base/QtxDriverCallbacks.h"
+#include "base/Reading.h"
 #include "base/ResultCodes.h"
 #include "base/TransmitQueue.h"
 #include "link/ReceiveRing.h"
@@ -130,11 +131,12 @@ public:
         return kHwNotSupported;
     }
     virtual ThwError_t SetUsb(int32_t port, bool on, bool wait) { return kHwNotSupported; }
-    virtual int32_t TestSupplyCurrent(int32_t supply, bool fresh) { return kHwNotSupported; }
-    virtual int32_t GetSupplyState(int32_t supply, bool fresh) { return kHwNotSupported; }
-    virtual int32_t TestDigital(int32_t input, bool fresh) { return kHwNotSupported; }
-    virtual int32_t TestAnalog(int32_t channel, bool fresh) { return kHwNotSupported; }
-    virtual int32_t TestCounter(int32_t channel, bool fresh) { return kHwNotSupported; }
+    // The readings: a status beside the value, as a value may be negative.
+    virtual TReading TestSupplyCurrent(int32_t supply, TSample sample) { return TReading::Failed(kHwNotSupported); }
+    virtual TReading GetSupplyState(int32_t supply, TSample sample) { return TReading::Failed(kHwNotSupported); }
+    virtual TReading TestDigital(int32_t input, TSample sample) { return TReading::Failed(kHwNotSupported); }
+    virtual TReading TestAnalog(int32_t channel, TSample sample) { return TReading::Failed(kHwNotSupported); }
+    virtual TReading TestCounter(int32_t channel, TSample sample) { return TReading::Failed(kHwNotSupported); }
     virtual int32_t GetCounterUnit(int32_t channel) { return kHwNotSupported; }
     virtual void ClearMappings() {}
     virtual ThwError_t MapDigitalOut(int32_t group, int32_t bits, const std::u16string& name) { return kHwOk; }
@@ -338,10 +340,11 @@ protected:
     TWaitOutcome WaitSwitchAck(uint32_t ms) { return AwaitResponse(TResponse::SwitchAck, ms); }
     // Report waits arm and wait in one go: the report is not requested.
     TWaitOutcome WaitReport(TResponse kind, uint32_t timeoutMs);
-    // The wait of a reading of what reports of `kind` bring: none when it
-    // need not be `fresh` and the last report is recent, else the next
-    // report, up to `timeoutMs`. 0, kHwAborted or kHwNoReply.
-    ThwError_t AwaitReading(TResponse kind, bool fresh, uint32_t timeoutMs);
+    // The wait of a reading of what reports of `kind` bring: none when the
+    // sample need not be fresh and the last report is recent, else the next
+    // report, up to `timeoutMs` (none at all for a sample at hand).
+    // 0, kHwAborted or kHwNoReply.
+    ThwError_t AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs);
     // True when a report of `kind` came on the link as it is now, less than
     // two poll intervals ago: an older sample may no longer hold.
     bool ReportRecent(TResponse kind);

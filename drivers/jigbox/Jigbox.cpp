@@ -265,29 +265,29 @@ ThwError_t TJigbox::I2cWrite(int32_t channel, uint8_t byte, bool* acknowledged, 
     return card ? card->I2cWrite(channel, byte, acknowledged, wait) : kHwBadChannel;
 }
 
-int32_t TJigbox::TestSupplyCurrent(int32_t supply, bool fresh) {
+TReading TJigbox::TestSupplyCurrent(int32_t supply, TSample sample) {
     TQtxCard* card = Owner(supply);
-    return card ? card->TestSupplyCurrent(supply, fresh) : kHwBadChannel;
+    return card ? card->TestSupplyCurrent(supply, sample) : TReading::Failed(kHwBadChannel);
 }
 
-int32_t TJigbox::GetSupplyState(int32_t supply, bool fresh) {
+TReading TJigbox::GetSupplyState(int32_t supply, TSample sample) {
     TQtxCard* card = Owner(supply);
-    return card ? card->GetSupplyState(supply, fresh) : kHwBadChannel;
+    return card ? card->GetSupplyState(supply, sample) : TReading::Failed(kHwBadChannel);
 }
 
-int32_t TJigbox::TestDigital(int32_t input, bool fresh) {
+TReading TJigbox::TestDigital(int32_t input, TSample sample) {
     TQtxCard* card = Owner(input);
-    return card ? card->TestDigital(input, fresh) : kHwBadChannel;
+    return card ? card->TestDigital(input, sample) : TReading::Failed(kHwBadChannel);
 }
 
-int32_t TJigbox::TestAnalog(int32_t channel, bool fresh) {
+TReading TJigbox::TestAnalog(int32_t channel, TSample sample) {
     TQtxCard* card = Owner(channel);
-    return card ? card->TestAnalog(channel, fresh) : kHwBadChannel;
+    return card ? card->TestAnalog(channel, sample) : TReading::Failed(kHwBadChannel);
 }
 
-int32_t TJigbox::TestCounter(int32_t channel, bool fresh) {
+TReading TJigbox::TestCounter(int32_t channel, TSample sample) {
     TQtxCard* card = Owner(channel);
-    return card ? card->TestCounter(channel, fresh) : kHwBadChannel;
+    return card ? card->TestCounter(channel, sample) : TReading::Failed(kHwBadChannel);
 }
 
 ThwError_t TJigbox::UartWrite(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) {

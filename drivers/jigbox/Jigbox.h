@@ -60,11 +60,11 @@ public:
     ThwError_t I2cStop(int32_t channel, bool wait) override;
     ThwError_t I2cRead(int32_t channel, uint8_t* byte, bool wait) override;
     ThwError_t I2cWrite(int32_t channel, uint8_t byte, bool* acknowledged, bool wait) override;
-    int32_t TestSupplyCurrent(int32_t supply, bool fresh) override;
-    int32_t GetSupplyState(int32_t supply, bool fresh) override;
-    int32_t TestDigital(int32_t input, bool fresh) override;
-    int32_t TestAnalog(int32_t channel, bool fresh) override;
-    int32_t TestCounter(int32_t channel, bool fresh) override;
+    TReading TestSupplyCurrent(int32_t supply, TSample sample) override;
+    TReading GetSupplyState(int32_t supply, TSample sample) override;
+    TReading TestDigital(int32_t input, TSample sample) override;
+    TReading TestAnalog(int32_t channel, TSample sample) override;
+    TReading TestCounter(int32_t channel, TSample sample) override;
     void ClearMappings() override;
     ThwError_t MapDigitalOut(int32_t group, int32_t bits, const std::u16string& name) override;
     ThwError_t MapDigitalIn(int32_t input, const std::u16string& name) override;

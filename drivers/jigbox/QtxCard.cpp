@@ -82,7 +82,9 @@ ThwError_t TQtxCard::Send(const Packet& packet, TResponse kind, bool wait) {
     return SendCommand(packet.data(), packet.size(), kind, wait);
 }
 
-ThwError_t TQtxCard::AwaitReport(TResponse kind, bool fresh) { return AwaitReading(kind, fresh, kReportTimeoutMs); }
+ThwError_t TQtxCard::AwaitReport(TResponse kind, TSample sample) {
+    return AwaitReading(kind, sample, kReportTimeoutMs);
+}
 
 int32_t TQtxCard::TimeSinceRunStart() const {
     return static_cast<int32_t>(platform::TickCount() - static_cast<uint32_t>(runStart_.load()));
@@ -187,28 +189,32 @@ ThwError_t TQtxCard::SetAnalog(int32_t channel, int32_t mv, bool) {
 
 // ---- Inputs ----
 
-int32_t TQtxCard::TestSupplyCurrent(int32_t supply, bool fresh) {
-    if (supply != Base() + 1) return kHwBadChannel;
-    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, fresh); wait != kHwOk) return wait;
-    return supply_.currentMa.load();
+TReading TQtxCard::TestSupplyCurrent(int32_t supply, TSample sample) {
+    if (supply != Base() + 1) return TReading::Failed(kHwBadChannel);
+    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, sample); wait != kHwOk)
+        return TReading::Failed(wait);
+    return TReading::Of(supply_.currentMa.load());
 }
 
-int32_t TQtxCard::GetSupplyState(int32_t supply, bool fresh) {
-    if (supply != Base() + 1) return kHwBadChannel;
-    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, fresh); wait != kHwOk) return wait;
-    return supply_.GetState();
+TReading TQtxCard::GetSupplyState(int32_t supply, TSample sample) {
+    if (supply != Base() + 1) return TReading::Failed(kHwBadChannel);
+    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, sample); wait != kHwOk)
+        return TReading::Failed(wait);
+    return TReading::Of(supply_.GetState());
 }
 
-int32_t TQtxCard::TestDigital(int32_t input, bool fresh) {
-    if (!Owns(input, shape_.digitalInputs)) return kHwBadChannel;
-    if (const ThwError_t wait = AwaitReport(TResponse::InputReport, fresh); wait != kHwOk) return wait;
-    return DigitalInput(input).GetValue();
+TReading TQtxCard::TestDigital(int32_t input, TSample sample) {
+    if (!Owns(input, shape_.digitalInputs)) return TReading::Failed(kHwBadChannel);
+    if (const ThwError_t wait = AwaitReport(TResponse::InputReport, sample); wait != kHwOk)
+        return TReading::Failed(wait);
+    return TReading::Of(DigitalInput(input).GetValue());
 }
 
-int32_t TQtxCard::TestAnalog(int32_t channel, bool fresh) {
-    if (!Owns(channel, shape_.analogInputs)) return kHwBadChannel;
-    if (const ThwError_t wait = AwaitReport(TResponse::InputReport, fresh); wait != kHwOk) return wait;
-    return AnalogInput(channel).GetValue();
+TReading TQtxCard::TestAnalog(int32_t channel, TSample sample) {
+    if (!Owns(channel, shape_.analogInputs)) return TReading::Failed(kHwBadChannel);
+    if (const ThwError_t wait = AwaitReport(TResponse::InputReport, sample); wait != kHwOk)
+        return TReading::Failed(wait);
+    return TReading::Of(AnalogInput(channel).GetValue());
 }
 
 int32_t TQtxCard::GetGroupBitCount(int32_t group) {

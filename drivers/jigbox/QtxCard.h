@@ -90,10 +90,10 @@ public:
     ThwError_t SetSupply(int32_t supply, bool on, bool wait) override;
     ThwError_t SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) override;
     ThwError_t SetAnalog(int32_t channel, int32_t mv, bool wait) override;
-    int32_t TestSupplyCurrent(int32_t supply, bool fresh) override;
-    int32_t GetSupplyState(int32_t supply, bool fresh) override;
-    int32_t TestDigital(int32_t input, bool fresh) override;
-    int32_t TestAnalog(int32_t channel, bool fresh) override;
+    TReading TestSupplyCurrent(int32_t supply, TSample sample) override;
+    TReading GetSupplyState(int32_t supply, TSample sample) override;
+    TReading TestDigital(int32_t input, TSample sample) override;
+    TReading TestAnalog(int32_t channel, TSample sample) override;
     void ClearMappings() override;
     ThwError_t MapDigitalOut(int32_t group, int32_t bit, const std::u16string& name) override;
     ThwError_t MapDigitalIn(int32_t input, const std::u16string& name) override;
@@ -165,7 +165,7 @@ protected:
     virtual std::vector<TQtxIo*> BusChannels() { return {}; }
 
 private:
-    ThwError_t AwaitReport(TResponse kind, bool fresh);
+    ThwError_t AwaitReport(TResponse kind, TSample sample);
     int32_t SerialFieldPoll(const uint8_t** packet);
     void OnUartData(const uint8_t* packet, int32_t length);
     void OnInputReport(const uint8_t* packet);

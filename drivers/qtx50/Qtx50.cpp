@@ -246,8 +246,13 @@ ThwError_t TQtx50::AwaitCarried(const TAnsweredPackets& packets, uint32_t mark) 
 // kind's packets pending now were answered (extension outputs drive main
 // inputs and back), and then for a reply to a packet of its own kind sent
 // after that.
-ThwError_t TQtx50::AwaitReadings(const TAnsweredPackets& packets, bool fresh) {
-    if (!fresh) return AwaitReply([this, &packets] { return packets.Known() && Recent(packets.AnsweredAt()); });
+ThwError_t TQtx50::AwaitReadings(const TAnsweredPackets& packets, TSample sample) {
+    const auto recent = [this, &packets] { return packets.Known() && Recent(packets.AnsweredAt()); };
+    if (sample == TSample::AtHand) {
+        std::lock_guard<std::mutex> g(lock_);
+        return recent() && IsConnected(0) ? kHwOk : kHwNoReply;
+    }
+    if (sample == TSample::Recent) return AwaitReply(recent);
     const TAnsweredPackets& other = &packets == &outputPackets_ ? extensionPackets_ : outputPackets_;
     uint32_t otherMark = 0;
     {
@@ -294,33 +299,34 @@ void TQtx50::ForgetReadings() {
     replyMarks_.clear();
 }
 
-int32_t TQtx50::TestSupplyCurrent(int32_t supply, bool fresh) {
-    if (!InRange(supply, 1, kSupplies)) return kHwBadChannel;
-    if (const ThwError_t r = AwaitReadings(outputPackets_, fresh); r != kHwOk) return r;
-    return currentMa_[static_cast<size_t>(supply - 1)].load();
+TReading TQtx50::TestSupplyCurrent(int32_t supply, TSample sample) {
+    if (!InRange(supply, 1, kSupplies)) return TReading::Failed(kHwBadChannel);
+    if (const ThwError_t r = AwaitReadings(outputPackets_, sample); r != kHwOk) return TReading::Failed(r);
+    return TReading::Of(currentMa_[static_cast<size_t>(supply - 1)].load());
 }
 
-int32_t TQtx50::TestDigital(int32_t input, bool fresh) {
+TReading TQtx50::TestDigital(int32_t input, TSample sample) {
     if (InRange(input, 1, kDigitalInputs)) {
-        if (const ThwError_t r = AwaitReadings(outputPackets_, fresh); r != kHwOk) return r;
-        return static_cast<int32_t>((digital_.load() >> (input - 1)) & 1u);
+        if (const ThwError_t r = AwaitReadings(outputPackets_, sample); r != kHwOk) return TReading::Failed(r);
+        return TReading::Of(static_cast<int32_t>((digital_.load() >> (input - 1)) & 1u));
     }
     const int32_t extBit = input - kFirstExtensionInput;
     const auto configured = [&] { return extBit >= 0 && extBit < 8 * extInCount_; };
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (!configured()) return kHwBadChannel;
+        if (!configured()) return TReading::Failed(kHwBadChannel);
     }
-    if (const ThwError_t r = AwaitReadings(extensionPackets_, fresh); r != kHwOk) return r;
+    if (const ThwError_t r = AwaitReadings(extensionPackets_, sample); r != kHwOk) return TReading::Failed(r);
     std::lock_guard<std::mutex> g(lock_);
-    if (!configured()) return kHwBadChannel;
-    return InputBit(extInputs_.data(), extBit);
+    if (!configured()) return TReading::Failed(kHwBadChannel);
+    return TReading::Of(InputBit(extInputs_.data(), extBit));
 }
 
-int32_t TQtx50::TestAnalog(int32_t channel, bool fresh) {
-    if (!InRange(channel, 1, kAnalogInputs)) return kHwBadChannel;
-    if (const ThwError_t r = AwaitReadings(outputPackets_, fresh); r != kHwOk) return r;
-    return analogInMv_[static_cast<size_t>(channel - 1)].load();
+// Signed millivolts: a negative value is a reading like any other.
+TReading TQtx50::TestAnalog(int32_t channel, TSample sample) {
+    if (!InRange(channel, 1, kAnalogInputs)) return TReading::Failed(kHwBadChannel);
+    if (const ThwError_t r = AwaitReadings(outputPackets_, sample); r != kHwOk) return TReading::Failed(r);
+    return TReading::Of(analogInMv_[static_cast<size_t>(channel - 1)].load());
 }
 
 int32_t TQtx50::GetGroupBitCount(int32_t group) { return InRange(group, 1, kGroups) ? kGroupBits[group - 1] : 0; }

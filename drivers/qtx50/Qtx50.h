@@ -72,9 +72,9 @@ public:
     ThwError_t SetSupply(int32_t supply, bool on, bool wait) override;
     ThwError_t SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) override;
     ThwError_t SetAnalog(int32_t channel, int32_t mv, bool wait) override;
-    int32_t TestSupplyCurrent(int32_t supply, bool fresh) override;
-    int32_t TestDigital(int32_t input, bool fresh) override;
-    int32_t TestAnalog(int32_t channel, bool fresh) override;
+    TReading TestSupplyCurrent(int32_t supply, TSample sample) override;
+    TReading TestDigital(int32_t input, TSample sample) override;
+    TReading TestAnalog(int32_t channel, TSample sample) override;
     int32_t GetPollInterval() override { return kPollIntervalMs; }
     int32_t GetNextPacket(const uint8_t** packet) override;
     void DispatchReply(const uint8_t* packet, int32_t length) override;
@@ -154,11 +154,12 @@ private:
     qtx50::Packet ExtensionPacket();  // lock held
 
     // The readings `packets` brought from the board as it is linked now:
-    // those of a reply less than two poll intervals old, or with `fresh`
-    // those of a reply to a packet sent after the other kind's packets
-    // pending now were answered. Waits for them up to the board wait:
-    // kHwNoReply when none comes, kHwAborted on an abort.
-    ThwError_t AwaitReadings(const TAnsweredPackets& packets, bool fresh);
+    // those of a reply less than two poll intervals old, or for a fresh
+    // sample those of a reply to a packet sent after the other kind's
+    // packets pending now were answered. Waits for them up to the board
+    // wait (a sample at hand not at all): kHwNoReply when none comes,
+    // kHwAborted on an abort.
+    ThwError_t AwaitReadings(const TAnsweredPackets& packets, TSample sample);
     // Until `ready` (asked under the lock) holds on a live link; a time-out
     // is noted as the board's possible silence.
     ThwError_t AwaitReply(const std::function<bool()>& ready);

@@ -57,7 +57,7 @@ public:
 
 protected:
     // A fresh reading: the supply switch in flight, then the report.
-    ThwError_t AwaitReport(TResponse kind, bool fresh) override;
+    ThwError_t AwaitReport(TResponse kind, TSample sample) override;
 
 private:
     // Replies (receive thread).

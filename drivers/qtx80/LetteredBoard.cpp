@@ -47,8 +47,8 @@ ThwError_t TLetteredBoard::Send(const Packet& packet, TResponse kind, bool wait)
     return SendCommand(packet.data(), packet.size(), kind, wait);
 }
 
-ThwError_t TLetteredBoard::AwaitReport(TResponse kind, bool fresh) {
-    return AwaitReading(kind, fresh, kReportTimeoutMs);
+ThwError_t TLetteredBoard::AwaitReport(TResponse kind, TSample sample) {
+    return AwaitReading(kind, sample, kReportTimeoutMs);
 }
 
 int32_t TLetteredBoard::TimeSinceRunStart() const {
@@ -203,29 +203,33 @@ ThwError_t TLetteredBoard::SetAnalog(int32_t channel, int32_t mv, bool) {
 
 // ---- Inputs ----
 
-int32_t TLetteredBoard::TestSupplyCurrent(int32_t supply, bool fresh) {
-    if (!InRange(supply, 1, shape_.supplies)) return kHwBadChannel;
-    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, fresh); wait != kHwOk) return wait;
-    return Supply(supply).currentMa.load();
+TReading TLetteredBoard::TestSupplyCurrent(int32_t supply, TSample sample) {
+    if (!InRange(supply, 1, shape_.supplies)) return TReading::Failed(kHwBadChannel);
+    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, sample); wait != kHwOk)
+        return TReading::Failed(wait);
+    return TReading::Of(Supply(supply).currentMa.load());
 }
 
 // The extension bus's input bits count on from the board's own inputs.
-int32_t TLetteredBoard::TestDigital(int32_t input, bool fresh) {
+TReading TLetteredBoard::TestDigital(int32_t input, TSample sample) {
     if (InRange(input, 1, shape_.digitalInputs)) {
-        if (const ThwError_t wait = AwaitReport(TResponse::InputReport, fresh); wait != kHwOk) return wait;
-        return DigitalInput(input).GetValue();
+        if (const ThwError_t wait = AwaitReport(TResponse::InputReport, sample); wait != kHwOk)
+            return TReading::Failed(wait);
+        return TReading::Of(DigitalInput(input).GetValue());
     }
     const int32_t extBit = input - (shape_.digitalInputs + 1);
-    if (extBit < 0 || extBit >= 8 * ExtInCount()) return kHwBadChannel;
-    if (const ThwError_t wait = AwaitReport(TResponse::InputReport2, fresh); wait != kHwOk) return wait;
+    if (extBit < 0 || extBit >= 8 * ExtInCount()) return TReading::Failed(kHwBadChannel);
+    if (const ThwError_t wait = AwaitReport(TResponse::InputReport2, sample); wait != kHwOk)
+        return TReading::Failed(wait);
     std::lock_guard<std::mutex> g(extLock_);
-    return InputBit(extInputs_.data(), extBit);
+    return TReading::Of(InputBit(extInputs_.data(), extBit));
 }
 
-int32_t TLetteredBoard::TestAnalog(int32_t channel, bool fresh) {
-    if (!InRange(channel, 1, shape_.analogInputs)) return kHwBadChannel;
-    if (const ThwError_t wait = AwaitReport(TResponse::InputReport, fresh); wait != kHwOk) return wait;
-    return AnalogInput(channel).GetValue();
+TReading TLetteredBoard::TestAnalog(int32_t channel, TSample sample) {
+    if (!InRange(channel, 1, shape_.analogInputs)) return TReading::Failed(kHwBadChannel);
+    if (const ThwError_t wait = AwaitReport(TResponse::InputReport, sample); wait != kHwOk)
+        return TReading::Failed(wait);
+    return TReading::Of(AnalogInput(channel).GetValue());
 }
 
 int32_t TLetteredBoard::GetGroupBitCount(int32_t group) {

@@ -75,9 +75,9 @@ public:
                                 const std::array<int32_t, 6>& settings, int32_t mode, bool flag, bool extra) override;
     ThwError_t SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait) override;
     ThwError_t SetAnalog(int32_t channel, int32_t mv, bool wait) override;
-    int32_t TestSupplyCurrent(int32_t supply, bool fresh) override;
-    int32_t TestDigital(int32_t input, bool fresh) override;
-    int32_t TestAnalog(int32_t channel, bool fresh) override;
+    TReading TestSupplyCurrent(int32_t supply, TSample sample) override;
+    TReading TestDigital(int32_t input, TSample sample) override;
+    TReading TestAnalog(int32_t channel, TSample sample) override;
     void ClearMappings() override;
     ThwError_t MapDigitalOut(int32_t group, int32_t bit, const std::u16string& name) override;
     ThwError_t MapDigitalIn(int32_t input, const std::u16string& name) override;
@@ -125,7 +125,7 @@ protected:
     int32_t TimeSinceRunStart() const;
     // The report wait of the input operations (AwaitReading): 0, kHwAborted
     // or kHwNoReply.
-    virtual ThwError_t AwaitReport(TResponse kind, bool fresh);
+    virtual ThwError_t AwaitReport(TResponse kind, TSample sample);
 
     // The reset's first packets: the reset, every supply off, the
     // configurable supplies and the voltage groups at 0.

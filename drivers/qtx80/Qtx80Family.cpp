@@ -184,16 +184,18 @@ int32_t TQtx80Family::SendUsbSwitch(int32_t port, bool on, bool wait) {
     }
 }
 
-int32_t TQtx80Family::GetSupplyState(int32_t supply, bool fresh) {
-    if (!InRange(supply, 1, kSupplies)) return kHwBadChannel;
-    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, fresh); wait != kHwOk) return wait;
-    return Supply(supply).GetState();
+TReading TQtx80Family::GetSupplyState(int32_t supply, TSample sample) {
+    if (!InRange(supply, 1, kSupplies)) return TReading::Failed(kHwBadChannel);
+    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, sample); wait != kHwOk)
+        return TReading::Failed(wait);
+    return TReading::Of(Supply(supply).GetState());
 }
 
-int32_t TQtx80Family::TestCounter(int32_t counter, bool fresh) {
-    if (!InRange(counter, 1, kCounters)) return kHwBadChannel;
-    if (const ThwError_t wait = AwaitReport(TResponse::InputReport, fresh); wait != kHwOk) return wait;
-    return Counter(counter).GetValue();
+TReading TQtx80Family::TestCounter(int32_t counter, TSample sample) {
+    if (!InRange(counter, 1, kCounters)) return TReading::Failed(kHwBadChannel);
+    if (const ThwError_t wait = AwaitReport(TResponse::InputReport, sample); wait != kHwOk)
+        return TReading::Failed(wait);
+    return TReading::Of(Counter(counter).GetValue());
 }
 
 int32_t TQtx80Family::GetCounterUnit(int32_t counter) {

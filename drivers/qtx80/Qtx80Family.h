@@ -50,8 +50,8 @@ public:
     ThwError_t I2cWrite(int32_t channel, uint8_t byte, bool* acknowledged, bool wait) override;
     // Tries as every command; a port the board does not have: -2.
     ThwError_t SetUsb(int32_t port, bool on, bool wait) override;
-    int32_t GetSupplyState(int32_t supply, bool fresh) override;
-    int32_t TestCounter(int32_t counter, bool fresh) override;
+    TReading GetSupplyState(int32_t supply, TSample sample) override;
+    TReading TestCounter(int32_t counter, TSample sample) override;
     int32_t GetCounterUnit(int32_t counter) override;
     void DispatchReply(const uint8_t* packet, int32_t length) override;
     std::u16string GetBoardName() override { return model_.name; }

@@ -36,12 +36,12 @@ public:
     ThwError_t I2cRead(int32_t, uint8_t*, bool) override { return result_; }
     ThwError_t I2cWrite(int32_t, uint8_t, bool*, bool) override { return result_; }
     ThwError_t SetUsb(int32_t, bool, bool) override { return result_; }
-    // The stored result doubles as the measured value.
-    int32_t TestSupplyCurrent(int32_t, bool) override { return result_; }
-    int32_t GetSupplyState(int32_t, bool) override { return result_; }
-    int32_t TestDigital(int32_t, bool) override { return result_; }
-    int32_t TestAnalog(int32_t, bool) override { return result_; }
-    int32_t TestCounter(int32_t, bool) override { return result_; }
+    // Every input reads 0.
+    TReading TestSupplyCurrent(int32_t, TSample) override { return TReading::Of(0); }
+    TReading GetSupplyState(int32_t, TSample) override { return TReading::Of(0); }
+    TReading TestDigital(int32_t, TSample) override { return TReading::Of(0); }
+    TReading TestAnalog(int32_t, TSample) override { return TReading::Of(0); }
+    TReading TestCounter(int32_t, TSample) override { return TReading::Of(0); }
     std::u16string GetBoardName() override { return kStandaloneBoardName; }
     ThwError_t UartWrite(int32_t, const uint8_t*, int32_t, int32_t) override { return result_; }
     ThwError_t Rs485Write(int32_t, const uint8_t*, int32_t, int32_t) override { return result_; }

@@ -119,16 +119,30 @@ void TCalibrationForm::Open() {
 }
 
 void TCalibrationForm::OnSample() {
-    int32_t value = shared_->value.load();
-    if (setup_.inputKind != kCalibrateGiven) {
-        TInputSampler sampler;
-        {
-            std::lock_guard guard(shared_->lock);
-            sampler = shared_->sampler;
-        }
-        if (sampler) value = sampler(setup_.inputKind, setup_.channel);
-        shared_->value.store(value);
+    if (setup_.inputKind == kCalibrateGiven) return ShowReading(shared_->value.load());
+    TInputSampler sampler;
+    {
+        std::lock_guard guard(shared_->lock);
+        sampler = shared_->sampler;
     }
+    const TReading reading = sampler ? sampler(setup_.inputKind, setup_.channel) : TReading::Failed(kHwNotSupported);
+    if (!reading.Ok()) return ShowNoValue();
+    shared_->value.store(reading.value);
+    ShowReading(reading.value);
+}
+
+// A failure code is no reading: nothing is stored, and OK waits for a value.
+void TCalibrationForm::ShowNoValue() {
+    hasValue_ = false;
+    ok_->setEnabled(false);
+    valueLabel_->setText(QStringLiteral("no value"));
+    Paint(valueBox_, kOutside);
+    direction_->setVisible(false);
+}
+
+void TCalibrationForm::ShowReading(int32_t value) {
+    hasValue_ = true;
+    ok_->setEnabled(true);
     valueLabel_->setText(Text(value));
     const TCalibrationLook look = LookOfReading(value, previous_, setup_.lowLimit, setup_.highLimit);
     indicator_->setValue(look.trackPosition);
@@ -143,7 +157,7 @@ void TCalibrationForm::OnSample() {
 // The answer event comes before the done flag, so that a worker that
 // sees the flag also finds the state.
 void TCalibrationForm::Close(int32_t state, int32_t answer) {
-    if (!isVisible()) return;
+    if (!isVisible() || (state == kCalibrationOk && !hasValue_)) return;
     timer_->stop();
     TAnswerSink sink;
     {

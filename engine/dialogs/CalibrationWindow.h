@@ -2,7 +2,8 @@
 // box that is green inside the limits and red outside, a track bar between
 // the limits, an indicator of whether the adjustment moves towards the
 // limits, and OK / Cancel. The reading and the done flag are atomics the
-// worker polls; the sampler asks for the latest reading without waiting.
+// worker polls; the sampler asks for the reading at hand without waiting.
+// An input that gives no value shows "no value", and OK cannot accept it.
 #pragma once
 
 #include <QDialog>
@@ -48,10 +49,13 @@ protected:
 private:
     void Close(int32_t state, int32_t answer);
     QString Text(int32_t value) const;
+    void ShowReading(int32_t value);
+    void ShowNoValue();
 
     std::shared_ptr<TCalibrationShared> shared_;
     TCalibrationSetup setup_;
     int32_t previous_ = 0;
+    bool hasValue_ = true;
     QLabel* message_;
     QLabel* minLabel_;
     QLabel* maxLabel_;

@@ -121,12 +121,12 @@ public:
     ThwError_t SpiReceive(int32_t channel, const uint8_t** bytes, int32_t* count) override {
         return driver_->SpiReceive(channel, bytes, count);
     }
-    int32_t TestSupplyCurrent(int32_t channel, bool fresh) override {
-        return driver_->TestSupplyCurrent(channel, fresh);
+    TReading TestSupplyCurrent(int32_t channel, TSample sample) override {
+        return driver_->TestSupplyCurrent(channel, sample);
     }
-    int32_t TestDigital(int32_t input, bool fresh) override { return driver_->TestDigital(input, fresh); }
-    int32_t TestAnalog(int32_t channel, bool fresh) override { return driver_->TestAnalog(channel, fresh); }
-    int32_t TestCounter(int32_t channel, bool fresh) override { return driver_->TestCounter(channel, fresh); }
+    TReading TestDigital(int32_t input, TSample sample) override { return driver_->TestDigital(input, sample); }
+    TReading TestAnalog(int32_t channel, TSample sample) override { return driver_->TestAnalog(channel, sample); }
+    TReading TestCounter(int32_t channel, TSample sample) override { return driver_->TestCounter(channel, sample); }
     int32_t GetCounterUnit(int32_t channel) override { return driver_->GetCounterUnit(channel); }
     void ClearMappings() override { driver_->ClearMappings(); }
     // The board's serial packet definitions; null without a driver.

@@ -550,12 +550,12 @@ void TInterpreter::ShowCalibration(const TCalibrationSetup& setup) {
     pendingDialog_ = kRequestCalibrate;
 }
 
-// On the GUI thread, for the calibration dialog: the driver's latest
-// reading, never a wait for a fresh one.
-int32_t TInterpreter::SampleInput(int32_t inputKind, int32_t channel) {
-    if (!hardware_.HasDriver()) return 0;
-    return inputKind == kCalibrateDigital ? hardware_.TestDigital(channel, false)
-                                          : hardware_.TestAnalog(channel, false);
+// On the GUI thread, for the calibration dialog: the reading at hand,
+// never a wait for the board.
+TReading TInterpreter::SampleInput(int32_t inputKind, int32_t channel) {
+    if (!hardware_.HasDriver()) return TReading::Failed(kHwNotSupported);
+    return inputKind == kCalibrateDigital ? hardware_.TestDigital(channel, TSample::AtHand)
+                                          : hardware_.TestAnalog(channel, TSample::AtHand);
 }
 
 void TInterpreter::ShowAsk(const TAskSetup& setup) {

@@ -214,7 +214,7 @@ private:
     bool GetLimit(std::u16string_view name, std::u16string_view first, std::u16string_view second,
                   ResultCode missingFirst, int32_t& value);
     void SetIntSymbol(std::u16string_view name, int32_t value, int32_t index);
-    int32_t SampleInput(int32_t inputKind, int32_t channel);
+    TReading SampleInput(int32_t inputKind, int32_t channel);
     void SetTextSymbol(std::u16string_view name, std::u16string value, int32_t index);
 
     IScriptHardware& hardware_;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "base/Reading.h"
+
 namespace calvex {
 
 // The answers a dialog gives: the executer's answer events 1 to 3; the
@@ -18,9 +20,10 @@ enum TDialogAnswer : int32_t { kAnswerAborted = 0, kAnswerOkYes = 1, kAnswerNoCa
 
 // Sets the answer event (GUI thread).
 using TAnswerSink = std::function<void(int32_t answer)>;
-// The latest reading of a digital (0) or analog (1) input, without waiting
-// for a fresh sample, so the GUI never blocks on the board.
-using TInputSampler = std::function<int32_t(int32_t inputKind, int32_t channel)>;
+// The reading at hand of a digital (0) or analog (1) input: it never waits
+// for the board, so the GUI never blocks; a board without a recent sample
+// gives no value.
+using TInputSampler = std::function<TReading(int32_t inputKind, int32_t channel)>;
 
 enum TAskKind : int32_t { kAskOk = 0, kAskYesNo = 1, kAskInput = 2 };
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Reading.h"
 #include "base/ResultCodes.h"
 
 namespace calvex {
@@ -75,10 +76,11 @@ public:
     virtual ThwError_t SpiReceive(int32_t channel, const uint8_t** bytes, int32_t* count) = 0;
 
     // ---- Inputs ----
-    virtual int32_t TestSupplyCurrent(int32_t channel, bool fresh) = 0;
-    virtual int32_t TestDigital(int32_t input, bool fresh) = 0;
-    virtual int32_t TestAnalog(int32_t channel, bool fresh) = 0;
-    virtual int32_t TestCounter(int32_t channel, bool fresh) = 0;
+    // A reading's status travels beside its value: a value may be negative.
+    virtual TReading TestSupplyCurrent(int32_t channel, TSample sample) = 0;
+    virtual TReading TestDigital(int32_t input, TSample sample) = 0;
+    virtual TReading TestAnalog(int32_t channel, TSample sample) = 0;
+    virtual TReading TestCounter(int32_t channel, TSample sample) = 0;
     virtual int32_t GetCounterUnit(int32_t channel) = 0;
 
     // ---- Names, packets and programmers ----

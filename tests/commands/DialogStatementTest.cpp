@@ -11,6 +11,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
@@ -181,6 +182,22 @@ INSTANTIATE_TEST_SUITE_P(
                       "(  1) Calibrate ANALOG [3]  { 900 .. 1100 }, Caption = \"Trim R5\"\tCANCELLED",
                       "Calibration of Trim R5 is cancelled",
                       2}));
+
+// The dialog's reading on the GUI thread is the one at hand, which never
+// waits for the board; an input without a value gives none, never its code
+// as a value.
+TEST_F(DialogStatementTest, CalibrateSamplesTheReadingAtHand) {
+    const TReading readings[] = {TReading::Of(1000), TReading::Of(-2), TReading::Failed(kHwBadChannel),
+                                 TReading::Failed(kHwNoReply)};
+    for (const TReading& reading : readings) {
+        reading.Ok() ? driver->Answer("TestAnalog", reading.value) : driver->Fail("TestAnalog", reading.status);
+        dialogs.PlanCalibration({kAnswerNoCancel, 0});
+        Run("CALIBRATE ANALOG [3] { -10 .. 1100 }, CAPTION = \"Trim R5\";");
+    }
+    EXPECT_THAT(dialogs.samples.Items(), ElementsAreArray(readings));
+    const DriverCall atHand{"TestAnalog", {3}, false, true};
+    EXPECT_THAT(driver->Calls("TestAnalog"), ElementsAre(atHand, atHand, atHand, atHand));
+}
 
 TEST_F(DialogStatementTest, CalibrateWithAnUndefinedLimitNameFailsWithTheLookupsMessage) {
     EXPECT_EQ(1, Run("CALIBRATE ANALOG [3] { LIMITS \"Vref\" }, CAPTION = \"Trim\";\nLOG \"after\";"));

@@ -18,7 +18,8 @@ namespace calvex::test {
 struct DriverCall {
     std::string operation;
     std::vector<int32_t> arguments;
-    bool wait = false;
+    bool wait = false;    // a reading's: it asked for a fresh sample
+    bool atHand = false;  // a reading that must not wait at all
 
     bool operator==(const DriverCall&) const = default;
 };
@@ -26,7 +27,7 @@ struct DriverCall {
 inline void PrintTo(const DriverCall& call, std::ostream* out) {
     *out << call.operation << "(";
     for (size_t i = 0; i < call.arguments.size(); ++i) *out << (i ? ", " : "") << call.arguments[i];
-    *out << (call.wait ? ") wait" : ")");
+    *out << (call.wait ? ") wait" : ")") << (call.atHand ? " at hand" : "");
 }
 
 class RecordingDriver final : public TQtxDriver {
@@ -34,10 +35,16 @@ public:
     RecordingDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board)
         : TQtxDriver(callbacks, board, true, false) {}
 
-    // The next answer of `operation`; then `Default`.
+    // The next answer of `operation`; then `Default`. A reading takes it
+    // as its value.
     void Answer(const std::string& operation, int32_t result) {
         std::lock_guard guard(lock_);
-        answers_[operation].push_back(result);
+        answers_[operation].push_back(TReading::Of(result));
+    }
+    // The next answer of a reading: no value, for `status`.
+    void Fail(const std::string& operation, ThwError_t status) {
+        std::lock_guard guard(lock_);
+        answers_[operation].push_back(TReading::Failed(status));
     }
     void Default(const std::string& operation, int32_t result) {
         std::lock_guard guard(lock_);
@@ -115,10 +122,12 @@ public:
     ThwError_t SetPwm(int32_t channel, bool on, bool wait) override { return Record("SetPwm", {channel, on}, wait); }
     ThwError_t SetUsb(int32_t port, bool on, bool wait) override { return Record("SetUsb", {port, on}, wait); }
     ThwError_t ResetCounter(int32_t channel, bool wait) override { return Record("ResetCounter", {channel}, wait); }
-    int32_t TestSupplyCurrent(int32_t supply, bool fresh) override { return Record("TestSupplyCurrent", {supply}, fresh); }
-    int32_t TestDigital(int32_t input, bool fresh) override { return Record("TestDigital", {input}, fresh); }
-    int32_t TestAnalog(int32_t channel, bool fresh) override { return Record("TestAnalog", {channel}, fresh); }
-    int32_t TestCounter(int32_t channel, bool fresh) override { return Record("TestCounter", {channel}, fresh); }
+    TReading TestSupplyCurrent(int32_t supply, TSample sample) override {
+        return Read("TestSupplyCurrent", supply, sample);
+    }
+    TReading TestDigital(int32_t input, TSample sample) override { return Read("TestDigital", input, sample); }
+    TReading TestAnalog(int32_t channel, TSample sample) override { return Read("TestAnalog", channel, sample); }
+    TReading TestCounter(int32_t channel, TSample sample) override { return Read("TestCounter", channel, sample); }
     int32_t GetCounterUnit(int32_t channel) override { return Record("GetCounterUnit", {channel}, false); }
     // The wait flag carries the production flag (use the host's file).
     ThwError_t Program(int32_t port, std::u16string&, bool useHostFile) override {
@@ -231,11 +240,18 @@ private:
     }
 
     int32_t Record(const std::string& operation, std::vector<int32_t> arguments, bool wait) {
+        return Next(DriverCall{operation, std::move(arguments), wait}).value;
+    }
+    TReading Read(const std::string& operation, int32_t channel, TSample sample) {
+        return Next(DriverCall{operation, {channel}, sample == TSample::Fresh, sample == TSample::AtHand});
+    }
+    TReading Next(DriverCall call) {
         std::lock_guard guard(lock_);
-        calls_.push_back({operation, std::move(arguments), wait});
-        std::deque<int32_t>& queued = answers_[operation];
-        if (queued.empty()) return defaults_[operation];
-        const int32_t result = queued.front();
+        std::deque<TReading>& queued = answers_[call.operation];
+        const int32_t fallback = defaults_[call.operation];
+        calls_.push_back(std::move(call));
+        if (queued.empty()) return TReading::Of(fallback);
+        const TReading result = queued.front();
         queued.pop_front();
         return result;
     }
@@ -244,7 +260,7 @@ private:
     std::vector<DriverCall> calls_;
     std::vector<std::string> programmerKinds_;
     std::vector<DriverCall> extIoCalls_;
-    std::map<std::string, std::deque<int32_t>> answers_;
+    std::map<std::string, std::deque<TReading>> answers_;
     std::map<std::string, int32_t> defaults_;
     std::map<std::string, std::deque<std::vector<uint8_t>>> incoming_;
     std::vector<uint8_t> spiReceived_;

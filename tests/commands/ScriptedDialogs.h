@@ -46,6 +46,8 @@ public:
 
     testsupport::Recorder<TAskSetup> askSetups;
     testsupport::Recorder<TCalibrationSetup> calibrationSetups;
+    // What an input's dialog read through its sampler when it was shown.
+    testsupport::Recorder<TReading> samples;
     testsupport::Recorder<int32_t> fedValues;
     testsupport::Recorder<ShownMessage> messages;
     testsupport::Recorder<int> hides;
@@ -112,10 +114,12 @@ private:
 class ScriptedCalibration final : public TCalibration {
 public:
     explicit ScriptedCalibration(DialogScript& script) : script_(script) {}
-    void Setup(TAnswerSink answer, TInputSampler, const TCalibrationSetup& setup) override {
+    void Setup(TAnswerSink answer, TInputSampler sampler, const TCalibrationSetup& setup) override {
         std::lock_guard guard(lock_);
         sink_ = std::move(answer);
+        sampler_ = std::move(sampler);
         kind_ = setup.inputKind;
+        channel_ = setup.channel;
         // Taken here, before the request goes out: the statement may feed
         // values before the show has run.
         planned_ = script_.NextCalibration();
@@ -127,6 +131,8 @@ public:
     void Show() override {
         std::unique_lock guard(lock_);
         if (kind_ == kCalibrateGiven) return;
+        // Shown on the host's thread, as a window samples when it opens.
+        if (sampler_) script_.samples.Add(sampler_(kind_, channel_));
         value_ = planned_.value;
         state_ = planned_.answer == kAnswerOkYes ? kCalibrationOk : kCalibrationCancelled;
         TAnswerSink sink = sink_;
@@ -163,6 +169,8 @@ private:
     DialogScript& script_;
     mutable std::mutex lock_;
     TAnswerSink sink_;
+    TInputSampler sampler_;
+    int32_t channel_ = 0;
     int32_t kind_ = 0;
     PlannedCalibration planned_{0, 0};
     size_t fed_ = 0;

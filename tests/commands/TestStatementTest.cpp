@@ -10,18 +10,22 @@ using ::testing::Not;
 
 struct TestCase {
     const char* script;
-    std::vector<int32_t> answers;  // of the one measuring operation, in call order
+    std::vector<TReading> answers;  // of the one measuring operation, in call order
     int result;
     std::vector<std::string> lines;
     const char* explanation;  // an explanation line, or ""
 };
+
+constexpr TReading Value(int32_t value) { return TReading::Of(value); }
+constexpr TReading NoValue(ThwError_t status) { return TReading::Failed(status); }
 
 class MeasurementTable : public CommandFixture, public ::testing::WithParamInterface<TestCase> {
 protected:
     // Queues the case's answers of `operation` and runs the case.
     void RunCase(const char* operation) {
         const TestCase& c = GetParam();
-        for (int32_t answer : c.answers) driver->Answer(operation, answer);
+        for (const TReading& answer : c.answers)
+            answer.Ok() ? driver->Answer(operation, answer.value) : driver->Fail(operation, answer.status);
         ExpectRun(c.script, c.result, c.lines, c.explanation);
     }
 };
@@ -34,20 +38,35 @@ INSTANTIATE_TEST_SUITE_P(
     TestDigital, DigitalTable,
     ::testing::Values(
         // Read from the last input down: 4, 3, 2, 1; inputs 1 and 3 are high.
-        TestCase{"TEST_DIGITAL [1 .. 4] EXPECT == 5;", {0, 1, 0, 1}, 0,
-                 {"(  1) TEST_DIGITAL[1..4]\tInput = 5, Success = 1"}, ""},
-        TestCase{"TEST_DIGITAL [3 .. 3] EXPECT == 1;", {1}, 0, {"(  1) TEST_DIGITAL[3..3]\tInput = 1, Success = 1"}, ""},
-        TestCase{"TEST_DIGITAL [3];", {1}, 0, {"(  1) TEST_DIGITAL[3..3]\tInput = 1, Success = 1"}, ""},
-        TestCase{"MAP $Key ON DIGITAL IN BIT 2 .. 3;\nTEST_DIGITAL [$Key] EXPECT == 2;", {1, 0}, 0,
+        TestCase{"TEST_DIGITAL [1 .. 4] EXPECT == 5;",
+                 {Value(0), Value(1), Value(0), Value(1)},
+                 0,
+                 {"(  1) TEST_DIGITAL[1..4]\tInput = 5, Success = 1"},
+                 ""},
+        TestCase{"TEST_DIGITAL [3 .. 3] EXPECT == 1;",
+                 {Value(1)},
+                 0,
+                 {"(  1) TEST_DIGITAL[3..3]\tInput = 1, Success = 1"},
+                 ""},
+        TestCase{"TEST_DIGITAL [3];", {Value(1)}, 0, {"(  1) TEST_DIGITAL[3..3]\tInput = 1, Success = 1"}, ""},
+        TestCase{"MAP $Key ON DIGITAL IN BIT 2 .. 3;\nTEST_DIGITAL [$Key] EXPECT == 2;",
+                 {Value(1), Value(0)},
+                 0,
                  {"(  1) MAP Key ON DIGITAL IN GROUP 0 BIT 2 .. 3\tSuccess = 1",
                   "(  2) TEST_DIGITAL[2..3]\tInput = 2, Success = 1"},
                  ""},
-        TestCase{"TEST_DIGITAL [1 .. 2] EXPECT == 0;", {1, 1}, 1, {"(  1) TEST_DIGITAL[1..2]\tInput = 3, Success = 0"},
+        TestCase{"TEST_DIGITAL [1 .. 2] EXPECT == 0;",
+                 {Value(1), Value(1)},
+                 1,
+                 {"(  1) TEST_DIGITAL[1..2]\tInput = 3, Success = 0"},
                  "Test on digital input failed (actual value: 3)"},
         TestCase{"TEST_DIGITAL [0 .. 2];", {}, 1, {}, "Bit numbering starts at 1"},
         TestCase{"TEST_DIGITAL [4 .. 2];", {}, 1, {}, "Range shall start with lowest bit (specified: 4 .. 2)"},
         TestCase{"TEST_DIGITAL [1 .. 32];", {}, 1, {}, "At most 31 bits can be tested at once (specified: 1 .. 32)"},
-        TestCase{"TEST_DIGITAL [2 .. 4] EXPECT > 0 ELSE IGNORE;", {1, -2}, 1, {"(  1) TEST_DIGITAL[2..4]\tInput = -2"},
+        TestCase{"TEST_DIGITAL [2 .. 4] EXPECT > 0 ELSE IGNORE;",
+                 {Value(1), NoValue(kHwBadChannel)},
+                 1,
+                 {"(  1) TEST_DIGITAL[2..4]\tInput = -2"},
                  "Invalid channel or input/output port"}));
 
 TEST_F(CommandFixture, AllThirtyOneBitsMakeAPositiveWord) {
@@ -77,25 +96,90 @@ TEST_P(AnalogTable, JudgesAndReacts) {
 INSTANTIATE_TEST_SUITE_P(
     ExpectAndElse, AnalogTable,
     ::testing::Values(
-        TestCase{"TEST_ANALOG [1];\nLOG \"#_IN_# #_ERROR_#\";", {1234}, 0,
+        TestCase{"TEST_ANALOG [1];\nLOG \"#_IN_# #_ERROR_#\";",
+                 {Value(1234)},
+                 0,
                  {"(  1) TEST_ANALOG[1]\tInput = 1234 mV, Success = 1", "(  2) LOG \"#_IN_# #_ERROR_#\" INDENT = 0\t"},
                  ""},
         // No ELSE: the error is counted and the script goes on.
-        TestCase{"TEST_ANALOG [1] EXPECT > 100;\nLOG \"#_ERROR_# #_TEST_FAILED_#\";", {50}, 1,
+        TestCase{"TEST_ANALOG [1] EXPECT > 100;\nLOG \"#_ERROR_# #_TEST_FAILED_#\";",
+                 {Value(50)},
+                 1,
                  {"(  1) TEST_ANALOG[1]\tInput = 50 mV, Success = 0",
                   "(  2) LOG \"#_ERROR_# #_TEST_FAILED_#\" INDENT = 0\t"},
                  "Test on analog input failed (actual value: 50)"},
         // IGNORE: the explanation is logged, nothing is counted.
-        TestCase{"TEST_ANALOG [1] EXPECT > 100 ELSE IGNORE;\nTEST_ANALOG [2] EXPECT < 10 ELSE IGNORE, \"too high\";",
-                 {50, 20}, 0,
-                 {"(  1) TEST_ANALOG[1]\tInput = 50 mV, Success = 0", "(  2) TEST_ANALOG[2]\tInput = 20 mV, Success = 0"},
-                 "too high"},
-        TestCase{"TEST_ANALOG [1] EXPECT > 100 ELSE ABORT, \"\";\nLOG \"never\";", {50}, 1,
+        TestCase{
+            "TEST_ANALOG [1] EXPECT > 100 ELSE IGNORE;\nTEST_ANALOG [2] EXPECT < 10 ELSE IGNORE, \"too high\";",
+            {Value(50), Value(20)},
+            0,
+            {"(  1) TEST_ANALOG[1]\tInput = 50 mV, Success = 0", "(  2) TEST_ANALOG[2]\tInput = 20 mV, Success = 0"},
+            "too high"},
+        TestCase{"TEST_ANALOG [1] EXPECT > 100 ELSE ABORT, \"\";\nLOG \"never\";",
+                 {Value(50)},
+                 1,
                  {"(  1) TEST_ANALOG[1]\tInput = 50 mV, Success = 0"},
                  "Test on analog input failed (actual value: 50)"},
         // A board failure stops the script whatever the ELSE says.
-        TestCase{"TEST_ANALOG [7] EXPECT > 0 ELSE IGNORE;\nLOG \"never\";", {-2}, 1,
-                 {"(  1) TEST_ANALOG[7]\tInput = -2 mV"}, "Invalid channel or input/output port"}));
+        TestCase{"TEST_ANALOG [7] EXPECT > 0 ELSE IGNORE;\nLOG \"never\";",
+                 {NoValue(kHwBadChannel)},
+                 1,
+                 {"(  1) TEST_ANALOG[7]\tInput = -2 mV"},
+                 "Invalid channel or input/output port"}));
+
+// A negative value is a reading like any other (a signed voltage or
+// current, a counter past 2^31): it is judged, logged and reported. Only a
+// reading without a value stops the script with its code; each value row
+// stands beside such a control.
+struct SignedCase {
+    const char* name;
+    const char* operation;
+    const char* script;
+    TReading answer;
+    int result;
+    std::string line;
+    const char* explanation;
+};
+
+void PrintTo(const SignedCase& c, std::ostream* out) { *out << c.script; }
+
+class SignedReadingTable : public CommandFixture, public ::testing::WithParamInterface<SignedCase> {};
+
+TEST_P(SignedReadingTable, ANegativeValueIsJudgedAndOnlyAMissingValueFails) {
+    const SignedCase& c = GetParam();
+    c.answer.Ok() ? driver->Answer(c.operation, c.answer.value) : driver->Fail(c.operation, c.answer.status);
+    ExpectRun(c.script, c.result, {c.line}, c.explanation);
+    EXPECT_THAT(recorder.Texts(), Not(Contains(::testing::HasSubstr("INTERNAL ERROR"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, SignedReadingTable,
+    ::testing::Values(
+        SignedCase{"NegativeAnalog", "TestAnalog", "TEST_ANALOG [1] EXPECT < 0;", Value(-9570), 0,
+                   "(  1) TEST_ANALOG[1]\tInput = -9570 mV, Success = 1", ""},
+        SignedCase{"AnalogOfTheInvalidChannelCode", "TestAnalog", "TEST_ANALOG [1] EXPECT > -3;", Value(-2), 0,
+                   "(  1) TEST_ANALOG[1]\tInput = -2 mV, Success = 1", ""},
+        SignedCase{"AnalogOfTheNoReplyCode", "TestAnalog", "TEST_ANALOG [1] EXPECT > 0;", Value(-1), 1,
+                   "(  1) TEST_ANALOG[1]\tInput = -1 mV, Success = 0",
+                   "Test on analog input failed (actual value: -1)"},
+        SignedCase{"AnalogWithoutReply", "TestAnalog", "TEST_ANALOG [1] EXPECT < 0;", NoValue(kHwNoReply), 1,
+                   "(  1) TEST_ANALOG[1]\tInput = -1 mV", "A timeout occured while waiting on the tester hardware"},
+        SignedCase{"AnalogOfABadChannel", "TestAnalog", "TEST_ANALOG [9] EXPECT < 0;", NoValue(kHwBadChannel), 1,
+                   "(  1) TEST_ANALOG[9]\tInput = -2 mV", "Invalid channel or input/output port"},
+        SignedCase{"NegativeSupplyCurrent", "TestSupplyCurrent", "TEST_SUPPLYCURRENT [1] EXPECT < 0;", Value(-12), 0,
+                   "(  1) TEST_SUPPLYCURRENT[1]\t Current = -12 mA, Success = 1", ""},
+        SignedCase{"SupplyCurrentWithoutReply", "TestSupplyCurrent", "TEST_SUPPLYCURRENT [1] EXPECT < 0;",
+                   NoValue(kHwNoReply), 1, "(  1) TEST_SUPPLYCURRENT[1], Current = -1 mA",
+                   "A timeout occured while waiting on the tester hardware"},
+        SignedCase{"CounterPast2To31", "TestCounter", "TEST_COUNTER [1] EXPECT == -1;", Value(-1), 0,
+                   "(  1) TEST_COUNTER[1]\tCount = -1, Success = 1", ""},
+        SignedCase{"CounterWithoutReply", "TestCounter", "TEST_COUNTER [1] EXPECT == -1;", NoValue(kHwNoReply), 1,
+                   "(  1) TEST_COUNTER[1]\tSuccess = 0", "A timeout occured while waiting on the tester hardware"},
+        SignedCase{"Digital", "TestDigital", "TEST_DIGITAL [1] EXPECT == 1;", Value(1), 0,
+                   "(  1) TEST_DIGITAL[1..1]\tInput = 1, Success = 1", ""},
+        SignedCase{"DigitalWithoutReply", "TestDigital", "TEST_DIGITAL [1] EXPECT == 1;", NoValue(kHwNoReply), 1,
+                   "(  1) TEST_DIGITAL[1..1]\tInput = -1", "A timeout occured while waiting on the tester hardware"}),
+    [](const ::testing::TestParamInfo<SignedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandFixture, LoggedVariablesFollowTheVerdict) {
     driver->Answer("TestAnalog", 50);
@@ -108,7 +192,7 @@ TEST_F(CommandFixture, LoggedVariablesFollowTheVerdict) {
 TEST_F(CommandFixture, OtherMeasurementsHaveTheirOwnLines) {
     driver->Answer("TestSupplyCurrent", 120);
     driver->Answer("TestCounter", 42);
-    driver->Answer("TestCounter", -32);
+    driver->Fail("TestCounter", kHwCounterNotCounting);
     EXPECT_EQ(1, Run("TEST_SUPPLYCURRENT [1] EXPECT < 200;\nTEST_COUNTER [2] EXPECT == 42;\n"
                      "TEST_TIME EXPECT > 0;\nTEST_COUNTER [3];"));
     const std::vector<std::string> lines = StatementLines();

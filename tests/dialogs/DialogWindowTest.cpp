@@ -2,6 +2,7 @@
 // them and fire their timers in place of waiting.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,7 +135,7 @@ protected:
     TCalibrationWindow window;
     std::vector<int32_t> answers;
     std::vector<std::pair<int32_t, int32_t>> sampled;
-    int32_t reading = 0;
+    TReading reading = TReading::Of(0);
 };
 
 TEST_F(CalibrationWindowTest, GivenValueIsShownWithItsDecimals) {
@@ -150,16 +151,16 @@ TEST_F(CalibrationWindowTest, AnalogReadingIsSampledAndColoured) {
     TCalibrationForm* form = Open({u"Trim R5", kCalibrateAnalog, 3, 900, 1100, u"", 0});
     auto* box = Child<QWidget>(form, "ValueBox");
     auto* direction = Child<QWidget>(form, "DirectionIndicator");
-    reading = 1200;
+    reading = TReading::Of(1200);
     form->OnSample();
     EXPECT_EQ("1200 mV", Child<QLabel>(form, "ValueLabel")->text());
     EXPECT_EQ(QColor(255, 0, 0), box->palette().color(QPalette::Window));
     EXPECT_EQ(1100, Child<QSlider>(form, "Indicator")->value());
-    reading = 1150;
+    reading = TReading::Of(1150);
     form->OnSample();
     EXPECT_TRUE(direction->isVisibleTo(form));
     EXPECT_EQ(QColor(0, 255, 0), direction->palette().color(QPalette::Window));  // falling towards the limits
-    reading = 1000;
+    reading = TReading::Of(1000);
     form->OnSample();
     EXPECT_EQ(QColor(0, 255, 0), box->palette().color(QPalette::Window));
     EXPECT_FALSE(direction->isVisibleTo(form));
@@ -180,6 +181,71 @@ TEST_F(CalibrationWindowTest, OkAndCancelAnswerAndSetDone) {
     }
 }
 
+// An input that gives no value (a bad channel, a silent board) shows "no
+// value", and neither OK nor Return accepts it; a value, a negative one
+// too, is shown and accepted. Only Cancel ends a dialog without a value.
+struct SampleCase {
+    const char* name;
+    int32_t inputKind;
+    TReading reading;
+    const char* shown;
+};
+
+void PrintTo(const SampleCase& c, std::ostream* out) { *out << c.name; }
+
+class CalibrationSampleTable : public CalibrationWindowTest, public ::testing::WithParamInterface<SampleCase> {};
+
+TEST_P(CalibrationSampleTable, AValueIsShownAndAcceptedNoValueNeverIs) {
+    const SampleCase& c = GetParam();
+    reading = c.reading;
+    TCalibrationForm* form = Open({u"Trim", c.inputKind, 1, -10, 10, u"", 0});
+    EXPECT_EQ(QString::fromLatin1(c.shown), Child<QLabel>(form, "ValueLabel")->text());
+    auto* ok = Child<QPushButton>(form, "OkButton");
+    EXPECT_EQ(c.reading.Ok(), ok->isEnabled());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Return);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    if (c.reading.Ok()) {
+        EXPECT_EQ(std::vector<int32_t>{kAnswerOkYes}, answers);
+        EXPECT_EQ(c.reading.value, window.Value());
+        EXPECT_EQ(kCalibrationOk, window.State());
+        return;
+    }
+    EXPECT_TRUE(answers.empty()) << "no value was accepted";
+    EXPECT_TRUE(form->isVisible());
+    QTest::mouseClick(Child<QPushButton>(form, "CancelButton"), Qt::LeftButton);
+    EXPECT_EQ(std::vector<int32_t>{kAnswerNoCancel}, answers);
+    EXPECT_EQ(kCalibrationCancelled, window.State());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, CalibrationSampleTable,
+    ::testing::Values(SampleCase{"AnalogValue", kCalibrateAnalog, TReading::Of(5), "5 mV"},
+                      SampleCase{"NegativeAnalogValue", kCalibrateAnalog, TReading::Of(-2), "-2 mV"},
+                      SampleCase{"AnalogBadChannel", kCalibrateAnalog, TReading::Failed(kHwBadChannel), "no value"},
+                      SampleCase{"AnalogSilentBoard", kCalibrateAnalog, TReading::Failed(kHwNoReply), "no value"},
+                      SampleCase{"DigitalValue", kCalibrateDigital, TReading::Of(1), "1"},
+                      SampleCase{"DigitalSilentBoard", kCalibrateDigital, TReading::Failed(kHwNoReply), "no value"}),
+    [](const ::testing::TestParamInfo<SampleCase>& info) { return std::string(info.param.name); });
+
+// A value that goes away takes OK with it; one that comes back brings it.
+TEST_F(CalibrationWindowTest, OkFollowsWhetherThereIsAValue) {
+    reading = TReading::Of(3);
+    TCalibrationForm* form = Open({u"Trim", kCalibrateAnalog, 1, -10, 10, u"", 0});
+    auto* ok = Child<QPushButton>(form, "OkButton");
+    EXPECT_TRUE(ok->isEnabled());
+    reading = TReading::Failed(kHwNoReply);
+    form->OnSample();
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ("no value", Child<QLabel>(form, "ValueLabel")->text());
+    EXPECT_EQ(3, window.Value()) << "no value is stored";
+    reading = TReading::Of(4);
+    form->OnSample();
+    EXPECT_TRUE(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(4, window.Value());
+    EXPECT_EQ(std::vector<int32_t>{kAnswerOkYes}, answers);
+}
+
 TEST_F(CalibrationWindowTest, HidingOtherwiseSetsDoneWithoutAnAnswer) {
     Open({u"Trim", kCalibrateGiven, -1, 0, 10, u"", 0});
     window.Hide();
@@ -189,9 +255,9 @@ TEST_F(CalibrationWindowTest, HidingOtherwiseSetsDoneWithoutAnAnswer) {
 }
 
 TEST_F(CalibrationWindowTest, Screenshot) {
-    reading = 1180;
+    reading = TReading::Of(1180);
     TCalibrationForm* form = Open({u"Turn R5 until the reading is green", kCalibrateAnalog, 3, 900, 1100, u"", 0});
-    reading = 1150;
+    reading = TReading::Of(1150);
     form->OnSample();
     SaveScreenshot(*form, "calibration-dialog.png");
 }

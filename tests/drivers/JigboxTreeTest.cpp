@@ -207,7 +207,7 @@ TEST_F(JigboxTreeTest, TheSupplyBoxShowsTheStateTheCardReports) {
     EXPECT_EQ(PaintedCheck(tree, supply, kValue), Qt::Checked);
     EXPECT_TRUE(cards[0].model->SupplyOn());
     // A report taken after the card switched keeps the box ticked.
-    EXPECT_EQ(TQtxPowerSupply::kOn, Card1().GetSupplyState(101, true));
+    EXPECT_EQ(TReading::Of(TQtxPowerSupply::kOn), Card1().GetSupplyState(101, TSample::Fresh));
     window->UpdateCard(1);
     EXPECT_EQ(PaintedCheck(tree, supply, kValue), Qt::Checked);
     EXPECT_EQ(current(), "0.085");
@@ -436,7 +436,7 @@ TEST_F(JigboxTreeScript, TheSupplyBoxIsTickedWhileTheScriptHoldsTheSupplyOn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return current->text(kValue) == "0.085"; }, 5000))
         << current->text(kValue).toStdString();
     EXPECT_EQ(PaintedCheck(tree, box, kValue), Qt::Checked);
-    EXPECT_EQ(TQtxPowerSupply::kOn, fixture->GetCard(1)->GetSupplyState(101, true));
+    EXPECT_EQ(TReading::Of(TQtxPowerSupply::kOn), fixture->GetCard(1)->GetSupplyState(101, TSample::Fresh));
     window->UpdateCard(1);
     EXPECT_EQ(PaintedCheck(tree, box, kValue), Qt::Checked);
     EXPECT_TRUE(recorder.Finished().empty()) << "still waiting";

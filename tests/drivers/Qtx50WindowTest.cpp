@@ -60,7 +60,7 @@ TEST_F(SilentQtx50WindowTest, TheScreenUpdateDoesNotWaitForReadings) {
     window->UpdateScreen();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(Find<QLineEdit>("AnaIn1")->text(), "0.000");
-    EXPECT_EQ(driver->TestAnalog(1, false), kHwNoReply) << "a script's reading still fails";
+    EXPECT_EQ(driver->TestAnalog(1, TSample::Recent), TReading::Failed(kHwNoReply)) << "a script's reading still fails";
 }
 
 TEST_F(Qtx50WindowTest, GroupVoltagesAreRewrittenAndSent) {

@@ -2,7 +2,7 @@
 // every model and for every reading it serves, a cached sample is taken
 // only while it is younger than two poll intervals; an older one waits for
 // the board's next report, and a board that sends none fails the reading
-// and is named. The driver runs without a link: the test plays its
+// and is named; a reading at hand never waits. The driver runs without a link: the test plays its
 // scheduler and its receive thread, handing each poll packet to the
 // model's simulated board and the board's replies back, and moves the
 // drivers' clock on instead of waiting.
@@ -57,7 +57,7 @@ struct Interruptions {
 struct Reading {
     const char* what;
     std::function<void(qtxsim::SimModel&, int value)> sample;
-    std::function<int32_t(TQtxDriver&, bool fresh)> read;
+    std::function<TReading(TQtxDriver&, TSample)> read;
 };
 
 struct Model {
@@ -80,20 +80,20 @@ Sim& As(qtxsim::SimModel& board) {
 std::vector<Reading> LetteredReadings(bool counters) {
     std::vector<Reading> readings = {
         {"analog input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetAnalogInput(1, v); },
-         [](TQtxDriver& d, bool fresh) { return d.TestAnalog(1, fresh); }},
+         [](TQtxDriver& d, TSample sample) { return d.TestAnalog(1, sample); }},
         {"digital input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetDigitalInputs(v & 1); },
-         [](TQtxDriver& d, bool fresh) { return d.TestDigital(1, fresh); }},
+         [](TQtxDriver& d, TSample sample) { return d.TestDigital(1, sample); }},
         {"supply current", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetSupply(1, v, true, false); },
-         [](TQtxDriver& d, bool fresh) { return d.TestSupplyCurrent(1, fresh); }},
+         [](TQtxDriver& d, TSample sample) { return d.TestSupplyCurrent(1, sample); }},
         {"extension input",
          [](qtxsim::SimModel& b, int v) {
              As<qtxsim::Qtx80Model>(b).SetExtensionInputs({static_cast<uint8_t>(v & 1)});
          },
-         [](TQtxDriver& d, bool fresh) { return d.TestDigital(d.GetDigitalInputCount() + 1, fresh); }},
+         [](TQtxDriver& d, TSample sample) { return d.TestDigital(d.GetDigitalInputCount() + 1, sample); }},
     };
     if (counters)
         readings.push_back({"counter", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetCounter(1, v); },
-                            [](TQtxDriver& d, bool fresh) { return d.TestCounter(1, fresh); }});
+                            [](TQtxDriver& d, TSample sample) { return d.TestCounter(1, sample); }});
     return readings;
 }
 
@@ -102,25 +102,25 @@ std::vector<Reading> CardReadings(int32_t card) {
     const int32_t first = card * 100 + 1;
     return {
         {"analog input", [](qtxsim::SimModel& b, int v) { As<qtxsim::CardModel>(b).SetAnalogInput(0, v); },
-         [first](TQtxDriver& d, bool fresh) { return d.TestAnalog(first, fresh); }},
+         [first](TQtxDriver& d, TSample sample) { return d.TestAnalog(first, sample); }},
         {"digital input", [](qtxsim::SimModel& b, int v) { As<qtxsim::CardModel>(b).SetDigitalInputs(v & 1); },
-         [first](TQtxDriver& d, bool fresh) { return d.TestDigital(first, fresh); }},
+         [first](TQtxDriver& d, TSample sample) { return d.TestDigital(first, sample); }},
     };
 }
 
 std::vector<Reading> Qtx50Readings() {
     return {
         {"analog input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx50Model>(b).SetAnalogInput(1, v); },
-         [](TQtxDriver& d, bool fresh) { return d.TestAnalog(1, fresh); }},
+         [](TQtxDriver& d, TSample sample) { return d.TestAnalog(1, sample); }},
         {"digital input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx50Model>(b).SetDigitalInputs(v & 1); },
-         [](TQtxDriver& d, bool fresh) { return d.TestDigital(1, fresh); }},
+         [](TQtxDriver& d, TSample sample) { return d.TestDigital(1, sample); }},
         {"supply current", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx50Model>(b).SetSupplyCurrent(1, v); },
-         [](TQtxDriver& d, bool fresh) { return d.TestSupplyCurrent(1, fresh); }},
+         [](TQtxDriver& d, TSample sample) { return d.TestSupplyCurrent(1, sample); }},
         {"extension input",
          [](qtxsim::SimModel& b, int v) {
              As<qtxsim::Qtx50Model>(b).SetExtensionInputs({static_cast<uint8_t>(v & 1)});
          },
-         [](TQtxDriver& d, bool fresh) { return d.TestDigital(TQtx50::kDigitalInputs + 1, fresh); }},
+         [](TQtxDriver& d, TSample sample) { return d.TestDigital(TQtx50::kDigitalInputs + 1, sample); }},
     };
 }
 
@@ -185,8 +185,8 @@ protected:
     }
     // The reading on another thread while the board is polled, as the
     // scheduler would, until it ends.
-    int32_t ReadWhilePolling(const Reading& reading, bool fresh) {
-        auto result = std::async(std::launch::async, [&] { return reading.read(*driver, fresh); });
+    TReading ReadWhilePolling(const Reading& reading, TSample sample) {
+        auto result = std::async(std::launch::async, [&] { return reading.read(*driver, sample); });
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) Poll();
         return result.get();
     }
@@ -212,22 +212,48 @@ TEST_P(RecentReading, IsYoungerThanTwoPollsAndFollowsTheStimulus) {
         reading.sample(*board, 1);
         Poll();
         // Control: a sample just reported is taken without a wait.
-        EXPECT_EQ(1, reading.read(*driver, false)) << "recent sample";
+        EXPECT_EQ(TReading::Of(1), reading.read(*driver, TSample::Recent)) << "recent sample";
         // The board samples anew; the driver's sample ages: it waits for
         // the next report.
         reading.sample(*board, 0);
         Age();
-        EXPECT_EQ(0, ReadWhilePolling(reading, false)) << "aged sample, board answering";
+        EXPECT_EQ(TReading::Of(0), ReadWhilePolling(reading, TSample::Recent)) << "aged sample, board answering";
         // A stimulus: a fresh reading takes no sample from before it, however recent.
         reading.sample(*board, 1);
-        EXPECT_EQ(1, ReadWhilePolling(reading, true)) << "after the stimulus";
+        EXPECT_EQ(TReading::Of(1), ReadWhilePolling(reading, TSample::Fresh)) << "after the stimulus";
         // The board stops: its last sample ages and is not taken.
         reading.sample(*board, 0);
         Age();
         const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
-        EXPECT_EQ(kHwNoReply, reading.read(*driver, false)) << "aged sample, board frozen";
+        EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::Recent)) << "aged sample, board frozen";
         EXPECT_EQ(std::vector<std::u16string>{driver->HeadName()}, told.heads) << "the silent head is named";
-        EXPECT_EQ(kHwNoReply, reading.read(*driver, false)) << "after the loss";
+        EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::Recent)) << "after the loss";
+        driver.reset();
+    }
+}
+
+// The sample at hand (the GUI thread's) never waits: a recent sample is
+// its value, an aged one no value at once. Nothing polls the board here, so
+// a reading that waited would time out, and a timed-out wait names the
+// head as silent: the sample at hand names none.
+TEST_P(RecentReading, AtHandNeverWaits) {
+    for (const Reading& reading : GetParam().readings) {
+        SCOPED_TRACE(reading.what);
+        told.heads.clear();
+        board = GetParam().board();
+        driver = GetParam().driver(&callbacks);
+        GetParam().prepare(*driver);
+        const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
+        EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::AtHand)) << "never reported";
+        reading.sample(*board, 1);
+        Poll();
+        EXPECT_EQ(TReading::Of(1), reading.read(*driver, TSample::AtHand)) << "recent sample";
+        Age();
+        EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::AtHand)) << "aged sample";
+        EXPECT_TRUE(told.heads.empty()) << "a reading at hand waited for the board";
+        // Control: a reading that may wait does, and names the head.
+        EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::Recent));
+        EXPECT_EQ(std::vector<std::u16string>{driver->HeadName()}, told.heads);
         driver.reset();
     }
 }

@@ -35,14 +35,22 @@ std::vector<std::pair<const char*, Call>> HardwareCommands() {
         {"ResetCounter", [](TQtxDriver& d) { return d.ResetCounter(1, true); }},
         {"I2cStart", [](TQtxDriver& d) { return d.I2cStart(1, true); }},
         {"I2cStop", [](TQtxDriver& d) { return d.I2cStop(1, true); }},
-        {"I2cRead", [](TQtxDriver& d) { uint8_t b; return d.I2cRead(1, &b, true); }},
-        {"I2cWrite", [](TQtxDriver& d) { bool a; return d.I2cWrite(1, 3, &a, true); }},
+        {"I2cRead",
+         [](TQtxDriver& d) {
+             uint8_t b;
+             return d.I2cRead(1, &b, true);
+         }},
+        {"I2cWrite",
+         [](TQtxDriver& d) {
+             bool a;
+             return d.I2cWrite(1, 3, &a, true);
+         }},
         {"SetUsb", [](TQtxDriver& d) { return d.SetUsb(1, true, true); }},
-        {"TestSupplyCurrent", [](TQtxDriver& d) { return d.TestSupplyCurrent(1, true); }},
-        {"GetSupplyState", [](TQtxDriver& d) { return d.GetSupplyState(1, true); }},
-        {"TestDigital", [](TQtxDriver& d) { return d.TestDigital(1, true); }},
-        {"TestAnalog", [](TQtxDriver& d) { return d.TestAnalog(1, true); }},
-        {"TestCounter", [](TQtxDriver& d) { return d.TestCounter(1, true); }},
+        {"TestSupplyCurrent", [](TQtxDriver& d) { return d.TestSupplyCurrent(1, TSample::Fresh).status; }},
+        {"GetSupplyState", [](TQtxDriver& d) { return d.GetSupplyState(1, TSample::Fresh).status; }},
+        {"TestDigital", [](TQtxDriver& d) { return d.TestDigital(1, TSample::Fresh).status; }},
+        {"TestAnalog", [](TQtxDriver& d) { return d.TestAnalog(1, TSample::Fresh).status; }},
+        {"TestCounter", [](TQtxDriver& d) { return d.TestCounter(1, TSample::Fresh).status; }},
         {"UartWrite", [](TQtxDriver& d) { return d.UartWrite(1, bytes, 2, 1000); }},
         {"Rs485Write", [](TQtxDriver& d) { return d.Rs485Write(1, bytes, 2, 1000); }},
         {"CanSend", [](TQtxDriver& d) { return d.CanSend(1, TCanMessage{}, 1000); }},

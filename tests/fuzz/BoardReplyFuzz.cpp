@@ -34,9 +34,12 @@ void Feed(calvex::TQtxDriver& driver, const std::vector<Bytes>& packets) {
 // resources numbered first..first+count-1.
 void ReadBack(calvex::TQtxDriver& driver, int32_t first) {
     volatile int32_t sink = 0;
-    for (int32_t n = first; n < first + driver.GetDigitalInputCount(); ++n) sink = sink + driver.TestDigital(n, false);
-    for (int32_t n = first; n < first + driver.GetAnalogInputCount(); ++n) sink = sink + driver.TestAnalog(n, false);
-    for (int32_t n = first; n < first + driver.GetSupplyCount(); ++n) sink = sink + driver.TestSupplyCurrent(n, false);
+    for (int32_t n = first; n < first + driver.GetDigitalInputCount(); ++n)
+        sink = sink + driver.TestDigital(n, calvex::TSample::Recent).value;
+    for (int32_t n = first; n < first + driver.GetAnalogInputCount(); ++n)
+        sink = sink + driver.TestAnalog(n, calvex::TSample::Recent).value;
+    for (int32_t n = first; n < first + driver.GetSupplyCount(); ++n)
+        sink = sink + driver.TestSupplyCurrent(n, calvex::TSample::Recent).value;
     uint8_t buffer[300];
     for (int32_t channel = first; channel < first + 2; ++channel) {
         int32_t count = sizeof buffer;
@@ -74,7 +77,7 @@ void CheckCard(const uint8_t* data, size_t size) {
     }
     Feed(card, Packets(data, size, true));
     ReadBack(card, first);
-    (void)card.GetSupplyState(first, false);
+    (void)card.GetSupplyState(first, calvex::TSample::Recent);
     if (!card.Shape().busChannels) return;
     calvex::TCanMessage message;
     for (int i = 0; i < 1000 && card.CanReceive(first, 0, &message) == calvex::kHwOk; ++i) {

@@ -36,9 +36,9 @@ void CheckQtx80e(const std::vector<Bytes>& packets) {
         if (message.length > calvex::qtx80e::kMaxCanData) std::abort();
     }
     for (int32_t input = 1; input <= driver.GetDigitalInputCount(); ++input) {
-        const int32_t bit = driver.TestDigital(input, false);
-        // A level, or an error where no recent report holds the input.
-        if (bit > 1) std::abort();
+        const calvex::TReading bit = driver.TestDigital(input, calvex::TSample::Recent);
+        // A level, or no value where no recent report holds the input.
+        if (bit.Ok() && (bit.value < 0 || bit.value > 1)) std::abort();
     }
 }
 

@@ -111,8 +111,8 @@ TEST_F(Card21, RangesOfTheCard) {
     EXPECT_EQ(kHwBadChannel, card->SetDigital(101, 3, 2, 1, false));
     EXPECT_EQ(kHwBadChannel, card->SetAnalog(105, 100, false));
     EXPECT_EQ(kHwBadValue, card->SetAnalog(104, 24001, false));
-    EXPECT_EQ(kHwBadChannel, card->TestDigital(105, false));
-    EXPECT_EQ(kHwNotSupported, card->TestCounter(101, false));
+    EXPECT_EQ(TReading::Failed(kHwBadChannel), card->TestDigital(105, TSample::Recent));
+    EXPECT_EQ(TReading::Failed(kHwNotSupported), card->TestCounter(101, TSample::Recent));
     uint8_t text[65] = {};
     ASSERT_EQ(kHwOk, card->ConfigSerial(101, 9600, 0, 0, 0, 1, 1, 0, 0x33, true));
     EXPECT_EQ(kHwPacketTooBig, card->UartWrite(101, text, 65, -1));
@@ -143,13 +143,15 @@ TEST_F(Card21, IdentificationFramesOnTheLinkAreIgnored) {
     sim.model->SetInfo(info);
     sim.model->SetLocation("oooo");
     sim.model->SetDigitalInputs(0x01);
-    ASSERT_TRUE(testprocess::Eventually([&] { return card->TestDigital(101, false) == 1; }, 3000));
+    ASSERT_TRUE(
+        testprocess::Eventually([&] { return card->TestDigital(101, TSample::Recent) == TReading::Of(1); }, 3000));
     const int32_t gaps = card->SequenceGapCount();
     sim.board.SendEvery(sim.model->Identification(), 2);
     const int polls = sim.model->Polls();
     ASSERT_TRUE(testprocess::Eventually([&] { return sim.model->Polls() >= polls + 20; }, 3000));
     sim.model->SetDigitalInputs(0x04);
-    ASSERT_TRUE(testprocess::Eventually([&] { return card->TestDigital(103, false) == 1; }, 3000));
+    ASSERT_TRUE(
+        testprocess::Eventually([&] { return card->TestDigital(103, TSample::Recent) == TReading::Of(1); }, 3000));
     EXPECT_EQ(gaps, card->SequenceGapCount());
     for (int i = 0; i < 20; ++i) ASSERT_EQ(kHwOk, card->ConfigSupply(101, 5000, 100, true)) << i;
     EXPECT_EQ(0, card->ShortPacketCount());
@@ -207,16 +209,16 @@ TEST_F(CardReplies, SupplyStatesAndTheirNotices) {
                           {8, 3, 2, 1}, {8, 3, 2, 1}, {1, 1, 2, 1}};
     for (const Step& s : steps) {
         Reply(card, {'j', 0, 1, s.flags, 0x2C, 0x01});
-        EXPECT_EQ(s.state, card.GetSupplyState(201, false));
+        EXPECT_EQ(TReading::Of(s.state), card.GetSupplyState(201, TSample::Recent));
         std::lock_guard<std::mutex> g(events.lock);
         EXPECT_EQ(s.overloads, events.overloads.size());
         EXPECT_EQ(s.usbLow, events.usbLow.size());
     }
-    EXPECT_EQ(300, card.TestSupplyCurrent(201, false));
+    EXPECT_EQ(TReading::Of(300), card.TestSupplyCurrent(201, TSample::Recent));
     EXPECT_EQ((std::pair<int32_t, int32_t>{1, 300}), events.overloads[0]);
     EXPECT_EQ(2, events.usbLow[0]);     // the card number
     Reply(card, {'j', 0, 2, 2, 0, 0});  // another supply: ignored
-    EXPECT_EQ(1, card.GetSupplyState(201, false));
+    EXPECT_EQ(TReading::Of(1), card.GetSupplyState(201, TSample::Recent));
 }
 
 TEST_F(CardReplies, SequenceGaps) {
@@ -243,10 +245,10 @@ TEST_F(CardReplies, Qtx23InputsTakeSevenBits) {
     report[6 + 2 * 7] = 0x34;
     report[7 + 2 * 7] = 0x12;
     Reply(card, report);
-    for (int32_t n = 301; n <= 307; ++n) EXPECT_EQ(1, card.TestDigital(n, false)) << n;
-    EXPECT_EQ(kHwBadChannel, card.TestDigital(308, false));
-    EXPECT_EQ(0, card.TestAnalog(301, false));
-    EXPECT_EQ(0x1234, card.TestAnalog(308, false));
+    for (int32_t n = 301; n <= 307; ++n) EXPECT_EQ(TReading::Of(1), card.TestDigital(n, TSample::Recent)) << n;
+    EXPECT_EQ(TReading::Failed(kHwBadChannel), card.TestDigital(308, TSample::Recent));
+    EXPECT_EQ(TReading::Of(0), card.TestAnalog(301, TSample::Recent));
+    EXPECT_EQ(TReading::Of(0x1234), card.TestAnalog(308, TSample::Recent));
     report.pop_back();
     Reply(card, report);  // one short: dropped and counted
     EXPECT_EQ(1, card.ShortPacketCount());

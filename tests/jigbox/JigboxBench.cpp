@@ -54,7 +54,7 @@ int BenchJigbox() {
     }
     entries.push_back(TesterConfigEntry{});
     calvex::TJigbox jigbox(nullptr, false, entries.data());
-    for (int32_t n : {101, 201, 301}) jigbox.TestDigital(n, true);  // every card's first report is in
+    for (int32_t n : {101, 201, 301}) jigbox.TestDigital(n, calvex::TSample::Fresh);  // every card's first report is in
 
     constexpr double kIdleSeconds = 5.0;
     const double cpuStart = CpuSeconds();
@@ -66,7 +66,8 @@ int BenchJigbox() {
     auto start = Clock::now();
     for (int i = 0; i < kPairs; ++i) {
         const int32_t group = kGroups[i % 3];
-        if (jigbox.SetDigital(group, 1, 4, i & 0xF, true) != 0 || jigbox.TestDigital(group, false) < 0) {
+        if (jigbox.SetDigital(group, 1, 4, i & 0xF, true) != 0 ||
+            !jigbox.TestDigital(group, calvex::TSample::Recent).Ok()) {
             std::fprintf(stderr, "pair %d failed\n", i);
             return 1;
         }
@@ -80,7 +81,7 @@ int BenchJigbox() {
     for (int i = 0; i < kFreshPairs; ++i) {
         const int32_t group = kGroups[i % 3];
         jigbox.SetDigital(group, 1, 4, i & 0xF, true);
-        jigbox.TestDigital(group, true);
+        jigbox.TestDigital(group, calvex::TSample::Fresh);
     }
     seconds = Since(start);
     std::printf("SetDigital + TestDigital across cards (fresh report): %d pairs %.3f s %.1f pairs/s\n", kFreshPairs,

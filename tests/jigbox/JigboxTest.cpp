@@ -60,7 +60,7 @@ TEST(JigboxConfiguration, ForwardingByHundreds) {
     EXPECT_EQ(4, jigbox.GetGroupBitCount(202));
     for (int32_t channel : {-50, 0, 99, 400, 401}) {
         EXPECT_EQ(kHwBadChannel, jigbox.ConfigDigitalGroup(channel, 5000, false)) << channel;
-        EXPECT_EQ(kHwBadChannel, jigbox.TestAnalog(channel, false)) << channel;
+        EXPECT_EQ(TReading::Failed(kHwBadChannel), jigbox.TestAnalog(channel, TSample::Recent)) << channel;
         EXPECT_TRUE(jigbox.UartIsEolByte(channel, 'x')) << channel;
     }
     EXPECT_EQ(kHwOk, jigbox.ConfigDigitalGroup(201, 5000, false));
@@ -110,7 +110,7 @@ TEST_F(JigboxBoards, ChannelsReachTheirCards) {
     cards[2].model->SetAnalogInput(0, 4711);
     EXPECT_EQ(kHwOk, jigbox->ConfigSupply(101, 5000, 500, true));
     EXPECT_EQ(kHwOk, jigbox->SetDigital(201, 1, 2, 3, true));
-    EXPECT_EQ(4711, jigbox->TestAnalog(301, true));
+    EXPECT_EQ(TReading::Of(4711), jigbox->TestAnalog(301, TSample::Fresh));
     EXPECT_TRUE(cards[0].wire.WaitFor(0, Letter('a')));
     EXPECT_TRUE(cards[1].wire.WaitFor(0, Letter('e')));
     EXPECT_TRUE(cards[2].wire.Since(0, Letter('a')).empty());

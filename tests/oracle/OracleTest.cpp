@@ -163,9 +163,11 @@ std::optional<int64_t> Qtx50Inputs(Reading reading, int64_t first, int64_t last,
             return std::nullopt;
         return (int64_t{LittleEndian(reply, at, bytes)} >> index) & ((int64_t{1} << width) - 1);
     };
+    // Its analog inputs and supply currents are signed 16-bit numbers.
+    const auto signedWord = [&](size_t at) { return int64_t{static_cast<int16_t>(LittleEndian(reply, at, 2))}; };
     if (reply.size() == 25 && reply[0] == 'T') {
-        if (reading == Reading::Analog) return LittleEndian(reply, 4 + 2 * static_cast<size_t>(first - 1), 2);
-        if (reading == Reading::SupplyCurrent) return LittleEndian(reply, 20 + 2 * static_cast<size_t>(first - 1), 2);
+        if (reading == Reading::Analog) return signedWord(4 + 2 * static_cast<size_t>(first - 1));
+        if (reading == Reading::SupplyCurrent) return signedWord(20 + 2 * static_cast<size_t>(first - 1));
         if (reading == Reading::Digital && first < kQtx50FirstExtensionInput) return bits(1, 3, first - 1);
     }
     if (reply.size() > 2 && reply[0] == '\\' && reading == Reading::Digital)

@@ -146,9 +146,9 @@ TEST(Qtx50Operations, RangesAndFields) {
         {"group 6 without ext", [](TQtx50& d) { return d.SetDigital(6, 1, 1, 1, false); }, kHwNotSupported},
         {"analog 9", [](TQtx50& d) { return d.SetAnalog(9, 100, false); }, kHwBadChannel},
         {"analog beyond 16 bits", [](TQtx50& d) { return d.SetAnalog(1, 65536, false); }, kHwBadValue},
-        {"digital 21 without ext", [](TQtx50& d) { return d.TestDigital(21, true); }, kHwBadChannel},
-        {"analog in 9", [](TQtx50& d) { return d.TestAnalog(9, true); }, kHwBadChannel},
-        {"supply current 3", [](TQtx50& d) { return d.TestSupplyCurrent(3, true); }, kHwBadChannel},
+        {"digital 21 without ext", [](TQtx50& d) { return d.TestDigital(21, TSample::Fresh).status; }, kHwBadChannel},
+        {"analog in 9", [](TQtx50& d) { return d.TestAnalog(9, TSample::Fresh).status; }, kHwBadChannel},
+        {"supply current 3", [](TQtx50& d) { return d.TestSupplyCurrent(3, TSample::Fresh).status; }, kHwBadChannel},
         {"pwm", [](TQtx50& d) { return d.ConfigPwm(1, 100, 50, false); }, kHwNotSupported},
         {"uart", [](TQtx50& d) { return d.UartWrite(1, nullptr, 0, -1); }, kHwNotSupported},
     };
@@ -180,9 +180,9 @@ TEST(Qtx50Operations, ExtensionBitsAfterTheConfiguredBytes) {
     EXPECT_EQ(kHwNotSupported, d.SetDigital(7, 1, 1, 1, false));
     Receive(d, InputReply(0));
     Receive(d, ExtensionReply(0x80));
-    EXPECT_EQ(1, d.TestDigital(28, false));
-    EXPECT_EQ(0, d.TestDigital(27, false));
-    EXPECT_EQ(kHwBadChannel, d.TestDigital(29, false));
+    EXPECT_EQ(TReading::Of(1), d.TestDigital(28, TSample::Recent));
+    EXPECT_EQ(TReading::Of(0), d.TestDigital(27, TSample::Recent));
+    EXPECT_EQ(TReading::Failed(kHwBadChannel), d.TestDigital(29, TSample::Recent));
 }
 
 // Without a reply there is no reading, main or extension: 0 would pass a
@@ -192,28 +192,28 @@ TEST(Qtx50Operations, NoReadingBeforeTheBoardReportedItOrAfterTheLinkWasLost) {
     testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 20);
     struct Case {
         const char* what;
-        std::function<int32_t(TQtx50&)> reading;
+        std::function<TReading(TQtx50&)> reading;
         Bytes reply;
         int32_t value;
     };
     const Case cases[] = {
-        {"analog input", [](TQtx50& d) { return d.TestAnalog(1, false); }, InputReply(1), 0},
-        {"supply current", [](TQtx50& d) { return d.TestSupplyCurrent(1, false); }, InputReply(1), 0},
-        {"digital input", [](TQtx50& d) { return d.TestDigital(1, false); }, InputReply(1), 1},
-        {"extension input", [](TQtx50& d) { return d.TestDigital(21, false); }, ExtensionReply(1), 1},
+        {"analog input", [](TQtx50& d) { return d.TestAnalog(1, TSample::Recent); }, InputReply(1), 0},
+        {"supply current", [](TQtx50& d) { return d.TestSupplyCurrent(1, TSample::Recent); }, InputReply(1), 0},
+        {"digital input", [](TQtx50& d) { return d.TestDigital(1, TSample::Recent); }, InputReply(1), 1},
+        {"extension input", [](TQtx50& d) { return d.TestDigital(21, TSample::Recent); }, ExtensionReply(1), 1},
     };
     for (const Case& c : cases) {
         TQtx50 d(nullptr, nullptr);
         ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 0, false));
         // The other kind of reply brings no reading of this one.
         Receive(d, c.reply[0] == 'T' ? ExtensionReply(0xFF) : InputReply(0xFF));
-        EXPECT_EQ(kHwNoReply, c.reading(d)) << c.what << " before its reply";
+        EXPECT_EQ(TReading::Failed(kHwNoReply), c.reading(d)) << c.what << " before its reply";
         Receive(d, c.reply);
-        EXPECT_EQ(c.value, c.reading(d)) << c.what;
+        EXPECT_EQ(TReading::Of(c.value), c.reading(d)) << c.what;
         d.OnLinkLost();
-        EXPECT_EQ(kHwNoReply, c.reading(d)) << c.what << " after the link was lost";
+        EXPECT_EQ(TReading::Failed(kHwNoReply), c.reading(d)) << c.what << " after the link was lost";
         Receive(d, c.reply);
-        EXPECT_EQ(c.value, c.reading(d)) << c.what << " answered again";
+        EXPECT_EQ(TReading::Of(c.value), c.reading(d)) << c.what << " answered again";
     }
 }
 
@@ -229,11 +229,11 @@ TEST(Qtx50Replies, ShortRepliesAreDroppedAndCounted) {
         Receive(d, *reply);
     }
     EXPECT_EQ(2, d.ShortPacketCount());
-    EXPECT_EQ(kHwNoReply, d.TestDigital(1, false));
+    EXPECT_EQ(TReading::Failed(kHwNoReply), d.TestDigital(1, TSample::Recent));
     EXPECT_EQ(0, d.StatusValue());
     inputs.push_back(0);
     Receive(d, inputs);
-    EXPECT_EQ(1, d.TestDigital(1, false));
+    EXPECT_EQ(TReading::Of(1), d.TestDigital(1, TSample::Recent));
 }
 
 // The board's '[' carries no identity but comes in the order of the

@@ -70,11 +70,11 @@ TEST_F(Qtx50Board, AcknowledgedConfigurationAndInputs) {
     EXPECT_EQ(kHwOk, driver->SetSupply(1, true, true));
     EXPECT_EQ((qtxsim::Bytes{'U', 1, 0}), model->LastConfig('U'));
     ASSERT_TRUE(testprocess::Eventually([&] { return driver->Count().inputReplies.load() > 0; }, 3000));
-    EXPECT_EQ(1, driver->TestDigital(1, true));
-    EXPECT_EQ(1, driver->TestDigital(20, true));
-    EXPECT_EQ(0, driver->TestDigital(2, true));
-    EXPECT_EQ(4321, driver->TestAnalog(8, true));
-    EXPECT_EQ(-12, driver->TestSupplyCurrent(2, true));
+    EXPECT_EQ(TReading::Of(1), driver->TestDigital(1, TSample::Fresh));
+    EXPECT_EQ(TReading::Of(1), driver->TestDigital(20, TSample::Fresh));
+    EXPECT_EQ(TReading::Of(0), driver->TestDigital(2, TSample::Fresh));
+    EXPECT_EQ(TReading::Of(4321), driver->TestAnalog(8, TSample::Fresh));
+    EXPECT_EQ(TReading::Of(-12), driver->TestSupplyCurrent(2, TSample::Fresh));
     EXPECT_EQ(0, model->Malformed());
 }
 
@@ -82,34 +82,36 @@ TEST_F(Qtx50Board, AcknowledgedConfigurationAndInputs) {
 // does, reflects what was done before it: the board's reply to the packets
 // that carried the stimulus, never one sent before them. Each case reads
 // before its stimulus as its control; the cases run in turn on one board.
+constexpr TReading Value(int32_t value) { return TReading::Of(value); }
+
 TEST_F(Qtx50Board, AFreshReadingFollowsWhatWasDoneBeforeIt) {
     struct Case {
         const char* what;
         std::function<void()> stimulus;
-        std::function<int32_t()> reading;
-        int32_t before;
-        int32_t after;
+        std::function<TReading()> reading;
+        TReading before;
+        TReading after;
     };
     model->SetLoad(1, 250);
     model->WireOutputsBack(true);
     ASSERT_EQ(kHwOk, driver->ConfigExtIo(1, 1, true));
     const Case cases[] = {
         {"supply switched on", [&] { EXPECT_EQ(kHwOk, driver->SetSupply(1, true, true)); },
-         [&] { return driver->TestSupplyCurrent(1, true); }, 0, 250},
+         [&] { return driver->TestSupplyCurrent(1, TSample::Fresh); }, Value(0), Value(250)},
         {"supply switched off without waiting", [&] { EXPECT_EQ(kHwOk, driver->SetSupply(1, false, false)); },
-         [&] { return driver->TestSupplyCurrent(1, true); }, 250, 0},
+         [&] { return driver->TestSupplyCurrent(1, TSample::Fresh); }, Value(250), Value(0)},
         {"digital output", [&] { EXPECT_EQ(kHwOk, driver->SetDigital(5, 8, 8, 1, true)); },
-         [&] { return driver->TestDigital(8, true); }, 0, 1},
+         [&] { return driver->TestDigital(8, TSample::Fresh); }, Value(0), Value(1)},
         {"analog output", [&] { EXPECT_EQ(kHwOk, driver->SetAnalog(3, 1500, true)); },
-         [&] { return driver->TestAnalog(3, true); }, 0, 1500},
+         [&] { return driver->TestAnalog(3, TSample::Fresh); }, Value(0), Value(1500)},
         {"inputs changed during a wait", [&] { model->SetDigitalInputs(1u << 19); },
-         [&] { return driver->TestDigital(20, true); }, 0, 1},
+         [&] { return driver->TestDigital(20, TSample::Fresh); }, Value(0), Value(1)},
         {"extension output", [&] { EXPECT_EQ(kHwOk, driver->SetDigital(6, 1, 1, 1, true)); },
-         [&] { return driver->TestDigital(21, true); }, 0, 1},
+         [&] { return driver->TestDigital(21, TSample::Fresh); }, Value(0), Value(1)},
         {"extension output read on a main input", [&] { EXPECT_EQ(kHwOk, driver->SetDigital(6, 2, 2, 1, true)); },
-         [&] { return driver->TestDigital(10, true); }, 0, 1},
-        {"board stops answering", [&] { model->WithholdReadings(true); }, [&] { return driver->TestAnalog(3, true); },
-         1500, kHwNoReply},
+         [&] { return driver->TestDigital(10, TSample::Fresh); }, Value(0), Value(1)},
+        {"board stops answering", [&] { model->WithholdReadings(true); },
+         [&] { return driver->TestAnalog(3, TSample::Fresh); }, Value(1500), TReading::Failed(kHwNoReply)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.before, c.reading()) << c.what << ", before";
@@ -146,8 +148,8 @@ TEST_F(Qtx50Board, ExtensionBeyondThirtyTwoBytes) {
     ASSERT_EQ(kHwOk, driver->ConfigExtIo(kInputs, kOutputs, true));
     EXPECT_EQ(static_cast<size_t>(kOutputs + 4), model->LastConfig('\\').size());
     const int32_t lastInput = TQtx50::kDigitalInputs + 8 * kInputs;
-    EXPECT_EQ(1, driver->TestDigital(lastInput, false));
-    EXPECT_EQ(0, driver->TestDigital(lastInput - 1, false));
+    EXPECT_EQ(TReading::Of(1), driver->TestDigital(lastInput, TSample::Recent));
+    EXPECT_EQ(TReading::Of(0), driver->TestDigital(lastInput - 1, TSample::Recent));
     EXPECT_EQ(kHwOk, driver->SetDigital(qtx50::kGroups + kOutputs, 8, 8, 1, false));
     EXPECT_EQ(0, model->Malformed());
 }

@@ -39,9 +39,10 @@ TEST(Qtx60Operations, RangesOfTheSmallerBoard) {
         {"analog 15000 mV", [](TQtx60& d) { return d.SetAnalog(8, 15000, true); }, kHwOk, 1},
         {"serial 2", [](TQtx60& d) { return d.ConfigSerial(2, 9600, 0, 0, 0, 1, 1, 0, 0, false); }, kHwBadChannel, 0},
         {"ext 33 inputs", [](TQtx60& d) { return d.ConfigExtIo(33, 0, false); }, kHwBadValue, 0},
-        {"digital 21 without ext", [](TQtx60& d) { return d.TestDigital(21, true); }, kHwBadChannel, 0},
-        {"analog in 9", [](TQtx60& d) { return d.TestAnalog(9, true); }, kHwBadChannel, 0},
-        {"supply current 3", [](TQtx60& d) { return d.TestSupplyCurrent(3, true); }, kHwBadChannel, 0},
+        {"digital 21 without ext", [](TQtx60& d) { return d.TestDigital(21, TSample::Fresh).status; }, kHwBadChannel,
+         0},
+        {"analog in 9", [](TQtx60& d) { return d.TestAnalog(9, TSample::Fresh).status; }, kHwBadChannel, 0},
+        {"supply current 3", [](TQtx60& d) { return d.TestSupplyCurrent(3, TSample::Fresh).status; }, kHwBadChannel, 0},
         {"map digital in 21", [](TQtx60& d) { return d.MapDigitalIn(21, u"x"); }, kHwOk, 0},
     };
     for (const Case& c : cases) {
@@ -61,7 +62,7 @@ TEST(Qtx60Operations, WhatTheBoardDoesNotHaveIsNotSupported) {
         {"pwm switch", [](TQtx60& d) { return d.SetPwm(1, true, true); }},
         {"counter", [](TQtx60& d) { return d.ConfigCounter(1, 0, 1, true); }},
         {"counter reset", [](TQtx60& d) { return d.ResetCounter(1, true); }},
-        {"counter test", [](TQtx60& d) { return d.TestCounter(1, true); }},
+        {"counter test", [](TQtx60& d) { return d.TestCounter(1, TSample::Fresh).status; }},
         {"counter unit", [](TQtx60& d) { return d.GetCounterUnit(1); }},
         {"i2c start", [](TQtx60& d) { return d.I2cStart(1, true); }},
         {"i2c stop", [](TQtx60& d) { return d.I2cStop(1, true); }},
@@ -75,7 +76,7 @@ TEST(Qtx60Operations, WhatTheBoardDoesNotHaveIsNotSupported) {
              bool a = false;
              return d.I2cWrite(1, 0, &a, true);
          }},
-        {"supply state", [](TQtx60& d) { return d.GetSupplyState(1, true); }},
+        {"supply state", [](TQtx60& d) { return d.GetSupplyState(1, TSample::Fresh).status; }},
     };
     for (const Unsupported& c : cases) {
         TQtx60 d(nullptr, nullptr);

@@ -96,33 +96,33 @@ TEST_F(Qtx60Board, FreshReadingWaitsForTheSupplySwitchInFlight) {
     model->SetIgnoreCommands(true);  // the 'f' stays unanswered until the test answers it
     const size_t from = wire.Count();
     ASSERT_EQ(kHwOk, driver->SetSupply(1, true, false));
-    auto reading = std::async(std::launch::async, [&] { return driver->TestDigital(1, true); });
+    auto reading = std::async(std::launch::async, [&] { return driver->TestDigital(1, TSample::Fresh); });
     const uint8_t sequence = SwitchSequence(from);
     // Inputs keep arriving meanwhile; the reading still waits for the switch.
     ASSERT_TRUE(wire.WaitFor(wire.Count(), Letter('i')));
     EXPECT_EQ(std::future_status::timeout, reading.wait_for(std::chrono::milliseconds(0)));
     board.SendPacket({'o', sequence});
-    EXPECT_EQ(1, reading.get());
+    EXPECT_EQ(TReading::Of(1), reading.get());
 }
 
 TEST_F(Qtx60Board, UnansweredSwitchFailsTheReadingAndAbortEndsIt) {
     model->SetIgnoreCommands(true);
     ASSERT_EQ(kHwOk, driver->SetSupply(2, true, false));
-    EXPECT_EQ(kHwNoReply, driver->TestAnalog(1, true));
+    EXPECT_EQ(TReading::Failed(kHwNoReply), driver->TestAnalog(1, TSample::Fresh));
     // Answered by the failed wait: the next reading waits for data only.
-    EXPECT_EQ(0, driver->TestAnalog(1, true));
+    EXPECT_EQ(TReading::Of(0), driver->TestAnalog(1, TSample::Fresh));
     ASSERT_EQ(kHwOk, driver->SetSupply(2, false, false));
     driver->Abort(true);
-    EXPECT_EQ(kHwAborted, driver->TestSupplyCurrent(1, true));
+    EXPECT_EQ(TReading::Failed(kHwAborted), driver->TestSupplyCurrent(1, TSample::Fresh));
 }
 
 TEST_F(Qtx60Board, ExtensionInputsFollowTheTwentyBoardInputs) {
-    EXPECT_EQ(kHwBadChannel, driver->TestDigital(21, true));
+    EXPECT_EQ(TReading::Failed(kHwBadChannel), driver->TestDigital(21, TSample::Fresh));
     model->SetExtensionInputs({0x01});
     ASSERT_EQ(kHwOk, driver->ConfigExtIo(1, 0, true));
-    EXPECT_EQ(1, driver->TestDigital(21, true));
-    EXPECT_EQ(0, driver->TestDigital(28, true));
-    EXPECT_EQ(kHwBadChannel, driver->TestDigital(29, true));
+    EXPECT_EQ(TReading::Of(1), driver->TestDigital(21, TSample::Fresh));
+    EXPECT_EQ(TReading::Of(0), driver->TestDigital(28, TSample::Fresh));
+    EXPECT_EQ(TReading::Failed(kHwBadChannel), driver->TestDigital(29, TSample::Fresh));
 }
 
 }  // namespace

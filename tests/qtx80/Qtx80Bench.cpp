@@ -67,7 +67,7 @@ int main() {
         return 1;
     }
     model->SetDigitalInputs(1);
-    driver.TestDigital(1, true);   // the first report is in
+    driver.TestDigital(1, calvex::TSample::Fresh);  // the first report is in
 
     constexpr int kPairs = 1000;
     size_t startBytes = wire.Bytes();
@@ -79,7 +79,7 @@ int main() {
     auto start = Clock::now();
     for (int i = 0; i < kPairs; ++i) {
         driver.SetDigital(1, 1, 8, i & 0xFF, true);
-        driver.TestDigital(1, false);
+        driver.TestDigital(1, calvex::TSample::Recent);
     }
     wire.WaitForGroupOutputs(startOutputs + kPairs);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -99,7 +99,7 @@ int main() {
     start = Clock::now();
     for (int i = 0; i < kFreshPairs; ++i) {
         driver.SetDigital(1, 1, 8, i & 0xFF, true);
-        driver.TestDigital(1, true);
+        driver.TestDigital(1, calvex::TSample::Fresh);
     }
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     Report("SetDigital + TestDigital (fresh report)", 2 * kFreshPairs, seconds, wire.Bytes() - startBytes);

@@ -123,11 +123,11 @@ TEST_F(Replies, ExtensionInputsNeedTheConfiguredCount) {
     ASSERT_EQ(driver.ConfigExtIo(1, 0, false), kHwOk);
     Feed({'l', 3, 2, 0xFF, 0xFF});            // another layout: acknowledged only
     EXPECT_EQ(driver.LastAcknowledged(), 3);
-    EXPECT_EQ(driver.TestDigital(25, false), kHwNoReply) << "no report of this layout yet";
+    EXPECT_EQ(driver.TestDigital(25, TSample::Recent), TReading::Failed(kHwNoReply)) << "no report of this layout yet";
     Feed({'l', 4, 1, 0x01});
-    EXPECT_EQ(driver.TestDigital(25, false), 1);
-    EXPECT_EQ(driver.TestDigital(26, false), 0);
-    EXPECT_EQ(driver.TestDigital(33, false), kHwBadChannel);
+    EXPECT_EQ(driver.TestDigital(25, TSample::Recent), TReading::Of(1));
+    EXPECT_EQ(driver.TestDigital(26, TSample::Recent), TReading::Of(0));
+    EXPECT_EQ(driver.TestDigital(33, TSample::Recent), TReading::Failed(kHwBadChannel));
     Feed({'l', 5, 1});                        // the count fits but the byte is missing
     EXPECT_EQ(driver.ShortPacketCount(), 1);
     EXPECT_EQ(driver.LastAcknowledged(), 4);

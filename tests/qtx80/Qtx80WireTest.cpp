@@ -80,13 +80,13 @@ TEST_F(QtxWire, InputsAndCurrentsComeFromTheBoard) {
     model->SetAnalogInput(3, 4321);
     model->SetCounter(2, 77);
     model->SetSupply(2, 850, true, false);
-    EXPECT_EQ(driver->TestDigital(1, true), 1);
-    EXPECT_EQ(driver->TestDigital(2, true), 0);
-    EXPECT_EQ(driver->TestDigital(24, true), 1);
-    EXPECT_EQ(driver->TestAnalog(3, true), 4321);
-    EXPECT_EQ(driver->TestCounter(2, true), 77);
-    EXPECT_EQ(driver->TestSupplyCurrent(2, true), 850);
-    EXPECT_EQ(driver->GetSupplyState(2, true), 1);
+    EXPECT_EQ(driver->TestDigital(1, TSample::Fresh), TReading::Of(1));
+    EXPECT_EQ(driver->TestDigital(2, TSample::Fresh), TReading::Of(0));
+    EXPECT_EQ(driver->TestDigital(24, TSample::Fresh), TReading::Of(1));
+    EXPECT_EQ(driver->TestAnalog(3, TSample::Fresh), TReading::Of(4321));
+    EXPECT_EQ(driver->TestCounter(2, TSample::Fresh), TReading::Of(77));
+    EXPECT_EQ(driver->TestSupplyCurrent(2, TSample::Fresh), TReading::Of(850));
+    EXPECT_EQ(driver->GetSupplyState(2, TSample::Fresh), TReading::Of(1));
 }
 
 TEST_F(QtxWire, ExtensionBusEndToEnd) {
@@ -94,8 +94,8 @@ TEST_F(QtxWire, ExtensionBusEndToEnd) {
     model->SetExtensionInputs({0x04});
     EXPECT_EQ(driver->SetDigital(8, 1, 4, 0x9, true), kHwOk);
     ASSERT_TRUE(wire.WaitFor(0, [&](const Bytes&) { return model->ExtensionOutputs() == Bytes{0, 0x09}; }));
-    EXPECT_EQ(driver->TestDigital(27, true), 1);
-    EXPECT_EQ(driver->TestDigital(25, true), 0);
+    EXPECT_EQ(driver->TestDigital(27, TSample::Fresh), TReading::Of(1));
+    EXPECT_EQ(driver->TestDigital(25, TSample::Fresh), TReading::Of(0));
     EXPECT_EQ(model->ExtensionInputCount(), 1);
 }
 
@@ -128,7 +128,7 @@ TEST_F(QtxWire, NoAcknowledgementAfterThreeTries) {
 
 TEST_F(QtxWire, CounterIsClearedAlsoWhenTheResetIsNotAcknowledged) {
     model->SetCounter(1, 500);
-    ASSERT_EQ(driver->TestCounter(1, true), 500);
+    ASSERT_EQ(driver->TestCounter(1, TSample::Fresh), TReading::Of(500));
     model->SetIgnoreCommands(true);
     testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
     model->SetCounter(1, 0);
@@ -154,8 +154,9 @@ TEST_F(QtxWire, AbortEndsTheWaitAtOnce) {
 TEST_F(QtxWire, ReportWaitTimesOutOnASilentBoard) {
     board.SetSilent(true);
     testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
-    EXPECT_EQ(driver->TestAnalog(1, true), kHwNoReply);
-    EXPECT_EQ(driver->TestAnalog(1, false), kHwNoReply) << "no sample: the board never reported one";
+    EXPECT_EQ(driver->TestAnalog(1, TSample::Fresh), TReading::Failed(kHwNoReply));
+    EXPECT_EQ(driver->TestAnalog(1, TSample::Recent), TReading::Failed(kHwNoReply))
+        << "no sample: the board never reported one";
 }
 
 }  // namespace

@@ -186,11 +186,12 @@ TEST(Qtx80Members, CountsBitsAndChannels) {
         input[0] = 'i';
         input[5 + (last - 1) / 8] = static_cast<uint8_t>(1 << ((last - 1) % 8));
         Feed(*d, input);
-        EXPECT_EQ(d->TestDigital(last, false), 1) << m.name;
-        EXPECT_EQ(d->TestDigital(first, false), kHwBadChannel) << m.name << ": no extension bytes";
+        EXPECT_EQ(d->TestDigital(last, TSample::Recent), TReading::Of(1)) << m.name;
+        EXPECT_EQ(d->TestDigital(first, TSample::Recent), TReading::Failed(kHwBadChannel))
+            << m.name << ": no extension bytes";
         ASSERT_EQ(d->ConfigExtIo(1, 0, false), kHwOk);
         Feed(*d, {'l', 1, 1, 0x01});
-        EXPECT_EQ(d->TestDigital(first, false), 1) << m.name << ": the first extension bit";
+        EXPECT_EQ(d->TestDigital(first, TSample::Recent), TReading::Of(1)) << m.name << ": the first extension bit";
 
         ASSERT_EQ(d->ConfigPwm(1, 1000, 50, false), kHwOk);
         ASSERT_EQ(d->ConfigPwm(2, 2000, 50, false), kHwOk);

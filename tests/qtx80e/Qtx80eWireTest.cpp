@@ -98,11 +98,11 @@ TEST_F(Qtx80eWire, InputsAndSupplyComeFromTheBoard) {
     Start();
     model->SetDigitalInputs(0x80001);  // inputs 1 and 20
     model->SetSupply(2, 850, true, false);
-    EXPECT_EQ(driver->TestDigital(1, true), 1);
-    EXPECT_EQ(driver->TestDigital(20, true), 1);
-    EXPECT_EQ(driver->TestDigital(19, true), 0);
-    EXPECT_EQ(driver->TestSupplyCurrent(2, true), 850);
-    EXPECT_EQ(driver->GetSupplyState(2, true), 1);
+    EXPECT_EQ(driver->TestDigital(1, TSample::Fresh), TReading::Of(1));
+    EXPECT_EQ(driver->TestDigital(20, TSample::Fresh), TReading::Of(1));
+    EXPECT_EQ(driver->TestDigital(19, TSample::Fresh), TReading::Of(0));
+    EXPECT_EQ(driver->TestSupplyCurrent(2, TSample::Fresh), TReading::Of(850));
+    EXPECT_EQ(driver->GetSupplyState(2, TSample::Fresh), TReading::Of(1));
 }
 
 TEST_F(Qtx80eWire, CanFramesReachCanReceive) {

@@ -18,7 +18,9 @@ TJudgedTestCmd::TJudgedTestCmd(TInterpreter* interpreter, ExpressionPtr expectat
 
 IScriptHardware& TJudgedTestCmd::Hardware() const { return Interpreter()->GetTesterHardware(); }
 
-bool TJudgedTestCmd::WantsFreshSample() const { return Interpreter()->LastCategory() != kCategoryTest; }
+TSample TJudgedTestCmd::SampleToTake() const {
+    return Interpreter()->LastCategory() != kCategoryTest ? TSample::Fresh : TSample::Recent;
+}
 
 bool TJudgedTestCmd::Passes(int32_t value) {
     bool passed = true;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/Reading.h"
 #include "interpreter/Cmd.h"
 #include "texts/EngineStrings.h"
 
@@ -26,7 +27,7 @@ protected:
     IScriptHardware& Hardware() const;
     // A test right after another test reads the board's current sample;
     // after any other statement the driver waits for a fresh one.
-    bool WantsFreshSample() const;
+    TSample SampleToTake() const;
     // True when the value meets the expectation (or there is none); false
     // when an operand, the key-value name and unit included, could not be
     // evaluated.

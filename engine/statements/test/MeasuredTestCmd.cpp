@@ -15,9 +15,11 @@ bool TMeasuredTestCmd::ExecuteOne(int quiet) {
     if (!PassBreakpoint()) return false;
     if (!ReadOperands()) return false;
     // An input named by a failed operand is not read.
-    const int32_t value = OperandFailed() ? 0 : Measure(WantsFreshSample());
-    Interpreter()->SetInInt(value, kNoIndex);
-    if (value < 0) return HardwareFailed(value, FailureLine(value));
+    const TReading reading = OperandFailed() ? TReading::Of(0) : Measure(SampleToTake());
+    // A failed reading leaves its code in _IN_; the run stops on it.
+    Interpreter()->SetInInt(reading.Ok() ? reading.value : reading.status, kNoIndex);
+    if (!reading.Ok()) return HardwareFailed(reading.status, FailureLine(reading.status));
+    const int32_t value = reading.value;
     const bool passed = Passes(value);
     const auto line = [&](int verdict) { return VerdictLine(value, verdict); };
     return Conclude(quiet, value, passed, line, category_, failureResource_);

@@ -1,6 +1,7 @@
 // Base of the TEST_* statements that measure through the board (supply
-// current, digital inputs, analog input, counter): a negative measurement
-// is a board failure, anything else is judged.
+// current, digital inputs, analog input, counter): a reading the board
+// failed to give is a board failure, any value (a negative one too) is
+// judged.
 #pragma once
 
 #include "statements/test/JudgedTestCmd.h"
@@ -16,8 +17,7 @@ protected:
 
     // Evaluates the operands; false when they were rejected (reported).
     virtual bool ReadOperands() = 0;
-    // The value, or a negative board code.
-    virtual int32_t Measure(bool fresh) = 0;
+    virtual TReading Measure(TSample sample) = 0;
     virtual std::string FailureLine(int32_t code) const = 0;
     virtual std::string VerdictLine(int32_t value, int verdict) const = 0;
 

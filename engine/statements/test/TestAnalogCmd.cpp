@@ -17,7 +17,7 @@ bool TTestAnalogCmd::ReadOperands() {
     return true;
 }
 
-int32_t TTestAnalogCmd::Measure(bool fresh) { return Hardware().TestAnalog(input_, fresh); }
+TReading TTestAnalogCmd::Measure(TSample sample) { return Hardware().TestAnalog(input_, sample); }
 
 std::string TTestAnalogCmd::FailureLine(int32_t code) const {
     return platform::Format("(%3d) TEST_ANALOG[%d]\tInput = %d mV", Line(), input_, code);

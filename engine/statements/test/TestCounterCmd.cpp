@@ -21,7 +21,7 @@ bool TTestCounterCmd::ReadOperands() {
     return true;
 }
 
-int32_t TTestCounterCmd::Measure(bool fresh) { return Hardware().TestCounter(counter_, fresh); }
+TReading TTestCounterCmd::Measure(TSample sample) { return Hardware().TestCounter(counter_, sample); }
 
 std::string TTestCounterCmd::FailureLine(int32_t) const {
     return platform::Format("(%3d) TEST_COUNTER[%d]\tSuccess = 0", Line(), counter_);

@@ -26,16 +26,16 @@ bool TTestDigitalCmd::ReadOperands() {
     return true;
 }
 
-int32_t TTestDigitalCmd::Measure(bool fresh) {
+TReading TTestDigitalCmd::Measure(TSample sample) {
     uint32_t word = 0;
     for (int32_t bit = last_; bit >= first_; --bit) {
-        const int32_t input = Hardware().TestDigital(bit, fresh);
-        if (input < 0) return input;
+        const TReading input = Hardware().TestDigital(bit, sample);
+        if (!input.Ok()) return input;
         // Only the first read of the group may wait for a fresh sample.
-        fresh = false;
-        word = (word << 1) | (input != 0 ? 1u : 0u);
+        sample = TSample::Recent;
+        word = (word << 1) | (input.value != 0 ? 1u : 0u);
     }
-    return static_cast<int32_t>(word);
+    return TReading::Of(static_cast<int32_t>(word));
 }
 
 std::string TTestDigitalCmd::FailureLine(int32_t code) const {

@@ -18,7 +18,7 @@ public:
 
 protected:
     bool ReadOperands() override;
-    int32_t Measure(bool fresh) override;
+    TReading Measure(TSample sample) override;
     std::string FailureLine(int32_t code) const override;
     std::string VerdictLine(int32_t value, int verdict) const override;
     std::u16string ReportUnit() override { return {}; }

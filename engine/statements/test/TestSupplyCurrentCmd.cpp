@@ -18,7 +18,7 @@ bool TTestSupplyCurrentCmd::ReadOperands() {
     return true;
 }
 
-int32_t TTestSupplyCurrentCmd::Measure(bool fresh) { return Hardware().TestSupplyCurrent(supply_, fresh); }
+TReading TTestSupplyCurrentCmd::Measure(TSample sample) { return Hardware().TestSupplyCurrent(supply_, sample); }
 
 std::string TTestSupplyCurrentCmd::FailureLine(int32_t code) const {
     return platform::Format("(%3d) TEST_SUPPLYCURRENT[%d], Current = %d mA", Line(), supply_, code);
