@@ -2,9 +2,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <atomic>
+#include <QSocketNotifier>
 #include <memory>
-#include <thread>
 
 #include "base/RedirectPage.h"
 #include "base/Utilities.h"
@@ -12,7 +11,8 @@
 
 namespace {
 
-std::atomic<int> resultsDelivered{0};
+// Read and written on the GUI thread only.
+int openersRunning = 0;
 
 // The page of the last address with a login opened for a context: it goes
 // with the context, or when the next one is written.
@@ -29,29 +29,58 @@ private:
     TRedirectPage page_;
 };
 
+// Learns of one opener's end on the GUI thread, from the kernel's word that
+// the process has ended: no thread waits for it, so nothing reaches into the
+// application after it has gone. The watch belongs to the application; an
+// opener still running when it goes is reaped by ChildProcess.
+class OpenerWatch : public QObject {
+public:
+    OpenerWatch(std::unique_ptr<platform::ChildProcess> opener, QObject* context, std::function<void()> failed)
+        : QObject(QCoreApplication::instance()),
+          opener_(std::move(opener)),
+          context_(context),
+          failed_(std::move(failed)) {
+        ++openersRunning;
+        const int endFd = opener_->EndFd();
+        // Without the kernel's word the outcome cannot be learned: no box.
+        if (endFd < 0) {
+            Delivered();
+            return;
+        }
+        ended_ = std::make_unique<QSocketNotifier>(endFd, QSocketNotifier::Read);
+        connect(ended_.get(), &QSocketNotifier::activated, this, &OpenerWatch::Ended);
+    }
+
+private:
+    void Ended() {
+        ended_->setEnabled(false);
+        // The opener has ended: reaping it does not block.
+        if (opener_->WaitExit() != 0 && context_) failed_();
+        Delivered();
+    }
+    void Delivered() {
+        --openersRunning;
+        deleteLater();
+    }
+
+    std::unique_ptr<platform::ChildProcess> opener_;
+    QPointer<QObject> context_;
+    std::function<void()> failed_;
+    // Goes before the opener, which closes the descriptor it watches.
+    std::unique_ptr<QSocketNotifier> ended_;
+};
+
 }  // namespace
 
 void OpenWithDesktop(const QString& path, QObject* context, std::function<void()> failed) {
     // Started by posix_spawn like every other program this suite runs; the
     // opener's own words about a failure still reach the terminal.
-    auto opener = std::make_shared<platform::ChildProcess>();
+    auto opener = std::make_unique<platform::ChildProcess>();
     if (opener->Start({"xdg-open", path.toStdString()}, std::string(), false) != 0) {
         failed();
-        ++resultsDelivered;
         return;
     }
-    // The opener returns promptly; its status comes back to the GUI thread,
-    // where the guard tells whether `context` is still there.
-    std::thread([opener, guard = QPointer<QObject>(context), failed = std::move(failed)] {
-        const int status = opener->WaitExit();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, failed, status] {
-                if (guard && status != 0) failed();
-                ++resultsDelivered;
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    new OpenerWatch(std::move(opener), context, std::move(failed));
 }
 
 void OpenUrlWithDesktop(const QUrl& url, QObject* context, const QString& pageName) {
@@ -75,4 +104,4 @@ void OpenLoginUrlWithDesktop(const QUrl& url, QObject* context, const QString& p
     OpenWithDesktop(*page, context, cannotOpen);
 }
 
-int DesktopOpenerResults() { return resultsDelivered.load(); }
+int DesktopOpenersRunning() { return openersRunning; }

@@ -9,9 +9,9 @@
 
 class QObject;
 
-// Runs the opener for `path`; `failed` runs on the GUI thread when the
-// opener cannot be started or ends with an error. Nothing runs once
-// `context` is gone.
+// Runs the opener for `path`, called on the GUI thread; `failed` runs there
+// when the opener cannot be started or ends with an error. Nothing runs
+// once `context` is gone. The GUI thread's event loop learns of the end.
 void OpenWithDesktop(const QString& path, QObject* context, std::function<void()> failed);
 
 // Opens a local file or an address; when nothing opens it, the "Cannot
@@ -28,6 +28,6 @@ void OpenUrlWithDesktop(const QUrl& url, QObject* context, const QString& pageNa
 // the address; the page goes with `context`, or when the next one comes.
 void OpenLoginUrlWithDesktop(const QUrl& url, QObject* context, const QString& pageName);
 
-// How many openers' results have reached the GUI thread so far, whether or
-// not their context was still there; a test waits for the one it started.
-int DesktopOpenerResults();
+// How many openers were started whose end the GUI thread has not handled
+// yet; a test waits until none is left.
+int DesktopOpenersRunning();

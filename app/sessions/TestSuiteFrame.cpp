@@ -348,7 +348,13 @@ void TfrTestSuite::ShowSuite(const QString& pcbName) {
         return;
     }
     data_->SetUut(Utf8(pcbName));
-    if (pcbName.isEmpty()) return;
+    if (pcbName.isEmpty()) {
+        // No PCB: the headers name none, whatever PCB they showed before,
+        // one that was deleted too.
+        ScriptTreeList->headerItem()->setText(kNameColumn, QString());
+        ShowDescriptionCaption();
+        return;
+    }
 
     updating_ = true;
     ScriptTreeList->headerItem()->setText(kNameColumn, pcbName);
@@ -397,7 +403,16 @@ void TfrTestSuite::ShowSelfTestSuite(const QString& pcbName) {
     FinishTree();
 }
 
+// The Test view's caption names the suite's PCB, and none without a tree.
+void TfrTestSuite::ShowDescriptionCaption() {
+    const QString caption = editMode_   ? Text(AppText::kDescriptionCaption)
+                            : roots_[0] ? ToQString(data_->GetUutName())
+                                        : QString();
+    ScriptTreeList->headerItem()->setText(kDescriptionColumn, caption);
+}
+
 void TfrTestSuite::FinishTree() {
+    ShowDescriptionCaption();
     ScriptTreeList->expandAll();
     ScriptTreeList->setCurrentItem(nullptr);
     ResetStatusImages();
@@ -413,12 +428,11 @@ bool TfrTestSuite::IsSelfTestPcb(const QString& name) const {
 }
 
 void TfrTestSuite::SetEditMode(bool edit, bool expand, bool enable) {
-    if (!roots_[0]) return;
     editMode_ = edit;
+    ShowDescriptionCaption();
+    if (!roots_[0]) return;
     const bool was = std::exchange(updating_, true);
     ScriptTreeList->setColumnHidden(kNameColumn, !edit);
-    ScriptTreeList->headerItem()->setText(kDescriptionColumn,
-                                          edit ? Text(AppText::kDescriptionCaption) : ToQString(data_->GetUutName()));
     roots_[1]->setHidden(!edit);
     roots_[2]->setHidden(!edit);
     ScriptTreeList->setRootIsDecorated(edit);

@@ -123,6 +123,7 @@ private:
     bool IsSelfTestPcb(const QString& name) const;
     void FinishTree();
     void ClearTree();
+    void ShowDescriptionCaption();
     void DisableNavigatorButtons();
     void SetImage(QTreeWidgetItem* node, int image);
     void SwapScripts(QTreeWidgetItem* a, QTreeWidgetItem* b);

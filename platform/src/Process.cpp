@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,7 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 ChildProcess::~ChildProcess() {
     CloseFd(output_);
     CloseFd(input_);
+    CloseFd(end_);
     if (pid_ > 0 && !reaped_) {
         // Left running on purpose: a waiter reaps it when it ends, so it
         // never stays behind as a zombie.
@@ -165,6 +167,13 @@ ssize_t ChildProcess::TryWriteInput(const uint8_t* bytes, size_t size) {
 void ChildProcess::Kill() {
     std::lock_guard guard(lock_);
     if (pid_ > 0 && !reaped_) ::kill(pid_, SIGKILL);
+}
+
+// Opened while the child is unreaped, so the id cannot name another process.
+int ChildProcess::EndFd() {
+    std::lock_guard guard(lock_);
+    if (end_ < 0 && pid_ > 0 && !reaped_) end_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    return end_;
 }
 
 // Waits for the end without reaping, then reaps under the lock: until then

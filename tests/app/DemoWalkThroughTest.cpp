@@ -6,10 +6,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -270,6 +276,39 @@ TEST_F(DemoWalkThroughTest, ClosingDuringARunAsksAboutTheUnsavedScript) {
                   QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close ordwin?")}));
 }
 
+// Every text a person can read in the shown windows: labels, buttons,
+// fields, the headers and rows of lists and trees, and window titles.
+QStringList ShownTexts() {
+    QStringList texts;
+    const auto addRows = [&texts](const QAbstractItemModel* model, const QModelIndex& parent,
+                                  const auto& self) -> void {
+        for (int row = 0; row < model->rowCount(parent); ++row)
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                const QModelIndex index = model->index(row, column, parent);
+                texts << index.data().toString();
+                self(model, index, self);
+            }
+    };
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        texts << window->windowTitle();
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (!widget->isVisible()) continue;
+            if (auto* label = qobject_cast<QLabel*>(widget)) texts << label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts << button->text();
+            if (auto* field = qobject_cast<QLineEdit*>(widget)) texts << field->text();
+            if (auto* header = qobject_cast<QHeaderView*>(widget)) {
+                for (int section = 0; section < header->count(); ++section)
+                    if (!header->isSectionHidden(section))
+                        texts << header->model()->headerData(section, header->orientation()).toString();
+            } else if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
+                addRows(view->model(), view->rootIndex(), addRows);
+            }
+        }
+    }
+    return texts;
+}
+
 // A PCB beside the demo's that nothing has activated, with one script.
 class DemoSparePcbTest : public DemoWalkThroughTest {
 protected:
@@ -286,10 +325,20 @@ protected:
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
-    int SpareRow() const {
+    int SpareRow() const { return NamedRow(QStringLiteral("Spare")); }
+    int NamedRow(const QString& name) const {
         for (int row = 0; row < chooser->UutModel().rowCount(); ++row)
-            if (chooser->UutModel().index(row, TUutDataSource::kItemName).data().toString() == "Spare") return row;
+            if (chooser->UutModel().index(row, TUutDataSource::kItemName).data().toString() == name) return row;
         return -1;
+    }
+    // What Edit & Debug and Test each show that names `pcb`.
+    std::vector<QStringList> ScreensNaming(const QString& pcb) {
+        std::vector<QStringList> naming;
+        for (const int tile : {TMainScreen::kTagEditor, TMainScreen::kTagTest}) {
+            ClickTile(tile);
+            naming.push_back(ShownTexts().filter(pcb));
+        }
+        return naming;
     }
 };
 
@@ -322,6 +371,40 @@ TEST_F(DemoSparePcbTest, DeletingThePcbBeingEditedAsksAndClearsTheScreen) {
         EXPECT_EQ(frame->TestSuite()->PcbName(), c.deleted ? QString() : QStringLiteral("Spare"));
         EXPECT_EQ(screen->Station().ActivePcb().name, c.deleted ? QString() : QStringLiteral("Spare"));
         EXPECT_EQ(frame->TestSuite()->ScriptsRoot() == nullptr, c.deleted) << "no scripts of a deleted PCB";
+    }
+}
+
+// The PCB the screens show is deleted by "–" and Yes in the real box: no
+// screen names it after. A PCB deleted while another is connected leaves
+// the screens naming the connected one (control).
+TEST_F(DemoSparePcbTest, NoScreenNamesADeletedPcb) {
+    const struct {
+        const char* what;
+        QString deleted;
+        bool demoConnected;  // the screens show the demo PCB throughout
+    } rows[] = {{"another PCB deleted", QStringLiteral("Spare"), true},
+                {"the shown PCB deleted", QStringLiteral("DemoBoard"), false}};
+    const QString demo = QStringLiteral("DemoBoard");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ConnectDemoBoard();
+        ClickCell(chooser->UutGrid(), chooser->UutModel().index(NamedRow(row.deleted), TUutDataSource::kItemName));
+        if (!row.demoConnected) {
+            chooser->NavigatorTool(TfrChooser::kConnect)->click();
+            ASSERT_EQ(chooser->ActivePcbId(), -1);
+        }
+        for (const QStringList& naming : ScreensNaming(demo)) ASSERT_FALSE(naming.isEmpty());
+
+        ClickTile(TMainScreen::kTagChooser);
+        PromptAnswerer boxes;
+        boxes.Answer({QMessageBox::Yes});  // Delete record?
+        QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kDelete), Qt::LeftButton);
+        ASSERT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Delete record?")});
+        ASSERT_EQ(NamedRow(row.deleted), -1);
+        for (const QStringList& naming : ScreensNaming(row.deleted))
+            EXPECT_EQ(naming, QStringList()) << "the deleted PCB";
+        if (row.demoConnected)
+            for (const QStringList& naming : ScreensNaming(demo)) EXPECT_FALSE(naming.isEmpty());
     }
 }
 

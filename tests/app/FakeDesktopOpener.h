@@ -1,6 +1,7 @@
 // The desktop's opener ("xdg-open") of a test: a script first on PATH that
 // notes the arguments of each run (its command line but the name), a line each, and ends with the test's exit status,
-// as the real one does when no program takes the file.
+// as the real one does when no program takes the file. A held opener ends
+// only when the test releases it.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,11 +17,15 @@
 
 class FakeDesktopOpener {
 public:
-    FakeDesktopOpener(const std::filesystem::path& folder, int exitCode) : folder_(folder / "opener") {
+    FakeDesktopOpener(const std::filesystem::path& folder, int exitCode, bool held = false)
+        : folder_(folder / "opener") {
         std::filesystem::create_directories(folder_);
         std::filesystem::remove(Record());
+        std::filesystem::remove(Gate());
+        if (held) mkfifo(Gate().c_str(), 0600);
         const std::filesystem::path script = folder_ / "xdg-open";
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << Record().string() << "'\n"
+                              << (held ? "read line < '" + Gate().string() + "'\n" : std::string())
                               << (exitCode == 0 ? "" : "echo 'x-terminal-emulator: not found' >&2\n") << "exit "
                               << exitCode << "\n";
         chmod(script.c_str(), 0755);
@@ -36,8 +41,12 @@ public:
         return lines;
     }
 
+    // Lets one held run end; it waits for that run to reach its gate.
+    void Release() const { std::ofstream(Gate()) << "go\n"; }
+
 private:
     std::filesystem::path Record() const { return folder_ / "opened"; }
+    std::filesystem::path Gate() const { return folder_ / "gate"; }
 
     std::filesystem::path folder_;
     std::unique_ptr<ScopedEnvironment> path_;

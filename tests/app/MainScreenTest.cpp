@@ -311,13 +311,12 @@ TEST_F(MainScreenTest, DocumentationTilesOpenInstalledManualsAndNameTheMissingOn
 
     FakeDesktopOpener opener(program.Folder(), 0);
     program.prompts.prompts.clear();
-    const int results = DesktopOpenerResults();
     screen->TdlDocActivateDetail(202);
     screen->TdlDocActivateDetail(203);
     screen->TdlDocActivateDetail(200);
     screen->TdlDocActivateDetail(201);
     const size_t installed = otherInstalled ? 2 : 1;
-    ASSERT_TRUE(PumpUntil([&] { return DesktopOpenerResults() >= results + static_cast<int>(installed); }));
+    ASSERT_TRUE(PumpUntil([&] { return DesktopOpenersRunning() == 0; }));
     const std::vector<std::string> opened = opener.Opened();
     ASSERT_EQ(opened.size(), installed);
     EXPECT_NE(std::find(opened.begin(), opened.end(), manual.toStdString()), opened.end());
@@ -600,14 +599,13 @@ TEST_F(MainScreenGuardTest, WebLinksComeFromTheSettingsAndAFailureIsShown) {
     const auto file = program.Folder() / "machine" / "Marnox" / "Probe.ini";
     {
         FakeDesktopOpener opener(program.Folder(), 0);
-        const int results = DesktopOpenerResults();
         QTest::mouseClick(footprints, Qt::LeftButton);  // no address configured
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << "[Settings]\nFootprintUrl=https://example.com/footprints\n"
                                "HomePageUrl=https://user:secret@example.com/?key=secret\n";
         QTest::mouseClick(footprints, Qt::LeftButton);
         QTest::mouseClick(logo, Qt::LeftButton);
-        ASSERT_TRUE(PumpUntil([&] { return DesktopOpenerResults() >= results + 2; }));
+        ASSERT_TRUE(PumpUntil([&] { return DesktopOpenersRunning() == 0; }));
         std::vector<std::string> opened = opener.Opened();
         std::sort(opened.begin(), opened.end());
         EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/footprints",

@@ -380,11 +380,10 @@ TEST_F(RunAndDebugFrameTest, ShowTheLogFile) {
     EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("There is no log file for PCB 'Board'"));
     frame->acRunExecute();
     Session(QStringLiteral("x"), VelPassed);
-    const int results = DesktopOpenerResults();
     frame->ShowLogFile();
     const std::string log = (dataDir + QStringLiteral("/Log/Board.log")).toStdString();
     // The opener ended well: once its result is in, there is no message.
-    ASSERT_TRUE(PumpUntil([&] { return DesktopOpenerResults() > results; }));
+    ASSERT_TRUE(PumpUntil([&] { return DesktopOpenersRunning() == 0; }));
     EXPECT_EQ(opener.Opened(), std::vector<std::string>{log});
     EXPECT_EQ(prompts.prompts.size(), 1u);
 }

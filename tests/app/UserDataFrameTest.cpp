@@ -299,9 +299,8 @@ TEST_F(UserDataFrameTest, TheTicketPageOpensWithoutShowingTheLogin) {
             frame->UserName->setText(QStringLiteral("joe"));
             frame->Password->setText(QStringLiteral("Secr3tPw"));
             prompts.prompts.clear();
-            const int results = DesktopOpenerResults();
             QTest::mouseClick(frame->TicketRequestBtn, Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopOpenerResults() > results; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopOpenersRunning() == 0; }));
 
             ASSERT_EQ(opener.Opened().size(), 1u);
             const std::string commandLine = opener.Opened()[0];
@@ -333,9 +332,8 @@ TEST_F(UserDataFrameTest, TheTicketPageOpensWithoutShowingTheLogin) {
 // Control: a link that carries no login is handed to the opener as it is.
 TEST_F(UserDataFrameTest, ALinkWithoutALoginGoesToTheOpenerAsItIs) {
     FakeDesktopOpener opener(fixture.Folder(), 0);
-    const int results = DesktopOpenerResults();
     OpenUrlWithDesktop(QUrl(QStringLiteral("https://desk.example/help?topic=a")), QCoreApplication::instance());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopOpenerResults() > results; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopOpenersRunning() == 0; }));
     EXPECT_EQ(opener.Opened(), std::vector<std::string>{"https://desk.example/help?topic=a"});
 }
 
@@ -343,9 +341,8 @@ TEST_F(UserDataFrameTest, ALinkWithoutALoginGoesToTheOpenerAsItIs) {
 TEST_F(UserDataFrameTest, ACannotOpenBoxOfAPlainLinkNamesItsAddress) {
     FakeDesktopOpener opener(fixture.Folder(), 3);
     prompts.prompts.clear();
-    const int results = DesktopOpenerResults();
     OpenUrlWithDesktop(QUrl(QStringLiteral("https://desk.example/help")), QCoreApplication::instance());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopOpenerResults() > results; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DesktopOpenersRunning() == 0; }));
     ASSERT_EQ(prompts.prompts.size(), 1u);
     EXPECT_TRUE(prompts.prompts[0].text.contains(QLatin1String("https://desk.example/help")));
 }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -255,6 +256,26 @@ TEST(ChildProcess, InputToAProgramThatDoesNotReadNeverBlocks) {
     EXPECT_EQ(0, child.TryWriteInput(bytes.data(), bytes.size()));
     child.Kill();
     child.WaitExit();
+}
+
+// The end descriptor stays quiet while the child runs and turns readable
+// when it ends, so an event loop learns of the end without a waiting
+// thread; once reaped, there is none.
+TEST(ChildProcess, TheEndDescriptorTellsOfTheEnd) {
+    platform::ChildProcess child;
+    ASSERT_EQ(0, child.Start({"sh", "-c", "read line"}, "", true));
+    pollfd end{child.EndFd(), POLLIN, 0};
+    ASSERT_GE(end.fd, 0);
+    EXPECT_EQ(0, ::poll(&end, 1, 0)) << "running";
+    const uint8_t line = '\n';
+    ASSERT_EQ(1, child.TryWriteInput(&line, 1));
+    EXPECT_EQ(1, ::poll(&end, 1, -1)) << "ended";
+    EXPECT_EQ(0, child.WaitExit());
+
+    platform::ChildProcess reaped;
+    ASSERT_EQ(0, reaped.Start({"true"}, "", false));
+    reaped.WaitExit();
+    EXPECT_EQ(-1, reaped.EndFd()) << "its id may be another process's by now";
 }
 
 // Bytes beyond the queue's room, and every byte after the program closed

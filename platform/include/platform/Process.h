@@ -49,6 +49,10 @@ public:
     // thread: a child that was reaped is never signalled, so the signal
     // cannot reach a process that took its id over.
     void Kill();
+    // A descriptor that turns readable, for poll() or an event loop, once
+    // the child has ended, so that no thread has to wait for it; -1 when
+    // the child was reaped or the system gives none. Owned by this object.
+    int EndFd();
     // Blocks until the child has ended and reaps it: its exit status, or
     // 128 + the signal that ended it.
     int WaitExit();
@@ -58,6 +62,7 @@ private:
     pid_t pid_ = -1;
     int output_ = -1;
     int input_ = -1;
+    int end_ = -1;
     mutable std::mutex lock_;  // one reap and the kills around it
     bool reaped_ = false;
     int exitCode_ = 0;
