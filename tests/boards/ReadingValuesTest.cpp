@@ -87,6 +87,28 @@ const Row kRows[] = {
      "(  1) TEST_ANALOG[9]\tInput = -2 mV", kBadChannel},
     {"Qtx50AnalogSilentBoard", &kQtx50, kNothing, "TEST_ANALOG [1] EXPECT < 0;", 1,
      "(  1) TEST_ANALOG[1]\tInput = -1 mV", kNoReply, true},
+    // Limits are judged on a negative value as on any other.
+    {"Qtx50NegativeBeyondItsLimit", &kQtx50, On<qtxsim::Qtx50Model>([](auto& b) { b.SetAnalogInput(4, -3); }),
+     "VAR #hi = -5;\nTEST_ANALOG [4] EXPECT < #hi;", 1, "(  2) TEST_ANALOG[4]\tInput = -3 mV, Success = 0",
+     "Test on analog input failed (actual value: -3)"},
+    {"Qtx50NegativeWithinItsLimit", &kQtx50, On<qtxsim::Qtx50Model>([](auto& b) { b.SetAnalogInput(4, -7); }),
+     "VAR #hi = -5;\nTEST_ANALOG [4] EXPECT < #hi;", 0, "(  2) TEST_ANALOG[4]\tInput = -7 mV, Success = 1", ""},
+    {"Qtx50NegativeInIsKept", &kQtx50, On<qtxsim::Qtx50Model>([](auto& b) { b.SetAnalogInput(5, -1); }),
+     "TEST_ANALOG [5];\nLOG \"in=#_IN_#\";", 0, "(  1) TEST_ANALOG[5]\tInput = -1 mV, Success = 1", "in=-1"},
+    {"Qtx50SupplyCurrentLowest", &kQtx50, On<qtxsim::Qtx50Model>([](auto& b) { b.SetSupplyCurrent(2, -32768); }),
+     "TEST_SUPPLYCURRENT [2] EXPECT == -32768;\nLOG \"in=#_IN_#\";", 0,
+     "(  1) TEST_SUPPLYCURRENT[2]\t Current = -32768 mA, Success = 1", "in=-32768"},
+    {"Qtx50SupplyCurrentBadSupply", &kQtx50, kNothing, "TEST_SUPPLYCURRENT [3];", 1,
+     "(  1) TEST_SUPPLYCURRENT[3], Current = -2 mA", kBadChannel},
+    {"Qtx50SupplyCurrentSilentBoard", &kQtx50, kNothing, "TEST_SUPPLYCURRENT [1];", 1,
+     "(  1) TEST_SUPPLYCURRENT[1], Current = -1 mA", kNoReply, true},
+    {"Qtx50DigitalAllSet", &kQtx50, On<qtxsim::Qtx50Model>([](auto& b) { b.SetDigitalInputs(0xFFFFF); }),
+     "TEST_DIGITAL [1 .. 20] EXPECT == 1048575;\nLOG \"in=#_IN_#\";", 0,
+     "(  1) TEST_DIGITAL[1..20]\tInput = 1048575, Success = 1", "in=1048575"},
+    {"Qtx50DigitalSilentBoard", &kQtx50, kNothing, "TEST_DIGITAL [1 .. 8];", 1, "(  1) TEST_DIGITAL[1..8]\tInput = -1",
+     kNoReply, true},
+    {"Qtx50DigitalBadInput", &kQtx50, kNothing, "TEST_DIGITAL [21];", 1, "(  1) TEST_DIGITAL[21..21]\tInput = -2",
+     kBadChannel},
     // QTX80: analog inputs in 16 unsigned bits, supply currents signed,
     // counters in 32 bits.
     {"Qtx80AnalogHighest", &kQtx80, On<qtxsim::Qtx80Model>([](auto& b) { b.SetAnalogInput(16, 65535); }),
@@ -95,6 +117,19 @@ const Row kRows[] = {
      "TEST_SUPPLYCURRENT [1] EXPECT < 0;", 0, "(  1) TEST_SUPPLYCURRENT[1]\t Current = -12 mA, Success = 1", ""},
     {"Qtx80CounterPast2To31", &kQtx80, On<qtxsim::Qtx80Model>([](auto& b) { b.SetCounter(1, 0xFFFFFFFFu); }),
      "TEST_COUNTER [1] EXPECT == -1;", 0, "(  1) TEST_COUNTER[1]\tCount = -1, Success = 1", ""},
+    {"Qtx80CounterPast2To31Outside", &kQtx80, On<qtxsim::Qtx80Model>([](auto& b) { b.SetCounter(2, 0x80000000u); }),
+     "TEST_COUNTER [2] EXPECT > 0;", 1, "(  1) TEST_COUNTER[2]\tCount = -2147483648, Success = 0",
+     "Test on counter failed (actual value: -2147483648)"},
+    {"Qtx80CounterOfTheChannelCode", &kQtx80, On<qtxsim::Qtx80Model>([](auto& b) { b.SetCounter(3, 0xFFFFFFFEu); }),
+     "TEST_COUNTER [3];\nLOG \"in=#_IN_#\";", 0, "(  1) TEST_COUNTER[3]\tCount = -2, Success = 1", "in=-2"},
+    {"Qtx80AnalogSilentBoard", &kQtx80, kNothing, "TEST_ANALOG [1];", 1, "(  1) TEST_ANALOG[1]\tInput = -1 mV",
+     kNoReply, true},
+    {"Qtx80DigitalSilentBoard", &kQtx80, kNothing, "TEST_DIGITAL [1 .. 4];", 1, "(  1) TEST_DIGITAL[1..4]\tInput = -1",
+     kNoReply, true},
+    {"Qtx80SupplyCurrentSilentBoard", &kQtx80, kNothing, "TEST_SUPPLYCURRENT [1];", 1,
+     "(  1) TEST_SUPPLYCURRENT[1], Current = -1 mA", kNoReply, true},
+    {"Qtx80CounterBadChannel", &kQtx80, kNothing, "TEST_COUNTER [6];", 1, "(  1) TEST_COUNTER[6]\tSuccess = 0",
+     kBadChannel},
     {"Qtx80AnalogBadChannel", &kQtx80, kNothing, "TEST_ANALOG [17];", 1, "(  1) TEST_ANALOG[17]\tInput = -2 mV",
      kBadChannel},
     {"Qtx80CounterSilentBoard", &kQtx80, kNothing, "TEST_COUNTER [1] EXPECT == -1;", 1,
@@ -104,6 +139,11 @@ const Row kRows[] = {
      "TEST_ANALOG [102] EXPECT == 65535;", 0, "(  1) TEST_ANALOG[102]\tInput = 65535 mV, Success = 1", ""},
     {"Qtx21AnalogBadChannel", &kQtx21, kNothing, "TEST_ANALOG [105];", 1, "(  1) TEST_ANALOG[105]\tInput = -2 mV",
      kBadChannel},
+    {"Qtx21NegativeSupplyCurrent", &kQtx21, On<qtxsim::CardModel>([](auto& b) { b.SetLoad(-5); }),
+     "SET_SUPPLY [101] = ON;\nTEST_SUPPLYCURRENT [101] EXPECT < 0;", 0,
+     "(  2) TEST_SUPPLYCURRENT[101]\t Current = -5 mA, Success = 1", ""},
+    {"Qtx21AnalogSilentBoard", &kQtx21, kNothing, "TEST_ANALOG [102];", 1, "(  1) TEST_ANALOG[102]\tInput = -1 mV",
+     kNoReply, true},
 };
 
 class ReadingValues : public ScriptFixture, public ::testing::WithParamInterface<Row> {
@@ -131,7 +171,8 @@ TEST_P(ReadingValues, AValueIsLoggedAsSentAndOnlyAMissingOneFails) {
     const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), row.silent ? kQuickWaitMs : UINT32_MAX);
     if (row.silent) board.SetSilent(true);
     EXPECT_EQ(row.result, Run(std::string(row.script) + "\n"));
-    EXPECT_THAT(StatementLines(), ElementsAre(row.line));
+    // The statement's own line: a script may set up before it and log after it.
+    EXPECT_THAT(StatementLinesAt(std::stoi(row.line.substr(1, 3))), ElementsAre(row.line));
     if (*row.explanation) {
         EXPECT_THAT(recorder.Texts(), Contains(HasSubstr(row.explanation)));
     }

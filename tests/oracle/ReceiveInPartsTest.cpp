@@ -100,6 +100,21 @@ const Case kCases[] = {
          const std::string full(capture, 'F');
          return Rounds{full, std::string(kEol) + "NEXT" + kEol, {{full}}, {{"NEXT"}}};
      }},
+    {"a line one past the buffer leaves one byte for the next receive",
+     [](size_t capture) {
+         // No wave is more than the ring holds.
+         const std::string line(capture + 1, 'P');
+         return Rounds{line.substr(0, capture),
+                       std::string("P") + kEol + "NEXT" + kEol,
+                       {{line.substr(0, capture)}},
+                       {{"P"}, {"NEXT"}}};
+     }},
+    {"a line one short of the buffer keeps its end of line whole across the parts' edge",
+     [](size_t capture) {
+         // Its CR is the buffer's last byte, its LF the first after it.
+         const std::string line(capture - 1, 'S');
+         return Rounds{line + "\r", std::string("\n") + "NEXT" + kEol, {{line}}, {{"NEXT"}}};
+     }},
     {"a capture that would cross a drop fails",
      [](size_t capture) {
          // The ring held the second line's start: its whole parts are read,
