@@ -40,10 +40,28 @@ const std::regex kPwmLine(R"(CONFIG_PWM\[1\] FREQUENCY = (-?\d+) Hz, DUTY = (-?\
 constexpr uint8_t kPwmConfig = 1;
 constexpr size_t kPwmChannelAt = 3, kPwmFrequencyAt = 4, kPwmDutyAt = 8;
 const std::regex kDigitalLine(R"(SET_DIGITAL\[G(-?\d+) bit (\d+)(?:\.\.(\d+))?\] = 0x([0-9a-f]+)\tSuccess = (\d)$)");
-// A reading's line: its script line, what it reads, its inputs, its value
-// (a negative one too), its verdict.
-const std::regex kTestLine(
-    R"(\(\s*(\d+)\) TEST_(ANALOG|DIGITAL|SUPPLYCURRENT|COUNTER)\[(-?\d+)(?:\.\.(-?\d+))?\]\t ?\w+ = (-?\d+)(?: m[VA])?, Success = (\d)$)");
+// Each reading's lines as the engine logs them, field name, unit and
+// separator exact, so that a drifted format is a line no rule knows. The
+// verdict line: its script line, its inputs (the last empty but for the
+// digital range), its value (a negative one too), its verdict. The failed
+// line: the code that stands where the value would.
+struct ReadingFormat {
+    Reading kind;
+    std::regex verdict;
+    std::regex failed;
+};
+const ReadingFormat kReadingFormats[] = {
+    {Reading::Analog, std::regex(R"(\(\s*(\d+)\) TEST_ANALOG\[(-?\d+)\]()\tInput = (-?\d+) mV, Success = (\d)$)"),
+     std::regex(R"(\(\s*\d+\) TEST_ANALOG\[-?\d+\]\tInput = (-?\d+) mV$)")},
+    {Reading::Digital,
+     std::regex(R"(\(\s*(\d+)\) TEST_DIGITAL\[(-?\d+)\.\.(-?\d+)\]\tInput = (-?\d+), Success = (\d)$)"),
+     std::regex(R"(\(\s*\d+\) TEST_DIGITAL\[-?\d+\.\.-?\d+\]\tInput = (-?\d+)$)")},
+    {Reading::SupplyCurrent,
+     std::regex(R"(\(\s*(\d+)\) TEST_SUPPLYCURRENT\[(-?\d+)\]()\t Current = (-?\d+) mA, Success = (\d)$)"),
+     std::regex(R"(\(\s*\d+\) TEST_SUPPLYCURRENT\[-?\d+\], Current = (-?\d+) mA$)")},
+    {Reading::Counter, std::regex(R"(\(\s*(\d+)\) TEST_COUNTER\[(-?\d+)\]()\tCount = (-?\d+), Success = (\d)$)"),
+     std::regex(R"(\(\s*\d+\) TEST_COUNTER\[-?\d+\]\tSuccess = 0$)")},
+};
 const std::regex kLimitsLine(
     R"(\(\s*(\d+)\) TEST_LIMITS\[[^\]]*\] -?\d+ \(low\) <= (-?\d+) <= -?\d+ \(high\)\tSuccess = (\d)$)");
 // A reading's failure text, with the value it logged.
@@ -53,14 +71,7 @@ const std::regex kReadingFailedText(
 const std::regex kWaitWhileLine(
     R"(\(\s*(\d+)\) WAITWHILE \(-?\d+\)\tWaitCondition = (true|false), Abort = \d+, Loop time = \d+$)");
 const std::regex kOperandFailedNear(R"(Error occured near line (\d+) in "[^"]*")");
-// A reading that ended in an error: its code stands where its value would
-// (the supply current's after a comma).
-const std::regex kFailedReading(
-    R"(\(\s*\d+\) TEST_(?:ANALOG|DIGITAL|SUPPLYCURRENT|COUNTER)\[[^\]]*\][\t,] ?\w+ = (-?\d+)(?: m[VA])?$)");
-
-// A reading that found no reply, and the notice that names the silent board.
-const std::regex kUnansweredReading(
-    R"(\(\s*\d+\) TEST_(ANALOG|DIGITAL|SUPPLYCURRENT)\[[^\]]*\][\t,] ?\w+ = -1(?: m[VA])?$)");
+// The notice that names a silent board.
 const std::regex kLinkLost(
     R"(Test head .*: the link to the board was lost during the test; what the test set on the board may be gone)");
 
@@ -103,15 +114,35 @@ struct ReadingLine {
 
 std::optional<ReadingLine> ParseReading(const std::string& text) {
     std::smatch m;
-    if (!std::regex_search(text, m, kTestLine)) return std::nullopt;
-    const std::string kind = m[2].str();
-    const Reading reading = kind == "ANALOG"          ? Reading::Analog
-                            : kind == "DIGITAL"       ? Reading::Digital
-                            : kind == "SUPPLYCURRENT" ? Reading::SupplyCurrent
-                                                      : Reading::Counter;
-    const int64_t first = std::stoll(m[3].str());
-    return ReadingLine{std::stoi(m[1].str()),  reading,    first, m[4].matched ? std::stoll(m[4].str()) : first,
-                       std::stoll(m[5].str()), m[6] == "1"};
+    for (const ReadingFormat& format : kReadingFormats) {
+        if (!std::regex_search(text, m, format.verdict)) continue;
+        const int64_t first = std::stoll(m[2].str());
+        return ReadingLine{std::stoi(m[1].str()),  format.kind, first, m[3].length() ? std::stoll(m[3].str()) : first,
+                           std::stoll(m[4].str()), m[5] == "1"};
+    }
+    return std::nullopt;
+}
+
+// A reading that ended in an error: its kind and, where its line shows one,
+// the code that stands in place of its value.
+struct FailedReading {
+    Reading kind;
+    std::optional<int64_t> code;
+};
+
+std::optional<FailedReading> ParseFailedReading(const std::string& text) {
+    std::smatch m;
+    for (const ReadingFormat& format : kReadingFormats) {
+        if (!std::regex_search(text, m, format.failed)) continue;
+        return FailedReading{format.kind, m.size() > 1 ? std::optional<int64_t>(std::stoll(m[1].str())) : std::nullopt};
+    }
+    return std::nullopt;
+}
+
+// A reading that found no reply: the silent board's code.
+bool Unanswered(const std::string& text) {
+    const std::optional<FailedReading> failed = ParseFailedReading(text);
+    return failed && failed->code == -1;
 }
 
 int64_t Number(const std::ssub_match& m) { return std::stoll(m.str()); }
@@ -449,7 +480,7 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
 void Truth::SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const {
     const Clock::duration cycle = ReportPeriod(run);
     for (size_t i = 0; i < run.lines.size(); ++i) {
-        if (!std::regex_search(run.lines[i].text, kUnansweredReading)) continue;
+        if (!Unanswered(run.lines[i].text)) continue;
         const Clock::time_point from = StartOf(run, i);
         const Clock::time_point to = run.lines[i].time;
         const bool silent = to - from > 3 * cycle &&
@@ -494,7 +525,7 @@ void Truth::LimitsTestTheReading(const RunRecord& run, std::vector<std::string>&
             continue;
         }
         // A reading that failed leaves its error code.
-        if (std::regex_search(line.text, kFailedReading)) read.reset();
+        if (ParseFailedReading(line.text)) read.reset();
         std::smatch m;
         if (!std::regex_search(line.text, m, kLimitsLine)) continue;
         if (read && Number(m[2]) != *read) findings.push_back("tested a value no reading gave: " + line.text);
@@ -520,11 +551,15 @@ namespace {
 // Whether `text` is a line some rule judges: the statement's time (and
 // script line) before the rule's pattern, nothing after it.
 bool Judged(const std::string& text) {
-    static const std::regex* const kJudged[] = {&kGroupLine,  &kSupplyLine,    &kAnalogLine,
-                                                &kPwmLine,    &kDigitalLine,   &kTestLine,
-                                                &kLimitsLine, &kWaitWhileLine, &kFailedReading};
+    static const std::vector<const std::regex*> judged = [] {
+        std::vector<const std::regex*> rules{&kGroupLine,   &kSupplyLine, &kAnalogLine,   &kPwmLine,
+                                             &kDigitalLine, &kLimitsLine, &kWaitWhileLine};
+        for (const ReadingFormat& format : kReadingFormats)
+            rules.insert(rules.end(), {&format.verdict, &format.failed});
+        return rules;
+    }();
     std::smatch m;
-    for (const std::regex* rule : kJudged)
+    for (const std::regex* rule : judged)
         if (std::regex_search(text, m, *rule) && std::regex_match(m.prefix().str(), kStatementStart)) return true;
     return IsOperandFailure(text) || std::regex_match(text, kOperandFailedNear) ||
            std::regex_match(text, kReadingFailedText) || std::regex_match(text, kLinkLost);
