@@ -289,9 +289,11 @@ protected:
                 return;
             case PeerAct::KeepsSending: {
                 const auto firstWave = static_cast<std::ptrdiff_t>(round.firstWave);
-                if (!SendThenOpen(peer, gate, Joined(round.lines.begin(), round.lines.begin() + firstWave)) ||
-                    !wait(FirstRead(round.id)))
+                if (!SendThenOpen(peer, gate, Joined(round.lines.begin(), round.lines.begin() + firstWave))) {
+                    gate.Open();  // the script's hold after its first read, so that the run ends
                     return;
+                }
+                if (!wait(FirstRead(round.id))) return;
                 SendThenOpen(peer, gate, Joined(round.lines.begin() + firstWave, round.lines.end()));
                 return;
             }
