@@ -28,7 +28,13 @@ bool TReceiveRing::Put(std::span<const uint8_t> bytes) {
         stored = true;
     }
     if (stored) dataEvent_.Set();
+    if (const TPutHook& hook = PutHook()) hook(*this, bytes);
     return !dropped;
+}
+
+TReceiveRing::TPutHook& TReceiveRing::PutHook() {
+    static TPutHook hook;
+    return hook;
 }
 
 bool TReceiveRing::Empty() const {

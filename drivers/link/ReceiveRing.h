@@ -57,6 +57,12 @@ public:
 
     platform::Event& DataEvent() { return dataEvent_; }
 
+    // Test seam: called by a ring's writer after each Put, with every byte
+    // that came (stored or dropped), so a test learns when a peer's bytes
+    // have reached the ring. Set it while no writer runs.
+    using TPutHook = std::function<void(const TReceiveRing&, std::span<const uint8_t>)>;
+    static TPutHook& PutHook();
+
 private:
     uint32_t Next(uint32_t index) const { return (index + 1) % static_cast<uint32_t>(data_.size()); }
 

@@ -34,7 +34,9 @@
 #include "Peers.h"
 #include "Qtx80Model.h"
 #include "Qtx80eModel.h"
+#include "RingArrivals.h"
 #include "ScriptFixture.h"
+#include "ScriptGate.h"
 #include "SettingsFolder.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
@@ -61,10 +63,8 @@ constexpr size_t kRing = 1024;
 constexpr char kEol[] = "\r\n";
 // A receive whose capture would cross a drop reports this.
 constexpr char kOverflowText[] = "SERIAL receive buffer overflow";
-// How long the script pauses before it reads a peer that keeps sending and
-// after its first line: the flood fills the ring, and the second wave meets
-// it full.
-constexpr int kSlowReadMs = 300;
+// How long a peer that keeps sending waits for its bytes to reach the ring.
+constexpr int kArrivalMs = 60000;
 
 std::vector<uint32_t> Seeds() { return OracleSeeds(kSeeds, kSeedsAwaitingMends); }
 
@@ -245,25 +245,26 @@ protected:
         std::string script;
         std::vector<std::pair<int, const PeerRound*>> receives;  // line, round
     };
-    Text Write(const Steps<PeerRound>& rounds, const StreamPeer& peer) const {
+    Text Write(const Steps<PeerRound>& rounds, const StreamPeer& peer, const ScriptGate& gate) const {
         const std::string channel = std::string("[") + GetParam().channel + "]";
         Written w;
         Text text;
         w.Put(Config(peer));
+        w.Put(gate.Config());
         for (const PeerRound& round : rounds.steps) {
             w.Put("TRANSMIT_" + std::string(GetParam().keyword) + " " + channel + " \"R" + std::to_string(run_) + "." +
                   std::to_string(round.id) + ";\";");
-            // The script reads slowly: the peer's flood has filled the ring first.
-            if (round.act == PeerAct::KeepsSending) w.Put("WAITMS " + std::to_string(kSlowReadMs) + ";");
+            // The script reads once the peer's flood has filled the ring.
+            if (round.act == PeerAct::KeepsSending) w.Put(ScriptGate::Hold());
             for (int n = 0; n < round.receives; ++n) {
                 text.receives.push_back({w.line, &round});
                 w.Put("RECEIVE_" + std::string(GetParam().keyword) + " " + channel +
                       " \"*\", TIMEOUT = " + std::to_string(round.timeoutMs) + " ELSE CONTINUE;");
-                // The peer sends on; the script reads slowly, so the ring
-                // is still full when the rest comes.
+                // The peer sends on; the script reads on once the rest has
+                // come, so the ring is still full when it comes.
                 if (n == 0 && round.act == PeerAct::KeepsSending) {
                     w.Put("LOG \"" + FirstRead(round.id) + "\";");
-                    w.Put("WAITMS " + std::to_string(kSlowReadMs) + ";");
+                    w.Put(ScriptGate::Hold());
                 }
             }
             w.Put("LOG \"" + Done(round.id) + "\";");
@@ -274,7 +275,7 @@ protected:
 
     // The peer's part of each round, on its own thread; every wait ends
     // when the run does.
-    void Play(StreamPeer& peer, const Steps<PeerRound>& rounds, const std::atomic<bool>& ended) {
+    void Play(StreamPeer& peer, ScriptGate& gate, const Steps<PeerRound>& rounds, const std::atomic<bool>& ended) {
         const auto wait = [&](const std::string& part) { return recorder.WaitForLine(part, 600000) && !ended.load(); };
         for (const PeerRound& round : rounds.steps) {
             if (!wait(Request(round.id))) return;
@@ -288,10 +289,12 @@ protected:
                 return;
             case PeerAct::KeepsSending: {
                 const auto firstWave = static_cast<std::ptrdiff_t>(round.firstWave);
-                if (!peer.Send(Joined(round.lines.begin(), round.lines.begin() + firstWave)) ||
-                    !wait(FirstRead(round.id)))
+                if (!SendThenOpen(peer, gate, Joined(round.lines.begin(), round.lines.begin() + firstWave))) {
+                    gate.Open();  // the script's hold after its first read, so that the run ends
                     return;
-                peer.Send(Joined(round.lines.begin() + firstWave, round.lines.end()));
+                }
+                if (!wait(FirstRead(round.id))) return;
+                SendThenOpen(peer, gate, Joined(round.lines.begin() + firstWave, round.lines.end()));
                 return;
             }
             case PeerAct::HalfThenPause: {
@@ -311,16 +314,28 @@ protected:
         }
     }
 
+    // Sends `bytes` and lets the script go on once they have reached the
+    // ring; opens also when they never come, so that the run ends.
+    bool SendThenOpen(StreamPeer& peer, ScriptGate& gate, const std::string& bytes) {
+        const bool sent = peer.Send(bytes);
+        const bool arrived = sent && arrivals_.WaitFor(bytes, kArrivalMs);
+        gate.Open();
+        return arrived;
+    }
+
     std::vector<std::string> Judge(const Steps<PeerRound>& rounds) {
         ++run_;
         const std::unique_ptr<StreamPeer> peer = MakePeer();
-        const Text text = Write(rounds, *peer);
+        ScriptGate gate;
+        const Text text = Write(rounds, *peer, gate);
         std::atomic<bool> ended{false};
-        std::thread player([&] { Play(*peer, rounds, ended); });
+        arrivals_.Begin();
+        std::thread player([&] { Play(*peer, gate, rounds, ended); });
         const size_t before = recorder.Lines().size();
         Run(text.script);
         // Ends every wait of the peer: a line that holds each part it waits for.
         ended.store(true);
+        arrivals_.End();
         std::string all = "the run ended:";
         for (const PeerRound& round : rounds.steps)
             all += " " + Request(round.id) + " " + Done(round.id) + " " + FirstRead(round.id);
@@ -420,7 +435,8 @@ protected:
 
     std::string Shown(const Steps<PeerRound>& rounds) {
         const std::unique_ptr<StreamPeer> peer = MakePeer();
-        std::string shown = Write(rounds, *peer).script + "the peer's part:\n";
+        const ScriptGate gate;
+        std::string shown = Write(rounds, *peer, gate).script + "the peer's part:\n";
         static const char* const kActs[] = {"whole",
                                             "chunks",
                                             "flood",
@@ -445,6 +461,7 @@ protected:
     std::unique_ptr<qtxsim::SimBoard> board;
     int run_ = 0;
     int crossings_ = 0;  // runs whose receive met a drop inside its capture
+    RingArrivals arrivals_;
 };
 
 TEST_P(PeerStreams, EveryCaptureIsWhatThePeerSentInARow) {

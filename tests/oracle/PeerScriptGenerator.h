@@ -1,6 +1,6 @@
 // Scripts for the script's peers from a seed, with the peer's part in each
 // step: what a TCP, COM or board UART peer sends (whole, in chunks, a flood
-// past the ring, a flood it goes on with while the script reads slowly,
+// past the ring, a flood it goes on with once the script has read a line,
 // half a line then a pause or a close, a line longer than the capture),
 // the CAN identifiers a script transmits and the TCP ports
 // it connects to. A script is a list of steps so that a failing one can be

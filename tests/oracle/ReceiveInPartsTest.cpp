@@ -4,7 +4,9 @@
 // order, each receive going on where the last ended; a line exactly the
 // buffer is read whole; a capture that would cross bytes a full ring
 // dropped fails with the overflow and captures nothing. The peer acts on
-// the script's log lines; the oracle is what it sent.
+// the script's log lines; the oracle is what it sent. The script reads only
+// once the peer's first bytes have reached the ring: it waits at a gate the
+// test opens on that event.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "CardModel.h"
+#include "RingArrivals.h"
 #include "ScriptFixture.h"
+#include "ScriptGate.h"
 #include "SimBoardEntry.h"
 #include "StreamPeers.h"
 #include "UsbOverPty.h"
@@ -26,9 +30,11 @@ namespace {
 
 constexpr char kEol[] = "\r\n";
 constexpr size_t kRingHolds = 1023;
-// The script waits this long before it reads, so that what the peer sent
-// has reached the ring: the ring is full when the first receive frees room.
-constexpr int kSettleMs = 1000;
+// Every byte a row's receives take comes: no receive waits this out, it
+// only ends a run that went wrong.
+constexpr int kNeverMs = 60000;
+// How long the peer waits for its bytes to reach the ring.
+constexpr int kArrivalMs = 60000;
 constexpr char kOverflowText[] = "SERIAL receive buffer overflow";
 
 enum class Stream { Tcp, Com, Uart, Rs485 };
@@ -180,7 +186,7 @@ protected:
     }
     std::string Receive() const {
         return std::string("RECEIVE_") + kind.keyword + " [" + kind.channel +
-               "] \"*\", TIMEOUT = 1000 ELSE CONTINUE;\n";
+               "] \"*\", TIMEOUT = " + std::to_string(kNeverMs) + " ELSE CONTINUE;\n";
     }
     std::string Head(int line) const {
         char prefix[16];
@@ -191,23 +197,26 @@ protected:
     SettingsFolder settings;
     UsbOverPty usb;  // the QTX22 opens its USB device
     std::unique_ptr<qtxsim::SimBoard> board;
+    RingArrivals arrivals;
 };
 
 TEST_P(ReceiveInParts, EachReceiveGoesOnWhereTheLastEndedAndNeverAcrossADrop) {
     SCOPED_TRACE(std::string(kind.name) + ": " + row.name);
     const Rounds waves = row.rounds(kind.capture);
     const std::unique_ptr<StreamPeer> peer = MakePeer();
-    // Line 1 configures, 2 requests, 3 waits; the receives follow.
-    std::string script = Config(*peer) + "TRANSMIT_" + kind.keyword + " [" + kind.channel + "] \"GO;\";\n" + "WAITMS " +
-                         std::to_string(kSettleMs) + ";\n";
+    ScriptGate gate;
+    // Lines 1 and 2 configure, 3 requests, 4 holds until the first wave is
+    // in the ring (a full ring has dropped its rest); the receives follow.
+    std::string script = Config(*peer) + gate.Config() + "\nTRANSMIT_" + kind.keyword + " [" + kind.channel +
+                         "] \"GO;\";\n" + ScriptGate::Hold() + "\n";
     std::vector<std::pair<int, Outcome>> expected;
-    int line = 4;
+    int line = 5;
     for (const Outcome& o : waves.before) {
         script += Receive();
         expected.push_back({line++, o});
     }
-    script += "LOG \"read on\";\nWAITMS " + std::to_string(kSettleMs) + ";\n";
-    line += 2;
+    script += "LOG \"read on\";\n";
+    ++line;
     for (const Outcome& o : waves.after) {
         script += Receive();
         expected.push_back({line++, o});
@@ -217,11 +226,15 @@ TEST_P(ReceiveInParts, EachReceiveGoesOnWhereTheLastEndedAndNeverAcrossADrop) {
         const auto wait = [&](const std::string& part) { return recorder.WaitForLine(part, 600000) && !ended.load(); };
         if (!wait(std::string("TRANSMIT_") + kind.keyword + "[" + kind.channel + "] \"GO;\"\tSuccess = 1")) return;
         peer->Send(waves.first);
+        // Opened also when the bytes never come, so that the run ends.
+        EXPECT_TRUE(arrivals.WaitFor(waves.first, kArrivalMs)) << "the first wave never reached the ring";
+        gate.Open();
         if (!wait("read on")) return;
         peer->Send(waves.second);
     });
     Run(script);
     ended.store(true);
+    arrivals.End();
     HostRecorder::OnLogLine(u"the run ended: Success = 1 GO; read on", 0, 0);
     player.join();
 
