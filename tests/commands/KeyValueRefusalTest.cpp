@@ -37,7 +37,9 @@ class KeyValueRefusalTable : public CommandFixture, public ::testing::WithParamI
 protected:
     ScriptDialogFactory Dialogs() override { return dialogs.Factory(); }
     int RunRow() {
-        if (*GetParam().setup) EXPECT_EQ(0, Run(GetParam().setup));
+        if (*GetParam().setup) {
+            EXPECT_EQ(0, Run(GetParam().setup));
+        }
         dialogs.PlanCalibration({kAnswerOkYes, 1000});
         return Run(std::string(GetParam().statements) + "\n" + kAfter + ";");
     }
