@@ -544,6 +544,8 @@ protected:
         run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
         run.limits = script.Limits();
         run.refusals = refusals;
+        for (const qtxsim::HeldReply& held : board.HeldReplies())
+            if (held.given >= start) run.held.push_back(held);
         run.handled = record->Handled();
         lastEnd = EndOf(run);
         lastCompleted = Completed(run);
