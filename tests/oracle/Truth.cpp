@@ -437,7 +437,9 @@ std::optional<Clock::time_point> Truth::LastStimulusBefore(const RunRecord& run,
         const auto it = now.find(d.output);
         const bool changed = it == now.end() || !Same(it->second, d);
         Hold(now, d);
-        if (changed && !Resets(d) && started && Meets(d, expected)) return d.time;
+        // A change to 0 that the claim asks for is its stimulus, though a
+        // board that takes its numbers with the poll also starts with it.
+        if (changed && started && Meets(d, expected)) return d.time;
     }
     return std::nullopt;
 }
