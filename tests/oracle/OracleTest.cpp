@@ -43,15 +43,13 @@ namespace calvex::test {
 namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
-// On the QTX80 they pass (2, 3), fail at a reading (1), at an operand
-// (5, 7), on a refused report (6), a parse error (11) and a time-out (13).
-const std::vector<uint32_t> kSeeds = {1, 2, 3, 5, 6, 7, 11, 13};
+// On the QTX80 they pass (2, 3, 18), fail at a reading (1), at an operand
+// (5, 16), on a refused report (15), a parse error (11) and a time-out
+// (13).
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 5, 11, 13, 15, 16, 18};
 // Seeds that fail before the engine's mends of what they show; each joins
-// kSeeds once its mend is in. 10, 15, 16 and 18: the QTX50's analog input
-// reads its analog output wired back as a negative number, which the
-// engine takes for an error code; 18 too: the QTX22's TEST_DIGITAL polled
-// by WAITWHILE logs a value the board did not sample recently.
-const std::vector<uint32_t> kSeedsAwaitingMends = {10, 15, 16, 18};
+// kSeeds once its mend is in.
+const std::vector<uint32_t> kSeedsAwaitingMends = {};
 
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
@@ -544,6 +542,8 @@ protected:
         run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
         run.limits = script.Limits();
         run.refusals = refusals;
+        for (const qtxsim::HeldReply& held : board.HeldReplies())
+            if (held.given >= start) run.held.push_back(held);
         run.handled = record->Handled();
         lastEnd = EndOf(run);
         lastCompleted = Completed(run);

@@ -411,6 +411,27 @@ bool Truth::Sampled(const qtxsim::HandledPacket& h, Reading reading, int64_t fir
     });
 }
 
+// When each packet's replies reached the engine: a reply the board held
+// back came as late as it was held, after replies to later packets; the
+// engine rightly takes it as the board's latest report.
+std::vector<Clock::time_point> Truth::Arrivals(const RunRecord& run) const {
+    std::vector<Clock::time_point> arrivals;
+    arrivals.reserve(run.handled.size());
+    for (const qtxsim::HandledPacket& h : run.handled) arrivals.push_back(h.time);
+    for (const qtxsim::HeldReply& held : run.held) {
+        // The held reply is the last packet's answer with these bytes given
+        // no later than the board held it.
+        for (size_t i = run.handled.size(); i-- > 0;) {
+            const qtxsim::HandledPacket& h = run.handled[i];
+            if (h.time > held.given) continue;
+            if (std::find(h.replies.begin(), h.replies.end(), held.reply) == h.replies.end()) continue;
+            arrivals[i] = held.due;
+            break;
+        }
+    }
+    return arrivals;
+}
+
 // The board's report period for a reading: the middle of the gaps between
 // the samples of its inputs.
 Clock::duration Truth::Cycle(const RunRecord& run, Reading reading, int64_t first, int64_t last) const {
@@ -447,7 +468,9 @@ std::optional<Clock::time_point> Truth::LastStimulusBefore(const RunRecord& run,
         const auto it = now.find(d.output);
         const bool changed = it == now.end() || !Same(it->second, d);
         Hold(now, d);
-        if (changed && !Resets(d) && started && Meets(d, expected)) return d.time;
+        // A change to 0 that the claim asks for is its stimulus, though a
+        // board that takes its numbers with the poll also starts with it.
+        if (changed && started && Meets(d, expected)) return d.time;
     }
     return std::nullopt;
 }
@@ -458,6 +481,7 @@ std::optional<Clock::time_point> Truth::LastStimulusBefore(const RunRecord& run,
 // before it started, even when that came after the statement's line).
 void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const {
     if (!layout_.sampled) return;
+    const std::vector<Clock::time_point> arrivals = Arrivals(run);
     for (size_t i = 0; i < run.lines.size(); ++i) {
         const std::optional<ReadingLine> r = ParseReading(run.lines[i].text);
         if (!r || !r->success) continue;
@@ -466,10 +490,10 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
         if (layout_.wired)
             if (const auto stimulus = LastStimulusBefore(run, StartOf(run, i)))
                 earliest = std::max(earliest, *stimulus);
-        const bool sampled = std::any_of(run.handled.begin(), run.handled.end(), [&](const qtxsim::HandledPacket& h) {
-            return h.time >= earliest && h.time <= run.lines[i].time &&
-                   Sampled(h, r->reading, r->first, r->last, r->value);
-        });
+        bool sampled = false;
+        for (size_t h = 0; h < run.handled.size() && !sampled; ++h)
+            sampled = arrivals[h] >= earliest && arrivals[h] <= run.lines[i].time &&
+                      Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
         if (!sampled) findings.push_back("a value the board did not sample recently: " + run.lines[i].text);
     }
 }

@@ -91,6 +91,7 @@ struct RunRecord {
     std::vector<qtxsim::HandledPacket> handled;   // the board's whole record
     std::map<int, Limit> limits;
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
+    std::vector<qtxsim::HeldReply> held;      // the replies the board held back
 };
 
 // How a run ended.
@@ -129,6 +130,7 @@ private:
     Clock::duration Cycle(const RunRecord& run, Reading reading, int64_t first, int64_t last) const;
     bool Sampled(const qtxsim::HandledPacket& h, Reading reading, int64_t first, int64_t last,
                  std::optional<int64_t> value) const;
+    std::vector<Clock::time_point> Arrivals(const RunRecord& run) const;
     std::optional<Clock::time_point> LastStimulusBefore(const RunRecord& run, Clock::time_point time) const;
 
     Layout layout_;

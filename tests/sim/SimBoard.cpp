@@ -202,6 +202,11 @@ void SimBoard::DelayReplies(int count, int ms) {
     delayMs_ = ms;
 }
 
+std::vector<HeldReply> SimBoard::HeldReplies() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return held_;
+}
+
 void SimBoard::CorruptReplies(int count) {
     std::lock_guard<std::mutex> g(lock_);
     corrupt_ = count;
@@ -420,6 +425,7 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
             --delay_;
             write.due += std::chrono::milliseconds(delayMs_);
             write.held = true;
+            held_.push_back({reply, Clock::now(), write.due});
         }
         write.chunk = write.bytes.size();
         if (split_ > 0) {

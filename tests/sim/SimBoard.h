@@ -27,6 +27,14 @@ struct ReceivedPacket {
     bool overTcp;
 };
 
+// A reply DelayReplies held back: the model's bytes, when the model gave
+// them and when they were due on the link.
+struct HeldReply {
+    Bytes reply;
+    Clock::time_point given;
+    Clock::time_point due;
+};
+
 class SimBoard {
 public:
     // `checksumMode`: the board's packets end in their own checksum byte
@@ -67,6 +75,8 @@ public:
     // Faults, each for the next `count` replies.
     void DropReplies(int count);
     void DelayReplies(int count, int ms);
+    // Every reply held back so far, in order.
+    std::vector<HeldReply> HeldReplies() const;
     void CorruptReplies(int count);  // last frame byte (the checksum) wrong
     // Each reply written in chunks of `chunk` bytes, `gapMs` apart.
     void SplitReplies(int count, size_t chunk, int gapMs);
@@ -129,6 +139,7 @@ private:
     int wakeFd_;
     bool stopping_ = false;
 
+    std::vector<HeldReply> held_;
     int drop_ = 0, delay_ = 0, delayMs_ = 0, corrupt_ = 0, split_ = 0, splitGapMs_ = 0;
     size_t splitChunk_ = 1;
     bool silent_ = false;
