@@ -10,6 +10,7 @@
 
 #include "RecordingPromptService.h"
 #include "TestDatabase.h"
+#include "base/NameRefusal.h"
 #include "base/PcbFolder.h"
 #include "pcbs/archive/PcbExport.h"
 #include "pcbs/archive/PcbImport.h"
@@ -216,6 +217,31 @@ TEST_F(ArchiveNameEdgeTest, ACopyOfATakenNameIsAValidName) {
             EXPECT_TRUE(IsValidName(std::string_view(stored))) << stored.size() << " bytes | " << Prompts();
         }
         if (length == 5) EXPECT_EQ(pcbs, 2) << Prompts();
+    }
+}
+
+// A stored script folder that breaks the rule is refused on export for the
+// reason it breaks it, as a typed one is. Control: a relative path, which
+// does lead outside the folder.
+TEST_F(ArchiveNameEdgeTest, AStoredScriptFolderIsRefusedForItsOwnReason) {
+    using enum NameFault;
+    const struct {
+        std::string stored;
+        NameFault fault;
+    } rows[] = {
+        {"../Other", kLeavesFolder},       {"..", kReserved}, {"Folder ", kSpaceAtEnd}, {"a:b", kCharacter},
+        {std::string(300, 'f'), kTooLong},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        Reset();
+        const int id = AddPcb("Board");
+        uuts.SetValue(id, TUutDataSource::kItemDirectory, row.stored);
+        std::string error;
+        EXPECT_FALSE(TPcbExport(db.Db(), root.string()).Write(id, (folder.Path() / "out.zip").string(), &error));
+        EXPECT_EQ(
+            error,
+            NamedRefusal(NamedThing::kScriptDirectory, QString::fromStdString(row.stored), row.fault).toStdString());
     }
 }
 
