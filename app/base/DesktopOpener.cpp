@@ -51,6 +51,11 @@ public:
         connect(ended_.get(), &QSocketNotifier::activated, this, &OpenerWatch::Ended);
     }
 
+    // Deleted with the application while its opener runs: no longer counted.
+    ~OpenerWatch() override {
+        if (!delivered_) --openersRunning;
+    }
+
 private:
     void Ended() {
         ended_->setEnabled(false);
@@ -59,6 +64,7 @@ private:
         Delivered();
     }
     void Delivered() {
+        delivered_ = true;
         --openersRunning;
         deleteLater();
     }
@@ -66,6 +72,7 @@ private:
     std::unique_ptr<platform::ChildProcess> opener_;
     QPointer<QObject> context_;
     std::function<void()> failed_;
+    bool delivered_ = false;
     // Goes before the opener, which closes the descriptor it watches.
     std::unique_ptr<QSocketNotifier> ended_;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <filesystem>
 
@@ -10,21 +11,26 @@
 
 namespace {
 
-bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
+// C0, DEL and C1: a tab or a line break is a control, not a space.
+bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 NameFault FaultWithin(const QString& name, qsizetype maxBytes) {
     if (name.isEmpty()) return NameFault::kEmpty;
     if (name == QStringLiteral(".") || name == QStringLiteral("..")) return NameFault::kReserved;
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return IsControl(c.unicode()); }))
+        return NameFault::kControlCharacter;
     if (name.front().isSpace() || name.back().isSpace()) return NameFault::kSpaceAtEnd;
     if (std::any_of(name.begin(), name.end(), [](QChar c) { return IsInvalidFileNameChar(c.unicode()); }))
         return NameFault::kCharacter;
-    if (std::any_of(name.begin(), name.end(), [](QChar c) { return IsControl(c.unicode()); }))
-        return NameFault::kControlCharacter;
     return name.toUtf8().size() > maxBytes ? NameFault::kTooLong : NameFault::kNone;
 }
 
+// The stored name is held to the typed name's rule: decoded whole (a
+// leading byte order mark is a character of the name, not dropped), then
+// checked as text.
 NameFault FaultWithin(std::string_view utf8, qsizetype maxBytes) {
-    const QString name = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString name = decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     const QByteArray back = name.toUtf8();
     if (std::string_view(back.constData(), static_cast<size_t>(back.size())) != utf8) return NameFault::kNotText;
     return FaultWithin(name, maxBytes);

@@ -404,10 +404,10 @@ void TfrTestSuite::ShowSelfTestSuite(const QString& pcbName) {
 }
 
 // The Test view's caption names the suite's PCB, and none without a tree.
+// A self-test suite reads no PCB's rows, so the data still names the PCB
+// shown before: the caption takes the suite's own name.
 void TfrTestSuite::ShowDescriptionCaption() {
-    const QString caption = editMode_   ? Text(AppText::kDescriptionCaption)
-                            : roots_[0] ? ToQString(data_->GetUutName())
-                                        : QString();
+    const QString caption = editMode_ ? Text(AppText::kDescriptionCaption) : roots_[0] ? pcbName_ : QString();
     ScriptTreeList->headerItem()->setText(kDescriptionColumn, caption);
 }
 

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 #include <ctime>
-#include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -23,6 +23,39 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+// Children left running when their ChildProcess went. No thread waits for
+// them (it would outlive its owner); each later start or end of a child
+// reaps those that have ended since, and the system takes over the rest
+// when this process ends.
+class Orphans {
+public:
+    void Adopt(pid_t pid) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        pids_.push_back(pid);
+    }
+    void ReapEnded() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        std::erase_if(pids_, [](pid_t pid) { return !StillRunning(pid); });
+    }
+    // Reaps `pid` when it has ended; true while it runs.
+    static bool StillRunning(pid_t pid) {
+        int status = 0;
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {}
+        return reaped == 0;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<pid_t> pids_;
+};
+
+// Never destroyed: a ChildProcess may go during the program's exit.
+Orphans& TheOrphans() {
+    static Orphans& orphans = *new Orphans;
+    return orphans;
 }
 
 // Blocks SIGPIPE on the calling thread while it lives. A SIGPIPE that a
@@ -96,18 +129,13 @@ ChildProcess::~ChildProcess() {
     CloseFd(output_);
     CloseFd(input_);
     CloseFd(end_);
-    if (pid_ > 0 && !reaped_) {
-        // Left running on purpose: a waiter reaps it when it ends, so it
-        // never stays behind as a zombie.
-        const pid_t pid = pid_;
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        }).detach();
-    }
+    // Left running on purpose: reaped later, so it does not stay a zombie.
+    if (pid_ > 0 && !reaped_ && Orphans::StillRunning(pid_)) TheOrphans().Adopt(pid_);
+    TheOrphans().ReapEnded();
 }
 
 int ChildProcess::Start(const std::vector<std::string>& argv, const std::string& directory, bool capture) {
+    TheOrphans().ReapEnded();
     if (argv.empty() || argv[0].empty()) return ENOENT;
     int outputPipe[2] = {-1, -1};
     int inputPipe[2] = {-1, -1};

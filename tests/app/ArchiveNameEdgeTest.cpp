@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "RecordingPromptService.h"
 #include "TestDatabase.h"
+#include "base/NameRefusal.h"
 #include "base/PcbFolder.h"
 #include "pcbs/archive/PcbExport.h"
 #include "pcbs/archive/PcbImport.h"
@@ -129,6 +132,116 @@ TEST_F(ArchiveNameEdgeTest, TheDescriptionIsTheLastTtsEntry) {
         EXPECT_TRUE(TPcbImport(db.Db(), root.string(), {}).Run(zipPath.string())) << Prompts();
         EXPECT_GT(uuts.FindUutId("Board"), 0);
         EXPECT_EQ(ReadText(root / "Board" / "S.tdl"), "LOG 1;\n");
+    }
+}
+
+// Names the description file could read back otherwise: a '=', a comment
+// sign or a bracket at the start, a dot at the end, a no-break space
+// inside. Control: a plain name.
+TEST_F(ArchiveNameEdgeTest, ANameTheDescriptionCouldMisreadComesBack) {
+    const struct {
+        const char* label;
+        std::string name;
+    } rows[] = {
+        {"plain", "Check"},
+        {"equals sign", "a=b"},
+        {"semicolon first", ";x"},
+        {"hash first", "#x"},
+        {"section brackets", "[x]"},
+        {"dot at the end", "abc."},
+        {"no-break space inside",
+         "a\xC2\xA0"
+         "b"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        RoundTrip(row.name, row.name + ".tdl");
+    }
+}
+
+// Two scripts whose names differ only by case are two files on this system;
+// each comes back with its own text. Control: two names that differ
+// otherwise.
+TEST_F(ArchiveNameEdgeTest, NamesDifferingOnlyByCaseKeepTheirOwnText) {
+    const struct {
+        const char* first;
+        const char* second;
+    } rows[] = {{"Abc", "Xyz"}, {"Abc", "abc"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.second);
+        Reset();
+        const int id = AddPcb("Board");
+        TScriptTreeData tree(db.Db());
+        tree.SetUut("Board");
+        tree.AppendScript(row.first, "d", true);
+        tree.AppendScript(row.second, "d", true);
+        WriteText(root / "Board" / (std::string(row.first) + ".tdl"), "LOG 1;\n");
+        WriteText(root / "Board" / (std::string(row.second) + ".tdl"), "LOG 2;\n");
+        const fs::path zipPath = folder.Path() / "out.zip";
+        std::string error;
+        ASSERT_TRUE(TPcbExport(db.Db(), root.string()).Write(id, zipPath.string(), &error)) << error;
+        Reset();
+        EXPECT_TRUE(TPcbImport(db.Db(), root.string(), {}).Run(zipPath.string())) << Prompts();
+        tree.SetUut("Board");
+        tree.OpenScriptList();
+        std::vector<std::string> names;
+        while (const ScriptRecord* script = tree.NextScript()) names.push_back(script->name);
+        EXPECT_EQ(names, (std::vector<std::string>{row.first, row.second}));
+        EXPECT_EQ(ReadText(root / "Board" / (std::string(row.first) + ".tdl")), "LOG 1;\n");
+        EXPECT_EQ(ReadText(root / "Board" / (std::string(row.second) + ".tdl")), "LOG 2;\n");
+    }
+}
+
+// An archive of a PCB whose name is taken is imported under a new name
+// (" - Copy" added): that name is a name too, or the import is refused
+// saying why. Either way no stored PCB name breaks the rule. Control: a
+// short name.
+TEST_F(ArchiveNameEdgeTest, ACopyOfATakenNameIsAValidName) {
+    for (const int length : {5, 245, 248, 251}) {
+        SCOPED_TRACE(length);
+        const std::string name(static_cast<size_t>(length), 'p');
+        Reset();
+        const int id = AddPcb(name);
+        TScriptTreeData tree(db.Db());
+        tree.SetUut(name);
+        tree.AppendScript("S", "d", true);
+        WriteText(root / name / "S.tdl", "LOG 1;\n");
+        const fs::path zipPath = folder.Path() / "out.zip";
+        std::string error;
+        ASSERT_TRUE(TPcbExport(db.Db(), root.string()).Write(id, zipPath.string(), &error)) << error;
+        TPcbImport(db.Db(), root.string(), {}).Run(zipPath.string());
+        const int pcbs = db.Int("SELECT COUNT(*) FROM uut");
+        for (int row = 0; row < pcbs; ++row) {
+            const std::string stored =
+                db.Text("SELECT name FROM uut ORDER BY id LIMIT 1 OFFSET " + std::to_string(row));
+            EXPECT_TRUE(IsValidName(std::string_view(stored))) << stored.size() << " bytes | " << Prompts();
+        }
+        if (length == 5) EXPECT_EQ(pcbs, 2) << Prompts();
+    }
+}
+
+// A stored script folder that breaks the rule is refused on export for the
+// reason it breaks it, as a typed one is. Control: a relative path, which
+// does lead outside the folder.
+TEST_F(ArchiveNameEdgeTest, AStoredScriptFolderIsRefusedForItsOwnReason) {
+    using enum NameFault;
+    const struct {
+        std::string stored;
+        NameFault fault;
+    } rows[] = {
+        {"../Other", kLeavesFolder},       {"..", kReserved}, {"Folder ", kSpaceAtEnd}, {"a:b", kCharacter},
+        {std::string(300, 'f'), kTooLong},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        Reset();
+        const int id = AddPcb("Board");
+        uuts.SetValue(id, TUutDataSource::kItemDirectory, row.stored);
+        std::string error;
+        EXPECT_FALSE(TPcbExport(db.Db(), root.string()).Write(id, (folder.Path() / "out.zip").string(), &error));
+        EXPECT_EQ(
+            error,
+            NamedRefusal(NamedThing::kScriptDirectory, QString::fromStdString(row.stored), row.fault).toStdString());
     }
 }
 

@@ -58,4 +58,43 @@ TEST(DesktopOpenerTest, TheEndIsLearnedOnTheGuiThreadWithoutAWaitingThread) {
     }
 }
 
+// Many openers at once: each end is learned, each failure shown once.
+// Control: the same number of openers that take the file.
+TEST(DesktopOpenerTest, ManyOpenersAtOnceAreEachHandled) {
+    constexpr int kOpeners = 24;
+    TestFolder folder;
+    for (const int exitCode : {0, 1}) {
+        SCOPED_TRACE(exitCode);
+        FakeDesktopOpener opener(folder.Path(), exitCode);
+        QObject context;
+        int failures = 0;
+        for (int i = 0; i < kOpeners; ++i)
+            OpenWithDesktop(QStringLiteral("/tmp/report%1.pdf").arg(i), &context, [&] { ++failures; });
+        ASSERT_TRUE(PumpUntil([] { return DesktopOpenersRunning() == 0; }));
+        EXPECT_EQ(failures, exitCode == 0 ? 0 : kOpeners);
+        EXPECT_EQ(opener.Opened().size(), static_cast<size_t>(kOpeners));
+    }
+}
+
+// The application deletes what it owns as it goes; an opener still running
+// then leaves no thread behind that outlives it. Control: an opener whose
+// end was handled leaves nothing for the application to delete.
+TEST(DesktopOpenerTest, AnOpenerRunningAsTheApplicationGoesLeavesNoThread) {
+    TestFolder folder;
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        FakeDesktopOpener opener(folder.Path(), 0, held);
+        QObject context;
+        const QObjectList before = QCoreApplication::instance()->children();
+        OpenWithDesktop(QStringLiteral("/tmp/report.pdf"), &context, [] {});
+        if (!held) ASSERT_TRUE(PumpUntil([] { return DesktopOpenersRunning() == 0; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const std::ptrdiff_t threads = ThreadCount();
+        for (QObject* child : QCoreApplication::instance()->children())
+            if (!before.contains(child)) delete child;
+        EXPECT_LE(ThreadCount(), threads) << "a thread outlives the application";
+        if (held) opener.Release();
+    }
+}
+
 }  // namespace

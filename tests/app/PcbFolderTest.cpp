@@ -68,6 +68,55 @@ TEST(PcbFolder, OneRuleDecidesEveryNameAndWhy) {
     EXPECT_EQ(FileNameFaultOf(std::string(kMaxFileNameBytes + 1, 'F')), kTooLong);
 }
 
+// Every control character is refused as one, wherever it stands: a tab or
+// a line break at an end is no space, and the C1 controls (U+0080..U+009F)
+// are controls as much as the C0 ones. Controls: a space at an end, a tab
+// inside, a letter of the same block.
+TEST(PcbFolder, EveryControlCharacterIsRefusedAsOne) {
+    using enum NameFault;
+    const struct {
+        const char* label;
+        QString name;
+        NameFault fault;
+    } names[] = {
+        {"space at the end", QStringLiteral("abc "), kSpaceAtEnd},
+        {"tab inside", QStringLiteral("a\tb"), kControlCharacter},
+        {"e acute inside", QStringLiteral("a") + QChar(0x00E9) + QStringLiteral("b"), kNone},
+        {"tab at the end", QStringLiteral("abc\t"), kControlCharacter},
+        {"line break at the start", QStringLiteral("\nabc"), kControlCharacter},
+        {"carriage return at the end", QStringLiteral("abc\r"), kControlCharacter},
+        {"next line (U+0085) inside", QStringLiteral("a") + QChar(0x0085) + QStringLiteral("b"), kControlCharacter},
+        {"CSI (U+009B) inside", QStringLiteral("a") + QChar(0x009B) + QStringLiteral("b"), kControlCharacter},
+        {"next line (U+0085) at the end", QStringLiteral("abc") + QChar(0x0085), kControlCharacter},
+    };
+    for (const auto& row : names) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(NameFaultOf(row.name), row.fault);
+        const QByteArray utf8 = row.name.toUtf8();
+        EXPECT_EQ(NameFaultOf(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size()))), row.fault);
+    }
+}
+
+// A name typed in the tree or the grid is checked as text, one stored or
+// read from an archive as UTF-8: both checks give the same answer, or a
+// name the tree took is one export refuses. Control: plain letters.
+TEST(PcbFolder, TheTypedAndTheStoredCheckAgree) {
+    const struct {
+        const char* label;
+        QString name;
+    } names[] = {
+        {"plain", QStringLiteral("abc")},
+        {"byte order mark first", QChar(0xFEFF) + QStringLiteral("abc")},
+        {"byte order mark last", QStringLiteral("abc") + QChar(0xFEFF)},
+    };
+    for (const auto& row : names) {
+        SCOPED_TRACE(row.label);
+        const QByteArray utf8 = row.name.toUtf8();
+        EXPECT_EQ(NameFaultOf(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size()))),
+                  NameFaultOf(row.name));
+    }
+}
+
 TEST(PcbFolder, APathIsMadeOnlyInsideTheFolder) {
     const QString folder = QStringLiteral("/data/PCBs/DemoBoard");
     const struct {

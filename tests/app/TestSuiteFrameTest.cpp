@@ -160,6 +160,21 @@ TEST_F(TestSuiteFrameTest, SelfTestNamesGiveTheFixedTree) {
     EXPECT_EQ(frame->ScriptsRoot()->childCount(), 0) << "names compare with case";
 }
 
+// The Test view's caption names the suite shown, never the PCB shown
+// before it, which may since have been deleted. Control: another PCB's
+// suite after the first.
+TEST_F(TestSuiteFrameTest, TheTestViewCaptionNamesNoPcbShownBefore) {
+    for (const char* next : {"Other", "Test Head T1"}) {
+        SCOPED_TRACE(next);
+        frame->ShowSuite(QStringLiteral("Board"));
+        frame->SetEditMode(false, true, true);
+        ASSERT_EQ(frame->Tree()->headerItem()->text(2), QStringLiteral("Board"));
+        frame->ShowSuite(QString::fromUtf8(next));
+        EXPECT_NE(frame->Tree()->headerItem()->text(2), QStringLiteral("Board"));
+        frame->SetEditMode(true, true, true);
+    }
+}
+
 TEST_F(TestSuiteFrameTest, TestViewListsOnlyCheckedScriptsReadOnly) {
     ShowThreeScripts();
     EXPECT_EQ(Names(), (std::vector<QString>{"one", "two", "three"}));

@@ -99,6 +99,14 @@ void WriteDescription(platform::IniFile& ini, const std::string& name, const std
     }
 }
 
+// Why a stored script folder gives no path: a bare name breaks the rule
+// itself, a relative path (or a link) leads outside the folder.
+NameFault StoredFolderFault(const std::string& stored) {
+    const bool bare = stored.find_first_of("/\\") == std::string::npos;
+    const NameFault fault = bare ? NameFaultOf(std::string_view(stored)) : NameFault::kNone;
+    return fault == NameFault::kNone ? NameFault::kLeavesFolder : fault;
+}
+
 }  // namespace
 
 TPcbExport::TPcbExport(sqlite3* db, std::string pcbRoot) : db_(db), pcbRoot_(std::move(pcbRoot)) {}
@@ -123,7 +131,7 @@ std::optional<std::string> TPcbExport::NameRefusal(int uutId) const {
         return refusal(NamedThing::kPcb, name, NameFaultOf(std::string_view(name)));
     const std::string stored = Text(uuts.GetValue(uutId, TUutDataSource::kItemDirectory));
     const std::string dir = ScriptDirectory(stored);
-    if (dir.empty()) return refusal(NamedThing::kScriptDirectory, stored, NameFault::kLeavesFolder);
+    if (dir.empty()) return refusal(NamedThing::kScriptDirectory, stored, StoredFolderFault(stored));
     for (const SuiteEntry& entry : ReadSuite(db_, name, dir)) {
         if (!IsValidName(std::string_view(entry.name)))
             return refusal(NamedThing::kScript, entry.name, NameFaultOf(std::string_view(entry.name)));

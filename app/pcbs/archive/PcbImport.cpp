@@ -73,12 +73,18 @@ TPcbImport::TPcbImport(sqlite3* db, std::string pcbRoot, pcbfile::ArchiveLimits 
     : db_(db), pcbRoot_(std::move(pcbRoot)), limits_(limits) {}
 
 // The base name while it is free, else the first free copy name after the
-// user agreed to it; empty when the user cancelled.
+// user agreed to it; empty when the user cancelled or the copy name breaks
+// the rule.
 std::string TPcbImport::ChooseName(const std::string& base) const {
     TUutDataSource uuts(db_);
     int retry = 0;
     while (uuts.FindUutId(pcbfile::CopyName(base, retry)) >= 0) ++retry;
     const std::string name = pcbfile::CopyName(base, retry);
+    // A copy's name is a name too; a long base leaves no room for the suffix.
+    if (const NameFault fault = NameFaultOf(std::string_view(name)); fault != NameFault::kNone) {
+        Error(AppText::kImportRefused, NamedRefusal(NamedThing::kPcb, Utf8(name), fault).toStdString());
+        return {};
+    }
     if (retry > 0 &&
         Ask(AppText::kImportRenamed, name, PromptService::Buttons::OkCancel) != PromptService::Answer::Ok) {
         ShowInfoMessage(AppText::kImportCancelled, QString());
