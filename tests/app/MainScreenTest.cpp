@@ -752,6 +752,18 @@ TEST_F(MainScreenGuardTest, EveryWayOfClosingAsksAndCleansUpTheSame) {
 }
 
 // The files under `root`, by path: what a refused name must leave as it was.
+// A log line naming `script` as a parse error's file, double-clicked as a
+// person does to jump to it.
+void DoubleClickParseErrorOf(TfrRunAndDebug& frame, const std::string& script) {
+    frame.HandleLogRecord(QString::fromStdString("Parse error in '" + script + "', line 1 column 1: fake"), VelLogError,
+                          0);
+    TLogWindow* log = frame.LogWindow();
+    log->Flush();
+    const QModelIndex last = log->model()->index(log->model()->rowCount() - 1, 0);
+    log->scrollTo(last);
+    QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, log->visualRect(last).center());
+}
+
 std::map<std::filesystem::path, std::string> FilesUnder(const std::filesystem::path& root) {
     std::map<std::filesystem::path, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
@@ -941,13 +953,7 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
         boxes.Answer(c.answers);
         switch (c.source) {
         case Source::kLogLine: {
-            frame->HandleLogRecord(QString::fromStdString("Parse error in '" + c.name + "', line 1 column 1: fake"),
-                                   VelLogError, 0);
-            TLogWindow* log = frame->LogWindow();
-            log->Flush();
-            const QModelIndex last = log->model()->index(log->model()->rowCount() - 1, 0);
-            log->scrollTo(last);
-            QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, log->visualRect(last).center());
+            DoubleClickParseErrorOf(*frame, c.name);
             break;
         }
         case Source::kTreeClick: clickEntry(); break;
@@ -1249,13 +1255,7 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
                               QPoint(tree->columnViewportPosition(1) + 8, tree->visualItemRect(entry()).center().y()));
             break;
         case Path::kLogLine: {
-            frame->HandleLogRecord(QString::fromStdString("Parse error in '" + c.name + "', line 1 column 1: fake"),
-                                   VelLogError, 0);
-            TLogWindow* log = frame->LogWindow();
-            log->Flush();
-            const QModelIndex last = log->model()->index(log->model()->rowCount() - 1, 0);
-            log->scrollTo(last);
-            QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, log->visualRect(last).center());
+            DoubleClickParseErrorOf(*frame, c.name);
             break;
         }
         }
