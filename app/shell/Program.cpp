@@ -35,6 +35,8 @@ int RunMainScreen(TStartUp& startUp, const std::function<int()>& eventLoop,
     const QMetaObject::Connection early =
         QObject::connect(taken.get(), &TTerminationSignals::received, [&signalled] { signalled = true; });
     TMainScreen mainScreen(startUp);
+    // The scan's loop may have ended before the notifier told of a signal.
+    taken->ReadPending();
     QObject::disconnect(early);
     mainScreen.EndOnTerminationSignals(std::move(taken));
     if (signalled) {

@@ -28,7 +28,7 @@ TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent) {
     if (pipe2(pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("no pipe for the signals");
     writeEnd = pipe_[1];
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TTerminationSignals::ReadPipe);
+    connect(notifier_, &QSocketNotifier::activated, this, &TTerminationSignals::ReadPending);
     struct sigaction action {};
     action.sa_handler = WriteSignalNumber;
     sigemptyset(&action.sa_mask);
@@ -44,7 +44,7 @@ TTerminationSignals::~TTerminationSignals() {
     close(pipe_[1]);
 }
 
-void TTerminationSignals::ReadPipe() {
+void TTerminationSignals::ReadPending() {
     unsigned char number = 0;
     while (read(pipe_[0], &number, 1) == 1) emit received(number);
 }

@@ -22,12 +22,15 @@ public:
     TTerminationSignals(const TTerminationSignals&) = delete;
     TTerminationSignals& operator=(const TTerminationSignals&) = delete;
 
+    // Emits `received` for each signal caught and not yet told, without
+    // waiting for the notifier: a signal caught while another loop ran may
+    // not have been dispatched yet.
+    void ReadPending();
+
 signals:
     void received(int signalNumber);
 
 private:
-    void ReadPipe();
-
     static constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
     std::array<int, 2> pipe_{-1, -1};
     std::array<struct sigaction, kSignals.size()> previous_{};
