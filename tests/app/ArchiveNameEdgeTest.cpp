@@ -54,6 +54,15 @@ protected:
         fs::create_directories(root / name);
         return id;
     }
+    // A PCB `pcb` holding one script "S" with a line of its own.
+    int AddPcbWithScript(const std::string& pcb) {
+        const int id = AddPcb(pcb);
+        TScriptTreeData tree(db.Db());
+        tree.SetUut(pcb);
+        tree.AppendScript("S", "d", true);
+        WriteText(root / pcb / "S.tdl", "LOG 1;\n");
+        return id;
+    }
     std::string Prompts() const {
         std::string all;
         for (const auto& p : prompts.prompts) all += p.text.toStdString() + " | ";
@@ -110,11 +119,7 @@ TEST_F(ArchiveNameEdgeTest, TheDescriptionIsTheLastTtsEntry) {
     for (const bool extra : {false, true}) {
         SCOPED_TRACE(extra);
         Reset();
-        const int id = AddPcb("Board");
-        TScriptTreeData tree(db.Db());
-        tree.SetUut("Board");
-        tree.AppendScript("S", "d", true);
-        WriteText(root / "Board" / "S.tdl", "LOG 1;\n");
+        const int id = AddPcbWithScript("Board");
         const fs::path exported = folder.Path() / "exported.zip";
         std::string error;
         ASSERT_TRUE(TPcbExport(db.Db(), root.string()).Write(id, exported.string(), &error)) << error;
@@ -201,11 +206,7 @@ TEST_F(ArchiveNameEdgeTest, ACopyOfATakenNameIsAValidName) {
         SCOPED_TRACE(length);
         const std::string name(static_cast<size_t>(length), 'p');
         Reset();
-        const int id = AddPcb(name);
-        TScriptTreeData tree(db.Db());
-        tree.SetUut(name);
-        tree.AppendScript("S", "d", true);
-        WriteText(root / name / "S.tdl", "LOG 1;\n");
+        const int id = AddPcbWithScript(name);
         const fs::path zipPath = folder.Path() / "out.zip";
         std::string error;
         ASSERT_TRUE(TPcbExport(db.Db(), root.string()).Write(id, zipPath.string(), &error)) << error;
@@ -216,7 +217,9 @@ TEST_F(ArchiveNameEdgeTest, ACopyOfATakenNameIsAValidName) {
                 db.Text("SELECT name FROM uut ORDER BY id LIMIT 1 OFFSET " + std::to_string(row));
             EXPECT_TRUE(IsValidName(std::string_view(stored))) << stored.size() << " bytes | " << Prompts();
         }
-        if (length == 5) EXPECT_EQ(pcbs, 2) << Prompts();
+        if (length == 5) {
+            EXPECT_EQ(pcbs, 2) << Prompts();
+        }
     }
 }
 
@@ -268,11 +271,7 @@ TEST_F(ArchiveNameEdgeTest, APcbOfAnyValidNameExportsToItsSuggestedNameAndComesB
         const std::string& name = row.name;
         ASSERT_TRUE(IsValidName(QString::fromStdString(name)));
         Reset();
-        const int id = AddPcb(name);
-        TScriptTreeData tree(db.Db());
-        tree.SetUut(name);
-        tree.AppendScript("S", "d", true);
-        WriteText(root / name / "S.tdl", "LOG 1;\n");
+        const int id = AddPcbWithScript(name);
         const fs::path out = folder.Path() / "out";
         fs::remove_all(out);
         fs::create_directories(out);

@@ -91,6 +91,15 @@ protected:
             ->findChild<QPushButton*>(QStringLiteral("CloseButton"));
     }
 
+    // A PCB row whose script folder bears its name.
+    int AddPcbRow(const std::string& name) const {
+        TUutDataSource uuts(screen->Database());
+        const int id = uuts.AppendRecord();
+        uuts.SetValue(id, TUutDataSource::kItemName, name);
+        uuts.SetValue(id, TUutDataSource::kItemDirectory, name);
+        return id;
+    }
+
     bool ShownOn(QWidget* frame, int tag) const {
         return frame->parentWidget() && frame->parentWidget()->objectName() == QStringLiteral("page%1").arg(tag);
     }
@@ -800,10 +809,7 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
     const std::string outsidePath = outside.string();
     const QString folder = QString::fromStdString(pcbPath);
     const QString supplies = folder + "/Supplies.tdl";
-    TUutDataSource uuts(screen->Database());
-    const int uutId = uuts.AppendRecord();
-    uuts.SetValue(uutId, TUutDataSource::kItemName, "DemoBoard");
-    uuts.SetValue(uutId, TUutDataSource::kItemDirectory, "DemoBoard");
+    const int uutId = AddPcbRow("DemoBoard");
     fs::create_directories(pcb);
     fs::create_directories(other);
     screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);  // makes the suite
@@ -1040,12 +1046,8 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
     const fs::path pcb = dataDir / "PCBs" / "DemoBoard";
     const QString folder = QString::fromStdString(pcb.string());
     TUutDataSource uuts(screen->Database());
-    const int uutId = uuts.AppendRecord();
-    uuts.SetValue(uutId, TUutDataSource::kItemName, "DemoBoard");
-    uuts.SetValue(uutId, TUutDataSource::kItemDirectory, "DemoBoard");
-    const int spareId = uuts.AppendRecord();
-    uuts.SetValue(spareId, TUutDataSource::kItemName, "Spare");
-    uuts.SetValue(spareId, TUutDataSource::kItemDirectory, "Spare");
+    const int uutId = AddPcbRow("DemoBoard");
+    const int spareId = AddPcbRow("Spare");
     fs::create_directories(dataDir / "PCBs" / "Spare");
     screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);  // makes the suite
     TfrRunAndDebug* frame = screen->RunAndDebugFrame();
@@ -1320,10 +1322,7 @@ TEST_F(MainScreenGuardTest, AStoredNameThatBreaksTheRuleIsRenamedWithItsScript) 
     namespace fs = std::filesystem;
     const fs::path pcb = dataDir / "PCBs" / "DemoBoard";
     const QString folder = QString::fromStdString(pcb.string());
-    TUutDataSource uuts(screen->Database());
-    const int uutId = uuts.AppendRecord();
-    uuts.SetValue(uutId, TUutDataSource::kItemName, "DemoBoard");
-    uuts.SetValue(uutId, TUutDataSource::kItemDirectory, "DemoBoard");
+    AddPcbRow("DemoBoard");
     screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);  // makes the suite
     screen->ActivateTile(TMainScreen::kTagEditor);
     TfrTestSuite* suite = screen->RunAndDebugFrame()->TestSuite();
@@ -1392,11 +1391,7 @@ TEST_F(MainScreenGuardTest, AnEditLandsInTheFileItsScriptHasWhenSaved) {
     const std::vector<std::string> original = {"LOG \"one\";", "LOG \"two\";", "LOG \"three\";", "LOG \"four\";"};
     const std::vector<std::string> edited = {"LOG \"one\";", "LOG \"two\";", "LOG \"four\";"};
     TUutDataSource uuts(screen->Database());
-    for (const char* name : {"DemoBoard", "Other PCB"}) {
-        const int id = uuts.AppendRecord();
-        uuts.SetValue(id, TUutDataSource::kItemName, name);
-        uuts.SetValue(id, TUutDataSource::kItemDirectory, name);
-    }
+    for (const char* name : {"DemoBoard", "Other PCB"}) AddPcbRow(name);
     const auto exec = [&](const std::string& sql) {
         ASSERT_EQ(sqlite3_exec(screen->Database(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     };
@@ -1621,8 +1616,11 @@ TEST_F(MainScreenGuardTest, AnEditLandsInTheFileItsScriptHasWhenSaved) {
         // The lines are in the file the script has, and nowhere else.
         EXPECT_EQ(ScriptFileLines(c.saved), c.unsaved && c.kept ? edited : original);
         for (const fs::path& other : {pcbs / "DemoBoard" / "Reference.tdl", pcbs / "DemoBoard" / "Ref3.tdl",
-                                      pcbs / "Moved" / "Reference.tdl", pcbs / "Other PCB" / "Reference.tdl"})
-            if (other != c.saved) EXPECT_FALSE(fs::exists(other)) << other;
+                                      pcbs / "Moved" / "Reference.tdl", pcbs / "Other PCB" / "Reference.tdl"}) {
+            if (other != c.saved) {
+                EXPECT_FALSE(fs::exists(other)) << other;
+            }
+        }
         if (c.path != Path::kRenameEntry) continue;
         // The next run runs the renamed file, with what was saved.
         frame->Execution().SetCalvex(&engine);

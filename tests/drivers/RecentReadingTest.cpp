@@ -164,6 +164,14 @@ protected:
         testNowMs.store(1000);
     }
 
+    // A new board and its driver, no head named silent yet.
+    void Start() {
+        told.heads.clear();
+        board = GetParam().board();
+        driver = GetParam().driver(&callbacks);
+        GetParam().prepare(*driver);
+    }
+
     // One poll cycle: every poll packet to the board, every reply back.
     void Poll() {
         for (int phase = 0; phase < kPhasesPerCycle; ++phase) {
@@ -205,10 +213,7 @@ protected:
 TEST_P(RecentReading, IsYoungerThanTwoPollsAndFollowsTheStimulus) {
     for (const Reading& reading : GetParam().readings) {
         SCOPED_TRACE(reading.what);
-        told.heads.clear();
-        board = GetParam().board();
-        driver = GetParam().driver(&callbacks);
-        GetParam().prepare(*driver);
+        Start();
         reading.sample(*board, 1);
         Poll();
         // Control: a sample just reported is taken without a wait.
@@ -239,10 +244,7 @@ TEST_P(RecentReading, IsYoungerThanTwoPollsAndFollowsTheStimulus) {
 TEST_P(RecentReading, AtHandNeverWaits) {
     for (const Reading& reading : GetParam().readings) {
         SCOPED_TRACE(reading.what);
-        told.heads.clear();
-        board = GetParam().board();
-        driver = GetParam().driver(&callbacks);
-        GetParam().prepare(*driver);
+        Start();
         const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
         EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::AtHand)) << "never reported";
         reading.sample(*board, 1);
