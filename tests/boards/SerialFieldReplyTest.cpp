@@ -23,6 +23,7 @@
 #include "ScriptFixture.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
+#include "SimBoardModels.h"
 #include "UsbOverPty.h"
 
 namespace calvex::test {
@@ -38,11 +39,7 @@ constexpr char kPacket[] =
     "[RX]\n$R: SIZE = 1;\n";
 
 struct Model {
-    const char* name;
-    int32_t code;
-    int32_t connection;
-    bool checksum;
-    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
+    SimBoardModel board;
     std::string channel;
     // The first byte of the packets that carry UART data, both ways.
     uint8_t dataLetter;
@@ -53,8 +50,8 @@ struct Model {
     bool manualReceiveMode;
 };
 
-void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
-std::string Name(const ::testing::TestParamInfo<Model>& info) { return info.param.name; }
+void PrintTo(const Model& model, std::ostream* os) { *os << model.board.name; }
+std::string Name(const ::testing::TestParamInfo<Model>& info) { return info.param.board.name; }
 
 // The QTX50's data packet ends in a check byte the board does not look at.
 Bytes Qtx50Answer(const Bytes& data) {
@@ -65,12 +62,9 @@ Bytes Qtx50Answer(const Bytes& data) {
 }
 
 const Model kModels[] = {
-    {"QTX80", 1, ConnectionComPort, true, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, "1", 'g',
-     qtxsim::Qtx80Model::UartPacket, true},
-    {"QTX50", 80, ConnectionFtdiUsb, false, [] { return std::make_unique<qtxsim::Qtx50Model>(); }, "1", 'Z',
-     Qtx50Answer, false},
-    {"QTX21", 8, ConnectionFtdiUsb, true, [] { return std::make_unique<qtxsim::CardModel>(1); }, "101", 'g',
-     qtxsim::CardModel::UartPacket, true},
+    {kQtx80, "1", 'g', qtxsim::Qtx80Model::UartPacket, true},
+    {kQtx50, "1", 'Z', Qtx50Answer, false},
+    {kQtx21, "101", 'g', qtxsim::CardModel::UartPacket, true},
 };
 
 // What the unit does and what the test statement must log.
@@ -95,9 +89,9 @@ const Case kCases[] = {
 
 class SerialFieldReply : public ScriptFixture, public ::testing::WithParamInterface<Model> {
 protected:
-    SerialFieldReply() : board(GetParam().make(), GetParam().checksum) {}
+    SerialFieldReply() : board(GetParam().board.make(), GetParam().board.checksum) {}
     void ConfigureBoard(TesterConfigEntry& entry) override {
-        AttachSimBoard(entry, board, GetParam().code, GetParam().connection);
+        AttachSimBoard(entry, board, GetParam().board.code, GetParam().board.connection);
     }
     void SetUp() override {
         ScriptFixture::SetUp();
