@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,7 +90,7 @@ enum class RunEnd {
 // run before also sends group voltages and supply settings: the run's own
 // packets follow it.
 constexpr uint32_t kFenceMv = 1111;
-// How long the board may take to see a run's end after the run returned.
+// The guard on each wait for a packet of a run that has returned.
 constexpr int kRunEndMs = 5000;
 struct Fence {
     std::string text;
@@ -389,34 +388,42 @@ protected:
     // The packets the board received from the run's fence (from `cursor`
     // without one) up to the run's end, which `cursor` then passes. A board
     // reset the driver sent on its own before the run lies before them.
+    // The run has ended when this is called and its packets are on their
+    // way, the fence long since received: each wait ends with the board's
+    // own record of that packet, while the board goes on being polled.
     std::vector<Bytes> RunPackets() {
         const std::optional<Fence>& fence = GetParam().fence;
-        std::vector<Bytes> packets;
-        bool fenced = !fence;
-        bool switched = false;
-        // The run has ended when this is called; a board that is polled
-        // gets packets for ever, so its end must come within the bound.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunEndMs);
-        for (;; ++cursor) {
-            if (!board.WaitForPackets(cursor + 1, kRunEndMs) || std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the run's end never reached the board (" << (fenced ? "after" : "before")
-                              << " its fence, " << packets.size() << " packets)";
-                cursor = board.Received().size();
-                return packets;
-            }
-            const Bytes packet = board.Received()[cursor].bytes;
-            if (!fenced) {
-                fenced = fence->field.packet(packet) && FieldOf(fence->field, packet) == kFenceMv;
-                continue;
-            }
-            const bool end = GetParam().end == RunEnd::Reset ? packet[0] == 0x60 : switched && packet[0] == 'V';
-            switched = switched || packet[0] == 'U';
-            if (end) {
-                ++cursor;
-                return packets;
-            }
-            packets.push_back(packet);
+        size_t first = cursor;
+        if (fence) {
+            const std::optional<size_t> fenceAt = board.WaitForPacket(
+                cursor, [&](const Bytes& p) { return fence->field.packet(p) && FieldOf(fence->field, p) == kFenceMv; },
+                kRunEndMs);
+            if (!fenceAt) return NoRunEnd("before", 0);
+            first = *fenceAt + 1;
         }
+        const std::optional<size_t> end = board.WaitForPacket(first, RunEndMatch(), kRunEndMs);
+        if (!end) return NoRunEnd("after", board.ReceivedCount() - first);
+        std::vector<Bytes> packets;
+        for (qtxsim::ReceivedPacket& packet : board.Received(first, *end)) packets.push_back(std::move(packet.bytes));
+        cursor = *end + 1;
+        return packets;
+    }
+
+    // Takes the packet that ends a run as the model's board sees it; sees
+    // the packets in order.
+    Match RunEndMatch() const {
+        if (GetParam().end == RunEnd::Reset) return [](const Bytes& p) { return !p.empty() && p[0] == 0x60; };
+        return [switched = false](const Bytes& p) mutable {
+            const bool end = switched && !p.empty() && p[0] == 'V';
+            switched = switched || (!p.empty() && p[0] == 'U');
+            return end;
+        };
+    }
+
+    std::vector<Bytes> NoRunEnd(const char* where, size_t packets) {
+        ADD_FAILURE() << "the run's end never reached the board (" << where << " its fence, " << packets << " packets)";
+        cursor = board.ReceivedCount();
+        return {};
     }
 
     // The values of the statement's field in the run's packets (cyclic

@@ -20,6 +20,7 @@
 #include "ScriptFixture.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
+#include "SimBoardModels.h"
 #include "UsbOverPty.h"
 #include "base/QtxDriver.h"
 
@@ -36,18 +37,6 @@ constexpr char kBadChannel[] = "Invalid channel or input/output port";
 // The board wait of the rows whose board does not answer.
 constexpr uint32_t kQuickWaitMs = 300;
 
-struct Model {
-    const char* name;
-    int32_t code;
-    int32_t connection;
-    bool checksum;
-    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
-};
-
-const Model kQtx50{"QTX50", 80, ConnectionFtdiUsb, false, [] { return std::make_unique<qtxsim::Qtx50Model>(); }};
-const Model kQtx80{"QTX80", 1, ConnectionComPort, true, [] { return std::make_unique<qtxsim::Qtx80Model>(); }};
-const Model kQtx21{"QTX21", 8, ConnectionFtdiUsb, true, [] { return std::make_unique<qtxsim::CardModel>(1); }};
-
 template <class Sim>
 std::function<void(qtxsim::SimModel&)> On(std::function<void(Sim&)> set) {
     return [set](qtxsim::SimModel& board) { set(static_cast<Sim&>(board)); };
@@ -55,7 +44,7 @@ std::function<void(qtxsim::SimModel&)> On(std::function<void(Sim&)> set) {
 
 struct Row {
     const char* name;
-    const Model* model;
+    const SimBoardModel* model;
     std::function<void(qtxsim::SimModel&)> sample;  // what the board reports
     const char* script;
     int result;

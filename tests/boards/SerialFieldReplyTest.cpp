@@ -23,6 +23,7 @@
 #include "ScriptFixture.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
+#include "SimBoardModels.h"
 #include "UsbOverPty.h"
 
 namespace calvex::test {
@@ -38,11 +39,7 @@ constexpr char kPacket[] =
     "[RX]\n$R: SIZE = 1;\n";
 
 struct Model {
-    const char* name;
-    int32_t code;
-    int32_t connection;
-    bool checksum;
-    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
+    SimBoardModel board;
     std::string channel;
     // The first byte of the packets that carry UART data, both ways.
     uint8_t dataLetter;
@@ -53,8 +50,8 @@ struct Model {
     bool manualReceiveMode;
 };
 
-void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
-std::string Name(const ::testing::TestParamInfo<Model>& info) { return info.param.name; }
+void PrintTo(const Model& model, std::ostream* os) { *os << model.board.name; }
+std::string Name(const ::testing::TestParamInfo<Model>& info) { return info.param.board.name; }
 
 // The QTX50's data packet ends in a check byte the board does not look at.
 Bytes Qtx50Answer(const Bytes& data) {
@@ -65,12 +62,9 @@ Bytes Qtx50Answer(const Bytes& data) {
 }
 
 const Model kModels[] = {
-    {"QTX80", 1, ConnectionComPort, true, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, "1", 'g',
-     qtxsim::Qtx80Model::UartPacket, true},
-    {"QTX50", 80, ConnectionFtdiUsb, false, [] { return std::make_unique<qtxsim::Qtx50Model>(); }, "1", 'Z',
-     Qtx50Answer, false},
-    {"QTX21", 8, ConnectionFtdiUsb, true, [] { return std::make_unique<qtxsim::CardModel>(1); }, "101", 'g',
-     qtxsim::CardModel::UartPacket, true},
+    {kQtx80, "1", 'g', qtxsim::Qtx80Model::UartPacket, true},
+    {kQtx50, "1", 'Z', Qtx50Answer, false},
+    {kQtx21, "101", 'g', qtxsim::CardModel::UartPacket, true},
 };
 
 // What the unit does and what the test statement must log.
@@ -81,19 +75,23 @@ struct Case {
     // test: an answer before it is no answer to the new configuration.
     bool configureAgain;
     bool read;  // the value is read: "Value = 65, Success = 1"
+    // What the run waits for before the test: the answer; the packet gone
+    // out to the silent unit; or, with the channel configured again and the
+    // board sending nothing, a while for an answer still on its way.
+    const char* wait;
 };
 
 const Case kCases[] = {
-    {"unit silent", false, false, false},
-    {"unit answers (control)", true, false, true},
-    {"answer before the channel was configured again", true, true, false},
+    {"unit silent", false, false, false, "WAITTX [1] 5000;\n"},
+    {"unit answers (control)", true, false, true, "WAITRX [1] 5000;\n"},
+    {"answer before the channel was configured again", true, true, false, "WAITMS 300;\n"},
 };
 
 class SerialFieldReply : public ScriptFixture, public ::testing::WithParamInterface<Model> {
 protected:
-    SerialFieldReply() : board(GetParam().make(), GetParam().checksum) {}
+    SerialFieldReply() : board(GetParam().board.make(), GetParam().board.checksum) {}
     void ConfigureBoard(TesterConfigEntry& entry) override {
-        AttachSimBoard(entry, board, GetParam().code, GetParam().connection);
+        AttachSimBoard(entry, board, GetParam().board.code, GetParam().board.connection);
     }
     void SetUp() override {
         ScriptFixture::SetUp();
@@ -173,12 +171,10 @@ TEST_P(SerialFieldReply, IsWhatTheUnitSentOrFails) {
         }
         const size_t noPacketBefore = LinesWith(kNoPacket).size();
         const size_t linesBefore = StatementLines().size();
-        const bool waitsForAnswer = c.unitAnswers && !c.configureAgain;
         // The silent unit's field would hold the image's zeros, a field of
         // the last configuration the last answer.
         const char* expected = c.read ? "65" : (c.configureAgain ? "65" : "0");
-        const int result = Run(script + (waitsForAnswer ? "WAITRX [1] 5000;\n" : "WAITMS 300;\n") + Test(expected) +
-                               (waitsForAnswer ? Quieted() : ""));
+        const int result = Run(script + c.wait + Test(expected) + (c.read ? Quieted() : ""));
         answering.store(false);
         const std::vector<std::string> tests = FieldTestsSince(linesBefore);
         if (c.read) {
@@ -215,7 +211,11 @@ const TransmitCase kTransmitCases[] = {
 using TransmittedPacketReply = SerialFieldReply;
 
 TEST_P(TransmittedPacketReply, AnAnswerBeforeTheLastTransmitIsNoAnswer) {
+    // The channel starts in automatic mode, in which the board sends the
+    // packet by itself while a run waits to configure it: quieted first,
+    // the unit hears only the packets the script transmits.
     ASSERT_EQ(0, Run(kPacket));
+    ASSERT_EQ(0, Run(Quieted()));
     const std::string transmit = "TRANSMIT_SERIAL [" + GetParam().channel + "];\n";
     for (const TransmitCase& c : kTransmitCases) {
         SCOPED_TRACE(c.name);
@@ -279,9 +279,9 @@ TEST_P(ChangedPacketReply, AnAnswerBeforeTheChangeIsNoAnswer) {
         const size_t noPacketBefore = LinesWith(kNoPacket).size();
         const size_t linesBefore = StatementLines().size();
         // The first packet's answer is read; then the packet changes while
-        // the board goes on sending it. The silent case gives the board time
-        // to send the changed packet and the unit time to answer it.
-        const std::string afterChange = c.answersChanged ? "WAITRX [1] 5000;\n" : "WAITMS 300;\n";
+        // the board goes on sending it. The silent case waits for the changed
+        // packet to go out: the second send after the change began one after it.
+        const std::string afterChange = c.answersChanged ? "WAITRX [1] 5000;\n" : "WAITTX [1] 5000, PACKETS = 2;\n";
         const int result = Run(Configure("AUTO", "AUTO") + "WAITRX [1] 5000;\n" + Test("65") + change + afterChange +
                                Test(c.answersChanged ? "66" : "65") + Quieted());
         answering.store(false);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,16 +70,16 @@ protected:
     // (kept while it is silent too), without sequence bytes: those before
     // the board reset that ends every run.
     std::vector<Bytes> StimulusPackets() {
-        std::vector<Bytes> out;
-        for (size_t seen = runStart;; ++seen) {
-            if (!board.WaitForPackets(seen + 1, 2000)) {
-                ADD_FAILURE() << "no board reset after the run";
-                return out;
-            }
-            const Bytes packet = board.Received()[seen].bytes;
-            if (packet[0] == 0x60) return out;
-            if (IsStimulus(packet)) out.push_back(WithoutSequence(packet));
+        const std::optional<size_t> reset = board.WaitForPacket(
+            runStart, [](const Bytes& p) { return !p.empty() && p[0] == 0x60; }, 2000);
+        if (!reset) {
+            ADD_FAILURE() << "no board reset after the run";
+            return {};
         }
+        std::vector<Bytes> out;
+        for (const qtxsim::ReceivedPacket& packet : board.Received(runStart, *reset))
+            if (IsStimulus(packet.bytes)) out.push_back(WithoutSequence(packet.bytes));
+        return out;
     }
 
     Wire wire;                  // outlives the board's thread, which feeds it

@@ -147,6 +147,28 @@ std::vector<ReceivedPacket> SimBoard::Received() const {
     return received_;
 }
 
+std::vector<ReceivedPacket> SimBoard::Received(size_t first, size_t last) const {
+    std::lock_guard<std::mutex> g(lock_);
+    last = std::min(last, received_.size());
+    if (first >= last) return {};
+    return {received_.begin() + static_cast<std::ptrdiff_t>(first),
+            received_.begin() + static_cast<std::ptrdiff_t>(last)};
+}
+
+std::optional<size_t> SimBoard::WaitForPacket(size_t from, const std::function<bool(const Bytes&)>& match,
+                                              int ms) const {
+    std::unique_lock<std::mutex> g(lock_);
+    size_t next = from;
+    std::optional<size_t> found;
+    // Each wake-up looks only at the packets that came since the last.
+    changed_.wait_for(g, std::chrono::milliseconds(ms), [&] {
+        for (; !found && next < received_.size(); ++next)
+            if (match(received_[next].bytes)) found = next;
+        return found.has_value();
+    });
+    return found;
+}
+
 size_t SimBoard::ReceivedCount() const {
     std::lock_guard<std::mutex> g(lock_);
     return received_.size();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,14 @@ public:
 
     // Every packet received so far, in order.
     std::vector<ReceivedPacket> Received() const;
+    // The packets from index `first` up to `last` (not included): a walk
+    // over a long record copies only what it takes.
+    std::vector<ReceivedPacket> Received(size_t first, size_t last) const;
+    // The index of the first packet from index `from` on that `match`
+    // takes, once it is received; `match` sees each packet once, in order.
+    // None when `ms` pass first: a guard against a hang, not the time the
+    // packet has.
+    std::optional<size_t> WaitForPacket(size_t from, const std::function<bool(const Bytes&)>& match, int ms) const;
     size_t ReceivedCount() const;
     // True once at least `count` packets were received within `ms`.
     bool WaitForPackets(size_t count, int ms) const;
