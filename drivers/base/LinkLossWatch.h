@@ -1,17 +1,23 @@
 // When the scheduler tells the host that a board's link was lost: the
 // transport failed under the reader, or the board that answered before
-// fell silent (no reply credit left and no packet since the last tick; a
-// burst of unanswered commands spends the credit while the board still
-// answers its polls). One loss is told once, until the board answers
-// again, so a link that fails and goes silent at once is one loss.
+// fell silent (no reply credit left and no packet for more ticks than a
+// TCP board waits before it is connected again). A burst of unanswered
+// commands spends the credit while the board still answers, and a loaded
+// host may take its replies in a tick late: one silent tick is no loss.
+// One loss is told once, until the board answers again, so a link that
+// fails and goes silent at once is one loss.
 #pragma once
 
 #include <cstdint>
+
+#include "base/ReconnectWatch.h"
 
 namespace calvex {
 
 class TLinkLossWatch {
 public:
+    static constexpr int kSilentTicksBeforeLoss = TReconnectWatch::kSilentTicksBeforeReconnect;
+
     // `transportLosses`: the link's failure count; `received`: the packets
     // received so far. True when this tick tells a new loss.
     bool Tick(bool alive, int transportLosses, uint32_t received) {
@@ -20,7 +26,8 @@ public:
         seenLosses_ = transportLosses;
         lastReceived_ = received;
         if (!silent) told_ = false;
-        const bool lost = failed || (!alive && silent && received > 0);
+        silentTicks_ = !alive && silent && received > 0 ? silentTicks_ + 1 : 0;
+        const bool lost = failed || silentTicks_ > kSilentTicksBeforeLoss;
         if (!lost || told_) return false;
         told_ = true;
         return true;
@@ -29,6 +36,7 @@ public:
 private:
     int seenLosses_ = 0;
     uint32_t lastReceived_ = 0;
+    int silentTicks_ = 0;
     bool told_ = false;
 };
 

@@ -170,6 +170,9 @@ TEST_P(InterruptedBoard, BoardOffForAWhileFailsTheRun) {
         const size_t before = recorder.ReportCount();
         board.SetSilent(true);
         ASSERT_TRUE(recorder.WaitForConnected(false, before));
+        // Off for as long as the host takes to call the silence a loss.
+        ASSERT_TRUE(
+            recorder.WaitForLine(std::string(GetParam().name) + " (" + pty + "): the link to the board was lost"));
         board.Restart(GetParam().make());
         const size_t lost = recorder.ReportCount();
         board.SetSilent(false);

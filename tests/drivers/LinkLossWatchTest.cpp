@@ -34,16 +34,22 @@ TEST(LinkLossWatch, TellsEachLossOnceUntilTheBoardAnswers) {
         std::string ticks;
         std::vector<int> told;
     };
+    // The silent ticks a live link may pass without a loss, and the one
+    // after them that tells it.
+    const std::string quiet(TLinkLossWatch::kSilentTicksBeforeLoss, '.');
+    const int told = TLinkLossWatch::kSilentTicksBeforeLoss + 1;
     const Case cases[] = {
-        {"a board that never answered lost nothing", ".....", {}},
-        {"a live link that falls silent", "AA...", {3}},
-        {"silent again after it answered again", "AA..AA..", {3, 7}},
+        {"a board that never answered lost nothing", quiet + "....", {}},
+        {"a live link that falls silent", "AA" + quiet + ".", {2 + told}},
+        {"silent as long as a loaded host may take, then an answer", "AA" + quiet + "AA", {}},
+        {"silent again after it answered again", "AA" + quiet + ".A" + quiet + ".", {2 + told, 3 + 2 * told}},
+        {"silences broken by answers add up to nothing", "AA" + quiet + "A" + quiet + "A", {}},
         {"the transport failed while the credit lasts", "AAFaa", {3}},
-        {"a failure and the silence after it are one loss", "AAF...", {3}},
-        {"a failure, an answer, then silence", "AAFA..", {3, 5}},
+        {"a failure and the silence after it are one loss", "AAF" + quiet + "..", {3}},
+        {"a failure, an answer, then silence", "AAFA" + quiet + ".", {3, 4 + told}},
         {"a second failure before any answer", "AFaF", {2}},
         {"credit spent while the board still answers", "AAxxA", {}},
-        {"credit spent, then silence", "AAx..", {4}},
+        {"credit spent, then silence", "AAx" + quiet + ".", {3 + told}},
         {"a live link alone", std::string(20, 'A'), {}},
     };
     for (const Case& c : cases) EXPECT_EQ(LossTicks(c.ticks), c.told) << c.what;
