@@ -38,9 +38,9 @@
 #include "RingArrivals.h"
 #include "ScriptFixture.h"
 #include "ScriptGate.h"
-#include "SettingsFolder.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
+#include "StreamPeerFixture.h"
 #include "StreamPeers.h"
 #include "UsbOverPty.h"
 #include "link/TransportFactory.h"
@@ -154,8 +154,6 @@ Steps<Step> Shrink(Steps<Step> script, const std::function<bool(const Steps<Step
 
 // ---- Receives from a stream peer ----
 
-enum class Stream { Tcp, Com, Uart };
-
 struct StreamKind {
     const char* name;
     Stream stream;
@@ -191,44 +189,9 @@ std::vector<std::string> WholeLines(const std::string& sent) {
     }
 }
 
-class PeerStreams : public ScriptFixture, public ::testing::WithParamInterface<StreamKind> {
+class PeerStreams : public StreamPeerFixture, public ::testing::WithParamInterface<StreamKind> {
 protected:
-    PeerStreams() {
-        if (GetParam().stream == Stream::Uart)
-            board = std::make_unique<qtxsim::SimBoard>(std::make_unique<qtxsim::Qtx80Model>(), true);
-    }
-    void ConfigureBoard(TesterConfigEntry& entry) override {
-        if (board)
-            AttachSimBoard(entry, *board, 1, ConnectionComPort);
-        else
-            ScriptFixture::ConfigureBoard(entry);
-    }
-    void SetUp() override {
-        ScriptFixture::SetUp();
-        if (board) {
-            ASSERT_TRUE(recorder.WaitForConnected(true));
-        }
-    }
-
-    std::unique_ptr<StreamPeer> MakePeer() {
-        switch (GetParam().stream) {
-        case Stream::Tcp: return std::make_unique<TcpStreamPeer>();
-        case Stream::Com: return std::make_unique<ComStreamPeer>(settings);
-        case Stream::Uart: break;
-        }
-        return std::make_unique<UartStreamPeer>(*board);
-    }
-    std::string Config(const StreamPeer& peer) const {
-        switch (GetParam().stream) {
-        case Stream::Tcp:
-            return "CONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = " +
-                   std::to_string(static_cast<const TcpStreamPeer&>(peer).Port()) + ", EOL = CRLF;";
-        case Stream::Com: return "CONFIG_COM [4] BAUDRATE = 115200, EOL = CRLF;";
-        case Stream::Uart: break;
-        }
-        return "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
-               "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;";
-    }
+    PeerStreams() : StreamPeerFixture(GetParam().stream) {}
 
     // The statement lines a run's peer waits for: the round's request went
     // out, and its receives are done.
@@ -458,8 +421,6 @@ protected:
         return shown;
     }
 
-    SettingsFolder settings;
-    std::unique_ptr<qtxsim::SimBoard> board;
     int run_ = 0;
     int crossings_ = 0;  // runs whose receive met a drop inside its capture
     RingArrivals arrivals_;
