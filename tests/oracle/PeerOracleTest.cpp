@@ -10,7 +10,8 @@
 // and the shortest script that still fails.
 //
 // ORACLE_SEEDS=N runs seeds 1..N instead of the fixed set; ORACLE_SEED=S
-// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends.
+// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends;
+// ORACLE_SHRINK=0 shows a failing script unshrunk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +142,8 @@ std::string Report(const char* model, uint32_t seed, const std::vector<std::stri
 // Drops steps while the script still fails.
 template <typename Step>
 Steps<Step> Shrink(Steps<Step> script, const std::function<bool(const Steps<Step>&)>& fails) {
+    const char* shrink = std::getenv("ORACLE_SHRINK");
+    if (shrink && std::string(shrink) == "0") return script;
     int runs = 0;
     for (size_t i = 0; i < script.steps.size() && runs < kShrinkRuns; ++runs) {
         const Steps<Step> shorter = script.Without(i);
@@ -656,6 +659,9 @@ constexpr char kFieldPackets[] =
 constexpr uint8_t kUartData = 'g';
 constexpr int64_t kLowestFieldValue = -32768;
 constexpr int64_t kHighestFieldValue = 65535;
+// A hang guard, no timing guess: a unit's answer the engine has not taken
+// in by then is lost.
+constexpr int kAnswerLostMs = 10000;
 
 struct FieldModel {
     const char* name;
@@ -753,12 +759,14 @@ protected:
 
     // What the unit heard as a step's transmission, and what became of its
     // answer: taken in by the engine at all, and before the gate of that
-    // step opened (the script read the field only after it).
+    // step opened (the script read the field only after it), or lost (the
+    // gate opened on the hang guard).
     struct Exchange {
         qtxsim::Bytes heard;
         bool answered = false;
         bool taken = false;
         bool landed = false;
+        bool lost = false;
     };
     // The exchanges of a run from its events: the engine takes in the
     // unit's answers in the order they went out, and the test opens one
@@ -779,7 +787,11 @@ protected:
                 awaited.pop_front();
                 break;
             case FieldEvents::Kind::Opened:
-                if (opened < exchanges.size()) exchanges[opened].landed = exchanges[opened].taken;
+                if (opened < exchanges.size()) {
+                    Exchange& exchange = exchanges[opened];
+                    exchange.landed = exchange.taken;
+                    exchange.lost = exchange.answered && !exchange.taken;
+                }
                 ++opened;
                 break;
             case FieldEvents::Kind::Ended: break;
@@ -790,11 +802,10 @@ protected:
 
     // Opens each step's gate once the unit has heard the step's packet and
     // the engine has taken in every answer the unit sent; the wait's bound
-    // only guards against a hang (the events then show that the answer had
-    // not landed).
+    // only guards against a hang (the events then show the answer lost).
     void OpenGates(ScriptGate& gate, size_t steps) {
         for (size_t k = 0; k < steps; ++k) {
-            events.WaitForAnswersTaken(k + 1, kArrivalMs);
+            events.WaitForAnswersTaken(k + 1, kAnswerLostMs);
             if (events.Ended()) return;
             events.Opened();
             gate.Open();
@@ -805,9 +816,9 @@ protected:
     // succeeded set it, which takes only what the field holds (a refused
     // one ends the run). A receive test logged `Success = 1` read the
     // unit's answer to the packet transmitted before it, and it met the
-    // limit; with no such answer it fails. An answer the engine took in
-    // before the test that meets its limit passes. A run stops only at a
-    // statement that failed.
+    // limit; with no such answer it fails. Every answer reaches the engine,
+    // and one it took in before the test that meets the limit passes. A run
+    // stops only at a statement that failed.
     std::vector<std::string> Judge(const Steps<FieldStep>& fields) {
         {
             std::lock_guard<std::mutex> g(unitLock);
@@ -864,6 +875,9 @@ protected:
                 findings.push_back(at + "the board's UART did not send the field " + std::to_string(field) +
                                    Shown(exchanges, k));
             if (!find(line++, "RECEIVE_TCP")) return missing("hold"), findings;
+            if (exchange.lost)
+                findings.push_back(at + "the unit answered " + std::to_string(step.answer) +
+                                   ", which never reached the engine");
             const LogLine* test = find(line, "TEST_SERIALFIELD");
             // The answer to this step's packet that reached the engine.
             const std::optional<uint16_t> last =
