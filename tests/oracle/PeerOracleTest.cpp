@@ -699,6 +699,10 @@ protected:
         ScriptFixture::SetUp();
         ASSERT_TRUE(recorder.WaitForConnected(true));
         ASSERT_EQ(0, Run(kFieldPackets));
+        // Until its channel is configured the board sends the transmit
+        // packet by itself; the configuration is acknowledged only after
+        // those packets reached the board, so the unit hears none of them.
+        ASSERT_EQ(0, Run(Configure()));
         // The unit behind the UART answers the transmissions its plan says;
         // what it heard is recorded before its answer goes out.
         board.SetObserver([this](const qtxsim::ReceivedPacket& packet) {
