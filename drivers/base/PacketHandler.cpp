@@ -330,6 +330,19 @@ int32_t TPacketHandler::BuildTxPacket(uint8_t* out, int32_t capacity) {
 }
 
 TPacketHandler::RxOutcome TPacketHandler::AcceptRxPacket(const uint8_t* data, int32_t length) {
+    const RxOutcome outcome = JudgeRxPacket(data, length);
+    if (const TRxHook& hook = RxHook())
+        hook(*this,
+             data == nullptr ? std::span<const uint8_t>() : std::span(data, static_cast<size_t>(std::max(length, 0))));
+    return outcome;
+}
+
+TPacketHandler::TRxHook& TPacketHandler::RxHook() {
+    static TRxHook hook;
+    return hook;
+}
+
+TPacketHandler::RxOutcome TPacketHandler::JudgeRxPacket(const uint8_t* data, int32_t length) {
     if (data == nullptr || !defined_.load()) return RxOutcome::Refused;
     std::lock_guard<std::mutex> g(rx_.lock);
     const size_t size = rx_.image.size();

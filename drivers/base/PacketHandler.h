@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +115,13 @@ public:
     enum class RxOutcome { Refused, Stale, Accepted };
     RxOutcome AcceptRxPacket(const uint8_t* data, int32_t length);
 
+    // Test seam: called by the driver's receive thread after each packet
+    // AcceptRxPacket judged (refused, stale or accepted), with its bytes, so
+    // a test learns when a unit's answer has reached the engine. Set it
+    // while no receive thread runs.
+    using TRxHook = std::function<void(const TPacketHandler&, std::span<const uint8_t>)>;
+    static TRxHook& RxHook();
+
     int32_t TxSize() const;
     int32_t RxSize() const;
 
@@ -158,6 +167,8 @@ private:
     int32_t ReadInt(const Field& field, const uint8_t* bytes) const;
     static uint32_t ChecksumOver(const Checksum& checksum, const uint8_t* bytes);
     void ReportUndefined(PacketText id, std::u16string_view name) const;
+    // AcceptRxPacket without its hook.
+    RxOutcome JudgeRxPacket(const uint8_t* data, int32_t length);
     // Runs `use` (field, image) on the named field of `packet` under its
     // lock: FieldOk; a field not in the image is reported (message
     // `undefinedId`) and gives FieldNotDefined; a selector other than

@@ -10,14 +10,15 @@
 // and the shortest script that still fails.
 //
 // ORACLE_SEEDS=N runs seeds 1..N instead of the fixed set; ORACLE_SEED=S
-// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends.
+// runs seed S alone; ORACLE_AWAITING=1 adds the seeds awaiting mends;
+// ORACLE_SHRINK=0 shows a failing script unshrunk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "CardModel.h"
+#include "FieldEvents.h"
 #include "LoopbackListener.h"
 #include "OracleSeeds.h"
 #include "PeerScriptGenerator.h"
@@ -37,9 +39,9 @@
 #include "RingArrivals.h"
 #include "ScriptFixture.h"
 #include "ScriptGate.h"
-#include "SettingsFolder.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
+#include "StreamPeerFixture.h"
 #include "StreamPeers.h"
 #include "UsbOverPty.h"
 #include "link/TransportFactory.h"
@@ -140,6 +142,8 @@ std::string Report(const char* model, uint32_t seed, const std::vector<std::stri
 // Drops steps while the script still fails.
 template <typename Step>
 Steps<Step> Shrink(Steps<Step> script, const std::function<bool(const Steps<Step>&)>& fails) {
+    const char* shrink = std::getenv("ORACLE_SHRINK");
+    if (shrink && std::string(shrink) == "0") return script;
     int runs = 0;
     for (size_t i = 0; i < script.steps.size() && runs < kShrinkRuns; ++runs) {
         const Steps<Step> shorter = script.Without(i);
@@ -152,8 +156,6 @@ Steps<Step> Shrink(Steps<Step> script, const std::function<bool(const Steps<Step
 }
 
 // ---- Receives from a stream peer ----
-
-enum class Stream { Tcp, Com, Uart };
 
 struct StreamKind {
     const char* name;
@@ -190,44 +192,9 @@ std::vector<std::string> WholeLines(const std::string& sent) {
     }
 }
 
-class PeerStreams : public ScriptFixture, public ::testing::WithParamInterface<StreamKind> {
+class PeerStreams : public StreamPeerFixture, public ::testing::WithParamInterface<StreamKind> {
 protected:
-    PeerStreams() {
-        if (GetParam().stream == Stream::Uart)
-            board = std::make_unique<qtxsim::SimBoard>(std::make_unique<qtxsim::Qtx80Model>(), true);
-    }
-    void ConfigureBoard(TesterConfigEntry& entry) override {
-        if (board)
-            AttachSimBoard(entry, *board, 1, ConnectionComPort);
-        else
-            ScriptFixture::ConfigureBoard(entry);
-    }
-    void SetUp() override {
-        ScriptFixture::SetUp();
-        if (board) {
-            ASSERT_TRUE(recorder.WaitForConnected(true));
-        }
-    }
-
-    std::unique_ptr<StreamPeer> MakePeer() {
-        switch (GetParam().stream) {
-        case Stream::Tcp: return std::make_unique<TcpStreamPeer>();
-        case Stream::Com: return std::make_unique<ComStreamPeer>(settings);
-        case Stream::Uart: break;
-        }
-        return std::make_unique<UartStreamPeer>(*board);
-    }
-    std::string Config(const StreamPeer& peer) const {
-        switch (GetParam().stream) {
-        case Stream::Tcp:
-            return "CONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = " +
-                   std::to_string(static_cast<const TcpStreamPeer&>(peer).Port()) + ", EOL = CRLF;";
-        case Stream::Com: return "CONFIG_COM [4] BAUDRATE = 115200, EOL = CRLF;";
-        case Stream::Uart: break;
-        }
-        return "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
-               "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;";
-    }
+    PeerStreams() : StreamPeerFixture(GetParam().stream) {}
 
     // The statement lines a run's peer waits for: the round's request went
     // out, and its receives are done.
@@ -457,8 +424,6 @@ protected:
         return shown;
     }
 
-    SettingsFolder settings;
-    std::unique_ptr<qtxsim::SimBoard> board;
     int run_ = 0;
     int crossings_ = 0;  // runs whose receive met a drop inside its capture
     RingArrivals arrivals_;
@@ -690,15 +655,13 @@ TEST_F(PeerPorts, AConnectionIsMadeOnlyToThePortAsWritten) {
 
 constexpr char kFieldPackets[] =
     "[PACKETDEFINITIONS]\nENDIANESS = LSBYTE_FIRST;\n[TX]\n$F: SIZE = 2, DEFAULT = 7;\n[RX]\n$R: SIZE = 2;\n";
-using Clock = std::chrono::steady_clock;
 // The board's packet that carries UART data, both ways.
 constexpr uint8_t kUartData = 'g';
 constexpr int64_t kLowestFieldValue = -32768;
 constexpr int64_t kHighestFieldValue = 65535;
-// The script waits this long for the unit's answer; an answer sent this
-// long before a test has surely reached the board's receive image.
-constexpr int kSettleMs = 300;
-constexpr auto kAnswerLanded = std::chrono::milliseconds(250);
+// A hang guard, no timing guess: a unit's answer the engine has not taken
+// in by then is lost.
+constexpr int kAnswerLostMs = 10000;
 
 struct FieldModel {
     const char* name;
@@ -736,15 +699,20 @@ protected:
         ScriptFixture::SetUp();
         ASSERT_TRUE(recorder.WaitForConnected(true));
         ASSERT_EQ(0, Run(kFieldPackets));
-        // The unit behind the UART answers the transmissions its plan says.
+        // Until its channel is configured the board sends the transmit
+        // packet by itself; the configuration is acknowledged only after
+        // those packets reached the board, so the unit hears none of them.
+        ASSERT_EQ(0, Run(Configure()));
+        // The unit behind the UART answers the transmissions its plan says;
+        // what it heard is recorded before its answer goes out.
         board.SetObserver([this](const qtxsim::ReceivedPacket& packet) {
             if (packet.bytes.empty() || packet.bytes[0] != kUartData) return;
             std::lock_guard<std::mutex> g(unitLock);
-            const size_t k = transmissions.size();
-            transmissions.push_back(qtxsim::Bytes(packet.bytes.begin() + 1, packet.bytes.end()));
-            if (k >= plan.size() || !plan[k].answers) return;
+            const size_t k = heard++;
+            const bool answers = k < plan.size() && plan[k].answers;
+            events.Heard(qtxsim::Bytes(packet.bytes.begin() + 1, packet.bytes.end()), answers);
+            if (!answers) return;
             const uint16_t a = plan[k].answer;
-            answered.push_back({k, std::chrono::steady_clock::now()});
             board.SendPacket(GetParam().answer({static_cast<uint8_t>(a & 0xFF), static_cast<uint8_t>(a >> 8)}));
         });
     }
@@ -769,11 +737,12 @@ protected:
         std::string script;
         std::vector<int> lines;  // each step's first line
     };
-    Text Write(const Steps<FieldStep>& fields) const {
+    Text Write(const Steps<FieldStep>& fields, const ScriptGate& gate) const {
         const std::string c = std::string("[") + GetParam().channel + "]";
         Written w;
         Text text;
         w.Put(Configure());
+        w.Put(gate.Config());
         // A silent step's test expects the unit's earlier answer, which it
         // must not read as the answer to its own packet.
         std::optional<uint16_t> earlier;
@@ -784,38 +753,92 @@ protected:
             if (step.answers) earlier = step.answer;
             w.Put("SET_SERIALFIELD [1] $F = " + step.written + ";");
             w.Put("TRANSMIT_SERIAL " + c + ";");
-            w.Put("WAITMS " + std::to_string(kSettleMs) + ";");
+            // Read once the engine has taken in the unit's answer, if any.
+            w.Put(ScriptGate::Hold());
             w.Put("TEST_SERIALFIELD [1] [$R] EXPECT == " + std::to_string(Expected(step, last)) + ";");
         }
         text.script = w.text;
         return text;
     }
 
+    // What the unit heard as a step's transmission, and what became of its
+    // answer: taken in by the engine at all, and before the gate of that
+    // step opened (the script read the field only after it), or lost (the
+    // gate opened on the hang guard).
+    struct Exchange {
+        qtxsim::Bytes heard;
+        bool answered = false;
+        bool taken = false;
+        bool landed = false;
+        bool lost = false;
+    };
+    // The exchanges of a run from its events: the engine takes in the
+    // unit's answers in the order they went out, and the test opens one
+    // gate per step, in order.
+    static std::vector<Exchange> Exchanges(const std::vector<FieldEvents::Event>& events) {
+        std::vector<Exchange> exchanges;
+        std::deque<size_t> awaited;  // answered steps whose answer is not yet taken
+        size_t opened = 0;
+        for (const FieldEvents::Event& e : events) {
+            switch (e.kind) {
+            case FieldEvents::Kind::Heard:
+                if (e.answered) awaited.push_back(exchanges.size());
+                exchanges.push_back({e.bytes, e.answered});
+                break;
+            case FieldEvents::Kind::Taken:
+                if (awaited.empty()) break;
+                exchanges[awaited.front()].taken = true;
+                awaited.pop_front();
+                break;
+            case FieldEvents::Kind::Opened:
+                if (opened < exchanges.size()) {
+                    Exchange& exchange = exchanges[opened];
+                    exchange.landed = exchange.taken;
+                    exchange.lost = exchange.answered && !exchange.taken;
+                }
+                ++opened;
+                break;
+            case FieldEvents::Kind::Ended: break;
+            }
+        }
+        return exchanges;
+    }
+
+    // Opens each step's gate once the unit has heard the step's packet and
+    // the engine has taken in every answer the unit sent; the wait's bound
+    // only guards against a hang (the events then show the answer lost).
+    void OpenGates(ScriptGate& gate, size_t steps) {
+        for (size_t k = 0; k < steps; ++k) {
+            events.WaitForAnswersTaken(k + 1, kAnswerLostMs);
+            if (events.Ended()) return;
+            events.Opened();
+            gate.Open();
+        }
+    }
+
     // A transmission sends the field as the last SET_SERIALFIELD that
     // succeeded set it, which takes only what the field holds (a refused
     // one ends the run). A receive test logged `Success = 1` read the
     // unit's answer to the packet transmitted before it, and it met the
-    // limit; with no such answer it fails. An answer sent well
-    // before the test that meets its limit passes. A run stops only at a
-    // statement that failed.
+    // limit; with no such answer it fails. Every answer reaches the engine,
+    // and one it took in before the test that meets the limit passes. A run
+    // stops only at a statement that failed.
     std::vector<std::string> Judge(const Steps<FieldStep>& fields) {
         {
             std::lock_guard<std::mutex> g(unitLock);
             plan = fields.steps;
-            transmissions.clear();
-            answered.clear();
+            heard = 0;
         }
-        const Text text = Write(fields);
+        ScriptGate gate;
+        const Text text = Write(fields, gate);
+        events.Begin();
+        std::thread opener([&] { OpenGates(gate, fields.steps.size()); });
         const size_t linesBefore = recorder.Lines().size();
         Run(text.script);
+        events.End();
+        opener.join();
         const std::vector<LogLine> lines = StatementsFrom(recorder, linesBefore);
-        std::vector<qtxsim::Bytes> sent;
-        std::vector<std::pair<size_t, Clock::time_point>> answers;
-        {
-            std::lock_guard<std::mutex> g(unitLock);
-            sent = transmissions;
-            answers = answered;
-        }
+        const std::vector<Exchange> exchanges = Exchanges(events.Items());
         const auto find = [&](int line, const std::string& keyword) -> const LogLine* {
             const std::string head = LinePrefix(line) + keyword;
             for (const LogLine& l : lines)
@@ -849,60 +872,55 @@ protected:
             if (step.value) field = *step.value;
             const qtxsim::Bytes wanted{static_cast<uint8_t>(field & 0xFF), static_cast<uint8_t>((field >> 8) & 0xFF)};
             // The field ends the data packet.
-            if (k >= sent.size() || sent[k].size() < wanted.size() ||
-                !std::equal(wanted.rbegin(), wanted.rend(), sent[k].rbegin()))
+            const Exchange none;
+            const Exchange& exchange = k < exchanges.size() ? exchanges[k] : none;
+            if (exchange.heard.size() < wanted.size() ||
+                !std::equal(wanted.rbegin(), wanted.rend(), exchange.heard.rbegin()))
                 findings.push_back(at + "the board's UART did not send the field " + std::to_string(field) +
-                                   Shown(sent, k));
-            const LogLine* wait = find(line++, "WAITMS");
-            if (!wait) return missing("wait"), findings;
+                                   Shown(exchanges, k));
+            if (!find(line++, "RECEIVE_TCP")) return missing("hold"), findings;
+            if (exchange.lost)
+                findings.push_back(at + "the unit answered " + std::to_string(step.answer) +
+                                   ", which never reached the engine");
             const LogLine* test = find(line, "TEST_SERIALFIELD");
-            // The answer to this step's packet, sent before the test.
-            const Clock::time_point tested = test ? test->time : wait->time;
-            std::optional<uint16_t> last;
-            std::vector<int64_t> possible;
-            bool landed = false;
-            for (const auto& [answeredStep, time] : answers)
-                if (answeredStep == k && time < tested) {
-                    possible.push_back(fields.steps[answeredStep].answer);
-                    last = fields.steps[answeredStep].answer;
-                    landed = tested - time >= kAnswerLanded;
-                }
+            // The answer to this step's packet that reached the engine.
+            const std::optional<uint16_t> last =
+                exchange.answered && exchange.taken ? std::optional<uint16_t>(step.answer) : std::nullopt;
             // A test with no packet to read logs no line of its own.
             if (!test) {
-                if (landed)
+                if (exchange.landed)
                     findings.push_back(at + "the test found no packet though the unit answered " +
-                                       std::to_string(*last));
+                                       std::to_string(step.answer));
                 return findings;
             }
             const bool success = test->text.find("Success = 1") != std::string::npos;
             const std::optional<int64_t> value = LoggedNumber(test->text, "Value = ");
             const int64_t expected = Expected(step, last);
             stops = !success;
-            if (success &&
-                (!value || std::find(possible.begin(), possible.end(), *value) == possible.end() || *value != expected))
+            if (success && (!last || value != *last || *value != expected))
                 findings.push_back(at + "\"" + test->text + "\": " +
                                    (last ? "the unit's last answer was " + std::to_string(*last)
                                          : std::string("no answer to the packet before it")));
-            if (!success && landed && expected == *last)
+            if (!success && exchange.landed && expected == *last)
                 findings.push_back(at + "\"" + test->text + "\": failed though the unit answered " +
                                    std::to_string(*last));
         }
         return findings;
     }
 
-    static std::string Shown(const std::vector<qtxsim::Bytes>& sent, size_t k) {
-        if (k >= sent.size()) return ": it sent nothing";
+    static std::string Shown(const std::vector<Exchange>& exchanges, size_t k) {
+        if (k >= exchanges.size()) return ": it sent nothing";
         std::string shown = ": it sent";
-        for (const uint8_t b : sent[k]) shown += " " + std::to_string(b);
+        for (const uint8_t b : exchanges[k].heard) shown += " " + std::to_string(b);
         return shown;
     }
 
     UsbOverPty usb;
     qtxsim::SimBoard board;
+    FieldEvents events;
     std::mutex unitLock;
-    std::vector<FieldStep> plan;                                 // the run's steps, for the unit
-    std::vector<qtxsim::Bytes> transmissions;                    // what reached the unit, in order
-    std::vector<std::pair<size_t, Clock::time_point>> answered;  // the steps the unit answered, when
+    std::vector<FieldStep> plan;  // the run's steps, for the unit
+    size_t heard = 0;             // the packets the unit heard in the run
 };
 
 TEST_P(PeerFields, EveryFieldIsWhatTheUartCarried) {
@@ -912,7 +930,8 @@ TEST_P(PeerFields, EveryFieldIsWhatTheUartCarried) {
         if (findings.empty()) continue;
         const Steps<FieldStep> shortest =
             Shrink<FieldStep>(script, [&](const Steps<FieldStep>& s) { return !Judge(s).empty(); });
-        std::string shown = Write(shortest).script + "the unit:";
+        const ScriptGate gate;  // its port, as the runs' scripts show theirs
+        std::string shown = Write(shortest, gate).script + "the unit:";
         for (const FieldStep& step : shortest.steps)
             shown += step.answers ? " answers " + std::to_string(step.answer) : std::string(" silent");
         ADD_FAILURE() << Report(GetParam().name, seed, findings, Judge(shortest), shown);

@@ -17,13 +17,10 @@
 #include <tuple>
 #include <vector>
 
-#include "CardModel.h"
 #include "RingArrivals.h"
-#include "ScriptFixture.h"
 #include "ScriptGate.h"
-#include "SimBoardEntry.h"
+#include "StreamPeerFixture.h"
 #include "StreamPeers.h"
-#include "UsbOverPty.h"
 
 namespace calvex::test {
 namespace {
@@ -36,8 +33,6 @@ constexpr int kNeverMs = 60000;
 // How long the peer waits for its bytes to reach the ring.
 constexpr int kArrivalMs = 60000;
 constexpr char kOverflowText[] = "SERIAL receive buffer overflow";
-
-enum class Stream { Tcp, Com, Uart, Rs485 };
 
 struct Kind {
     const char* name;
@@ -136,54 +131,13 @@ const Case kCases[] = {
      }},
 };
 
-class ReceiveInParts : public ScriptFixture, public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {
+class ReceiveInParts : public StreamPeerFixture, public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {
 protected:
     const Kind& kind = kKinds[std::get<0>(GetParam())];
     const Case& row = kCases[std::get<1>(GetParam())];
 
-    ReceiveInParts() {
-        if (kind.stream == Stream::Uart)
-            board = std::make_unique<qtxsim::SimBoard>(std::make_unique<qtxsim::Qtx80Model>(), true);
-        if (kind.stream == Stream::Rs485)
-            board = std::make_unique<qtxsim::SimBoard>(std::make_unique<qtxsim::CardModel>(2), true);
-    }
-    void ConfigureBoard(TesterConfigEntry& entry) override {
-        if (kind.stream == Stream::Uart)
-            AttachSimBoard(entry, *board, 1, ConnectionComPort);
-        else if (kind.stream == Stream::Rs485)
-            AttachSimBoard(entry, *board, 9, ConnectionFtdiUsb);
-        else
-            ScriptFixture::ConfigureBoard(entry);
-    }
-    void SetUp() override {
-        ScriptFixture::SetUp();
-        if (board) {
-            ASSERT_TRUE(recorder.WaitForConnected(true));
-        }
-    }
+    ReceiveInParts() : StreamPeerFixture(kKinds[std::get<0>(GetParam())].stream) {}
 
-    std::unique_ptr<StreamPeer> MakePeer() {
-        switch (kind.stream) {
-        case Stream::Tcp: return std::make_unique<TcpStreamPeer>();
-        case Stream::Com: return std::make_unique<ComStreamPeer>(settings);
-        case Stream::Uart: return std::make_unique<UartStreamPeer>(*board);
-        case Stream::Rs485: break;
-        }
-        return std::make_unique<UartStreamPeer>(*board, qtxsim::CardModel::Rs485Packet);
-    }
-    std::string Config(const StreamPeer& peer) const {
-        switch (kind.stream) {
-        case Stream::Tcp:
-            return "CONFIG_TCP [1] HOST = \"127.0.0.1\", PORT = " +
-                   std::to_string(static_cast<const TcpStreamPeer&>(peer).Port()) + ", EOL = CRLF;\n";
-        case Stream::Com: return "CONFIG_COM [4] BAUDRATE = 115200, EOL = CRLF;\n";
-        case Stream::Uart:
-            return "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
-                   "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n";
-        case Stream::Rs485: break;
-        }
-        return "CONFIG_RS485 [201] BAUDRATE = 38400, PARITY = NONE, RXTHRESHOLD = 1, RXTIMEOUT = 0, EOL = CRLF;\n";
-    }
     std::string Receive() const {
         return std::string("RECEIVE_") + kind.keyword + " [" + kind.channel +
                "] \"*\", TIMEOUT = " + std::to_string(kNeverMs) + " ELSE CONTINUE;\n";
@@ -194,9 +148,6 @@ protected:
         return prefix + std::string("RECEIVE_") + kind.keyword + "[" + kind.channel + "] ";
     }
 
-    SettingsFolder settings;
-    UsbOverPty usb;  // the QTX22 opens its USB device
-    std::unique_ptr<qtxsim::SimBoard> board;
     RingArrivals arrivals;
 };
 
@@ -207,7 +158,7 @@ TEST_P(ReceiveInParts, EachReceiveGoesOnWhereTheLastEndedAndNeverAcrossADrop) {
     ScriptGate gate;
     // Lines 1 and 2 configure, 3 requests, 4 holds until the first wave is
     // in the ring (a full ring has dropped its rest); the receives follow.
-    std::string script = Config(*peer) + gate.Config() + "\nTRANSMIT_" + kind.keyword + " [" + kind.channel +
+    std::string script = Config(*peer) + "\n" + gate.Config() + "\nTRANSMIT_" + kind.keyword + " [" + kind.channel +
                          "] \"GO;\";\n" + ScriptGate::Hold() + "\n";
     std::vector<std::pair<int, Outcome>> expected;
     int line = 5;
