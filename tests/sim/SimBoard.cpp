@@ -357,7 +357,8 @@ void SimBoard::Run() {
 
 void SimBoard::ServeReadable(Endpoint& endpoint) {
     uint8_t buffer[1024];
-    const ssize_t n = endpoint.tcp ? recv(endpoint.fd, buffer, sizeof buffer, 0) : read(endpoint.fd, buffer, sizeof buffer);
+    const ssize_t n =
+        endpoint.tcp ? recv(endpoint.fd, buffer, sizeof buffer, 0) : read(endpoint.fd, buffer, sizeof buffer);
     if (n <= 0) {
         if (endpoint.tcp && !(n < 0 && (errno == EINTR || errno == EAGAIN))) CloseEndpoint(endpoint.id);
         return;
@@ -393,7 +394,7 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
     {
         std::lock_guard<std::mutex> g(lock_);
         const Endpoint* endpoint = FindEndpoint(endpointId);
-        record = {packet, Clock::now(), endpoint && endpoint->tcp};
+        record = {packet, Clock::now(), endpoint && endpoint->tcp, !silent_};
         received_.push_back(record);
         observer = observer_;
         changed_.notify_all();
