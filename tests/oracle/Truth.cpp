@@ -262,8 +262,6 @@ std::vector<Claim> Truth::Claims(const RunRecord& run) const {
 std::vector<Delivered> Truth::Deliveries(const std::vector<qtxsim::ReceivedPacket>& packets) const {
     std::vector<Delivered> deliveries;
     for (const qtxsim::ReceivedPacket& p : packets) {
-        // A silent board took nothing of what came meanwhile.
-        if (!p.taken) continue;
         if (layout_.group.Carries(p.bytes)) deliveries.push_back({Output::Group, layout_.group.Of(p.bytes), 0, p.time});
         if (layout_.supplyVoltage.Carries(p.bytes)) {
             const int64_t current = layout_.supplyCurrent.size ? layout_.supplyCurrent.Of(p.bytes) : 0;
@@ -320,7 +318,10 @@ Truth::Held Truth::HeldBefore(const RunRecord& run) const {
 // the outputs only on a board that takes its numbers with the poll (the
 // others' drivers send them without waiting).
 void Truth::StimuliTakenBeforeTheirLines(const RunRecord& run, std::vector<std::string>& findings) const {
-    const std::vector<Delivered> deliveries = Deliveries(run.packets);
+    std::vector<qtxsim::ReceivedPacket> took;
+    std::copy_if(run.packets.begin(), run.packets.end(), std::back_inserter(took),
+                 [](const qtxsim::ReceivedPacket& p) { return p.taken; });
+    const std::vector<Delivered> deliveries = Deliveries(took);
     for (const Claim& claim : Claims(run)) {
         const bool answered = layout_.cyclic || claim.output == Output::Group || claim.output == Output::Supply ||
                               claim.output == Output::Pwm;
