@@ -200,10 +200,9 @@ Node ScriptGenerator::SoundChange() {
     const std::string& c = ranges_.channel;
     if (Chance(50))
         return {"CONFIG_DIGITAL_GROUP [" + c + "] = " + std::to_string(Uniform(0, ranges_.highestMv)) + ";"};
-    const int64_t ma = ranges_.highestMa > 0 ? Uniform(0, ranges_.highestMa / 2) : 100;
-    return {"CONFIG_SUPPLY [" + c +
-            "] VOLTAGE = " + std::to_string(Uniform(ranges_.lowestSupplyMv, ranges_.highestSupplyMv / 2)) +
-            ", CURRENTLIMIT = " + std::to_string(ma) + ";"};
+    const std::string ma = std::to_string(ranges_.highestMa > 0 ? Uniform(0, ranges_.highestMa / 2) : 100);
+    const std::string mv = std::to_string(Uniform(ranges_.lowestSupplyMv, ranges_.highestSupplyMv / 2));
+    return {"CONFIG_SUPPLY [" + c + "] VOLTAGE = " + mv + ", CURRENTLIMIT = " + ma + ";"};
 }
 
 bool ScriptGenerator::Reads() const {

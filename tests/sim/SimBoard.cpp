@@ -357,8 +357,7 @@ void SimBoard::Run() {
 
 void SimBoard::ServeReadable(Endpoint& endpoint) {
     uint8_t buffer[1024];
-    const ssize_t n =
-        endpoint.tcp ? recv(endpoint.fd, buffer, sizeof buffer, 0) : read(endpoint.fd, buffer, sizeof buffer);
+    const ssize_t n = endpoint.tcp ? recv(endpoint.fd, buffer, sizeof buffer, 0) : read(endpoint.fd, buffer, sizeof buffer);
     if (n <= 0) {
         if (endpoint.tcp && !(n < 0 && (errno == EINTR || errno == EAGAIN))) CloseEndpoint(endpoint.id);
         return;
