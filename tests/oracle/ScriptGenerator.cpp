@@ -194,6 +194,17 @@ Node ScriptGenerator::Stimulus() {
     return {"SET_ANALOG [" + c + "] = " + Operand(0, ranges_.highestMv) + ";"};
 }
 
+// A change of the group voltage or the supply whose operands are literals
+// inside their fields, so that it reaches the board in any script.
+Node ScriptGenerator::SoundChange() {
+    const std::string& c = ranges_.channel;
+    if (Chance(50))
+        return {"CONFIG_DIGITAL_GROUP [" + c + "] = " + std::to_string(Uniform(0, ranges_.highestMv)) + ";"};
+    const std::string ma = std::to_string(ranges_.highestMa > 0 ? Uniform(0, ranges_.highestMa / 2) : 100);
+    const std::string mv = std::to_string(Uniform(ranges_.lowestSupplyMv, ranges_.highestSupplyMv / 2));
+    return {"CONFIG_SUPPLY [" + c + "] VOLTAGE = " + mv + ", CURRENTLIMIT = " + ma + ";"};
+}
+
 bool ScriptGenerator::Reads() const {
     return !ranges_.input.empty() || ranges_.firstInput > 0 || !ranges_.supply.empty() || !ranges_.counter.empty();
 }
@@ -354,7 +365,9 @@ Script ScriptGenerator::Generate(const std::string& fence) {
                                                              std::to_string(loop) + " = 0;"});
     // The fault comes early. With an input, a reading's key-value report
     // brings it, and the readings right after take the board's cached
-    // sample while it lasts.
+    // sample while it lasts. On a board that acknowledges each change, a
+    // change comes right after the report: sent while the board is stopped
+    // or holds its replies back, it awaits its own acknowledgement.
     std::vector<Node> fault{{std::string("REPAIR \"") + kFaultMarker + "\", CLASS = VISUAL, IGNORE;"}};
     if (Reads()) {
         fault[0] = Reading();
@@ -365,6 +378,8 @@ Script ScriptGenerator::Generate(const std::string& fence) {
         for (int64_t n = Uniform(1, 3); n > 0; --n) fault.push_back(Reading());
     }
     const auto at = script.body.begin() + Uniform(0, kStatementsPerScript / 3);
+    // Drawn last, so that the rest of the script stays as it was.
+    if (ranges_.acknowledges && Reads()) fault.insert(fault.begin() + 1, SoundChange());
     script.body.insert(at, fault.begin(), fault.end());
     return script;
 }

@@ -63,6 +63,10 @@ struct Ranges {
     int64_t extensionInputs = 0;
     int64_t wiredToExtension = 0;  // the first of 8 main inputs that read the extension outputs (0 none)
     bool pwm = false;              // CONFIG_PWM on output 1
+    // The board acknowledges each change of a group voltage or supply: one
+    // follows the fault's reading, so that it meets a board that stopped or
+    // holds its replies back while it awaits its acknowledgement.
+    bool acknowledges = false;
 };
 
 struct Script {
@@ -99,6 +103,7 @@ private:
     std::vector<Node> Block(int depth, int count);
     Node Statement(int depth);
     Node Stimulus();
+    Node SoundChange();
     Node SetDigital();
     bool Reads() const;
     Node Reading();

@@ -299,17 +299,55 @@ Delivered Truth::AsSent(const Claim& claim) const {
     return d;
 }
 
-// Every stimulus logged "Success = 1" reached the board as logged, in the
-// order of the lines (a board that takes its numbers with the poll: in the
-// order of each output's lines); the board received nothing else new, nor
-// the value of a statement next to an operand that failed.
-void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const {
-    // An output the board was never told holds 0.
+// What the board holds when the run starts: an output it was never told
+// holds 0.
+Truth::Held Truth::HeldBefore(const RunRecord& run) const {
     Held held{{Output::Analog, {Output::Analog, 0, 0, {}}},
               {Output::Digital, {Output::Digital, 0, 0, {}}},
               {Output::Extension, {Output::Extension, 0, 0, {}}},
               {Output::Pwm, {Output::Pwm, 0, 0, {}}}};
     for (const Delivered& d : Deliveries(run.earlier)) Hold(held, d);
+    return held;
+}
+
+// A stimulus whose packet the board answers logged "Success = 1" was taken
+// by the board before its line: by the packets the board took, it held the
+// value at some time while the statement ran. A packet that came while the
+// board was silent was not taken, and an acknowledgement that is not the
+// stimulus's own says nothing of it. The board answers each configuration;
+// the outputs only on a board that takes its numbers with the poll (the
+// others' drivers send them without waiting).
+void Truth::StimuliTakenBeforeTheirLines(const RunRecord& run, std::vector<std::string>& findings) const {
+    std::vector<qtxsim::ReceivedPacket> took;
+    std::copy_if(run.packets.begin(), run.packets.end(), std::back_inserter(took),
+                 [](const qtxsim::ReceivedPacket& p) { return p.taken; });
+    const std::vector<Delivered> deliveries = Deliveries(took);
+    for (const Claim& claim : Claims(run)) {
+        const bool answered = layout_.cyclic || claim.output == Output::Group || claim.output == Output::Supply ||
+                              claim.output == Output::Pwm;
+        if (!answered || !claim.success || claim.refused) continue;
+        const Delivered expected = AsSent(claim);
+        Held held = HeldBefore(run);
+        const auto holds = [&] {
+            const auto it = held.find(expected.output);
+            return it != held.end() && Meets(it->second, expected);
+        };
+        bool taken = false;
+        for (const Delivered& d : deliveries) {
+            if (d.time > claim.time) break;
+            if (d.time >= claim.start) taken = taken || holds();
+            Hold(held, d);
+        }
+        if (!taken && !holds()) findings.push_back("logged Success = 1 before the board took it: " + claim.line);
+    }
+}
+
+// Every stimulus logged "Success = 1" reached the board as logged, in the
+// order of the lines (a board that takes its numbers with the poll: in the
+// order of each output's lines); the board received nothing else new, nor
+// the value of a statement next to an operand that failed.
+void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const {
+    const Held held = HeldBefore(run);
     std::vector<Delivered> fresh;
     Held now = held;
     for (const Delivered& d : Deliveries(run.packets)) {
@@ -712,6 +750,7 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     EveryLineIsKnown(run, findings);
     ReadingsMeetTheirLimits(run, findings);
     StimuliReachedTheBoard(run, findings);
+    StimuliTakenBeforeTheirLines(run, findings);
     NothingAfterAFailedOperand(run, findings);
     ReadingsAreFresh(run, findings);
     LimitsTestTheReading(run, findings);

@@ -117,7 +117,9 @@ private:
                std::vector<std::string>& findings) const;
     void EveryLineIsKnown(const RunRecord& run, std::vector<std::string>& findings) const;
     void ReadingsMeetTheirLimits(const RunRecord& run, std::vector<std::string>& findings) const;
+    Held HeldBefore(const RunRecord& run) const;
     void StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string>& findings) const;
+    void StimuliTakenBeforeTheirLines(const RunRecord& run, std::vector<std::string>& findings) const;
     void NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::string>& findings) const;
     void ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const;
     void SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const;

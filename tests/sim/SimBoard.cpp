@@ -415,7 +415,7 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
     {
         std::lock_guard<std::mutex> g(lock_);
         const Endpoint* endpoint = FindEndpoint(endpointId);
-        record = {packet, Clock::now(), endpoint && endpoint->tcp};
+        record = {packet, Clock::now(), endpoint && endpoint->tcp, !silent_};
         received_.push_back(record);
         observer = observer_;
         changed_.notify_all();

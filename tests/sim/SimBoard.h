@@ -26,6 +26,9 @@ struct ReceivedPacket {
     Bytes bytes;  // the packet (its checksum byte removed on a checksummed board)
     Clock::time_point time;
     bool overTcp;
+    // False when it came while the board was silent: the board took nothing
+    // of it.
+    bool taken = true;
 };
 
 // A reply DelayReplies held back: the model's bytes, when the model gave
