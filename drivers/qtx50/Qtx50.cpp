@@ -98,16 +98,17 @@ void TQtx50::ExpectReply(uint8_t reply, uint32_t settles) {
     if (replyMarks_.size() > kMaxReplyMarks) replyMarks_.pop_front();
 }
 
-// Marks of the other reply before it were answered before it, or never;
-// so were those of packets handed out before an acknowledged one.
+// The board answers each packet at once, long before the next one of its
+// kind goes out, so a reply answers the last packet of its letter; the
+// earlier ones went to a board that was silent then and stay unanswered.
+// Marks before it were answered before it, or never; so were the packets
+// handed out before an acknowledged one.
 void TQtx50::Settle(uint8_t reply) {
-    while (!replyMarks_.empty()) {
-        const ReplyMark mark = replyMarks_.front();
-        replyMarks_.pop_front();
-        if (mark.reply != reply || mark.settles < acksReceived_) continue;
-        acksReceived_ = std::max(acksReceived_, mark.settles);
-        return;
-    }
+    const auto answered = std::find_if(replyMarks_.rbegin(), replyMarks_.rend(),
+                                       [reply](const ReplyMark& mark) { return mark.reply == reply; });
+    if (answered == replyMarks_.rend()) return;
+    acksReceived_ = std::max(acksReceived_, answered->settles);
+    replyMarks_.erase(replyMarks_.begin(), answered.base());
 }
 
 // ---- Operations ----

@@ -188,7 +188,8 @@ private:
     // comes: the acknowledgements count off the acknowledged packets in the
     // order they were handed out, and a reading's reply settles those handed
     // out before its packet, so that a lost acknowledgement is not taken
-    // for a later packet's (the extension packet's of each cycle).
+    // for a later packet's (the extension packet's of each cycle), nor,
+    // after a silence, one for an earlier packet's.
     struct ReplyMark {
         uint8_t reply;     // the reply's letter
         uint32_t settles;  // the acknowledged packets handed out before it
