@@ -45,8 +45,10 @@ namespace {
 // The seeds every build runs; a sanitizer build runs the first of them.
 // On the QTX80 they pass (2, 3, 18), fail at a reading (1), at an operand
 // (5, 16), on a refused report (15), a parse error (11) and a time-out
-// (13).
-const std::vector<uint32_t> kSeeds = {1, 2, 3, 5, 11, 13, 15, 16, 18};
+// (13). On the QTX50 a change follows each fault, and most runs end on
+// its time-out: two seeds pass there (2, 50), so that one run slowed by a
+// loaded host leaves the model with a passing run.
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 5, 11, 13, 15, 16, 18, 50};
 // Seeds that fail before the engine's mends of what they show; each joins
 // kSeeds once its mend is in.
 const std::vector<uint32_t> kSeedsAwaitingMends = {};
