@@ -218,7 +218,8 @@ Statement SerialField(const std::string& channel) {
                 kSerialField,
                 -32768,
                 65535,
-                {{-1, 0xFFFF, "a negative number in two's complement"}}};
+                {{-1, 0xFFFF, "a negative number in two's complement"},
+                 {-32768, 0x8000, "a negative number in two's complement"}}};
     // Transmitted by the statement only: not by the poll.
     s.setup = Serial(channel, "9600", "10") + "\n";
     s.verdictLine = false;
@@ -313,12 +314,14 @@ struct Written {
     std::optional<int64_t> number;  // none: a text
 };
 
-// -1, 0, the field's largest, one above it, 65536, 2^31 (which the
-// language's 32 bits turn negative), the numbers the board changes, a text.
+// -1, 0, the field's least and one below it, its largest and one above
+// it, 65536, 2^31 (which the language's 32 bits turn negative), the
+// numbers the board changes, a text.
 std::vector<Written> Columns(const Statement& s) {
     std::vector<Written> columns;
     std::set<int64_t> seen;
-    for (const int64_t n : {int64_t{-1}, int64_t{0}, s.highest, s.highest + 1, int64_t{65536}, int64_t{1} << 31})
+    for (const int64_t n :
+         {int64_t{-1}, int64_t{0}, s.lowest, s.lowest - 1, s.highest, s.highest + 1, int64_t{65536}, int64_t{1} << 31})
         if (seen.insert(n).second) columns.push_back({std::to_string(n), n});
     for (const Changed& c : s.changed)
         if (seen.insert(c.written).second) columns.push_back({std::to_string(c.written), c.written});
