@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -575,17 +576,17 @@ protected:
     // QTX50 the status request after the supply switches.
     std::vector<qtxsim::ReceivedPacket> UntilRunEnd(Clock::time_point end) {
         const uint8_t reset = GetParam().layout.reset;
+        std::vector<qtxsim::ReceivedPacket> received;
+        bool switched = false;
         for (;;) {
-            std::vector<qtxsim::ReceivedPacket> received = board.Received();
-            bool switched = false;
-            for (size_t i = 0; i < received.size(); ++i) {
-                if (received[i].time < end || received[i].bytes.empty()) continue;
-                const uint8_t letter = received[i].bytes[0];
-                if (reset != 0 ? letter == reset : switched && letter == 'V') {
-                    received.resize(i);
-                    return received;
+            // Only the packets that came since the last look are copied.
+            for (qtxsim::ReceivedPacket& p : board.Received(received.size(), SIZE_MAX)) {
+                if (p.time >= end && !p.bytes.empty()) {
+                    const uint8_t letter = p.bytes[0];
+                    if (reset != 0 ? letter == reset : switched && letter == 'V') return received;
+                    switched = switched || letter == 'U';
                 }
-                switched = switched || letter == 'U';
+                received.push_back(std::move(p));
             }
             const bool late = !received.empty() && received.back().time > end + std::chrono::milliseconds(kRunEndMs);
             if (late || !board.WaitForPackets(received.size() + 1, kRunEndMs)) return received;
