@@ -12,6 +12,10 @@ TTestLimitsCmd::TTestLimitsCmd(TInterpreter* interpreter, ExpressionPtr limitNam
       limitName_(std::move(limitName)),
       value_(std::move(value)) {}
 
+// It judges a value the script already holds and takes no sample of the
+// board, so it leaves the statement category as it was: a reading after it
+// waits for a fresh sample when one before it would have, and a stimulus
+// before it is not taken for seen.
 bool TTestLimitsCmd::ExecuteOne(int quiet) {
     if (!PassBreakpoint()) return false;
     const int32_t value = value_->GetIntValue(kNoIndex);
@@ -43,12 +47,10 @@ bool TTestLimitsCmd::ExecuteOne(int quiet) {
                   value, low, verdict);
     if (!evaluated) {
         interpreter.SetErrorSymbols(kErrorTestFailed);
-        interpreter.SetLastCategory(kCategoryTest);
         return Unevaluated();
     }
     result_ = result::kSuccess;
     interpreter.SetErrorSymbols(verdict == 1 ? 0 : kErrorTestFailed);
-    interpreter.SetLastCategory(kCategoryTest);
     if (!stored) return NotStored();
     if (passed) return true;
     if (quiet) return false;
@@ -63,7 +65,6 @@ bool TTestLimitsCmd::ExecuteOne(int quiet) {
 bool TTestLimitsCmd::Undefined(int quiet, const std::u16string& name) {
     result_ = result::kLimitUndefined;
     Interpreter()->SetErrorSymbols(kErrorTestFailed);
-    Interpreter()->SetLastCategory(kCategoryTest);
     if (quiet) return false;
     Interpreter()->ReportError(kAbort, result::kLimitUndefined, this, name);
     return Continues(Mode());

@@ -20,7 +20,9 @@ bool TTestTimeCmd::ExecuteOne(int quiet) {
     const auto line = [&](int verdict) {
         return platform::Format("(%3d) TEST_TIME\tTime = %d, Success = %d", Line(), now, verdict);
     };
-    return Conclude(quiet, now, passed, line, kCategoryTest, EngineText::kTimeTestFailed);
+    // It takes no sample of the board: the category stays, so that a reading
+    // after it waits for a fresh sample when one before it would have.
+    return Conclude(quiet, now, passed, line, Interpreter()->LastCategory(), EngineText::kTimeTestFailed);
 }
 
 }  // namespace calvex
