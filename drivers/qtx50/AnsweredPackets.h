@@ -2,9 +2,9 @@
 // readings (the outputs with the inputs, the extension outputs with the
 // extension inputs), counted as they go out and as their replies come, so
 // that a reading can ask for a reply that reflects what was done before it.
-// The board answers each packet at once, long before the next one of its
-// kind goes out, so a reply answers the last packet sent. Not locked: the
-// driver calls it under its own lock.
+// The board answers each packet at once and a tick carries at most one
+// packet of each kind, so a reply the host handles within a tick answers
+// the last packet sent. Not locked: the driver calls it under its own lock.
 #pragma once
 
 #include <cstdint>

@@ -98,9 +98,10 @@ void TQtx50::ExpectReply(uint8_t reply, uint32_t settles) {
     if (replyMarks_.size() > kMaxReplyMarks) replyMarks_.pop_front();
 }
 
-// The board answers each packet at once, long before the next one of its
-// kind goes out, so a reply answers the last packet of its letter; the
-// earlier ones went to a board that was silent then and stay unanswered.
+// The board answers each packet at once, and a tick carries at most one
+// packet of each letter, so a reply the host handles within a tick answers
+// the last packet of its letter; the earlier ones went to a board that was
+// silent then and stay unanswered.
 // Marks before it were answered before it, or never; so were the packets
 // handed out before an acknowledged one.
 void TQtx50::Settle(uint8_t reply) {
@@ -367,7 +368,12 @@ int32_t TQtx50::AnalogOutput(int channel) const {
 
 int32_t TQtx50::GetNextPacket(const uint8_t** packet) {
     Packet next = NextPoll();
-    if (next.empty()) return 0;
+    if (next.empty()) {
+        // The tick's batch ends here.
+        extensionInBatch_ = false;
+        return 0;
+    }
+    if (next[0] == kExtension) extensionInBatch_ = true;
     return HandOut(std::move(next), packet);
 }
 
@@ -400,7 +406,7 @@ Packet TQtx50::NextPoll() {
 Packet TQtx50::TakePending() {
     std::lock_guard<std::mutex> g(lock_);
     for (int kind = 0; kind < kPendingKinds; ++kind) {
-        if (!pending_[static_cast<size_t>(kind)]) continue;
+        if (!pending_[static_cast<size_t>(kind)] || (kind == kExtPending && extensionInBatch_)) continue;
         pending_[static_cast<size_t>(kind)] = false;
         if (kind == kExtPending) return ExtensionPacket();
         counters_.configSent.fetch_add(1);

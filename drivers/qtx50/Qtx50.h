@@ -224,6 +224,11 @@ private:
     std::array<std::atomic<int32_t>, qtx50::kSupplies> currentMa_{};
 
     int step_ = -1;  // scheduler thread only; -1 so that the first poll is 'V'
+    // An extension packet went out in this tick's batch (scheduler thread
+    // only): a second one waits for the next tick, so that a host that
+    // handles the first's reply after the batch went out cannot take it
+    // for the second's.
+    bool extensionInBatch_ = false;
 };
 
 }  // namespace calvex

@@ -92,6 +92,39 @@ TEST(Qtx50Cycle, PendingPacketInTheMiddleOfTheCycle) {
     EXPECT_EQ("Q_VT__V", Polls(d, 7));
 }
 
+// The board answers in order but the host may handle a reply after its
+// tick's later packets went out: a tick carries at most one extension
+// packet, so that the reply it brings cannot be taken for a second one's
+// (nor its acknowledgement). A reconfiguration marked while a tick's
+// extension packet is out waits for the next tick. In the polls, '+' is a
+// reconfiguration marked between two of them.
+TEST(Qtx50Cycle, ATickCarriesAtMostOneExtensionPacket) {
+    struct Case {
+        const char* what;
+        std::string polls;
+    };
+    const Case cases[] = {
+        {"marked before the tick (the control)", "\\_VT\\_+\\_VT\\_"},
+        {"marked after the cycle's extension packet", "\\_VT\\+_\\_VT\\_"},
+        {"marked after the pending one went out", "\\+_\\_VT\\_"},
+        {"marked twice in one tick", "\\_VT\\+_+\\+_\\_"},
+    };
+    for (const Case& c : cases) {
+        TQtx50 d(nullptr, nullptr);
+        ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 1, false));
+        std::string seen;
+        for (const char step : c.polls) {
+            if (step == '+') {
+                ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 1, false));
+                seen += '+';
+            } else {
+                seen += Polls(d, 1);
+            }
+        }
+        EXPECT_EQ(c.polls, seen) << c.what;
+    }
+}
+
 TEST(Qtx50Cycle, CheckBytes) {
     TQtx50 d(nullptr, nullptr);
     EXPECT_EQ((Bytes{'V', 0xAA}), Poll(d));
