@@ -71,7 +71,8 @@ protected:
         const bool waited =
             FirstWait(std::vector<DriverCall>(all.begin() + static_cast<std::ptrdiff_t>(start), all.end()),
                       reading.operation, &found);
-        ASSERT_TRUE(found) << script << "\n" << ::testing::PrintToString(StatementLines()) << ::testing::PrintToString(Explanations());
+        ASSERT_TRUE(found) << script << "\n"
+                           << ::testing::PrintToString(StatementLines()) << ::testing::PrintToString(Explanations());
         EXPECT_EQ(waits, waited) << script;
     }
 };
