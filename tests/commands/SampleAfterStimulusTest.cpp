@@ -17,6 +17,7 @@ const Reading kReadings[] = {
     {"TEST_ANALOG [3];", "TestAnalog"},
     {"TEST_DIGITAL [3];", "TestDigital"},
     {"TEST_COUNTER [3];", "TestCounter"},
+    {"TEST_SUPPLYCURRENT [3];", "TestSupplyCurrent"},
     {"WAITWHILE (30) ELSE IGNORE TEST_ANALOG [3] EXPECT > 100000;", "TestAnalog"},
 };
 
@@ -44,6 +45,7 @@ const Between kBetween[] = {
     {"FOR #i { 1 .. 2 } TEST_LIMITS [\"lim\"] ON #i; ENDFOR;", false},
     {"WAITWHILE (20) ELSE IGNORE TEST_LIMITS [\"lim\"] ON 50;", true},
     {"WAITMS 1;", true},
+    {"TEST_SUPPLYCURRENT [1];", true},
 };
 
 // The wait flag of the reading's first call (input or channel 3).

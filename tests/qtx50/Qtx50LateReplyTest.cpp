@@ -70,6 +70,8 @@ public:
             ticks_.erase(ticks_.begin());
         }
     }
+    // The replies not handled yet are lost on the way.
+    void Drop() { ticks_.clear(); }
     bool OwnSent() const { return ownSent_; }
 
 private:
@@ -133,6 +135,49 @@ TEST(Qtx50LateReplies, AWaitingConfigurationEndsOnItsOwnAcknowledgementHoweverLa
         EXPECT_EQ(c.ownAnswered ? kHwOk : kHwNoReply, waiting.get())
             << c.what << "; ticks " << ticks
             << (c.ownAnswered ? "" : ": the configuration took an earlier packet's acknowledgement for its own");
+    }
+}
+
+}  // namespace
+}  // namespace calvex::test
+
+namespace calvex::test {
+namespace {
+
+// Replies the board sent before the link was declared lost may still reach
+// the host after it returned: they answer packets handed out before the
+// loss, not the configuration marked after it.
+TEST(Qtx50LateReplies, AReplyFromBeforeALostLinkIsNotTakenForALaterConfiguration) {
+    struct Case {
+        const char* what;
+        bool staleReplies;  // the replies to the packets before the loss come after it
+        bool ownAnswered;
+    };
+    const Case cases[] = {
+        {"no stale replies, answered (control)", false, true},
+        {"no stale replies, unanswered (control)", false, false},
+        {"stale replies, answered", true, true},
+        {"stale replies, unanswered", true, false},
+    };
+    for (const Case& c : cases) {
+        TQtx50 d(nullptr, nullptr);
+        Board board(d);
+        ASSERT_EQ(kHwOk, d.ConfigExtIo(0, 1, false));
+        std::string ticks = board.Tick(0, true);
+        ticks += "/" + board.Tick(0, true);
+        d.OnLinkLost();
+        if (!c.staleReplies) board.Drop();
+        std::atomic<long> tid{0};
+        auto waiting = std::async(std::launch::async, [&] {
+            tid.store(static_cast<long>(syscall(SYS_gettid)));
+            return d.ConfigSupply(1, 5000, 0, true);
+        });
+        while (tid.load() == 0 || !Sleeping(tid.load())) {}
+        while (!board.OwnSent()) ticks += "/" + board.Tick('Q', c.ownAnswered);
+        board.Handle(0);
+        EXPECT_EQ(c.ownAnswered ? kHwOk : kHwNoReply, waiting.get())
+            << c.what << "; ticks " << ticks
+            << (c.ownAnswered ? "" : ": the configuration took a reply from before the loss for its own");
     }
 }
 
