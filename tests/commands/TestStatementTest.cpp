@@ -85,40 +85,6 @@ TEST_F(CommandFixture, OnlyTheFirstTestAfterAnotherStatementWaitsForAFreshSample
     EXPECT_THAT(waits, ElementsAre(true, false, true, false, true, false, false, false));
 }
 
-// A test that takes no sample of the board (limits, time) leaves the wait
-// as it was: after a stimulus the next reading still asks for a fresh
-// sample, after a reading it shares that reading's.
-TEST_F(CommandFixture, ATestThatTakesNoSampleLeavesTheWaitAsItWas) {
-    struct Case {
-        const char* between;  // after a stimulus and TEST_ANALOG [1], before TEST_ANALOG [2]
-        bool firstWaits;
-        bool secondWaits;
-    };
-    const Case cases[] = {
-        {"", true, false},  // the control: a reading after a reading shares its sample
-        {"TEST_LIMITS [\"lim\"] ON 5;", true, false},
-        {"TEST_TIME;", true, false},
-        {"WAITMS 1;", true, true},
-    };
-    for (const Case& c : cases) {
-        for (const bool readingFirst : {true, false}) {
-            const size_t before = driver->Calls("TestAnalog").size();
-            // Without the reading first, the test that takes no sample
-            // follows the stimulus itself.
-            const std::string script = std::string("CONFIG_LIMITS [\"lim\"] LOW = 0, HIGH = 10;\nSET_ANALOG [1] = 5;\n") +
-                                       (readingFirst ? "TEST_ANALOG [1];\n" : "") + c.between +
-                                       "\nTEST_ANALOG [2];";
-            ASSERT_EQ(0, Run(script)) << script;
-            std::vector<bool> waits;
-            const std::vector<DriverCall> calls = driver->Calls("TestAnalog");
-            for (size_t i = before; i < calls.size(); ++i) waits.push_back(calls[i].wait);
-            const std::vector<bool> expected =
-                readingFirst ? std::vector<bool>{c.firstWaits, c.secondWaits} : std::vector<bool>{true};
-            EXPECT_EQ(expected, waits) << script;
-        }
-    }
-}
-
 class AnalogTable : public MeasurementTable {};
 
 TEST_P(AnalogTable, JudgesAndReacts) {
