@@ -230,6 +230,8 @@ void TQtxDriver::NoteTimedOutWait() {
     if (!Recent(lastPacketTick_.load())) OnLinkLost();
 }
 
+bool TQtxDriver::LinkDrained() { return !link_ || link_->Drained(); }
+
 bool TQtxDriver::Recent(uint32_t tick) { return BoardTick() - tick < 2 * static_cast<uint32_t>(GetPollInterval()); }
 
 bool TQtxDriver::ReportRecent(TResponse kind) {

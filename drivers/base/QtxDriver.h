@@ -148,6 +148,10 @@ public:
     // the queued commands itself. The packet stays valid until the next call.
     virtual int32_t GetNextPacket(const uint8_t** packet);
     virtual void DispatchReply(const uint8_t* packet, int32_t length) {}
+    // No reply that reached the host waits to be handled; without a link,
+    // what a test hands in is handled at once. A test that holds replies
+    // back says otherwise.
+    virtual bool LinkDrained();
     // Whether `packet` shows that the board answers: its replies do, a
     // frame it sends unasked does not.
     virtual bool IsBoardReply(const uint8_t* packet, int32_t length) { return true; }

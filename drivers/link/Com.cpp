@@ -103,6 +103,11 @@ void TCom::StopReader() {
     if (!closing_) stop_.Reset();
 }
 
+bool TCom::Drained() {
+    std::lock_guard<std::mutex> g(writeLock_);
+    return !transport_ || transport_->Drained();
+}
+
 void TCom::ReaderLoop() {
     platform::SetThreadName("TCom Rx");
     uint8_t buffer[kReadChunk];

@@ -57,6 +57,9 @@ public:
     // How often the transport failed under the reader (a port or converter
     // that vanished, a TCP peer that closed): the board may have restarted.
     int Losses() const { return losses_.load(); }
+    // No byte that reached the host waits for the reader's callback (the
+    // transport's Drained); none can while no transport is open.
+    bool Drained();
     std::string LastError() const;
 
 protected:

@@ -1,6 +1,7 @@
 #include "link/FdTransport.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,11 +60,14 @@ ReadResult TFdTransport::Read(uint8_t* buffer, size_t capacity, size_t& count, c
 ReadResult TFdTransport::ReadWithin(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake,
                                     int timeoutMs) {
     count = 0;
+    // The reader is back: what the last read took was handled.
+    reading_.store(false);
     switch (WaitReady(POLLIN, wake, timeoutMs)) {
     case Readiness::Stopped: return wake.IsSet() ? ReadResult::Woken : ReadResult::Failed;
     case Readiness::TimedOut: return ReadResult::Data;
     case Readiness::Ready: break;
     }
+    reading_.store(true);
     ssize_t n;
     do {
         n = isSocket_ ? recv(fd_, buffer, capacity, 0) : read(fd_, buffer, capacity);
@@ -75,6 +79,14 @@ ReadResult TFdTransport::ReadWithin(uint8_t* buffer, size_t capacity, size_t& co
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::Data;
     // 0 is end of file: the peer closed (or the terminal hung up).
     return ReadResult::Failed;
+}
+
+// The count first: bytes it no longer shows were taken by a read that set
+// the flag before it, and is still set unless the reader came back since.
+bool TFdTransport::Drained() const {
+    int waiting = 0;
+    if (ioctl(fd_, FIONREAD, &waiting) != 0 || waiting > 0) return false;
+    return !reading_.load();
 }
 
 }  // namespace calvex

@@ -3,6 +3,8 @@
 // descriptor and gives it back the way it was opened.
 #pragma once
 
+#include <atomic>
+
 #include "link/Transport.h"
 
 namespace calvex {
@@ -16,6 +18,7 @@ public:
     ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) override;
     ReadResult ReadWithin(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake,
                           int timeoutMs) override;
+    bool Drained() const override;
 
 private:
     enum class Readiness { Ready, TimedOut, Stopped };
@@ -26,6 +29,8 @@ private:
 
     int fd_;
     bool isSocket_;
+    // From the moment a read takes bytes until the reader reads again.
+    std::atomic<bool> reading_{false};
 };
 
 }  // namespace calvex

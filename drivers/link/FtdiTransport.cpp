@@ -2,6 +2,8 @@
 // the platform, which claims them for this link alone.
 #include <ftdi.h>
 
+#include <atomic>
+
 #include "link/TransportFactory.h"
 #include "platform/FtdiDevice.h"
 
@@ -32,17 +34,23 @@ public:
 
     ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) override {
         count = 0;
+        idle_.store(false);
         const int n = ftdi_read_data(context_, buffer, static_cast<int>(capacity));
         if (n < 0) return ReadResult::Failed;
         if (n > 0) {
             count = static_cast<size_t>(n);
             return ReadResult::Data;
         }
+        // The chip had nothing: what it holds now came within its latency.
+        idle_.store(true);
         return wake.Wait(kIdleWaitMs) ? ReadResult::Woken : ReadResult::Data;
     }
 
+    bool Drained() const override { return idle_.load(); }
+
 private:
     ftdi_context* context_;
+    std::atomic<bool> idle_{false};  // the last read found nothing
 };
 
 bool Configure(ftdi_context* context, int baud) {

@@ -39,6 +39,11 @@ public:
                                   int timeoutMs) {
         return Read(buffer, capacity, count, wake);
     }
+    // True when no byte that reached the host waits for the reader: what
+    // came went through Read and the reader came back for more (a reader
+    // handles what one Read gave before it reads again). Any thread. A
+    // transport that cannot tell says false.
+    virtual bool Drained() const { return false; }
 };
 
 }  // namespace calvex

@@ -2,11 +2,11 @@
 // readings (the outputs with the inputs, the extension outputs with the
 // extension inputs), counted as they go out and as their replies come, so
 // that a reading can ask for a reply that reflects what was done before it.
-// The board answers each packet at once and a tick carries at most one
-// packet of each kind, so a reply the host handles within a tick answers
-// the last packet sent. Not locked: the driver calls it under its own lock.
+// The driver tells which packet each reply answers. Not locked: the driver
+// calls it under its own lock.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace calvex {
@@ -19,9 +19,10 @@ public:
         ++sent_;
         if (clean) lastClean_ = sent_;
     }
-    // The board's reply to the last packet sent, come at `tick` (BoardTick).
-    void Answered(uint32_t tick) {
-        answered_ = sent_;
+    // The board's reply to packet `packet` (a Mark() after its Sent), come
+    // at `tick` (BoardTick).
+    void Answered(uint32_t packet, uint32_t tick) {
+        answered_ = std::max(answered_, packet);
         answeredAt_ = tick;
         known_ = true;
     }

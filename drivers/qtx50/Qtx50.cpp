@@ -81,7 +81,7 @@ ThwError_t TQtx50::AwaitAck(Pending kind, uint32_t handedOut) {
     }
     NoteTimedOutWait();
     std::lock_guard<std::mutex> g(lock_);
-    if (lastOf_[kind] > handedOut) acksReceived_ = std::max(acksReceived_, lastOf_[kind]);
+    if (lastOf_[kind] > handedOut) GiveUp(lastOf_[kind]);
     return kHwNoReply;
 }
 
@@ -92,24 +92,31 @@ ThwError_t TQtx50::MarkAndMaybeWait(Pending kind, bool wait) {
 
 void TQtx50::CountAcknowledged(Pending kind) { lastOf_[kind] = ++ackedHandedOut_; }
 
-void TQtx50::ExpectReply(uint8_t reply, uint32_t settles) {
-    replyMarks_.push_back({reply, settles});
+void TQtx50::ExpectReply(uint8_t reply, uint32_t packet) {
+    replyMarks_.push_back({reply, packet});
     // A board that does not answer leaves its marks; the oldest go.
     if (replyMarks_.size() > kMaxReplyMarks) replyMarks_.pop_front();
 }
 
-// The board answers each packet at once, and a tick carries at most one
-// packet of each letter, so a reply the host handles within a tick answers
-// the last packet of its letter; the earlier ones went to a board that was
-// silent then and stay unanswered.
-// Marks before it were answered before it, or never; so were the packets
-// handed out before an acknowledged one.
-void TQtx50::Settle(uint8_t reply) {
-    const auto answered = std::find_if(replyMarks_.rbegin(), replyMarks_.rend(),
+// The board answers each packet in order, and the host may handle a reply
+// late, so a reply answers the oldest packet of its letter still waiting;
+// the marks before it were answered before it, or never.
+std::optional<uint32_t> TQtx50::Answered(uint8_t reply) {
+    const auto answered = std::find_if(replyMarks_.begin(), replyMarks_.end(),
                                        [reply](const ReplyMark& mark) { return mark.reply == reply; });
-    if (answered == replyMarks_.rend()) return;
-    acksReceived_ = std::max(acksReceived_, answered->settles);
-    replyMarks_.erase(replyMarks_.begin(), answered.base());
+    if (answered == replyMarks_.end()) return std::nullopt;
+    const uint32_t packet = answered->packet;
+    replyMarks_.erase(replyMarks_.begin(), answered + 1);
+    return packet;
+}
+
+// A wait that timed out tells its packet unanswered: its acknowledgement,
+// and every mark before it, is owed no more.
+void TQtx50::GiveUp(uint32_t acknowledged) {
+    const auto given = std::find_if(replyMarks_.begin(), replyMarks_.end(), [&](const ReplyMark& mark) {
+        return mark.reply == kAck && mark.packet == acknowledged;
+    });
+    if (given != replyMarks_.end()) replyMarks_.erase(replyMarks_.begin(), given + 1);
 }
 
 // ---- Operations ----
@@ -296,9 +303,8 @@ void TQtx50::ForgetReadings() {
     std::lock_guard<std::mutex> g(lock_);
     outputPackets_.Forget();
     extensionPackets_.Forget();
-    // What was handed out before the loss is acknowledged no more.
-    acksReceived_ = ackedHandedOut_;
-    replyMarks_.clear();
+    // The marks stay: a reply the host handles after the loss answers a
+    // packet from before it; the next tick that finds none waiting drops them.
 }
 
 TReading TQtx50::TestSupplyCurrent(int32_t supply, TSample sample) {
@@ -367,14 +373,27 @@ int32_t TQtx50::AnalogOutput(int channel) const {
 // ---- Poll (scheduler thread) ----
 
 int32_t TQtx50::GetNextPacket(const uint8_t** packet) {
+    if (!inBatch_) {
+        inBatch_ = true;
+        ForgetUnanswered();
+    }
     Packet next = NextPoll();
     if (next.empty()) {
         // The tick's batch ends here.
-        extensionInBatch_ = false;
+        inBatch_ = false;
         return 0;
     }
-    if (next[0] == kExtension) extensionInBatch_ = true;
     return HandOut(std::move(next), packet);
+}
+
+// A tick's packets go out a poll interval after the last ones, which the
+// board answered at once: once the host has handled every reply that came,
+// the packets still waiting went to a silent board. While replies still
+// wait for the host, they may answer them, and the marks stay.
+void TQtx50::ForgetUnanswered() {
+    if (!LinkDrained()) return;
+    std::lock_guard<std::mutex> g(lock_);
+    replyMarks_.clear();
 }
 
 Packet TQtx50::NextPoll() {
@@ -406,11 +425,12 @@ Packet TQtx50::NextPoll() {
 Packet TQtx50::TakePending() {
     std::lock_guard<std::mutex> g(lock_);
     for (int kind = 0; kind < kPendingKinds; ++kind) {
-        if (!pending_[static_cast<size_t>(kind)] || (kind == kExtPending && extensionInBatch_)) continue;
+        if (!pending_[static_cast<size_t>(kind)]) continue;
         pending_[static_cast<size_t>(kind)] = false;
         if (kind == kExtPending) return ExtensionPacket();
         counters_.configSent.fetch_add(1);
         CountAcknowledged(static_cast<Pending>(kind));
+        ExpectReply(kAck, ackedHandedOut_);
         return BuildPending(static_cast<Pending>(kind));
     }
     return {};
@@ -424,7 +444,8 @@ Packet TQtx50::ExtensionPacket() {
     extensionPackets_.Sent(NothingPending());
     CountAcknowledged(kExtPending);
     // Its reply comes before its acknowledgement.
-    ExpectReply(kExtension, ackedHandedOut_ - 1);
+    ExpectReply(kExtension, extensionPackets_.Mark());
+    ExpectReply(kAck, ackedHandedOut_);
     return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
 }
 
@@ -453,7 +474,7 @@ Packet TQtx50::SerialFieldPacket() {
 Packet TQtx50::OutputsPacket() {
     std::lock_guard<std::mutex> g(lock_);
     outputPackets_.Sent(NothingPending());
-    ExpectReply(kOutputs, ackedHandedOut_);
+    ExpectReply(kOutputs, outputPackets_.Mark());
     Outputs outputs;
     for (size_t i = 0; i < groups_.size(); ++i) outputs.groupBytes[i] = static_cast<uint8_t>(groups_[i]->GetMask());
     outputs.analogMv = analogMv_;
@@ -477,29 +498,32 @@ void TQtx50::DispatchReply(const uint8_t* packet, int32_t length) {
     }
 }
 
+// A reply that answers no packet still waiting is a stray one: its inputs
+// are of no known time.
 void TQtx50::OnInputs(const uint8_t* packet) {
+    counters_.inputReplies.fetch_add(1);
     const InputReply reply = DecodeInputReply(packet);
-    digital_.store(reply.digital);
-    for (size_t i = 0; i < analogInMv_.size(); ++i) analogInMv_[i].store(reply.analogMv[i]);
-    for (size_t i = 0; i < currentMa_.size(); ++i) currentMa_[i].store(reply.currentMa[i]);
     {
         std::lock_guard<std::mutex> g(lock_);
-        Settle(kOutputs);
-        outputPackets_.Answered(BoardTick());
+        const std::optional<uint32_t> answered = Answered(kOutputs);
+        if (!answered) return;
+        digital_.store(reply.digital);
+        for (size_t i = 0; i < analogInMv_.size(); ++i) analogInMv_[i].store(reply.analogMv[i]);
+        for (size_t i = 0; i < currentMa_.size(); ++i) currentMa_[i].store(reply.currentMa[i]);
+        outputPackets_.Answered(*answered, BoardTick());
     }
     replied_.Set();
-    counters_.inputReplies.fetch_add(1);
 }
 
-// An acknowledgement beyond the packets handed out is a stray one.
+// An acknowledgement that answers no packet still waiting is a stray one.
 void TQtx50::OnAck() {
     counters_.acks.fetch_add(1);
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (acksReceived_ == ackedHandedOut_) return;
-        ++acksReceived_;
+        const std::optional<uint32_t> answered = Answered(kAck);
+        if (!answered) return;
         for (size_t kind = 0; kind < lastOf_.size(); ++kind)
-            if (lastOf_[kind] == acksReceived_) ackedOf_[kind] = acksReceived_;
+            if (lastOf_[kind] == *answered) ackedOf_[kind] = *answered;
     }
     ack_.Set();
 }
@@ -527,10 +551,11 @@ void TQtx50::OnExtensionInputs(const uint8_t* packet, int32_t length) {
     if (!ChecksumOk(packet, static_cast<size_t>(length))) return;
     {
         std::lock_guard<std::mutex> g(lock_);
-        Settle(kExtension);
+        const std::optional<uint32_t> answered = Answered(kExtension);
+        if (!answered) return;
         if (packet[1] != extInCount_ || length != extInCount_ + static_cast<int32_t>(kExtReplyOverhead)) return;
         std::copy(packet + 2, packet + 2 + extInCount_, extInputs_.begin());
-        extensionPackets_.Answered(BoardTick());
+        extensionPackets_.Answered(*answered, BoardTick());
     }
     replied_.Set();
 }

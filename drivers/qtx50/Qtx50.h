@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,11 +135,15 @@ private:
     bool Acknowledged(Pending kind, uint32_t handedOut) const;  // lock held
     // Numbers a packet the board acknowledges (lock held).
     void CountAcknowledged(Pending kind);
-    // Notes a packet answered by `reply` (lock held).
-    void ExpectReply(uint8_t reply, uint32_t settles);
-    // A reply came: what was handed out before its packet was answered or
+    // Notes a packet, numbered `packet` among those its reply answers, that
+    // the board answers with `reply` (lock held).
+    void ExpectReply(uint8_t reply, uint32_t packet);
+    // A reply came: the number of the packet it answers, nothing for a
+    // stray one; what was handed out before that packet was answered or
     // will never be (lock held).
-    void Settle(uint8_t reply);
+    std::optional<uint32_t> Answered(uint8_t reply);
+    // The acknowledgement of packet `acknowledged` is owed no more (lock held).
+    void GiveUp(uint32_t acknowledged);
     ThwError_t MarkAndMaybeWait(Pending kind, bool wait);
     ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait);
     uint32_t MarkOf(const TAnsweredPackets& packets) const;
@@ -146,6 +151,8 @@ private:
     ThwError_t AwaitCarried(const TAnsweredPackets& packets, uint32_t mark);
     // The poll's packet (empty: nothing this poll); scheduler thread.
     qtx50::Packet NextPoll();
+    // At a tick's start: the marks of packets the board will never answer go.
+    void ForgetUnanswered();
     qtx50::Packet TakePending();
     qtx50::Packet SerialFieldPacket();
     qtx50::Packet BuildPending(Pending kind) const;  // lock held
@@ -184,18 +191,17 @@ private:
     // filled by the receive thread.
     mutable std::mutex lock_;
     std::array<bool, kPendingKinds> pending_{};
-    // '[' carries no identity, but the board answers each packet as it
-    // comes: the acknowledgements count off the acknowledged packets in the
-    // order they were handed out, and a reading's reply settles those handed
-    // out before its packet, so that a lost acknowledgement is not taken
-    // for a later packet's (the extension packet's of each cycle), nor,
-    // after a silence, one for an earlier packet's.
+    // No reply carries an identity, but the board answers each packet as it
+    // comes: each reply the packets handed out wait for is marked in order,
+    // and a reply takes the oldest mark of its letter, so that a reply the
+    // host handles late is not taken for a later packet's; a tick that
+    // finds every reply handled drops the marks left, so that a reply lost
+    // to a silent board is not taken from a later packet either.
     struct ReplyMark {
-        uint8_t reply;     // the reply's letter
-        uint32_t settles;  // the acknowledged packets handed out before it
+        uint8_t reply;    // the reply's letter
+        uint32_t packet;  // its packet's number among those of its kind
     };
     uint32_t ackedHandedOut_ = 0;
-    uint32_t acksReceived_ = 0;
     std::array<uint32_t, kPendingKinds> lastOf_{};   // each kind's last packet
     std::array<uint32_t, kPendingKinds> ackedOf_{};  // its last acknowledged one
     std::deque<ReplyMark> replyMarks_;
@@ -223,12 +229,8 @@ private:
     std::array<std::atomic<int32_t>, kAnalogInputs> analogInMv_{};
     std::array<std::atomic<int32_t>, qtx50::kSupplies> currentMa_{};
 
-    int step_ = -1;  // scheduler thread only; -1 so that the first poll is 'V'
-    // An extension packet went out in this tick's batch (scheduler thread
-    // only): a second one waits for the next tick, so that a host that
-    // handles the first's reply after the batch went out cannot take it
-    // for the second's.
-    bool extensionInBatch_ = false;
+    int step_ = -1;         // scheduler thread only; -1 so that the first poll is 'V'
+    bool inBatch_ = false;  // scheduler thread only: a tick's batch is going out
 };
 
 }  // namespace calvex

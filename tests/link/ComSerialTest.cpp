@@ -2,8 +2,11 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "LinkTestSupport.h"
 #include "SimBoard.h"
@@ -40,7 +43,8 @@ private:
 
 class PtyLink : public testing::Test {
 protected:
-    explicit PtyLink(bool checksum = false) : board(checksum), path(board.OpenPty()), link(checksum, &PacketCollector::OnPacket, &got) {}
+    explicit PtyLink(bool checksum = false)
+        : board(checksum), path(board.OpenPty()), link(checksum, &PacketCollector::OnPacket, &got) {}
 
     bool Open() { return link.OpenComPort(platform::ToUtf16(path), kBoardBaud); }
     bool Send(const Bytes& packet) { return link.WritePacket(packet.data(), packet.size()); }
@@ -127,9 +131,9 @@ TEST(SerialDevicePath, MapsNames) {
         const char* name;
         const char* path;
     } cases[] = {
-        {"COM3", "/dev/ttyS2"},        {"com1", "/dev/ttyS0"},          {"COM4", "/dev/machine4"},
-        {"COM5", "/dev/user5"},        {"\\\\.\\COM3", "/dev/ttyS2"},   {"/dev/ttyUSB0", "/dev/ttyUSB0"},
-        {"ttyACM1", "/dev/ttyACM1"},   {"COMX", "/dev/COMX"},
+        {"COM3", "/dev/ttyS2"},      {"com1", "/dev/ttyS0"},        {"COM4", "/dev/machine4"},
+        {"COM5", "/dev/user5"},      {"\\\\.\\COM3", "/dev/ttyS2"}, {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"ttyACM1", "/dev/ttyACM1"}, {"COMX", "/dev/COMX"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::SerialDevicePath(c.name), c.path) << c.name;
 }
@@ -191,4 +195,59 @@ TEST(SerialOpenFailure, DestroyingALinkWhoseOpenFailedReturnsAtOnce) {
         EXPECT_FALSE(link.ReaderRunning());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
+namespace {
+
+// A packet callback the test holds: each call blocks until the test lets
+// them all go.
+class HeldCallback {
+public:
+    static void OnPacket(void* self, const uint8_t*, int) { static_cast<HeldCallback*>(self)->Hold(); }
+    void WaitCalls(int count) {
+        std::unique_lock<std::mutex> g(lock_);
+        changed_.wait(g, [&] { return calls_ >= count; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> g(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    void Hold() {
+        std::unique_lock<std::mutex> g(lock_);
+        ++calls_;
+        changed_.notify_all();
+        changed_.wait(g, [this] { return released_; });
+    }
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int calls_ = 0;
+    bool released_ = false;
+};
+
+}  // namespace
+
+// A link is drained only once every byte that reached the host went through
+// its callback: while a reply is in the callback or waits behind it, a
+// driver must not take it for lost.
+TEST(PtyLinkDrain, DrainedOnlyOnceTheCallbackHandledWhatCame) {
+    qtxsim::SimBoard board(false);
+    const std::string path = board.OpenPty();
+    HeldCallback held;
+    TPacketCom link(false, &HeldCallback::OnPacket, &held);
+    ASSERT_TRUE(link.OpenComPort(platform::ToUtf16(path), kBoardBaud));
+    EXPECT_TRUE(link.Drained()) << "nothing came";
+    board.SendPacket({'A', 1});
+    held.WaitCalls(1);
+    EXPECT_FALSE(link.Drained()) << "a packet is in the callback";
+    board.SendPacket({'B', 2});
+    EXPECT_FALSE(link.Drained()) << "a packet waits behind the callback";
+    held.Release();
+    held.WaitCalls(2);
+    // The reader comes back for more at once; the bound only ends a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!link.Drained() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(link.Drained()) << "both packets were handled";
 }

@@ -7,13 +7,12 @@
 #include <future>
 #include <string>
 
+#include "Qtx50Host.h"
 #include "ScopedSeam.h"
 #include "qtx50/Qtx50.h"
 
 namespace calvex::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // One letter per poll, '_' for a quiet one.
 std::string Polls(TQtx50& d, int count) {
@@ -92,39 +91,6 @@ TEST(Qtx50Cycle, PendingPacketInTheMiddleOfTheCycle) {
     EXPECT_EQ("Q_VT__V", Polls(d, 7));
 }
 
-// The board answers in order but the host may handle a reply after its
-// tick's later packets went out: a tick carries at most one extension
-// packet, so that the reply it brings cannot be taken for a second one's
-// (nor its acknowledgement). A reconfiguration marked while a tick's
-// extension packet is out waits for the next tick. In the polls, '+' is a
-// reconfiguration marked between two of them.
-TEST(Qtx50Cycle, ATickCarriesAtMostOneExtensionPacket) {
-    struct Case {
-        const char* what;
-        std::string polls;
-    };
-    const Case cases[] = {
-        {"marked before the tick (the control)", "\\_VT\\_+\\_VT\\_"},
-        {"marked after the cycle's extension packet", "\\_VT\\+_\\_VT\\_"},
-        {"marked after the pending one went out", "\\+_\\_VT\\_"},
-        {"marked twice in one tick", "\\_VT\\+_+\\+_\\_"},
-    };
-    for (const Case& c : cases) {
-        TQtx50 d(nullptr, nullptr);
-        ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 1, false));
-        std::string seen;
-        for (const char step : c.polls) {
-            if (step == '+') {
-                ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 1, false));
-                seen += '+';
-            } else {
-                seen += Polls(d, 1);
-            }
-        }
-        EXPECT_EQ(c.polls, seen) << c.what;
-    }
-}
-
 TEST(Qtx50Cycle, CheckBytes) {
     TQtx50 d(nullptr, nullptr);
     EXPECT_EQ((Bytes{'V', 0xAA}), Poll(d));
@@ -191,8 +157,12 @@ TEST(Qtx50Operations, RangesAndFields) {
     }
 }
 
-// An input reply as the link hands it over (the board has answered).
-void Receive(TQtx50& d, const Bytes& reply) { d.OnLinkPacket(reply.data(), static_cast<int32_t>(reply.size())); }
+// The board's reply to the next packet of its letter: the poll goes on
+// until that packet is out, and the reply then comes.
+void Answer(TQtx50& d, const Bytes& reply) {
+    for (std::string polled; polled.empty() || polled.back() != static_cast<char>(reply[0]);) polled += Polls(d, 1);
+    Receive(d, reply);
+}
 
 Bytes InputReply(uint8_t firstInputs) {
     Bytes inputs(25, 0);
@@ -211,8 +181,8 @@ TEST(Qtx50Operations, ExtensionBitsAfterTheConfiguredBytes) {
     EXPECT_EQ(kHwBadBit, d.SetDigital(6, 0, 1, 1, false));
     EXPECT_EQ(kHwBadBit, d.SetDigital(6, 3, 9, 1, false));
     EXPECT_EQ(kHwNotSupported, d.SetDigital(7, 1, 1, 1, false));
-    Receive(d, InputReply(0));
-    Receive(d, ExtensionReply(0x80));
+    Answer(d, InputReply(0));
+    Answer(d, ExtensionReply(0x80));
     EXPECT_EQ(TReading::Of(1), d.TestDigital(28, TSample::Recent));
     EXPECT_EQ(TReading::Of(0), d.TestDigital(27, TSample::Recent));
     EXPECT_EQ(TReading::Failed(kHwBadChannel), d.TestDigital(29, TSample::Recent));
@@ -239,13 +209,13 @@ TEST(Qtx50Operations, NoReadingBeforeTheBoardReportedItOrAfterTheLinkWasLost) {
         TQtx50 d(nullptr, nullptr);
         ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 0, false));
         // The other kind of reply brings no reading of this one.
-        Receive(d, c.reply[0] == 'T' ? ExtensionReply(0xFF) : InputReply(0xFF));
+        Answer(d, c.reply[0] == 'T' ? ExtensionReply(0xFF) : InputReply(0xFF));
         EXPECT_EQ(TReading::Failed(kHwNoReply), c.reading(d)) << c.what << " before its reply";
-        Receive(d, c.reply);
+        Answer(d, c.reply);
         EXPECT_EQ(TReading::Of(c.value), c.reading(d)) << c.what;
         d.OnLinkLost();
         EXPECT_EQ(TReading::Failed(kHwNoReply), c.reading(d)) << c.what << " after the link was lost";
-        Receive(d, c.reply);
+        Answer(d, c.reply);
         EXPECT_EQ(TReading::Of(c.value), c.reading(d)) << c.what << " answered again";
     }
 }
@@ -265,7 +235,7 @@ TEST(Qtx50Replies, ShortRepliesAreDroppedAndCounted) {
     EXPECT_EQ(TReading::Failed(kHwNoReply), d.TestDigital(1, TSample::Recent));
     EXPECT_EQ(0, d.StatusValue());
     inputs.push_back(0);
-    Receive(d, inputs);
+    Answer(d, inputs);
     EXPECT_EQ(TReading::Of(1), d.TestDigital(1, TSample::Recent));
 }
 
@@ -275,7 +245,8 @@ TEST(Qtx50Replies, ShortRepliesAreDroppedAndCounted) {
 // a late one of a packet handed out before it, nor on the extension
 // packet's of each cycle. The test plays the scheduler and the board: it
 // polls until the supply packet goes out, counting the acknowledged
-// packets handed out before it, and answers them.
+// packets handed out before it, and answers them; the host handles those
+// answers only after the supply packet went out.
 TEST(Qtx50Acks, AWaitingConfigurationEndsOnlyOnItsOwnAcknowledgement) {
     struct Case {
         const char* what;
@@ -294,11 +265,12 @@ TEST(Qtx50Acks, AWaitingConfigurationEndsOnlyOnItsOwnAcknowledgement) {
         {"extension packets, unanswered", [](TQtx50& d) { d.ConfigExtIo(0, 1, false); }, false, kHwNoReply},
     };
     for (const Case& c : cases) {
-        TQtx50 d(nullptr, nullptr);
+        HostedQtx50 d;
+        d.drained = false;
         c.before(d);
         // What the setup marked goes out unanswered for now.
         std::string handedOut = Polls(d, 1);
-        auto waiting = std::async(std::launch::async, [&d] { return d.ConfigSupply(1, 5000, 0, true); });
+        auto waiting = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
         while (handedOut.back() != 'Q') handedOut += Polls(d, 1);
         const auto answered = static_cast<size_t>(std::count_if(
             handedOut.begin(), handedOut.end() - 1, [](char letter) { return letter == 'R' || letter == '\\'; }));
@@ -322,10 +294,11 @@ TEST(Qtx50Acks, AnAcknowledgementLostBeforeAReplyIsNotTakenFromTheNextPacket) {
         {"supply packet unanswered", false, kHwNoReply},
     };
     for (const Case& c : cases) {
-        TQtx50 d(nullptr, nullptr);
+        HostedQtx50 d;
+        d.drained = false;
         ASSERT_EQ(kHwOk, d.ConfigExtIo(0, 1, false));
         std::string handedOut = Polls(d, 1);
-        auto waiting = std::async(std::launch::async, [&d] { return d.ConfigSupply(1, 5000, 0, true); });
+        auto waiting = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
         while (handedOut.back() != 'Q') handedOut += Polls(d, 1);
         const auto before = std::count(handedOut.begin(), handedOut.end() - 1, '\\');
         for (std::ptrdiff_t i = 0; i < before; ++i) Receive(d, {'['});

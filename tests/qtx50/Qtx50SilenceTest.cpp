@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Qtx50Host.h"
 #include "qtx50/Qtx50.h"
 
 namespace calvex::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void Receive(TQtx50& d, const Bytes& reply) { d.OnLinkPacket(reply.data(), static_cast<int32_t>(reply.size())); }
 
 // What the board answers to a packet of `letter`, in its order.
 std::vector<Bytes> Answers(char letter) {

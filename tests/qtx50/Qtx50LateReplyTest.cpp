@@ -1,0 +1,160 @@
+// The board answers in order, but the host may handle its replies late: a
+// reply handled after the next tick's packets went out is still the
+// earlier packet's. A waiting configuration ends on its own acknowledgement
+// whether the host handles each tick's replies before the next tick (the
+// control rows) or one tick behind. The test plays the scheduler (a tick
+// takes packets until the poll hands out nothing) and the board.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Qtx50Host.h"
+
+namespace calvex::test {
+namespace {
+
+Bytes InputReply() {
+    Bytes inputs(25, 0);
+    inputs[0] = 'T';
+    return inputs;
+}
+
+// The reply to '\' without extension inputs.
+const Bytes kExtensionReply = {'\\', 0, static_cast<uint8_t>(-'\\')};
+const Bytes kAck = {'['};
+
+// What the board sends back for a packet of `letter`, in order.
+std::vector<Bytes> RepliesTo(char letter) {
+    switch (letter) {
+    case '\\': return {kExtensionReply, kAck};
+    case 'T': return {InputReply()};
+    case 'Q': return {kAck};
+    default: return {};
+    }
+}
+
+class Board {
+public:
+    explicit Board(HostedQtx50& d) : d_(d) {}
+    // One tick; the replies of its packets join the board's queue, except
+    // those of the first packet of `own` once `ownAnswered` is false.
+    std::string Tick(char own, bool ownAnswered) {
+        d_.drained = ticks_.empty();
+        std::string letters;
+        std::vector<Bytes> replies;
+        const uint8_t* packet = nullptr;
+        while (d_.GetNextPacket(&packet) > 0) {
+            const char letter = static_cast<char>(packet[0]);
+            letters += letter;
+            if (letter == own && !ownSent_) {
+                ownSent_ = true;
+                if (!ownAnswered) continue;
+            }
+            for (const Bytes& reply : RepliesTo(letter)) replies.push_back(reply);
+        }
+        ticks_.push_back(replies);
+        return letters.empty() ? "-" : letters;
+    }
+    // The host handles the replies of all ticks but the last `behind`.
+    void Handle(size_t behind) {
+        while (ticks_.size() > behind) {
+            for (const Bytes& reply : ticks_.front()) Receive(d_, reply);
+            ticks_.erase(ticks_.begin());
+        }
+    }
+    // The replies not handled yet are lost on the way.
+    void Drop() { ticks_.clear(); }
+    bool OwnSent() const { return ownSent_; }
+
+private:
+    HostedQtx50& d_;
+    std::vector<std::vector<Bytes>> ticks_;
+    bool ownSent_ = false;
+};
+
+TEST(Qtx50LateReplies, AWaitingConfigurationEndsOnItsOwnAcknowledgementHoweverLateTheHostIs) {
+    struct Case {
+        const char* what;
+        char own;  // the waiting configuration's packet
+        std::function<ThwError_t(TQtx50&)> configure;
+        bool late;  // the host handles each tick's replies only after the next tick went out
+        bool ownAnswered;
+    };
+    const auto extension = [](TQtx50& d) { return d.ConfigExtIo(0, 1, true); };
+    const auto supply = [](TQtx50& d) { return d.ConfigSupply(1, 5000, 0, true); };
+    const Case cases[] = {
+        {"extension, in time, answered (control)", '\\', extension, false, true},
+        {"extension, in time, unanswered (control)", '\\', extension, false, false},
+        {"extension, late, answered", '\\', extension, true, true},
+        {"extension, late, unanswered", '\\', extension, true, false},
+        {"supply, in time, answered (control)", 'Q', supply, false, true},
+        {"supply, in time, unanswered (control)", 'Q', supply, false, false},
+        {"supply, late, answered", 'Q', supply, true, true},
+        {"supply, late, unanswered", 'Q', supply, true, false},
+    };
+    for (const Case& c : cases) {
+        HostedQtx50 d;
+        Board board(d);
+        // The extension is in use: each cycle sends an extension packet too.
+        ASSERT_EQ(kHwOk, d.ConfigExtIo(0, 1, false));
+        const size_t behind = c.late ? 1 : 0;
+        std::string ticks;
+        for (int i = 0; i < 3; ++i) {
+            ticks += (i > 0 ? "/" : "") + board.Tick(0, true);
+            board.Handle(behind);
+        }
+        // The configuration marks its packet, then waits for the board.
+        auto waiting = StartWaiting([&] { return c.configure(d); });
+        while (!board.OwnSent()) {
+            ticks += "/" + board.Tick(c.own, c.ownAnswered);
+            board.Handle(behind);
+        }
+        board.Handle(0);
+        EXPECT_EQ(c.ownAnswered ? kHwOk : kHwNoReply, waiting.get())
+            << c.what << "; ticks " << ticks
+            << (c.ownAnswered ? "" : ": the configuration took an earlier packet's acknowledgement for its own");
+    }
+}
+
+}  // namespace
+}  // namespace calvex::test
+
+namespace calvex::test {
+namespace {
+
+// Replies the board sent before the link was declared lost may still reach
+// the host after it returned: they answer packets handed out before the
+// loss, not the configuration marked after it.
+TEST(Qtx50LateReplies, AReplyFromBeforeALostLinkIsNotTakenForALaterConfiguration) {
+    struct Case {
+        const char* what;
+        bool staleReplies;  // the replies to the packets before the loss come after it
+        bool ownAnswered;
+    };
+    const Case cases[] = {
+        {"no stale replies, answered (control)", false, true},
+        {"no stale replies, unanswered (control)", false, false},
+        {"stale replies, answered", true, true},
+        {"stale replies, unanswered", true, false},
+    };
+    for (const Case& c : cases) {
+        HostedQtx50 d;
+        Board board(d);
+        ASSERT_EQ(kHwOk, d.ConfigExtIo(0, 1, false));
+        std::string ticks = board.Tick(0, true);
+        ticks += "/" + board.Tick(0, true);
+        d.OnLinkLost();
+        if (!c.staleReplies) board.Drop();
+        auto waiting = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
+        while (!board.OwnSent()) ticks += "/" + board.Tick('Q', c.ownAnswered);
+        board.Handle(0);
+        EXPECT_EQ(c.ownAnswered ? kHwOk : kHwNoReply, waiting.get())
+            << c.what << "; ticks " << ticks
+            << (c.ownAnswered ? "" : ": the configuration took a reply from before the loss for its own");
+    }
+}
+
+}  // namespace
+}  // namespace calvex::test
