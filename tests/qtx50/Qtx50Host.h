@@ -19,9 +19,7 @@ namespace calvex::test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void Receive(TQtx50& d, const Bytes& reply) {
-    d.OnLinkPacket(reply.data(), static_cast<int32_t>(reply.size()));
-}
+inline void Receive(TQtx50& d, const Bytes& reply) { d.OnLinkPacket(reply.data(), static_cast<int32_t>(reply.size())); }
 
 // A QTX50 whose host may hold replies back: `drained` false while the test
 // has replies the board sent that the host has not handled yet.
@@ -50,8 +48,7 @@ auto StartWaiting(Operation operation) {
         tid->store(static_cast<long>(syscall(SYS_gettid)));
         return operation();
     });
-    while (tid->load() == 0 || !Sleeping(tid->load())) {
-    }
+    while (tid->load() == 0 || !Sleeping(tid->load())) {}
     return result;
 }
 
