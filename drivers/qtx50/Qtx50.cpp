@@ -102,21 +102,21 @@ void TQtx50::ExpectReply(uint8_t reply, uint32_t packet) {
 // late, so a reply answers the oldest packet of its letter still waiting;
 // the marks before it were answered before it, or never.
 std::optional<uint32_t> TQtx50::Answered(uint8_t reply) {
-    const auto answered = std::find_if(replyMarks_.begin(), replyMarks_.end(),
-                                       [reply](const ReplyMark& mark) { return mark.reply == reply; });
-    if (answered == replyMarks_.end()) return std::nullopt;
-    const uint32_t packet = answered->packet;
-    replyMarks_.erase(replyMarks_.begin(), answered + 1);
-    return packet;
+    return TakeThrough([reply](const ReplyMark& mark) { return mark.reply == reply; });
 }
 
 // A wait that timed out tells its packet unanswered: its acknowledgement,
 // and every mark before it, is owed no more.
 void TQtx50::GiveUp(uint32_t acknowledged) {
-    const auto given = std::find_if(replyMarks_.begin(), replyMarks_.end(), [&](const ReplyMark& mark) {
-        return mark.reply == kAck && mark.packet == acknowledged;
-    });
-    if (given != replyMarks_.end()) replyMarks_.erase(replyMarks_.begin(), given + 1);
+    TakeThrough([acknowledged](const ReplyMark& mark) { return mark.reply == kAck && mark.packet == acknowledged; });
+}
+
+std::optional<uint32_t> TQtx50::TakeThrough(const std::function<bool(const ReplyMark&)>& which) {
+    const auto found = std::find_if(replyMarks_.begin(), replyMarks_.end(), which);
+    if (found == replyMarks_.end()) return std::nullopt;
+    const uint32_t packet = found->packet;
+    replyMarks_.erase(replyMarks_.begin(), found + 1);
+    return packet;
 }
 
 // ---- Operations ----

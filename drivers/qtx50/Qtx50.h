@@ -201,6 +201,9 @@ private:
         uint8_t reply;    // the reply's letter
         uint32_t packet;  // its packet's number among those of its kind
     };
+    // Drops the marks through the first that `which` takes; that one's
+    // packet, nothing when none (lock held).
+    std::optional<uint32_t> TakeThrough(const std::function<bool(const ReplyMark&)>& which);
     uint32_t ackedHandedOut_ = 0;
     std::array<uint32_t, kPendingKinds> lastOf_{};   // each kind's last packet
     std::array<uint32_t, kPendingKinds> ackedOf_{};  // its last acknowledged one

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,15 @@ private:
     bool ownSent_ = false;
 };
 
+// Once the host handled every reply, the waiting configuration ends on its
+// own acknowledgement, or fails without it.
+void ExpectOwnResult(Board& board, std::future<ThwError_t>& waiting, bool ownAnswered, const std::string& context,
+                     const char* otherTaken) {
+    board.Handle(0);
+    EXPECT_EQ(ownAnswered ? kHwOk : kHwNoReply, waiting.get())
+        << context << (ownAnswered ? "" : std::string(": the configuration ") + otherTaken);
+}
+
 TEST(Qtx50LateReplies, AWaitingConfigurationEndsOnItsOwnAcknowledgementHoweverLateTheHostIs) {
     struct Case {
         const char* what;
@@ -111,18 +121,10 @@ TEST(Qtx50LateReplies, AWaitingConfigurationEndsOnItsOwnAcknowledgementHoweverLa
             ticks += "/" + board.Tick(c.own, c.ownAnswered);
             board.Handle(behind);
         }
-        board.Handle(0);
-        EXPECT_EQ(c.ownAnswered ? kHwOk : kHwNoReply, waiting.get())
-            << c.what << "; ticks " << ticks
-            << (c.ownAnswered ? "" : ": the configuration took an earlier packet's acknowledgement for its own");
+        ExpectOwnResult(board, waiting, c.ownAnswered, std::string(c.what) + "; ticks " + ticks,
+                        "took an earlier packet's acknowledgement for its own");
     }
 }
-
-}  // namespace
-}  // namespace calvex::test
-
-namespace calvex::test {
-namespace {
 
 // Replies the board sent before the link was declared lost may still reach
 // the host after it returned: they answer packets handed out before the
@@ -149,10 +151,8 @@ TEST(Qtx50LateReplies, AReplyFromBeforeALostLinkIsNotTakenForALaterConfiguration
         if (!c.staleReplies) board.Drop();
         auto waiting = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
         while (!board.OwnSent()) ticks += "/" + board.Tick('Q', c.ownAnswered);
-        board.Handle(0);
-        EXPECT_EQ(c.ownAnswered ? kHwOk : kHwNoReply, waiting.get())
-            << c.what << "; ticks " << ticks
-            << (c.ownAnswered ? "" : ": the configuration took a reply from before the loss for its own");
+        ExpectOwnResult(board, waiting, c.ownAnswered, std::string(c.what) + "; ticks " + ticks,
+                        "took a reply from before the loss for its own");
     }
 }
 
