@@ -43,8 +43,10 @@ TCanQueue::TNext TCanQueue::Take(TCanMessage& message) {
 
 void TCanQueue::Flush() {
     std::lock_guard<std::mutex> g(readLock_);
-    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    // As the receive ring's flush: a message dropped after the mark is
+    // cleared came after the flushed ones, and its mark stays.
     dropPending_.store(false);
+    read_.store(write_.load(), std::memory_order_release);
 }
 
 }  // namespace calvex

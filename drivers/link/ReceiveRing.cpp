@@ -66,12 +66,15 @@ bool TReceiveRing::TakeIf(const std::function<bool(uint8_t)>& wanted) {
 
 void TReceiveRing::Flush(const std::function<bool(uint8_t)>& isEol) {
     std::lock_guard<std::mutex> g(readLock_);
-    const uint32_t w = write_.load(std::memory_order_acquire);
+    // The mark is cleared before the writer's place is taken: a byte the
+    // writer drops after that, against the read index not yet moved, came
+    // after the flushed ones, and the byte stored next must carry its mark.
+    dropPending_.store(false);
+    const uint32_t w = write_.load();
     bool lineEnded = !isEol;
     for (uint32_t r = read_.load(std::memory_order_relaxed); r != w && !lineEnded; r = Next(r))
         lineEnded = isEol(data_[r]);
     read_.store(w, std::memory_order_release);
-    dropPending_.store(false);
     if (lineEnded)
         skipLine_.store(false);
     else if (inLine_.load())

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -285,6 +286,45 @@ TEST(ReceiveGap, ACaptureIsWhatThePeerSentInARow) {
                 }
                 EXPECT_EQ(s.bytes, read.text) << "a failed read captures nothing but a line's start before a time-out";
             }
+        }
+    }
+}
+
+// A receiver goes on while a request flushes the ring: what it stores after
+// the flush took its place stays, and what it drops there, against the read
+// index the flush has not yet moved, is a drop inside the capture that
+// follows. The flush's own look for a line's end is where the receiver runs.
+TEST(ReceiveGap, AByteDroppedWhileAFlushRunsKeepsItsMark) {
+    const auto bytes = [](const std::string& text) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
+    constexpr uint32_t kStorage = 16;  // 15 bytes usable
+    const std::string before = "ab";
+    const std::string fits(kStorage - 1 - before.size(), 'c');  // fills what the flushed bytes leave
+    for (const bool receiverFills : {false, true}) {
+        SCOPED_TRACE(receiverFills ? "the receiver fills the ring during the flush"
+                                   : "control: the receiver stores what fits during the flush");
+        TReceiveRing ring(kStorage);
+        ring.Put(bytes(before));
+        bool fed = false;
+        ring.Flush([&](uint8_t byte) {
+            if (!fed) ring.Put(bytes(receiverFills ? fits + "XY" : fits));
+            fed = true;
+            return byte == '\n';
+        });
+        ring.Put(bytes("z\n"));
+        uint8_t buffer[kStorage * 2];
+        int32_t delivered = 0;
+        const TRingReadRequest request{.buffer = buffer,
+                                       .capacity = sizeof buffer,
+                                       .isEol = [](uint8_t b) { return b == '\n'; },
+                                       .wait = [] { return TRingWait::TimedOut; }};
+        const TRingRead read = ReadRing(ring, request, delivered);
+        if (receiverFills) {
+            EXPECT_EQ(TRingRead::Broken, read) << "the bytes on the two sides of \"XY\" read as one line";
+        } else {
+            EXPECT_EQ(TRingRead::Read, read);
+            EXPECT_EQ(fits + "z", std::string(buffer, buffer + delivered));
         }
     }
 }
