@@ -21,6 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWriteStartMs = 5000;
 constexpr auto kCloseBound = std::chrono::seconds(2);
+constexpr int kLeaveProcMs = 1000;
 
 void Open(TGenericDriver& driver, SilentKind kind) {
     switch (kind) {
@@ -67,9 +68,14 @@ TEST_P(SilentBoardClose, EndsWithinBoundAndLeavesNoThread) {
     ASSERT_TRUE(peer.WaitWriteStarted(kWriteStartMs));
 
     EXPECT_LT(TimeClose(std::move(driver), peer), kCloseBound);
-    EXPECT_EQ(testprocess::ThreadsNamed("Generic Packet Scheduler"), 0);
-    EXPECT_EQ(testprocess::ThreadsNamed("TCom Rx"), 0);
-    EXPECT_EQ(testprocess::ThreadCount(), threadsBefore);
+    // A joined thread leaves /proc a moment after its join returned.
+    EXPECT_TRUE(testprocess::Eventually(
+        [&] {
+            return testprocess::ThreadsNamed("Generic Packet Scheduler") == 0 &&
+                   testprocess::ThreadsNamed("TCom Rx") == 0 && testprocess::ThreadCount() == threadsBefore;
+        },
+        kLeaveProcMs))
+        << "threads left: " << testprocess::ThreadCount() - threadsBefore;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SilentBoardClose,
