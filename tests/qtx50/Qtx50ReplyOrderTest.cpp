@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "Qtx50Host.h"
 #include "ScopedSeam.h"
@@ -21,10 +22,13 @@ public:
     explicit Board(HostedQtx50& d) : d_(d) {}
     // The next packet of `letter` goes unacknowledged.
     void LoseAckOf(char letter) { loseAckOf_ = letter; }
+    // The reply to the next 'T' packet is lost.
+    void LoseNextInputs() { loseInputs_ = true; }
     // One scheduler tick; the replies queue up for the host. Returns the
     // letters handed out.
     std::string Tick() {
         d_.drained = queue_.empty();
+        const size_t before = queue_.size();
         std::string letters;
         const uint8_t* packet = nullptr;
         while (d_.GetNextPacket(&packet) > 0) {
@@ -32,13 +36,18 @@ public:
             letters += letter;
             Answer(letter);
         }
+        tickReplies_.push_back(queue_.size() - before);
         return letters.empty() ? "-" : letters;
     }
     // The host handles every reply that came.
-    void HandleAll() {
-        while (!queue_.empty()) {
-            Receive(d_, queue_.front());
-            queue_.pop_front();
+    void HandleAll() { HandleAllBut(0); }
+    // The host handles the replies of all ticks but the last `behind`.
+    void HandleAllBut(size_t behind) {
+        for (; tickReplies_.size() > behind; tickReplies_.pop_front()) {
+            for (size_t i = 0; i < tickReplies_.front(); ++i) {
+                Receive(d_, queue_.front());
+                queue_.pop_front();
+            }
         }
     }
     int InputsSent() const { return inputs_; }
@@ -52,6 +61,7 @@ private:
             Bytes inputs(25, 0);
             inputs[0] = 'T';
             ++inputs_;
+            if (std::exchange(loseInputs_, false)) return;
             inputs[1] = static_cast<uint8_t>(inputs_ & 0xFF);
             inputs[2] = static_cast<uint8_t>(inputs_ >> 8);
             queue_.push_back(inputs);
@@ -69,7 +79,9 @@ private:
 
     HostedQtx50& d_;
     std::deque<Bytes> queue_;
+    std::deque<size_t> tickReplies_;  // how many replies each tick not handled yet brought
     char loseAckOf_ = 0;
+    bool loseInputs_ = false;
     int inputs_ = 0;
 };
 
@@ -176,6 +188,37 @@ TEST(Qtx50ReplyOrder, AFreshReadingTakesNoReplyToAPacketSentBeforeItAsked) {
         ASSERT_EQ(kHwOk, reading.get().status) << c.what;
         EXPECT_GT(InputsNumber(d), sentBefore)
             << c.what << "; ticks " << ticks << ": the reading took the reply to an input packet sent before it asked";
+    }
+}
+
+// A host that lags four ticks behind all along, and one input reply lost:
+// the replies that come after it are fresh, and a fresh reading takes one.
+TEST(Qtx50ReplyOrder, AFreshReadingAfterALostInputReplyTakesALaterOneWhileTheHostLags) {
+    struct Case {
+        const char* what;
+        bool inputReplyLost;
+    };
+    const Case cases[] = {
+        {"nothing lost (control)", false},
+        {"one input reply lost", true},
+    };
+    for (const Case& c : cases) {
+        HostedQtx50 d;
+        Board board(d);
+        for (int i = 0; i < 2; ++i) board.Tick(), board.HandleAll();
+        const int sentBefore = board.InputsSent();
+        auto reading = StartWaiting([&d] { return d.TestDigital(1, TSample::Fresh); });
+        std::string ticks;
+        for (int i = 0; i < 12; ++i) {
+            // Once the lag holds an input reply at each tick.
+            if (i == 6 && c.inputReplyLost) board.LoseNextInputs();
+            ticks += board.Tick() + "/";
+            board.HandleAllBut(4);
+        }
+        board.HandleAll();
+        const TReading got = reading.get();
+        ASSERT_EQ(kHwOk, got.status) << c.what << "; ticks " << ticks << ": fresh replies came, the reading took none";
+        EXPECT_GT(InputsNumber(d), sentBefore) << c.what;
     }
 }
 
