@@ -2,8 +2,8 @@
 // ticks behind the board, with single replies lost on the way: a waiting
 // configuration ends on its own '[' only, and a fresh reading takes a reply
 // to a packet sent after it asked. Each input reply carries the number of
-// its 'T' packet (the board's count) in inputs 1 to 16, so the test knows
-// which packet a reading's reply answered.
+// its 'T' packet (the board's count) in inputs 9 to 20, and input 1 set
+// when the packet was sent after the reading asked.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -22,6 +22,12 @@ public:
     explicit Board(HostedQtx50& d) : d_(d) {}
     // The next packet of `letter` goes unacknowledged.
     void LoseAckOf(char letter) { loseAckOf_ = letter; }
+    // The 'T' packets from now on are fresh (input 1 set in their replies);
+    // `lost`: their replies are lost.
+    void FreshFromNow(bool lost) {
+        freshAfter_ = inputs_;
+        loseFresh_ = lost;
+    }
     // The reply to the next 'T' packet is lost.
     void LoseNextInputs() { loseInputs_ = true; }
     // One scheduler tick; the replies queue up for the host. Returns the
@@ -61,9 +67,10 @@ private:
             Bytes inputs(25, 0);
             inputs[0] = 'T';
             ++inputs_;
-            if (std::exchange(loseInputs_, false)) return;
-            inputs[1] = static_cast<uint8_t>(inputs_ & 0xFF);
-            inputs[2] = static_cast<uint8_t>(inputs_ >> 8);
+            if (std::exchange(loseInputs_, false) || (loseFresh_ && inputs_ > freshAfter_)) return;
+            inputs[1] = inputs_ > freshAfter_ ? 1 : 0;
+            inputs[2] = static_cast<uint8_t>(inputs_ & 0xFF);
+            inputs[3] = static_cast<uint8_t>((inputs_ >> 8) & 0x0F);
             queue_.push_back(inputs);
             return;
         }
@@ -82,14 +89,16 @@ private:
     std::deque<size_t> tickReplies_;  // how many replies each tick not handled yet brought
     char loseAckOf_ = 0;
     bool loseInputs_ = false;
+    int freshAfter_ = 1 << 16;
+    bool loseFresh_ = false;
     int inputs_ = 0;
 };
 
 // The 'T' packet whose reply the last reading took.
 int InputsNumber(const TQtx50& d) {
     int number = 0;
-    for (int bit = 0; bit < 16; ++bit)
-        if (d.LastDigital(bit + 1)) number |= 1 << bit;
+    for (int bit = 0; bit < 12; ++bit)
+        if (d.LastDigital(bit + 9)) number |= 1 << bit;
     return number;
 }
 
@@ -157,17 +166,19 @@ TEST(Qtx50ReplyOrder, AnAcknowledgementHandledAfterItsWaitTimedOutIsNoLaterConfi
 
 // A fresh reading while the host lags: the reply it takes answers a 'T'
 // packet sent after it asked, however long the lag, and whether or not a
-// configuration timed out in it.
+// configuration timed out in it. With the fresh replies lost, none is.
 TEST(Qtx50ReplyOrder, AFreshReadingTakesNoReplyToAPacketSentBeforeItAsked) {
     struct Case {
         const char* what;
         int lagTicks;                // ticks whose replies the host has not handled when the reading asks
         bool configurationTimedOut;  // a waiting configuration timed out within the lag
+        bool freshLost;
     };
     const Case cases[] = {
-        {"short lag (control)", 10, false},
-        {"lag of more replies than the driver keeps", 140, false},
-        {"short lag, a configuration timed out in it", 10, true},
+        {"short lag (control)", 10, false, false},
+        {"short lag, fresh replies lost", 10, false, true},
+        {"lag of more replies than the driver keeps, fresh replies lost", 140, false, true},
+        {"short lag, a configuration timed out in it, fresh replies lost", 10, true, true},
     };
     for (const Case& c : cases) {
         HostedQtx50 d;
@@ -180,13 +191,14 @@ TEST(Qtx50ReplyOrder, AFreshReadingTakesNoReplyToAPacketSentBeforeItAsked) {
             board.Tick();
             ASSERT_EQ(kHwNoReply, config.get());
         }
+        board.FreshFromNow(c.freshLost);
         const int sentBefore = board.InputsSent();
         auto reading = StartWaiting([&d] { return d.TestDigital(1, TSample::Fresh); });
         std::string ticks;
         while (board.InputsSent() == sentBefore) ticks += board.Tick() + "/";
         board.HandleAll();
-        ASSERT_EQ(kHwOk, reading.get().status) << c.what;
-        EXPECT_GT(InputsNumber(d), sentBefore)
+        const TReading got = reading.get();
+        EXPECT_EQ(c.freshLost ? TReading::Failed(kHwNoReply) : TReading::Of(1), got)
             << c.what << "; ticks " << ticks << ": the reading took the reply to an input packet sent before it asked";
     }
 }
