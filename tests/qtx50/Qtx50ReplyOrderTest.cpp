@@ -102,7 +102,8 @@ int InputsNumber(const TQtx50& d) {
     return number;
 }
 
-// Two configurations go out in one tick; one '[' is lost.
+// Two configurations are marked for one tick; one '[' is lost. The second
+// waits for the next tick, so that the two '[' cannot be mixed up.
 TEST(Qtx50ReplyOrder, TwoConfigurationsInOneTickEachEndOnItsOwnAcknowledgement) {
     struct Case {
         const char* what;
@@ -126,8 +127,11 @@ TEST(Qtx50ReplyOrder, TwoConfigurationsInOneTickEachEndOnItsOwnAcknowledgement) 
         auto waiting =
             StartWaiting([&] { return c.ownIsSupply ? d.ConfigSupply(1, 5000, 0, true) : d.SetSupply(1, true, true); });
         board.LoseAckOf(c.lost);
-        const std::string ticks = board.Tick();
-        board.HandleAll();
+        std::string ticks;
+        for (int i = 0; i < 3; ++i) {
+            ticks += (i > 0 ? "/" : "") + board.Tick();
+            board.HandleAll();
+        }
         const char own = c.ownIsSupply ? 'Q' : 'U';
         EXPECT_EQ(c.lost == own ? kHwNoReply : kHwOk, waiting.get()) << c.what << "; tick " << ticks;
     }
@@ -195,7 +199,14 @@ TEST(Qtx50ReplyOrder, AFreshReadingTakesNoReplyToAPacketSentBeforeItAsked) {
         const int sentBefore = board.InputsSent();
         auto reading = StartWaiting([&d] { return d.TestDigital(1, TSample::Fresh); });
         std::string ticks;
-        while (board.InputsSent() == sentBefore) ticks += board.Tick() + "/";
+        // A driver far ahead of its host holds its packets, a tick's quiet
+        // poll and more, until the host catches up.
+        for (int quiet = 0; board.InputsSent() == sentBefore;) {
+            const std::string letters = board.Tick();
+            ticks += letters + "/";
+            quiet = letters == "-" ? quiet + 1 : 0;
+            if (quiet > 1) board.HandleAll();
+        }
         board.HandleAll();
         const TReading got = reading.get();
         EXPECT_EQ(c.freshLost ? TReading::Failed(kHwNoReply) : TReading::Of(1), got)
