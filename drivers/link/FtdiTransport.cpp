@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "link/TransportFactory.h"
+#include "platform/Clock.h"
 #include "platform/FtdiDevice.h"
 
 namespace calvex {
@@ -16,6 +17,10 @@ constexpr int kUsbTimeoutMs = 500;
 // The chip has no descriptor to poll: an idle read returns at once, so the
 // reader rests this long on its wake signal between empty reads.
 constexpr int kIdleWaitMs = kLatencyMs;
+// An empty read tells the link drained only while it is this recent: a
+// reader kept from the processor since then would leave what came in the
+// chip unseen.
+constexpr uint32_t kDrainedForMs = kLatencyMs + kIdleWaitMs;
 
 class TFtdiTransport final : public TLinkTransport {
 public:
@@ -35,6 +40,7 @@ public:
     ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) override {
         count = 0;
         idle_.store(false);
+        const uint32_t started = platform::TickCount();
         const int n = ftdi_read_data(context_, buffer, static_cast<int>(capacity));
         if (n < 0) return ReadResult::Failed;
         if (n > 0) {
@@ -42,15 +48,17 @@ public:
             return ReadResult::Data;
         }
         // The chip had nothing: what it holds now came within its latency.
+        idleSince_.store(started);
         idle_.store(true);
         return wake.Wait(kIdleWaitMs) ? ReadResult::Woken : ReadResult::Data;
     }
 
-    bool Drained() const override { return idle_.load(); }
+    bool Drained() const override { return idle_.load() && platform::TickCount() - idleSince_.load() <= kDrainedForMs; }
 
 private:
     ftdi_context* context_;
-    std::atomic<bool> idle_{false};  // the last read found nothing
+    std::atomic<bool> idle_{false};       // the last read found nothing
+    std::atomic<uint32_t> idleSince_{0};  // when that read began
 };
 
 bool Configure(ftdi_context* context, int baud) {

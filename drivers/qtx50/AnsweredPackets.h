@@ -7,7 +7,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 
 namespace calvex {
 
@@ -17,30 +19,46 @@ public:
     // every packet pending before it went out ahead of it.
     void Sent(bool clean) {
         ++sent_;
-        if (clean) lastClean_ = sent_;
+        if (!clean) return;
+        // A board that answers nothing leaves them all; the oldest go, so a
+        // reading then waits for a later one.
+        if (cleanUnanswered_.size() == kKeptClean) cleanUnanswered_.pop_front();
+        cleanUnanswered_.push_back(sent_);
     }
     // The board's reply to packet `packet` (a Mark() after its Sent), come
     // at `tick` (BoardTick).
     void Answered(uint32_t packet, uint32_t tick) {
+        // A packet sent before the readings were forgotten says nothing of now.
+        if (packet <= forgotten_) return;
         answered_ = std::max(answered_, packet);
+        for (; !cleanUnanswered_.empty() && cleanUnanswered_.front() <= answered_; cleanUnanswered_.pop_front())
+            lastCleanAnswered_ = cleanUnanswered_.front();
         answeredAt_ = tick;
         known_ = true;
     }
     // The readings no longer describe the board (lost link, new layout).
-    void Forget() { known_ = false; }
+    void Forget() {
+        known_ = false;
+        forgotten_ = sent_;
+    }
     bool Known() const { return known_; }
     // When the last reply came.
     uint32_t AnsweredAt() const { return answeredAt_; }
     // Where a reading that asks for a fresh reply begins.
     uint32_t Mark() const { return sent_; }
-    // A clean packet sent after `mark` was answered.
-    bool AnsweredSince(uint32_t mark) const { return known_ && lastClean_ > mark && answered_ >= lastClean_; }
+    // A clean packet sent after `mark` was answered (the board answers in
+    // order, so each packet up to the last answered one was).
+    bool AnsweredSince(uint32_t mark) const { return known_ && lastCleanAnswered_ > mark; }
 
 private:
+    static constexpr size_t kKeptClean = 64;
+
     uint32_t sent_ = 0;
-    uint32_t lastClean_ = 0;
+    std::deque<uint32_t> cleanUnanswered_;  // clean packets after the last answered one
+    uint32_t lastCleanAnswered_ = 0;
     uint32_t answered_ = 0;
     uint32_t answeredAt_ = 0;
+    uint32_t forgotten_ = 0;
     bool known_ = false;
 };
 

@@ -29,7 +29,11 @@ enum Step { kStatusStep = 0, kSerialFieldStep, kOutputStep, kExtensionStep, kPau
 // After a pending packet the next poll is quiet and the one after it asks
 // for the status.
 constexpr int kAfterPending = kExtensionStep;
-// Replies outstanding at most: a cycle's two readings, many times over.
+// The most marks one packet makes (its reply and its '[').
+constexpr size_t kMarksPerPacket = 2;
+// Replies outstanding at most: a cycle's, many times over. A host that
+// falls further behind gets no packets until it catches up, so that no
+// mark is given up while its reply may still come.
 constexpr size_t kMaxReplyMarks = 64;
 
 }  // namespace
@@ -79,9 +83,9 @@ ThwError_t TQtx50::AwaitAck(Pending kind, uint32_t handedOut) {
         if (spent >= limit) break;
         if (platform::Event::WaitAny({&ack_, &abort_}, limit - spent) == 1) return kHwNoReply;
     }
+    // Its mark stays: a host that is behind may still hand its '[' in, and
+    // the next tick that finds the link drained drops it.
     NoteTimedOutWait();
-    std::lock_guard<std::mutex> g(lock_);
-    if (lastOf_[kind] > handedOut) GiveUp(lastOf_[kind]);
     return kHwNoReply;
 }
 
@@ -92,27 +96,14 @@ ThwError_t TQtx50::MarkAndMaybeWait(Pending kind, bool wait) {
 
 void TQtx50::CountAcknowledged(Pending kind) { lastOf_[kind] = ++ackedHandedOut_; }
 
-void TQtx50::ExpectReply(uint8_t reply, uint32_t packet) {
-    replyMarks_.push_back({reply, packet});
-    // A board that does not answer leaves its marks; the oldest go.
-    if (replyMarks_.size() > kMaxReplyMarks) replyMarks_.pop_front();
-}
+void TQtx50::ExpectReply(uint8_t reply, uint32_t packet) { replyMarks_.push_back({reply, packet}); }
 
 // The board answers each packet in order, and the host may handle a reply
 // late, so a reply answers the oldest packet of its letter still waiting;
 // the marks before it were answered before it, or never.
 std::optional<uint32_t> TQtx50::Answered(uint8_t reply) {
-    return TakeThrough([reply](const ReplyMark& mark) { return mark.reply == reply; });
-}
-
-// A wait that timed out tells its packet unanswered: its acknowledgement,
-// and every mark before it, is owed no more.
-void TQtx50::GiveUp(uint32_t acknowledged) {
-    TakeThrough([acknowledged](const ReplyMark& mark) { return mark.reply == kAck && mark.packet == acknowledged; });
-}
-
-std::optional<uint32_t> TQtx50::TakeThrough(const std::function<bool(const ReplyMark&)>& which) {
-    const auto found = std::find_if(replyMarks_.begin(), replyMarks_.end(), which);
+    const auto found = std::find_if(replyMarks_.begin(), replyMarks_.end(),
+                                    [reply](const ReplyMark& mark) { return mark.reply == reply; });
     if (found == replyMarks_.end()) return std::nullopt;
     const uint32_t packet = found->packet;
     replyMarks_.erase(replyMarks_.begin(), found + 1);
@@ -377,7 +368,7 @@ int32_t TQtx50::GetNextPacket(const uint8_t** packet) {
         inBatch_ = true;
         ForgetUnanswered();
     }
-    Packet next = NextPoll();
+    Packet next = MarksFull() ? Packet{} : NextPoll();
     if (next.empty()) {
         // The tick's batch ends here.
         inBatch_ = false;
@@ -395,6 +386,15 @@ void TQtx50::ForgetUnanswered() {
     std::lock_guard<std::mutex> g(lock_);
     replyMarks_.clear();
 }
+
+bool TQtx50::MarksFull() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return replyMarks_.size() + kMarksPerPacket > kMaxReplyMarks;
+}
+
+// Two '[' owed side by side cannot be told apart when one is lost: a
+// configuration waits for the next tick while the last mark is a '['.
+bool TQtx50::AckOwedLast() const { return !replyMarks_.empty() && replyMarks_.back().reply == kAck; }
 
 Packet TQtx50::NextPoll() {
     if (Packet pending = TakePending(); !pending.empty()) {
@@ -425,7 +425,7 @@ Packet TQtx50::NextPoll() {
 Packet TQtx50::TakePending() {
     std::lock_guard<std::mutex> g(lock_);
     for (int kind = 0; kind < kPendingKinds; ++kind) {
-        if (!pending_[static_cast<size_t>(kind)]) continue;
+        if (!pending_[static_cast<size_t>(kind)] || (kind != kExtPending && AckOwedLast())) continue;
         pending_[static_cast<size_t>(kind)] = false;
         if (kind == kExtPending) return ExtensionPacket();
         counters_.configSent.fetch_add(1);

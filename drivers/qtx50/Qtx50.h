@@ -142,8 +142,9 @@ private:
     // stray one; what was handed out before that packet was answered or
     // will never be (lock held).
     std::optional<uint32_t> Answered(uint8_t reply);
-    // The acknowledgement of packet `acknowledged` is owed no more (lock held).
-    void GiveUp(uint32_t acknowledged);
+    // No room for a packet's marks: the host is far behind (scheduler thread).
+    bool MarksFull() const;
+    bool AckOwedLast() const;  // lock held
     ThwError_t MarkAndMaybeWait(Pending kind, bool wait);
     ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait);
     uint32_t MarkOf(const TAnsweredPackets& packets) const;
@@ -201,9 +202,6 @@ private:
         uint8_t reply;    // the reply's letter
         uint32_t packet;  // its packet's number among those of its kind
     };
-    // Drops the marks through the first that `which` takes; that one's
-    // packet, nothing when none (lock held).
-    std::optional<uint32_t> TakeThrough(const std::function<bool(const ReplyMark&)>& which);
     uint32_t ackedHandedOut_ = 0;
     std::array<uint32_t, kPendingKinds> lastOf_{};   // each kind's last packet
     std::array<uint32_t, kPendingKinds> ackedOf_{};  // its last acknowledged one
