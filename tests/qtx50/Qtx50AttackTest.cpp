@@ -5,9 +5,11 @@
 // (one batch of polls a tick, a tick each pace while a wait runs), the
 // board and the host. The board loops its outputs back: input 1 is bit 1
 // of group 1 as the 'T' packet set it, input 2 bit 1 of the extension
-// outputs of the last '\' packet before it; extension input 1 (input 21)
-// is bit 1 of the extension outputs of its '\' packet, input 22 bit 1 of
-// group 1 of the last 'T' packet before it.
+// outputs of the last '\' packet before it, input 3 whether the last 'Q'
+// packet before it set supply 1; extension input 1 (input 21) is bit 1 of
+// the extension outputs of its '\' packet, input 22 bit 1 of group 1 of
+// the last 'T' packet before it, and the bits of each further extension
+// input byte read 1.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,7 +92,7 @@ private:
             group1_ = packet[17] & 1u;
             Bytes inputs(25, 0);
             inputs[0] = 'T';
-            inputs[1] = static_cast<uint8_t>(group1_ | (extOut_ << 1));
+            inputs[1] = static_cast<uint8_t>(group1_ | (extOut_ << 1) | (supply1_ << 2));
             Push(inputs);
             return;
         }
@@ -98,14 +100,14 @@ private:
             const uint8_t inCount = packet[1];
             extOut_ = packet[2] > 0 ? (packet[3] & 1u) : 0;
             Bytes reply{'\\', inCount};
-            for (uint8_t i = 0; i < inCount; ++i) reply.push_back(i == 0 ? extOut_ | (group1_ << 1) : 0);
+            for (uint8_t i = 0; i < inCount; ++i) reply.push_back(i == 0 ? extOut_ | (group1_ << 1) : 0xFF);
             uint8_t sum = 0;
             for (uint8_t b : reply) sum = static_cast<uint8_t>(sum + b);
             reply.push_back(static_cast<uint8_t>(-sum));
             Push(reply);
             break;
         }
-        case 'Q':
+        case 'Q': supply1_ = (packet[1] | packet[2]) != 0 ? 1 : 0; break;
         case 'R':
         case 'S':
         case 'U': break;
@@ -120,6 +122,7 @@ private:
     std::vector<Loss> losses_;
     uint8_t group1_ = 0;
     uint8_t extOut_ = 0;
+    uint8_t supply1_ = 0;
 };
 
 // Ticks a new driver into its cycle with the extension in use.
@@ -139,10 +142,8 @@ TEST(Qtx50Attack, AWaitingConfigurationEndsOnItsOwnAcknowledgementWhileTheHostLa
     const auto extension = [](TQtx50& d) { return d.ConfigExtIo(1, 1, true); };
     const auto supply = [](TQtx50& d) { return d.ConfigSupply(1, 5000, 0, true); };
     const Case cases[] = {
-        {"extension, host in time (control)", extension, 0},
-        {"extension, host a tick behind", extension, 1},
-        {"extension, host three ticks behind", extension, 3},
-        {"supply, host in time (control)", supply, 0},
+        {"extension, host in time (control)", extension, 0},      {"extension, host a tick behind", extension, 1},
+        {"extension, host three ticks behind", extension, 3},     {"supply, host in time (control)", supply, 0},
         {"supply, host three ticks behind (control)", supply, 3},
     };
     for (const Case& c : cases) {
@@ -290,21 +291,27 @@ TEST(Qtx50Attack, AFreshReadingAfterAStimulusReflectsItWhileTheHostLags) {
     }
 }
 
-// The link is declared lost while replies to packets from before the loss
-// still wait for the host. Those say nothing of the board now: a reading
-// of a recent reply has none until a packet after the loss was answered.
-TEST(Qtx50Attack, RepliesFromBeforeALostLinkAreNoReadings) {
+// The readings are forgotten (the link declared lost, a new extension
+// layout) while replies to packets from before still wait for the host.
+// Those say nothing of the board now: a reading of a recent reply has none
+// until a packet after the loss was answered.
+TEST(Qtx50Attack, RepliesFromBeforeTheReadingsWereForgottenAreNoReadings) {
     struct Case {
         const char* what;
-        int ticksAfterLoss;  // answered and handled after the stale replies
-        bool extension;
+        std::function<void(TQtx50&)> forget;
+        int input;
+        int ticksAfter;  // answered and handled after the stale replies
         ThwError_t result;
     };
+    const auto linkLost = [](TQtx50& d) { d.OnLinkLost(); };
+    const auto newLayout = [](TQtx50& d) { ASSERT_EQ(kHwOk, d.ConfigExtIo(2, 1, false)); };
     const Case cases[] = {
-        {"main input, stale replies only", 0, false, kHwNoReply},
-        {"main input, a packet after the loss answered (control)", 2, false, kHwOk},
-        {"extension input, stale replies only", 0, true, kHwNoReply},
-        {"extension input, a packet after the loss answered (control)", 2, true, kHwOk},
+        {"link lost, main input, stale replies only", linkLost, 1, 0, kHwNoReply},
+        {"link lost, main input, a packet after answered (control)", linkLost, 1, 2, kHwOk},
+        {"link lost, extension input, stale replies only", linkLost, 21, 0, kHwNoReply},
+        {"link lost, extension input, a packet after answered (control)", linkLost, 21, 2, kHwOk},
+        {"new layout, its new input, stale replies only", newLayout, 29, 0, kHwNoReply},
+        {"new layout, its new input, a packet after answered (control)", newLayout, 29, 2, kHwOk},
     };
     for (const Case& c : cases) {
         testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 20);
@@ -313,11 +320,38 @@ TEST(Qtx50Attack, RepliesFromBeforeALostLinkAreNoReadings) {
         Start(d, board);
         std::string ticks;
         for (int i = 0; i < 3; ++i) ticks += board.Tick() + "/";
-        d.OnLinkLost();
+        c.forget(d);
         board.HandleAllBut(0);
-        for (int i = 0; i < c.ticksAfterLoss; ++i) ticks += board.Tick() + "/", board.HandleAllBut(0);
-        const TReading got = d.TestDigital(c.extension ? 21 : 1, TSample::Recent);
+        for (int i = 0; i < c.ticksAfter; ++i) ticks += board.Tick() + "/", board.HandleAllBut(0);
+        const TReading got = d.TestDigital(c.input, TSample::Recent);
         EXPECT_EQ(c.result, got.status) << c.what << "; ticks " << ticks;
+    }
+}
+
+// A configuration without a wait, then a fresh reading: the reading
+// reflects the configuration, also when the configuration went out after
+// a poll of the inputs in its tick (it waited behind an earlier one's
+// '[' the lagging host had not handled).
+TEST(Qtx50Attack, AFreshReadingAfterAConfigurationReflectsIt) {
+    struct Case {
+        const char* what;
+        size_t lag;
+    };
+    const Case cases[] = {
+        {"host in time (control)", 0},
+        {"host a tick behind", 1},
+    };
+    for (const Case& c : cases) {
+        HostedQtx50 d;
+        Board board(d);
+        for (int i = 0; i < 2; ++i) board.Tick(), board.HandleAllBut(0);
+        ASSERT_EQ(kHwOk, d.ConfigDigitalGroup(1, 3300, false));
+        std::string ticks = board.Tick() + "/";
+        board.HandleAllBut(c.lag);
+        ASSERT_EQ(kHwOk, d.ConfigSupply(1, 5000, 0, false));
+        auto reading = StartWaiting([&d] { return d.TestDigital(3, TSample::Fresh); });
+        ticks += board.TickWhile(reading, c.lag);
+        EXPECT_EQ(TReading::Of(1), reading.get()) << c.what << "; ticks " << ticks;
     }
 }
 
