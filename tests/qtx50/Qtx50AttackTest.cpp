@@ -59,11 +59,14 @@ public:
         }
     }
     // Ticks while `waiting` runs, the host `behind` ticks behind, then
-    // catches up. Returns the letters handed out.
+    // catches up; `beforeEach` runs before each tick. Returns the letters
+    // handed out.
     template <class Result>
-    std::string TickWhile(std::future<Result>& waiting, size_t behind) {
+    std::string TickWhile(
+        std::future<Result>& waiting, size_t behind, const std::function<void()>& beforeEach = [] {}) {
         std::string ticks;
         do {
+            beforeEach();
             ticks += Tick() + "/";
             HandleAllBut(behind);
         } while (waiting.wait_for(kPace) != std::future_status::ready);
@@ -157,17 +160,19 @@ TEST(Qtx50Attack, AWaitingConfigurationEndsOnItsOwnAcknowledgementWhileTheHostLa
     }
 }
 
-// A second change of the same kind (the window's) goes out while the host
-// has not handled the first packet's '[' yet; the second packet's '[' is
-// lost. The first change's own '[' came: its wait succeeds.
-TEST(Qtx50Attack, AConfigurationWhoseOwnAcknowledgementCameDoesNotFailOnALaterOnesLoss) {
+// Later changes of the same kind (the window's) go out while the host has
+// not handled the first packet's '[' yet: once, with its '[' lost, or at
+// each tick. The first change's own '[' came: its wait succeeds.
+TEST(Qtx50Attack, AConfigurationWhoseOwnAcknowledgementCameSucceedsWhateverLaterOnesOfItsKindDo) {
     struct Case {
         const char* what;
         bool laterLost;
+        bool eachTick;
     };
     const Case cases[] = {
-        {"the later packet's '[' comes (control)", false},
-        {"the later packet's '[' lost", true},
+        {"one later change, its '[' comes (control)", false, false},
+        {"one later change, its '[' lost", true, false},
+        {"a later change at each tick, every '[' comes", false, true},
     };
     for (const Case& c : cases) {
         testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
@@ -179,7 +184,10 @@ TEST(Qtx50Attack, AConfigurationWhoseOwnAcknowledgementCameDoesNotFailOnALaterOn
         ASSERT_EQ(kHwOk, d.ConfigSupply(2, 6000, 0, false));
         // The first '[' is queued already: the next one is the later packet's.
         if (c.laterLost) board.Lose('[', 1);
-        ticks += board.TickWhile(waiting, 1);
+        int mv = 6000;
+        ticks += board.TickWhile(waiting, 1, [&] {
+            if (c.eachTick) ASSERT_EQ(kHwOk, d.ConfigSupply(2, ++mv, 0, false));
+        });
         EXPECT_EQ(kHwOk, waiting.get()) << c.what << "; ticks " << ticks;
     }
 }
