@@ -363,5 +363,41 @@ TEST(Qtx50Attack, AFreshReadingAfterAConfigurationReflectsIt) {
     }
 }
 
+// The window changes the supply at each tick (a slider dragged) while a
+// statement waits for another configuration or a fresh reading: the board
+// still gets the other configuration and the input poll.
+TEST(Qtx50Attack, AnotherConfigurationAndTheInputPollGoOutWhileTheWindowChangesTheSupplyAtEachTick) {
+    struct Case {
+        const char* what;
+        std::function<ThwError_t(TQtx50&)> operation;
+        bool windowEachTick;
+        size_t lag;
+    };
+    const auto group = [](TQtx50& d) { return d.ConfigDigitalGroup(1, 3300, true); };
+    const auto reading = [](TQtx50& d) { return d.TestDigital(1, TSample::Fresh).status; };
+    const Case cases[] = {
+        {"group voltage, window idle (control)", group, false, 0},
+        {"group voltage, window at each tick", group, true, 0},
+        {"group voltage, window at each tick, host a tick behind", group, true, 1},
+        {"fresh reading, window idle (control)", reading, false, 0},
+        {"fresh reading, window at each tick", reading, true, 0},
+        {"fresh reading, window at each tick, host a tick behind", reading, true, 1},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+        HostedQtx50 d;
+        Board board(d);
+        for (int i = 0; i < 2; ++i) board.Tick(), board.HandleAllBut(0);
+        int mv = 5000;
+        const auto window = [&] {
+            if (c.windowEachTick) ASSERT_EQ(kHwOk, d.ConfigSupply(1, ++mv, 0, false));
+        };
+        window();
+        auto waiting = StartWaiting([&] { return c.operation(d); });
+        const std::string ticks = board.TickWhile(waiting, c.lag, window);
+        EXPECT_EQ(kHwOk, waiting.get()) << c.what << "; ticks " << ticks;
+    }
+}
+
 }  // namespace
 }  // namespace calvex::test
