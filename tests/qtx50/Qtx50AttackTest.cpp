@@ -140,22 +140,29 @@ TEST(Qtx50Attack, AWaitingConfigurationEndsOnItsOwnAcknowledgementWhileTheHostLa
     struct Case {
         const char* what;
         std::function<ThwError_t(TQtx50&)> configure;
+        int stalledTicks;  // before the wait, the host handles nothing (beyond the marks' room)
         size_t lag;
     };
     const auto extension = [](TQtx50& d) { return d.ConfigExtIo(1, 1, true); };
     const auto supply = [](TQtx50& d) { return d.ConfigSupply(1, 5000, 0, true); };
     const Case cases[] = {
-        {"extension, host in time (control)", extension, 0},      {"extension, host a tick behind", extension, 1},
-        {"extension, host three ticks behind", extension, 3},     {"supply, host in time (control)", supply, 0},
-        {"supply, host three ticks behind (control)", supply, 3},
+        {"extension, host in time (control)", extension, 0, 0},
+        {"extension, host a tick behind", extension, 0, 1},
+        {"extension, host three ticks behind", extension, 0, 3},
+        {"extension, host stalled, then in time", extension, 40, 0},
+        {"supply, host in time (control)", supply, 0, 0},
+        {"supply, host three ticks behind (control)", supply, 0, 3},
+        {"supply, host stalled, then in time", supply, 40, 0},
     };
     for (const Case& c : cases) {
         testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
         HostedQtx50 d;
         Board board(d);
         Start(d, board);
+        std::string ticks;
+        for (int i = 0; i < c.stalledTicks; ++i) ticks += board.Tick() + "/";
         auto waiting = StartWaiting([&] { return c.configure(d); });
-        const std::string ticks = board.TickWhile(waiting, c.lag);
+        ticks += board.TickWhile(waiting, c.lag);
         EXPECT_EQ(kHwOk, waiting.get()) << c.what << "; ticks " << ticks;
     }
 }
