@@ -66,9 +66,7 @@ uint32_t TQtx50::MarkPending(Pending kind) {
 // extension packet's of each cycle), says nothing of it.
 bool TQtx50::Acknowledged(Pending kind, uint32_t handedOut) const { return ackedOf_[kind] > handedOut; }
 
-// An abort ends the wait as the time-out does: no reply. After a time-out
-// the awaited acknowledgement counts as lost, so that the next one is not
-// taken for it and the later waits end on their own.
+// An abort ends the wait as the time-out does: no reply.
 ThwError_t TQtx50::AwaitAck(Pending kind, uint32_t handedOut) {
     const uint32_t limit = std::min(kAckTimeoutMs, BoardWaitCapMs());
     const uint32_t start = platform::TickCount();
