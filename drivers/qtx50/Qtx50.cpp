@@ -61,15 +61,12 @@ uint32_t TQtx50::MarkPending(Pending kind) {
     return ackedHandedOut_;
 }
 
-// An acknowledgement of a packet handed out before the mark, the extension
-// packet's of each cycle or a late one, says nothing of this change.
-bool TQtx50::Acknowledged(Pending kind, uint32_t handedOut) const {
-    return lastOf_[kind] > handedOut && ackedOf_[kind] == lastOf_[kind];
-}
+// Every packet of the kind handed out after the mark carries this change;
+// an acknowledgement of an earlier one, or of another kind's packet (the
+// extension packet's of each cycle), says nothing of it.
+bool TQtx50::Acknowledged(Pending kind, uint32_t handedOut) const { return ackedOf_[kind] > handedOut; }
 
-// An abort ends the wait as the time-out does: no reply. After a time-out
-// the awaited acknowledgement counts as lost, so that the next one is not
-// taken for it and the later waits end on their own.
+// An abort ends the wait as the time-out does: no reply.
 ThwError_t TQtx50::AwaitAck(Pending kind, uint32_t handedOut) {
     const uint32_t limit = std::min(kAckTimeoutMs, BoardWaitCapMs());
     const uint32_t start = platform::TickCount();
@@ -94,20 +91,20 @@ ThwError_t TQtx50::MarkAndMaybeWait(Pending kind, bool wait) {
     return wait ? AwaitAck(kind, handedOut) : kHwOk;
 }
 
-void TQtx50::CountAcknowledged(Pending kind) { lastOf_[kind] = ++ackedHandedOut_; }
+void TQtx50::ExpectReply(uint8_t reply, uint32_t packet) { replyMarks_.push_back({reply, packet, kPendingKinds}); }
 
-void TQtx50::ExpectReply(uint8_t reply, uint32_t packet) { replyMarks_.push_back({reply, packet}); }
+void TQtx50::ExpectAck(Pending kind) { replyMarks_.push_back({kAck, ++ackedHandedOut_, kind}); }
 
 // The board answers each packet in order, and the host may handle a reply
 // late, so a reply answers the oldest packet of its letter still waiting;
 // the marks before it were answered before it, or never.
-std::optional<uint32_t> TQtx50::Answered(uint8_t reply) {
+std::optional<TQtx50::ReplyMark> TQtx50::Answered(uint8_t reply) {
     const auto found = std::find_if(replyMarks_.begin(), replyMarks_.end(),
                                     [reply](const ReplyMark& mark) { return mark.reply == reply; });
     if (found == replyMarks_.end()) return std::nullopt;
-    const uint32_t packet = found->packet;
+    const ReplyMark mark = *found;
     replyMarks_.erase(replyMarks_.begin(), found + 1);
-    return packet;
+    return mark;
 }
 
 // ---- Operations ----
@@ -424,16 +421,29 @@ Packet TQtx50::NextPoll() {
 
 Packet TQtx50::TakePending() {
     std::lock_guard<std::mutex> g(lock_);
-    for (int kind = 0; kind < kPendingKinds; ++kind) {
-        if (!pending_[static_cast<size_t>(kind)] || (kind != kExtPending && AckOwedLast())) continue;
-        pending_[static_cast<size_t>(kind)] = false;
-        if (kind == kExtPending) return ExtensionPacket();
-        counters_.configSent.fetch_add(1);
-        CountAcknowledged(static_cast<Pending>(kind));
-        ExpectReply(kAck, ackedHandedOut_);
-        return BuildPending(static_cast<Pending>(kind));
+    const std::optional<Pending> next = NextPending();
+    if (!next) return {};
+    const Pending kind = *next;
+    pending_[kind] = false;
+    lastPending_ = kind;
+    if (kind == kExtPending) return ExtensionPacket();
+    counters_.configSent.fetch_add(1);
+    ExpectAck(kind);
+    return BuildPending(kind);
+}
+
+// The first pending kind in the board's order that may go now; the kind
+// sent last goes again only when no other waits, so that one changed at
+// every tick (the window's slider) holds no other back.
+std::optional<TQtx50::Pending> TQtx50::NextPending() const {
+    std::optional<Pending> again;
+    for (int k = 0; k < kPendingKinds; ++k) {
+        const auto kind = static_cast<Pending>(k);
+        if (!pending_[kind] || (kind != kExtPending && AckOwedLast())) continue;
+        if (kind != lastPending_) return kind;
+        again = kind;
     }
-    return {};
+    return again;
 }
 
 bool TQtx50::NothingPending() const {
@@ -442,10 +452,9 @@ bool TQtx50::NothingPending() const {
 
 Packet TQtx50::ExtensionPacket() {
     extensionPackets_.Sent(NothingPending());
-    CountAcknowledged(kExtPending);
     // Its reply comes before its acknowledgement.
     ExpectReply(kExtension, extensionPackets_.Mark());
-    ExpectReply(kAck, ackedHandedOut_);
+    ExpectAck(kExtPending);
     return Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
 }
 
@@ -505,12 +514,12 @@ void TQtx50::OnInputs(const uint8_t* packet) {
     const InputReply reply = DecodeInputReply(packet);
     {
         std::lock_guard<std::mutex> g(lock_);
-        const std::optional<uint32_t> answered = Answered(kOutputs);
+        const std::optional<ReplyMark> answered = Answered(kOutputs);
         if (!answered) return;
         digital_.store(reply.digital);
         for (size_t i = 0; i < analogInMv_.size(); ++i) analogInMv_[i].store(reply.analogMv[i]);
         for (size_t i = 0; i < currentMa_.size(); ++i) currentMa_[i].store(reply.currentMa[i]);
-        outputPackets_.Answered(*answered, BoardTick());
+        outputPackets_.Answered(answered->packet, BoardTick());
     }
     replied_.Set();
 }
@@ -520,10 +529,9 @@ void TQtx50::OnAck() {
     counters_.acks.fetch_add(1);
     {
         std::lock_guard<std::mutex> g(lock_);
-        const std::optional<uint32_t> answered = Answered(kAck);
+        const std::optional<ReplyMark> answered = Answered(kAck);
         if (!answered) return;
-        for (size_t kind = 0; kind < lastOf_.size(); ++kind)
-            if (lastOf_[kind] == *answered) ackedOf_[kind] = *answered;
+        ackedOf_[answered->kind] = answered->packet;
     }
     ack_.Set();
 }
@@ -551,11 +559,11 @@ void TQtx50::OnExtensionInputs(const uint8_t* packet, int32_t length) {
     if (!ChecksumOk(packet, static_cast<size_t>(length))) return;
     {
         std::lock_guard<std::mutex> g(lock_);
-        const std::optional<uint32_t> answered = Answered(kExtension);
+        const std::optional<ReplyMark> answered = Answered(kExtension);
         if (!answered) return;
         if (packet[1] != extInCount_ || length != extInCount_ + static_cast<int32_t>(kExtReplyOverhead)) return;
         std::copy(packet + 2, packet + 2 + extInCount_, extInputs_.begin());
-        extensionPackets_.Answered(*answered, BoardTick());
+        extensionPackets_.Answered(answered->packet, BoardTick());
     }
     replied_.Set();
 }

@@ -133,15 +133,17 @@ private:
     // `handedOut`; kHwNoReply after the time-out or an abort.
     ThwError_t AwaitAck(Pending kind, uint32_t handedOut);
     bool Acknowledged(Pending kind, uint32_t handedOut) const;  // lock held
-    // Numbers a packet the board acknowledges (lock held).
-    void CountAcknowledged(Pending kind);
     // Notes a packet, numbered `packet` among those its reply answers, that
     // the board answers with `reply` (lock held).
     void ExpectReply(uint8_t reply, uint32_t packet);
-    // A reply came: the number of the packet it answers, nothing for a
-    // stray one; what was handed out before that packet was answered or
-    // will never be (lock held).
-    std::optional<uint32_t> Answered(uint8_t reply);
+    // Numbers a packet of `kind` the board acknowledges and notes its '['
+    // (lock held).
+    void ExpectAck(Pending kind);
+    struct ReplyMark;
+    // A reply came: the mark of the packet it answers, nothing for a stray
+    // one; what was handed out before that packet was answered or will
+    // never be (lock held).
+    std::optional<ReplyMark> Answered(uint8_t reply);
     // No room for a packet's marks: the host is far behind (scheduler thread).
     bool MarksFull() const;
     bool AckOwedLast() const;  // lock held
@@ -155,6 +157,7 @@ private:
     // At a tick's start: the marks of packets the board will never answer go.
     void ForgetUnanswered();
     qtx50::Packet TakePending();
+    std::optional<Pending> NextPending() const;  // lock held
     qtx50::Packet SerialFieldPacket();
     qtx50::Packet BuildPending(Pending kind) const;  // lock held
     bool NothingPending() const;                     // lock held
@@ -200,11 +203,12 @@ private:
     // to a silent board is not taken from a later packet either.
     struct ReplyMark {
         uint8_t reply;    // the reply's letter
-        uint32_t packet;  // its packet's number among those of its kind
+        uint32_t packet;  // its packet's number among those its reply answers
+        Pending kind;     // an acknowledged packet's kind
     };
     uint32_t ackedHandedOut_ = 0;
-    std::array<uint32_t, kPendingKinds> lastOf_{};   // each kind's last packet
-    std::array<uint32_t, kPendingKinds> ackedOf_{};  // its last acknowledged one
+    std::array<uint32_t, kPendingKinds> ackedOf_{};  // each kind's last acknowledged packet
+    Pending lastPending_ = kPendingKinds;            // the kind of the last pending packet sent
     std::deque<ReplyMark> replyMarks_;
     std::array<uint16_t, qtx50::kSupplies> supplyMv_{};
     std::array<uint32_t, qtx50::kSupplies> supplyConfigured_{};

@@ -1,0 +1,414 @@
+// The QTX50's replies without an identity while its host lags behind the
+// board all along, drops single replies or loses the link: a waiting
+// configuration ends on its own '[' (and not on another), and a fresh
+// reading reflects what was set before it. The test plays the scheduler
+// (one batch of polls a tick, a tick each pace while a wait runs), the
+// board and the host. The board loops its outputs back: input 1 is bit 1
+// of group 1 as the 'T' packet set it, input 2 bit 1 of the extension
+// outputs of the last '\' packet before it, input 3 whether the last 'Q'
+// packet before it set supply 1; extension input 1 (input 21) is bit 1 of
+// the extension outputs of its '\' packet, input 22 bit 1 of group 1 of
+// the last 'T' packet before it, and the bits of each further extension
+// input byte read 1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <future>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Qtx50Host.h"
+#include "ScopedSeam.h"
+
+namespace calvex::test {
+namespace {
+
+constexpr auto kPace = std::chrono::milliseconds(20);
+constexpr uint32_t kShortWaitMs = 300;
+
+class Board {
+public:
+    explicit Board(HostedQtx50& d) : d_(d) {}
+    // The `nth` reply of `letter` from now on is lost on the way.
+    void Lose(char letter, int nth) { losses_.push_back({letter, nth}); }
+    // One scheduler tick; the replies queue up for the host. Returns the
+    // letters handed out, '-' for none.
+    std::string Tick() {
+        d_.drained = queue_.empty();
+        const size_t before = queue_.size();
+        std::string letters;
+        const uint8_t* packet = nullptr;
+        int32_t length = 0;
+        while ((length = d_.GetNextPacket(&packet)) > 0) {
+            letters += static_cast<char>(packet[0]);
+            Answer(Bytes(packet, packet + length));
+        }
+        tickReplies_.push_back(queue_.size() - before);
+        return letters.empty() ? "-" : letters;
+    }
+    // The host handles the replies of all ticks but the last `behind`.
+    void HandleAllBut(size_t behind) {
+        for (; tickReplies_.size() > behind; tickReplies_.pop_front()) {
+            for (size_t i = 0; i < tickReplies_.front(); ++i) {
+                Receive(d_, queue_.front());
+                queue_.pop_front();
+            }
+        }
+    }
+    // Ticks while `waiting` runs, the host `behind` ticks behind, then
+    // catches up; `beforeEach` runs before each tick. Returns the letters
+    // handed out.
+    template <class Result>
+    std::string TickWhile(
+        std::future<Result>& waiting, size_t behind, const std::function<void()>& beforeEach = [] {}) {
+        std::string ticks;
+        do {
+            beforeEach();
+            ticks += Tick() + "/";
+            HandleAllBut(behind);
+        } while (waiting.wait_for(kPace) != std::future_status::ready);
+        HandleAllBut(0);
+        return ticks;
+    }
+
+private:
+    struct Loss {
+        char letter;
+        int nth;
+    };
+
+    void Push(Bytes reply) {
+        for (auto loss = losses_.begin(); loss != losses_.end(); ++loss) {
+            if (loss->letter != static_cast<char>(reply[0]) || --loss->nth > 0) continue;
+            losses_.erase(loss);
+            return;
+        }
+        queue_.push_back(std::move(reply));
+    }
+
+    void Answer(const Bytes& packet) {
+        switch (packet[0]) {
+        case 'T': {
+            group1_ = packet[17] & 1u;
+            Bytes inputs(25, 0);
+            inputs[0] = 'T';
+            inputs[1] = static_cast<uint8_t>(group1_ | (extOut_ << 1) | (supply1_ << 2));
+            Push(inputs);
+            return;
+        }
+        case '\\': {
+            const uint8_t inCount = packet[1];
+            extOut_ = packet[2] > 0 ? (packet[3] & 1u) : 0;
+            Bytes reply{'\\', inCount};
+            for (uint8_t i = 0; i < inCount; ++i) reply.push_back(i == 0 ? extOut_ | (group1_ << 1) : 0xFF);
+            uint8_t sum = 0;
+            for (uint8_t b : reply) sum = static_cast<uint8_t>(sum + b);
+            reply.push_back(static_cast<uint8_t>(-sum));
+            Push(reply);
+            break;
+        }
+        case 'Q': supply1_ = (packet[1] | packet[2]) != 0 ? 1 : 0; break;
+        case 'R':
+        case 'S':
+        case 'U': break;
+        default: return;
+        }
+        Push({'['});
+    }
+
+    HostedQtx50& d_;
+    std::deque<Bytes> queue_;
+    std::deque<size_t> tickReplies_;
+    std::vector<Loss> losses_;
+    uint8_t group1_ = 0;
+    uint8_t extOut_ = 0;
+    uint8_t supply1_ = 0;
+};
+
+// Ticks a new driver into its cycle with the extension in use.
+void Start(HostedQtx50& d, Board& board) {
+    ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 1, false));
+    for (int i = 0; i < 3; ++i) board.Tick(), board.HandleAllBut(0);
+}
+
+// Every '[' comes; the host handles each tick's replies `lag` ticks late,
+// all along the wait: each waiting configuration ends on its own.
+TEST(Qtx50LaggingHost, AWaitingConfigurationEndsOnItsOwnAcknowledgementWhileTheHostLagsAllAlong) {
+    struct Case {
+        const char* what;
+        std::function<ThwError_t(TQtx50&)> configure;
+        int stalledTicks;  // before the wait, the host handles nothing (beyond the marks' room)
+        size_t lag;
+    };
+    const auto extension = [](TQtx50& d) { return d.ConfigExtIo(1, 1, true); };
+    const auto supply = [](TQtx50& d) { return d.ConfigSupply(1, 5000, 0, true); };
+    const Case cases[] = {
+        {"extension, host in time (control)", extension, 0, 0},
+        {"extension, host a tick behind", extension, 0, 1},
+        {"extension, host three ticks behind", extension, 0, 3},
+        {"extension, host stalled, then in time", extension, 40, 0},
+        {"supply, host in time (control)", supply, 0, 0},
+        {"supply, host three ticks behind (control)", supply, 0, 3},
+        {"supply, host stalled, then in time", supply, 40, 0},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+        HostedQtx50 d;
+        Board board(d);
+        Start(d, board);
+        std::string ticks;
+        for (int i = 0; i < c.stalledTicks; ++i) ticks += board.Tick() + "/";
+        auto waiting = StartWaiting([&] { return c.configure(d); });
+        ticks += board.TickWhile(waiting, c.lag);
+        EXPECT_EQ(kHwOk, waiting.get()) << c.what << "; ticks " << ticks;
+    }
+}
+
+// Later changes of the same kind (the window's) go out while the host has
+// not handled the first packet's '[' yet: once, with its '[' lost, or at
+// each tick. The first change's own '[' came: its wait succeeds.
+TEST(Qtx50LaggingHost, AConfigurationWhoseOwnAcknowledgementCameSucceedsWhateverLaterOnesOfItsKindDo) {
+    struct Case {
+        const char* what;
+        bool laterLost;
+        bool eachTick;
+    };
+    const Case cases[] = {
+        {"one later change, its '[' comes (control)", false, false},
+        {"one later change, its '[' lost", true, false},
+        {"a later change at each tick, every '[' comes", false, true},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+        HostedQtx50 d;
+        Board board(d);
+        for (int i = 0; i < 2; ++i) board.Tick(), board.HandleAllBut(0);
+        auto waiting = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
+        std::string ticks = board.Tick() + "/";
+        ASSERT_EQ(kHwOk, d.ConfigSupply(2, 6000, 0, false));
+        // The first '[' is queued already: the next one is the later packet's.
+        if (c.laterLost) board.Lose('[', 1);
+        int mv = 6000;
+        ticks += board.TickWhile(waiting, 1, [&] {
+            if (c.eachTick) {
+                ASSERT_EQ(kHwOk, d.ConfigSupply(2, ++mv, 0, false));
+            }
+        });
+        EXPECT_EQ(kHwOk, waiting.get()) << c.what << "; ticks " << ticks;
+    }
+}
+
+// A configuration and the extension packet go out in one tick, the
+// configuration first; one of their replies is lost. The configuration
+// ends on its own '[' only.
+TEST(Qtx50LaggingHost, AConfigurationBesideTheExtensionPacketEndsOnItsOwnAcknowledgement) {
+    struct Case {
+        const char* what;
+        char lost;  // the letter of the reply lost
+        int nth;    // which of that letter's replies
+        size_t lag;
+        ThwError_t result;
+    };
+    const Case cases[] = {
+        {"nothing lost (control)", 0, 0, 0, kHwOk},
+        {"the supply's '[' lost", '[', 1, 0, kHwNoReply},
+        {"the extension inputs lost", '\\', 1, 0, kHwOk},
+        {"the extension packet's '[' lost", '[', 2, 0, kHwOk},
+        {"nothing lost, host a tick behind (control)", 0, 0, 1, kHwOk},
+        {"the supply's '[' lost, host a tick behind", '[', 1, 1, kHwNoReply},
+        {"the extension packet's '[' lost, host a tick behind", '[', 2, 1, kHwOk},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+        HostedQtx50 d;
+        Board board(d);
+        Start(d, board);
+        ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 1, false));
+        if (c.lost != 0) board.Lose(c.lost, c.nth);
+        auto waiting = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
+        const std::string ticks = board.TickWhile(waiting, c.lag);
+        EXPECT_EQ(c.result, waiting.get()) << c.what << "; ticks " << ticks;
+    }
+}
+
+// A configuration timed out while the host was far behind; its '[' is
+// handled late, and a new configuration follows: of the same kind or of
+// another. The new one ends on its own '[' only. (Each cycle's '\' packet
+// carries the extension's layout again, so its '[' answers a change of
+// the extension as well.)
+TEST(Qtx50LaggingHost, AfterATimedOutConfigurationsLateAcknowledgementTheNextEndsOnItsOwn) {
+    struct Case {
+        const char* what;
+        std::function<ThwError_t(TQtx50&)> next;
+        bool nextLost;
+    };
+    const auto sameKind = [](TQtx50& d) { return d.ConfigSupply(2, 7000, 0, true); };
+    const auto otherKind = [](TQtx50& d) { return d.ConfigDigitalGroup(1, 3300, true); };
+    const Case cases[] = {
+        {"same kind, answered (control)", sameKind, false},
+        {"same kind, unanswered", sameKind, true},
+        {"other kind, answered (control)", otherKind, false},
+        {"other kind, unanswered", otherKind, true},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+        HostedQtx50 d;
+        Board board(d);
+        for (int i = 0; i < 2; ++i) board.Tick(), board.HandleAllBut(0);
+        auto first = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
+        std::string ticks = board.Tick() + "/";
+        ASSERT_EQ(kHwNoReply, first.get()) << c.what << ": the host has handled nothing yet";
+        // The first '[' is queued already: the next one is the new packet's.
+        if (c.nextLost) board.Lose('[', 1);
+        auto next = StartWaiting([&] { return c.next(d); });
+        ticks += board.TickWhile(next, 0);
+        EXPECT_EQ(c.nextLost ? kHwNoReply : kHwOk, next.get()) << c.what << "; ticks " << ticks;
+    }
+}
+
+// A stimulus without a wait, then a fresh reading, while the host lags all
+// along, or has handled nothing for many ticks before it asked and then
+// catches up: the reading reflects the stimulus (the board loops outputs
+// back, main and extension across).
+TEST(Qtx50LaggingHost, AFreshReadingAfterAStimulusReflectsItWhileTheHostLags) {
+    struct Case {
+        const char* what;
+        int group;  // the stimulus: bit 1 of this group
+        int input;  // the reading
+        int stalledTicks;
+        size_t lag;
+    };
+    const Case cases[] = {
+        {"main to main, host in time (control)", 1, 1, 0, 0},
+        {"main to main, a tick behind", 1, 1, 0, 1},
+        {"main to main, three ticks behind", 1, 1, 0, 3},
+        {"main to main, stalled beyond the marks' room", 1, 1, 40, 0},
+        {"extension to main, host in time (control)", 6, 2, 0, 0},
+        {"extension to main, three ticks behind", 6, 2, 0, 3},
+        {"extension to main, stalled beyond the marks' room", 6, 2, 40, 0},
+        {"extension to extension, host in time (control)", 6, 21, 0, 0},
+        {"extension to extension, three ticks behind", 6, 21, 0, 3},
+        {"main to extension, host in time (control)", 1, 22, 0, 0},
+        {"main to extension, three ticks behind", 1, 22, 0, 3},
+        {"main to extension, stalled beyond the marks' room", 1, 22, 40, 0},
+    };
+    for (const Case& c : cases) {
+        HostedQtx50 d;
+        Board board(d);
+        Start(d, board);
+        std::string ticks;
+        for (int i = 0; i < c.stalledTicks; ++i) ticks += board.Tick() + "/";
+        ASSERT_EQ(kHwOk, d.SetDigital(c.group, 1, 1, 1, false));
+        auto reading = StartWaiting([&] { return d.TestDigital(c.input, TSample::Fresh); });
+        ticks += board.TickWhile(reading, c.lag);
+        EXPECT_EQ(TReading::Of(1), reading.get()) << c.what << "; ticks " << ticks;
+    }
+}
+
+// The readings are forgotten (the link declared lost, a new extension
+// layout) while replies to packets from before still wait for the host.
+// Those say nothing of the board now: a reading of a recent reply has none
+// until a packet after the loss was answered.
+TEST(Qtx50LaggingHost, RepliesFromBeforeTheReadingsWereForgottenAreNoReadings) {
+    struct Case {
+        const char* what;
+        std::function<void(TQtx50&)> forget;
+        int input;
+        int ticksAfter;  // answered and handled after the stale replies
+        ThwError_t result;
+    };
+    const auto linkLost = [](TQtx50& d) { d.OnLinkLost(); };
+    const auto newLayout = [](TQtx50& d) { ASSERT_EQ(kHwOk, d.ConfigExtIo(2, 1, false)); };
+    const Case cases[] = {
+        {"link lost, main input, stale replies only", linkLost, 1, 0, kHwNoReply},
+        {"link lost, main input, a packet after answered (control)", linkLost, 1, 2, kHwOk},
+        {"link lost, extension input, stale replies only", linkLost, 21, 0, kHwNoReply},
+        {"link lost, extension input, a packet after answered (control)", linkLost, 21, 2, kHwOk},
+        {"new layout, its new input, stale replies only", newLayout, 29, 0, kHwNoReply},
+        {"new layout, its new input, a packet after answered (control)", newLayout, 29, 2, kHwOk},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 20);
+        HostedQtx50 d;
+        Board board(d);
+        Start(d, board);
+        std::string ticks;
+        for (int i = 0; i < 3; ++i) ticks += board.Tick() + "/";
+        c.forget(d);
+        board.HandleAllBut(0);
+        for (int i = 0; i < c.ticksAfter; ++i) ticks += board.Tick() + "/", board.HandleAllBut(0);
+        const TReading got = d.TestDigital(c.input, TSample::Recent);
+        EXPECT_EQ(c.result, got.status) << c.what << "; ticks " << ticks;
+    }
+}
+
+// A configuration without a wait, then a fresh reading: the reading
+// reflects the configuration, also when the configuration went out after
+// a poll of the inputs in its tick (it waited behind an earlier one's
+// '[' the lagging host had not handled).
+TEST(Qtx50LaggingHost, AFreshReadingAfterAConfigurationReflectsIt) {
+    struct Case {
+        const char* what;
+        size_t lag;
+    };
+    const Case cases[] = {
+        {"host in time (control)", 0},
+        {"host a tick behind", 1},
+    };
+    for (const Case& c : cases) {
+        HostedQtx50 d;
+        Board board(d);
+        for (int i = 0; i < 2; ++i) board.Tick(), board.HandleAllBut(0);
+        ASSERT_EQ(kHwOk, d.ConfigDigitalGroup(1, 3300, false));
+        std::string ticks = board.Tick() + "/";
+        board.HandleAllBut(c.lag);
+        ASSERT_EQ(kHwOk, d.ConfigSupply(1, 5000, 0, false));
+        auto reading = StartWaiting([&d] { return d.TestDigital(3, TSample::Fresh); });
+        ticks += board.TickWhile(reading, c.lag);
+        EXPECT_EQ(TReading::Of(1), reading.get()) << c.what << "; ticks " << ticks;
+    }
+}
+
+// The window changes the supply at each tick (a slider dragged) while a
+// statement waits for another configuration: the board still gets it.
+// (Pending packets go before the poll cycle, so the inputs are not polled
+// while the window keeps changing.)
+TEST(Qtx50LaggingHost, AnotherConfigurationGoesOutWhileTheWindowChangesTheSupplyAtEachTick) {
+    struct Case {
+        const char* what;
+        std::function<ThwError_t(TQtx50&)> operation;
+        bool windowEachTick;
+        size_t lag;
+    };
+    const auto group = [](TQtx50& d) { return d.ConfigDigitalGroup(1, 3300, true); };
+    const auto serial = [](TQtx50& d) { return d.ConfigSerial(1, 9600, 0, 0, 0, 1, 1, 0, 0, true); };
+    const Case cases[] = {
+        {"group voltage, window idle (control)", group, false, 0},
+        {"group voltage, window at each tick", group, true, 0},
+        {"group voltage, window at each tick, host a tick behind", group, true, 1},
+        {"serial, window idle (control)", serial, false, 0},
+        {"serial, window at each tick, host a tick behind", serial, true, 1},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+        HostedQtx50 d;
+        Board board(d);
+        for (int i = 0; i < 2; ++i) board.Tick(), board.HandleAllBut(0);
+        int mv = 5000;
+        const auto window = [&] {
+            if (c.windowEachTick) {
+                ASSERT_EQ(kHwOk, d.ConfigSupply(1, ++mv, 0, false));
+            }
+        };
+        window();
+        auto waiting = StartWaiting([&] { return c.operation(d); });
+        const std::string ticks = board.TickWhile(waiting, c.lag, window);
+        EXPECT_EQ(kHwOk, waiting.get()) << c.what << "; ticks " << ticks;
+    }
+}
+
+}  // namespace
+}  // namespace calvex::test
