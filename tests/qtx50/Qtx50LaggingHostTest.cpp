@@ -418,6 +418,43 @@ const Configure kSwitches = [](TQtx50& d, bool wait) { return d.SetSupply(2, tru
 const Configure kGroup = [](TQtx50& d, bool wait) { return d.ConfigDigitalGroup(1, 3300, wait); };
 const Configure kExtension = [](TQtx50& d, bool wait) { return d.ConfigExtIo(1, 1, wait); };
 
+// A waiting configuration's own '[' is lost; a later change of its kind,
+// made without a wait, goes out after it and carries its value too: the
+// wait succeeds on that packet's '[', and fails without it.
+TEST(Qtx50LaggingHost, AConfigurationWhoseOwnAcknowledgementWasLostSucceedsOnALaterOneOfItsKind) {
+    struct Case {
+        const char* what;
+        Configure configure;
+        bool laterChange;
+        size_t lag;
+        ThwError_t result;
+    };
+    const Case cases[] = {
+        {"supply, no later change (control)", kSupply, false, 0, kHwNoReply},
+        {"supply, a later change", kSupply, true, 0, kHwOk},
+        {"supply, a later change, host a tick behind", kSupply, true, 1, kHwOk},
+        {"serial port, no later change (control)", kSerial, false, 1, kHwNoReply},
+        {"serial port, a later change, host a tick behind", kSerial, true, 1, kHwOk},
+        {"switches, a later change", kSwitches, true, 0, kHwOk},
+        {"group voltage, no later change (control)", kGroup, false, 0, kHwNoReply},
+        {"group voltage, a later change, host a tick behind", kGroup, true, 1, kHwOk},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+        HostedQtx50 d;
+        Board board(d);
+        for (int i = 0; i < 2; ++i) board.Tick(), board.HandleAllBut(0);
+        board.Lose('[', 1);
+        auto waiting = StartWaiting([&] { return c.configure(d, true); });
+        std::string ticks = board.Tick() + "/";
+        if (c.laterChange) {
+            ASSERT_EQ(kHwOk, c.configure(d, false));
+        }
+        ticks += board.TickWhile(waiting, c.lag);
+        EXPECT_EQ(c.result, waiting.get()) << c.what << "; ticks " << ticks;
+    }
+}
+
 // A statement waits for a configuration of one kind while the window
 // changes other kinds, or the same one, at each tick without a wait: the
 // waiting kind still goes out and its wait succeeds.
