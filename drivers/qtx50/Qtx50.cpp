@@ -389,8 +389,6 @@ bool TQtx50::MarksFull() const {
     return replyMarks_.size() + kMarksPerPacket > kMaxReplyMarks;
 }
 
-// Two '[' owed side by side cannot be told apart when one is lost: a
-// configuration waits for the next tick while the last mark is a '['.
 bool TQtx50::AckOwedLast() const { return !replyMarks_.empty() && replyMarks_.back().reply == kAck; }
 
 Packet TQtx50::NextPoll() {
@@ -419,31 +417,36 @@ Packet TQtx50::NextPoll() {
     return {};
 }
 
+// Two '[' owed side by side cannot be told apart when one is lost: while
+// the last mark is a '[', a pending packet waits for the next tick.
 Packet TQtx50::TakePending() {
     std::lock_guard<std::mutex> g(lock_);
+    if (AckOwedLast()) return {};
     const std::optional<Pending> next = NextPending();
     if (!next) return {};
     const Pending kind = *next;
     pending_[kind] = false;
-    lastPending_ = kind;
+    const uint32_t bit = 1U << kind;
+    if ((servedThisRound_ & bit) != 0) servedThisRound_ = 0;
+    servedThisRound_ |= bit;
     if (kind == kExtPending) return ExtensionPacket();
     counters_.configSent.fetch_add(1);
     ExpectAck(kind);
     return BuildPending(kind);
 }
 
-// The first pending kind in the board's order that may go now; the kind
-// sent last goes again only when no other waits, so that one changed at
-// every tick (the window's slider) holds no other back.
+// The first pending kind in the board's order that has not gone since each
+// pending kind last had its turn, so that kinds changed at every tick (the
+// window's sliders) hold no other back; when each has, a new round starts.
 std::optional<TQtx50::Pending> TQtx50::NextPending() const {
-    std::optional<Pending> again;
+    std::optional<Pending> first;
     for (int k = 0; k < kPendingKinds; ++k) {
         const auto kind = static_cast<Pending>(k);
-        if (!pending_[kind] || (kind != kExtPending && AckOwedLast())) continue;
-        if (kind != lastPending_) return kind;
-        again = kind;
+        if (!pending_[kind]) continue;
+        if ((servedThisRound_ & (1U << kind)) == 0) return kind;
+        if (!first) first = kind;
     }
-    return again;
+    return first;
 }
 
 bool TQtx50::NothingPending() const {

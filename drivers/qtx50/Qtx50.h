@@ -208,7 +208,7 @@ private:
     };
     uint32_t ackedHandedOut_ = 0;
     std::array<uint32_t, kPendingKinds> ackedOf_{};  // each kind's last acknowledged packet
-    Pending lastPending_ = kPendingKinds;            // the kind of the last pending packet sent
+    uint32_t servedThisRound_ = 0;                   // a bit per pending kind sent this round
     std::deque<ReplyMark> replyMarks_;
     std::array<uint16_t, qtx50::kSupplies> supplyMv_{};
     std::array<uint32_t, qtx50::kSupplies> supplyConfigured_{};

@@ -92,7 +92,7 @@ const std::regex kKnownStatements[] = {
 const std::regex kKnownLines[] = {
     std::regex(R"(B\d+|T\d+\.script\.tdl|==== script\.tdl ====|=*|, Serial number .*)"),
     std::regex(R"(Calvex [\d.]+, \w+ V[\d.]+)"),
-    std::regex(R"(\d\d-\d\d-\d{4}  \d\d:\d\d:\d\d(?:   \(\d+ sec\))?)"),
+    std::regex(R"(\d{1,2}-\d{1,2}-\d{4}  \d{1,2}:\d\d:\d\d(?:   \(\d+ sec\))?)"),
     std::regex(R"(====\s+(?:One or more tests FAILED|All tests PASSED)\s+====)"),
     std::regex(R"(\n\*\*\*    (?:FAILED|PASSED)    \*\*\*\n)"),
     std::regex(R"(<\s*\d+> \*+|<\s*\d+> \*\*\* .*script\.tdl)"),

@@ -1,7 +1,8 @@
 // The truth's own rule that every line is judged or known, on single lines:
 // a reading's line in its logged format is judged, and one whose field
 // name, unit or separator drifted is a line no rule knows, so that a drift
-// fails the run instead of switching the reading's rules off.
+// fails the run instead of switching the reading's rules off; the run's
+// time stamps are known whatever the date and hour.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -42,11 +43,16 @@ const LineCase kLines[] = {
     {"DigitalWithAUnit", "<   78> ( 24) TEST_DIGITAL[1..8]\tInput = 165 mV, Success = 1", false},
     {"CounterAsLogged", "<   78> ( 24) TEST_COUNTER[1]\tCount = 7, Success = 1", true},
     {"CounterFieldRenamed", "<   78> ( 24) TEST_COUNTER[1]\tInput = 7, Success = 1", false},
+    // The run's time stamps: day, month and hour without a leading zero.
+    {"StartInTheAfternoon", "15-12-2026  13:05:33", true},
+    {"StartAfterMidnightOnANewYear", "1-1-2027  0:05:33", true},
+    {"EndWithItsLength", "1-1-2027  9:05:35   (2 sec)", true},
+    {"StampWithoutSeconds", "1-1-2027  9:05", false},
 };
 
 class TruthLines : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(TruthLines, AReadingLineIsKnownOnlyInItsLoggedFormat) {
+TEST_P(TruthLines, ALineIsKnownOnlyInItsLoggedFormat) {
     Layout layout;
     layout.sampled = [](auto&&...) -> std::optional<int64_t> { return std::nullopt; };
     RunRecord run;
@@ -59,7 +65,7 @@ TEST_P(TruthLines, AReadingLineIsKnownOnlyInItsLoggedFormat) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readings, TruthLines, ::testing::ValuesIn(kLines),
+INSTANTIATE_TEST_SUITE_P(Lines, TruthLines, ::testing::ValuesIn(kLines),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

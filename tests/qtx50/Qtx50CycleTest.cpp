@@ -68,6 +68,15 @@ TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
          },
          // A configuration waits while the one before it is owed its '['.
          "Q/S/U/R/VT/-"},
+        // The kind sent last changes nothing in the order of the others.
+        {"after the serial port, the switches and the supply",
+         [](TQtx50& d) {
+             d.ConfigSerial(1, 9600, 0, 0, 0, 1, 1, 0, 0, false);
+             Batches(d, 1);
+             d.SetSupply(2, true, false);
+             d.ConfigSupply(1, 5000, 0, false);
+         },
+         "Q/U/VT/-"},
         {"serial-field data",
          [](TQtx50& d) {
              TPacketHandler& h = *d.GetSerialFieldHandler();

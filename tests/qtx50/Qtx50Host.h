@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -40,7 +41,9 @@ inline bool Sleeping(long tid) {
 }
 
 // Runs `operation` on a thread of its own and returns once that thread
-// waits: whatever the operation marks before its wait is marked then.
+// waits: whatever the operation marks before its wait is marked then. An
+// operation that ends without waiting returns too, so that its result
+// fails the test instead of hanging it.
 template <class Operation>
 auto StartWaiting(Operation operation) {
     auto tid = std::make_shared<std::atomic<long>>(0);
@@ -48,7 +51,8 @@ auto StartWaiting(Operation operation) {
         tid->store(static_cast<long>(syscall(SYS_gettid)));
         return operation();
     });
-    while (tid->load() == 0 || !Sleeping(tid->load())) {}
+    const auto done = [&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    while ((tid->load() == 0 || !Sleeping(tid->load())) && !done()) {}
     return result;
 }
 

@@ -410,5 +410,99 @@ TEST(Qtx50LaggingHost, AnotherConfigurationGoesOutWhileTheWindowChangesTheSupply
     }
 }
 
+// Each kind's configuration, with or without its wait.
+using Configure = std::function<ThwError_t(TQtx50&, bool wait)>;
+const Configure kSupply = [](TQtx50& d, bool wait) { return d.ConfigSupply(1, 5000, 0, wait); };
+const Configure kSerial = [](TQtx50& d, bool wait) { return d.ConfigSerial(1, 9600, 0, 0, 0, 1, 1, 0, 0, wait); };
+const Configure kSwitches = [](TQtx50& d, bool wait) { return d.SetSupply(2, true, wait); };
+const Configure kGroup = [](TQtx50& d, bool wait) { return d.ConfigDigitalGroup(1, 3300, wait); };
+const Configure kExtension = [](TQtx50& d, bool wait) { return d.ConfigExtIo(1, 1, wait); };
+
+// A waiting configuration's own '[' is lost; a later change of its kind,
+// made without a wait, goes out after it and carries its value too: the
+// wait succeeds on that packet's '[', and fails without it.
+TEST(Qtx50LaggingHost, AConfigurationWhoseOwnAcknowledgementWasLostSucceedsOnALaterOneOfItsKind) {
+    struct Case {
+        const char* what;
+        Configure configure;
+        bool laterChange;
+        size_t lag;
+        ThwError_t result;
+    };
+    const Case cases[] = {
+        {"supply, no later change (control)", kSupply, false, 0, kHwNoReply},
+        {"supply, a later change", kSupply, true, 0, kHwOk},
+        {"supply, a later change, host a tick behind", kSupply, true, 1, kHwOk},
+        {"serial port, no later change (control)", kSerial, false, 1, kHwNoReply},
+        {"serial port, a later change, host a tick behind", kSerial, true, 1, kHwOk},
+        {"switches, a later change", kSwitches, true, 0, kHwOk},
+        {"group voltage, no later change (control)", kGroup, false, 0, kHwNoReply},
+        {"group voltage, a later change, host a tick behind", kGroup, true, 1, kHwOk},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+        HostedQtx50 d;
+        Board board(d);
+        for (int i = 0; i < 2; ++i) board.Tick(), board.HandleAllBut(0);
+        board.Lose('[', 1);
+        auto waiting = StartWaiting([&] { return c.configure(d, true); });
+        std::string ticks = board.Tick() + "/";
+        if (c.laterChange) {
+            ASSERT_EQ(kHwOk, c.configure(d, false));
+        }
+        ticks += board.TickWhile(waiting, c.lag);
+        EXPECT_EQ(c.result, waiting.get()) << c.what << "; ticks " << ticks;
+    }
+}
+
+// A statement waits for a configuration of one kind while the window
+// changes other kinds, or the same one, at each tick without a wait: the
+// waiting kind still goes out and its wait succeeds.
+struct BusyCase {
+    const char* what;
+    Configure waiting;
+    std::vector<Configure> busy;  // changed at each tick, without a wait
+    size_t lag;
+};
+
+void ExpectGoesOutWhileBusy(const BusyCase& c) {
+    testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+    HostedQtx50 d;
+    Board board(d);
+    for (int i = 0; i < 2; ++i) board.Tick(), board.HandleAllBut(0);
+    const auto window = [&] {
+        for (const Configure& change : c.busy) ASSERT_EQ(kHwOk, change(d, false));
+    };
+    // The window is busy already when the statement asks.
+    std::string ticks;
+    for (int i = 0; i < 3; ++i) window(), ticks += board.Tick() + "/", board.HandleAllBut(c.lag);
+    window();
+    auto waiting = StartWaiting([&] { return c.waiting(d, true); });
+    ticks += "|" + board.TickWhile(waiting, c.lag, window);
+    EXPECT_EQ(kHwOk, waiting.get()) << c.what << "; ticks " << ticks;
+}
+
+TEST(Qtx50LaggingHost, AWaitingConfigurationGoesOutWhileAnotherKindOrItsOwnChangesAtEachTick) {
+    const BusyCase cases[] = {
+        {"switches, nothing busy (control)", kSwitches, {}, 0},
+        {"switches, the supply busy (control)", kSwitches, {kSupply}, 0},
+        {"switches, the serial port busy", kSwitches, {kSerial}, 0},
+        {"switches, the serial port busy, host a tick behind", kSwitches, {kSerial}, 1},
+        {"group voltage, the switches busy", kGroup, {kSwitches}, 0},
+        {"group voltage, nothing busy, host a tick behind (control)", kGroup, {}, 1},
+        {"group voltage, the extension busy", kGroup, {kExtension}, 0},
+        {"serial port, the serial port busy, host a tick behind", kSerial, {kSerial}, 1},
+        {"extension, the supply busy", kExtension, {kSupply}, 0},
+        {"extension, the extension busy, host a tick behind", kExtension, {kExtension}, 1},
+        {"supply, the group voltage busy", kSupply, {kGroup}, 0},
+        {"switches, supply and serial port busy", kSwitches, {kSupply, kSerial}, 0},
+        {"group voltage, supply and switches busy", kGroup, {kSupply, kSwitches}, 0},
+        {"group voltage, supply and extension busy", kGroup, {kSupply, kExtension}, 0},
+        {"group voltage, the extension busy, host a tick behind", kGroup, {kExtension}, 1},
+        {"supply, the extension busy, host a tick behind", kSupply, {kExtension}, 1},
+    };
+    for (const BusyCase& c : cases) ExpectGoesOutWhileBusy(c);
+}
+
 }  // namespace
 }  // namespace calvex::test
