@@ -3,6 +3,7 @@
 #include <ftdi.h>
 
 #include <atomic>
+#include <cstdint>
 
 #include "link/TransportFactory.h"
 #include "platform/Clock.h"
@@ -39,7 +40,7 @@ public:
 
     ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) override {
         count = 0;
-        idle_.store(false);
+        emptyReadBegan_.store(kNotIdle);
         const uint32_t started = platform::TickCount();
         const int n = ftdi_read_data(context_, buffer, static_cast<int>(capacity));
         if (n < 0) return ReadResult::Failed;
@@ -48,17 +49,22 @@ public:
             return ReadResult::Data;
         }
         // The chip had nothing: what it holds now came within its latency.
-        idleSince_.store(started);
-        idle_.store(true);
+        emptyReadBegan_.store(started);
         return wake.Wait(kIdleWaitMs) ? ReadResult::Woken : ReadResult::Data;
     }
 
-    bool Drained() const override { return idle_.load() && platform::TickCount() - idleSince_.load() <= kDrainedForMs; }
+    bool Drained() const override {
+        const int64_t began = emptyReadBegan_.load();
+        return began != kNotIdle && platform::TickCount() - static_cast<uint32_t>(began) <= kDrainedForMs;
+    }
 
 private:
+    static constexpr int64_t kNotIdle = -1;
+
     ftdi_context* context_;
-    std::atomic<bool> idle_{false};       // the last read found nothing
-    std::atomic<uint32_t> idleSince_{0};  // when that read began
+    // When the last read, which found nothing, began; kNotIdle while a read
+    // runs or after one that brought bytes.
+    std::atomic<int64_t> emptyReadBegan_{kNotIdle};
 };
 
 bool Configure(ftdi_context* context, int baud) {

@@ -6,7 +6,6 @@
 // calls it under its own lock.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -30,8 +29,7 @@ public:
     void Answered(uint32_t packet, uint32_t tick) {
         // A packet sent before the readings were forgotten says nothing of now.
         if (packet <= forgotten_) return;
-        answered_ = std::max(answered_, packet);
-        for (; !cleanUnanswered_.empty() && cleanUnanswered_.front() <= answered_; cleanUnanswered_.pop_front())
+        for (; !cleanUnanswered_.empty() && cleanUnanswered_.front() <= packet; cleanUnanswered_.pop_front())
             lastCleanAnswered_ = cleanUnanswered_.front();
         answeredAt_ = tick;
         known_ = true;
@@ -56,7 +54,6 @@ private:
     uint32_t sent_ = 0;
     std::deque<uint32_t> cleanUnanswered_;  // clean packets after the last answered one
     uint32_t lastCleanAnswered_ = 0;
-    uint32_t answered_ = 0;
     uint32_t answeredAt_ = 0;
     uint32_t forgotten_ = 0;
     bool known_ = false;

@@ -6,9 +6,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -29,6 +32,39 @@ public:
     HostedQtx50() : TQtx50(nullptr, nullptr) {}
     bool LinkDrained() override { return drained.load(); }
     std::atomic<bool> drained{true};
+};
+
+// The board's replies, a batch per scheduler tick, queued for a host that
+// may handle them ticks late; the driver is told whether any still wait.
+class ReplyQueue {
+public:
+    explicit ReplyQueue(HostedQtx50& d) : d_(d) {}
+    // One scheduler tick: each packet handed out gets the replies `answer`
+    // gives it. Returns the packets' letters, "-" for none.
+    std::string Tick(const std::function<std::vector<Bytes>(const Bytes& packet)>& answer) {
+        d_.drained = std::all_of(ticks_.begin(), ticks_.end(), [](const auto& tick) { return tick.empty(); });
+        std::string letters;
+        std::vector<Bytes> replies;
+        const uint8_t* packet = nullptr;
+        int32_t length = 0;
+        while ((length = d_.GetNextPacket(&packet)) > 0) {
+            letters += static_cast<char>(packet[0]);
+            for (Bytes& reply : answer(Bytes(packet, packet + length))) replies.push_back(std::move(reply));
+        }
+        ticks_.push_back(std::move(replies));
+        return letters.empty() ? "-" : letters;
+    }
+    // The host handles the replies of all ticks but the last `behind`.
+    void HandleAllBut(size_t behind) {
+        for (; ticks_.size() > behind; ticks_.pop_front())
+            for (const Bytes& reply : ticks_.front()) Receive(d_, reply);
+    }
+    // The replies not handled yet are lost on the way.
+    void Drop() { ticks_.clear(); }
+
+private:
+    HostedQtx50& d_;
+    std::deque<std::vector<Bytes>> ticks_;
 };
 
 // The thread `tid` of this process sleeps in the kernel (it waits).

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <future>
 #include <string>
@@ -31,33 +30,20 @@ constexpr uint32_t kShortWaitMs = 300;
 
 class Board {
 public:
-    explicit Board(HostedQtx50& d) : d_(d) {}
+    explicit Board(HostedQtx50& d) : replies_(d) {}
     // The `nth` reply of `letter` from now on is lost on the way.
     void Lose(char letter, int nth) { losses_.push_back({letter, nth}); }
     // One scheduler tick; the replies queue up for the host. Returns the
     // letters handed out, '-' for none.
     std::string Tick() {
-        d_.drained = queue_.empty();
-        const size_t before = queue_.size();
-        std::string letters;
-        const uint8_t* packet = nullptr;
-        int32_t length = 0;
-        while ((length = d_.GetNextPacket(&packet)) > 0) {
-            letters += static_cast<char>(packet[0]);
-            Answer(Bytes(packet, packet + length));
-        }
-        tickReplies_.push_back(queue_.size() - before);
-        return letters.empty() ? "-" : letters;
+        return replies_.Tick([this](const Bytes& packet) {
+            std::vector<Bytes> replies;
+            Answer(packet, replies);
+            return replies;
+        });
     }
     // The host handles the replies of all ticks but the last `behind`.
-    void HandleAllBut(size_t behind) {
-        for (; tickReplies_.size() > behind; tickReplies_.pop_front()) {
-            for (size_t i = 0; i < tickReplies_.front(); ++i) {
-                Receive(d_, queue_.front());
-                queue_.pop_front();
-            }
-        }
-    }
+    void HandleAllBut(size_t behind) { replies_.HandleAllBut(behind); }
     // Ticks while `waiting` runs, the host `behind` ticks behind, then
     // catches up; `beforeEach` runs before each tick. Returns the letters
     // handed out.
@@ -80,23 +66,24 @@ private:
         int nth;
     };
 
-    void Push(Bytes reply) {
+    // `reply` reaches the host unless it is a loss still to come.
+    void Push(Bytes reply, std::vector<Bytes>& replies) {
         for (auto loss = losses_.begin(); loss != losses_.end(); ++loss) {
             if (loss->letter != static_cast<char>(reply[0]) || --loss->nth > 0) continue;
             losses_.erase(loss);
             return;
         }
-        queue_.push_back(std::move(reply));
+        replies.push_back(std::move(reply));
     }
 
-    void Answer(const Bytes& packet) {
+    void Answer(const Bytes& packet, std::vector<Bytes>& replies) {
         switch (packet[0]) {
         case 'T': {
             group1_ = packet[17] & 1u;
             Bytes inputs(25, 0);
             inputs[0] = 'T';
             inputs[1] = static_cast<uint8_t>(group1_ | (extOut_ << 1) | (supply1_ << 2));
-            Push(inputs);
+            Push(inputs, replies);
             return;
         }
         case '\\': {
@@ -107,7 +94,7 @@ private:
             uint8_t sum = 0;
             for (uint8_t b : reply) sum = static_cast<uint8_t>(sum + b);
             reply.push_back(static_cast<uint8_t>(-sum));
-            Push(reply);
+            Push(reply, replies);
             break;
         }
         case 'Q': supply1_ = (packet[1] | packet[2]) != 0 ? 1 : 0; break;
@@ -116,12 +103,10 @@ private:
         case 'U': break;
         default: return;
         }
-        Push({'['});
+        Push({'['}, replies);
     }
 
-    HostedQtx50& d_;
-    std::deque<Bytes> queue_;
-    std::deque<size_t> tickReplies_;
+    ReplyQueue replies_;
     std::vector<Loss> losses_;
     uint8_t group1_ = 0;
     uint8_t extOut_ = 0;

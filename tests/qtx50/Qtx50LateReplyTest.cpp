@@ -38,40 +38,27 @@ std::vector<Bytes> RepliesTo(char letter) {
 
 class Board {
 public:
-    explicit Board(HostedQtx50& d) : d_(d) {}
+    explicit Board(HostedQtx50& d) : replies_(d) {}
     // One tick; the replies of its packets join the board's queue, except
     // those of the first packet of `own` once `ownAnswered` is false.
     std::string Tick(char own, bool ownAnswered) {
-        d_.drained = ticks_.empty();
-        std::string letters;
-        std::vector<Bytes> replies;
-        const uint8_t* packet = nullptr;
-        while (d_.GetNextPacket(&packet) > 0) {
+        return replies_.Tick([&](const Bytes& packet) {
             const char letter = static_cast<char>(packet[0]);
-            letters += letter;
             if (letter == own && !ownSent_) {
                 ownSent_ = true;
-                if (!ownAnswered) continue;
+                if (!ownAnswered) return std::vector<Bytes>{};
             }
-            for (const Bytes& reply : RepliesTo(letter)) replies.push_back(reply);
-        }
-        ticks_.push_back(replies);
-        return letters.empty() ? "-" : letters;
+            return RepliesTo(letter);
+        });
     }
     // The host handles the replies of all ticks but the last `behind`.
-    void Handle(size_t behind) {
-        while (ticks_.size() > behind) {
-            for (const Bytes& reply : ticks_.front()) Receive(d_, reply);
-            ticks_.erase(ticks_.begin());
-        }
-    }
+    void Handle(size_t behind) { replies_.HandleAllBut(behind); }
     // The replies not handled yet are lost on the way.
-    void Drop() { ticks_.clear(); }
+    void Drop() { replies_.Drop(); }
     bool OwnSent() const { return ownSent_; }
 
 private:
-    HostedQtx50& d_;
-    std::vector<std::vector<Bytes>> ticks_;
+    ReplyQueue replies_;
     bool ownSent_ = false;
 };
 

@@ -6,10 +6,10 @@
 // when the packet was sent after the reading asked.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Qtx50Host.h"
 #include "ScopedSeam.h"
@@ -19,7 +19,7 @@ namespace {
 
 class Board {
 public:
-    explicit Board(HostedQtx50& d) : d_(d) {}
+    explicit Board(HostedQtx50& d) : replies_(d) {}
     // The next packet of `letter` goes unacknowledged.
     void LoseAckOf(char letter) { loseAckOf_ = letter; }
     // The 'T' packets from now on are fresh (input 1 set in their replies);
@@ -33,60 +33,43 @@ public:
     // One scheduler tick; the replies queue up for the host. Returns the
     // letters handed out.
     std::string Tick() {
-        d_.drained = queue_.empty();
-        const size_t before = queue_.size();
-        std::string letters;
-        const uint8_t* packet = nullptr;
-        while (d_.GetNextPacket(&packet) > 0) {
-            const char letter = static_cast<char>(packet[0]);
-            letters += letter;
-            Answer(letter);
-        }
-        tickReplies_.push_back(queue_.size() - before);
-        return letters.empty() ? "-" : letters;
+        return replies_.Tick([this](const Bytes& packet) { return Answer(static_cast<char>(packet[0])); });
     }
     // The host handles every reply that came.
     void HandleAll() { HandleAllBut(0); }
     // The host handles the replies of all ticks but the last `behind`.
-    void HandleAllBut(size_t behind) {
-        for (; tickReplies_.size() > behind; tickReplies_.pop_front()) {
-            for (size_t i = 0; i < tickReplies_.front(); ++i) {
-                Receive(d_, queue_.front());
-                queue_.pop_front();
-            }
-        }
-    }
+    void HandleAllBut(size_t behind) { replies_.HandleAllBut(behind); }
     int InputsSent() const { return inputs_; }
 
 private:
-    void Answer(char letter) {
+    std::vector<Bytes> Answer(char letter) {
         const bool ackLost = letter == loseAckOf_;
         if (ackLost) loseAckOf_ = 0;
+        std::vector<Bytes> replies;
         switch (letter) {
         case 'T': {
             Bytes inputs(25, 0);
             inputs[0] = 'T';
             ++inputs_;
-            if (std::exchange(loseInputs_, false) || (loseFresh_ && inputs_ > freshAfter_)) return;
+            if (std::exchange(loseInputs_, false) || (loseFresh_ && inputs_ > freshAfter_)) return replies;
             inputs[1] = inputs_ > freshAfter_ ? 1 : 0;
             inputs[2] = static_cast<uint8_t>(inputs_ & 0xFF);
             inputs[3] = static_cast<uint8_t>((inputs_ >> 8) & 0x0F);
-            queue_.push_back(inputs);
-            return;
+            replies.push_back(inputs);
+            return replies;
         }
-        case '\\': queue_.push_back({'\\', 0, static_cast<uint8_t>(-'\\')}); break;
+        case '\\': replies.push_back({'\\', 0, static_cast<uint8_t>(-'\\')}); break;
         case 'Q':
         case 'R':
         case 'S':
         case 'U': break;
-        default: return;
+        default: return replies;
         }
-        if (!ackLost) queue_.push_back({'['});
+        if (!ackLost) replies.push_back({'['});
+        return replies;
     }
 
-    HostedQtx50& d_;
-    std::deque<Bytes> queue_;
-    std::deque<size_t> tickReplies_;  // how many replies each tick not handled yet brought
+    ReplyQueue replies_;
     char loseAckOf_ = 0;
     bool loseInputs_ = false;
     int freshAfter_ = 1 << 16;
