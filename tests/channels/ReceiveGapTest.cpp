@@ -7,7 +7,6 @@
 // line. The oracle is what the peer sent.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -171,11 +170,14 @@ std::vector<Step> LineEndNearAPartsEdge(int32_t usable, int32_t beyond, bool dro
     std::vector<Step> steps{Send(Flood(usable, free, lines)), Send(held), Send(rest)};
     ReadFlood(steps, lines);
     steps.push_back(Send("NEXT\r\nLAST\r\n"));
-    if (held.size() >= static_cast<size_t>(kCapacity)) steps.push_back(Reads(std::string(kCapacity, 'C')));
+    // The parts the ring holds whole, then the drop or the line's last part.
+    const std::string line = dropped ? held : held + "DDD";
+    const size_t part = kCapacity;
+    for (size_t at = 0; at + part <= line.size(); at += part) steps.push_back(Reads(line.substr(at, part)));
     if (dropped)
         steps.push_back(Overflows());
-    else
-        steps.push_back(Reads(held.substr(std::min(held.size(), static_cast<size_t>(kCapacity))) + "DDD"));
+    else if (line.size() % part != 0)
+        steps.push_back(Reads(line.substr(line.size() - line.size() % part)));
     steps.push_back(Reads("NEXT"));
     return steps;
 }
