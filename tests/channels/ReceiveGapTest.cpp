@@ -364,7 +364,9 @@ TEST(ReceiveGap, ACaptureIsWhatThePeerSentInARow) {
                 const LineRead read = ring->Read();
                 switch (s.kind) {
                 case Step::Line: EXPECT_EQ(0, read.code); break;
-                case Step::Overflow: EXPECT_EQ(kHwRxOverflow, read.code); break;
+                case Step::Overflow:
+                    EXPECT_EQ(kHwRxOverflow, read.code) << "a read joined the two sides of a drop";
+                    break;
                 default: EXPECT_EQ(ring->TimedOut(), read.code); break;
                 }
                 EXPECT_EQ(s.bytes, read.text) << "a failed read captures nothing but a line's start before a time-out";
