@@ -14,14 +14,14 @@ bool TReceiveRing::Put(std::span<const uint8_t> bytes) {
     for (const uint8_t byte : bytes) {
         const uint32_t next = Next(w);
         if (next == read_.load(std::memory_order_acquire)) {
+            lastDrop_.store(byte, std::memory_order_relaxed);
             dropPending_.store(true);
-            lastDrop_ = byte;
             dropped = true;
             continue;
         }
         data_[w] = byte;
         gapBefore_[w] = dropPending_.exchange(false) ? 1 : 0;
-        droppedLast_[w] = lastDrop_;
+        droppedLast_[w] = lastDrop_.load(std::memory_order_relaxed);
         w = next;
         // Published byte by byte: the reader may free room while a chunk is stored.
         write_.store(w, std::memory_order_release);
@@ -69,11 +69,12 @@ void TReceiveRing::Flush(const std::function<bool(uint8_t)>& isEol) {
     // The mark is cleared before the writer's place is taken: a byte the
     // writer drops after that, against the read index not yet moved, came
     // after the flushed ones, and the byte stored next must carry its mark.
-    dropPending_.store(false);
+    const bool dropped = dropPending_.exchange(false);
     const uint32_t w = write_.load();
-    bool lineEnded = !isEol;
+    // A line ends among the bytes flushed, stored or dropped by the writer.
+    bool lineEnded = !isEol || (dropped && isEol(lastDrop_.load(std::memory_order_relaxed)));
     for (uint32_t r = read_.load(std::memory_order_relaxed); r != w && !lineEnded; r = Next(r))
-        lineEnded = isEol(data_[r]);
+        lineEnded = isEol(data_[r]) || (gapBefore_[r] != 0 && isEol(droppedLast_[r]));
     read_.store(w, std::memory_order_release);
     if (lineEnded)
         skipLine_.store(false);
@@ -85,10 +86,11 @@ void TReceiveRing::Flush(const std::function<bool(uint8_t)>& isEol) {
 namespace {
 
 // A capture that is not what the peer sent in a row: nothing of it is
-// delivered, and the rest of its line is no line of its own.
-TRingRead Broken(TReceiveRing& ring, bool lines, int32_t& delivered) {
+// delivered. The rest of its line is no line of its own, unless the bytes
+// dropped ended it (`lineEnded`): the line after the drop is whole.
+TRingRead Broken(TReceiveRing& ring, bool lines, bool lineEnded, int32_t& delivered) {
     delivered = 0;
-    if (lines) ring.SetSkipLine(true);
+    if (lines && !lineEnded) ring.SetSkipLine(true);
     return TRingRead::Broken;
 }
 
@@ -98,6 +100,9 @@ TRingRead ReadRing(TReceiveRing& ring, const TRingReadRequest& request, int32_t&
     const bool lines = static_cast<bool>(request.isEol);
     const auto isEol = [&](uint8_t b) { return lines && request.isEol(b); };
     delivered = 0;
+    // Going on with a line the last read left in part: a drop before the
+    // next byte falls inside that line, even where its dropped bytes end it.
+    bool inLine = lines && ring.InLine();
     ring.SetInLine(false);
     bool skipping = lines && ring.SkipLine();
     while (delivered < request.capacity) {
@@ -106,13 +111,22 @@ TRingRead ReadRing(TReceiveRing& ring, const TRingReadRequest& request, int32_t&
         if (next == TReceiveRing::TNext::Empty) {
             const TRingWait waited = request.wait();
             if (waited == TRingWait::Data) continue;
-            // A line left unfinished: its rest, when it comes, is no line of its own.
+            // A line left unfinished: its rest, when it comes, is no line of
+            // its own. A read that took nothing leaves the line as it was.
             if (delivered > 0 && lines) ring.SetSkipLine(true);
+            if (delivered == 0) ring.SetInLine(inLine);
             return waited == TRingWait::Aborted ? TRingRead::Aborted : TRingRead::TimedOut;
         }
         if (next == TReceiveRing::TNext::Gap) {
-            if (skipping || (delivered == 0 && isEol(b))) continue;
-            return Broken(ring, lines, delivered);
+            const bool lineEnded = isEol(b);
+            if (skipping) {
+                // A skipped line whose rest was dropped with its end is over.
+                skipping = !lineEnded;
+                ring.SetSkipLine(skipping);
+                continue;
+            }
+            if (lineEnded && delivered == 0 && !inLine) continue;
+            return Broken(ring, lines, lineEnded, delivered);
         }
         const bool eol = isEol(b);
         if (skipping) {
@@ -122,7 +136,8 @@ TRingRead ReadRing(TReceiveRing& ring, const TRingReadRequest& request, int32_t&
         }
         if (eol) {
             if (delivered > 0) break;
-            continue;  // end-of-line bytes in front of a line
+            inLine = false;  // the line a part left ends here, or none was left
+            continue;        // end-of-line bytes in front of a line
         }
         request.buffer[delivered++] = b;
         if (!lines && delivered == request.size) break;

@@ -43,8 +43,9 @@ public:
     // Any thread: drops what is stored and the mark of a drop not yet stored.
     // A line a capture left unfinished, or a read ended inside (a part),
     // is then skipped unless its end (an `isEol` byte) was among the bytes
-    // dropped: its rest may come after the flush and is no line of its
-    // own. Without `isEol` the ring starts afresh.
+    // flushed or dropped by the full ring: its rest may come after the
+    // flush and is no line of its own. Without `isEol` the ring starts
+    // afresh.
     void Flush(const std::function<bool(uint8_t)>& isEol = nullptr);
 
     // Reader: a capture failed inside a line, whose rest is no line of its
@@ -52,8 +53,10 @@ public:
     void SetSkipLine(bool skip) { skipLine_.store(skip); }
     bool SkipLine() const { return skipLine_.load(); }
     // Reader: the last read delivered part of a line that goes on; the next
-    // read reads on, a flush skips the rest.
+    // read reads on (and fails at a drop before the line's next byte), a
+    // flush skips the rest.
     void SetInLine(bool inLine) { inLine_.store(inLine); }
+    bool InLine() const { return inLine_.load(); }
 
     platform::Event& DataEvent() { return dataEvent_; }
 
@@ -71,7 +74,7 @@ private:
     // bytes were dropped just before it, the last of them `droppedLast_`.
     std::vector<uint8_t> gapBefore_;
     std::vector<uint8_t> droppedLast_;
-    uint8_t lastDrop_ = 0;  // writer only
+    std::atomic<uint8_t> lastDrop_{0};  // the writer's; a flush reads it for a drop not yet stored
     std::atomic<uint32_t> write_{0};
     std::atomic<uint32_t> read_{0};
     std::atomic<bool> dropPending_{false};  // dropped, and no byte stored since
@@ -104,12 +107,14 @@ struct TRingReadRequest {
 // delivered: leading ones are skipped and the terminator after the data is
 // consumed. A line longer than the buffer is read in parts: a read that
 // fills the buffer ends there and the next read goes on with the line.
-// Broken when the capture would cross the mark of a drop, where the rest of
-// that line is skipped, here or by the next line read; a mark before a
-// line's first byte, where the bytes dropped ended a line, is passed: the
-// line after it is whole. A line read that ends inside a line without
+// Broken when the capture would cross the mark of a drop, or when a read
+// going on with a line meets one before its first byte: the two sides are
+// never joined. The rest of that line is then skipped, here or by the next
+// line read, unless the bytes dropped ended it: the line after the drop is
+// read whole. A mark before a line's first byte, where the bytes dropped
+// ended a line, is passed. A line read that ends inside a line without
 // filling the buffer (time-out, abort) leaves the rest of that line to be
-// skipped.
+// skipped; one that took nothing leaves a line read in part open.
 TRingRead ReadRing(TReceiveRing& ring, const TRingReadRequest& request, int32_t& delivered);
 
 }  // namespace calvex

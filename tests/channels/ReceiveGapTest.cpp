@@ -3,7 +3,8 @@
 // fed as its receiver would and read as the statements read it: a capture
 // is bytes the peer sent in a row, never two pieces spliced over a drop;
 // a line longer than the buffer is read in parts, each going on where the
-// last ended. The oracle is what the peer sent.
+// last ended, and a drop at a part's edge fails the read going on with the
+// line. The oracle is what the peer sent.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -157,6 +158,43 @@ std::vector<Step> LongLineOverDrop(int32_t usable, int32_t beyond) {
     return steps;
 }
 
+// A long line whose bytes past `kCapacity + beyond` a full ring drops with
+// its end (`dropped`), `beyond` being -1, 0 or 1: the drop falls one before,
+// at or one after the first part's edge. The read that reaches the drop
+// fails and the line after it is whole. The control keeps the line whole.
+std::vector<Step> LineEndNearAPartsEdge(int32_t usable, int32_t beyond, bool dropped) {
+    const std::string held(static_cast<size_t>(kCapacity + beyond), 'C');
+    const std::string rest = "DDD\r\n";
+    int32_t lines = 0;
+    const int32_t free = static_cast<int32_t>(held.size() + (dropped ? 0 : rest.size()));
+    std::vector<Step> steps{Send(Flood(usable, free, lines)), Send(held), Send(rest)};
+    ReadFlood(steps, lines);
+    steps.push_back(Send("NEXT\r\nLAST\r\n"));
+    // The parts the ring holds whole, then the drop or the line's last part.
+    const std::string line = dropped ? held : held + "DDD";
+    const size_t part = kCapacity;
+    for (size_t at = 0; at + part <= line.size(); at += part) steps.push_back(Reads(line.substr(at, part)));
+    if (dropped)
+        steps.push_back(Overflows());
+    else if (line.size() % part != 0)
+        steps.push_back(Reads(line.substr(line.size() - line.size() % part)));
+    steps.push_back(Reads("NEXT"));
+    return steps;
+}
+
+// A long line's first part fills the buffer at the ring's end; the full
+// ring drops the line's rest and end, and then `between` happens before
+// the line after comes: the read then, or the request's flush then.
+std::vector<Step> PartThenDroppedEnd(int32_t usable, std::vector<Step> between) {
+    int32_t lines = 0;
+    std::vector<Step> steps{Send(Flood(usable, kCapacity, lines)), Send(std::string(kCapacity, 'C')), Send("DDD\r\n")};
+    ReadFlood(steps, lines);
+    steps.push_back(Reads(std::string(kCapacity, 'C')));
+    steps.insert(steps.end(), between.begin(), between.end());
+    steps.push_back(Send("NEXT\r\nLAST\r\n"));
+    return steps;
+}
+
 const Case kCases[] = {
     {"control: a ring that never filled reads whole",
      [](int32_t usable) {
@@ -255,6 +293,51 @@ const Case kCases[] = {
          steps.push_back(Reads("OK"));
          return steps;
      }},
+    {"a line's rest dropped with its end one before a part's edge",
+     [](int32_t usable) { return LineEndNearAPartsEdge(usable, -1, true); }},
+    {"the same line whole, one before a part's edge (control)",
+     [](int32_t usable) { return LineEndNearAPartsEdge(usable, -1, false); }},
+    {"a line's rest dropped with its end at a part's edge",
+     [](int32_t usable) { return LineEndNearAPartsEdge(usable, 0, true); }},
+    {"the same line whole, at a part's edge (control)",
+     [](int32_t usable) { return LineEndNearAPartsEdge(usable, 0, false); }},
+    {"a line's rest dropped with its end one after a part's edge",
+     [](int32_t usable) { return LineEndNearAPartsEdge(usable, 1, true); }},
+    {"the same line whole, one after a part's edge (control)",
+     [](int32_t usable) { return LineEndNearAPartsEdge(usable, 1, false); }},
+    {"a part, a read that times out with nothing, then the line after the dropped end: the line stays open",
+     [](int32_t usable) {
+         std::vector<Step> steps = PartThenDroppedEnd(usable, {TimesOut()});
+         steps.push_back(Overflows());
+         steps.push_back(Reads("NEXT"));
+         return steps;
+     }},
+    {"a part, then the request's flush after the ring dropped the line's end: the line after is whole",
+     [](int32_t usable) {
+         std::vector<Step> steps = PartThenDroppedEnd(usable, {Flushes()});
+         steps.push_back(Reads("NEXT"));
+         return steps;
+     }},
+    {"a line cut by a time-out whose rest the ring dropped with its end: the line after is whole",
+     [](int32_t usable) {
+         int32_t lines = 0;
+         std::vector<Step> steps{Send(Flood(usable, 4, lines)), Send("1234"), Send("567\r\n")};
+         ReadFlood(steps, lines);
+         steps.push_back(TimesOutAfter("1234"));
+         steps.push_back(Send("OK\r\n"));
+         steps.push_back(Reads("OK"));
+         return steps;
+     }},
+    {"a line cut by a time-out whose rest the ring dropped in part: its end is skipped (control)",
+     [](int32_t usable) {
+         int32_t lines = 0;
+         std::vector<Step> steps{Send(Flood(usable, 4, lines)), Send("1234"), Send("56")};
+         ReadFlood(steps, lines);
+         steps.push_back(TimesOutAfter("1234"));
+         steps.push_back(Send("7\r\nOK\r\n"));
+         steps.push_back(Reads("OK"));
+         return steps;
+     }},
     {"line as long as the capacity (control)",
      [](int32_t) {
          const std::string full(kCapacity, 'B');
@@ -281,7 +364,9 @@ TEST(ReceiveGap, ACaptureIsWhatThePeerSentInARow) {
                 const LineRead read = ring->Read();
                 switch (s.kind) {
                 case Step::Line: EXPECT_EQ(0, read.code); break;
-                case Step::Overflow: EXPECT_EQ(kHwRxOverflow, read.code); break;
+                case Step::Overflow:
+                    EXPECT_EQ(kHwRxOverflow, read.code) << "a read joined the two sides of a drop";
+                    break;
                 default: EXPECT_EQ(ring->TimedOut(), read.code); break;
                 }
                 EXPECT_EQ(s.bytes, read.text) << "a failed read captures nothing but a line's start before a time-out";

@@ -3,7 +3,9 @@
 // real peer: a line longer than the receive's buffer is read in parts, in
 // order, each receive going on where the last ended; a line exactly the
 // buffer is read whole; a capture that would cross bytes a full ring
-// dropped fails with the overflow and captures nothing. The peer acts on
+// dropped fails with the overflow and captures nothing, and so does the
+// receive that would go on with a line whose rest was dropped at a part's
+// edge. The peer acts on
 // the script's log lines; the oracle is what it sent. The script reads only
 // once the peer's first bytes have reached the ring: it waits at a gate the
 // test opens on that event.
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -80,9 +83,40 @@ const std::string kA(500, 'A');
 const std::string kDropped(600, 'B');  // after kA, past the ring
 const std::string kKept(400, 'B');     // after kA, within it
 
+const std::string kNextLine = std::string("NEXT") + kEol;
+const std::string kCut = "MMMMM";  // a line's rest, past what the ring holds
+
+// A line whose first `held` bytes (the ring's last) end `beyond` bytes
+// after the edge of its last part the ring holds whole (-1: one before
+// it). End-of-line bytes in front of it, which no read delivers, fill the
+// ring's start. The line's rest and end come in the first wave, which the
+// full ring drops, or (`dropped` false, the control) in the second. The
+// receive that reaches the drop fails, which ends the run (the channel
+// rings' own test reads the line after it). None where the ring cannot
+// hold the line that far, or where the receives before the second wave
+// leave it no room.
+std::optional<Rounds> NearAPartsEdge(size_t capture, int beyond, bool dropped) {
+    const size_t edge = kRingHolds / capture * capture;
+    const size_t held = edge + beyond;
+    if (held > kRingHolds) return std::nullopt;
+    const std::string line = std::string(held, 'L') + kCut;
+    const std::string lead(kRingHolds - held, '\n');
+    const size_t wholeParts = held / capture;
+    const std::string second = (dropped ? std::string() : kCut + kEol) + kNextLine;
+    if (lead.size() + wholeParts * capture < second.size()) return std::nullopt;
+    const std::vector<Outcome> parts = Parts(dropped ? line.substr(0, held) : line, capture);
+    std::vector<Outcome> before(parts.begin(), parts.begin() + wholeParts);
+    std::vector<Outcome> after(parts.begin() + wholeParts, parts.end());
+    if (!dropped) return Rounds{lead + line.substr(0, held), second, before, Then(after, {{"NEXT"}})};
+    // A part short of the buffer at the drop is never delivered.
+    if (held % capture != 0) after.pop_back();
+    return Rounds{lead + line + kEol, second, before, Then(after, {{"", true}})};
+}
+
 struct Case {
     const char* name;
-    std::function<Rounds(size_t capture)> rounds;  // for a receive of `capture` bytes
+    // For a receive of `capture` bytes; none where the kind cannot have it.
+    std::function<std::optional<Rounds>(size_t capture)> rounds;
 };
 
 const Case kCases[] = {
@@ -129,7 +163,30 @@ const Case kCases[] = {
          return Rounds{kA + kEol + kKept + kEol, std::string("OK") + kEol, Parts(kA, capture),
                        Then(Parts(kKept, capture), {{"OK"}})};
      }},
+    {"a line's rest dropped with its end one before a part's edge: that part fails",
+     [](size_t capture) { return NearAPartsEdge(capture, -1, true); }},
+    {"the same line sent whole, one before a part's edge (control)",
+     [](size_t capture) { return NearAPartsEdge(capture, -1, false); }},
+    {"a line's rest dropped with its end at a part's edge: the receive going on fails",
+     [](size_t capture) { return NearAPartsEdge(capture, 0, true); }},
+    {"the same line sent whole, at a part's edge (control)",
+     [](size_t capture) { return NearAPartsEdge(capture, 0, false); }},
+    {"a line's rest dropped with its end one after a part's edge: the next part fails",
+     [](size_t capture) { return NearAPartsEdge(capture, 1, true); }},
+    {"the same line sent whole, one after a part's edge (control)",
+     [](size_t capture) { return NearAPartsEdge(capture, 1, false); }},
 };
+
+// Every kind with every case it can have: on TCP and COM the ring holds
+// one part, so a drop past its edge, or one before it with room for the
+// line after, cannot be made there (the channel rings' own test has them).
+std::vector<std::tuple<size_t, size_t>> KindsWithCases() {
+    std::vector<std::tuple<size_t, size_t>> pairs;
+    for (size_t kind = 0; kind < std::size(kKinds); ++kind)
+        for (size_t c = 0; c < std::size(kCases); ++c)
+            if (kCases[c].rounds(kKinds[kind].capture)) pairs.emplace_back(kind, c);
+    return pairs;
+}
 
 class ReceiveInParts : public StreamPeerFixture, public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {
 protected:
@@ -153,7 +210,7 @@ protected:
 
 TEST_P(ReceiveInParts, EachReceiveGoesOnWhereTheLastEndedAndNeverAcrossADrop) {
     SCOPED_TRACE(std::string(kind.name) + ": " + row.name);
-    const Rounds waves = row.rounds(kind.capture);
+    const Rounds waves = *row.rounds(kind.capture);
     const std::unique_ptr<StreamPeer> peer = MakePeer();
     ScriptGate gate;
     // Lines 1 and 2 configure, 3 requests, 4 holds until the first wave is
@@ -194,11 +251,13 @@ TEST_P(ReceiveInParts, EachReceiveGoesOnWhereTheLastEndedAndNeverAcrossADrop) {
     for (const auto& [at, outcome] : expected) {
         SCOPED_TRACE("line " + std::to_string(at));
         if (outcome.overflow) {
-            EXPECT_THAT(lines, ::testing::Contains(Head(at) + "\"*\""));
+            EXPECT_THAT(lines, ::testing::Contains(Head(at) + "\"*\""))
+                << "a read joined the two sides of a drop: the receive that meets it fails";
             overflowSeen = true;
             continue;
         }
-        EXPECT_THAT(lines, ::testing::Contains(Head(at) + "\"" + outcome.capture + "\"\tSuccess = 1"));
+        EXPECT_THAT(lines, ::testing::Contains(Head(at) + "\"" + outcome.capture + "\"\tSuccess = 1"))
+            << "each receive takes the next part or line the peer sent";
     }
     bool reported = false;
     for (const LogLine& logged : recorder.Lines())
@@ -206,9 +265,7 @@ TEST_P(ReceiveInParts, EachReceiveGoesOnWhereTheLastEndedAndNeverAcrossADrop) {
     EXPECT_EQ(overflowSeen, reported) << "the overflow is reported exactly where a capture met a drop";
 }
 
-INSTANTIATE_TEST_SUITE_P(KindsAndCases, ReceiveInParts,
-                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kKinds)),
-                                            ::testing::Range<size_t>(0, std::size(kCases))));
+INSTANTIATE_TEST_SUITE_P(KindsAndCases, ReceiveInParts, ::testing::ValuesIn(KindsWithCases()));
 
 }  // namespace
 }  // namespace calvex::test
