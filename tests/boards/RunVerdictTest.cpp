@@ -1,8 +1,8 @@
 // A verdict covers what the run sent: a run whose last statements are
 // stimuli that wait for nothing passes only once the board answered a
-// packet sent after them. Each model's simulated board falls silent as the
-// test begins, 200 ms before the stimuli end the run; beside it, the same
-// run on a board that answers passes.
+// packet sent after them. Each model's simulated board falls silent after
+// the run's first line, 200 ms before the stimuli end the run; beside it,
+// the same run on a board that answers passes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ struct Case {
     int32_t connection;
     std::function<std::unique_ptr<qtxsim::SimModel>()> make;
     std::string stimuli;  // stimuli that queue their packets and return
-    bool silent;          // the board stops answering as the test begins
+    bool silent;          // the board stops answering after the first line
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
@@ -50,7 +50,12 @@ Case Qtx21(bool silent) {
 
 class RunVerdict : public ScriptFixture, public ::testing::WithParamInterface<Case> {
 protected:
-    RunVerdict() : board(GetParam().make(), true) {}
+    // The board falls silent once the run's first line is logged.
+    RunVerdict() : board(GetParam().make(), true) {
+        recorder.SetLineHook([this](const std::string& line) {
+            if (GetParam().silent && line == "go") board.SetSilent(true);
+        });
+    }
     void ConfigureBoard(TesterConfigEntry& entry) override {
         pty = board.OpenPty();
         ASSERT_FALSE(pty.empty());
@@ -62,10 +67,6 @@ protected:
         ScriptFixture::SetUp();
         ASSERT_TRUE(recorder.WaitForConnected(true));
     }
-    void TearDown() override {
-        recorder.SetScriptStatusHook(nullptr);
-        ScriptFixture::TearDown();
-    }
     std::string LostLine() const {
         return std::string(GetParam().name) + " (" + pty + "): the link to the board was lost";
     }
@@ -76,9 +77,6 @@ protected:
 };
 
 TEST_P(RunVerdict, EndsPassedOnlyWhenTheBoardAnsweredAfterTheLastStimulus) {
-    recorder.SetScriptStatusHook([&](int index, int status) {
-        if (GetParam().silent && index == 0 && status == VelScriptStarted) board.SetSilent(true);
-    });
     const int result = Run("LOG \"go\";\nWAITMS 200;\n" + GetParam().stimuli);
     const bool passed = !LinesWith("All tests PASSED").empty();
     if (GetParam().silent) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct Model {
     std::function<ThwError_t(TQtxDriver&)> stimulus;  // one that does not wait
     std::function<ThwError_t(TQtxDriver&)> reading;   // one that waits for the board
 };
+
+void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
 
 const Model kModels[] = {
     {"QTX80", true, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80>(c, nullptr); },

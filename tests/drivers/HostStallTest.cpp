@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ std::vector<Statement> StatementsOn(int32_t first) {
         {"fresh analog reading", [first](TQtxDriver& d) { return ReadingStatus(d.TestAnalog(first, TSample::Fresh)); }},
     };
 }
+
+void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
 
 const Model kModels[] = {
     {"QTX80", true, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80>(c, nullptr); },
