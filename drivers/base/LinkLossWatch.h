@@ -3,12 +3,14 @@
 // fell silent (no reply credit left and no packet for more ticks than a
 // TCP board waits before it is connected again). A burst of unanswered
 // commands spends the credit while the board still answers, and a loaded
-// host may take its replies in a tick late: one silent tick is no loss.
-// One loss is told once, until the board answers again, so a link that
-// fails and goes silent at once is one loss.
+// host may take its replies in a tick late: one silent tick is no loss; nor
+// is a tick while the link holds bytes the host has not handled (a host that
+// stalled). One loss is told once, until the board answers again, so a link
+// that fails and goes silent at once is one loss.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "base/ReconnectWatch.h"
 
@@ -19,21 +21,25 @@ public:
     static constexpr int kSilentTicksBeforeLoss = TReconnectWatch::kSilentTicksBeforeReconnect;
 
     // `transportLosses`: the link's failure count; `received`: the packets
-    // received so far. True when this tick tells a new loss.
-    bool Tick(bool alive, int transportLosses, uint32_t received) {
+    // received so far; `drained`: nothing that reached the host waits to be
+    // handled. True when this tick tells a new loss.
+    bool Tick(bool alive, int transportLosses, uint32_t received, bool drained) {
         const bool failed = transportLosses != seenLosses_;
         const bool silent = received == lastReceived_;
         seenLosses_ = transportLosses;
         lastReceived_ = received;
         if (!silent) told_ = false;
+        // A tick with replies still waiting for the host neither counts nor
+        // breaks the silence: the host, not the board, was behind.
+        if (silent && !drained) return failed && Tell();
         silentTicks_ = !alive && silent && received > 0 ? silentTicks_ + 1 : 0;
-        const bool lost = failed || silentTicks_ > kSilentTicksBeforeLoss;
-        if (!lost || told_) return false;
-        told_ = true;
-        return true;
+        return (failed || silentTicks_ > kSilentTicksBeforeLoss) && Tell();
     }
 
 private:
+    // True when the loss is not told yet.
+    bool Tell() { return !std::exchange(told_, true); }
+
     int seenLosses_ = 0;
     uint32_t lastReceived_ = 0;
     int silentTicks_ = 0;

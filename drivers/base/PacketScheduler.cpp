@@ -58,7 +58,8 @@ void TPacketScheduler::Run() {
 
 void TPacketScheduler::Tick(bool& reportedAlive) {
     const bool alive = driver_.linkAlive_.load();
-    if (lossWatch_.Tick(alive, link_.Losses(), driver_.packetsReceived_.load())) driver_.OnLinkLost();
+    if (lossWatch_.Tick(alive, link_.Losses(), driver_.packetsReceived_.load(), driver_.LinkDrained()))
+        driver_.OnLinkLost();
     if (alive != reportedAlive) {
         reportedAlive = alive;
         driver_.ReportStatusRecord(alive);

@@ -2,9 +2,11 @@
 
 #include "base/BoardClock.h"
 #include "base/CommandPacket.h"
+#include "base/LinkLossWatch.h"
 #include "base/PacketScheduler.h"
 #include "link/PacketCom.h"
 #include "link/VelPicComm.h"
+#include "platform/Clock.h"
 #include "programmers/Lpc21xxProgrammer.h"
 #include "programmers/PicProgrammer.h"
 
@@ -163,6 +165,7 @@ std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length
     const size_t at = SequenceOffset(packet.data());
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
+        answerMark_.Framed(sequence_, queue_.Size() == 0);
         packet[at] = sequence_++;
     }
     packet.back() = PacketChecksum(packet.data(), packet.size());
@@ -179,6 +182,10 @@ int32_t TQtxDriver::Enqueue(const uint8_t* bytes, size_t length, const TResponse
     if (bytes == nullptr || length < kMinCommandPacket) return -1;
     std::vector<uint8_t> packet = FramePacket(bytes, length);
     const int32_t sequence = packet[SequenceOffset(packet.data())];
+    {
+        std::lock_guard<std::mutex> g(sequenceLock_);
+        everFramed_ = true;
+    }
     if (awaited != nullptr) {
         // The slot holds the sequence and waits before the packet can reach
         // the board, so an acknowledgement cannot overtake it.
@@ -213,7 +220,11 @@ uint32_t& BoardWaitCapMs() {
 
 TWaitOutcome TQtxDriver::AwaitResponse(TResponse kind, uint32_t timeoutMs) {
     platform::Event& event = responseEvents_[static_cast<int>(kind)];
-    const int which = platform::Event::WaitAny({&event, &abort_}, std::min(timeoutMs, BoardWaitCapMs()));
+    int which = platform::Event::WaitAny({&event, &abort_}, std::min(timeoutMs, BoardWaitCapMs()));
+    if (which == platform::kWaitTimeout) {
+        HandOverArrived([&event] { return event.IsSet(); });
+        which = platform::Event::WaitAny({&event, &abort_}, 0);
+    }
     slots_[SlotOf(kind)].answered.store(true);
     if (which == 0) return TWaitOutcome::Answered;
     if (which == 1) return TWaitOutcome::Aborted;
@@ -227,7 +238,54 @@ TWaitOutcome TQtxDriver::AwaitResponse(TResponse kind, uint32_t timeoutMs) {
 // once the reply credit runs out, possibly after the run.
 void TQtxDriver::NoteTimedOutWait() {
     if (packetsReceived_.load() == 0) return;
-    if (!Recent(lastPacketTick_.load())) OnLinkLost();
+    const auto answeredLately = [this] { return Recent(lastPacketTick_.load()); };
+    HandOverArrived(answeredLately);
+    if (!answeredLately()) OnLinkLost();
+}
+
+void TQtxDriver::HandOverArrived(const std::function<bool()>& done) {
+    const uint32_t bound = LossBoundMs();
+    const uint32_t step = static_cast<uint32_t>(GetPollInterval());
+    const uint32_t start = platform::TickCount();
+    while (!done() && !LinkDrained()) {
+        const uint32_t spent = platform::TickCount() - start;
+        if (spent >= bound || !handedOver_.Wait(std::min(step, bound - spent))) return;
+    }
+}
+
+uint32_t TQtxDriver::LossBoundMs() {
+    const uint32_t ticks = TLinkLossWatch::kSilentTicksBeforeLoss + 1;
+    return std::min(ticks * static_cast<uint32_t>(GetPollInterval()), BoardWaitCapMs());
+}
+
+// Told before the verdict's wait, the loss came before this run (a run that
+// was told one fails without asking), so this run's log has not named the
+// head yet.
+bool TQtxDriver::ConfirmAnswered() {
+    {
+        std::lock_guard<std::mutex> g(sequenceLock_);
+        if (!everFramed_) return true;
+    }
+    const bool toldBefore = lossTold_.load();
+    if (AwaitAnswerAfterQueued(LossBoundMs())) return true;
+    if (toldBefore) {
+        ReportInterruption(TInterruption::LinkLost);
+    } else {
+        OnLinkLost();
+    }
+    return false;
+}
+
+bool TQtxDriver::AwaitAnswerAfterQueued(uint32_t timeoutMs) {
+    {
+        std::lock_guard<std::mutex> g(sequenceLock_);
+        answerMark_.Arm();
+        markAnswered_.Reset();
+    }
+    if (!markAnswered_.Wait(timeoutMs)) HandOverArrived([this] { return markAnswered_.IsSet(); });
+    std::lock_guard<std::mutex> g(sequenceLock_);
+    answerMark_.Disarm();
+    return markAnswered_.IsSet();
 }
 
 bool TQtxDriver::LinkDrained() { return !link_ || link_->Drained(); }
@@ -281,6 +339,10 @@ ThwError_t TQtxDriver::ResultOf(TWaitOutcome outcome) {
 }
 
 void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
+    {
+        std::lock_guard<std::mutex> g(sequenceLock_);
+        if (answerMark_.Answers(sequence)) markAnswered_.Set();
+    }
     const int32_t previous = lastAcknowledged_.exchange(sequence);
     if (static_cast<uint8_t>(previous + 1) != sequence) sequenceGaps_.fetch_add(1);
     static constexpr int kEventOfSlot[kResponseSlots] = {0, 1, 2, 3, 4, 5, 9};
@@ -302,6 +364,10 @@ void TQtxDriver::SignalReport(TResponse kind) {
 }
 
 int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
+    {
+        std::lock_guard<std::mutex> g(sequenceLock_);
+        everFramed_ = true;
+    }
     handedOut_ = std::move(packet);
     *out = handedOut_.data();
     return static_cast<int32_t>(handedOut_.size());
@@ -359,6 +425,7 @@ void TQtxDriver::OnLinkPacket(const uint8_t* packet, int32_t length) {
         programmer_->ReceivedPacket(packet, length);
     }
     // Without a programmer channel a programmer packet is dropped.
+    handedOver_.Set();
 }
 
 // Alive before the reply is applied: what the reply tells the host comes

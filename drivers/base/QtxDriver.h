@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/AnswerMark.h"
 #include "base/BoardStatus.h"
 #include "base/CanMessage.h"
 #include "base/CanQueue.h"
@@ -307,6 +308,13 @@ public:
     // A wait for the board ended by its time-out: a board that answered
     // before and has been silent for two poll intervals is lost.
     void NoteTimedOutWait();
+    // The run's verdict covers what the run sent: true once the board
+    // answered a packet sent after every packet queued before the call,
+    // waited for at most as long as a silent link takes to count as lost;
+    // else the host is told that the link was lost (again, if that was told
+    // before the call) and false. True at once for a driver that never sent
+    // its board a packet.
+    virtual bool ConfirmAnswered();
     // `result` of a receive wait, noting a time-out as above.
     ThwError_t AfterReceiveWait(ThwError_t result);
     // The board's name and its address, as the host's log names it.
@@ -354,6 +362,18 @@ protected:
     bool ReportRecent(TResponse kind);
     // True when `tick` (BoardTick) is less than two poll intervals ago.
     bool Recent(uint32_t tick);
+    // ConfirmAnswered's wait: true once the board answered a packet sent
+    // after the call and after every packet queued before it.
+    virtual bool AwaitAnswerAfterQueued(uint32_t timeoutMs);
+    // How long a live link may be silent before the scheduler calls it
+    // lost, within the board wait cap.
+    uint32_t LossBoundMs();
+    // A wait that ran out is judged on what reached the host by then: while
+    // the link holds what the receive thread has not handed over (a host
+    // that stalled past the deadline), each packet it hands over wakes this
+    // wait, until `done` holds, the link is drained, a poll interval passes
+    // without a packet, or the loss bound passes.
+    void HandOverArrived(const std::function<bool()>& done);
     // True from the queueing of a command awaited as `kind` until its
     // acknowledgement comes or a wait for it ends.
     bool ResponsePending(TResponse kind) const { return !slots_[SlotOf(kind)].answered.load(); }
@@ -504,6 +524,12 @@ private:
     std::atomic<uint32_t> packetsReceived_{0};
     std::atomic<uint32_t> lastPacketTick_{0};
     std::atomic<bool> lossTold_{false};  // the loss is told; reset by a packet
+    platform::Event handedOver_;         // auto-reset: the receive thread handled a packet
+    // ConfirmAnswered's mark, under sequenceLock_; `everFramed_` once any
+    // packet went to the board.
+    TAnswerMark answerMark_;
+    bool everFramed_ = false;
+    platform::Event markAnswered_{true, false};
     // When each kind of report last came (BoardTick); forgotten with the link.
     struct ReportDate {
         std::atomic<uint32_t> tick{0};

@@ -138,6 +138,14 @@ void TJigbox::BeginRun(int32_t startTick) {
         if (card) card->BeginRun(startTick);
 }
 
+// Every card: each has its own link, and each may have fallen silent.
+bool TJigbox::ConfirmAnswered() {
+    bool answered = true;
+    for (auto& card : cards_)
+        if (card && !card->ConfirmAnswered()) answered = false;
+    return answered;
+}
+
 ThwError_t TJigbox::SetRunState(int32_t state) {
     for (auto& card : cards_)
         if (card) card->SetRunState(state);

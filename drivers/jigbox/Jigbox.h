@@ -37,6 +37,7 @@ public:
     std::u16string RootCaption() const;
 
     void BeginRun(int32_t startTick) override;
+    bool ConfirmAnswered() override;
     ThwError_t SetRunState(int32_t state) override;
     ThwError_t ResetBoard() override;
     ThwError_t ConfigSupply(int32_t supply, int32_t mv, int32_t currentLimit, bool wait) override;

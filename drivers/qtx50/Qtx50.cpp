@@ -71,15 +71,18 @@ ThwError_t TQtx50::AwaitAck(Pending kind, uint32_t handedOut) {
     const uint32_t limit = std::min(kAckTimeoutMs, BoardWaitCapMs());
     const uint32_t start = platform::TickCount();
     abort_.Reset();
+    const auto acknowledged = [&] {
+        std::lock_guard<std::mutex> g(lock_);
+        return Acknowledged(kind, handedOut);
+    };
     for (;;) {
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            if (Acknowledged(kind, handedOut)) return kHwOk;
-        }
+        if (acknowledged()) return kHwOk;
         const uint32_t spent = platform::TickCount() - start;
         if (spent >= limit) break;
         if (platform::Event::WaitAny({&ack_, &abort_}, limit - spent) == 1) return kHwNoReply;
     }
+    HandOverArrived(acknowledged);
+    if (acknowledged()) return kHwOk;
     // Its mark stays: a host that is behind may still hand its '[' in, and
     // the next tick that finds the link drained drops it.
     NoteTimedOutWait();
@@ -269,17 +272,38 @@ ThwError_t TQtx50::AwaitReadings(const TAnsweredPackets& packets, TSample sample
 
 bool TQtx50::ExtensionInUse() const { return !extOutputs_.empty() || extInCount_ != 0; }
 
+// Its packets carry no number: a clean output packet counted after the mark
+// went out after every pending configuration, and the extension packet
+// after it carries the extension outputs; the board answers in order.
+bool TQtx50::AwaitAnswerAfterQueued(uint32_t) {
+    uint32_t outputs = 0, extension = 0;
+    bool extensionInUse = false;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        outputs = outputPackets_.Mark();
+        extension = extensionPackets_.Mark();
+        extensionInUse = ExtensionInUse();
+    }
+    return AwaitReply([&] {
+               return outputPackets_.AnsweredSince(outputs) &&
+                      (!extensionInUse || extensionPackets_.AnsweredSince(extension));
+           }) == kHwOk;
+}
+
 ThwError_t TQtx50::AwaitReply(const std::function<bool()>& ready) {
     const uint32_t limit = std::min(kAckTimeoutMs, BoardWaitCapMs());
     const uint32_t start = platform::TickCount();
     abort_.Reset();
+    const auto answered = [&] {
+        std::lock_guard<std::mutex> g(lock_);
+        return ready() && IsConnected(0);
+    };
     for (;;) {
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            if (ready() && IsConnected(0)) return kHwOk;
-        }
+        if (answered()) return kHwOk;
         const uint32_t spent = platform::TickCount() - start;
         if (spent >= limit) {
+            HandOverArrived(answered);
+            if (answered()) return kHwOk;
             NoteTimedOutWait();
             return kHwNoReply;
         }

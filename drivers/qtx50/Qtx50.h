@@ -174,6 +174,9 @@ private:
     // Until `ready` (asked under the lock) holds on a live link; a time-out
     // is noted as the board's possible silence.
     ThwError_t AwaitReply(const std::function<bool()>& ready);
+    // The verdict's wait, within the acknowledgement time-out (less than
+    // the loss bound).
+    bool AwaitAnswerAfterQueued(uint32_t timeoutMs) override;
     // The extension packet goes out each cycle (lock held).
     bool ExtensionInUse() const;
     void ForgetReadings() override;

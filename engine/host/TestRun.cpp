@@ -59,6 +59,7 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
     int i = 0;
     for (; i < count && !stop_.load() && !aborted_.load(); ++i) {
         RunOneTest(run, i, count);
+        if (i + 1 == count && !run.syntaxCheck) ConfirmBoardsAnswered();
         if (interrupted_.exchange(false)) testResult_ = 1;
         results_[static_cast<size_t>(i)] = testResult_;
         ReportTestResult(i);
@@ -106,6 +107,14 @@ void TTestExecuter::RunOneTest(const TRunRequest& run, int i, int count) {
         }
     }
     interpreter_->CloseAllChannels(false);
+}
+
+// The stimuli queue their packets and return: a last test that would pass
+// does so only once every board answered a packet sent after them, and
+// fails otherwise (the driver names the head).
+void TTestExecuter::ConfirmBoardsAnswered() {
+    if (testResult_ != 0 || interrupted_.load() || aborted_.load()) return;
+    if (!hardware_->ConfirmAnswered()) testResult_ = 1;
 }
 
 void TTestExecuter::ReportTestResult(int i) {

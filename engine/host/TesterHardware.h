@@ -48,6 +48,9 @@ public:
     void BeginRun(uint32_t startTick) { driver_->BeginRun(static_cast<int32_t>(startTick)); }
     ThwError_t SetRunState(int32_t state) { return driver_->SetRunState(state); }
     ThwError_t ResetBoard() { return driver_->ResetBoard(); }
+    // The verdict's check: every board answered after the run's last
+    // stimulus (the driver names a head that did not).
+    bool ConfirmAnswered() { return !driver_ || driver_->ConfirmAnswered(); }
     ThwError_t ConfigSupply(int32_t channel, int32_t mv, int32_t ma) override {
         return driver_->ConfigSupply(channel, mv, ma, true);
     }

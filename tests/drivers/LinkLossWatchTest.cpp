@@ -1,8 +1,9 @@
 // When the scheduler tells that a board's link was lost: ticks given as a
 // string, one character per tick ('A' alive with a packet received since
 // the tick before, 'a' alive without one, '.' not alive without one, 'x'
-// not alive with one, 'F' the transport failed while the credit lasts),
-// and the ticks that tell a loss.
+// not alive with one, 'F' the transport failed while the credit lasts,
+// 'h' not alive without one while the link holds bytes the host has not
+// handled: a stalled host), and the ticks that tell a loss.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,8 +23,8 @@ std::vector<int> LossTicks(const std::string& ticks) {
         const char tick = ticks[i];
         if (tick == 'A' || tick == 'x') ++received;
         if (tick == 'F') ++failures;
-        const bool alive = tick != '.' && tick != 'x';
-        if (watch.Tick(alive, failures, received)) told.push_back(static_cast<int>(i) + 1);
+        const bool alive = tick != '.' && tick != 'x' && tick != 'h';
+        if (watch.Tick(alive, failures, received, tick != 'h')) told.push_back(static_cast<int>(i) + 1);
     }
     return told;
 }
@@ -38,6 +39,9 @@ TEST(LinkLossWatch, TellsEachLossOnceUntilTheBoardAnswers) {
     // after them that tells it.
     const std::string quiet(TLinkLossWatch::kSilentTicksBeforeLoss, '.');
     const int told = TLinkLossWatch::kSilentTicksBeforeLoss + 1;
+    // A stall of three times the silence that tells a loss.
+    constexpr int kStall = 3 * (TLinkLossWatch::kSilentTicksBeforeLoss + 1);
+    const std::string stall(kStall, 'h');
     const Case cases[] = {
         {"a board that never answered lost nothing", quiet + "....", {}},
         {"a live link that falls silent", "AA" + quiet + ".", {2 + told}},
@@ -51,6 +55,9 @@ TEST(LinkLossWatch, TellsEachLossOnceUntilTheBoardAnswers) {
         {"credit spent while the board still answers", "AAxxA", {}},
         {"credit spent, then silence", "AAx" + quiet + ".", {3 + told}},
         {"a live link alone", std::string(20, 'A'), {}},
+        {"a host stall: its ticks with replies waiting count for nothing", "AA" + stall + "A", {}},
+        {"a stall within a silence neither adds nor breaks it", "AA...." + stall + quiet, {2 + kStall + told}},
+        {"a board silent after the host caught up", "AA" + stall + quiet + ".", {2 + kStall + told}},
     };
     for (const Case& c : cases) EXPECT_EQ(LossTicks(c.ticks), c.told) << c.what;
 }

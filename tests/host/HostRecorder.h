@@ -38,7 +38,9 @@ public:
         if (current_->scriptStatusHook_) current_->scriptStatusHook_(index, status);
     }
     static void OnLogLine(const char16_t* text, int kind, int) {
-        current_->lines_.Add({platform::ToUtf8(platform::FromNullable(text)), kind, platform::ThreadName()});
+        const std::string line = platform::ToUtf8(platform::FromNullable(text));
+        current_->lines_.Add({line, kind, platform::ThreadName()});
+        if (current_->lineHook_) current_->lineHook_(line);
     }
     static void OnStatus(int connected, int moduleId, int placed, int cover, int serial, int firmware, const char16_t*,
                          const char16_t*) {
@@ -63,6 +65,9 @@ public:
     // goes on: a test acts on the board between the statements of a run.
     // Set it while no run is in progress.
     void SetScriptStatusHook(std::function<void(int index, int status)> hook) { scriptStatusHook_ = std::move(hook); }
+    // Runs on the logging thread at each line, before that thread goes on.
+    // Set it before the engine opens.
+    void SetLineHook(std::function<void(const std::string& line)> hook) { lineHook_ = std::move(hook); }
 
     // True once the status reports after the first `from` make `connected`
     // the last state reported.
@@ -98,6 +103,7 @@ private:
     testsupport::Recorder<std::pair<int, int>> finished_;
     testsupport::Recorder<std::vector<int>> reports_;
     std::function<void(int, int)> scriptStatusHook_;
+    std::function<void(const std::string&)> lineHook_;
 };
 
 }  // namespace calvex::test

@@ -1,0 +1,146 @@
+// The verdict's check on every kind of board: the board answered a packet
+// sent after the last stimulus, which queued its packet (or, on the QTX50,
+// marked it) without waiting. The host handles the board's replies as the
+// check asks the link; beside the answering board, one that fell silent
+// after the stimulus, one whose only late replies answer packets sent
+// before it, and one whose loss was told before the check.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CardModel.h"
+#include "PlayedLink.h"
+#include "Qtx50Model.h"
+#include "Qtx80Model.h"
+#include "ScopedSeam.h"
+#include "base/BoardClock.h"
+#include "jigbox/QtxCard.h"
+#include "qtx50/Qtx50.h"
+#include "qtx80/Qtx80.h"
+
+namespace calvex::test {
+namespace {
+
+constexpr char kPassedUnanswered[] = "the run passed although the board did not answer after its last stimulus";
+
+struct Model {
+    const char* name;
+    bool checksum;
+    std::function<std::pair<std::unique_ptr<TQtxDriver>, PlayedLink*>(const TQtxDriverCallbacks*)> driver;
+    std::function<std::unique_ptr<qtxsim::SimModel>()> board;
+    std::function<ThwError_t(TQtxDriver&)> stimulus;  // one that does not wait
+    std::function<ThwError_t(TQtxDriver&)> reading;   // one that waits for the board
+};
+
+void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
+
+const Model kModels[] = {
+    {"QTX80", true, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80>(c, nullptr); },
+     [] { return std::make_unique<qtxsim::Qtx80Model>(); },
+     [](TQtxDriver& d) { return d.SetDigital(1, 1, 8, 165, false); },
+     [](TQtxDriver& d) { return d.TestAnalog(1, TSample::Fresh).status; }},
+    {"QTX50", false, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx50>(c, nullptr); },
+     [] { return std::make_unique<qtxsim::Qtx50Model>(); },
+     [](TQtxDriver& d) { return d.SetDigital(1, 1, 4, 5, false); },
+     [](TQtxDriver& d) { return d.TestAnalog(1, TSample::Fresh).status; }},
+    {"QTX21", true, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtxCard>(kQtx21Shape, c, false, nullptr); },
+     [] { return std::make_unique<qtxsim::CardModel>(1); },
+     [](TQtxDriver& d) { return d.SetDigital(101, 1, 4, 5, false); },
+     [](TQtxDriver& d) { return d.TestAnalog(101, TSample::Fresh).status; }},
+};
+
+// What happens between the stimulus and the check.
+enum class After { Answers, FallsSilent, OnlyLateRepliesFromBefore, LostBeforeTheCheck };
+
+struct Case {
+    const char* what;
+    After after;
+    bool answered;
+    size_t headsTold;
+};
+
+const Case kCases[] = {
+    {"the board answers after the stimulus", After::Answers, true, 0},
+    {"the board falls silent after the stimulus", After::FallsSilent, false, 1},
+    {"only replies to packets sent before the stimulus come, late", After::OnlyLateRepliesFromBefore, false, 1},
+    // Told once as it happened and once more by the check: the loss came
+    // before the run whose verdict this is.
+    {"the loss was told before the check", After::LostBeforeTheCheck, false, 2},
+};
+
+class AnswerAfterStimulus : public ::testing::TestWithParam<Model> {
+protected:
+    AnswerAfterStimulus() {
+        callbacks.interrupted = &ToldHeads::Told;
+        callbacks.context = &told;
+        playedNowMs.store(1000);
+    }
+
+    void Start() {
+        told.heads.clear();
+        board = GetParam().board();
+        auto [made, played] = GetParam().driver(&callbacks);
+        driver = std::move(made);
+        link = played;
+        link->Attach(*driver, *board, GetParam().checksum);
+        link->Poll();
+        link->SetStalled(true);
+    }
+
+    // The board's replies reach the driver as its waits ask the link.
+    void Prepare(After after) {
+        switch (after) {
+        case After::Answers: break;
+        case After::FallsSilent: link->SetSilent(true); break;
+        case After::OnlyLateRepliesFromBefore:
+            link->SetStalled(false);
+            link->Exchange();  // answered, but not handled yet
+            link->SetStalled(true);
+            ASSERT_EQ(kHwOk, GetParam().stimulus(*driver));
+            link->SetSilent(true);
+            return;
+        case After::LostBeforeTheCheck:
+            link->SetSilent(true);
+            playedNowMs.fetch_add(2 * static_cast<uint32_t>(driver->GetPollInterval()));
+            ASSERT_EQ(kHwNoReply, GetParam().reading(*driver));
+            break;
+        }
+        ASSERT_EQ(kHwOk, GetParam().stimulus(*driver));
+    }
+
+    static constexpr uint32_t kQuickWaitMs = 20;
+    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &PlayedTick};
+    testsupport::ScopedSeam<uint32_t> quickWaits{BoardWaitCapMs(), kQuickWaitMs};
+    ToldHeads told;
+    TQtxDriverCallbacks callbacks;
+    std::unique_ptr<qtxsim::SimModel> board;
+    std::unique_ptr<TQtxDriver> driver;
+    PlayedLink* link = nullptr;
+};
+
+TEST_P(AnswerAfterStimulus, CoversEveryPacketQueuedBeforeIt) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        Prepare(c.after);
+        const bool answered = driver->ConfirmAnswered();
+        if (c.answered) {
+            EXPECT_TRUE(answered) << "a board that answered is taken for silent";
+        } else {
+            EXPECT_FALSE(answered) << kPassedUnanswered;
+        }
+        EXPECT_EQ(c.headsTold, told.heads.size()) << "the head named on each loss the check found";
+        for (const std::u16string& head : told.heads) EXPECT_EQ(driver->HeadName(), head);
+        driver.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfBoard, AnswerAfterStimulus, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace calvex::test

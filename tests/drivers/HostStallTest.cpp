@@ -1,0 +1,134 @@
+// A host stall fails no board that answered: a statement's wait whose
+// deadline passed while the host was stopped, the board's answers waiting
+// on the link, first takes what arrived and then judges. The stall is the
+// drivers' clock moved on by 1 or 2 s while no reply is handled; beside
+// each stalled row, the same statement on a board that really went silent
+// still times out and names the head. Every model's kind of wait: a
+// command's acknowledgement and a fresh reading.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CardModel.h"
+#include "PlayedLink.h"
+#include "Qtx50Model.h"
+#include "Qtx80Model.h"
+#include "ScopedSeam.h"
+#include "base/BoardClock.h"
+#include "jigbox/QtxCard.h"
+#include "qtx50/Qtx50.h"
+#include "qtx80/Qtx80.h"
+
+namespace calvex::test {
+namespace {
+
+constexpr char kStallFailed[] = "a host stall failed a board that answered";
+
+struct Statement {
+    const char* what;
+    std::function<ThwError_t(TQtxDriver&)> run;
+};
+
+struct Model {
+    const char* name;
+    bool checksum;
+    std::function<std::pair<std::unique_ptr<TQtxDriver>, PlayedLink*>(const TQtxDriverCallbacks*)> driver;
+    std::function<std::unique_ptr<qtxsim::SimModel>()> board;
+    std::vector<Statement> statements;
+};
+
+ThwError_t ReadingStatus(TReading reading) { return reading.status; }
+
+std::vector<Statement> StatementsOn(int32_t first) {
+    return {
+        {"supply switched on", [first](TQtxDriver& d) { return d.SetSupply(first, true, true); }},
+        {"fresh analog reading", [first](TQtxDriver& d) { return ReadingStatus(d.TestAnalog(first, TSample::Fresh)); }},
+    };
+}
+
+void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
+
+const Model kModels[] = {
+    {"QTX80", true, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80>(c, nullptr); },
+     [] { return std::make_unique<qtxsim::Qtx80Model>(); }, StatementsOn(1)},
+    {"QTX50", false, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx50>(c, nullptr); },
+     [] { return std::make_unique<qtxsim::Qtx50Model>(); }, StatementsOn(1)},
+    {"QTX21", true, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtxCard>(kQtx21Shape, c, false, nullptr); },
+     [] { return std::make_unique<qtxsim::CardModel>(1); }, StatementsOn(101)},
+};
+
+// How long the host stood still, and whether the board answered meanwhile.
+struct Stall {
+    const char* what;
+    uint32_t ms;
+    bool boardAnswers;
+};
+
+const Stall kStalls[] = {
+    {"host stopped 1 s, board answering", 1000, true},
+    {"host stopped 2 s, board answering", 2000, true},
+    {"host stopped 1 s, board gone silent", 1000, false},
+    {"host stopped 2 s, board gone silent", 2000, false},
+};
+
+class HostStall : public ::testing::TestWithParam<Model> {
+protected:
+    HostStall() {
+        callbacks.interrupted = &ToldHeads::Told;
+        callbacks.context = &told;
+        playedNowMs.store(1000);
+    }
+
+    // The board answered before the stall; then the host stops for `stall`
+    // and the statement runs as it resumes.
+    ThwError_t RunAfter(const Stall& stall, const Statement& statement) {
+        told.heads.clear();
+        board = GetParam().board();
+        auto [made, played] = GetParam().driver(&callbacks);
+        driver = std::move(made);
+        link = played;
+        link->Attach(*driver, *board, GetParam().checksum);
+        link->Poll();
+        playedNowMs.fetch_add(stall.ms);
+        link->SetSilent(!stall.boardAnswers);
+        link->SetStalled(true);
+        return statement.run(*driver);
+    }
+
+    // A wait's own time-out stands for the deadline the stall passed.
+    static constexpr uint32_t kQuickWaitMs = 20;
+    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &PlayedTick};
+    testsupport::ScopedSeam<uint32_t> quickWaits{BoardWaitCapMs(), kQuickWaitMs};
+    ToldHeads told;
+    TQtxDriverCallbacks callbacks;
+    std::unique_ptr<qtxsim::SimModel> board;
+    std::unique_ptr<TQtxDriver> driver;
+    PlayedLink* link = nullptr;
+};
+
+TEST_P(HostStall, FailsNoBoardThatAnsweredAndStillNamesASilentOne) {
+    for (const Statement& statement : GetParam().statements) {
+        for (const Stall& stall : kStalls) {
+            SCOPED_TRACE(std::string(statement.what) + ", " + stall.what);
+            const ThwError_t result = RunAfter(stall, statement);
+            if (stall.boardAnswers) {
+                EXPECT_EQ(kHwOk, result) << kStallFailed;
+                EXPECT_TRUE(told.heads.empty()) << kStallFailed;
+            } else {
+                EXPECT_EQ(kHwNoReply, result) << "a silent board answered";
+                EXPECT_EQ(std::vector<std::u16string>{driver->HeadName()}, told.heads) << "the silent head is named";
+            }
+            driver.reset();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfWait, HostStall, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace calvex::test
