@@ -259,7 +259,10 @@ bool TQtxDriver::ReportAnswersAfter(TResponse kind, uint32_t framed) const {
 ThwError_t TQtxDriver::AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs) {
     const uint32_t begun = framed_.load();
     if (sample == TSample::AtHand) return ReportRecent(kind) ? kHwOk : kHwNoReply;
-    if (sample == TSample::Recent && ReportRecent(kind) && ReportAnswersAfter(kind, queuedThrough_.load()))
+    // A recent sample holds when it answers the last queued packet itself
+    // (the extension packet's reply) or a later poll.
+    const uint32_t queued = queuedThrough_.load();
+    if (sample == TSample::Recent && ReportRecent(kind) && (queued == 0 || ReportAnswersAfter(kind, queued - 1)))
         return kHwOk;
     return ResultOf(WaitReport(kind, begun, timeoutMs));
 }
