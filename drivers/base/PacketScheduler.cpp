@@ -76,8 +76,12 @@ void TPacketScheduler::Tick(bool& reportedAlive) {
 
 void TPacketScheduler::SendPolls() {
     const uint8_t* packet = nullptr;
-    for (int32_t length = driver_.GetNextPacket(&packet); length > 0; length = driver_.GetNextPacket(&packet))
+    for (int32_t length = driver_.GetNextPacket(&packet); length > 0; length = driver_.GetNextPacket(&packet)) {
+        // A command framed before the poll goes out ahead of it, so that
+        // the poll's report shows the board after the command.
+        SendQueued();
         Send(packet, static_cast<size_t>(length));
+    }
 }
 
 void TPacketScheduler::SendQueued() {

@@ -161,13 +161,15 @@ void TQtxDriver::StoreHexFile(int32_t port, std::u16string name) {
 // ---- Command path ----
 
 std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length) {
+    std::lock_guard<std::mutex> g(sequenceLock_);
+    return FrameLocked(bytes, length);
+}
+
+std::vector<uint8_t> TQtxDriver::FrameLocked(const uint8_t* bytes, size_t length) {
     std::vector<uint8_t> packet(bytes, bytes + length);
-    const size_t at = SequenceOffset(packet.data());
-    {
-        std::lock_guard<std::mutex> g(sequenceLock_);
-        answerMark_.Framed(sequence_, queue_.Size() == 0);
-        packet[at] = sequence_++;
-    }
+    answerMark_.Framed(static_cast<uint8_t>(framed_.load()), queue_.Size() == 0);
+    packet[SequenceOffset(packet.data())] = static_cast<uint8_t>(framed_.load());
+    framed_.fetch_add(1);
     packet.back() = PacketChecksum(packet.data(), packet.size());
     return packet;
 }
@@ -180,19 +182,21 @@ int32_t TQtxDriver::QueueCommand(const uint8_t* bytes, size_t length, TResponse 
 
 int32_t TQtxDriver::Enqueue(const uint8_t* bytes, size_t length, const TResponse* awaited) {
     if (bytes == nullptr || length < kMinCommandPacket) return -1;
-    std::vector<uint8_t> packet = FramePacket(bytes, length);
-    const int32_t sequence = packet[SequenceOffset(packet.data())];
+    int32_t sequence = 0;
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
+        std::vector<uint8_t> packet = FrameLocked(bytes, length);
+        sequence = packet[SequenceOffset(packet.data())];
         everFramed_ = true;
+        if (awaited != nullptr) {
+            // The slot holds the sequence and waits before the packet can
+            // reach the board, so an acknowledgement cannot overtake it.
+            slots_[SlotOf(*awaited)].sequence.store(sequence);
+            ArmResponse(*awaited);
+        }
+        queue_.Append(std::move(packet));
+        queuedThrough_.store(framed_.load());
     }
-    if (awaited != nullptr) {
-        // The slot holds the sequence and waits before the packet can reach
-        // the board, so an acknowledgement cannot overtake it.
-        slots_[SlotOf(*awaited)].sequence.store(sequence);
-        ArmResponse(*awaited);
-    }
-    queue_.Append(std::move(packet));
     queued_.Set();
     return sequence;
 }
@@ -297,10 +301,24 @@ bool TQtxDriver::ReportRecent(TResponse kind) {
     return date.known.load() && Recent(date.tick.load());
 }
 
+bool TQtxDriver::ReportAnswersAfter(TResponse kind, uint32_t framed) const {
+    return reportDates_[static_cast<size_t>(kind)].answersThrough.load() > framed;
+}
+
+// Every packet queued before the call is queued now, and the scheduler
+// sends a poll only after what was queued before it was framed: a report
+// that answers a packet framed from now on shows the board after them,
+// however late it reaches the host, while an earlier one answers a poll
+// that may have gone out before the stimulus.
 ThwError_t TQtxDriver::AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs) {
-    if (sample != TSample::Fresh && ReportRecent(kind)) return kHwOk;
-    if (sample == TSample::AtHand) return kHwNoReply;
-    return ResultOf(WaitReport(kind, timeoutMs));
+    const uint32_t begun = framed_.load();
+    if (sample == TSample::AtHand) return ReportRecent(kind) ? kHwOk : kHwNoReply;
+    // A recent sample holds when it answers the last queued packet itself
+    // (the extension packet's reply) or a later poll.
+    const uint32_t queued = queuedThrough_.load();
+    if (sample == TSample::Recent && ReportRecent(kind) && (queued == 0 || ReportAnswersAfter(kind, queued - 1)))
+        return kHwOk;
+    return ResultOf(WaitReport(kind, begun, timeoutMs));
 }
 
 ThwError_t TQtxDriver::AfterReceiveWait(ThwError_t result) {
@@ -308,9 +326,17 @@ ThwError_t TQtxDriver::AfterReceiveWait(ThwError_t result) {
     return result;
 }
 
-TWaitOutcome TQtxDriver::WaitReport(TResponse kind, uint32_t timeoutMs) {
+// A report that answers an earlier packet wakes the wait, which then goes
+// on until the deadline.
+TWaitOutcome TQtxDriver::WaitReport(TResponse kind, uint32_t framed, uint32_t timeoutMs) {
     ArmResponse(kind);
-    return AwaitResponse(kind, timeoutMs);
+    const uint32_t start = platform::TickCount();
+    for (;;) {
+        if (ReportAnswersAfter(kind, framed)) return TWaitOutcome::Answered;
+        const uint32_t spent = platform::TickCount() - start;
+        const TWaitOutcome outcome = AwaitResponse(kind, spent < timeoutMs ? timeoutMs - spent : 0);
+        if (outcome != TWaitOutcome::Answered) return outcome;
+    }
 }
 
 ThwError_t TQtxDriver::SendCommand(const uint8_t* bytes, size_t length, TResponse kind, bool wait, int tries,
@@ -355,9 +381,15 @@ void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
     }
 }
 
-// Dated before it is signalled: a waiter that wakes finds it recent.
-void TQtxDriver::SignalReport(TResponse kind) {
+// Dated before it is signalled: a waiter that wakes finds it recent. The
+// packet it answers is the last one framed with its sequence number (a
+// board lags less than 256 packets behind); one that fits no packet framed
+// so far answers none.
+void TQtxDriver::SignalReport(TResponse kind, uint8_t sequence) {
+    const uint32_t framed = framed_.load();
+    const uint32_t behind = static_cast<uint8_t>(framed - 1 - sequence);
     ReportDate& date = reportDates_[static_cast<size_t>(kind)];
+    date.answersThrough.store(behind < framed ? framed - behind : 0);
     date.tick.store(BoardTick());
     date.known.store(true);
     responseEvents_[static_cast<int>(kind)].Set();

@@ -350,16 +350,24 @@ protected:
     static ThwError_t ResultOf(TWaitOutcome outcome);
     TWaitOutcome WaitAck(uint32_t ms) { return AwaitResponse(TResponse::Ack, ms); }
     TWaitOutcome WaitSwitchAck(uint32_t ms) { return AwaitResponse(TResponse::SwitchAck, ms); }
-    // Report waits arm and wait in one go: the report is not requested.
-    TWaitOutcome WaitReport(TResponse kind, uint32_t timeoutMs);
+    // Report waits arm and wait in one go: the report is not requested. It
+    // ends with a report of `kind` that answers a packet framed after the
+    // first `framed` ones.
+    TWaitOutcome WaitReport(TResponse kind, uint32_t framed, uint32_t timeoutMs);
     // The wait of a reading of what reports of `kind` bring: none when the
-    // sample need not be fresh and the last report is recent, else the next
-    // report, up to `timeoutMs` (none at all for a sample at hand).
-    // 0, kHwAborted or kHwNoReply.
+    // sample need not be fresh and the last report is recent and answers a
+    // poll sent after every queued packet, else a report that answers a
+    // poll framed after the call began, up to `timeoutMs` (none at all for
+    // a sample at hand). 0, kHwAborted or kHwNoReply.
     ThwError_t AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs);
     // True when a report of `kind` came on the link as it is now, less than
     // two poll intervals ago: an older sample may no longer hold.
     bool ReportRecent(TResponse kind);
+    // True when the last report of `kind` answers a packet framed after the
+    // first `framed` ones (FramedCount).
+    bool ReportAnswersAfter(TResponse kind, uint32_t framed) const;
+    // The packets framed so far; the low byte is the next sequence number.
+    uint32_t FramedCount() const { return framed_.load(); }
     // True when `tick` (BoardTick) is less than two poll intervals ago.
     bool Recent(uint32_t tick);
     // ConfirmAnswered's wait: true once the board answered a packet sent
@@ -380,8 +388,9 @@ protected:
 
     // The models' reply handlers: an acknowledgement of `sequence`.
     void AcknowledgeSequence(uint8_t sequence);
-    // The models' report decoders: a fresh report of `kind` arrived.
-    void SignalReport(TResponse kind);
+    // The models' report decoders: a report of `kind` arrived, the reply
+    // to the packet numbered `sequence`.
+    void SignalReport(TResponse kind, uint8_t sequence);
     // Hands `packet` out of GetNextPacket, keeping it until the next call.
     int32_t HandOut(std::vector<uint8_t> packet, const uint8_t** out);
 
@@ -480,7 +489,11 @@ private:
         std::atomic<bool> answered{true};
     };
     static int SlotOf(TResponse kind);
-    // Frames and queues; with `awaited` the response slot is armed first.
+    // FramePacket with sequenceLock_ held.
+    std::vector<uint8_t> FrameLocked(const uint8_t* bytes, size_t length);
+    // Frames and queues in one step, so that a poll framed after it finds
+    // it queued and the scheduler sends it first; with `awaited` the
+    // response slot is armed first.
     int32_t Enqueue(const uint8_t* bytes, size_t length, const TResponse* awaited);
     TReceiveRing* UartRing(int32_t channel);
     // A line (or a block of `size` bytes) of `ring`, `count` bytes at most;
@@ -504,7 +517,10 @@ private:
     ResponseSlot slots_[kResponseSlots];
 
     std::mutex sequenceLock_;
-    uint8_t sequence_ = 0;
+    // Written under sequenceLock_: the packets framed so far, and that
+    // count when the last queued packet was framed.
+    std::atomic<uint32_t> framed_{0};
+    std::atomic<uint32_t> queuedThrough_{0};
     TTransmitQueue queue_;
     platform::Event queued_;  // auto-reset: wakes the scheduler for a new command
     std::vector<uint8_t> handedOut_;
@@ -530,10 +546,12 @@ private:
     TAnswerMark answerMark_;
     bool everFramed_ = false;
     platform::Event markAnswered_{true, false};
-    // When each kind of report last came (BoardTick); forgotten with the link.
+    // When each kind of report last came (BoardTick), forgotten with the
+    // link, and the packets framed up to the one it answers.
     struct ReportDate {
         std::atomic<uint32_t> tick{0};
         std::atomic<bool> known{false};
+        std::atomic<uint32_t> answersThrough{0};
     };
     std::array<ReportDate, kResponseEvents> reportDates_{};
     static constexpr int32_t kWatchedSupplies = 4;

@@ -19,12 +19,12 @@ void TQtxCard::DispatchReply(const uint8_t* packet, int32_t length) {
     case kStatusPoll: ProcessStatus(packet, length); break;
     case kInputPoll:
         OnInputReport(packet);
-        SignalReport(TResponse::InputReport);
+        SignalReport(TResponse::InputReport, packet[SequenceOffset(packet)]);
         break;
     case kSupplyPoll:
         if (packet[2] != 1) return;  // the one supply only; its waiter times out
         OnSupplyReport(packet);
-        SignalReport(TResponse::SupplyReport);
+        SignalReport(TResponse::SupplyReport, packet[SequenceOffset(packet)]);
         break;
     case kMulti:
         if (packet[1] == kCardInfo) {

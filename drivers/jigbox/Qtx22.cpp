@@ -150,7 +150,7 @@ bool TQtx22::OnBusReply(const uint8_t* packet, int32_t length) {
     switch (packet[1]) {
     case kI2cResult:
         i2cResult_.store(packet[5]);
-        SignalReport(TResponse::I2c);
+        SignalReport(TResponse::I2c, packet[SequenceOffset(packet)]);
         return true;
     case kRs485Received: {
         // No sequence number: handled here, never acknowledged.

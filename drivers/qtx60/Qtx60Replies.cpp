@@ -20,11 +20,11 @@ void TQtx60::DispatchReply(const uint8_t* packet, int32_t length) {
     case kStatusPoll: ProcessStatus(packet, length); break;
     case kInputPoll:
         OnInputReport(packet);
-        SignalReport(TResponse::InputReport);
+        SignalReport(TResponse::InputReport, packet[SequenceOffset(packet)]);
         break;
     case kSupplyPoll:
         OnSupplyReport(packet);
-        SignalReport(TResponse::SupplyReport);
+        SignalReport(TResponse::SupplyReport, packet[SequenceOffset(packet)]);
         break;
     case kExtension:
         TakeExtensionInputs(packet, length);  // a short one is acknowledged too

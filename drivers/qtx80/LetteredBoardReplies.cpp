@@ -60,7 +60,7 @@ TExtensionReply TLetteredBoard::TakeExtensionInputs(const uint8_t* packet, int32
             return TExtensionReply::Short;
         std::copy(packet + kExtReplyHeader, packet + kExtReplyHeader + extInCount_, extInputs_.begin());
     }
-    SignalReport(TResponse::InputReport2);
+    SignalReport(TResponse::InputReport2, packet[SequenceOffset(packet)]);
     return TExtensionReply::Taken;
 }
 

@@ -20,10 +20,10 @@ void TQtx80Family::DispatchReply(const uint8_t* packet, int32_t length) {
         case kStatusPoll: ProcessStatus(packet, length); break;
         case kInputPoll:
             OnInputReport(packet);
-            SignalReport(TResponse::InputReport);
+            SignalReport(TResponse::InputReport, packet[SequenceOffset(packet)]);
             break;
         case kSupplyPoll:
-            if (OnSupplyReport(packet)) SignalReport(TResponse::SupplyReport);
+            if (OnSupplyReport(packet)) SignalReport(TResponse::SupplyReport, packet[SequenceOffset(packet)]);
             break;
         case kExtension:
             if (TakeExtensionInputs(packet, length) == TExtensionReply::Short) return;

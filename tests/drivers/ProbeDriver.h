@@ -17,6 +17,8 @@ public:
     using TQtxDriver::ArmResponse;
     using TQtxDriver::AwaitResponse;
     using TQtxDriver::DequeuePacket;
+    using TQtxDriver::FramedCount;
+    using TQtxDriver::FramePacket;
     using TQtxDriver::LogLine;
     using TQtxDriver::NotifyCanError;
     using TQtxDriver::ProcessStatus;

@@ -17,10 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "CardModel.h"
-#include "Qtx50Model.h"
+#include "ModelReadings.h"
 #include "Qtx60Model.h"
-#include "Qtx80Model.h"
 #include "Qtx80eModel.h"
 #include "Qtx80uModel.h"
 #include "ScopedSeam.h"
@@ -52,14 +50,6 @@ struct Interruptions {
     }
 };
 
-// One reading a model serves: how the board is made to sample `value`,
-// and how the driver reads it.
-struct Reading {
-    const char* what;
-    std::function<void(qtxsim::SimModel&, int value)> sample;
-    std::function<TReading(TQtxDriver&, TSample)> read;
-};
-
 struct Model {
     const char* name;
     bool checksum;  // the board's packets end in their own checksum byte
@@ -70,59 +60,6 @@ struct Model {
 };
 
 std::ostream& operator<<(std::ostream& out, const Model& m) { return out << m.name; }
-
-template <class Sim>
-Sim& As(qtxsim::SimModel& board) {
-    return static_cast<Sim&>(board);
-}
-
-// The lettered boards' readings: the same simulated board family.
-std::vector<Reading> LetteredReadings(bool counters) {
-    std::vector<Reading> readings = {
-        {"analog input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetAnalogInput(1, v); },
-         [](TQtxDriver& d, TSample sample) { return d.TestAnalog(1, sample); }},
-        {"digital input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetDigitalInputs(v & 1); },
-         [](TQtxDriver& d, TSample sample) { return d.TestDigital(1, sample); }},
-        {"supply current", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetSupply(1, v, true, false); },
-         [](TQtxDriver& d, TSample sample) { return d.TestSupplyCurrent(1, sample); }},
-        {"extension input",
-         [](qtxsim::SimModel& b, int v) {
-             As<qtxsim::Qtx80Model>(b).SetExtensionInputs({static_cast<uint8_t>(v & 1)});
-         },
-         [](TQtxDriver& d, TSample sample) { return d.TestDigital(d.GetDigitalInputCount() + 1, sample); }},
-    };
-    if (counters)
-        readings.push_back({"counter", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetCounter(1, v); },
-                            [](TQtxDriver& d, TSample sample) { return d.TestCounter(1, sample); }});
-    return readings;
-}
-
-// A card numbers its inputs from card * 100 + 1.
-std::vector<Reading> CardReadings(int32_t card) {
-    const int32_t first = card * 100 + 1;
-    return {
-        {"analog input", [](qtxsim::SimModel& b, int v) { As<qtxsim::CardModel>(b).SetAnalogInput(0, v); },
-         [first](TQtxDriver& d, TSample sample) { return d.TestAnalog(first, sample); }},
-        {"digital input", [](qtxsim::SimModel& b, int v) { As<qtxsim::CardModel>(b).SetDigitalInputs(v & 1); },
-         [first](TQtxDriver& d, TSample sample) { return d.TestDigital(first, sample); }},
-    };
-}
-
-std::vector<Reading> Qtx50Readings() {
-    return {
-        {"analog input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx50Model>(b).SetAnalogInput(1, v); },
-         [](TQtxDriver& d, TSample sample) { return d.TestAnalog(1, sample); }},
-        {"digital input", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx50Model>(b).SetDigitalInputs(v & 1); },
-         [](TQtxDriver& d, TSample sample) { return d.TestDigital(1, sample); }},
-        {"supply current", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx50Model>(b).SetSupplyCurrent(1, v); },
-         [](TQtxDriver& d, TSample sample) { return d.TestSupplyCurrent(1, sample); }},
-        {"extension input",
-         [](qtxsim::SimModel& b, int v) {
-             As<qtxsim::Qtx50Model>(b).SetExtensionInputs({static_cast<uint8_t>(v & 1)});
-         },
-         [](TQtxDriver& d, TSample sample) { return d.TestDigital(TQtx50::kDigitalInputs + 1, sample); }},
-    };
-}
 
 void OneExtensionInputByte(TQtxDriver& d) { ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 0, false)); }
 void NothingToPrepare(TQtxDriver&) {}

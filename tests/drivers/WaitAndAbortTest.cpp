@@ -117,13 +117,16 @@ TEST_F(WaitAndAbortTest, AbortEndsACanReceive) {
 }
 
 TEST_F(WaitAndAbortTest, ReportWaitEndsOnTheReport) {
-    std::thread decoder([this] {
+    const uint32_t begun = driver.FramedCount();
+    const uint8_t poll[] = {'i', 0, 0};
+    const uint8_t sequence = driver.FramePacket(poll, sizeof poll)[1];
+    std::thread decoder([this, sequence] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        driver.SignalReport(TResponse::InputReport);
+        driver.SignalReport(TResponse::InputReport, sequence);
     });
-    EXPECT_EQ(driver.WaitReport(TResponse::InputReport, 2000), TWaitOutcome::Answered);
+    EXPECT_EQ(driver.WaitReport(TResponse::InputReport, begun, 2000), TWaitOutcome::Answered);
     decoder.join();
-    EXPECT_EQ(driver.WaitReport(TResponse::InputReport, 20), TWaitOutcome::TimedOut)
+    EXPECT_EQ(driver.WaitReport(TResponse::InputReport, driver.FramedCount(), 20), TWaitOutcome::TimedOut)
         << "a report from before the wait does not count";
 }
 

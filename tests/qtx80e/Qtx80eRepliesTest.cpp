@@ -190,7 +190,9 @@ TEST(Qtx80Members, CountsBitsAndChannels) {
         EXPECT_EQ(d->TestDigital(first, TSample::Recent), TReading::Failed(kHwBadChannel))
             << m.name << ": no extension bytes";
         ASSERT_EQ(d->ConfigExtIo(1, 0, false), kHwOk);
-        Feed(*d, {'l', 1, 1, 0x01});
+        // The reply to the extension packet just queued, the last of those
+        // the driver framed.
+        Feed(*d, {'l', static_cast<uint8_t>(d->QueuedPackets() - 1), 1, 0x01});
         EXPECT_EQ(d->TestDigital(first, TSample::Recent), TReading::Of(1)) << m.name << ": the first extension bit";
 
         ASSERT_EQ(d->ConfigPwm(1, 1000, 50, false), kHwOk);
