@@ -1160,8 +1160,7 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
         case Path::kPcbName: return TypedNameRefusal(NamedThing::kPcb, c.fault);
         case Path::kSaveAs:
         case Path::kOpen: return NamedRefusal(NamedThing::kScript, name, c.fault);
-        case Path::kImportEntry:
-            return format(AppText::kImportRefused, NamedRefusal(NamedThing::kFile, name, c.fault));
+        case Path::kImportEntry: return format(AppText::kImportRefused, NamedRefusal(NamedThing::kFile, name, c.fault));
         case Path::kImportScript:
             return format(AppText::kImportRefused, NamedRefusal(NamedThing::kScript, name, c.fault));
         case Path::kImportPcb: return format(AppText::kImportRefused, NamedRefusal(NamedThing::kPcb, name, c.fault));
@@ -1296,9 +1295,7 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
             break;
         case Path::kTreeRename: line = typeScriptName(c.name); break;
         case Path::kPcbName: line = typeName(chooser->UutGrid(), spareCell, c.name); break;
-        case Path::kSaveAs:
-            QTest::mouseClick(editorBar->widgetForAction(editor->acSaveAs), Qt::LeftButton);
-            break;
+        case Path::kSaveAs: QTest::mouseClick(editorBar->widgetForAction(editor->acSaveAs), Qt::LeftButton); break;
         case Path::kOpen:
             // Edit & Debug shows no Open button; its key opens the dialog.
             editor->ScriptGrid->setFocus();
