@@ -1322,9 +1322,9 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
         }
         }
         // A refusal that never shows is a name taken: the next rows still run.
-        EXPECT_TRUE(PumpUntil(
-            [&] { return boxes.Texts().size() >= expected.size() && QApplication::activeModalWidget() == nullptr; }))
-            << (accepted ? "" : taken);
+        EXPECT_TRUE(PumpUntil([&] {
+            return boxes.Texts().size() >= expected.size() && QApplication::activeModalWidget() == nullptr;
+        })) << (accepted ? "" : taken);
         EXPECT_EQ(boxes.Texts(), expected) << (accepted ? "" : taken);
 
         if (!accepted) {

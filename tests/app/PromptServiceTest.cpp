@@ -93,8 +93,8 @@ TEST(PromptService, ABoxWhoseWindowGoesUnderItEndsCancelled) {
 // are added inside a word wider than the box.
 TEST(PromptService, ALongNameOrPathWrapsInsideTheScreen) {
     constexpr QChar kBreak(0x200B);
-    const QString longPath = QStringLiteral("/srv/ordwin/data/xxxxxxxxxxxx") +
-                             QStringLiteral("/PCBs/") + QString(90, QLatin1Char('D')) + QStringLiteral("/Supplies.tdl");
+    const QString longPath = QStringLiteral("/srv/ordwin/data/xxxxxxxxxxxx") + QStringLiteral("/PCBs/") +
+                             QString(90, QLatin1Char('D')) + QStringLiteral("/Supplies.tdl");
     const struct {
         QString text;
         bool wide;  // holds a word wider than the box's text
