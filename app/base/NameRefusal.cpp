@@ -8,9 +8,11 @@
 
 namespace {
 
-// A name quoted in a box is cut at this length: a refused name may be far
-// longer than a box is wide.
-constexpr qsizetype kQuotedChars = 64;
+// A name quoted in a box is cut to this length in its middle, so that both
+// its ends show (a path's folder and file): a refused name may be far
+// longer than a box is wide, and a name this long still fits a box's line.
+constexpr qsizetype kQuotedChars = 40;
+const QString kElision = QStringLiteral("...");
 
 constexpr std::array kFaultTexts = std::to_array<std::pair<NameFault, AppText>>({
     {NameFault::kEmpty, AppText::kNameEmpty},
@@ -40,7 +42,14 @@ AppText Lookup(const std::array<std::pair<Key, AppText>, N>& table, Key key) {
 QString Word(NamedThing thing) { return QString::fromUtf8(AppStrings().Text(Lookup(kThingWords, thing))); }
 
 QString Quoted(const QString& name) {
-    return name.size() <= kQuotedChars ? name : name.left(kQuotedChars - 3) + QStringLiteral("...");
+    if (name.size() <= kQuotedChars) return name;
+    const qsizetype kept = kQuotedChars - kElision.size();
+    // No character is split: a pair of surrogates stays whole or goes.
+    qsizetype head = kept / 2;
+    qsizetype tail = kept - head;
+    if (name.at(head - 1).isHighSurrogate()) --head;
+    if (name.at(name.size() - tail).isLowSurrogate()) --tail;
+    return name.left(head) + kElision + name.right(tail);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "base/PromptService.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -60,6 +63,40 @@ PromptService::Answer CancelAnswer(PromptService::Buttons buttons) {
     return PromptService::Answer::Cancel;
 }
 
+// A box's text takes at most this part of the screen's width: a long name
+// or path wraps instead of widening the box past the screen.
+constexpr int kTextShareOfScreen = 2;
+
+// A word wider than the text may be (a path, a long name) would be cut at
+// the label's edge: it gets invisible break points where its lines end.
+QString BreakWideWords(const QString& text, const QFontMetrics& metrics, int width) {
+    constexpr QChar kBreak(0x200B);  // zero width space
+    QString broken;
+    broken.reserve(text.size());
+    int line = 0;
+    for (const QChar c : text) {
+        const int advance = metrics.horizontalAdvance(c);
+        if (c.isSpace()) {
+            line = 0;
+        } else if (line + advance > width) {
+            broken += kBreak;
+            line = 0;
+        }
+        if (!c.isSpace()) line += advance;
+        broken += c;
+    }
+    return broken;
+}
+
+void FitToScreen(QMessageBox& box, const QString& text) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (label == nullptr || screen == nullptr) return;
+    const int width = screen->availableGeometry().width() / kTextShareOfScreen;
+    label->setMaximumWidth(width);
+    box.setText(BreakWideWords(text, QFontMetrics(label->font()), width));
+}
+
 }  // namespace
 
 PromptService::~PromptService() = default;
@@ -84,6 +121,7 @@ PromptService::Answer QtPromptService::Show(Icon icon, const QString& title, con
     const QPointer<QMessageBox> box =
         new QMessageBox(ToQt(icon), title, text, ToQt(buttons), QApplication::activeWindow());
     if (defaultButton) box->setDefaultButton(ToQt(*defaultButton));
+    FitToScreen(*box, text);
     const int pressed = box->exec();
     if (box.isNull()) return CancelAnswer(buttons);
     delete box.data();

@@ -54,6 +54,24 @@ QString FromBytes(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// A file chosen in the Open or Save as dialog as a path in the script
+// folder: its bare name less ".tdl" is a script's name, held to the rule
+// itself (" abc" and "abc " make valid file names no archive carries back),
+// and a path into another folder leads out of it. None, and the refusal
+// shown with the name (not a cut path), when either fails.
+std::optional<QString> ChosenScriptFile(const QString& folder, const QString& chosen) {
+    const QString tdl = QLatin1Char('.') + kScriptSuffix;
+    const QString file = QFileInfo(chosen).fileName();
+    const QString name = file.endsWith(tdl) ? file.chopped(tdl.size()) : file;
+    if (const NameFault fault = NameFaultOf(name); fault != NameFault::kNone) {
+        ShowNameRefused(NamedThing::kScript, name, fault);
+        return std::nullopt;
+    }
+    const std::optional<QString> path = FolderFileOf(folder, chosen);
+    if (!path) ShowNameRefused(NamedThing::kFile, chosen, NameFault::kLeavesFolder);
+    return path;
+}
+
 // Lines of the system clipboard's text, as a memo holds them: a final
 // line break ends the last line rather than starting an empty one.
 std::vector<std::string> ClipboardLines(const QString& text) {
@@ -416,12 +434,9 @@ bool TfrScriptEditor::SaveScript(bool saveAs) {
         name = chooseFile_(FileDialog::Save, ScriptDir, name);
         if (name.isEmpty()) return false;
         if (QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + kScriptSuffix;
-        // A name typed into the dialog may lead into another PCB's folder.
-        const std::optional<QString> inFolder = FolderFileOf(ScriptDir, name);
-        if (!inFolder) {
-            ShowNameRefused(NamedThing::kFile, name, FolderFileFault(ScriptDir, name));
-            return false;
-        }
+        // A name typed into the dialog may break the rule or lead into another PCB's folder.
+        const std::optional<QString> inFolder = ChosenScriptFile(ScriptDir, name);
+        if (!inFolder) return false;
         name = *inFolder;
     }
     const editor::FileResult result = document_.SaveScript(Bytes(name));
@@ -545,11 +560,8 @@ void TfrScriptEditor::acOpenExecute() {
     if (document_.Modified() && !AskToDiscard(AppText::kDiscardScriptChanges)) return;
     const QString chosen = chooseFile_(FileDialog::Open, ScriptDir, QString());
     if (chosen.isEmpty()) return;
-    const std::optional<QString> path = FolderFileOf(ScriptDir, chosen);
-    if (!path) {
-        ShowNameRefused(NamedThing::kFile, chosen, FolderFileFault(ScriptDir, chosen));
-        return;
-    }
+    const std::optional<QString> path = ChosenScriptFile(ScriptDir, chosen);
+    if (!path) return;
     if (*path == FileName()) breakpoints_.Remember();
     Load(*path);
 }

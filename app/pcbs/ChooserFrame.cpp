@@ -770,12 +770,15 @@ void TfrChooser::tvUutSelectionChanged() {
 }
 
 bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& error) {
-    // The name also names the PCB's folder, log file and archive.
-    if (!value.isEmpty() && !IsValidName(value)) {
+    // The name also names the PCB's folder, log file and archive; an empty
+    // one names none of them. A new PCB is named by the rule; a stored name
+    // left as it was (an older database's) is no name typed.
+    const int uutId = FocusedUutId();
+    const bool typed = value != NameOf(uutId) || uutId == newUutId_;
+    if (typed && !IsValidName(value)) {
         error = TypedNameRefusal(NamedThing::kPcb, NameFaultOf(value));
         return false;
     }
-    const int uutId = FocusedUutId();
     if (value != NameOf(uutId) && uutSource_->FindUutId(value.toStdString()) >= 0) {
         error = Text(AppText::kNameInUse);
         return false;

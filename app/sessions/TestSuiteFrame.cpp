@@ -252,6 +252,8 @@ int TfrTestSuite::DataWord(const QTreeWidgetItem* node) {
 
 QString TfrTestSuite::Name(const QTreeWidgetItem* node) { return node ? node->text(kNameColumn) : QString(); }
 
+bool TfrTestSuite::IsUnnamed(const QTreeWidgetItem* node) { return DataWord(node) == 0 && Name(node).isEmpty(); }
+
 QString TfrTestSuite::Description(const QTreeWidgetItem* node) {
     return node ? node->text(kDescriptionColumn) : QString();
 }
@@ -461,9 +463,9 @@ QString TfrTestSuite::AmbleFile(const ScriptRecord* record) {
 }
 
 NameFault TfrTestSuite::ScriptFault(const QString& name) const {
-    // The rule is on the name itself: "abc " or ".." make valid file names
-    // ("abc .tdl", "...tdl") that no archive could carry back.
-    if (!name.isEmpty() && !IsValidName(name)) return NameFaultOf(name);
+    // The rule is on the name itself: "", "abc " or ".." make valid file
+    // names (".tdl", "abc .tdl", "...tdl") that no archive could carry back.
+    if (const NameFault fault = NameFaultOf(name); fault != NameFault::kNone) return fault;
     return PathInFolder(ScriptDir(), WithTdlExtension(name)) ? NameFault::kNone : NameFault::kLeavesFolder;
 }
 
@@ -485,7 +487,8 @@ bool TfrTestSuite::RunNamesStayInFolder() {
     addAmble(data_->GetPostamble());
     for (int i = 0; i < roots_[0]->childCount(); ++i) {
         const QTreeWidgetItem* entry = roots_[0]->child(i);
-        if (Checked(entry) && DataWord(entry) > 0 && !Name(entry).isEmpty()) names.push_back(Name(entry));
+        // A stored entry's empty name (an older database's) is refused, not left out of the run.
+        if (Checked(entry) && DataWord(entry) > 0) names.push_back(Name(entry));
     }
     for (const QString& name : names) {
         if (const NameFault fault = ScriptFault(name); fault != NameFault::kNone) {
@@ -607,7 +610,7 @@ void TfrTestSuite::ScriptTreeListNodeCheckChanged(QTreeWidgetItem* node) {
 
 void TfrTestSuite::ScriptTreeListClick() {
     QTreeWidgetItem* focused = ScriptTreeList->currentItem();
-    if (!focused || DataWord(focused) < 0) return;
+    if (!focused || DataWord(focused) < 0 || IsUnnamed(focused)) return;
     // A stored name that breaks the rule opens nothing: its file is not made
     // empty beside the one that holds the script.
     if (const NameFault fault = ScriptFault(Name(focused)); fault != NameFault::kNone) {
@@ -621,7 +624,8 @@ void TfrTestSuite::ScriptTreeListClick() {
         SelectScriptPair(name, QString());
     } else if (!Name(focused).isEmpty()) {
         // The script opens either way; only its map commands need the preamble.
-        if (const NameFault fault = ScriptFault(preambleName); fault != NameFault::kNone)
+        if (const NameFault fault = preambleName.isEmpty() ? NameFault::kNone : ScriptFault(preambleName);
+            fault != NameFault::kNone)
             ShowNameRefused(NamedThing::kScript, preambleName, fault);
         else
             SelectScriptPair(name, preambleName);
@@ -777,7 +781,7 @@ QString TfrTestSuite::SelectScriptFile(QTreeWidgetItem* entry) {
 
 TfrTestSuite::Attached TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QString& name) {
     // A browsed file's name is a script name as much as a typed one.
-    if (!name.isEmpty() && !IsValidName(name)) {
+    if (!IsValidName(name)) {
         ShowNameRefused(NamedThing::kScript, name, NameFaultOf(name));
         return Attached::kRefused;
     }

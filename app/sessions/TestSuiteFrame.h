@@ -100,6 +100,8 @@ public:
     QTreeWidgetItem* PostambleRoot() const { return roots_[2]; }
     static int DataWord(const QTreeWidgetItem* node);
     static QString Name(const QTreeWidgetItem* node);
+    // An entry appended but not yet named: it has no row and no file.
+    static bool IsUnnamed(const QTreeWidgetItem* node);
     static QString Description(const QTreeWidgetItem* node);
     static bool Checked(const QTreeWidgetItem* node);
     // -1 without a state image.

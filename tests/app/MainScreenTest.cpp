@@ -1034,15 +1034,28 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
 }
 
 // One rule on the name itself, wherever a name enters: typed in the script
-// tree (a new entry, a rename) or as a PCB name, read from an archive (a
-// script's name, the PCB's), stored in the database (clicked, exported),
-// taken from a log line. Each kind of name the rule refuses beside names it
-// accepts: a refusal names what was refused and why and changes no file and
-// no row; an accepted name is used whole.
+// tree (a new entry, a rename), as a PCB name or in the editor's Save as
+// dialog, chosen in its Open dialog, read from an archive (a script's name,
+// the PCB's, an entry's), stored in the database (clicked, exported), taken
+// from a log line. Each kind of name the rule refuses, the empty one too,
+// beside names it accepts: a refusal names what was refused and why and
+// changes no file and no row; an accepted name is used whole.
 TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSaysWhy) {
     namespace fs = std::filesystem;
     using enum NameFault;
-    enum class Path { kTreeNew, kTreeRename, kPcbName, kImportScript, kImportPcb, kExport, kStoredClick, kLogLine };
+    enum class Path {
+        kTreeNew,
+        kTreeRename,
+        kPcbName,
+        kSaveAs,
+        kOpen,
+        kImportScript,
+        kImportPcb,
+        kImportEntry,
+        kExport,
+        kStoredClick,
+        kLogLine
+    };
     const fs::path pcb = dataDir / "PCBs" / "DemoBoard";
     const QString folder = QString::fromStdString(pcb.string());
     TUutDataSource uuts(screen->Database());
@@ -1062,20 +1075,30 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
     const std::string outside = (dataDir / "outside.tdl").string();
     // A tab cannot be typed into a cell: it moves the focus.
     const std::vector<Path> typed = {Path::kTreeNew, Path::kTreeRename, Path::kPcbName};
-    const std::vector<Path> read = {Path::kImportScript, Path::kImportPcb, Path::kExport, Path::kStoredClick};
+    const std::vector<Path> read = {Path::kSaveAs,      Path::kOpen,   Path::kImportScript, Path::kImportPcb,
+                                    Path::kImportEntry, Path::kExport, Path::kStoredClick};
     const struct Kind {
         std::string name;
         NameFault fault;
         std::vector<Path> paths;
     } kinds[] = {
         {"Good Name", kNone, {}},
+        // An empty name on a new entry leaves it unnamed, and no archive
+        // entry has an empty name.
+        {"",
+         kEmpty,
+         {Path::kTreeRename, Path::kPcbName, Path::kSaveAs, Path::kOpen, Path::kImportScript, Path::kImportPcb,
+          Path::kExport, Path::kStoredClick}},
         {longest, kNone, {}},
         {"..", kReserved, {}},
         {".", kReserved, {}},
         {"abc ", kSpaceAtEnd, {}},
         // A description keeps no space at a value's ends: " abc" reads back
         // as "abc", and its file " abc.tdl" is no file an archive may hold.
-        {" abc", kSpaceAtEnd, {Path::kTreeNew, Path::kTreeRename, Path::kPcbName, Path::kExport, Path::kStoredClick}},
+        {" abc",
+         kSpaceAtEnd,
+         {Path::kTreeNew, Path::kTreeRename, Path::kPcbName, Path::kSaveAs, Path::kOpen, Path::kImportEntry,
+          Path::kExport, Path::kStoredClick}},
         {"a:b", kCharacter, {}},
         {"a*b", kCharacter, {}},
         {tooLong, kTooLong, {}},
@@ -1135,6 +1158,9 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
         case Path::kTreeNew:
         case Path::kTreeRename: return TypedNameRefusal(NamedThing::kScript, c.fault);
         case Path::kPcbName: return TypedNameRefusal(NamedThing::kPcb, c.fault);
+        case Path::kSaveAs:
+        case Path::kOpen: return NamedRefusal(NamedThing::kScript, name, c.fault);
+        case Path::kImportEntry: return format(AppText::kImportRefused, NamedRefusal(NamedThing::kFile, name, c.fault));
         case Path::kImportScript:
             return format(AppText::kImportRefused, NamedRefusal(NamedThing::kScript, name, c.fault));
         case Path::kImportPcb: return format(AppText::kImportRefused, NamedRefusal(NamedThing::kPcb, name, c.fault));
@@ -1157,7 +1183,9 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
         QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         EXPECT_NE(line, nullptr);
         if (!line) return line;
-        line->selectAll();
+        // Ctrl+A and BackSpace, as a person clears the name: typing nothing over it keeps it.
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Backspace);
         QTest::keyClicks(line, QString::fromStdString(text));
         QTest::keyClick(line, Qt::Key_Return);
         // The view stores what was typed from its own queue.
@@ -1186,8 +1214,30 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
         EXPECT_TRUE(zip.Commit()) << zip.Error();
         fs::remove_all(staged);
     };
+    // An archive whose one file besides the description is an entry of that name.
+    const auto writeEntryArchive = [&](const std::string& descriptionName, const std::string& entryName) {
+        const fs::path staged = dataDir / "staged";
+        fs::remove_all(staged);
+        fs::create_directories(staged);
+        std::ofstream(staged / "entry") << "LOG \"kept\";\n";
+        std::ofstream(staged / "description") << "[TestSuite]\nScriptCount=0\n";
+        platform::ZipWriter zip;
+        EXPECT_TRUE(zip.Create((dataDir / "in.zip").string()));
+        EXPECT_TRUE(zip.AddFile(entryName, (staged / "entry").string()));
+        EXPECT_TRUE(zip.AddFile(descriptionName, (staged / "description").string()));
+        EXPECT_TRUE(zip.Commit()) << zip.Error();
+        fs::remove_all(staged);
+    };
+    // The editor's dialogs answer with the name typed or chosen in the script folder.
+    QString chosen;
+    editor->SetFileChooser([&chosen](TfrScriptEditor::FileDialog, const QString&, const QString&) { return chosen; });
+    QToolBar* editorBar = nullptr;
+    for (QToolBar* bar : editor->findChildren<QToolBar*>())
+        if (bar->widgetForAction(editor->acSaveAs)) editorBar = bar;
+    ASSERT_NE(editorBar, nullptr);
     const QString askRename = QString::fromUtf8(AppStrings().Text(AppText::kAskRename));
     const QString exported = QString::fromUtf8(AppStrings().Text(AppText::kPcbExported));
+    const std::string taken = "a name that breaks the rule was taken";
 
     int index = 0;
     for (const Case& c : cases) {
@@ -1200,7 +1250,8 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
         std::ofstream(pcb / "Supplies.tdl") << "LOG \"demo\";\n";
         fs::remove(dataDir / "DemoBoard.zip");
         const bool stored = c.path == Path::kExport || c.path == Path::kStoredClick;
-        if (stored && IsValidFileName(scriptFile(c.name))) std::ofstream(pcb / scriptFile(c.name)) << "LOG \"kept\";\n";
+        const bool onDisk = stored || c.path == Path::kOpen;
+        if (onDisk && IsValidFileName(scriptFile(c.name))) std::ofstream(pcb / scriptFile(c.name)) << "LOG \"kept\";\n";
         exec("DELETE FROM script WHERE line >= 0");
         exec("INSERT INTO script SELECT null, " + quoted(stored ? c.name : "Supplies") +
              ", 'Supplies on', 0, 1, 0, id FROM testsuite WHERE uut = " + std::to_string(uutId));
@@ -1210,6 +1261,8 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
             writeArchive(importName + ".tts",
                          "[TestSuite]\nScriptCount=1\n[Script0]\nName=" + c.name + "\nEnabled=1\nLine=0\n", c.name);
         if (c.path == Path::kImportPcb) writeArchive(c.name + ".tts", "[TestSuite]\nScriptCount=0\n", {});
+        if (c.path == Path::kImportEntry) writeEntryArchive(importName + ".tts", c.name);
+        chosen = folder + "/" + QString::fromStdString(c.path == Path::kOpen ? scriptFile(c.name) : c.name);
         screen->ActivateTile(c.path == Path::kPcbName ? TMainScreen::kTagChooser : TMainScreen::kTagEditor);
         screen->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
@@ -1242,8 +1295,15 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
             break;
         case Path::kTreeRename: line = typeScriptName(c.name); break;
         case Path::kPcbName: line = typeName(chooser->UutGrid(), spareCell, c.name); break;
+        case Path::kSaveAs: QTest::mouseClick(editorBar->widgetForAction(editor->acSaveAs), Qt::LeftButton); break;
+        case Path::kOpen:
+            // Edit & Debug shows no Open button; its key opens the dialog.
+            editor->ScriptGrid->setFocus();
+            QTest::keyClick(editor->ScriptGrid, Qt::Key_O, Qt::ControlModifier);
+            break;
         case Path::kImportScript:
         case Path::kImportPcb:
+        case Path::kImportEntry:
             TPcbImport(screen->Database(), (dataDir / "PCBs").string()).Run((dataDir / "in.zip").string());
             break;
         case Path::kExport:
@@ -1261,15 +1321,17 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
             break;
         }
         }
-        ASSERT_TRUE(PumpUntil(
-            [&] { return boxes.Texts().size() >= expected.size() && QApplication::activeModalWidget() == nullptr; }));
-        EXPECT_EQ(boxes.Texts(), expected);
+        // A refusal that never shows is a name taken: the next rows still run.
+        EXPECT_TRUE(PumpUntil([&] {
+            return boxes.Texts().size() >= expected.size() && QApplication::activeModalWidget() == nullptr;
+        })) << (accepted ? "" : taken);
+        EXPECT_EQ(boxes.Texts(), expected) << (accepted ? "" : taken);
 
         if (!accepted) {
-            EXPECT_EQ(FilesUnder(dataDir), filesBefore) << "no file made, moved or written";
-            EXPECT_EQ(rows(), rowsBefore) << "no row written";
-            EXPECT_EQ(editor->FileName(), QString()) << "nothing opened";
-            EXPECT_EQ(spareCell.data(Qt::EditRole).toString(), spareName);
+            EXPECT_EQ(FilesUnder(dataDir), filesBefore) << taken << ": a file made, moved or written";
+            EXPECT_EQ(rows(), rowsBefore) << taken << ": a row written";
+            EXPECT_EQ(editor->FileName(), QString()) << taken << ": a file opened";
+            EXPECT_EQ(spareCell.data(Qt::EditRole).toString(), spareName) << taken;
             if (line && line->isVisible()) {
                 EXPECT_EQ(line->text(), QString::fromStdString(c.name)) << "what was typed stays in the editor";
                 QTest::keyClick(line, Qt::Key_Escape);
@@ -1296,6 +1358,10 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "LOG \"kept\";\n");
             break;
         }
+        case Path::kImportEntry:
+            EXPECT_GT(uuts.FindUutId(importName), 0);
+            EXPECT_TRUE(fs::exists(dataDir / "PCBs" / importName / c.name));
+            break;
         case Path::kImportPcb:
             EXPECT_GT(uuts.FindUutId(c.name), 0);
             EXPECT_TRUE(fs::is_directory(dataDir / "PCBs" / c.name));
@@ -1307,9 +1373,12 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
             fs::remove_all(dataDir / "PCBs" / c.name);
             break;
         case Path::kExport: EXPECT_TRUE(fs::exists(dataDir / "DemoBoard.zip")); break;
+        case Path::kSaveAs:
+        case Path::kOpen:
         case Path::kStoredClick:
         case Path::kLogLine:
             EXPECT_EQ(editor->FileName(), folder + "/" + QString::fromStdString(scriptFile(c.name)));
+            EXPECT_TRUE(fs::exists(pcb / scriptFile(c.name)));
             break;
         }
     }

@@ -224,7 +224,6 @@ TEST_F(PcbArchiveTest, ExportThenImportGivesACopyWithSuiteHeadsAndFiles) {
     tree.SetPreamble("Init", "Power up", true);
     tree.SetPostamble("Off", "Power down", false);
     tree.AppendScript("A", "first", true);
-    tree.AppendScript("", "never named", true);
     tree.AppendScript("B.tdl", "second", false);
     for (const char* file : {"Init.tdl", "Off.tdl", "A.tdl", "B.tdl"})
         WriteText(root / "Board" / file, std::string("// ") + file + "\n");
@@ -233,7 +232,7 @@ TEST_F(PcbArchiveTest, ExportThenImportGivesACopyWithSuiteHeadsAndFiles) {
     std::string error;
     ASSERT_TRUE(TPcbExport(db.Db(), root.string()).Write(id, zipPath.string(), &error)) << error;
     EXPECT_EQ(EntryNames(zipPath), (std::vector<std::string>{"Init.tdl", "A.tdl", "B.tdl", "Board.tts"}))
-        << "a disabled postamble and an unnamed entry are left out";
+        << "a disabled postamble is left out";
 
     platform::IniFile tts;
     ASSERT_TRUE(tts.Load((root / "Board" / "Board.tts").string()));

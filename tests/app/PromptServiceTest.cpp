@@ -1,11 +1,14 @@
 // The program's message box: Return takes the default button a question
 // names, never the box's first button; a box shown over a window that goes
-// while the box's loop runs ends as cancelled, and the program goes on.
+// while the box's loop runs ends as cancelled, and the program goes on; a
+// long name or path wraps inside the screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -80,6 +83,53 @@ TEST(PromptService, ABoxWhoseWindowGoesUnderItEndsCancelled) {
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             EXPECT_EQ(window == nullptr, windowGoes);
         }
+    }
+}
+
+// A name or path longer than a line (a refused 300-character entry, a deep
+// folder) wraps within half the screen's width, whole and uncut, beside a
+// short text and a sentence of many short words that keep their box as
+// they were. The text reads as it was given: only invisible break points
+// are added inside a word wider than the box.
+TEST(PromptService, ALongNameOrPathWrapsInsideTheScreen) {
+    constexpr QChar kBreak(0x200B);
+    const QString longPath = QStringLiteral("/srv/ordwin/data/xxxxxxxxxxxx") + QStringLiteral("/PCBs/") +
+                             QString(90, QLatin1Char('D')) + QStringLiteral("/Supplies.tdl");
+    const struct {
+        QString text;
+        bool wide;  // holds a word wider than the box's text
+    } cases[] = {
+        {QStringLiteral("Short."), false},
+        {QStringLiteral("The PCB cannot be imported:\nThe file '") + QString(300, QLatin1Char('L')) +
+             QStringLiteral(".tts' is too long (more than 255 bytes as UTF-8)."),
+         true},
+        {QStringLiteral("Cannot create '") + longPath + QStringLiteral("'.\nPlease select another directory"), true},
+        {QStringLiteral("word ").repeated(120), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        const int screenWidth = window->screen()->availableGeometry().width();
+        int boxWidth = 0;
+        int labelWidth = 0;
+        MessageBoxAnswerer boxes;
+        boxes.Answer({{QMessageBox::Ok, [&] {
+                           const QWidget* box = QApplication::activeModalWidget();
+                           boxWidth = box->frameGeometry().width();
+                           labelWidth = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->width();
+                       }}});
+        QtPromptService service;
+        service.Show(PromptService::Icon::Error, QString(), c.text, Buttons::Ok);
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_LT(boxWidth, screenWidth) << "the box grows past the screen";
+        EXPECT_LE(labelWidth, screenWidth / 2) << "the box grows past half the screen";
+        EXPECT_EQ(boxes.CutOff(), 0) << "the text is cut at the box's edge";
+        QString shown = boxes.Texts()[0];
+        EXPECT_EQ(shown.contains(kBreak), c.wide);
+        EXPECT_EQ(shown.remove(kBreak), c.text);
     }
 }
 

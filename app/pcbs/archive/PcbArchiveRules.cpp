@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/NameRefusal.h"
 #include "base/PcbFolder.h"
 
 namespace pcbfile {
@@ -32,7 +33,8 @@ std::optional<std::string> CheckArchiveEntries(const std::vector<platform::ZipEn
     uint64_t total = 0;
     for (const platform::ZipEntry& entry : entries) {
         const std::string quoted = "'" + OneLine(entry.name) + "'";
-        if (!IsValidFileName(entry.name)) return "the entry " + quoted + " is not a plain file name";
+        if (const NameFault fault = FileNameFaultOf(entry.name); fault != NameFault::kNone)
+            return NamedRefusal(NamedThing::kFile, QString::fromStdString(OneLine(entry.name)), fault).toStdString();
         if (entry.isLink) return "the entry " + quoted + " is a link";
         if (entry.isDirectory || entry.isOther) return "the entry " + quoted + " is not a file";
         if (entry.size > limits.entryBytes) return EntryTooLarge(entry.name);

@@ -51,9 +51,12 @@ bool IsFile(const fs::path& dir, const std::string& file) {
 
 // The preamble or postamble goes into the export only when it is enabled
 // and its file exists. Its own name and description are written, so that
-// the import finds the file it extracts.
+// the import finds the file it extracts. An enabled one with an empty name
+// (an older database's) is kept for the name rule to refuse: its file
+// ".tdl" is no script's.
 void AddAmble(const ScriptRecord* record, const char* section, const fs::path& dir, std::vector<SuiteEntry>& entries) {
-    if (!record || !record->enabled || record->name.empty() || !IsFile(dir, WithTdl(record->name))) return;
+    if (!record || !record->enabled) return;
+    if (!record->name.empty() && !IsFile(dir, WithTdl(record->name))) return;
     entries.push_back({section, record->name, true, 0, record->description, false});
 }
 
@@ -67,10 +70,9 @@ std::vector<SuiteEntry> ReadSuite(sqlite3* db, const std::string& pcbName, const
     data.OpenScriptList();
     while (const ScriptRecord* record = data.NextScript()) scripts.push_back(*record);
     int index = 0;
+    // Every row, an empty name too (an older database's): the name rule
+    // refuses it, so that no export leaves its script out.
     for (const ScriptRecord& record : scripts) {
-        // An entry appended but never named has no file: left out, and the
-        // sections stay numbered without a gap.
-        if (record.name.empty()) continue;
         entries.push_back({"Script" + std::to_string(index++), record.name, record.enabled,
                            data.GetScriptLine(record.id), record.description, true});
     }
@@ -127,7 +129,7 @@ std::optional<std::string> TPcbExport::NameRefusal(int uutId) const {
         return NamedRefusal(thing, QString::fromStdString(name), fault).toStdString();
     };
     const std::string name = Text(uuts.GetValue(uutId, TUutDataSource::kItemName));
-    if (!name.empty() && !IsValidName(std::string_view(name)))
+    if (!IsValidName(std::string_view(name)))
         return refusal(NamedThing::kPcb, name, NameFaultOf(std::string_view(name)));
     const std::string stored = Text(uuts.GetValue(uutId, TUutDataSource::kItemDirectory));
     const std::string dir = ScriptDirectory(stored);
@@ -144,10 +146,7 @@ std::optional<std::string> TPcbExport::NameRefusal(int uutId) const {
 bool TPcbExport::Write(int uutId, const std::string& zipPath, std::string* error) {
     TUutDataSource uuts(db_);
     const std::string name = Text(uuts.GetValue(uutId, TUutDataSource::kItemName));
-    if (name.empty()) {
-        *error = "the PCB has no name";
-        return false;
-    }
+    // An empty name too: no description file ".tts".
     if (const std::optional<std::string> refused = NameRefusal(uutId)) {
         *error = *refused;
         return false;
