@@ -52,14 +52,19 @@ public:
         open_ = true;
     }
 
-    // Waits on the board's record until the model has handled the end of
-    // the run that started last, and closes that run: the end's index in
-    // the record; none when the guard passed first.
-    std::optional<size_t> AwaitRunEnd() {
-        open_ = false;
-        const std::optional<size_t> end = board_.WaitForPacket(start_, end_(), guardMs_);
+    // Waits on the board's record until the model has handled the first
+    // end from index `from` on: the end's index; none when the guard passed
+    // first.
+    std::optional<size_t> AwaitEnd(size_t from) const {
+        const std::optional<size_t> end = board_.WaitForPacket(from, end_(), guardMs_);
         if (!end || !board_.WaitForHandled(*end + 1, guardMs_)) return std::nullopt;
         return end;
+    }
+
+    // The end of the run that started last, which it closes.
+    std::optional<size_t> AwaitRunEnd() {
+        open_ = false;
+        return AwaitEnd(start_);
     }
 
     // Before a run: the end of the run before it, if one is still open,
