@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "Qtx80Model.h"
 #include "Qtx80eModel.h"
 #include "Qtx80uModel.h"
+#include "RunFence.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
@@ -80,11 +82,11 @@ struct Statement {
     bool cyclic = false;
 };
 
-// The run's end as the board sees it; the run's packets lie before it.
-enum class RunEnd {
-    Reset,               // the board reset packet
-    SwitchesThenStatus,  // the supply switches, then the first status request
-};
+// The run's end as the board sees it; the run's packets lie before it:
+// the board reset packet, or the supply switches and then the first status
+// request.
+const testsupport::RunEnd kResetEnds = testsupport::BoardResetEnds(0x60);
+const testsupport::RunEnd kSwitchesThenStatus = testsupport::SwitchesThenStatusEnd('U', 'V');
 
 // A group voltage no row writes, sent first where the board reset of the
 // run before also sends group voltages and supply settings: the run's own
@@ -104,7 +106,7 @@ struct Model {
     bool checksum;
     bool tcp;
     std::function<std::unique_ptr<qtxsim::SimModel>()> make;
-    RunEnd end;
+    testsupport::RunEnd end;
     std::optional<Fence> fence;
     std::vector<Statement> statements;
 };
@@ -356,26 +358,26 @@ Fence GroupFence(const std::string& group, const Layout& layout) {
 }
 
 const Model kModels[] = {
-    {"QTX80", 1, ConnectionComPort, true, false, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, RunEnd::Reset,
+    {"QTX80", 1, ConnectionComPort, true, false, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, kResetEnds,
      GroupFence("1", kLettered), Qtx80Family(kLettered, kLowBaudBits, 65535, "1")},
-    {"QTX80U", 7, ConnectionComPort, true, false, [] { return std::make_unique<qtxsim::Qtx80uModel>(); }, RunEnd::Reset,
+    {"QTX80U", 7, ConnectionComPort, true, false, [] { return std::make_unique<qtxsim::Qtx80uModel>(); }, kResetEnds,
      GroupFence("1", kLettered), Qtx80Family(kLettered, kLowBaudBits, 65535, "1")},
-    {"QTX80E", 5, ConnectionNetwork, true, true, [] { return std::make_unique<qtxsim::Qtx80eModel>(); }, RunEnd::Reset,
+    {"QTX80E", 5, ConnectionNetwork, true, true, [] { return std::make_unique<qtxsim::Qtx80eModel>(); }, kResetEnds,
      GroupFence("1", kWide), Qtx80e()},
-    {"QTX60", 4, ConnectionComPort, true, false, [] { return std::make_unique<qtxsim::Qtx60Model>(); }, RunEnd::Reset,
+    {"QTX60", 4, ConnectionComPort, true, false, [] { return std::make_unique<qtxsim::Qtx60Model>(); }, kResetEnds,
      GroupFence("1", kLettered), Qtx60()},
     {"QTX50", 80, ConnectionFtdiUsb, false, false, [] { return std::make_unique<qtxsim::Qtx50Model>(); },
-     RunEnd::SwitchesThenStatus, std::nullopt, Qtx50()},
-    {"QTX21", 8, ConnectionFtdiUsb, true, false, [] { return std::make_unique<qtxsim::CardModel>(1); }, RunEnd::Reset,
+     kSwitchesThenStatus, std::nullopt, Qtx50()},
+    {"QTX21", 8, ConnectionFtdiUsb, true, false, [] { return std::make_unique<qtxsim::CardModel>(1); }, kResetEnds,
      GroupFence("101", kWide), Qtx21()},
-    {"QTX22", 9, ConnectionFtdiUsb, true, false, [] { return std::make_unique<qtxsim::CardModel>(2); }, RunEnd::Reset,
+    {"QTX22", 9, ConnectionFtdiUsb, true, false, [] { return std::make_unique<qtxsim::CardModel>(2); }, kResetEnds,
      GroupFence("201", kWide), Qtx22()},
 };
 
 // The engine opened on the model's simulated board.
 class NumberFields : public ScriptFixture, public ::testing::WithParamInterface<Model> {
 protected:
-    NumberFields() : board(GetParam().make(), GetParam().checksum) {}
+    NumberFields() : board(GetParam().make(), GetParam().checksum), runs(board, GetParam().end, kRunEndMs) {}
     void ConfigureBoard(TesterConfigEntry& entry) override {
         AttachSimBoard(entry, board, GetParam().code, GetParam().connection, GetParam().tcp);
     }
@@ -393,7 +395,9 @@ protected:
     // reset the driver sent on its own before the run lies before them.
     // The run has ended when this is called and its packets are on their
     // way, the fence long since received: each wait ends with the board's
-    // own record of that packet, while the board goes on being polled.
+    // own record of that packet, while the board goes on being polled; the
+    // wait for the end, once the board has also handled it, so that the
+    // next row starts after it.
     std::vector<Bytes> RunPackets() {
         const std::optional<Fence>& fence = GetParam().fence;
         size_t first = cursor;
@@ -404,23 +408,12 @@ protected:
             if (!fenceAt) return NoRunEnd("before", 0);
             first = *fenceAt + 1;
         }
-        const std::optional<size_t> end = board.WaitForPacket(first, RunEndMatch(), kRunEndMs);
+        const std::optional<size_t> end = runs.AwaitEnd(first);
         if (!end) return NoRunEnd("after", board.ReceivedCount() - first);
         std::vector<Bytes> packets;
         for (qtxsim::ReceivedPacket& packet : board.Received(first, *end)) packets.push_back(std::move(packet.bytes));
         cursor = *end + 1;
         return packets;
-    }
-
-    // Takes the packet that ends a run as the model's board sees it; sees
-    // the packets in order.
-    Match RunEndMatch() const {
-        if (GetParam().end == RunEnd::Reset) return [](const Bytes& p) { return !p.empty() && p[0] == 0x60; };
-        return [switched = false](const Bytes& p) mutable {
-            const bool end = switched && !p.empty() && p[0] == 'V';
-            switched = switched || (!p.empty() && p[0] == 'U');
-            return end;
-        };
     }
 
     std::vector<Bytes> NoRunEnd(const char* where, size_t packets) {
@@ -483,8 +476,22 @@ protected:
 
     std::string Fenced() const { return GetParam().fence ? GetParam().fence->text : ""; }
 
+    // The end of the next run, after its fence where the board has one: a
+    // board may take a reset the driver sends on its own as a run starts.
+    testsupport::PacketMatch NextRunEnd() const {
+        testsupport::PacketMatch end = GetParam().end();
+        if (!GetParam().fence) return end;
+        return [fence = *GetParam().fence, end, fenced = false](const Bytes& p) mutable {
+            if (fenced) return end(p);
+            fenced = fence.field.packet(p) && FieldOf(fence.field, p) == kFenceMv;
+            return false;
+        };
+    }
+
     UsbOverPty usb;
     qtxsim::SimBoard board;
+    // The next row starts only once the board has handled this row's end.
+    testsupport::RunFence runs;
     size_t cursor = 0;
 };
 
@@ -501,6 +508,38 @@ TEST_P(NumberFields, ReachTheBoardAsWrittenOrAreRefused) {
             Check(s, written);
         }
     }
+}
+
+// How long the link holds a row's end back: far longer than the test takes
+// from one row's return to the next row's run.
+constexpr int kHeldEndMs = 500;
+
+// The link holds a row's end back until after its run has returned: that
+// row and the next still see only their own packets.
+TEST_P(NumberFields, ARowWhoseEndComesLateKeepsItsOwnPackets) {
+    ASSERT_EQ(0, Run(kSerialPacket));
+    const std::optional<size_t> serialEnd = runs.AwaitEnd(cursor);
+    ASSERT_TRUE(serialEnd);
+    cursor = *serialEnd + 1;
+    const Statement& s = GetParam().statements.front();
+    board.DelayReception(NextRunEnd(), kHeldEndMs);
+    const size_t heldRowStart = cursor;
+    for (const int64_t number : {s.highest, s.highest + 1}) {
+        const Written written{std::to_string(number), number};
+        SCOPED_TRACE(s.text + "  with #v = " + written.text + RuleFor(s, written));
+        Check(s, written);
+    }
+    // The hold did happen: the board took nothing for that long before the
+    // held row's end.
+    std::optional<size_t> heldEnd;
+    const testsupport::PacketMatch end = NextRunEnd();
+    const std::vector<qtxsim::ReceivedPacket> record = board.Received();
+    for (size_t i = heldRowStart; i < record.size() && !heldEnd; ++i)
+        if (end(record[i].bytes)) heldEnd = i;
+    ASSERT_TRUE(heldEnd && *heldEnd > heldRowStart);
+    const std::vector<qtxsim::ReceivedPacket> around = board.Received(*heldEnd - 1, *heldEnd + 1);
+    ASSERT_EQ(2U, around.size());
+    EXPECT_GE(around[1].time - around[0].time, std::chrono::milliseconds(kHeldEndMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, NumberFields, ::testing::ValuesIn(kModels), Name);

@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +31,7 @@
 #include "OracleSeeds.h"
 #include "PicTargetModel.h"
 #include "Qtx80Model.h"
+#include "RunFence.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
@@ -38,6 +41,7 @@ namespace calvex::test {
 namespace {
 
 using qtxsim::Bytes;
+using Clock = std::chrono::steady_clock;
 
 // The seeds every build runs; a sanitizer build runs the first of them,
 // which programs the LPC and has both PICs refuse their images.
@@ -56,6 +60,10 @@ constexpr char kInvalidValue[] = "Invalid value";
 constexpr char kNeedsSupply[] = "The selected device requires that a power supply is specified.";
 // How long a PIC programmer's last end packet may take to reach the board.
 constexpr int kProgrammerEndMs = 2000;
+// The guard on the wait for a run's end to reach the board.
+constexpr int kRunEndMs = 5000;
+// The board reset that begins a run's end.
+constexpr uint8_t kBoardReset = 0x60;
 // The byte a never-written or erased cell reads.
 constexpr uint8_t kErased = 0xFF;
 
@@ -205,7 +213,10 @@ std::map<uint32_t, uint8_t> WithVectorSum(std::map<uint32_t, uint8_t> image) {
 
 class ProgramOracle : public ScriptFixture, public ::testing::WithParamInterface<Target> {
 protected:
-    ProgramOracle() : model(new qtxsim::Qtx80Model), board(std::unique_ptr<qtxsim::SimModel>(model), true) {}
+    ProgramOracle()
+        : model(new qtxsim::Qtx80Model),
+          board(std::unique_ptr<qtxsim::SimModel>(model), true),
+          fence(board, testsupport::BoardResetEnds(kBoardReset), kRunEndMs) {}
 
     void ConfigureBoard(TesterConfigEntry& entry) override { AttachSimBoard(entry, board, 1, ConnectionComPort); }
     void TearDown() override {
@@ -286,6 +297,9 @@ protected:
     // Runs the image with the number and holds the log and the verdict
     // against the device.
     std::vector<std::string> Judge(const HexFile& hex, const std::string& number) {
+        // The run before leaves its last outputs and its end on their way:
+        // they belong to its devices.
+        const bool fenced = fence.Cross();
         FreshDevices();
         const std::string file = Write("image.hex", hex.Text());
         const size_t before = recorder.Lines().size();
@@ -302,6 +316,7 @@ protected:
         }
         lastTexts = texts;
         Findings findings;
+        findings.Expect(fenced, "the end of the run before never reached the board");
         const std::optional<int64_t> received = Received(number, GetParam().kind);
         const std::string config = StatementWith(statements, "CONFIG_PROGRAMMER[");
         const std::string program = StatementWith(statements, " PROGRAM[");
@@ -434,6 +449,7 @@ protected:
 
     qtxsim::Qtx80Model* model;  // owned by the board
     qtxsim::SimBoard board;
+    testsupport::RunFence fence;
     std::shared_ptr<qtxsim::PicTargetModel> pic;
     std::shared_ptr<qtxsim::LpcIspModel> lpc;
     std::vector<std::string> lastTexts;  // the log of the last run
@@ -462,6 +478,78 @@ TEST_P(ProgramOracle, EveryImageIsPlacedWholeOrRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ProgramOracle, ::testing::ValuesIn(kTargets), Name);
+
+// ---- The fence between runs ----
+
+// How long the held run's last packets stay on the link: far longer than
+// the test takes from one run's return to the next run's devices.
+constexpr int kHeldEndMs = 500;
+// The LPC's reset pulses of a placed image: the first enters the boot
+// loader, the last starts the image.
+constexpr int kResetPulses = 2;
+constexpr uint8_t kResetBit = 1, kBootBit = 2;
+
+// The output word of group 1 in an output packet.
+std::optional<uint8_t> PinsOf(const Bytes& p) {
+    if (p.size() < 5 || p[0] != 'e' || p[2] != 1) return std::nullopt;
+    return p[3];
+}
+
+// The programmer's last reset pulse: the reset asserted with the boot
+// select low, once the boot loader was entered.
+testsupport::PacketMatch ResetToRun() {
+    return [booted = false](const Bytes& p) mutable {
+        const std::optional<uint8_t> pins = PinsOf(p);
+        if (!pins) return false;
+        const bool toRun = booted && (*pins & (kResetBit | kBootBit)) == kResetBit;
+        booted = booted || (*pins & kBootBit) != 0;
+        return toRun;
+    };
+}
+
+// The first seed of the fixed set that `fits`.
+std::optional<uint32_t> FirstSeed(const std::function<bool(uint32_t)>& fits) {
+    for (const uint32_t seed : kSeeds)
+        if (fits(seed)) return seed;
+    return std::nullopt;
+}
+
+// The link holds a placed image's last reset pulse and the run's end back
+// until after the run has returned: the next run's device must see nothing
+// of them, and the device they belong to every pulse.
+class HeldEnd : public ProgramOracle {};
+
+TEST_P(HeldEnd, TheNextRunsDeviceSeesNothingOfTheRunBefore) {
+    const Target& t = GetParam();
+    const std::optional<uint32_t> placed = FirstSeed([&](uint32_t seed) {
+        return Received(DrawNumber(seed, t.kind), t.kind) &&
+               GenerateHex(seed + t.salt, t.device).Verdict(t.device).refusal == HexRefusal::kNone;
+    });
+    const std::optional<uint32_t> refused = FirstSeed([&](uint32_t seed) {
+        const std::string number = DrawNumber(seed, t.kind);
+        return Literal(number) && !Received(number, t.kind);
+    });
+    ASSERT_TRUE(placed && refused);
+
+    board.DelayReception(ResetToRun(), kHeldEndMs);
+    const std::vector<std::string> first = Judge(GenerateHex(*placed + t.salt, t.device), DrawNumber(*placed, t.kind));
+    EXPECT_TRUE(first.empty()) << "seed " << *placed << ": " << Joined(first);
+    const Clock::time_point returned = Clock::now();
+    const std::shared_ptr<qtxsim::LpcIspModel> placedDevice = lpc;
+    const std::vector<std::string> next = Judge(GenerateHex(*refused + t.salt, t.device), DrawNumber(*refused, t.kind));
+    EXPECT_TRUE(next.empty()) << "seed " << *refused << " after seed " << *placed << ": " << Joined(next);
+
+    EXPECT_EQ(kResetPulses, placedDevice->Resets());
+    // The hold did happen: the last pulse came after the run had returned.
+    std::optional<Clock::time_point> lastPulse;
+    testsupport::PacketMatch toRun = ResetToRun();
+    for (const qtxsim::ReceivedPacket& p : board.Received())
+        if (toRun(p.bytes)) lastPulse = p.time;
+    ASSERT_TRUE(lastPulse);
+    EXPECT_GT(*lastPulse, returned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, HeldEnd, ::testing::Values(kTargets[2]), Name);
 
 }  // namespace
 }  // namespace calvex::test

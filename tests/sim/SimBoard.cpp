@@ -179,6 +179,11 @@ bool SimBoard::WaitForPackets(size_t count, int ms) const {
     return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return received_.size() >= count; });
 }
 
+bool SimBoard::WaitForHandled(size_t count, int ms) const {
+    std::unique_lock<std::mutex> g(lock_);
+    return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] { return handled_ >= count; });
+}
+
 bool SimBoard::WaitForPacketsStartingWith(uint8_t letter, size_t count, int ms) const {
     std::unique_lock<std::mutex> g(lock_);
     return changed_.wait_for(g, std::chrono::milliseconds(ms), [&] {
@@ -253,6 +258,12 @@ void SimBoard::EndFaults() {
     garbage_.clear();
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const PendingWrite& p) { return p.held; }),
                    pending_.end());
+}
+
+void SimBoard::DelayReception(std::function<bool(const Bytes&)> from, int ms) {
+    std::lock_guard<std::mutex> g(lock_);
+    delayFrom_ = std::move(from);
+    receptionDelay_ = std::chrono::milliseconds(ms);
 }
 
 void SimBoard::GarbageBeforeNextReply(Bytes garbage) {
@@ -373,6 +384,7 @@ void SimBoard::Run() {
             }
             if (endpoint) ServeReadable(*endpoint);
         }
+        HandDelayed();
         FlushDue();
     }
 }
@@ -386,7 +398,41 @@ void SimBoard::ServeReadable(Endpoint& endpoint) {
     }
     std::vector<Bytes> packets;
     endpoint.deframer.Feed(buffer, static_cast<size_t>(n), packets);
-    for (const Bytes& packet : packets) Answer(endpoint.id, packet);
+    for (const Bytes& packet : packets) Receive(endpoint.id, packet);
+}
+
+// Packets wait behind a reception delay, and behind those it holds.
+void SimBoard::Receive(int endpointId, const Bytes& packet) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        const bool starts = delayed_.empty() && delayFrom_ && delayFrom_(packet);
+        if (starts) {
+            delayFrom_ = nullptr;
+            delayedUntil_ = Clock::now() + receptionDelay_;
+        }
+        if (!delayed_.empty() || starts) {
+            delayed_.push_back({endpointId, packet});
+            return;
+        }
+    }
+    Handle(endpointId, packet);
+}
+
+void SimBoard::HandDelayed() {
+    std::vector<DelayedPacket> due;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (delayed_.empty() || Clock::now() < delayedUntil_) return;
+        due.swap(delayed_);
+    }
+    for (const DelayedPacket& packet : due) Handle(packet.endpointId, packet.bytes);
+}
+
+void SimBoard::Handle(int endpointId, const Bytes& packet) {
+    Answer(endpointId, packet);
+    std::lock_guard<std::mutex> g(lock_);
+    ++handled_;
+    changed_.notify_all();
 }
 
 void SimBoard::CloseEndpoint(int endpointId) {
@@ -462,13 +508,15 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
 
 int SimBoard::NextDueMs() const {
     std::lock_guard<std::mutex> g(lock_);
-    if (pending_.empty() && period_.count() <= 0) return -1;
-    auto next =
-        pending_.empty()
-            ? nextPeriodic_
-            : std::min_element(pending_.begin(), pending_.end(), [](auto& a, auto& b) { return a.due < b.due; })->due;
-    if (period_.count() > 0) next = std::min(next, nextPeriodic_);
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    std::optional<Clock::time_point> next;
+    const auto earliest = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
+    if (!pending_.empty())
+        earliest(
+            std::min_element(pending_.begin(), pending_.end(), [](auto& a, auto& b) { return a.due < b.due; })->due);
+    if (period_.count() > 0) earliest(nextPeriodic_);
+    if (!delayed_.empty()) earliest(delayedUntil_);
+    if (!next) return -1;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
     return static_cast<int>(std::max<long long>(ms, 0));
 }
 

@@ -77,6 +77,10 @@ public:
     size_t ReceivedCount() const;
     // True once at least `count` packets were received within `ms`.
     bool WaitForPackets(size_t count, int ms) const;
+    // True once the model has handled the first `count` packets within
+    // `ms`: what they do to the model (and to the devices behind its hooks)
+    // has happened. A packet is recorded just before it is handled.
+    bool WaitForHandled(size_t count, int ms) const;
     // True once at least `count` received packets begin with `letter`.
     bool WaitForPacketsStartingWith(uint8_t letter, size_t count, int ms) const;
     int TcpConnections() const;
@@ -101,6 +105,12 @@ public:
     // Ends every fault above: counts not yet used up, the silence, and the
     // held-back replies not yet written, which are dropped.
     void EndFaults();
+    // The next packet that `from` takes, and every one after it, reaches
+    // the model only `ms` after that packet came, in order, as over a link
+    // that stalls once: what a test does meanwhile comes before them.
+    // `from` runs on the simulator's thread with the board locked: it must
+    // not call the board.
+    void DelayReception(std::function<bool(const Bytes&)> from, int ms);
     // Closes every TCP connection now.
     void CloseConnections();
     // The board starts afresh on the same link: what it was told is gone,
@@ -120,6 +130,9 @@ private:
     struct PendingWrite;
     void Run();
     void ServeReadable(Endpoint& endpoint);
+    void Receive(int endpointId, const Bytes& packet);
+    void HandDelayed();
+    void Handle(int endpointId, const Bytes& packet);  // Answer, then counts it handled
     void Answer(int endpointId, const Bytes& packet);
     std::shared_ptr<SimModel> Model() const;
     void FlushDue();
@@ -142,6 +155,7 @@ private:
     std::vector<std::unique_ptr<Endpoint>> endpoints_;
     std::vector<PendingWrite> pending_;
     std::vector<ReceivedPacket> received_;
+    size_t handled_ = 0;  // how many of them the model has handled
     std::function<void(const ReceivedPacket&)> observer_;
     int ptySlave_ = -1;
     int ptyMaster_ = -1;
@@ -156,6 +170,14 @@ private:
     size_t splitChunk_ = 1;
     bool silent_ = false;
     Bytes garbage_;
+    struct DelayedPacket {
+        int endpointId;
+        Bytes bytes;
+    };
+    std::function<bool(const Bytes&)> delayFrom_;
+    std::chrono::milliseconds receptionDelay_{0};
+    std::vector<DelayedPacket> delayed_;
+    Clock::time_point delayedUntil_;
     Bytes periodic_;
     std::chrono::milliseconds period_{0};
     Clock::time_point nextPeriodic_;
