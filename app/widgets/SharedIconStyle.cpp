@@ -15,8 +15,14 @@ QIcon TSharedIconStyle::standardIcon(StandardPixmap picture, const QStyleOption*
 }
 
 void UseSharedStandardIcons() {
-    if (qobject_cast<TSharedIconStyle*>(QApplication::style()) != nullptr) return;
+    // A style sheet's style stays outermost (a proxy around it would be
+    // wrapped in a second one, and the first deleted under it): the sheet
+    // is set aside while the shared icons go beneath it.
+    const QString sheet = qApp->styleSheet();
+    if (!sheet.isEmpty()) qApp->setStyleSheet(QString());
     // The proxy takes the current style as its child, so the application
     // does not delete it when the proxy replaces it.
-    QApplication::setStyle(new TSharedIconStyle(QApplication::style()));
+    if (qobject_cast<TSharedIconStyle*>(QApplication::style()) == nullptr)
+        QApplication::setStyle(new TSharedIconStyle(QApplication::style()));
+    if (!sheet.isEmpty()) qApp->setStyleSheet(sheet);
 }

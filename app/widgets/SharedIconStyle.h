@@ -27,5 +27,6 @@ private:
     mutable std::map<Key, QIcon> icons_;
 };
 
-// Puts the shared icons under the application's current style, once.
+// Puts the shared icons under the application's current style, once, and
+// under its style sheet if it has one.
 void UseSharedStandardIcons();
