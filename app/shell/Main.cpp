@@ -44,6 +44,7 @@
 #include "tools/ToolsFrame.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/SharedIconStyle.h"
 #include "widgets/TileButton.h"
 
 namespace {
@@ -138,6 +139,9 @@ TMainScreen::TMainScreen(TStartUp& startUp, QWidget* parent)
       options_(startUp.TakeOptions()),
       database_(startUp.TakeDatabase()),
       exit_([](int code) { QCoreApplication::exit(code); }) {
+    // Before any widget asks for a standard icon: a box of every run
+    // shares its pictures with the boxes before it.
+    UseSharedStandardIcons();
     setObjectName(QStringLiteral("MainScreen"));
     setWindowFlag(Qt::FramelessWindowHint);
     setWindowTitle(programName_ + QLatin1Char(' ') + fileVersion_);

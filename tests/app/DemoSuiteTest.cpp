@@ -5,13 +5,18 @@
 // re-run of the failed script, and pictures of both screens after the run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 
+#include "ButtonIconsDesktop.h"
 #include "DemoInstallation.h"
+#include "MessageBoxAnswerer.h"
 #include "PumpEvents.h"
 #include "QStringPrinter.h"
 #include "RecordingPromptService.h"
@@ -140,6 +145,48 @@ TEST_F(DemoSuiteTest, RunsTheSuiteOnTheSimulatedBoard) {
     EXPECT_TRUE(LogText().contains(QStringLiteral("==== Reference.tdl ====")));
     EXPECT_TRUE(LogFile().startsWith(file)) << "a re-run appends to the log file";
     EXPECT_GT(LogFile().size(), file.size());
+}
+
+// What a run keeps is bounded: every run after a failed one asks "Run
+// failed tests only?" in a real box, on a desktop that puts icons on the
+// box's buttons. Each box draws the pictures the first one drew, so Qt's
+// pixmap cache holds one set however many runs there were; a box with
+// pictures of its own left them there, about 2 kB a run. Beside it, one
+// box's buttons carry different pictures, so equal keys are the same icon.
+TEST_F(DemoSuiteTest, RunsKeepNoPicturesOfTheirBoxes) {
+    constexpr int kBoxes = 3;
+    ButtonIconsDesktop desktop;
+    PromptService::SetCurrent(nullptr);  // the program's own boxes
+    struct Pictures {
+        qint64 yes = 0;
+        qint64 no = 0;
+        qint64 question = 0;
+    };
+    std::vector<Pictures> seen;
+    const auto note = [&seen] {
+        const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        seen.push_back({box->button(QMessageBox::Yes)->icon().cacheKey(),
+                        box->button(QMessageBox::No)->icon().cacheKey(), box->iconPixmap().cacheKey()});
+    };
+    std::deque<MessageBoxAnswerer::Reply> replies;
+    for (int i = 0; i < kBoxes; ++i) replies.emplace_back(QMessageBox::No, note);
+    MessageBoxAnswerer answerer(replies);
+    screen->ActivateTile(TMainScreen::kTagTest);
+    for (int run = 0; run <= kBoxes; ++run) {
+        RunSession();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(frame->RunState(), TTestExecution::kFailed) << LogText().toStdString();
+    }
+    ASSERT_EQ(answerer.Texts(), std::vector<QString>(kBoxes, QStringLiteral("Run failed tests only?")));
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kBoxes));
+    EXPECT_NE(seen[0].yes, seen[0].no) << "one box's buttons show different pictures";
+    for (int box = 1; box < kBoxes; ++box) {
+        EXPECT_EQ(seen[box].yes, seen[0].yes) << "a run's box brought pictures of its own: Yes, box " << box + 1;
+        EXPECT_EQ(seen[box].no, seen[0].no) << "a run's box brought pictures of its own: No, box " << box + 1;
+        EXPECT_EQ(seen[box].question, seen[0].question)
+            << "a run's box brought pictures of its own: question mark, box " << box + 1;
+    }
 }
 
 // The keys file is the program's only, in a new installation and in one

@@ -4,7 +4,11 @@
 // offscreen, the demo PCB connected in the PCB manager, and the Test
 // screen's Run pressed again and again; every run goes through the engine
 // binding's posted records, the session controller, the lights, the suite
-// tree and the log window. The heap in use (mallinfo2, every arena) and the
+// tree and the log window. From the second run on, "Run failed tests only?"
+// shows in the program's real box and is answered No, on a desktop whose
+// theme puts icons on a box's buttons (as X desktops do; the offscreen
+// platform puts none, and the box's pictures were once what each run
+// kept). The heap in use (mallinfo2, every arena) and the
 // resident size are read after a warm-up and then every 100 runs; the
 // bench fails when the heap grows by more than kFlatBytesPerRun per run
 // after the warm-up. Run by hand: demo_heap_bench [runs] (1,000 by
@@ -22,9 +26,10 @@
 #include <memory>
 #include <string>
 
+#include "ButtonIconsDesktop.h"
 #include "DemoInstallation.h"
+#include "MessageBoxAnswerer.h"
 #include "PumpEvents.h"
-#include "RecordingPromptService.h"
 #include "ScopedEnvironment.h"
 #include "ScopedSeam.h"
 #include "TestDatabase.h"
@@ -59,11 +64,11 @@ long ResidentKiB() {
     return -1;
 }
 
-bool RunOnce(TfrRunAndDebug& frame, RecordingPromptService& prompts) {
+bool RunOnce(TfrRunAndDebug& frame, MessageBoxAnswerer& boxes) {
     if (!PumpUntil([&] { return frame.acRun->isEnabled(); }, 10000)) return false;
     // A full run each time: "Run failed tests only?" is answered No.
-    prompts.prompts.clear();
-    prompts.answers = {PromptService::Answer::No};
+    boxes.Clear();
+    boxes.Answer({QMessageBox::No});
     frame.acRunExecute();
     if (!frame.Execution().Running()) return false;
     if (!PumpUntil([&] { return !frame.Execution().Running(); }, kSessionMs)) return false;
@@ -91,7 +96,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const int runs = argc > 1 ? std::max(kWarmUpRuns + kSampleEvery, std::atoi(argv[1])) : kDefaultRuns;
     QApplication application(argc, argv);
-    RecordingPromptService prompts;
+    ButtonIconsDesktop desktop;
+    MessageBoxAnswerer boxes;
     TestFolder folder;
     ScopedEnvironment runtimeDir{"XDG_RUNTIME_DIR", folder.Path().string()};
     // The program's scans reach the simulated head's converter only.
@@ -119,7 +125,7 @@ int main(int argc, char** argv) {
     long warmResident = 0;
     std::printf("%6s %12s %13s %10s\n", "run", "heap bytes", "resident KiB", "log lines");
     for (int run = 1; run <= runs; ++run) {
-        if (!RunOnce(frame, prompts)) {
+        if (!RunOnce(frame, boxes)) {
             std::fprintf(stderr, "run %d did not start or end: %s\n", run, frame.CanRunReason().toUtf8().constData());
             return 1;
         }
