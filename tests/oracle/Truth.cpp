@@ -540,6 +540,22 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
     }
 }
 
+// Every reading that logged a value, passed or failed, logged one a reply
+// of the board carried before its line: a reading no reply answered fails
+// with its code instead.
+void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& findings) const {
+    if (!layout_.sampled) return;
+    const std::vector<Clock::time_point> arrivals = Arrivals(run);
+    for (const LogLine& line : run.lines) {
+        const std::optional<ReadingLine> r = ParseReading(line.text);
+        if (!r) continue;
+        bool carried = false;
+        for (size_t h = 0; h < run.handled.size() && !carried; ++h)
+            carried = arrivals[h] <= line.time && Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
+        if (!carried) findings.push_back("a value no reply of the board carried: " + line.text);
+    }
+}
+
 // A reading that waited in vain on a board that sent nothing for longer
 // than three of its report periods names the silent board, as the
 // acknowledgement wait does.
@@ -788,6 +804,7 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     StimuliTakenBeforeTheirLines(run, findings);
     NothingAfterAFailedOperand(run, findings);
     ReadingsAreFresh(run, findings);
+    ReadingsWereReplied(run, findings);
     LimitsTestTheReading(run, findings);
     if (layout_.sampled) SilenceIsNamed(run, findings);
     WaitsEndOnTheirCondition(run, findings);
