@@ -26,6 +26,7 @@ void LinkFaults::Clear() {
     stallFrom_.reset();
     stallUntil_.reset();
     silentFrom_.reset();
+    lastDue_ = {};
 }
 
 bool LinkFaults::Silent(Clock::time_point at) const {
