@@ -541,9 +541,10 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
 }
 
 // Every reading that logged a value, passed or failed, logged one a reply
-// of the board carried before its line, and not while the board answered
-// nothing for longer than three of its report periods: a reading no reply
-// answered fails with its code instead.
+// of the board carried before its line (with the time rules, not while
+// the board answered nothing for longer than three of its report periods,
+// as a cached sample would): a reading no reply answered fails with its
+// code instead.
 void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& findings) const {
     if (!layout_.sampled) return;
     const std::vector<Clock::time_point> arrivals = Arrivals(run);
@@ -556,7 +557,7 @@ void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& 
         for (size_t h = 0; h < run.handled.size() && !carried; ++h)
             carried = arrivals[h] <= line.time && Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
         const Clock::time_point from = StartOf(run, i);
-        const bool silent = line.time - from > 3 * cycle &&
+        const bool silent = run.timeRules && line.time - from > 3 * cycle &&
                             std::none_of(arrivals.begin(), arrivals.end(),
                                          [&](Clock::time_point a) { return a >= from && a <= line.time; });
         if (!carried || silent) findings.push_back("a value no reply of the board carried: " + line.text);
