@@ -1,15 +1,19 @@
 #!/bin/bash
 # Shows that each rule of the truth tests can fail: applies every planted
 # fault in tests/oracle/faults/ to a scratch copy of the checkout's HEAD,
-# builds the patch's target there and expects its test to fail.
-# One line per patch:
+# builds the patch's target there and expects its test to fail with its
+# rule's own failure text. First the unplanted copy runs every patch's test
+# with its environment: a test that fails there proves nothing, and the
+# script stops. One line per patch:
 #   caught  <name>: <rule> (<what failed>)
-#   MISSED  <name>: <rule>
-# Exits 1 when a patch is missed or does not apply. Not part of .ci/run:
-# it builds and runs the truth tests once per patch.
+#   MISSED  <name>: <rule> (<why>)
+# Exits 1 when the unplanted copy fails, or a patch is missed, has no
+# Catch line or does not apply. Not part of .ci/run: it builds and runs the
+# truth tests once per patch.
 #
 # Each patch starts with a header that git apply ignores:
 #   Rule: <the rule that must catch it>
+#   Catch: <a fixed text the failing output must contain: the rule's finding>
 #   Target: <cmake targets to build>
 #   Test: <ctest -R regex that must fail>
 #   Env: <optional VAR=value ... for the test run>
@@ -20,9 +24,12 @@ cd "$ROOT"
 
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/check-oracle.XXXXXX")
 COPY="$SCRATCH/checkout"
+# The logs outlive the copy when something fails.
+LOGS=$(mktemp -d "${TMPDIR:-/tmp}/check-oracle-logs.XXXXXX")
 cleanup() {
   git -C "$ROOT" worktree remove --force "$COPY" >/dev/null 2>&1
   rm -rf "$SCRATCH"
+  [ "${kept:-0}" = 1 ] || rm -rf "$LOGS"
 }
 trap cleanup EXIT
 git worktree add --quiet --detach "$COPY" HEAD || exit 1
@@ -31,9 +38,9 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_BASEDIR=$COPY CCACHE
 export QT_QPA_PLATFORM=offscreen
 JOBS=${JOBS:-4}
 BUILD="$COPY/build/normal"
-(ROOT=$COPY; configure_normal "$BUILD") >"$SCRATCH/configure.log" 2>&1 || {
-  echo "check-oracle: the scratch copy does not configure (see $SCRATCH/configure.log)"
-  trap - EXIT
+(ROOT=$COPY; configure_normal "$BUILD") >"$LOGS/configure.log" 2>&1 || {
+  echo "check-oracle: the scratch copy does not configure (see $LOGS/configure.log)"
+  kept=1
   exit 1
 }
 
@@ -52,6 +59,31 @@ failures() {
   fi
 }
 
+# Runs test regex $1 with environment $2 on the copy's build, output to $3.
+run_test() {
+  # shellcheck disable=SC2086 # the variables are a list
+  env $2 ctest --test-dir "$BUILD" -R "$1" -j"$JOBS" --output-on-failure --timeout 600 >>"$3" 2>&1
+}
+
+# The unplanted copy: every patch's test passes there with its environment.
+targets=$(for patch in tests/oracle/faults/*.patch; do field "$patch" Target; done | tr ' ' '\n' | sort -u | paste -sd' ')
+unplanted="$LOGS/unplanted.log"
+# shellcheck disable=SC2086 # the targets are a list
+if ! cmake --build "$BUILD" -j"$JOBS" --target $targets >"$unplanted" 2>&1; then
+  echo "check-oracle: the unplanted copy does not build (see $unplanted)"
+  kept=1
+  exit 1
+fi
+for patch in tests/oracle/faults/*.patch; do
+  [ -e "$patch" ] || continue
+  if ! run_test "$(field "$patch" Test)" "$(field "$patch" Env)" "$unplanted"; then
+    echo "check-oracle: the unplanted copy fails $(basename "$patch" .patch)'s test: $(failures "$unplanted") (see $unplanted)"
+    kept=1
+    exit 1
+  fi
+done
+echo "unplanted: every patch's test passes"
+
 missed=0
 for patch in tests/oracle/faults/*.patch; do
   [ -e "$patch" ] || continue
@@ -60,7 +92,13 @@ for patch in tests/oracle/faults/*.patch; do
   target=$(field "$patch" Target)
   test=$(field "$patch" Test)
   env=$(field "$patch" Env)
-  log="$SCRATCH/$name.log"
+  catch=$(field "$patch" Catch)
+  log="$LOGS/$name.log"
+  if [ -z "$catch" ]; then
+    echo "MISSED  $name: $rule (the patch has no Catch line)"
+    missed=1
+    continue
+  fi
   if ! git -C "$COPY" apply "$ROOT/$patch" 2>"$log"; then
     echo "MISSED  $name: $rule (the patch does not apply)"
     missed=1
@@ -70,16 +108,25 @@ for patch in tests/oracle/faults/*.patch; do
   if ! cmake --build "$BUILD" -j"$JOBS" --target $target >>"$log" 2>&1; then
     echo "MISSED  $name: $rule (the target does not build with the patch)"
     missed=1
-  elif env $env ctest --test-dir "$BUILD" -R "$test" -j"$JOBS" --output-on-failure --timeout 600 >>"$log" 2>&1; then
+  elif run_test "$test" "$env" "$log"; then
     if grep -q "No tests were found" "$log"; then
       echo "MISSED  $name: $rule (no test matches '$test')"
     else
-      echo "MISSED  $name: $rule"
+      echo "MISSED  $name: $rule (the test passes)"
     fi
+    missed=1
+  elif ! grep -qF -- "$catch" "$log"; then
+    echo "MISSED  $name: $rule (the test fails without '$catch': $(failures "$log"); see $log)"
     missed=1
   else
     echo "caught  $name: $rule ($(failures "$log"))"
   fi
+  # The next patch starts from HEAD: what this one changed or added is gone.
   git -C "$COPY" checkout --quiet -- .
+  git -C "$COPY" clean -fdq -e build/
 done
+if [ "$missed" != 0 ]; then
+  kept=1
+  echo "check-oracle: the logs are in $LOGS"
+fi
 exit $missed

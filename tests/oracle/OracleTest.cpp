@@ -402,6 +402,50 @@ FaultPlan PlanFor(uint32_t seed, bool clean) {
     return {fault, ms, inputMv, !clean && uniform(1, 100) <= kRefusalPercent};
 }
 
+// How the link meets time in a run, besides the fault above: replies late
+// in order, a stall whose backlog goes out at once, or silence from some
+// point to the run's end (longer than any reading waits).
+enum class LinkFault { None, Late, Stall, Silent };
+
+struct LinkPlan {
+    LinkFault fault = LinkFault::None;
+    int lateMs = 0;   // Late: how late every reply is
+    int fromMs = 0;   // Stall, Silent: when it begins, from the run's start
+    int stallMs = 0;  // Stall: how long
+};
+
+// The time faults are on unless ORACLE_TIME_FAULTS=0.
+bool TimeFaults() {
+    const char* on = std::getenv("ORACLE_TIME_FAULTS");
+    return !on || std::string(on) != "0";
+}
+
+constexpr int kLateMs[] = {60, 150};
+constexpr int kShortestStallMs = 50, kLongestStallMs = 500;
+constexpr int kLatestLinkFaultMs = 1500;
+
+LinkPlan LinkPlanFor(uint32_t seed) {
+    if (!TimeFaults()) return {};
+    std::mt19937 random(seed ^ 0x11c7u);
+    auto uniform = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+    const int pick = uniform(1, 100);
+    const LinkFault fault = pick <= 25   ? LinkFault::None
+                            : pick <= 60 ? LinkFault::Late
+                            : pick <= 85 ? LinkFault::Stall
+                                         : LinkFault::Silent;
+    return {fault, kLateMs[uniform(0, 1)], uniform(0, kLatestLinkFaultMs), uniform(kShortestStallMs, kLongestStallMs)};
+}
+
+const char* LinkName(LinkFault fault) {
+    switch (fault) {
+    case LinkFault::None: return "none";
+    case LinkFault::Late: return "late";
+    case LinkFault::Stall: return "stall";
+    case LinkFault::Silent: return "silent";
+    }
+    return "";
+}
+
 // When the run's last statement line came: the board reset and the
 // summary that follow it are no part of the script.
 std::optional<Clock::time_point> LastStatement(const std::vector<LogLine>& lines) {
@@ -412,7 +456,7 @@ std::optional<Clock::time_point> LastStatement(const std::vector<LogLine>& lines
 
 class Oracle : public ScriptFixture, public ::testing::WithParamInterface<Model> {
 protected:
-    Oracle() : board(Recording(GetParam().make()), GetParam().checksum) {}
+    Oracle() : board(Recording(GetParam().make()), GetParam().checksum) { board.SetLinkFaults(link); }
     ~Oracle() override {
         StopDrift();
         EndFault();
@@ -490,6 +534,15 @@ protected:
         }
         SetInputs(faultInput);
     }
+    void BeginLinkFault(const LinkPlan& plan, Clock::time_point start) {
+        const auto from = start + std::chrono::milliseconds(plan.fromMs);
+        switch (plan.fault) {
+        case LinkFault::None: return;
+        case LinkFault::Late: link->SetLatency(std::chrono::milliseconds(plan.lateMs)); return;
+        case LinkFault::Stall: link->Stall(from, from + std::chrono::milliseconds(plan.stallMs)); return;
+        case LinkFault::Silent: link->SilentFrom(from); return;
+        }
+    }
     // Changes the inputs at seeded times until the run ends, so that a
     // reading of an old sample shows.
     void StartDrift(uint32_t seed) {
@@ -524,6 +577,7 @@ protected:
         faultEnded.notify_all();
         if (resumer.joinable()) resumer.join();
         // Nothing of this seed's fault reaches the next one's run.
+        link->Clear();
         board.EndFaults();
         std::lock_guard<std::mutex> g(faultLock);
         stopResuming = false;
@@ -538,6 +592,7 @@ protected:
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
         RunRecord run;
+        BeginLinkFault(LinkPlanFor(seed), start);
         StartDrift(seed);
         run.result = ScriptFixture::Run(script.Text());
         StopDrift();
@@ -549,6 +604,8 @@ protected:
         for (const qtxsim::HeldReply& held : board.HeldReplies())
             if (held.given >= start) run.held.push_back(held);
         run.handled = record->Handled();
+        run.sound = script.sound;
+        run.timeRules = TimeFaults();
         lastEnd = EndOf(run);
         lastCompleted = Completed(run);
         const std::optional<Clock::time_point> end = LastStatement(run.lines);
@@ -619,6 +676,7 @@ protected:
     Inputs inputs{};                    // what they read now
     UsbOverPty usb;
     qtxsim::SimBoard board;
+    std::shared_ptr<qtxsim::LinkFaults> link = std::make_shared<qtxsim::LinkFaults>();
     FaultPlan plan{};
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
     std::thread resumer;
@@ -661,13 +719,18 @@ struct EndTable {
 TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
     EndTable table;
     for (const uint32_t seed : Seeds()) {
-        const Script script = ScriptGenerator(seed, GetParam().ranges).Generate(Fence());
+        const Script script = ScriptGenerator(seed, GetParam().ranges, {TimeFaults()}).Generate(Fence());
         const std::vector<std::string> findings = Judge(script, seed);
         table.Count(seed, lastEnd, lastCompleted);
         if (findings.empty()) continue;
         const Script shortest = Shrink(script, seed);
         std::ostringstream report;
-        report << GetParam().name << " seed " << seed << ":\n";
+        const LinkPlan link = LinkPlanFor(seed);
+        report << GetParam().name << " seed " << seed << " (link: " << LinkName(link.fault);
+        if (link.fault == LinkFault::Late) report << " " << link.lateMs << " ms";
+        if (link.fault == LinkFault::Stall) report << " " << link.stallMs << " ms from " << link.fromMs << " ms";
+        if (link.fault == LinkFault::Silent) report << " from " << link.fromMs << " ms";
+        report << "):\n";
         for (const std::string& finding : findings) report << "  " << finding << "\n";
         report << "the shortest script's findings:\n";
         for (const std::string& finding : Judge(shortest, seed)) report << "  " << finding << "\n";

@@ -208,9 +208,14 @@ protected:
         return "first read " + std::to_string(run_) + "." + std::to_string(round);
     }
 
+    struct Receive {
+        int line;
+        const PeerRound* round;
+        std::string pattern;
+    };
     struct Text {
         std::string script;
-        std::vector<std::pair<int, const PeerRound*>> receives;  // line, round
+        std::vector<Receive> receives;
     };
     Text Write(const Steps<PeerRound>& rounds, const StreamPeer& peer, const ScriptGate& gate) const {
         const std::string channel = std::string("[") + GetParam().channel + "]";
@@ -224,9 +229,10 @@ protected:
             // The script reads once the peer's flood has filled the ring.
             if (round.act == PeerAct::KeepsSending) w.Put(ScriptGate::Hold());
             for (int n = 0; n < round.receives; ++n) {
-                text.receives.push_back({w.line, &round});
-                w.Put("RECEIVE_" + std::string(GetParam().keyword) + " " + channel +
-                      " \"*\", TIMEOUT = " + std::to_string(round.timeoutMs) + " ELSE CONTINUE;");
+                const std::string pattern = static_cast<size_t>(n) < round.patterns.size() ? round.patterns[n] : "*";
+                text.receives.push_back({w.line, &round, pattern});
+                w.Put("RECEIVE_" + std::string(GetParam().keyword) + " " + channel + " \"" + pattern +
+                      "\", TIMEOUT = " + std::to_string(round.timeoutMs) + " ELSE CONTINUE;");
                 // The peer sends on; the script reads on once the rest has
                 // come, so the ring is still full when it comes.
                 if (n == 0 && round.act == PeerAct::KeepsSending) {
@@ -333,7 +339,7 @@ protected:
         const PeerRound* round = nullptr;
         size_t left = 0;        // the clean round's lines not yet taken
         bool captured = false;  // a capture since the round's request
-        for (const auto& [line, of] : text.receives) {
+        for (const auto& [line, of, pattern] : text.receives) {
             if (of != round) {
                 round = of;
                 clean = clean && of->Clean();
@@ -348,6 +354,21 @@ protected:
             }
             const std::string capture = Quoted(logged->text);
             const size_t from = last ? last->line + 1 : 0;
+            // A receive with a pattern takes its line whole and judges it.
+            if (pattern != "*" && left > 0) {
+                const std::string& next = of->lines[of->lines.size() - left--];
+                captured = true;
+                if (capture != next) {
+                    findings.push_back(at + "\"" + logged->text + "\": not the round's next line");
+                    continue;
+                }
+                if (logged->success != PatternMeets(pattern, next))
+                    findings.push_back(at + "\"" + logged->text + "\": a wrong verdict on the pattern \"" + pattern +
+                                       "\"");
+                const auto taken = std::find(sent.begin() + static_cast<std::ptrdiff_t>(from), sent.end(), next);
+                if (taken != sent.end()) last = Place{static_cast<size_t>(taken - sent.begin()), next.size()};
+                continue;
+            }
             if (!logged->success) {
                 if (clean && left > 0)
                     findings.push_back(at + "\"" + logged->text + "\" though a line of the round came");
@@ -432,7 +453,9 @@ protected:
 TEST_P(PeerStreams, EveryCaptureIsWhatThePeerSentInARow) {
     bool keepsSending = false;
     for (const uint32_t seed : Seeds()) {
-        const Steps<PeerRound> script = PeerScriptGenerator(seed).Rounds(kRing, GetParam().capture);
+        PeerScriptGenerator generator(seed);
+        Steps<PeerRound> script = generator.Rounds(kRing, GetParam().capture);
+        generator.Patterns(script, GetParam().capture);
         for (const PeerRound& round : script.steps) keepsSending = keepsSending || round.act == PeerAct::KeepsSending;
         const std::vector<std::string> findings = Judge(script);
         if (findings.empty()) continue;

@@ -10,6 +10,8 @@ constexpr int kRoundsPerScript = 6;
 constexpr int kCanFramesPerScript = 10;
 constexpr int kPortsPerScript = 8;
 constexpr int kFieldsPerScript = 6;
+// The share of receives that take their line against a pattern.
+constexpr int kPatternPercent = 60;
 // A 2-byte transmit field takes a count or a number in two's complement.
 constexpr int64_t kLowestField = -32768;
 constexpr int64_t kHighestField = 65535;
@@ -257,6 +259,60 @@ Steps<FieldStep> PeerScriptGenerator::Fields() {
         script.steps.push_back(step);
     }
     return script;
+}
+
+bool PatternMeets(const std::string& pattern, const std::string& line) {
+    size_t at = 0;
+    for (size_t p = 0; p < pattern.size(); ++p) {
+        if (pattern[p] == '*') {
+            if (pattern.size() - p < 2) return true;
+            at = line.find(pattern[p + 1], at);
+            if (at == std::string::npos) return false;
+            continue;  // the byte after it is compared as itself
+        }
+        if (at == line.size() || (pattern[p] != '?' && pattern[p] != line[at])) return false;
+        ++at;
+    }
+    return at == line.size();
+}
+
+// A pattern for `line`: the line itself, with `?` for a byte, with `*` for
+// a stretch, or ending in `*`; or one that names a byte more or less than
+// the line has.
+std::string PeerScriptGenerator::Pattern(const std::string& line) {
+    const auto at = [&](size_t lowest) {
+        return static_cast<size_t>(Uniform(lowest, static_cast<int64_t>(line.size()) - 1));
+    };
+    switch (Uniform(0, 7)) {
+    case 0: return line;
+    case 1: {
+        std::string pattern = line;
+        pattern[at(0)] = '?';
+        return pattern;
+    }
+    case 2: {
+        // A stretch from after its first byte up to a later byte, which
+        // may also come earlier in the stretch.
+        const size_t from = at(1);
+        const size_t to = std::max(from, at(from));
+        return line.substr(0, from) + "*" + line.substr(to);
+    }
+    case 3: return line.substr(0, at(1)) + "*";
+    case 4: return line + (Chance(50) ? "?" : line.substr(line.size() - 1));
+    case 5: return line.substr(0, line.size() - 1);
+    case 6: return line.substr(0, line.size() - 1) + "?";
+    default: return line.substr(0, line.size() - 1) + "??";
+    }
+}
+
+void PeerScriptGenerator::Patterns(Steps<PeerRound>& rounds, size_t capture) {
+    for (PeerRound& round : rounds.steps) {
+        if (!round.Clean()) return;
+        for (int n = 0; n < round.receives; ++n) {
+            const bool named = static_cast<size_t>(n) < round.lines.size() && round.lines[n].size() < capture;
+            round.patterns.push_back(named && Chance(kPatternPercent) ? Pattern(round.lines[n]) : "*");
+        }
+    }
 }
 
 }  // namespace calvex::test

@@ -28,6 +28,9 @@ struct PeerRound {
     int receives;                    // the script's receives in the round
     int timeoutMs;                   // each receive's
     size_t firstWave = 0;            // KeepsSending: the lines sent before the script reads
+    // Each receive's pattern ("*" when none is given): one that names the
+    // line the receive takes, or one byte more or less than it.
+    std::vector<std::string> patterns = {};
     // Only whole lines in chunks: every receive must take the next line.
     bool Clean() const { return act == PeerAct::Whole || act == PeerAct::Chunks; }
 };
@@ -61,6 +64,12 @@ struct FieldStep {
     bool configureAgain;
 };
 
+// Whether `line` meets `pattern` as a receive judges it: `?` is any one
+// byte, `*` skips to the first byte that equals the pattern's next one (a
+// `*` that ends the pattern takes the rest), every other byte is itself,
+// and the line must end where the pattern does.
+bool PatternMeets(const std::string& pattern, const std::string& line);
+
 template <typename Step>
 struct Steps {
     std::vector<Step> steps;
@@ -81,6 +90,10 @@ public:
     Steps<CanStep> CanFrames(bool extended);
     Steps<PortStep> Ports();
     Steps<FieldStep> Fields();
+    // Patterns for the receives of clean rounds while every round before
+    // was clean, each taking the next line; drawn after the rounds, so that
+    // the rounds of a seed stay as they were.
+    void Patterns(Steps<PeerRound>& rounds, size_t capture);
 
 private:
     int64_t Uniform(int64_t lowest, int64_t highest);
@@ -90,6 +103,7 @@ private:
     std::vector<size_t> Chunks(size_t total);
     PeerRound Round(int id, size_t ring, size_t capture);
     void KeepsSending(PeerRound& round, size_t ring, size_t capture);
+    std::string Pattern(const std::string& line);
 
     std::mt19937 random_;
 };

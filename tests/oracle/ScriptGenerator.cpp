@@ -1,6 +1,7 @@
 #include "ScriptGenerator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace calvex::test {
@@ -28,6 +29,8 @@ constexpr int kBadScriptPercent = 35;
 constexpr int kBadOperandPercent = 15;
 // The share of the other scripts whose readings' limits always hold.
 constexpr int kWidePercent = 50;
+// The share of scripts that end on stimuli, with time faults.
+constexpr int kEndingOnStimuliPercent = 40;
 // An extension output byte's bits.
 constexpr int64_t kExtensionBits = 8;
 // TEST_DIGITAL reads at most this many inputs at once.
@@ -277,6 +280,39 @@ Node ScriptGenerator::LimitsTest() {
     return node;
 }
 
+// TEST_LIMITS of numbers at each bound of the configured limit, one below
+// and one above it; a script that can pass tests only numbers inside.
+// They go on after a failure, so that the rest of the script still runs.
+std::vector<Node> ScriptGenerator::LimitsAtTheirBounds() {
+    constexpr int kTests = 2;
+    std::vector<Node> tests;
+    for (int n = 0; n < kTests; ++n) {
+        const bool low = Chance(50);
+        int64_t offset = Uniform(-1, 1);
+        if (wide_) offset = low ? std::abs(offset) : -std::abs(offset);
+        const int64_t number = (low ? limits_.value : limits_.high) + offset;
+        Node node{std::string("TEST_LIMITS [\"") + kLimitName + "\"] ON " + std::to_string(number) + " ELSE CONTINUE;"};
+        node.limit = limits_;
+        node.limit->tested = number;
+        tests.push_back(node);
+    }
+    return tests;
+}
+
+// Stimuli that wait for nothing at the script's end, after a pause: the
+// verdict alone must find out whether the board still answers.
+std::vector<Node> ScriptGenerator::EndingStimuli() {
+    std::vector<Node> ending{{"WAITMS " + std::to_string(Uniform(0, 200)) + ";"}};
+    if (!ranges_.digitalGroup.empty())
+        ending.push_back({"SET_DIGITAL [GROUP " + ranges_.digitalGroup + ", BIT 1 .. " +
+                          std::to_string(ranges_.digitalBits) +
+                          "] = " + std::to_string(Uniform(0, (int64_t{1} << ranges_.digitalBits) - 1)) + ";"});
+    if (ranges_.analog)
+        ending.push_back(
+            {"SET_ANALOG [" + ranges_.channel + "] = " + std::to_string(Uniform(0, ranges_.highestMv)) + ";"});
+    return ending;
+}
+
 // A reading polled until it fails or the time-out (which may fail to be
 // evaluated) ends; a wait whose limits always hold runs to its time-out,
 // which it ignores.
@@ -349,6 +385,7 @@ Script ScriptGenerator::Generate(const std::string& fence) {
     bad_ = Chance(kBadScriptPercent);
     wide_ = !bad_ && Chance(kWidePercent);
     script.clean = wide_;
+    script.sound = !bad_;
     limits_.value = wide_ ? 0 : Uniform(0, kHighestLimitCount / 2);
     limits_.high = wide_ ? kAboveEveryCount : Uniform(limits_.value, kHighestLimitCount);
     script.prologue = {{"VAR #t = \"abc\";"},
@@ -358,11 +395,6 @@ Script ScriptGenerator::Generate(const std::string& fence) {
                         ", HIGH = " + std::to_string(limits_.high) + ";"},
                        {fence}};
     script.body = Block(0, kStatementsPerScript);
-    script.prologue.insert(script.prologue.begin(), wrapped_.begin(), wrapped_.end());
-    // The loops' variables, declared once outside every loop.
-    for (int loop = 1; loop <= loops_; ++loop)
-        script.prologue.insert(script.prologue.begin(), Node{"VAR #i" + std::to_string(loop) + " = 0;\nVAR #k" +
-                                                             std::to_string(loop) + " = 0;"});
     // The fault comes early. With an input, a reading's key-value report
     // brings it, and the readings right after take the board's cached
     // sample while it lasts. On a board that acknowledges each change, a
@@ -381,6 +413,18 @@ Script ScriptGenerator::Generate(const std::string& fence) {
     // Drawn last, so that the rest of the script stays as it was.
     if (ranges_.acknowledges && Reads()) fault.insert(fault.begin() + 1, SoundChange());
     script.body.insert(at, fault.begin(), fault.end());
+    // Drawn after the rest, so that the statements above stay as they were.
+    const std::vector<Node> bounds = LimitsAtTheirBounds();
+    script.body.insert(script.body.begin(), bounds.begin(), bounds.end());
+    if (faults_.timeFaults && Chance(kEndingOnStimuliPercent)) {
+        const std::vector<Node> ending = EndingStimuli();
+        script.body.insert(script.body.end(), ending.begin(), ending.end());
+    }
+    script.prologue.insert(script.prologue.begin(), wrapped_.begin(), wrapped_.end());
+    // The loops' variables, declared once outside every loop.
+    for (int loop = 1; loop <= loops_; ++loop)
+        script.prologue.insert(script.prologue.begin(), Node{"VAR #i" + std::to_string(loop) + " = 0;\nVAR #k" +
+                                                             std::to_string(loop) + " = 0;"});
     return script;
 }
 

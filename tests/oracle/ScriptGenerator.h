@@ -24,6 +24,9 @@ struct Limit {
     int64_t high = 0;
     // The condition WAITWHILE polls: not judged, it ends the wait.
     bool polled = false;
+    // The number TEST_LIMITS tests, written in the script; none: the last
+    // reading's value.
+    std::optional<int64_t> tested = std::nullopt;
     bool Met(int64_t v) const {
         if (op == "in") return v >= value && v <= high;
         if (op == "==") return v == value;
@@ -73,6 +76,7 @@ struct Script {
     std::vector<Node> prologue;  // declarations and the fence: never dropped
     std::vector<Node> body;
     bool clean = false;  // no bad statement, and limits every reading meets
+    bool sound = false;  // no bad statement
     std::string Text() const;
     std::map<int, Limit> Limits() const;  // the readings' limits by line
     size_t Count() const;                 // statements in the body, nested ones too
@@ -86,9 +90,17 @@ inline constexpr char kFaultMarker[] = "fault";
 // The limit TEST_LIMITS tests, configured in the script's prologue.
 inline constexpr char kLimitName[] = "lim";
 
+// What the generator adds beyond the statements of a script that meets the
+// board in time: `timeFaults` ends some scripts on stimuli that wait for
+// nothing, so that a board silent at the end must fail the run.
+struct Faults {
+    bool timeFaults = true;
+};
+
 class ScriptGenerator {
 public:
-    ScriptGenerator(uint32_t seed, Ranges ranges) : random_(seed), ranges_(std::move(ranges)) {}
+    ScriptGenerator(uint32_t seed, Ranges ranges, Faults faults = {})
+        : random_(seed), ranges_(std::move(ranges)), faults_(faults) {}
     // `fence`: the statement whose packet marks the run's start.
     Script Generate(const std::string& fence);
 
@@ -111,6 +123,8 @@ private:
     Node DigitalReading();
     Node Judged(const std::string& statement, const std::string& op, int64_t value);
     Node LimitsTest();
+    std::vector<Node> LimitsAtTheirBounds();
+    std::vector<Node> EndingStimuli();
     Node WaitWhile();
     Node WiredReading();
     Node If(int depth);
@@ -119,6 +133,7 @@ private:
 
     std::mt19937 random_;
     Ranges ranges_;
+    Faults faults_;
     int loops_ = 0;
     std::vector<Node> wrapped_;     // the declarations of Wrapped's variables
     bool wiredReadingDue_ = false;  // an extension output was set: read its main inputs next

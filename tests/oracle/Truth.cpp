@@ -516,7 +516,8 @@ std::optional<Clock::time_point> Truth::LastStimulusBefore(const RunRecord& run,
 // A reading logged "Success = 1" is a value the board sampled no earlier
 // than two of its report periods before the statement started (and, when
 // the inputs follow the outputs, after the last stimulus the board took
-// before it started, even when that came after the statement's line).
+// before it started, even when that came after the statement's line). With
+// the time rules a reply the link held back is as old as its sample.
 void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const {
     if (!layout_.sampled) return;
     const std::vector<Clock::time_point> arrivals = Arrivals(run);
@@ -528,11 +529,38 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
         if (layout_.wired)
             if (const auto stimulus = LastStimulusBefore(run, StartOf(run, i)))
                 earliest = std::max(earliest, *stimulus);
+        // Reached the engine before the line; with the time rules, sampled
+        // when the board handled the poll, however late its reply came.
         bool sampled = false;
         for (size_t h = 0; h < run.handled.size() && !sampled; ++h)
-            sampled = arrivals[h] >= earliest && arrivals[h] <= run.lines[i].time &&
+            sampled = (run.timeRules ? run.handled[h].time : arrivals[h]) >= earliest &&
+                      arrivals[h] <= run.lines[i].time &&
                       Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
         if (!sampled) findings.push_back("a value the board did not sample recently: " + run.lines[i].text);
+    }
+}
+
+// Every reading that logged a value, passed or failed, logged one a reply
+// of the board carried before its line (with the time rules, not while
+// the board answered nothing for longer than three of its report periods,
+// as a cached sample would): a reading no reply answered fails with its
+// code instead.
+void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& findings) const {
+    if (!layout_.sampled) return;
+    const std::vector<Clock::time_point> arrivals = Arrivals(run);
+    const Clock::duration cycle = ReportPeriod(run);
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        const LogLine& line = run.lines[i];
+        const std::optional<ReadingLine> r = ParseReading(line.text);
+        if (!r) continue;
+        bool carried = false;
+        for (size_t h = 0; h < run.handled.size() && !carried; ++h)
+            carried = arrivals[h] <= line.time && Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
+        const Clock::time_point from = StartOf(run, i);
+        const bool silent = run.timeRules && line.time - from > 3 * cycle &&
+                            std::none_of(arrivals.begin(), arrivals.end(),
+                                         [&](Clock::time_point a) { return a >= from && a <= line.time; });
+        if (!carried || silent) findings.push_back("a value no reply of the board carried: " + line.text);
     }
 }
 
@@ -578,7 +606,8 @@ Clock::duration Truth::ReportPeriod(const RunRecord& run) const {
     return gaps[gaps.size() / 2];
 }
 
-// TEST_LIMITS tests the value the reading before it logged.
+// TEST_LIMITS tests the number it names, or the value the reading before
+// it logged.
 void Truth::LimitsTestTheReading(const RunRecord& run, std::vector<std::string>& findings) const {
     std::optional<int64_t> read;
     for (const LogLine& line : run.lines) {
@@ -590,7 +619,10 @@ void Truth::LimitsTestTheReading(const RunRecord& run, std::vector<std::string>&
         if (ParseFailedReading(line.text)) read.reset();
         std::smatch m;
         if (!std::regex_search(line.text, m, kLimitsLine)) continue;
-        if (read && Number(m[2]) != *read) findings.push_back("tested a value no reading gave: " + line.text);
+        const auto limit = run.limits.find(std::stoi(m[1].str()));
+        const std::optional<int64_t> tested =
+            limit != run.limits.end() && limit->second.tested ? limit->second.tested : read;
+        if (tested && Number(m[2]) != *tested) findings.push_back("tested a value it was not given: " + line.text);
         read = Number(m[2]);
     }
 }
@@ -745,6 +777,33 @@ void Truth::WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::stri
     }
 }
 
+// A run ends PASSED only when the board answered a packet that reached it
+// after the run's last stimulus: a board silent since then may have lost
+// what the run set.
+void Truth::VerdictCoversTheLastStimulus(const RunRecord& run, std::vector<std::string>& findings) const {
+    if (!run.timeRules || run.result != 0) return;
+    const std::vector<Claim> claims = Claims(run);
+    if (claims.empty()) return;
+    const Claim& last = claims.back();
+    Clock::time_point sent = last.time;
+    for (const Delivered& d : Deliveries(run.packets))
+        if (d.time >= last.start && d.output == last.output) sent = std::min(sent, d.time);
+    const bool answered = std::any_of(run.handled.begin(), run.handled.end(), [&](const qtxsim::HandledPacket& h) {
+        return h.time > sent && !h.replies.empty();
+    });
+    if (!answered) findings.push_back("PASSED though the board answered nothing after the last stimulus: " + last.line);
+}
+
+// A script without a deliberately bad statement names only values its
+// statements take: a refusal of one is the engine's or the driver's fault.
+void Truth::SoundValuesAreTaken(const RunRecord& run, std::vector<std::string>& findings) const {
+    if (!run.sound) return;
+    for (size_t i = 0; i < run.lines.size(); ++i)
+        if (IsOperandFailure(run.lines[i].text))
+            findings.push_back("refused a valid value: " + run.lines[i].text +
+                               (i > 0 ? " after " + run.lines[i - 1].text : std::string()));
+}
+
 std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     std::vector<std::string> findings;
     EveryLineIsKnown(run, findings);
@@ -753,11 +812,14 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     StimuliTakenBeforeTheirLines(run, findings);
     NothingAfterAFailedOperand(run, findings);
     ReadingsAreFresh(run, findings);
+    ReadingsWereReplied(run, findings);
     LimitsTestTheReading(run, findings);
     if (layout_.sampled) SilenceIsNamed(run, findings);
     WaitsEndOnTheirCondition(run, findings);
     RefusedResultsFail(run, findings);
     VerdictMeetsLimits(run, findings);
+    VerdictCoversTheLastStimulus(run, findings);
+    SoundValuesAreTaken(run, findings);
     return findings;
 }
 

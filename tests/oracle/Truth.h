@@ -92,6 +92,11 @@ struct RunRecord {
     std::map<int, Limit> limits;
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
     std::vector<qtxsim::HeldReply> held;      // the replies the board held back
+    bool sound = false;                       // the script holds no deliberately bad statement
+    // The rules of a link that meets time: a reading is as old as the poll
+    // its reply answers, however late it arrives, and a run ends PASSED
+    // only after the board answered past its last stimulus.
+    bool timeRules = false;
 };
 
 // How a run ended.
@@ -122,12 +127,15 @@ private:
     void StimuliTakenBeforeTheirLines(const RunRecord& run, std::vector<std::string>& findings) const;
     void NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::string>& findings) const;
     void ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const;
+    void ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& findings) const;
     void SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const;
     Clock::duration ReportPeriod(const RunRecord& run) const;
     void LimitsTestTheReading(const RunRecord& run, std::vector<std::string>& findings) const;
     void RefusedResultsFail(const RunRecord& run, std::vector<std::string>& findings) const;
     void WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::string>& findings) const;
     void VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& findings) const;
+    void VerdictCoversTheLastStimulus(const RunRecord& run, std::vector<std::string>& findings) const;
+    void SoundValuesAreTaken(const RunRecord& run, std::vector<std::string>& findings) const;
     Delivered AsSent(const Claim& claim) const;
     Clock::duration Cycle(const RunRecord& run, Reading reading, int64_t first, int64_t last) const;
     bool Sampled(const qtxsim::HandledPacket& h, Reading reading, int64_t first, int64_t last,

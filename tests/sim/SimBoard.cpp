@@ -251,6 +251,11 @@ void SimBoard::SetSilent(bool silent) {
     silent_ = silent;
 }
 
+void SimBoard::SetLinkFaults(std::shared_ptr<LinkFaults> faults) {
+    std::lock_guard<std::mutex> g(lock_);
+    link_ = std::move(faults);
+}
+
 void SimBoard::EndFaults() {
     std::lock_guard<std::mutex> g(lock_);
     drop_ = delay_ = corrupt_ = split_ = 0;
@@ -461,11 +466,13 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
     {
         std::lock_guard<std::mutex> g(lock_);
         const Endpoint* endpoint = FindEndpoint(endpointId);
-        record = {packet, Clock::now(), endpoint && endpoint->tcp, !silent_};
+        const Clock::time_point now = Clock::now();
+        const bool silent = silent_ || (link_ && link_->Silent(now));
+        record = {packet, now, endpoint && endpoint->tcp, !silent};
         received_.push_back(record);
         observer = observer_;
         changed_.notify_all();
-        if (silent_) return;
+        if (silent) return;
     }
     if (observer) observer(record);
     const std::shared_ptr<SimModel> model = Model();
@@ -489,12 +496,17 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
         frame.insert(frame.end(), wrapped.begin(), wrapped.end());
 
         PendingWrite write{Clock::now(), endpointId, std::move(frame), 0, 0};
+        const Clock::time_point given = write.due;
         if (delay_ > 0) {
             --delay_;
             write.due += std::chrono::milliseconds(delayMs_);
             write.held = true;
-            held_.push_back({reply, Clock::now(), write.due});
         }
+        if (const std::optional<Clock::time_point> late = link_ ? link_->Due(given) : std::nullopt) {
+            write.due = std::max(write.due, *late);
+            write.held = true;
+        }
+        if (write.held) held_.push_back({reply, given, write.due});
         write.chunk = write.bytes.size();
         if (split_ > 0) {
             --split_;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "LinkFaults.h"
 #include "SimFrame.h"
 #include "SimModel.h"
 
@@ -98,6 +99,9 @@ public:
     void SplitReplies(int count, size_t chunk, int gapMs);
     // Records but never answers while set.
     void SetSilent(bool silent);
+    // The link's time faults, consulted for every packet and reply from
+    // now on; null: none. A reply it holds is held as DelayReplies holds one.
+    void SetLinkFaults(std::shared_ptr<LinkFaults> faults);
     // Bytes written just before the next reply.
     void GarbageBeforeNextReply(Bytes garbage);
     // Streams bytes that never make a frame start to every endpoint for `ms`.
@@ -169,6 +173,7 @@ private:
     int drop_ = 0, delay_ = 0, delayMs_ = 0, corrupt_ = 0, split_ = 0, splitGapMs_ = 0;
     size_t splitChunk_ = 1;
     bool silent_ = false;
+    std::shared_ptr<LinkFaults> link_;
     Bytes garbage_;
     struct DelayedPacket {
         int endpointId;
