@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <set>
 #include <span>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,7 +39,7 @@ bool IsEol(uint8_t b) { return b == '\r' || b == '\n'; }
 // A peer's stream of lines, every data byte a value of its own.
 struct Stream {
     std::vector<uint8_t> bytes;
-    std::vector<int> lineOf;  // per byte: its line (terminators belong to the line they end)
+    std::vector<int> lineOf;              // per byte: its line (terminators belong to the line they end)
     std::vector<int> lineStart, lineEnd;  // per line: first data byte, first terminator byte
 };
 
@@ -167,7 +167,8 @@ private:
         if (result == TRingRead::Read) {
             if (!endsLine && static_cast<int32_t>(at.size()) != kCapacity)
                 return trace + ": a capture ends inside its line";
-            if (endsLine && static_cast<int32_t>(at.size()) != kCapacity && !stored_[static_cast<size_t>(lastPlace_ + 1)])
+            if (endsLine && static_cast<int32_t>(at.size()) != kCapacity &&
+                !stored_[static_cast<size_t>(lastPlace_ + 1)])
                 return trace + ": " + kJoined + " (a line's end taken from after a drop)";
             partOpen_ = static_cast<int32_t>(at.size()) == kCapacity && !endsLine;
         } else {

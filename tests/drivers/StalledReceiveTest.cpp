@@ -56,8 +56,7 @@ void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
 const Model kModels[] = {
     {"QTX80", 1, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80>(c, nullptr); },
      [] { return std::make_unique<qtxsim::Qtx80Model>(); }, &qtxsim::Qtx80Model::UartPacket},
-    {"QTX21", 101,
-     [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtxCard>(kQtx21Shape, c, false, nullptr); },
+    {"QTX21", 101, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtxCard>(kQtx21Shape, c, false, nullptr); },
      [] { return std::make_unique<qtxsim::CardModel>(1); }, &qtxsim::CardModel::UartPacket},
 };
 
