@@ -1,0 +1,158 @@
+// A host stall during a RECEIVE on the board's UART: the board sent the
+// line while the host was stopped, and the line waits on the link when the
+// receive's deadline passes. A wait that runs out first takes what arrived
+// on the link, so the receive reads the line. Beside it: the same line
+// handed over before the receive (control) and a board that sent nothing
+// during the stall (times out, its head named). The stall is the drivers'
+// clock moved on while no reply is handled, as in HostStallTest.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CardModel.h"
+#include "PlayedLink.h"
+#include "Qtx80Model.h"
+#include "ScopedSeam.h"
+#include "base/BoardClock.h"
+#include "jigbox/QtxCard.h"
+#include "qtx80/Qtx80.h"
+
+namespace calvex::test {
+namespace {
+
+constexpr char kStallFailed[] = "a host stall failed a receive whose line had reached the host";
+constexpr uint32_t kReceiveWaitMs = 20;  // the receive's own deadline, which the stall passed
+
+// A board that sends its UART line with its reply to the next packet.
+class SendsLine final : public qtxsim::SimModel {
+public:
+    explicit SendsLine(std::unique_ptr<qtxsim::SimModel> board) : board_(std::move(board)) {}
+    std::vector<Bytes> OnPacket(const Bytes& packet) override {
+        std::vector<Bytes> replies = board_->OnPacket(packet);
+        if (!line_.empty()) replies.push_back(std::exchange(line_, {}));
+        return replies;
+    }
+    void Send(Bytes uartPacket) { line_ = std::move(uartPacket); }
+
+private:
+    std::unique_ptr<qtxsim::SimModel> board_;
+    Bytes line_;
+};
+
+struct Model {
+    const char* name;
+    int32_t channel;  // the UART's channel number
+    std::function<std::pair<std::unique_ptr<TQtxDriver>, PlayedLink*>(const TQtxDriverCallbacks*)> driver;
+    std::function<std::unique_ptr<qtxsim::SimModel>()> board;
+    std::function<Bytes(const Bytes&)> uartPacket;
+};
+
+void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
+
+const Model kModels[] = {
+    {"QTX80", 1, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80>(c, nullptr); },
+     [] { return std::make_unique<qtxsim::Qtx80Model>(); }, &qtxsim::Qtx80Model::UartPacket},
+    {"QTX21", 101, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtxCard>(kQtx21Shape, c, false, nullptr); },
+     [] { return std::make_unique<qtxsim::CardModel>(1); }, &qtxsim::CardModel::UartPacket},
+};
+
+enum class When { HandedOverBefore, WaitingOnTheStalledLink, BoardSilentDuringTheStall };
+
+struct Case {
+    const char* what;
+    When when;
+    ThwError_t result;
+    const char* line;
+    size_t headsTold;
+};
+
+const Case kCases[] = {
+    {"control: the line handed over before the receive", When::HandedOverBefore, kHwOk, "hello", 0},
+    {"the line waits on the link of a host that stalled 1 s", When::WaitingOnTheStalledLink, kHwOk, "hello", 0},
+    {"control: the board sent nothing during the stall", When::BoardSilentDuringTheStall, kHwRxTimeout, "", 1},
+};
+
+class StalledReceive : public ::testing::TestWithParam<Model> {
+protected:
+    StalledReceive() {
+        callbacks.interrupted = &ToldHeads::Told;
+        callbacks.context = &told;
+        playedNowMs.store(1000);
+    }
+
+    void Start() {
+        told.heads.clear();
+        auto sends = std::make_unique<SendsLine>(GetParam().board());
+        line = sends.get();
+        board = std::move(sends);
+        auto [made, played] = GetParam().driver(&callbacks);
+        driver = std::move(made);
+        link = played;
+        link->Attach(*driver, *board, true);
+        link->Poll();
+        link->SetStalled(true);  // the configuration's wait takes its acknowledgement from the link
+        ASSERT_EQ(kHwOk, driver->ConfigSerial(GetParam().channel, 9600, 0, 0, 0, 32, 10, 0, 0x33, true));
+        link->SetStalled(false);
+        link->Poll();
+    }
+
+    // What the receive gives after `when`.
+    std::pair<ThwError_t, std::string> Receive(When when) {
+        line->Send(GetParam().uartPacket({'h', 'e', 'l', 'l', 'o', '\r', '\n'}));
+        playedNowMs.fetch_add(1000);
+        switch (when) {
+        case When::HandedOverBefore: link->Poll(); break;
+        case When::WaitingOnTheStalledLink: link->SetStalled(true); break;
+        case When::BoardSilentDuringTheStall:
+            line->Send({});
+            link->SetSilent(true);
+            link->SetStalled(true);
+            break;
+        }
+        uint8_t buffer[64] = {};
+        int32_t count = sizeof buffer;
+        const ThwError_t result = driver->UartRead(GetParam().channel, kReceiveWaitMs, buffer, &count, 0);
+        return {result, std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count))};
+    }
+
+    void Expect(const Case& c);
+
+    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &PlayedTick};
+    testsupport::ScopedSeam<uint32_t> quickWaits{BoardWaitCapMs(), kReceiveWaitMs};
+    ToldHeads told;
+    TQtxDriverCallbacks callbacks;
+    std::unique_ptr<qtxsim::SimModel> board;
+    SendsLine* line = nullptr;
+    std::unique_ptr<TQtxDriver> driver;
+    PlayedLink* link = nullptr;
+};
+
+void StalledReceive::Expect(const Case& c) {
+    SCOPED_TRACE(c.what);
+    Start();
+    const auto [result, text] = Receive(c.when);
+    EXPECT_EQ(c.result, result) << kStallFailed;
+    EXPECT_EQ(c.line, text) << kStallFailed;
+    EXPECT_EQ(c.headsTold, told.heads.size()) << "only a board that sent nothing is told lost";
+    driver.reset();
+}
+
+TEST_P(StalledReceive, ControlsBesideTheStall) {
+    Expect(kCases[0]);
+    Expect(kCases[2]);
+}
+
+// Fails: the receive's wait returns its time-out and hands the link's
+// replies over only afterwards (NoteTimedOutWait), so the line reaches the
+// ring after the receive gave up.
+TEST_P(StalledReceive, DISABLED_AReceiveTakesTheLineThatReachedTheHost) { Expect(kCases[1]); }
+
+INSTANTIATE_TEST_SUITE_P(BoardUarts, StalledReceive, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace calvex::test
