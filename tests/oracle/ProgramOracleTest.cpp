@@ -507,6 +507,19 @@ testsupport::PacketMatch ResetToRun() {
     };
 }
 
+// The end of a placed image's run: the board reset after its last pulse.
+// The run's verdict waits for the board to answer after that pulse, so
+// what is still on its way when the run returns is its end.
+testsupport::PacketMatch EndAfterResetToRun() {
+    return [toRun = ResetToRun(), pulsed = false](const Bytes& p) mutable {
+        if (!pulsed) {
+            pulsed = toRun(p);
+            return false;
+        }
+        return !p.empty() && p[0] == kBoardReset;
+    };
+}
+
 // The first seed of the fixed set that `fits`.
 std::optional<uint32_t> FirstSeed(const std::function<bool(uint32_t)>& fits) {
     for (const uint32_t seed : kSeeds)
@@ -514,9 +527,9 @@ std::optional<uint32_t> FirstSeed(const std::function<bool(uint32_t)>& fits) {
     return std::nullopt;
 }
 
-// The link holds a placed image's last reset pulse and the run's end back
-// until after the run has returned: the next run's device must see nothing
-// of them, and the device they belong to every pulse.
+// The link holds a placed image's run's end back until after the run has
+// returned: the next run's device must see nothing of it, and the device it
+// belongs to every pulse.
 class HeldEnd : public ProgramOracle {};
 
 TEST_P(HeldEnd, TheNextRunsDeviceSeesNothingOfTheRunBefore) {
@@ -531,7 +544,7 @@ TEST_P(HeldEnd, TheNextRunsDeviceSeesNothingOfTheRunBefore) {
     });
     ASSERT_TRUE(placed && refused);
 
-    board.DelayReception(ResetToRun(), kHeldEndMs);
+    board.DelayReception(EndAfterResetToRun(), kHeldEndMs);
     const std::vector<std::string> first = Judge(GenerateHex(*placed + t.salt, t.device), DrawNumber(*placed, t.kind));
     EXPECT_TRUE(first.empty()) << "seed " << *placed << ": " << Joined(first);
     const Clock::time_point returned = Clock::now();
@@ -540,13 +553,13 @@ TEST_P(HeldEnd, TheNextRunsDeviceSeesNothingOfTheRunBefore) {
     EXPECT_TRUE(next.empty()) << "seed " << *refused << " after seed " << *placed << ": " << Joined(next);
 
     EXPECT_EQ(kResetPulses, placedDevice->Resets());
-    // The hold did happen: the last pulse came after the run had returned.
-    std::optional<Clock::time_point> lastPulse;
-    testsupport::PacketMatch toRun = ResetToRun();
+    // The hold did happen: the end came after the run had returned.
+    std::optional<Clock::time_point> end;
+    testsupport::PacketMatch isEnd = EndAfterResetToRun();
     for (const qtxsim::ReceivedPacket& p : board.Received())
-        if (toRun(p.bytes)) lastPulse = p.time;
-    ASSERT_TRUE(lastPulse);
-    EXPECT_GT(*lastPulse, returned);
+        if (!end && isEnd(p.bytes)) end = p.time;
+    ASSERT_TRUE(end);
+    EXPECT_GT(*end, returned);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, HeldEnd, ::testing::Values(kTargets[2]), Name);

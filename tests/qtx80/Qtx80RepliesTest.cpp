@@ -121,16 +121,19 @@ TEST_F(Replies, NegativeCurrentIsSigned) {
 TEST_F(Replies, ExtensionInputsNeedTheConfiguredCount) {
     testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), 20);
     ASSERT_EQ(driver.ConfigExtIo(1, 0, false), kHwOk);
-    Feed({'l', 3, 2, 0xFF, 0xFF});            // another layout: acknowledged only
-    EXPECT_EQ(driver.LastAcknowledged(), 3);
+    // The replies answer the extension packet just queued: a report of a
+    // packet the driver never framed would be no sample of it.
+    const auto sent = static_cast<uint8_t>(driver.QueuedPackets() - 1);
+    Feed({'l', sent, 2, 0xFF, 0xFF});         // another layout: acknowledged only
+    EXPECT_EQ(driver.LastAcknowledged(), sent);
     EXPECT_EQ(driver.TestDigital(25, TSample::Recent), TReading::Failed(kHwNoReply)) << "no report of this layout yet";
-    Feed({'l', 4, 1, 0x01});
+    Feed({'l', sent, 1, 0x01});
     EXPECT_EQ(driver.TestDigital(25, TSample::Recent), TReading::Of(1));
     EXPECT_EQ(driver.TestDigital(26, TSample::Recent), TReading::Of(0));
     EXPECT_EQ(driver.TestDigital(33, TSample::Recent), TReading::Failed(kHwBadChannel));
-    Feed({'l', 5, 1});                        // the count fits but the byte is missing
+    Feed({'l', static_cast<uint8_t>(sent + 1), 1});  // the count fits but the byte is missing
     EXPECT_EQ(driver.ShortPacketCount(), 1);
-    EXPECT_EQ(driver.LastAcknowledged(), 4);
+    EXPECT_EQ(driver.LastAcknowledged(), sent);
 }
 
 TEST_F(Replies, BoardInformationInItsOrder) {
