@@ -124,7 +124,7 @@ TEST_F(Replies, ExtensionInputsNeedTheConfiguredCount) {
     // The replies answer the extension packet just queued: a report of a
     // packet the driver never framed would be no sample of it.
     const auto sent = static_cast<uint8_t>(driver.QueuedPackets() - 1);
-    Feed({'l', sent, 2, 0xFF, 0xFF});         // another layout: acknowledged only
+    Feed({'l', sent, 2, 0xFF, 0xFF});  // another layout: acknowledged only
     EXPECT_EQ(driver.LastAcknowledged(), sent);
     EXPECT_EQ(driver.TestDigital(25, TSample::Recent), TReading::Failed(kHwNoReply)) << "no report of this layout yet";
     Feed({'l', sent, 1, 0x01});
