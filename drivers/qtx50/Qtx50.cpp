@@ -452,7 +452,14 @@ Packet TQtx50::NextPoll() {
         return pending;
     }
     switch (++step_) {
-    case kStatusStep: counters_.statusRequests.fetch_add(1); return StatusRequest();
+    case kStatusStep: {
+        // Its reply too is marked, so that each cycle's replies of other
+        // letters drop the mark of one the board lost.
+        counters_.statusRequests.fetch_add(1);
+        std::lock_guard<std::mutex> g(lock_);
+        ExpectReply(kStatus, 0);
+        return StatusRequest();
+    }
     case kSerialFieldStep:
         if (Packet data = SerialFieldPacket(); !data.empty()) return data;
         step_ = kOutputStep;
@@ -597,6 +604,10 @@ void TQtx50::OnAck() {
 // A changed status value is reported only; the board is not reset.
 void TQtx50::OnStatus(const uint8_t* packet) {
     const StatusReply reply = DecodeStatusReply(packet);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        Answered(kStatus);
+    }
     if (reply.status != statusValue_.exchange(reply.status)) ReportStatusChange(reply.status);
     if (reply.boardDetect != boardDetect_.exchange(reply.boardDetect)) NotifyBoardDetect(reply.boardDetect);
     if (reply.firmwareVersion != firmwareVersion_.exchange(reply.firmwareVersion))
