@@ -7,6 +7,7 @@
 #include "base/BoardClock.h"
 #include "base/CommandPacket.h"
 #include "base/ExtensionBytes.h"
+#include "base/LinkLossWatch.h"
 #include "io/QtxChannels.h"
 #include "platform/Clock.h"
 
@@ -35,6 +36,9 @@ constexpr size_t kMarksPerPacket = 2;
 // falls further behind gets no packets until it catches up, so that no
 // mark is given up while its reply may still come.
 constexpr size_t kMaxReplyMarks = 64;
+// Drained ticks a mark waits for its reply: a board silent that long is
+// told lost, so one that answers later may have its replies taken as stray.
+constexpr uint32_t kMarkLifeTicks = TLinkLossWatch::kSilentTicksBeforeLoss + 1;
 
 }  // namespace
 
@@ -83,8 +87,8 @@ ThwError_t TQtx50::AwaitAck(Pending kind, uint32_t handedOut) {
     }
     HandOverArrived(acknowledged);
     if (acknowledged()) return kHwOk;
-    // Its mark stays: a host that is behind may still hand its '[' in, and
-    // the next tick that finds the link drained drops it.
+    // Its mark stays: a host that is behind or a late link may still hand
+    // its '[' in.
     NoteTimedOutWait();
     return kHwNoReply;
 }
@@ -94,9 +98,11 @@ ThwError_t TQtx50::MarkAndMaybeWait(Pending kind, bool wait) {
     return wait ? AwaitAck(kind, handedOut) : kHwOk;
 }
 
-void TQtx50::ExpectReply(uint8_t reply, uint32_t packet) { replyMarks_.push_back({reply, packet, kPendingKinds}); }
+void TQtx50::ExpectReply(uint8_t reply, uint32_t packet) {
+    replyMarks_.push_back({reply, packet, kPendingKinds, drainedTicks_});
+}
 
-void TQtx50::ExpectAck(Pending kind) { replyMarks_.push_back({kAck, ++ackedHandedOut_, kind}); }
+void TQtx50::ExpectAck(Pending kind) { replyMarks_.push_back({kAck, ++ackedHandedOut_, kind, drainedTicks_}); }
 
 // The board answers each packet in order, and the host may handle a reply
 // late, so a reply answers the oldest packet of its letter still waiting;
@@ -107,6 +113,25 @@ std::optional<TQtx50::ReplyMark> TQtx50::Answered(uint8_t reply) {
     if (found == replyMarks_.end()) return std::nullopt;
     const ReplyMark mark = *found;
     replyMarks_.erase(replyMarks_.begin(), found + 1);
+    return mark;
+}
+
+// A '[' with a doubtful '[' owed before a sure one is taken as the sure
+// one's, the doubtful one as lost, so that a lost '[' does not lend a later
+// packet's to an earlier one. It may be the doubtful one's, late: the
+// replies owed between the two keep their marks, so that no late reply
+// there is taken for a later packet's.
+std::optional<TQtx50::ReplyMark> TQtx50::AnsweredAck() {
+    const auto isAck = [](const ReplyMark& mark) { return mark.reply == kAck; };
+    const auto first = std::find_if(replyMarks_.begin(), replyMarks_.end(), isAck);
+    if (first == replyMarks_.end() || !Doubtful(*first)) return Answered(kAck);
+    const auto sure = std::find_if(first, replyMarks_.end(),
+                                   [this](const ReplyMark& mark) { return mark.reply == kAck && !Doubtful(mark); });
+    if (sure == replyMarks_.end()) return Answered(kAck);
+    const ReplyMark mark = *sure;
+    const auto firstAt = first - replyMarks_.begin();
+    replyMarks_.erase(std::remove_if(first, sure + 1, isAck), sure + 1);
+    replyMarks_.erase(replyMarks_.begin(), replyMarks_.begin() + firstAt);
     return mark;
 }
 
@@ -316,7 +341,7 @@ void TQtx50::ForgetReadings() {
     outputPackets_.Forget();
     extensionPackets_.Forget();
     // The marks stay: a reply the host handles after the loss answers a
-    // packet from before it; the next tick that finds none waiting drops them.
+    // packet from before it.
 }
 
 TReading TQtx50::TestSupplyCurrent(int32_t supply, TSample sample) {
@@ -398,14 +423,16 @@ int32_t TQtx50::GetNextPacket(const uint8_t** packet) {
     return HandOut(std::move(next), packet);
 }
 
-// A tick's packets go out a poll interval after the last ones, which the
-// board answered at once: once the host has handled every reply that came,
-// the packets still waiting went to a silent board. While replies still
-// wait for the host, they may answer them, and the marks stay.
+// A drained link cannot be told from a late one or a stalled board: a mark
+// goes only once the board, linked at all, must have answered it. Ticks
+// while replies still wait for the host do not count: the host, not the
+// board, was behind.
 void TQtx50::ForgetUnanswered() {
     if (!LinkDrained()) return;
     std::lock_guard<std::mutex> g(lock_);
-    replyMarks_.clear();
+    ++drainedTicks_;
+    while (!replyMarks_.empty() && drainedTicks_ - replyMarks_.front().drainedAt > kMarkLifeTicks)
+        replyMarks_.pop_front();
 }
 
 bool TQtx50::MarksFull() const {
@@ -413,7 +440,11 @@ bool TQtx50::MarksFull() const {
     return replyMarks_.size() + kMarksPerPacket > kMaxReplyMarks;
 }
 
-bool TQtx50::AckOwedLast() const { return !replyMarks_.empty() && replyMarks_.back().reply == kAck; }
+// A '[' from before a drained tick was probably lost: it holds no pending
+// packet back.
+bool TQtx50::AckOwedLast() const {
+    return !replyMarks_.empty() && replyMarks_.back().reply == kAck && !Doubtful(replyMarks_.back());
+}
 
 Packet TQtx50::NextPoll() {
     if (Packet pending = TakePending(); !pending.empty()) {
@@ -421,7 +452,14 @@ Packet TQtx50::NextPoll() {
         return pending;
     }
     switch (++step_) {
-    case kStatusStep: counters_.statusRequests.fetch_add(1); return StatusRequest();
+    case kStatusStep: {
+        // Its reply too is marked, so that each cycle's replies of other
+        // letters drop the mark of one the board lost.
+        counters_.statusRequests.fetch_add(1);
+        std::lock_guard<std::mutex> g(lock_);
+        ExpectReply(kStatus, 0);
+        return StatusRequest();
+    }
     case kSerialFieldStep:
         if (Packet data = SerialFieldPacket(); !data.empty()) return data;
         step_ = kOutputStep;
@@ -556,7 +594,7 @@ void TQtx50::OnAck() {
     counters_.acks.fetch_add(1);
     {
         std::lock_guard<std::mutex> g(lock_);
-        const std::optional<ReplyMark> answered = Answered(kAck);
+        const std::optional<ReplyMark> answered = AnsweredAck();
         if (!answered) return;
         ackedOf_[answered->kind] = answered->packet;
     }
@@ -566,6 +604,10 @@ void TQtx50::OnAck() {
 // A changed status value is reported only; the board is not reset.
 void TQtx50::OnStatus(const uint8_t* packet) {
     const StatusReply reply = DecodeStatusReply(packet);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        Answered(kStatus);
+    }
     if (reply.status != statusValue_.exchange(reply.status)) ReportStatusChange(reply.status);
     if (reply.boardDetect != boardDetect_.exchange(reply.boardDetect)) NotifyBoardDetect(reply.boardDetect);
     if (reply.firmwareVersion != firmwareVersion_.exchange(reply.firmwareVersion))

@@ -144,6 +144,7 @@ private:
     // one; what was handed out before that packet was answered or will
     // never be (lock held).
     std::optional<ReplyMark> Answered(uint8_t reply);
+    std::optional<ReplyMark> AnsweredAck();  // lock held
     // No room for a packet's marks: the host is far behind (scheduler thread).
     bool MarksFull() const;
     bool AckOwedLast() const;  // lock held
@@ -154,7 +155,8 @@ private:
     ThwError_t AwaitCarried(const TAnsweredPackets& packets, uint32_t mark);
     // The poll's packet (empty: nothing this poll); scheduler thread.
     qtx50::Packet NextPoll();
-    // At a tick's start: the marks of packets the board will never answer go.
+    // At a tick's start that finds the link drained: the marks of packets
+    // the board would have answered within the loss rule's silence go.
     void ForgetUnanswered();
     qtx50::Packet TakePending();
     std::optional<Pending> NextPending() const;  // lock held
@@ -201,14 +203,22 @@ private:
     // No reply carries an identity, but the board answers each packet as it
     // comes: each reply the packets handed out wait for is marked in order,
     // and a reply takes the oldest mark of its letter, so that a reply the
-    // host handles late is not taken for a later packet's; a tick that
-    // finds every reply handled drops the marks left, so that a reply lost
-    // to a silent board is not taken from a later packet either.
+    // host handles late is not taken for a later packet's. A mark goes only
+    // once the board must have answered it: a later packet's reply came, or
+    // the loss rule's silence passed since it went out. A reply a late link
+    // or a stalled board holds back then still finds its own mark, never a
+    // later packet's.
     struct ReplyMark {
-        uint8_t reply;    // the reply's letter
-        uint32_t packet;  // its packet's number among those its reply answers
-        Pending kind;     // an acknowledged packet's kind
+        uint8_t reply;       // the reply's letter
+        uint32_t packet;     // its packet's number among those its reply answers
+        Pending kind;        // an acknowledged packet's kind
+        uint32_t drainedAt;  // drainedTicks_ when it went out
     };
+    // A mark from before the last drained tick: a board that answers at
+    // once would have answered it, so its reply was probably lost, but a
+    // late link may still bring it (lock held).
+    bool Doubtful(const ReplyMark& mark) const { return mark.drainedAt < drainedTicks_; }
+    uint32_t drainedTicks_ = 0;  // ticks that found every reply that came handled
     uint32_t ackedHandedOut_ = 0;
     std::array<uint32_t, kPendingKinds> ackedOf_{};  // each kind's last acknowledged packet
     uint32_t servedThisRound_ = 0;                   // a bit per pending kind sent this round

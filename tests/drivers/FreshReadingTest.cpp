@@ -119,15 +119,6 @@ const Link kLinks[] = {
     {"AtOnce", 0, 0}, {"Late60ms", 60, 0}, {"Late150ms", 150, 0}, {"Stall50ms", 0, 50}, {"Stall500ms", 0, 500},
 };
 
-// The QTX50 drops the marks of its unanswered packets at each tick that
-// finds the host's link drained: replies more than a tick late answer
-// nothing (a good board's readings time out), and a stalled board's
-// backlog takes later packets' marks. Those rows wait for its mend.
-bool Awaits(const Model& model, const Link& link) {
-    return std::string_view(model.name) == "QTX50" &&
-           (link.lateMs > static_cast<uint32_t>(TQtx50::kPollIntervalMs) || link.stallMs > 0);
-}
-
 struct Row {
     const Model* model;
     size_t reading;
@@ -141,8 +132,7 @@ std::vector<Row> Rows() {
     for (const Model& model : kModels)
         for (size_t reading = 0; reading < model.readings.size(); ++reading)
             for (const Link& link : kLinks)
-                for (bool wiredBack : {true, false})
-                    if (!Awaits(model, link)) rows.push_back({&model, reading, &link, wiredBack});
+                for (bool wiredBack : {true, false}) rows.push_back({&model, reading, &link, wiredBack});
     return rows;
 }
 

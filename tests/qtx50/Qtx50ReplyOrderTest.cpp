@@ -19,7 +19,8 @@ namespace {
 
 class Board {
 public:
-    explicit Board(HostedQtx50& d) : replies_(d) {}
+    // `answersStatus`: the board answers the status request too.
+    explicit Board(HostedQtx50& d, bool answersStatus = false) : replies_(d), answersStatus_(answersStatus) {}
     // The next packet of `letter` goes unacknowledged.
     void LoseAckOf(char letter) { loseAckOf_ = letter; }
     // The 'T' packets from now on are fresh (input 1 set in their replies);
@@ -58,6 +59,12 @@ private:
             replies.push_back(inputs);
             return replies;
         }
+        case 'V':
+            if (answersStatus_) {
+                replies.push_back(Bytes(qtx50::kStatusReplyLength, 0));
+                replies.back()[0] = 'V';
+            }
+            return replies;
         case '\\': replies.push_back({'\\', 0, static_cast<uint8_t>(-'\\')}); break;
         case 'Q':
         case 'R':
@@ -70,6 +77,7 @@ private:
     }
 
     ReplyQueue replies_;
+    bool answersStatus_;
     char loseAckOf_ = 0;
     bool loseInputs_ = false;
     int freshAfter_ = 1 << 16;
@@ -225,6 +233,39 @@ TEST(Qtx50ReplyOrder, AFreshReadingAfterALostInputReplyTakesALaterOneWhileTheHos
         const TReading got = reading.get();
         ASSERT_EQ(kHwOk, got.status) << c.what << "; ticks " << ticks << ": fresh replies came, the reading took none";
         EXPECT_GT(InputsNumber(d), sentBefore) << c.what;
+    }
+}
+
+// A host that keeps up, and one input reply lost: its mark, doubtful once
+// a tick found the link drained, stays for a late link's sake, and the next
+// cycle's status reply drops it; so the reading takes the reply to the
+// first input packet sent after it asked, not a cycle later.
+TEST(Qtx50ReplyOrder, AFreshReadingAfterALostInputReplyTakesTheNextOneWhileTheHostKeepsUp) {
+    struct Case {
+        const char* what;
+        bool inputReplyLost;
+    };
+    const Case cases[] = {
+        {"nothing lost (control)", false},
+        {"one input reply lost", true},
+    };
+    for (const Case& c : cases) {
+        HostedQtx50 d;
+        Board board(d, true);
+        const auto tickUntilInputs = [&](int sent) {
+            std::string ticks;
+            while (board.InputsSent() < sent) ticks += board.Tick() + "/", board.HandleAll();
+            return ticks;
+        };
+        if (c.inputReplyLost) board.LoseNextInputs();
+        std::string ticks = tickUntilInputs(board.InputsSent() + 1);
+        for (int i = 0; i < 2; ++i) ticks += board.Tick() + "/", board.HandleAll();
+        board.FreshFromNow(false);
+        auto reading = StartWaiting([&d] { return d.TestDigital(1, TSample::Fresh); });
+        ticks += tickUntilInputs(board.InputsSent() + 1);
+        board.HandleAll();
+        EXPECT_EQ(TReading::Of(1), reading.get())
+            << c.what << "; ticks " << ticks << ": the first fresh input reply came, the reading took none";
     }
 }
 
