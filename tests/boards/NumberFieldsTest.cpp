@@ -357,6 +357,11 @@ Fence GroupFence(const std::string& group, const Layout& layout) {
     return {"CONFIG_DIGITAL_GROUP [" + group + "] = " + std::to_string(kFenceMv) + ";\n", layout.groupVoltage};
 }
 
+// The fence's own packet.
+testsupport::PacketMatch FencePacket(const Fence& fence) {
+    return [fence](const Bytes& p) { return fence.field.packet(p) && FieldOf(fence.field, p) == kFenceMv; };
+}
+
 const Model kModels[] = {
     {"QTX80", 1, ConnectionComPort, true, false, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, kResetEnds,
      GroupFence("1", kLettered), Qtx80Family(kLettered, kLowBaudBits, 65535, "1")},
@@ -402,9 +407,7 @@ protected:
         const std::optional<Fence>& fence = GetParam().fence;
         size_t first = cursor;
         if (fence) {
-            const std::optional<size_t> fenceAt = board.WaitForPacket(
-                cursor, [&](const Bytes& p) { return fence->field.packet(p) && FieldOf(fence->field, p) == kFenceMv; },
-                kRunEndMs);
+            const std::optional<size_t> fenceAt = board.WaitForPacket(cursor, FencePacket(*fence), kRunEndMs);
             if (!fenceAt) return NoRunEnd("before", 0);
             first = *fenceAt + 1;
         }
@@ -479,13 +482,8 @@ protected:
     // The end of the next run, after its fence where the board has one: a
     // board may take a reset the driver sends on its own as a run starts.
     testsupport::PacketMatch NextRunEnd() const {
-        testsupport::PacketMatch end = GetParam().end();
-        if (!GetParam().fence) return end;
-        return [fence = *GetParam().fence, end, fenced = false](const Bytes& p) mutable {
-            if (fenced) return end(p);
-            fenced = fence.field.packet(p) && FieldOf(fence.field, p) == kFenceMv;
-            return false;
-        };
+        if (!GetParam().fence) return GetParam().end();
+        return testsupport::AfterMarker(FencePacket(*GetParam().fence), GetParam().end)();
     }
 
     UsbOverPty usb;

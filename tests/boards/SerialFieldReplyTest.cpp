@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "CardModel.h"
 #include "Qtx50Model.h"
 #include "Qtx80Model.h"
+#include "RunFence.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
@@ -33,13 +36,36 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr char kNoPacket[] = "No packet was received from the UUT";
 constexpr uint8_t kAnswer = 0x41;
+constexpr uint8_t kChangedValue = 9;  // $F's default is 7
+using Clock = std::chrono::steady_clock;
+constexpr char kRunBeforeNeverEnded[] = "the end of the run before never reached the board";
+// The guard on the wait for a run's end to reach the board.
+constexpr int kRunEndMs = 5000;
 
 constexpr char kPacket[] =
     "[PACKETDEFINITIONS]\nENDIANESS = LSBYTE_FIRST;\n[TX]\n$F: SIZE = 1, DEFAULT = 7;\n"
     "[RX]\n$R: SIZE = 1;\n";
 
+// A statement a run sends first where the board resets as a run starts
+// (a card takes its driver's reset then): the run's end follows its packet.
+struct Marker {
+    std::string statement;
+    testsupport::PacketMatch packet;
+};
+
+// A group voltage no run sets otherwise; `at`: where the packet carries it.
+constexpr uint16_t kMarkerMv = 1111;
+Marker GroupMarker(const std::string& group, size_t at) {
+    return {"CONFIG_DIGITAL_GROUP [" + group + "] = " + std::to_string(kMarkerMv) + ";\n", [at](const Bytes& p) {
+                return p.size() >= at + 2 && p[0] == 'b' && (p[at] | p[at + 1] << 8) == kMarkerMv;
+            }};
+}
+
 struct Model {
     SimBoardModel board;
+    std::optional<Marker> marker;
+    // The run's end as the board sees it (after the marker, where there is one).
+    testsupport::RunEnd end;
     std::string channel;
     // The first byte of the packets that carry UART data, both ways.
     uint8_t dataLetter;
@@ -61,11 +87,32 @@ Bytes Qtx50Answer(const Bytes& data) {
     return p;
 }
 
+const testsupport::RunEnd kBoardResets = testsupport::BoardResetEnds(0x60);
+
+Model WithMarker(SimBoardModel board, Marker marker, const char* channel, uint8_t dataLetter,
+                 std::function<Bytes(const Bytes&)> answer) {
+    testsupport::RunEnd end = testsupport::AfterMarker(marker.packet, kBoardResets);
+    return {std::move(board), std::move(marker), std::move(end), channel, dataLetter, std::move(answer), true};
+}
+
 const Model kModels[] = {
-    {kQtx80, "1", 'g', qtxsim::Qtx80Model::UartPacket, true},
-    {kQtx50, "1", 'Z', Qtx50Answer, false},
-    {kQtx21, "101", 'g', qtxsim::CardModel::UartPacket, true},
+    WithMarker(kQtx80, GroupMarker("1", 3), "1", 'g', qtxsim::Qtx80Model::UartPacket),
+    {kQtx50, std::nullopt, testsupport::SwitchesThenStatusEnd('U', 'V'), "1", 'Z', Qtx50Answer, false},
+    WithMarker(kQtx21, GroupMarker("101", 4), "101", 'g', qtxsim::CardModel::UartPacket),
 };
+
+// The unit behind the board's UART during one run; silent between runs.
+struct Unit {
+    bool answers = false;
+    // The packets it answers at most.
+    int answersLeft = INT_MAX;
+    // It answers a packet that carries the changed value too (the unit of
+    // ChangedPacketReply).
+    bool answersChanged = false;
+};
+
+constexpr Unit kSilent{};
+constexpr Unit kAnswering{true};
 
 // What the unit does and what the test statement must log.
 struct Case {
@@ -89,7 +136,8 @@ const Case kCases[] = {
 
 class SerialFieldReply : public ScriptFixture, public ::testing::WithParamInterface<Model> {
 protected:
-    SerialFieldReply() : board(GetParam().board.make(), GetParam().board.checksum) {}
+    SerialFieldReply()
+        : board(GetParam().board.make(), GetParam().board.checksum), runs(board, GetParam().end, kRunEndMs) {}
     void ConfigureBoard(TesterConfigEntry& entry) override {
         AttachSimBoard(entry, board, GetParam().board.code, GetParam().board.connection);
     }
@@ -109,6 +157,32 @@ protected:
         board.SetObserver(nullptr);
         ScriptFixture::TearDown();
     }
+
+    // Runs `script` with `unit` behind the UART. A run returns with packets
+    // still on their way, whose answers are the unit's of that run: the
+    // unit changes only once the board has handled the end of the run
+    // before.
+    int RunWith(const Unit& unit, const std::string& script) {
+        EXPECT_TRUE(runs.Cross()) << kRunBeforeNeverEnded;
+        answersLeft.store(unit.answersLeft);
+        answersChanged.store(unit.answersChanged);
+        answering.store(unit.answers);
+        const int result = Run((GetParam().marker ? GetParam().marker->statement : "") + script);
+        answering.store(false);
+        return result;
+    }
+
+    std::string Change() const { return "SET_SERIALFIELD [1] $F = " + std::to_string(kChangedValue) + ";\n"; }
+    static bool Changed(const Bytes& packet) { return packet.back() == kChangedValue; }
+    // The one-byte transmit packet ends the board's packet on every model.
+    testsupport::PacketMatch ChangedPacket() const {
+        return
+            [letter = GetParam().dataLetter](const Bytes& p) { return p.size() >= 2 && p[0] == letter && Changed(p); };
+    }
+
+    // The packet is defined by a file of its own, which takes no marker;
+    // then a run of the marker alone, the first whose end the fence knows.
+    bool PacketDefined() { return Run(kPacket) == 0 && RunWith(kSilent, "VAR #m = 0;\n") == 0; }
 
     // The board sends the packet by itself, so an answering unit answers
     // again while a wait for its answer runs.
@@ -153,20 +227,23 @@ protected:
 
     std::atomic<bool> answering{false};
     std::atomic<int> answersLeft{INT_MAX};
+    std::atomic<bool> answersChanged{false};
     UsbOverPty usb;
     qtxsim::SimBoard board;
+    testsupport::RunFence runs;
 };
 
 TEST_P(SerialFieldReply, IsWhatTheUnitSentOrFails) {
-    ASSERT_EQ(0, Run(kPacket));
+    ASSERT_TRUE(PacketDefined());
     for (const Case& c : kCases) {
         if (c.configureAgain && !GetParam().manualReceiveMode) continue;
         SCOPED_TRACE(c.name);
-        answering.store(c.unitAnswers);
+        const Unit unit{c.unitAnswers};
         std::string script = Configure("AUTO", "AUTO");
+        Unit last = unit;
         if (c.configureAgain) {
-            ASSERT_EQ(0, Run(script + "WAITRX [1] 5000;\n" + Test("65") + Quieted()));
-            answering.store(false);
+            ASSERT_EQ(0, RunWith(unit, script + "WAITRX [1] 5000;\n" + Test("65") + Quieted()));
+            last = kSilent;
             script = Configure("MANUAL", "AUTO");
         }
         const size_t noPacketBefore = LinesWith(kNoPacket).size();
@@ -174,8 +251,7 @@ TEST_P(SerialFieldReply, IsWhatTheUnitSentOrFails) {
         // The silent unit's field would hold the image's zeros, a field of
         // the last configuration the last answer.
         const char* expected = c.read ? "65" : (c.configureAgain ? "65" : "0");
-        const int result = Run(script + c.wait + Test(expected) + (c.read ? Quieted() : ""));
-        answering.store(false);
+        const int result = RunWith(last, script + c.wait + Test(expected) + (c.read ? Quieted() : ""));
         const std::vector<std::string> tests = FieldTestsSince(linesBefore);
         if (c.read) {
             EXPECT_EQ(0, result);
@@ -208,28 +284,55 @@ const TransmitCase kTransmitCases[] = {
 };
 
 // The models that send the packet when the script transmits it.
-using TransmittedPacketReply = SerialFieldReply;
+class TransmittedPacketReply : public SerialFieldReply {
+protected:
+    void CheckTransmits(const TransmitCase& c) {
+        SCOPED_TRACE(c.name);
+        const std::string transmit = "TRANSMIT_SERIAL [" + GetParam().channel + "];\n";
+        const size_t noPacketBefore = LinesWith(kNoPacket).size();
+        const size_t linesBefore = StatementLines().size();
+        const int result = RunWith(
+            {true, c.answers}, Configure("MANUAL", "AUTO") + transmit + Test("65") + transmit + Test("65") + Quieted());
+        const std::vector<std::string> tests = FieldTestsSince(linesBefore);
+        ASSERT_FALSE(tests.empty()) << "the run tested no field";
+        EXPECT_THAT(tests[0], ::testing::EndsWith("Value = 65, Success = 1"));
+        ExpectSecondTest(c.secondRead, "65", result, tests, noPacketBefore);
+    }
+};
 
 TEST_P(TransmittedPacketReply, AnAnswerBeforeTheLastTransmitIsNoAnswer) {
     // The channel starts in automatic mode, in which the board sends the
     // packet by itself while a run waits to configure it: quieted first,
     // the unit hears only the packets the script transmits.
-    ASSERT_EQ(0, Run(kPacket));
-    ASSERT_EQ(0, Run(Quieted()));
-    const std::string transmit = "TRANSMIT_SERIAL [" + GetParam().channel + "];\n";
-    for (const TransmitCase& c : kTransmitCases) {
-        SCOPED_TRACE(c.name);
-        answering.store(true);
-        answersLeft.store(c.answers);
-        const size_t noPacketBefore = LinesWith(kNoPacket).size();
-        const size_t linesBefore = StatementLines().size();
-        const int result = Run(Configure("MANUAL", "AUTO") + transmit + Test("65") + transmit + Test("65") + Quieted());
-        answering.store(false);
-        const std::vector<std::string> tests = FieldTestsSince(linesBefore);
-        ASSERT_FALSE(tests.empty());
-        EXPECT_THAT(tests[0], ::testing::EndsWith("Value = 65, Success = 1"));
-        ExpectSecondTest(c.secondRead, "65", result, tests, noPacketBefore);
-    }
+    ASSERT_TRUE(PacketDefined());
+    ASSERT_EQ(0, RunWith(kSilent, Quieted()));
+    for (const TransmitCase& c : kTransmitCases) CheckTransmits(c);
+}
+
+// How long the link holds a run's last packets back: far longer than the
+// test takes from one run's return to the next run.
+constexpr int kHeldEndMs = 500;
+
+// A run whose unit is silent sends the packet by itself, and the link holds
+// its last packets and its end back until after it has returned. The unit
+// of the next run answers two packets: what it hears of the run before
+// takes none of those answers, and the next run reads both. These models'
+// runs return with the packets they sent last still on their way.
+TEST_P(TransmittedPacketReply, ARunAfterOneWhoseEndComesLateHasItsOwnAnswers) {
+    ASSERT_TRUE(PacketDefined());
+    board.DelayReception(ChangedPacket(), kHeldEndMs);
+    const size_t noPacketBefore = LinesWith(kNoPacket).size();
+    const size_t heldRun = board.ReceivedCount();
+    EXPECT_NE(0,
+              RunWith(kSilent, Configure("AUTO", "AUTO") + Change() + "WAITTX [1] 5000, PACKETS = 2;\n" + Test("66")));
+    EXPECT_EQ(noPacketBefore + 1, LinesWith(kNoPacket).size());
+    const Clock::time_point returned = Clock::now();
+    CheckTransmits(kTransmitCases[0]);
+    // The hold did happen: the board took the held run's end only after
+    // that run had returned.
+    const std::optional<size_t> heldEnd = runs.AwaitEnd(heldRun);
+    ASSERT_TRUE(heldEnd);
+    EXPECT_GT(board.Received(*heldEnd, *heldEnd + 1).at(0).time, returned);
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, TransmittedPacketReply, ::testing::Values(kModels[0], kModels[2]), Name);
@@ -238,7 +341,6 @@ INSTANTIATE_TEST_SUITE_P(SerialFieldModels, TransmittedPacketReply, ::testing::V
 // other mode). The unit answers the packet as first sent with kAnswer and,
 // where it answers the changed one, with kChangedAnswer: a test after the
 // change reads the answer to the changed packet or fails.
-constexpr uint8_t kChangedValue = 9;  // $F's default is 7
 constexpr uint8_t kChangedAnswer = 0x42;
 
 struct ChangeCase {
@@ -258,38 +360,35 @@ protected:
         if (HasFatalFailure()) return;
         board.SetObserver([this](const qtxsim::ReceivedPacket& packet) {
             if (!answering.load() || packet.bytes.size() < 2 || packet.bytes[0] != GetParam().dataLetter) return;
-            // The one-byte transmit packet ends the board's packet on every model.
-            if (packet.bytes.back() != kChangedValue)
+            if (!Changed(packet.bytes))
                 board.SendPacket(GetParam().answer({kAnswer}));
             else if (answersChanged.load())
                 board.SendPacket(GetParam().answer({kChangedAnswer}));
         });
     }
 
-    std::atomic<bool> answersChanged{false};
-};
-
-TEST_P(ChangedPacketReply, AnAnswerBeforeTheChangeIsNoAnswer) {
-    ASSERT_EQ(0, Run(kPacket));
-    const std::string change = "SET_SERIALFIELD [1] $F = " + std::to_string(kChangedValue) + ";\n";
-    for (const ChangeCase& c : kChangeCases) {
+    // The first packet's answer is read; then the packet changes while the
+    // board goes on sending it, and the unit of `c` answers it or not.
+    void CheckChange(const ChangeCase& c) {
         SCOPED_TRACE(c.name);
-        answersChanged.store(c.answersChanged);
-        answering.store(true);
         const size_t noPacketBefore = LinesWith(kNoPacket).size();
         const size_t linesBefore = StatementLines().size();
-        // The first packet's answer is read; then the packet changes while
-        // the board goes on sending it. The silent case waits for the changed
-        // packet to go out: the second send after the change began one after it.
+        // The silent case waits for the changed packet to go out: the second
+        // send after the change began one after it.
         const std::string afterChange = c.answersChanged ? "WAITRX [1] 5000;\n" : "WAITTX [1] 5000, PACKETS = 2;\n";
-        const int result = Run(Configure("AUTO", "AUTO") + "WAITRX [1] 5000;\n" + Test("65") + change + afterChange +
-                               Test(c.answersChanged ? "66" : "65") + Quieted());
-        answering.store(false);
+        const int result = RunWith({true, INT_MAX, c.answersChanged},
+                                   Configure("AUTO", "AUTO") + "WAITRX [1] 5000;\n" + Test("65") + Change() +
+                                       afterChange + Test(c.answersChanged ? "66" : "65") + Quieted());
         const std::vector<std::string> tests = FieldTestsSince(linesBefore);
         ASSERT_FALSE(tests.empty());
         EXPECT_THAT(tests[0], ::testing::EndsWith("Value = 65, Success = 1"));
         ExpectSecondTest(c.answersChanged, "66", result, tests, noPacketBefore);
     }
+};
+
+TEST_P(ChangedPacketReply, AnAnswerBeforeTheChangeIsNoAnswer) {
+    ASSERT_TRUE(PacketDefined());
+    for (const ChangeCase& c : kChangeCases) CheckChange(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, ChangedPacketReply, ::testing::ValuesIn(kModels), Name);

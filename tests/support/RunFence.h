@@ -39,6 +39,19 @@ inline RunEnd SwitchesThenStatusEnd(uint8_t switches, uint8_t status) {
     };
 }
 
+// The end of a run that sends `marker` first: the end that follows it. A
+// card takes the reset its driver sends as a run starts, before any
+// statement, for no end.
+inline RunEnd AfterMarker(PacketMatch marker, RunEnd end) {
+    return [marker = std::move(marker), end = std::move(end)] {
+        return [marker, after = end(), marked = false](const qtxsim::Bytes& p) mutable {
+            if (marked) return after(p);
+            marked = marker(p);
+            return false;
+        };
+    };
+}
+
 class RunFence {
 public:
     // `guardMs` bounds each wait: a guard against a hang, not the time an
