@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "link/HandOver.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 
@@ -27,6 +28,17 @@ TDataWait WaitForData(Queue& queue, platform::Event& abort, uint32_t deadline) {
         case 1: return TDataWait::Aborted;
         default: return TDataWait::TimedOut;
     }
+}
+
+// The same wait judged on what reached the host: when the deadline passes,
+// `handOver` first hands over what waits on the link until the queue holds
+// data.
+template <class Queue>
+TDataWait WaitForArrived(Queue& queue, platform::Event& abort, uint32_t deadline, const THandOver& handOver) {
+    const TDataWait waited = WaitForData(queue, abort, deadline);
+    if (waited != TDataWait::TimedOut) return waited;
+    handOver([&queue] { return !queue.Empty(); });
+    return queue.Empty() ? TDataWait::TimedOut : TDataWait::Data;
 }
 
 }  // namespace calvex

@@ -56,11 +56,14 @@ void TQtxDriver::OpenLink(Open open) {
     if (!link_ || scheduler_) return;
     // The channel exists before the reader thread can hand it a packet.
     if (GetProgrammerPortCount() > 0)
-        programmer_ = std::make_unique<TVelPicComm>(link_.get(), kProgrammerReplyTimeoutMs, [this] {
-            // While a device is programmed the board is not polled: its
-            // silence then says nothing about the link.
-            if (!ProgrammingBusy()) NoteTimedOutWait();
-        });
+        programmer_ = std::make_unique<TVelPicComm>(
+            link_.get(), kProgrammerReplyTimeoutMs,
+            [this] {
+                // While a device is programmed the board is not polled: its
+                // silence then says nothing about the link.
+                if (!ProgrammingBusy()) NoteTimedOutWait();
+            },
+            HandOver());
     const bool opened = open(*link_);
     linkOpen_.store(opened);
     if (!opened) {

@@ -29,6 +29,7 @@
 #include "base/Reading.h"
 #include "base/ResultCodes.h"
 #include "base/TransmitQueue.h"
+#include "link/HandOver.h"
 #include "link/ReceiveRing.h"
 #include "platform/Event.h"
 #include "shared/TesterConfigEntry.h"
@@ -382,6 +383,8 @@ protected:
     // wait, until `done` holds, the link is drained, a poll interval passes
     // without a packet, or the loss bound passes.
     void HandOverArrived(const std::function<bool()>& done);
+    // HandOverArrived as a receive queue's wait calls it.
+    THandOver HandOver();
     // True from the queueing of a command awaited as `kind` until its
     // acknowledgement comes or a wait for it ends.
     bool ResponsePending(TResponse kind) const { return !slots_[SlotOf(kind)].answered.load(); }

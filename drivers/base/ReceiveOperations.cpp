@@ -58,6 +58,10 @@ ThwError_t TQtxDriver::PutCanRx(int32_t channel, uint32_t identifier, const uint
     return canQueue_.Put(identifier, data, length);
 }
 
+THandOver TQtxDriver::HandOver() {
+    return [this](const std::function<bool()>& done) { HandOverArrived(done); };
+}
+
 ThwError_t TQtxDriver::UartRead(int32_t channel, int32_t timeoutMs, uint8_t* buffer, int32_t* count, int32_t size) {
     return ReadUartRing(channel, channel, timeoutMs, buffer, count, size);
 }
@@ -94,7 +98,7 @@ ThwError_t TQtxDriver::ReadLine(TReceiveRing& ring, int32_t timeoutMs, uint8_t* 
         .size = size,
         .wait =
             [&] {
-                switch (WaitForData(ring, abort_, deadline)) {
+                switch (WaitForArrived(ring, abort_, deadline, HandOver())) {
                 case TDataWait::Data: return TRingWait::Data;
                 case TDataWait::Aborted: return TRingWait::Aborted;
                 case TDataWait::TimedOut: break;
@@ -143,7 +147,7 @@ ThwError_t TQtxDriver::CanReceive(int32_t channel, int32_t timeoutMs, TCanMessag
         if (next == TCanQueue::TNext::Message) return kHwOk;
         // Messages were lost before the next one: this receive reports it.
         if (next == TCanQueue::TNext::Gap) return kHwRxOverflow;
-        switch (WaitForData(*queue, abort_, deadline)) {
+        switch (WaitForArrived(*queue, abort_, deadline, HandOver())) {
         case TDataWait::Data: break;
         case TDataWait::Aborted: return kHwAborted;
         case TDataWait::TimedOut: return AfterReceiveWait(kHwRxTimeout);

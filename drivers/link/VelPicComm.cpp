@@ -12,8 +12,8 @@ constexpr int kNoReply = -1;
 constexpr int kAborted = -4;
 }  // namespace
 
-TVelPicComm::TVelPicComm(TPacketCom* link, int timeoutMs, std::function<void()> onTimedOut)
-    : link_(link), timeout_(timeoutMs), onTimedOut_(std::move(onTimedOut)) {}
+TVelPicComm::TVelPicComm(TPacketCom* link, int timeoutMs, std::function<void()> onTimedOut, THandOver handOver)
+    : link_(link), timeout_(timeoutMs), onTimedOut_(std::move(onTimedOut)), handOver_(std::move(handOver)) {}
 
 void TVelPicComm::Abort() {
     abortWake_.Set();
@@ -46,7 +46,12 @@ int TVelPicComm::TryOnce(uint8_t* buffer, int length, int maxReply) {
     ExpectReply(true);
     if (length >= 0) link_->WritePacket(buffer, static_cast<size_t>(length), &abortWake_);
     const int timeout = std::max(0, timeout_.load());
-    switch (platform::Event::WaitAny({&reply_, &abort_}, static_cast<uint32_t>(timeout))) {
+    int woken = platform::Event::WaitAny({&reply_, &abort_}, static_cast<uint32_t>(timeout));
+    if (woken == platform::kWaitTimeout && handOver_) {
+        handOver_([this] { return reply_.IsSet(); });
+        woken = platform::Event::WaitAny({&reply_, &abort_}, 0);
+    }
+    switch (woken) {
     case 0: return TakeReply(buffer, maxReply);
     case 1: return kAborted;
     default:

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 
+#include "link/HandOver.h"
 #include "link/WakeSignal.h"
 #include "platform/Event.h"
 
@@ -20,8 +21,9 @@ public:
 
     // `link` is not owned and must outlive the channel. `onTimedOut` hears
     // of every try that no reply answered, so the board's owner can tell a
-    // lost board from a slow target.
-    TVelPicComm(TPacketCom* link, int timeoutMs, std::function<void()> onTimedOut = {});
+    // lost board from a slow target. `handOver`, when given, is asked first
+    // for a reply that waits on the link when a try's time-out passes.
+    TVelPicComm(TPacketCom* link, int timeoutMs, std::function<void()> onTimedOut = {}, THandOver handOver = {});
 
     // Sends the request in `buffer` up to `tries` times, one time-out apart,
     // until a reply comes, and copies at most `maxReply` reply bytes back
@@ -50,6 +52,7 @@ private:
     TPacketCom* link_;
     std::atomic<int> timeout_;
     std::function<void()> onTimedOut_;
+    THandOver handOver_;
     platform::Event reply_;
     platform::Event abort_;
     // Set with abort_: ends a write that a board reading nothing holds.

@@ -16,7 +16,7 @@ namespace calvex {
 
 inline constexpr char16_t kQtx80eBoardName[] = u"QTX80E";
 
-class TQtx80e final : public TQtx80Family {
+class TQtx80e : public TQtx80Family {
 public:
     static constexpr qtx80::TModelTable kModel = {
         .name = kQtx80eBoardName,

@@ -86,14 +86,7 @@ bool TComPort::Configure(int32_t baud, int32_t dataBits, int32_t parity, int32_t
 
 // Ends when the device fails or goes away, on an abort or Close.
 void TComPort::Receive() {
-    uint8_t chunk[256];
-    while (WaitFd(fd_, POLLIN, -1) == kReady) {
-        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-        if (n > 0)
-            PutBytes({chunk, static_cast<size_t>(n)});
-        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-            return;
-    }
+    ReceiveFrom(fd_, [this](uint8_t* buffer, size_t capacity) { return ::read(fd_, buffer, capacity); });
 }
 
 int32_t TComPort::Send(const uint8_t* data, int32_t length) {

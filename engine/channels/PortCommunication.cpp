@@ -1,12 +1,14 @@
 #include "channels/PortCommunication.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "channels/ChannelResults.h"
 #include "channels/EolMode.h"
+#include "platform/Clock.h"
 #include "platform/Thread.h"
 
 namespace calvex {
@@ -35,6 +37,11 @@ constexpr EolBytes kEolTable[] = {
 };
 
 }  // namespace
+
+TReceiverStall& ReceiverStall() {
+    static TReceiverStall stall;
+    return stall;
+}
 
 TPortCommunication::TPortCommunication(int32_t ringSize) : ring_(static_cast<uint32_t>(std::max(ringSize, 2))) {}
 
@@ -84,9 +91,49 @@ TRingWait TPortCommunication::WaitForByte(uint32_t waitMs) {
         if (receiverEnded_.load() && ring_.Empty()) return TRingWait::TimedOut;
         const int woken = platform::Event::WaitAny({&abort_, &ring_.DataEvent()}, waitMs);
         if (woken == 0) return TRingWait::Aborted;
-        if (woken != 1) return TRingWait::TimedOut;
+        if (woken != 1) return TakeArrived();
     }
     return TRingWait::Data;
+}
+
+// A host that stalled past the deadline wakes its reader before the
+// receiver has taken what the kernel holds: those bytes reach the ring
+// first, within a grace that ends as soon as the descriptor is drained.
+TRingWait TPortCommunication::TakeArrived() {
+    if (ReceiverStall().ranOut) ReceiverStall().ranOut();
+    const uint32_t start = platform::TickCount();
+    while (ring_.Empty() && BytesOnTheWay()) {
+        const uint32_t spent = platform::TickCount() - start;
+        if (spent >= kDrainGraceMs) break;
+        if (platform::Event::WaitAny({&abort_, &ring_.DataEvent()}, kDrainGraceMs - spent) == 0)
+            return TRingWait::Aborted;
+    }
+    return ring_.Empty() ? TRingWait::TimedOut : TRingWait::Data;
+}
+
+// The count first: bytes it no longer shows were taken by the receiver,
+// which flagged the take before it and clears the flag once they are in
+// the ring.
+bool TPortCommunication::BytesOnTheWay() const {
+    if (receiverEnded_.load()) return false;
+    const int fd = receiverFd_.load();
+    int waiting = 0;
+    if (fd >= 0 && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) return true;
+    return taking_.load();
+}
+
+void TPortCommunication::ReceiveFrom(int fd, const TReadSome& read) {
+    receiverFd_.store(fd);
+    uint8_t chunk[256];
+    while (WaitFd(fd, POLLIN, -1) == kReady) {
+        taking_.store(true);
+        if (ReceiverStall().beforeTake) ReceiverStall().beforeTake();
+        const ssize_t n = read(chunk, sizeof chunk);
+        const int error = n < 0 ? errno : 0;
+        if (n > 0) PutBytes({chunk, static_cast<size_t>(n)});
+        taking_.store(false);
+        if (n == 0 || (n < 0 && error != EINTR && error != EAGAIN)) return;
+    }
 }
 
 int32_t TPortCommunication::Read(uint32_t timeoutMs, uint8_t* buffer, int32_t& count, int32_t expected) {

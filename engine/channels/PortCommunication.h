@@ -13,6 +13,8 @@
 // bytes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -27,6 +29,16 @@
 #include "platform/Event.h"
 
 namespace calvex {
+
+// A host stall as the tests play it: the receiver, woken by bytes, is held
+// before it takes them (`beforeTake`) until a reader's wait has run out
+// (`ranOut`), as both threads resume together. Unset outside tests; set
+// while no channel runs.
+struct TReceiverStall {
+    std::function<void()> beforeTake;
+    std::function<void()> ranOut;
+};
+TReceiverStall& ReceiverStall();
 
 class TPortCommunication : public TScriptChannel {
 public:
@@ -93,16 +105,31 @@ protected:
     void StartReceiver(std::string name, std::function<void()> body);
     // Receiver thread: stores `bytes` and wakes the reader once.
     void PutBytes(std::span<const uint8_t> bytes);
+    // The receiver's body for a descriptor: takes what `fd` shows through
+    // `read` until its end, a failure, an abort or Close.
+    using TReadSome = std::function<ssize_t(uint8_t* buffer, size_t capacity)>;
+    void ReceiveFrom(int fd, const TReadSome& read);
 
 private:
+    // How long a resumed receiver may take to bring what the descriptor
+    // held into the ring, once a reader's wait ran out.
+    static constexpr uint32_t kDrainGraceMs = 500;
+
     // With the ring empty, until a byte arrives: at most `waitMs`.
     TRingWait WaitForByte(uint32_t waitMs);
+    // A wait that ran out: what reached the host first reaches the ring.
+    TRingWait TakeArrived();
+    // True while bytes wait for the receiver: in the descriptor, or taken
+    // and not yet in the ring.
+    bool BytesOnTheWay() const;
 
     TReceiveRing ring_;
     platform::Event abort_{true, false};
     WakeSignal abortWake_;
     std::atomic<bool> aborted_{false};
     std::atomic<bool> receiverEnded_{false};
+    std::atomic<int> receiverFd_{-1};
+    std::atomic<bool> taking_{false};
     std::atomic<int32_t> autoClose_{0};
     int32_t eolMode_ = 0;
     uint8_t txEol_[2] = {};

@@ -40,14 +40,7 @@ int32_t TTcp::Open(const std::string& host, int32_t port, int32_t eolMode) {
 
 // Ends on the peer's end of stream, a failure, an abort or Close.
 void TTcp::Receive() {
-    uint8_t chunk[256];
-    while (WaitFd(socket_, POLLIN, -1) == kReady) {
-        const ssize_t n = ::recv(socket_, chunk, sizeof chunk, 0);
-        if (n > 0)
-            PutBytes({chunk, static_cast<size_t>(n)});
-        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-            return;
-    }
+    ReceiveFrom(socket_, [this](uint8_t* buffer, size_t capacity) { return ::recv(socket_, buffer, capacity, 0); });
 }
 
 int32_t TTcp::Send(const uint8_t* data, int32_t length) {

@@ -1,6 +1,6 @@
-// A host stall during a RECEIVE on the board's UART: the board sent the
-// line while the host was stopped, and the line waits on the link when the
-// receive's deadline passes. A wait that runs out first takes what arrived
+// A host stall during a RECEIVE on the board's UART or CAN bus: the board
+// sent the line (or frame) while the host was stopped, and it waits on the
+// link when the receive's deadline passes. A wait that runs out first takes what arrived
 // on the link, so the receive reads the line. Beside it: the same line
 // handed over before the receive (control) and a board that sent nothing
 // during the stall (times out, its head named). The stall is the drivers'
@@ -16,18 +16,21 @@
 #include "CardModel.h"
 #include "PlayedLink.h"
 #include "Qtx80Model.h"
+#include "Qtx80eModel.h"
 #include "ScopedSeam.h"
 #include "base/BoardClock.h"
 #include "jigbox/QtxCard.h"
 #include "qtx80/Qtx80.h"
+#include "qtx80e/Qtx80e.h"
 
 namespace calvex::test {
 namespace {
 
 constexpr char kStallFailed[] = "a host stall failed a receive whose line had reached the host";
 constexpr uint32_t kReceiveWaitMs = 20;  // the receive's own deadline, which the stall passed
+constexpr uint32_t kCanIdentifier = 0x123;
 
-// A board that sends its UART line with its reply to the next packet.
+// A board that sends its line (or frame) with its reply to the next packet.
 class SendsLine final : public qtxsim::SimModel {
 public:
     explicit SendsLine(std::unique_ptr<qtxsim::SimModel> board) : board_(std::move(board)) {}
@@ -43,21 +46,28 @@ private:
     Bytes line_;
 };
 
+enum class Bus { Uart, Can };
+
 struct Model {
     const char* name;
-    int32_t channel;  // the UART's channel number
+    Bus bus;
+    int32_t channel;  // the UART's or the CAN bus's channel number
     std::function<std::pair<std::unique_ptr<TQtxDriver>, PlayedLink*>(const TQtxDriverCallbacks*)> driver;
     std::function<std::unique_ptr<qtxsim::SimModel>()> board;
-    std::function<Bytes(const Bytes&)> uartPacket;
+    std::function<Bytes(const Bytes&)> packet;  // the board's packet that carries these bytes on the bus
 };
 
 void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
 
 const Model kModels[] = {
-    {"QTX80", 1, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80>(c, nullptr); },
+    {"QTX80", Bus::Uart, 1, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80>(c, nullptr); },
      [] { return std::make_unique<qtxsim::Qtx80Model>(); }, &qtxsim::Qtx80Model::UartPacket},
-    {"QTX21", 101, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtxCard>(kQtx21Shape, c, false, nullptr); },
+    {"QTX21", Bus::Uart, 101,
+     [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtxCard>(kQtx21Shape, c, false, nullptr); },
      [] { return std::make_unique<qtxsim::CardModel>(1); }, &qtxsim::CardModel::UartPacket},
+    {"QTX80E_CAN", Bus::Can, 1, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80e>(c, nullptr); },
+     [] { return std::make_unique<qtxsim::Qtx80eModel>(); },
+     [](const Bytes& data) { return qtxsim::Qtx80eModel::CanFramePacket(kCanIdentifier, data); }},
 };
 
 enum class When { HandedOverBefore, WaitingOnTheStalledLink, BoardSilentDuringTheStall };
@@ -95,14 +105,19 @@ protected:
         link->Attach(*driver, *board, true);
         link->Poll();
         link->SetStalled(true);  // the configuration's wait takes its acknowledgement from the link
-        ASSERT_EQ(kHwOk, driver->ConfigSerial(GetParam().channel, 9600, 0, 0, 0, 32, 10, 0, 0x33, true));
+        ASSERT_EQ(kHwOk, GetParam().bus == Bus::Uart
+                             ? driver->ConfigSerial(GetParam().channel, 9600, 0, 0, 0, 32, 10, 0, 0x33, true)
+                             : driver->ConfigCan(GetParam().channel, 500000, false, true));
         link->SetStalled(false);
         link->Poll();
     }
 
     // What the receive gives after `when`.
     std::pair<ThwError_t, std::string> Receive(When when) {
-        line->Send(GetParam().uartPacket({'h', 'e', 'l', 'l', 'o', '\r', '\n'}));
+        const Bytes text{'h', 'e', 'l', 'l', 'o'};
+        Bytes sent = text;
+        if (GetParam().bus == Bus::Uart) sent.insert(sent.end(), {'\r', '\n'});
+        line->Send(GetParam().packet(sent));
         playedNowMs.fetch_add(1000);
         switch (when) {
         case When::HandedOverBefore: link->Poll(); break;
@@ -113,10 +128,22 @@ protected:
             link->SetStalled(true);
             break;
         }
+        return GetParam().bus == Bus::Uart ? ReadLine() : ReadFrame();
+    }
+
+    std::pair<ThwError_t, std::string> ReadLine() {
         uint8_t buffer[64] = {};
         int32_t count = sizeof buffer;
         const ThwError_t result = driver->UartRead(GetParam().channel, kReceiveWaitMs, buffer, &count, 0);
         return {result, std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count))};
+    }
+
+    // The frame's data, when it came with its identifier.
+    std::pair<ThwError_t, std::string> ReadFrame() {
+        TCanMessage message;
+        const ThwError_t result = driver->CanReceive(GetParam().channel, kReceiveWaitMs, &message);
+        if (result != kHwOk || message.identifier != kCanIdentifier) return {result, ""};
+        return {result, std::string(reinterpret_cast<const char*>(message.data), message.length)};
     }
 
     void Expect(const Case& c);
@@ -146,12 +173,9 @@ TEST_P(StalledReceive, ControlsBesideTheStall) {
     Expect(kCases[2]);
 }
 
-// Fails: the receive's wait returns its time-out and hands the link's
-// replies over only afterwards (NoteTimedOutWait), so the line reaches the
-// ring after the receive gave up.
-TEST_P(StalledReceive, DISABLED_AReceiveTakesTheLineThatReachedTheHost) { Expect(kCases[1]); }
+TEST_P(StalledReceive, AReceiveTakesTheLineThatReachedTheHost) { Expect(kCases[1]); }
 
-INSTANTIATE_TEST_SUITE_P(BoardUarts, StalledReceive, ::testing::ValuesIn(kModels),
+INSTANTIATE_TEST_SUITE_P(BoardReceives, StalledReceive, ::testing::ValuesIn(kModels),
                          [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -219,5 +220,57 @@ INSTANTIATE_TEST_SUITE_P(Moments, AbortedRequest,
                                          AbortRow{"AbortWhileTheWriteIsBlocked", AbortAt::WhileTheWriteIsBlocked, true},
                                          AbortRow{"WriteReleasedByTheBoard", AbortAt::WhileTheWriteIsBlocked, false}),
                          [](const testing::TestParamInfo<AbortRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A host that stalled past a try's time-out while the board's reply waited
+// on the link: the try first asks the link's owner to hand over what
+// arrived, so the reply answers it. Beside it the board that sent nothing,
+// whose try still times out. The stall is played: the board's replies never
+// reach the channel through the link, and the hand-over gives what the
+// row says waited there.
+struct StallRow {
+    const char* name;
+    bool replyWaits;  // the board answered while the host was stopped
+    int result;
+};
+
+void PrintTo(const StallRow& row, std::ostream* os) { *os << row.name; }
+
+class StalledReply : public testing::TestWithParam<StallRow> {
+protected:
+    static void ToChannel(void*, const uint8_t*, int) {}  // the stalled receive thread hands nothing over itself
+    void SetUp() override { ASSERT_TRUE(link.OpenTcp(u"127.0.0.1", board.ListenTcp())); }
+
+    // What the link's owner does when the try's time-out has passed.
+    void HandOver(const std::function<bool()>& done) {
+        ++asked;
+        if (GetParam().replyWaits && !done()) channel.ReceivedPacket(kReply.data(), static_cast<int>(kReply.size()));
+    }
+
+    static constexpr int kMaxReply = 10;
+    const Bytes kReply{0x0C, 0x0D, 0x0E};
+    int asked = 0;
+    qtxsim::SimBoard board{std::make_unique<qtxsim::EchoModel>(), false};
+    TPacketCom link{false, &ToChannel, nullptr};
+    TVelPicComm channel{&link, kTimeoutMs, {}, [this](const std::function<bool()>& done) { HandOver(done); }};
+};
+
+TEST_P(StalledReply, ATryTakesTheReplyThatReachedTheHost) {
+    const StallRow& row = GetParam();
+    Bytes buffer(kMaxReply, 0);
+    buffer[0] = 0x01;
+    EXPECT_EQ(channel.SendGetPacket(buffer.data(), 1, 2, kMaxReply), row.result)
+        << "a host stall failed a programmer request whose reply had reached the host";
+    if (row.replyWaits) EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 3), kReply);
+    EXPECT_EQ(asked, row.replyWaits ? 1 : 2) << "each try that ran out asks once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, StalledReply,
+                         testing::Values(StallRow{"ReplyWaitingOnTheLink", true, 3},
+                                         StallRow{"BoardSentNothing", false, -1}),
+                         [](const testing::TestParamInfo<StallRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -116,10 +116,14 @@ void Qtx80eModel::SetSpiReply(const Bytes& bytes) {
 }
 
 void Qtx80eModel::QueueCanFrame(uint32_t identifier, const Bytes& data) {
+    QueueUnsolicited(CanFramePacket(identifier, data));
+}
+
+Bytes Qtx80eModel::CanFramePacket(uint32_t identifier, const Bytes& data) {
     Bytes p{'m', 6, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(data.size())};
     PutLong(p, 4, identifier);
     p.insert(p.end(), data.begin(), data.end());
-    QueueUnsolicited(std::move(p));
+    return p;
 }
 
 bool Qtx80eModel::DisconnectNow() {

@@ -24,6 +24,8 @@ public:
     void SetSpiReply(const Bytes& bytes);
     // A frame from the bus ('m' 6) for the next idle poll.
     void QueueCanFrame(uint32_t identifier, const Bytes& data);
+    // The packet of a frame from the bus.
+    static Bytes CanFramePacket(uint32_t identifier, const Bytes& data);
     // The QTX80E's layout of the board information ('m' 0).
     static Bytes BoardInfoPacket(const BoardInfo& info);
 

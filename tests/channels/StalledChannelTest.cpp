@@ -1,0 +1,144 @@
+// A host stall during a RECEIVE on a script's TCP or COM channel: the peer's
+// line is in the kernel, and the host stopped before its receiver took it,
+// so the reader wakes past its deadline first. A wait that runs out first
+// takes what reached the host. Beside it: the line read by a host that ran
+// (control) and a peer that sent nothing (times out). The stall is the
+// receiver held before its take until the reader's wait ran out.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "Peers.h"
+#include "RingChannel.h"
+#include "ScopedSeam.h"
+#include "SettingsFolder.h"
+#include "channels/ChannelResults.h"
+#include "channels/ComPort.h"
+#include "channels/EolMode.h"
+#include "channels/Tcp.h"
+#include "platform/Event.h"
+
+namespace calvex::test {
+namespace {
+
+constexpr char kStallFailed[] = "a host stall failed a channel's receive whose line had reached the host";
+constexpr uint32_t kReadWaitMs = 20;    // the receive's own deadline, which the stall passed
+constexpr uint32_t kHangGuardMs = 10000;  // only a broken channel meets it
+
+enum class When { InTime, HeldByTheStall, PeerSilent };
+
+struct Case {
+    const char* what;
+    When when;
+    int32_t result;
+    const char* line;
+};
+
+const Case kCases[] = {
+    {"control: the host ran, and the line came within the read's wait", When::InTime, channel::kOk, "hello"},
+    {"the line waits in the kernel of a host that stalled", When::HeldByTheStall, channel::kOk, "hello"},
+    {"control: the peer sent nothing", When::PeerSilent, channel::kTimeout, ""},
+};
+
+// One open channel and its peer.
+class Peer {
+public:
+    virtual ~Peer() = default;
+    virtual TPortCommunication& Channel() = 0;
+    virtual void Say(const std::string& bytes) = 0;
+};
+
+class TcpPeer final : public Peer {
+public:
+    TcpPeer() {
+        server_.Mute();
+        EXPECT_EQ(channel::kOk, tcp_.Open("127.0.0.1", server_.Port(), kEolCrLf));
+        EXPECT_TRUE(server_.WaitEvents(1, kHangGuardMs));
+    }
+    TPortCommunication& Channel() override { return tcp_; }
+    void Say(const std::string& bytes) override { server_.SendToClients(bytes); }
+
+private:
+    EchoServer server_;
+    TTcp tcp_;
+};
+
+class ComPeer final : public Peer {
+public:
+    ComPeer() {
+        settings_.WriteMachine("[Ports]\nCOM7=" + pty_.DevicePath() + "\n");
+        EXPECT_EQ(channel::kOk, com_.Open(7, 115200, 8, kParityNone, 1, kEolCrLf));
+    }
+    TPortCommunication& Channel() override { return com_; }
+    void Say(const std::string& bytes) override { pty_.Write(bytes); }
+
+private:
+    SettingsFolder settings_;
+    Pty pty_;
+    TComPort com_;
+};
+
+struct Link {
+    const char* name;
+    std::function<std::unique_ptr<Peer>()> open;
+};
+
+void PrintTo(const Link& link, std::ostream* os) { *os << link.name; }
+
+const Link kLinks[] = {
+    {"TCP", [] { return std::make_unique<TcpPeer>(); }},
+    {"COM", [] { return std::make_unique<ComPeer>(); }},
+};
+
+class StalledChannel : public ::testing::TestWithParam<Link> {
+protected:
+    // The receiver is held once bytes woke it, until a reader's wait ran out.
+    TReceiverStall Stall() {
+        return {.beforeTake =
+                    [this] {
+                        held.Set();
+                        if (stalled) resumed.Wait(kHangGuardMs);
+                    },
+                .ranOut = [this] { resumed.Set(); }};
+    }
+
+    void Expect(const Case& c) {
+        SCOPED_TRACE(c.what);
+        held.Reset();
+        resumed.Reset();
+        stalled = c.when == When::HeldByTheStall;
+        {
+            testsupport::ScopedSeam<TReceiverStall> seam{ReceiverStall(), Stall()};
+            const std::unique_ptr<Peer> peer = GetParam().open();
+            if (c.when != When::PeerSilent) {
+                peer->Say("hello\r\n");
+                ASSERT_TRUE(held.Wait(kHangGuardMs)) << "the receiver was not woken by the line";
+            }
+            const uint32_t wait = c.when == When::InTime ? kHangGuardMs : kReadWaitMs;
+            const ReadOutcome read = ReadFrom(peer->Channel(), wait, 64, 0);
+            EXPECT_EQ(c.result, read.result) << kStallFailed;
+            EXPECT_EQ(c.line, std::string(read.bytes.begin(), read.bytes.end())) << kStallFailed;
+            resumed.Set();  // a receiver still held goes on, so the channel closes
+        }
+    }
+
+    platform::Event held{true, false};
+    platform::Event resumed{true, false};
+    bool stalled = false;
+};
+
+TEST_P(StalledChannel, ControlsBesideTheStall) {
+    Expect(kCases[0]);
+    Expect(kCases[2]);
+}
+
+TEST_P(StalledChannel, AReceiveTakesTheLineThatReachedTheHost) { Expect(kCases[1]); }
+
+INSTANTIATE_TEST_SUITE_P(ScriptChannels, StalledChannel, ::testing::ValuesIn(kLinks),
+                         [](const ::testing::TestParamInfo<Link>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace calvex::test
