@@ -311,12 +311,12 @@ TEST_F(ScriptRenameAttack, EveryRefusedNameIsRefusedHoweverTheEditEndsBesideAGoo
     Run(cases);
 }
 
-// FAULT: ".tdl" is the empty name with its file's suffix (the tree takes
+// ".tdl" is the empty name with its file's suffix (the tree takes
 // "Good.tdl" for the script "Good", and Save as and Open read the file
-// ".tdl" as the empty name), yet the tree takes it: the script's file
-// becomes the hidden ".tdl" again.
-TEST_F(ScriptRenameAttack, DISABLED_TheEmptyNameWithItsSuffixIsRefusedAsEmpty) {
-    Run({{".tdl", EndKey::kReturn, kEmpty, false}});
+// ".tdl" as the empty name): it is refused as empty, never made the hidden
+// file ".tdl"; beside "Good.tdl", which is taken.
+TEST_F(ScriptRenameAttack, TheEmptyNameWithItsSuffixIsRefusedAsEmpty) {
+    Run({{".tdl", EndKey::kReturn, kEmpty, false}, {"Good.tdl", EndKey::kReturn, kNone, true}});
 }
 
 // A name stored empty by an older database is shown, and a rename to a
