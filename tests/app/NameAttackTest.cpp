@@ -397,32 +397,63 @@ TEST_F(NameAttackTest, APcbNameEmptiedIsRefusedHoweverTheEditEnds) {
     EXPECT_EQ(PcbsNamed(""), 0);
 }
 
-// FAULT: a new PCB whose name is typed but not yet ended, left by the
-// page's back arrow, stays in the database without a name: no question,
-// no refusal, the typed name lost (a control: the same name ended by
-// Return names the PCB).
-TEST_F(NameAttackTest, DISABLED_ANewPcbLeftByTheBackArrowLeavesNoNamelessRow) {
-    for (const bool leaveByBack : {false, true}) {
-        SCOPED_TRACE(leaveByBack ? "left by the back arrow" : "ended by Return");
+// A new PCB whose name is typed but not yet ended, left by the page's back
+// arrow or for another page: the name is stored through the rule, as
+// Return stores it (the control), never a row without a name; an empty
+// name is refused and keeps the page, its editor open, until Escape takes
+// the new PCB back.
+TEST_F(NameAttackTest, ANewPcbLeftOpenIsNamedByTheRuleOrTakenBack) {
+    enum class Way { kReturn, kBackArrow, kOtherPage };
+    const struct Case {
+        const char* typed;
+        Way way;
+        bool stored;  // false: refused as empty, the page kept
+    } cases[] = {
+        {"Named First", Way::kReturn, true},
+        {"Left Behind", Way::kBackArrow, true},
+        {"Left For User Data", Way::kOtherPage, true},
+        {"", Way::kBackArrow, false},
+        {"", Way::kOtherPage, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed '") + c.typed + "', way " + std::to_string(static_cast<int>(c.way)));
         ShowChooser();
-        const std::string name = leaveByBack ? "Left Behind" : "Named First";
-        PromptAnswerer boxes({QMessageBox::No});  // no default folder
+        const int pagesBefore = screen->OpenDetailPages();
+        const std::string name = c.typed;
+        // No default folder for a stored name; Ok to the refusal of an empty one.
+        PromptAnswerer boxes({c.stored ? QMessageBox::No : QMessageBox::Ok});
         QTest::mouseClick(Chooser()->NavigatorTool(TfrChooser::kAppend), Qt::LeftButton);
-        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_NE(line, nullptr);
         QTest::keyClicks(line, QString::fromStdString(name));
-        if (leaveByBack) {
+        switch (c.way) {
+        case Way::kReturn: QTest::keyClick(line, Qt::Key_Return); break;
+        case Way::kBackArrow: {
             auto* back = screen->findChild<QWidget*>(QStringLiteral("page%1").arg(TMainScreen::kTagChooser))
                              ->findChild<QToolButton*>(QStringLiteral("BackButton"));
             ASSERT_NE(back, nullptr);
             QTest::mouseClick(back, Qt::LeftButton);
-        } else {
-            QTest::keyClick(line, Qt::Key_Return);
+            break;
         }
-        PumpUntil([&] { return PcbsNamed(name) == 1; }, 3000);
-        EXPECT_EQ(PcbsNamed(""), 0) << "NAME ATTACK: a PCB row without a name is left behind; rows:\n" << Rows(false);
-        EXPECT_EQ(PcbsNamed(name), 1) << "NAME ATTACK: the typed name is lost";
-        Exec("DELETE FROM uut WHERE name = ''");
+        case Way::kOtherPage: screen->ActivateTile(TMainScreen::kTagUserData); break;
+        }
+        ASSERT_TRUE(BoxesDone(boxes, 1));
+        if (c.stored) {
+            PumpUntil([&] { return PcbsNamed(name) == 1; }, 3000);
+            EXPECT_EQ(PcbsNamed(""), 0) << "NAME ATTACK: a PCB row without a name is left behind; rows:\n"
+                                        << Rows(false);
+            EXPECT_EQ(PcbsNamed(name), 1) << "NAME ATTACK: the typed name is lost";
+            EXPECT_EQ(boxes.Texts(), std::vector<QString>{Text(AppText::kCreateDefaultDirectory)});
+            if (c.way == Way::kBackArrow) EXPECT_EQ(screen->OpenDetailPages(), pagesBefore - 1);
+            if (c.way == Way::kOtherPage) EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagUserData);
+            continue;
+        }
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{TypedNameRefusal(NamedThing::kPcb, kEmpty)});
+        EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagChooser) << "NAME ATTACK: the page left with a refused name";
+        ASSERT_FALSE(line.isNull());
+        QTest::keyClick(line, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(PcbsNamed(""), 0) << "NAME ATTACK: Escape leaves a PCB row without a name; rows:\n" << Rows(false);
     }
 }
 
