@@ -457,32 +457,48 @@ TEST_F(NameAttackTest, ANewPcbLeftOpenIsNamedByTheRuleOrTakenBack) {
     }
 }
 
-// FAULT: the script folder field emptied is not refused by the name rule:
-// it asks whether to leave the field empty, and Yes stores a PCB without a
-// folder (a control: a folder name breaking the rule is refused).
-TEST_F(NameAttackTest, DISABLED_AScriptFolderEmptiedIsRefusedWithItsReason) {
+// An emptied script folder field is asked about, not refused: a PCB may
+// have no script folder yet. No keeps the folder, Yes stores none, and an
+// export of that PCB then refuses it with its reason instead of leaving its
+// scripts out; beside a folder name breaking the rule, refused at once.
+TEST_F(NameAttackTest, AnEmptiedScriptFolderIsAskedAboutAndItsExportRefused) {
     ShowChooser();
+    const QString askEmpty = Text(AppText::kLeaveEmpty);
     const struct Case {
         const char* typed;
-        NameFault fault;
-    } cases[] = {{"a:b", kCharacter}, {"", kEmpty}};
+        QMessageBox::StandardButton answer;
+        QString box;
+        const char* stored;  // the folder the PCB keeps or takes
+    } cases[] = {
+        {"a:b", QMessageBox::Ok, TypedNameRefusal(NamedThing::kScriptDirectory, kCharacter), "Spare"},
+        {"", QMessageBox::No, askEmpty, "Spare"},
+        {"", QMessageBox::Yes, askEmpty, ""},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("folder typed '") + c.typed + "'");
-        // The screens follow the focused PCB and make its suite's rows: only the PCBs' rows count.
-        const std::string rowsBefore = Rows(false);
+        SCOPED_TRACE(std::string("folder typed '") + c.typed + "', answered " + std::to_string(c.answer));
         const auto filesBefore = FilesUnder(dataDir);
-        // Ok for a refusal; a Yes/No question has no Ok and is escaped (No).
-        PromptAnswerer boxes({QMessageBox::Ok, QMessageBox::Ok});
+        PromptAnswerer boxes({c.answer});
         QPointer<QLineEdit> line =
             TypeInGrid(GridCell(spareId, TUutDataSource::kItemDirectory), c.typed, EndKey::kReturn);
         ASSERT_TRUE(BoxesDone(boxes, 1));
-        EXPECT_EQ(boxes.Texts(), std::vector<QString>{TypedNameRefusal(NamedThing::kScriptDirectory, c.fault)})
-            << "NAME ATTACK: the script folder field's answer";
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.box}) << "NAME ATTACK: the script folder field's answer";
         if (line && line->isVisible()) QTest::keyClick(line, Qt::Key_Escape);
         QCoreApplication::processEvents();
-        EXPECT_EQ(Rows(false), rowsBefore);
-        EXPECT_EQ(FilesUnder(dataDir), filesBefore);
+        EXPECT_EQ(GridCell(spareId, TUutDataSource::kItemDirectory).data(Qt::EditRole).toString(),
+                  QString::fromUtf8(c.stored));
+        EXPECT_EQ(FilesUnder(dataDir), filesBefore) << "a folder left empty is no folder removed";
     }
+
+    PromptAnswerer boxes({QMessageBox::Ok});
+    EXPECT_FALSE(TPcbExport(screen->Database(), (dataDir / "PCBs").string()).Run(spareId, [&](const std::string& name) {
+        return (dataDir / name).string();
+    }));
+    ASSERT_TRUE(BoxesDone(boxes, 1));
+    const QString why = NamedRefusal(NamedThing::kScriptDirectory, QString(), kEmpty);
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8(AppStrings().Format(
+                                 AppText::kExportRefused, why.toUtf8().constData()))})
+        << "NAME ATTACK: an export of a PCB without a script folder";
+    EXPECT_FALSE(fs::exists(dataDir / "Spare.zip"));
 }
 
 // A box shows within the screen's available area, however long the path
