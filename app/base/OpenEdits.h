@@ -6,4 +6,6 @@
 // Takes the focus from the focused widget of the active window: an item
 // view's open editor is stored by its delegate (a refused value is told by
 // the delegate's own box) and closed, a line edit reports its editing done.
-void CommitOpenEdits();
+// False when an edit was refused and its editor took the focus back, open
+// for the person to correct.
+bool CommitOpenEdits();

@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr std::string_view kScriptSuffix = ".tdl";
+const QString kQScriptSuffix = QString::fromLatin1(kScriptSuffix);
+
 // C0, DEL and C1: a tab or a line break is a control, not a space.
 bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -47,6 +50,21 @@ NameFault NameFaultOf(const QString& name) { return FaultWithin(name, kMaxNameBy
 NameFault NameFaultOf(std::string_view utf8) { return FaultWithin(utf8, kMaxNameBytes); }
 bool IsValidName(const QString& name) { return NameFaultOf(name) == NameFault::kNone; }
 bool IsValidName(std::string_view utf8) { return NameFaultOf(utf8) == NameFault::kNone; }
+
+QString ScriptFileOf(const QString& name) { return name.endsWith(kQScriptSuffix) ? name : name + kQScriptSuffix; }
+std::string ScriptFileOf(std::string_view utf8) {
+    return utf8.ends_with(kScriptSuffix) ? std::string(utf8) : std::string(utf8) + std::string(kScriptSuffix);
+}
+
+QString BareScriptName(const QString& name) {
+    return name.endsWith(kQScriptSuffix) ? name.chopped(kQScriptSuffix.size()) : name;
+}
+
+NameFault ScriptNameFaultOf(const QString& name) { return NameFaultOf(BareScriptName(name)); }
+NameFault ScriptNameFaultOf(std::string_view utf8) {
+    if (utf8.ends_with(kScriptSuffix)) utf8.remove_suffix(kScriptSuffix.size());
+    return NameFaultOf(utf8);
+}
 
 namespace {
 

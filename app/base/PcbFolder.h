@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Why a name breaks the rule; each refusal tells the person which.
@@ -44,6 +45,17 @@ NameFault NameFaultOf(const QString& name);
 NameFault NameFaultOf(std::string_view utf8);
 bool IsValidName(const QString& name);
 bool IsValidName(std::string_view utf8);
+
+// A script's file: its name with ".tdl" added, unless the name ends in
+// ".tdl" already (a browsed file's name keeps its own).
+QString ScriptFileOf(const QString& name);
+std::string ScriptFileOf(std::string_view utf8);
+// The name a script's file gives back: the name less a ".tdl" at its end.
+QString BareScriptName(const QString& name);
+// The rule on that bare name: ".tdl" is the empty name, "abc .tdl" a name
+// with a space at its end.
+NameFault ScriptNameFaultOf(const QString& name);
+NameFault ScriptNameFaultOf(std::string_view utf8);
 
 // The path of `name` in `folder`; none when the name breaks the rule.
 std::optional<QString> PathInFolder(const QString& folder, const QString& name);

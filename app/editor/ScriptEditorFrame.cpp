@@ -60,11 +60,9 @@ QString FromBytes(const std::string& bytes) {
 // and a path into another folder leads out of it. None, and the refusal
 // shown with the name (not a cut path), when either fails.
 std::optional<QString> ChosenScriptFile(const QString& folder, const QString& chosen) {
-    const QString tdl = QLatin1Char('.') + kScriptSuffix;
     const QString file = QFileInfo(chosen).fileName();
-    const QString name = file.endsWith(tdl) ? file.chopped(tdl.size()) : file;
-    if (const NameFault fault = NameFaultOf(name); fault != NameFault::kNone) {
-        ShowNameRefused(NamedThing::kScript, name, fault);
+    if (const NameFault fault = ScriptNameFaultOf(file); fault != NameFault::kNone) {
+        ShowNameRefused(NamedThing::kScript, BareScriptName(file), fault);
         return std::nullopt;
     }
     const std::optional<QString> path = FolderFileOf(folder, chosen);

@@ -546,6 +546,11 @@ void TfrChooser::NewPcbEditorClosed(bool reverted) {
     if (reverted && uutId != -1) DropPcb(uutId);
 }
 
+void TfrChooser::TakeBackUnnamedPcb() {
+    const int uutId = std::exchange(newUutId_, -1);
+    if (uutId != -1 && NameOf(uutId).isEmpty()) DropPcb(uutId);
+}
+
 // A PCB's id may be given to the next new one: nothing of the deleted PCB
 // may stay attached to it, and no screen may go on showing it.
 void TfrChooser::DropPcb(int uutId) {

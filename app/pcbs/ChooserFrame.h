@@ -117,6 +117,10 @@ public:
     // How long the given heads have to answer after activation.
     static constexpr int kAnswerWaitMs = 10000;
 
+    // A new PCB still without a name (its name refused or never typed) is
+    // taken back, as Escape takes it: no PCB is left without a name.
+    void TakeBackUnnamedPcb();
+
     // The PCB expanded to show its test heads; -1 when none.
     int ExpandedPcbId() const { return tvQtxModel_->UutId(); }
 

@@ -298,7 +298,7 @@ int TfrTestSuite::StatusImage(int code) {
 }
 
 // Same rule as the export: only a name ending in ".tdl" is its own file.
-QString TfrTestSuite::WithTdlExtension(const QString& name) { return name.endsWith(kTdl) ? name : name + kTdl; }
+QString TfrTestSuite::WithTdlExtension(const QString& name) { return ScriptFileOf(name); }
 
 QString TfrTestSuite::ScriptDir() const { return events_.onGetScriptDir ? events_.onGetScriptDir() : QString(); }
 
@@ -463,9 +463,10 @@ QString TfrTestSuite::AmbleFile(const ScriptRecord* record) {
 }
 
 NameFault TfrTestSuite::ScriptFault(const QString& name) const {
-    // The rule is on the name itself: "", "abc " or ".." make valid file
-    // names (".tdl", "abc .tdl", "...tdl") that no archive could carry back.
-    if (const NameFault fault = NameFaultOf(name); fault != NameFault::kNone) return fault;
+    // The rule is on the name its file gives back: "", ".tdl", "abc " or
+    // ".." make valid file names (".tdl", "abc .tdl", "...tdl") that no
+    // archive could carry back.
+    if (const NameFault fault = ScriptNameFaultOf(name); fault != NameFault::kNone) return fault;
     return PathInFolder(ScriptDir(), WithTdlExtension(name)) ? NameFault::kNone : NameFault::kLeavesFolder;
 }
 
@@ -781,8 +782,8 @@ QString TfrTestSuite::SelectScriptFile(QTreeWidgetItem* entry) {
 
 TfrTestSuite::Attached TfrTestSuite::AttachScriptFile(int& id, const QString& sourceDir, const QString& name) {
     // A browsed file's name is a script name as much as a typed one.
-    if (!IsValidName(name)) {
-        ShowNameRefused(NamedThing::kScript, name, NameFaultOf(name));
+    if (const NameFault fault = ScriptNameFaultOf(name); fault != NameFault::kNone) {
+        ShowNameRefused(NamedThing::kScript, name, fault);
         return Attached::kRefused;
     }
     if (!sourceDir.isEmpty() && sourceDir != ScriptDir()) return CopyScriptFile(id, sourceDir, name);

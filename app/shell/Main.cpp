@@ -173,7 +173,11 @@ TMainScreen::~TMainScreen() {
     // Whatever way the program ends, a running test is stopped and the
     // engine closed before the screens that receive its callbacks go, and
     // the screens (which hold the database cursors) before the connection.
-    if (chooser_) chooser_->CloseEngine();
+    if (chooser_) {
+        chooser_->CloseEngine();
+        // An edit refused without a person to correct it leaves no PCB without a name.
+        chooser_->TakeBackUnnamedPcb();
+    }
     DeleteScreens();
     if (database_) database_->Close();
 }
@@ -438,7 +442,7 @@ void TMainScreen::PlaceScreens(int tag) {
 }
 
 void TMainScreen::ActivateDetail(int tag) {
-    if (!detailPages_.count(tag)) return;
+    if (!detailPages_.count(tag) || !CommitOpenEdits()) return;
     // The PCB manager frees the self-test's head: a running self-test ends first.
     if (tag == kTagChooser && station_->SelfTestActive() && !AgreeToEndRunningTest(*station_)) return;
     PlaceScreens(tag);
@@ -456,7 +460,9 @@ void TMainScreen::ActivateDetail(int tag) {
 }
 
 void TMainScreen::DeactivateDetail() {
-    if (openPages_.empty()) return;
+    // What was typed into the page left is stored as Return stores it; a
+    // refused value keeps the page, its editor open for correction.
+    if (openPages_.empty() || !CommitOpenEdits()) return;
     if (openPages_.back() == kTagTools && !closing_) tools_->HideFirmwarePanel();
     openPages_.pop_back();
     // The page below gets its screens back: one screen may have moved to the
@@ -520,9 +526,9 @@ void TMainScreen::DeleteSelfTestScript() {
 
 void TMainScreen::CloseButtonClick() {
     // An edit still open is stored before the questions, as a click
-    // elsewhere stores it: the window would go with its editor unheard.
-    CommitOpenEdits();
-    if (!CanClose()) return;
+    // elsewhere stores it: the window would go with its editor unheard. A
+    // refused value keeps the program, its editor open for correction.
+    if (!CommitOpenEdits() || !CanClose()) return;
     // A board window's box need not hold the main window: its loop returns
     // before the engine that owns the window goes.
     CloseOpenBoxes();

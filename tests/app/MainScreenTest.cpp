@@ -1089,6 +1089,11 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
          kEmpty,
          {Path::kTreeRename, Path::kPcbName, Path::kSaveAs, Path::kOpen, Path::kImportScript, Path::kImportPcb,
           Path::kExport, Path::kStoredClick}},
+        // The empty name with its file's suffix: its file would be ".tdl" again.
+        {".tdl",
+         kEmpty,
+         {Path::kTreeNew, Path::kTreeRename, Path::kSaveAs, Path::kOpen, Path::kImportScript, Path::kExport,
+          Path::kStoredClick}},
         {longest, kNone, {}},
         {"..", kReserved, {}},
         {".", kReserved, {}},
@@ -1159,7 +1164,7 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
         case Path::kTreeRename: return TypedNameRefusal(NamedThing::kScript, c.fault);
         case Path::kPcbName: return TypedNameRefusal(NamedThing::kPcb, c.fault);
         case Path::kSaveAs:
-        case Path::kOpen: return NamedRefusal(NamedThing::kScript, name, c.fault);
+        case Path::kOpen: return NamedRefusal(NamedThing::kScript, BareScriptName(name), c.fault);
         case Path::kImportEntry: return format(AppText::kImportRefused, NamedRefusal(NamedThing::kFile, name, c.fault));
         case Path::kImportScript:
             return format(AppText::kImportRefused, NamedRefusal(NamedThing::kScript, name, c.fault));

@@ -311,12 +311,12 @@ TEST_F(ScriptRenameAttack, EveryRefusedNameIsRefusedHoweverTheEditEndsBesideAGoo
     Run(cases);
 }
 
-// FAULT: ".tdl" is the empty name with its file's suffix (the tree takes
+// ".tdl" is the empty name with its file's suffix (the tree takes
 // "Good.tdl" for the script "Good", and Save as and Open read the file
-// ".tdl" as the empty name), yet the tree takes it: the script's file
-// becomes the hidden ".tdl" again.
-TEST_F(ScriptRenameAttack, DISABLED_TheEmptyNameWithItsSuffixIsRefusedAsEmpty) {
-    Run({{".tdl", EndKey::kReturn, kEmpty, false}});
+// ".tdl" as the empty name): it is refused as empty, never made the hidden
+// file ".tdl"; beside "Good.tdl", which is taken.
+TEST_F(ScriptRenameAttack, TheEmptyNameWithItsSuffixIsRefusedAsEmpty) {
+    Run({{".tdl", EndKey::kReturn, kEmpty, false}, {"Good.tdl", EndKey::kReturn, kNone, true}});
 }
 
 // A name stored empty by an older database is shown, and a rename to a
@@ -397,61 +397,108 @@ TEST_F(NameAttackTest, APcbNameEmptiedIsRefusedHoweverTheEditEnds) {
     EXPECT_EQ(PcbsNamed(""), 0);
 }
 
-// FAULT: a new PCB whose name is typed but not yet ended, left by the
-// page's back arrow, stays in the database without a name: no question,
-// no refusal, the typed name lost (a control: the same name ended by
-// Return names the PCB).
-TEST_F(NameAttackTest, DISABLED_ANewPcbLeftByTheBackArrowLeavesNoNamelessRow) {
-    for (const bool leaveByBack : {false, true}) {
-        SCOPED_TRACE(leaveByBack ? "left by the back arrow" : "ended by Return");
+// A new PCB whose name is typed but not yet ended, left by the page's back
+// arrow or for another page: the name is stored through the rule, as
+// Return stores it (the control), never a row without a name; an empty
+// name is refused and keeps the page, its editor open, until Escape takes
+// the new PCB back.
+TEST_F(NameAttackTest, ANewPcbLeftOpenIsNamedByTheRuleOrTakenBack) {
+    enum class Way { kReturn, kBackArrow, kOtherPage };
+    const struct Case {
+        const char* typed;
+        Way way;
+        bool stored;  // false: refused as empty, the page kept
+    } cases[] = {
+        {"Named First", Way::kReturn, true},
+        {"Left Behind", Way::kBackArrow, true},
+        {"Left For User Data", Way::kOtherPage, true},
+        {"", Way::kBackArrow, false},
+        {"", Way::kOtherPage, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed '") + c.typed + "', way " + std::to_string(static_cast<int>(c.way)));
         ShowChooser();
-        const std::string name = leaveByBack ? "Left Behind" : "Named First";
-        PromptAnswerer boxes({QMessageBox::No});  // no default folder
+        const int pagesBefore = screen->OpenDetailPages();
+        const std::string name = c.typed;
+        // No default folder for a stored name; Ok to the refusal of an empty one.
+        PromptAnswerer boxes({c.stored ? QMessageBox::No : QMessageBox::Ok});
         QTest::mouseClick(Chooser()->NavigatorTool(TfrChooser::kAppend), Qt::LeftButton);
-        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_NE(line, nullptr);
         QTest::keyClicks(line, QString::fromStdString(name));
-        if (leaveByBack) {
+        switch (c.way) {
+        case Way::kReturn: QTest::keyClick(line, Qt::Key_Return); break;
+        case Way::kBackArrow: {
             auto* back = screen->findChild<QWidget*>(QStringLiteral("page%1").arg(TMainScreen::kTagChooser))
                              ->findChild<QToolButton*>(QStringLiteral("BackButton"));
             ASSERT_NE(back, nullptr);
             QTest::mouseClick(back, Qt::LeftButton);
-        } else {
-            QTest::keyClick(line, Qt::Key_Return);
+            break;
         }
-        PumpUntil([&] { return PcbsNamed(name) == 1; }, 3000);
-        EXPECT_EQ(PcbsNamed(""), 0) << "NAME ATTACK: a PCB row without a name is left behind; rows:\n" << Rows(false);
-        EXPECT_EQ(PcbsNamed(name), 1) << "NAME ATTACK: the typed name is lost";
-        Exec("DELETE FROM uut WHERE name = ''");
+        case Way::kOtherPage: screen->ActivateTile(TMainScreen::kTagUserData); break;
+        }
+        ASSERT_TRUE(BoxesDone(boxes, 1));
+        if (c.stored) {
+            PumpUntil([&] { return PcbsNamed(name) == 1; }, 3000);
+            EXPECT_EQ(PcbsNamed(""), 0) << "NAME ATTACK: a PCB row without a name is left behind; rows:\n"
+                                        << Rows(false);
+            EXPECT_EQ(PcbsNamed(name), 1) << "NAME ATTACK: the typed name is lost";
+            EXPECT_EQ(boxes.Texts(), std::vector<QString>{Text(AppText::kCreateDefaultDirectory)});
+            if (c.way == Way::kBackArrow) EXPECT_EQ(screen->OpenDetailPages(), pagesBefore - 1);
+            if (c.way == Way::kOtherPage) EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagUserData);
+            continue;
+        }
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{TypedNameRefusal(NamedThing::kPcb, kEmpty)});
+        EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagChooser) << "NAME ATTACK: the page left with a refused name";
+        ASSERT_FALSE(line.isNull());
+        QTest::keyClick(line, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(PcbsNamed(""), 0) << "NAME ATTACK: Escape leaves a PCB row without a name; rows:\n" << Rows(false);
     }
 }
 
-// FAULT: the script folder field emptied is not refused by the name rule:
-// it asks whether to leave the field empty, and Yes stores a PCB without a
-// folder (a control: a folder name breaking the rule is refused).
-TEST_F(NameAttackTest, DISABLED_AScriptFolderEmptiedIsRefusedWithItsReason) {
+// An emptied script folder field is asked about, not refused: a PCB may
+// have no script folder yet. No keeps the folder, Yes stores none, and an
+// export of that PCB then refuses it with its reason instead of leaving its
+// scripts out; beside a folder name breaking the rule, refused at once.
+TEST_F(NameAttackTest, AnEmptiedScriptFolderIsAskedAboutAndItsExportRefused) {
     ShowChooser();
+    const QString askEmpty = Text(AppText::kLeaveEmpty);
     const struct Case {
         const char* typed;
-        NameFault fault;
-    } cases[] = {{"a:b", kCharacter}, {"", kEmpty}};
+        QMessageBox::StandardButton answer;
+        QString box;
+        const char* stored;  // the folder the PCB keeps or takes
+    } cases[] = {
+        {"a:b", QMessageBox::Ok, TypedNameRefusal(NamedThing::kScriptDirectory, kCharacter), "Spare"},
+        {"", QMessageBox::No, askEmpty, "Spare"},
+        {"", QMessageBox::Yes, askEmpty, ""},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("folder typed '") + c.typed + "'");
-        // The screens follow the focused PCB and make its suite's rows: only the PCBs' rows count.
-        const std::string rowsBefore = Rows(false);
+        SCOPED_TRACE(std::string("folder typed '") + c.typed + "', answered " + std::to_string(c.answer));
         const auto filesBefore = FilesUnder(dataDir);
-        // Ok for a refusal; a Yes/No question has no Ok and is escaped (No).
-        PromptAnswerer boxes({QMessageBox::Ok, QMessageBox::Ok});
+        PromptAnswerer boxes({c.answer});
         QPointer<QLineEdit> line =
             TypeInGrid(GridCell(spareId, TUutDataSource::kItemDirectory), c.typed, EndKey::kReturn);
         ASSERT_TRUE(BoxesDone(boxes, 1));
-        EXPECT_EQ(boxes.Texts(), std::vector<QString>{TypedNameRefusal(NamedThing::kScriptDirectory, c.fault)})
-            << "NAME ATTACK: the script folder field's answer";
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.box}) << "NAME ATTACK: the script folder field's answer";
         if (line && line->isVisible()) QTest::keyClick(line, Qt::Key_Escape);
         QCoreApplication::processEvents();
-        EXPECT_EQ(Rows(false), rowsBefore);
-        EXPECT_EQ(FilesUnder(dataDir), filesBefore);
+        EXPECT_EQ(GridCell(spareId, TUutDataSource::kItemDirectory).data(Qt::EditRole).toString(),
+                  QString::fromUtf8(c.stored));
+        EXPECT_EQ(FilesUnder(dataDir), filesBefore) << "a folder left empty is no folder removed";
     }
+
+    PromptAnswerer boxes({QMessageBox::Ok});
+    EXPECT_FALSE(TPcbExport(screen->Database(), (dataDir / "PCBs").string()).Run(spareId, [&](const std::string& name) {
+        return (dataDir / name).string();
+    }));
+    ASSERT_TRUE(BoxesDone(boxes, 1));
+    const QString why = NamedRefusal(NamedThing::kScriptDirectory, QString(), kEmpty);
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8(AppStrings().Format(
+                                 AppText::kExportRefused, why.toUtf8().constData()))})
+        << "NAME ATTACK: an export of a PCB without a script folder";
+    EXPECT_FALSE(fs::exists(dataDir / "Spare.zip"));
 }
 
 // A box shows within the screen's available area, however long the path

@@ -175,16 +175,47 @@ TEST(PcbArchiveRules, RequiredTypesAndCopyNames) {
     EXPECT_EQ(pcbfile::CopyName("Board", 2), "Board - Copy (2)");
 }
 
+// A stored script name is judged as its file gives it back, less its
+// ".tdl": the export refuses it with that name's reason, never leaving the
+// script out or writing a name the tree refuses; beside a name whose bare
+// part is good, which is exported.
+TEST_F(PcbArchiveTest, AStoredScriptNameIsJudgedWithoutItsSuffix) {
+    const struct {
+        const char* name;
+        NameFault fault;
+    } cases[] = {
+        {"Test 1.tdl", NameFault::kNone},
+        {".tdl", NameFault::kEmpty},
+        {"abc .tdl", NameFault::kSpaceAtEnd},
+        {"...tdl", NameFault::kReserved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.Exec("DELETE FROM script; DELETE FROM testsuite; DELETE FROM qtx; DELETE FROM uut");
+        fs::remove_all(root);
+        const int id = AddPcb("Board");
+        TScriptTreeData tree(db.Db());
+        tree.SetUut("Board");
+        tree.AppendScript(c.name, "d", true);
+        WriteText(root / "Board" / c.name, "LOG \"x\";\n");
+        std::string error;
+        const bool written = TPcbExport(db.Db(), root.string()).Write(id, (folder.Path() / "out.zip").string(), &error);
+        EXPECT_EQ(written, c.fault == NameFault::kNone) << error;
+        if (c.fault != NameFault::kNone)
+            EXPECT_EQ(error, NamedRefusal(NamedThing::kScript, QString::fromUtf8(c.name), c.fault).toStdString());
+    }
+}
+
 // Whatever name the script tree and the PCB grid accept (the one rule) is
 // exported and imported back unchanged, as the PCB's and as a script's name.
 TEST_F(PcbArchiveTest, EveryAcceptedNameComesBackFromItsOwnArchive) {
     const char* const names[] = {
-        "Mike's check", "Prüfung Ω 2", "two  spaces", "notes.tts check", "a;b=c #1",
-        "[section]",    "..x",         "Test 1.tdl",  "abc .tdl",        "...tdl",
+        "Mike's check", "Prüfung Ω 2", "two  spaces", "notes.tts check", "a;b=c #1", "[section]", "..x", "Test 1.tdl",
     };
     for (const char* name : names) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(IsValidName(QString::fromUtf8(name)));
+        ASSERT_EQ(ScriptNameFaultOf(QString::fromUtf8(name)), NameFault::kNone);
         db.Exec("DELETE FROM script; DELETE FROM testsuite; DELETE FROM qtx; DELETE FROM uut");
         fs::remove_all(root);
         const int id = AddPcb(name);

@@ -67,11 +67,6 @@ std::optional<std::vector<int>> ParseRequiredTypes(std::string_view text) {
     return types;
 }
 
-std::string ScriptFileName(const std::string& name) {
-    constexpr std::string_view kTdl = ".tdl";
-    return name.ends_with(kTdl) ? name : name + std::string(kTdl);
-}
-
 std::string OneLine(std::string_view text) {
     std::string line(text);
     for (char& c : line) {

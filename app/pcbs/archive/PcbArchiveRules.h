@@ -59,9 +59,6 @@ int FindDescriptionEntry(const std::vector<platform::ZipEntry>& entries);
 // Nothing when a part is no decimal integer.
 std::optional<std::vector<int>> ParseRequiredTypes(std::string_view text);
 
-// A script's file name: its name, with ".tdl" unless it ends so.
-std::string ScriptFileName(const std::string& name);
-
 // A text as one INI value: line breaks become blanks.
 std::string OneLine(std::string_view text);
 

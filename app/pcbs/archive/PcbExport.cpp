@@ -39,7 +39,7 @@ std::string Flag(bool value) { return value ? "1" : "0"; }
 
 // A name holding ".tdl" elsewhere (as "v2.tdl.tts") still gets its own
 // extension: its file must not pass for another kind of entry.
-std::string WithTdl(const std::string& name) { return pcbfile::ScriptFileName(name); }
+std::string WithTdl(const std::string& name) { return ScriptFileOf(std::string_view(name)); }
 
 // A file of the folder whose real place is in it: a link leading out is
 // left out like a missing file, so no outside bytes enter the archive.
@@ -135,8 +135,8 @@ std::optional<std::string> TPcbExport::NameRefusal(int uutId) const {
     const std::string dir = ScriptDirectory(stored);
     if (dir.empty()) return refusal(NamedThing::kScriptDirectory, stored, StoredFolderFault(stored));
     for (const SuiteEntry& entry : ReadSuite(db_, name, dir)) {
-        if (!IsValidName(std::string_view(entry.name)))
-            return refusal(NamedThing::kScript, entry.name, NameFaultOf(std::string_view(entry.name)));
+        if (const NameFault fault = ScriptNameFaultOf(std::string_view(entry.name)); fault != NameFault::kNone)
+            return refusal(NamedThing::kScript, entry.name, fault);
         if (!IsValidFileName(std::string_view(WithTdl(entry.name))))
             return refusal(NamedThing::kScript, entry.name, NameFault::kLeavesFolder);
     }

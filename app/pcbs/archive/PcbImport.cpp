@@ -177,9 +177,9 @@ std::optional<TPcbImport::Refusal> TPcbImport::DescriptionFault(const platform::
     std::set<std::string> files;
     for (const std::string& section : sections) {
         const std::string name = ini.ReadString(section, "Name");
-        if (const NameFault fault = NameFaultOf(name); fault != NameFault::kNone)
+        if (const NameFault fault = ScriptNameFaultOf(std::string_view(name)); fault != NameFault::kNone)
             return Refusal{AppText::kImportRefused, NamedRefusal(NamedThing::kScript, Utf8(name), fault).toStdString()};
-        files.insert(pcbfile::ScriptFileName(name));
+        files.insert(ScriptFileOf(std::string_view(name)));
     }
     return LostSpaceFault(files, entries);
 }
@@ -197,7 +197,7 @@ std::optional<TPcbImport::Refusal> TPcbImport::LostSpaceFault(const std::set<std
         const std::string stem = entry.name.substr(0, entry.name.size() - kTdl.size());
         const QString trimmed = Utf8(stem).trimmed();
         if (trimmed.isEmpty() || trimmed == Utf8(stem) ||
-            !files.contains(pcbfile::ScriptFileName(trimmed.toStdString())))
+            !files.contains(ScriptFileOf(std::string_view(trimmed.toStdString()))))
             continue;
         return Refusal{AppText::kImportRefused,
                        NamedRefusal(NamedThing::kScript, Utf8(stem), NameFault::kSpaceAtEnd).toStdString()};
