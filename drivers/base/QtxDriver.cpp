@@ -299,13 +299,23 @@ bool TQtxDriver::LinkDrained() { return !link_ || link_->Drained(); }
 
 bool TQtxDriver::Recent(uint32_t tick) { return BoardTick() - tick < 2 * static_cast<uint32_t>(GetPollInterval()); }
 
-bool TQtxDriver::ReportRecent(TResponse kind) {
-    const ReportDate& date = reportDates_[static_cast<size_t>(kind)];
-    return date.known.load() && Recent(date.tick.load());
+TQtxDriver::ReportDate* TQtxDriver::DateOf(TResponse kind, int32_t channel) {
+    if (channel < 0 || channel >= kReportChannels) return nullptr;
+    return &reportDates_[static_cast<size_t>(kind)][static_cast<size_t>(channel)];
 }
 
-bool TQtxDriver::ReportAnswersAfter(TResponse kind, uint32_t framed) const {
-    return reportDates_[static_cast<size_t>(kind)].answersThrough.load() > framed;
+const TQtxDriver::ReportDate* TQtxDriver::DateOf(TResponse kind, int32_t channel) const {
+    return const_cast<TQtxDriver*>(this)->DateOf(kind, channel);
+}
+
+bool TQtxDriver::ReportRecent(TResponse kind, int32_t channel) {
+    const ReportDate* date = DateOf(kind, channel);
+    return date != nullptr && date->known.load() && Recent(date->tick.load());
+}
+
+bool TQtxDriver::ReportAnswersAfter(TResponse kind, uint32_t framed, int32_t channel) const {
+    const ReportDate* date = DateOf(kind, channel);
+    return date != nullptr && date->answersThrough.load() > framed;
 }
 
 // Every packet queued before the call is queued now, and the scheduler
@@ -313,15 +323,16 @@ bool TQtxDriver::ReportAnswersAfter(TResponse kind, uint32_t framed) const {
 // that answers a packet framed from now on shows the board after them,
 // however late it reaches the host, while an earlier one answers a poll
 // that may have gone out before the stimulus.
-ThwError_t TQtxDriver::AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs) {
+ThwError_t TQtxDriver::AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs, int32_t channel) {
     const uint32_t begun = framed_.load();
-    if (sample == TSample::AtHand) return ReportRecent(kind) ? kHwOk : kHwNoReply;
+    if (sample == TSample::AtHand) return ReportRecent(kind, channel) ? kHwOk : kHwNoReply;
     // A recent sample holds when it answers the last queued packet itself
     // (the extension packet's reply) or a later poll.
     const uint32_t queued = queuedThrough_.load();
-    if (sample == TSample::Recent && ReportRecent(kind) && (queued == 0 || ReportAnswersAfter(kind, queued - 1)))
+    if (sample == TSample::Recent && ReportRecent(kind, channel) &&
+        (queued == 0 || ReportAnswersAfter(kind, queued - 1, channel)))
         return kHwOk;
-    return ResultOf(WaitReport(kind, begun, timeoutMs));
+    return ResultOf(WaitReport(kind, begun, timeoutMs, channel));
 }
 
 ThwError_t TQtxDriver::AfterReceiveWait(ThwError_t result) {
@@ -329,13 +340,13 @@ ThwError_t TQtxDriver::AfterReceiveWait(ThwError_t result) {
     return result;
 }
 
-// A report that answers an earlier packet wakes the wait, which then goes
-// on until the deadline.
-TWaitOutcome TQtxDriver::WaitReport(TResponse kind, uint32_t framed, uint32_t timeoutMs) {
+// A report that answers an earlier packet, or is of another channel, wakes
+// the wait, which then goes on until the deadline.
+TWaitOutcome TQtxDriver::WaitReport(TResponse kind, uint32_t framed, uint32_t timeoutMs, int32_t channel) {
     ArmResponse(kind);
     const uint32_t start = platform::TickCount();
     for (;;) {
-        if (ReportAnswersAfter(kind, framed)) return TWaitOutcome::Answered;
+        if (ReportAnswersAfter(kind, framed, channel)) return TWaitOutcome::Answered;
         const uint32_t spent = platform::TickCount() - start;
         const TWaitOutcome outcome = AwaitResponse(kind, spent < timeoutMs ? timeoutMs - spent : 0);
         if (outcome != TWaitOutcome::Answered) return outcome;
@@ -388,13 +399,14 @@ void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
 // packet it answers is the last one framed with its sequence number (a
 // board lags less than 256 packets behind); one that fits no packet framed
 // so far answers none.
-void TQtxDriver::SignalReport(TResponse kind, uint8_t sequence) {
+void TQtxDriver::SignalReport(TResponse kind, uint8_t sequence, int32_t channel) {
+    ReportDate* date = DateOf(kind, channel);
+    if (date == nullptr) return;
     const uint32_t framed = framed_.load();
     const uint32_t behind = static_cast<uint8_t>(framed - 1 - sequence);
-    ReportDate& date = reportDates_[static_cast<size_t>(kind)];
-    date.answersThrough.store(behind < framed ? framed - behind : 0);
-    date.tick.store(BoardTick());
-    date.known.store(true);
+    date->answersThrough.store(behind < framed ? framed - behind : 0);
+    date->tick.store(BoardTick());
+    date->known.store(true);
     responseEvents_[static_cast<int>(kind)].Set();
 }
 
@@ -477,7 +489,8 @@ void TQtxDriver::NoteBoardAnswered() {
 // statement's wait found the silence first.
 void TQtxDriver::OnLinkLost() {
     if (lossTold_.exchange(true)) return;
-    for (ReportDate& date : reportDates_) date.known.store(false);
+    for (auto& dates : reportDates_)
+        for (ReportDate& date : dates) date.known.store(false);
     ForgetReadings();
     ReportInterruption(TInterruption::LinkLost);
 }

@@ -352,21 +352,23 @@ protected:
     TWaitOutcome WaitAck(uint32_t ms) { return AwaitResponse(TResponse::Ack, ms); }
     TWaitOutcome WaitSwitchAck(uint32_t ms) { return AwaitResponse(TResponse::SwitchAck, ms); }
     // Report waits arm and wait in one go: the report is not requested. It
-    // ends with a report of `kind` that answers a packet framed after the
-    // first `framed` ones.
-    TWaitOutcome WaitReport(TResponse kind, uint32_t framed, uint32_t timeoutMs);
+    // ends with a report of `kind` (of `channel`, see SignalReport) that
+    // answers a packet framed after the first `framed` ones.
+    TWaitOutcome WaitReport(TResponse kind, uint32_t framed, uint32_t timeoutMs, int32_t channel = 0);
     // The wait of a reading of what reports of `kind` bring: none when the
     // sample need not be fresh and the last report is recent and answers a
     // poll sent after every queued packet, else a report that answers a
     // poll framed after the call began, up to `timeoutMs` (none at all for
-    // a sample at hand). 0, kHwAborted or kHwNoReply.
-    ThwError_t AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs);
-    // True when a report of `kind` came on the link as it is now, less than
-    // two poll intervals ago: an older sample may no longer hold.
-    bool ReportRecent(TResponse kind);
-    // True when the last report of `kind` answers a packet framed after the
-    // first `framed` ones (FramedCount).
-    bool ReportAnswersAfter(TResponse kind, uint32_t framed) const;
+    // a sample at hand). 0, kHwAborted or kHwNoReply. `channel` as for
+    // SignalReport.
+    ThwError_t AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs, int32_t channel = 0);
+    // True when a report of `kind` and `channel` came on the link as it is
+    // now, less than two poll intervals ago: an older sample may no longer
+    // hold.
+    bool ReportRecent(TResponse kind, int32_t channel = 0);
+    // True when the last report of `kind` and `channel` answers a packet
+    // framed after the first `framed` ones (FramedCount).
+    bool ReportAnswersAfter(TResponse kind, uint32_t framed, int32_t channel = 0) const;
     // The packets framed so far; the low byte is the next sequence number.
     uint32_t FramedCount() const { return framed_.load(); }
     // True when `tick` (BoardTick) is less than two poll intervals ago.
@@ -392,8 +394,11 @@ protected:
     // The models' reply handlers: an acknowledgement of `sequence`.
     void AcknowledgeSequence(uint8_t sequence);
     // The models' report decoders: a report of `kind` arrived, the reply
-    // to the packet numbered `sequence`.
-    void SignalReport(TResponse kind, uint8_t sequence);
+    // to the packet numbered `sequence`. Reports of one kind that carry
+    // different values each name their own `channel` (a supply report its
+    // supply, 1..kReportChannels - 1), so that a reading waits for its own;
+    // 0 for a kind whose every report carries every value.
+    void SignalReport(TResponse kind, uint8_t sequence, int32_t channel = 0);
     // Hands `packet` out of GetNextPacket, keeping it until the next call.
     int32_t HandOut(std::vector<uint8_t> packet, const uint8_t** out);
 
@@ -556,8 +561,12 @@ private:
         std::atomic<bool> known{false};
         std::atomic<uint32_t> answersThrough{0};
     };
-    std::array<ReportDate, kResponseEvents> reportDates_{};
     static constexpr int32_t kWatchedSupplies = 4;
+    static constexpr int32_t kReportChannels = kWatchedSupplies + 1;
+    std::array<std::array<ReportDate, kReportChannels>, kResponseEvents> reportDates_{};
+    // The date of `kind`'s reports of `channel`; null for a channel out of range.
+    ReportDate* DateOf(TResponse kind, int32_t channel);
+    const ReportDate* DateOf(TResponse kind, int32_t channel) const;
     std::array<std::atomic<bool>, kWatchedSupplies> suppliesOn_{};  // index: supply - 1
     std::atomic<int32_t> replyCredit_{0};
     std::atomic<int32_t> creditCap_{kCreditCap};

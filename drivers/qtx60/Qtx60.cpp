@@ -43,11 +43,11 @@ TQtx60::~TQtx60() { CloseLink(); }
 
 std::u16string TQtx60::GetBoardName() { return GetBoardType(0) == kType3Board ? kQtx60Type3Name : kQtx60BoardName; }
 
-ThwError_t TQtx60::AwaitReport(TResponse kind, TSample sample) {
+ThwError_t TQtx60::AwaitReport(TResponse kind, TSample sample, int32_t channel) {
     if (sample == TSample::Fresh && ResponsePending(TResponse::SwitchAck)) {
         if (const ThwError_t r = ResultOf(WaitSwitchAck(kAckTimeoutMs)); r != kHwOk) return r;
     }
-    return TLetteredBoard::AwaitReport(kind, sample);
+    return TLetteredBoard::AwaitReport(kind, sample, channel);
 }
 
 void TQtx60::BeginRun(int32_t startTick) {

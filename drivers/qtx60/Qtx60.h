@@ -57,7 +57,7 @@ public:
 
 protected:
     // A fresh reading: the supply switch in flight, then the report.
-    ThwError_t AwaitReport(TResponse kind, TSample sample) override;
+    ThwError_t AwaitReport(TResponse kind, TSample sample, int32_t channel = 0) override;
 
 private:
     // Replies (receive thread).

@@ -23,8 +23,8 @@ void TQtx60::DispatchReply(const uint8_t* packet, int32_t length) {
         SignalReport(TResponse::InputReport, packet[SequenceOffset(packet)]);
         break;
     case kSupplyPoll:
-        OnSupplyReport(packet);
-        SignalReport(TResponse::SupplyReport, packet[SequenceOffset(packet)]);
+        if (const int32_t supply = OnSupplyReport(packet); supply != 0)
+            SignalReport(TResponse::SupplyReport, packet[SequenceOffset(packet)], supply);
         break;
     case kExtension:
         TakeExtensionInputs(packet, length);  // a short one is acknowledged too

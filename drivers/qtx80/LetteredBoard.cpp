@@ -47,8 +47,8 @@ ThwError_t TLetteredBoard::Send(const Packet& packet, TResponse kind, bool wait)
     return SendCommand(packet.data(), packet.size(), kind, wait);
 }
 
-ThwError_t TLetteredBoard::AwaitReport(TResponse kind, TSample sample) {
-    return AwaitReading(kind, sample, kReportTimeoutMs);
+ThwError_t TLetteredBoard::AwaitReport(TResponse kind, TSample sample, int32_t channel) {
+    return AwaitReading(kind, sample, kReportTimeoutMs, channel);
 }
 
 int32_t TLetteredBoard::TimeSinceRunStart() const {
@@ -205,7 +205,7 @@ ThwError_t TLetteredBoard::SetAnalog(int32_t channel, int32_t mv, bool) {
 
 TReading TLetteredBoard::TestSupplyCurrent(int32_t supply, TSample sample) {
     if (!InRange(supply, 1, shape_.supplies)) return TReading::Failed(kHwBadChannel);
-    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, sample); wait != kHwOk)
+    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, sample, supply); wait != kHwOk)
         return TReading::Failed(wait);
     return TReading::Of(Supply(supply).currentMa.load());
 }

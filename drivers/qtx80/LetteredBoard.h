@@ -123,9 +123,9 @@ protected:
     ThwError_t Send(const qtx80::Packet& packet, TResponse kind, bool wait);
     void Queue(const qtx80::Packet& packet) { QueuePacket(packet.data(), packet.size()); }
     int32_t TimeSinceRunStart() const;
-    // The report wait of the input operations (AwaitReading): 0, kHwAborted
-    // or kHwNoReply.
-    virtual ThwError_t AwaitReport(TResponse kind, TSample sample);
+    // The report wait of the input operations (AwaitReading; `channel`: the
+    // supply of a supply report): 0, kHwAborted or kHwNoReply.
+    virtual ThwError_t AwaitReport(TResponse kind, TSample sample, int32_t channel = 0);
 
     // The reset's first packets: the reset, every supply off, the
     // configurable supplies and the voltage groups at 0.
@@ -140,8 +140,8 @@ protected:
     // readings, one per analog input.
     void ApplyInputs(uint32_t digital, std::span<const uint16_t> analogMv);
     // A supply report ('j') of a supply the board has: applied (an
-    // overload is reported once) and true.
-    bool OnSupplyReport(const uint8_t* packet);
+    // overload is reported once); the supply, or 0 for a report of none.
+    int32_t OnSupplyReport(const uint8_t* packet);
     qtx80::TExtensionReply TakeExtensionInputs(const uint8_t* packet, int32_t length);
 
 private:

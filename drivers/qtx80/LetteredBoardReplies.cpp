@@ -31,9 +31,9 @@ void TLetteredBoard::ApplyInputs(uint32_t digital, std::span<const uint16_t> ana
     for (size_t n = 0; n < analogMv.size(); ++n) analogInputs_[n]->SetValue(analogMv[n]);
 }
 
-bool TLetteredBoard::OnSupplyReport(const uint8_t* packet) {
+int32_t TLetteredBoard::OnSupplyReport(const uint8_t* packet) {
     const SupplyReport report = shape_.layout->decodeSupplyReport(packet);
-    if (report.supply < 1 || report.supply > shape_.supplies) return false;
+    if (report.supply < 1 || report.supply > shape_.supplies) return 0;
     TQtxPowerSupply& supply = Supply(report.supply);
     supply.currentMa.store(report.currentMa);
     if (report.overload) {
@@ -47,7 +47,7 @@ bool TLetteredBoard::OnSupplyReport(const uint8_t* packet) {
         supply.SetState(report.on ? TQtxPowerSupply::kOn : TQtxPowerSupply::kOff);
         SupplyReported(report.supply, report.on);
     }
-    return true;
+    return report.supply;
 }
 
 // A reply for another input count than the one set is stale; a short one

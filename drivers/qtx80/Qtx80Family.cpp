@@ -186,7 +186,7 @@ int32_t TQtx80Family::SendUsbSwitch(int32_t port, bool on, bool wait) {
 
 TReading TQtx80Family::GetSupplyState(int32_t supply, TSample sample) {
     if (!InRange(supply, 1, kSupplies)) return TReading::Failed(kHwBadChannel);
-    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, sample); wait != kHwOk)
+    if (const ThwError_t wait = AwaitReport(TResponse::SupplyReport, sample, supply); wait != kHwOk)
         return TReading::Failed(wait);
     return TReading::Of(Supply(supply).GetState());
 }

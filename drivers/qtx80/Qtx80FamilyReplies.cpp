@@ -23,7 +23,8 @@ void TQtx80Family::DispatchReply(const uint8_t* packet, int32_t length) {
             SignalReport(TResponse::InputReport, packet[SequenceOffset(packet)]);
             break;
         case kSupplyPoll:
-            if (OnSupplyReport(packet)) SignalReport(TResponse::SupplyReport, packet[SequenceOffset(packet)]);
+            if (const int32_t supply = OnSupplyReport(packet); supply != 0)
+                SignalReport(TResponse::SupplyReport, packet[SequenceOffset(packet)], supply);
             break;
         case kExtension:
             if (TakeExtensionInputs(packet, length) == TExtensionReply::Short) return;

@@ -136,10 +136,10 @@ std::vector<Case> Cases(bool breaking) {
             const Case digital{Reads::Digital, late, 0, false, wired};
             const Case wrapped{Reads::Digital, late, 250, false, wired};
             const Case supply{Reads::Supply2, late, 0, true, wired};
-            // A wired-back unit passes today: 250 packets after the stimulus
+            // A wired-back unit passes today 250 packets after the stimulus
             // (seen behind a link 150 ms late and more; by the poll's phase, not
-            // every trial), and a supply whose own reply is lost (every trial).
-            for (const auto& [c, breaks] : {std::pair{digital, false}, {wrapped, wired}, {supply, wired}})
+            // every trial).
+            for (const auto& [c, breaks] : {std::pair{digital, false}, {wrapped, wired}, {supply, false}})
                 if (breaks == breaking) cases.push_back(c);
         }
     return cases;

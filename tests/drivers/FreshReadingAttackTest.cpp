@@ -269,11 +269,9 @@ TEST_P(FreshReadingAttack, NeverReadsTheValueFromBeforeItsStimulus) {
 }
 
 // The rows a wired-back unit passes today (a sample from before its
-// stimulus read): a supply read from another supply's report, and a reply
-// whose sequence byte, 256 packets on, names a packet framed after the
-// reading began. Their controls stay in the rows that run.
-bool SupplyBreaks(const Row& row) { return row.wiredBack && (row.reading > 0 || row.dropOwnReply); }
-
+// stimulus read): a reply whose sequence byte, 256 packets on, names a
+// packet framed after the reading began. Their controls stay in the rows
+// that run.
 struct WrapBreak {
     bool card;
     int fillers;
@@ -294,17 +292,14 @@ bool WrapBreaks(const Row& row) {
     return false;
 }
 
-std::vector<Row> SupplyRows(bool breaking) {
+std::vector<Row> SupplyRows() {
     std::vector<Row> rows;
     const auto& models = Models(true);
     for (size_t m = 0; m < models.size(); ++m)
         for (size_t r = 0; r < models[m].readings.size(); ++r)
             for (const Link& link : kLinks)
                 for (bool drop : {false, true})
-                    for (bool wired : {true, false}) {
-                        const Row row{true, m, r, &link, 0, drop, wired};
-                        if (SupplyBreaks(row) == breaking) rows.push_back(row);
-                    }
+                    for (bool wired : {true, false}) rows.push_back({true, m, r, &link, 0, drop, wired});
     return rows;
 }
 
@@ -322,11 +317,9 @@ std::vector<Row> WrapRows(bool breaking) {
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSupply, FreshReadingAttack, ::testing::ValuesIn(SupplyRows(false)), RowName);
+INSTANTIATE_TEST_SUITE_P(EachSupply, FreshReadingAttack, ::testing::ValuesIn(SupplyRows()), RowName);
 INSTANTIATE_TEST_SUITE_P(ManyPacketsBetween, FreshReadingAttack, ::testing::ValuesIn(WrapRows(false)), RowName);
 // Known to fail: a wired-back unit passes.
-INSTANTIATE_TEST_SUITE_P(DISABLED_EachSupplyFalsePass, FreshReadingAttack, ::testing::ValuesIn(SupplyRows(true)),
-                         RowName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_ManyPacketsBetweenFalsePass, FreshReadingAttack, ::testing::ValuesIn(WrapRows(true)),
                          RowName);
 
