@@ -127,7 +127,9 @@ TEST_P(FreshReadingScript, EveryTrialReadsTheUnitAfterItsLastStimulus) {
     EXPECT_THAT(LinesWith(ValueLine(After())), ::testing::SizeIs(kTrials)) << "a good unit's reading failed";
 }
 
-constexpr int kLateMs[] = {0, 30, 60, 150, 400};
+// Up to 150 ms: a link 400 ms late nears the loss rule's silence, where a
+// good board may be told lost under load.
+constexpr int kLateMs[] = {0, 30, 60, 150};
 
 std::vector<Case> Cases(bool breaking) {
     std::vector<Case> cases;
