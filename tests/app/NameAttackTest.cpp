@@ -495,8 +495,9 @@ TEST_F(NameAttackTest, AnEmptiedScriptFolderIsAskedAboutAndItsExportRefused) {
     }));
     ASSERT_TRUE(BoxesDone(boxes, 1));
     const QString why = NamedRefusal(NamedThing::kScriptDirectory, QString(), kEmpty);
-    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8(AppStrings().Format(
-                                 AppText::kExportRefused, why.toUtf8().constData()))})
+    EXPECT_EQ(
+        boxes.Texts(),
+        std::vector<QString>{QString::fromUtf8(AppStrings().Format(AppText::kExportRefused, why.toUtf8().constData()))})
         << "NAME ATTACK: an export of a PCB without a script folder";
     EXPECT_FALSE(fs::exists(dataDir / "Spare.zip"));
 }

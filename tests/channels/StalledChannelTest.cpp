@@ -25,7 +25,7 @@ namespace calvex::test {
 namespace {
 
 constexpr char kStallFailed[] = "a host stall failed a channel's receive whose line had reached the host";
-constexpr uint32_t kReadWaitMs = 20;    // the receive's own deadline, which the stall passed
+constexpr uint32_t kReadWaitMs = 20;      // the receive's own deadline, which the stall passed
 constexpr uint32_t kHangGuardMs = 10000;  // only a broken channel meets it
 
 enum class When { InTime, HeldByTheStall, PeerSilent };
