@@ -495,16 +495,17 @@ TEST_F(NameAttackTest, AnEmptiedScriptFolderIsAskedAboutAndItsExportRefused) {
     }));
     ASSERT_TRUE(BoxesDone(boxes, 1));
     const QString why = NamedRefusal(NamedThing::kScriptDirectory, QString(), kEmpty);
-    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8(AppStrings().Format(
-                                 AppText::kExportRefused, why.toUtf8().constData()))})
+    EXPECT_EQ(
+        boxes.Texts(),
+        std::vector<QString>{QString::fromUtf8(AppStrings().Format(AppText::kExportRefused, why.toUtf8().constData()))})
         << "NAME ATTACK: an export of a PCB without a script folder";
     EXPECT_FALSE(fs::exists(dataDir / "Spare.zip"));
 }
 
 // A box shows within the screen's available area, however long the path
-// it names: an export whose folder cannot be written names the file.
-// FAULT: a long folder path (4,000 characters) makes the box taller than
-// the screen (a control: a short one fits).
+// it names: an export whose folder cannot be written names the file. A
+// long folder path (4,000 characters) is shortened in its middle, beside a
+// short one that fits as it is.
 class BoxSizeAttack : public NameAttackTest {
 protected:
     // The export of the spare PCB, stored with `directory`; the first box's frame and the screen's area.
@@ -546,7 +547,7 @@ TEST_F(BoxSizeAttack, AnExportFailureNamingAShortFolderFitsTheScreen) {
                                       << " on a screen of " << area.width() << "x" << area.height();
 }
 
-TEST_F(BoxSizeAttack, DISABLED_AnExportFailureNamingALongFolderFitsTheScreen) {
+TEST_F(BoxSizeAttack, AnExportFailureNamingALongFolderFitsTheScreen) {
     const auto [frame, area] = ExportBox(MissingFolder(dataDir, 20));
     ASSERT_FALSE(frame.isEmpty());
     EXPECT_LE(frame.width(), area.width()) << "NAME ATTACK: the box is wider than the screen";
