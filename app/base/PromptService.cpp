@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -63,38 +65,76 @@ PromptService::Answer CancelAnswer(PromptService::Buttons buttons) {
     return PromptService::Answer::Cancel;
 }
 
-// A box's text takes at most this part of the screen's width: a long name
-// or path wraps instead of widening the box past the screen.
+// A box's text takes at most this part of the screen's width and height: a
+// long name or path is shortened in its middle instead of growing the box
+// past the screen, and the buttons and the frame keep the rest.
 constexpr int kTextShareOfScreen = 2;
+// Each shortening of a paragraph too tall keeps this part of it.
+constexpr int kKeptQuarters = 3;
+constexpr qsizetype kShortestCut = 8;
+const QString kElision(QChar(0x2026));  // horizontal ellipsis
 
-// A word wider than the text may be (a path, a long name) would be cut at
-// the label's edge: it gets invisible break points where its lines end.
-QString BreakWideWords(const QString& text, const QFontMetrics& metrics, int width) {
-    constexpr QChar kBreak(0x200B);  // zero width space
-    QString broken;
-    broken.reserve(text.size());
-    int line = 0;
+// A word wider than the text may be (a path, a long name) is shortened in
+// its middle to that width: the label's own word wrap then keeps every word
+// whole on a line, and the text holds no invisible characters.
+QString ShortenWideWords(const QString& text, const QFontMetrics& metrics, int width) {
+    QString shortened;
+    shortened.reserve(text.size());
+    QString word;
+    const auto endWord = [&] {
+        shortened += metrics.horizontalAdvance(word) > width ? metrics.elidedText(word, Qt::ElideMiddle, width) : word;
+        word.clear();
+    };
     for (const QChar c : text) {
-        const int advance = metrics.horizontalAdvance(c);
-        if (c.isSpace()) {
-            line = 0;
-        } else if (line + advance > width) {
-            broken += kBreak;
-            line = 0;
+        if (!c.isSpace()) {
+            word += c;
+            continue;
         }
-        if (!c.isSpace()) line += advance;
-        broken += c;
+        endWord();
+        shortened += c;
     }
-    return broken;
+    endWord();
+    return shortened;
+}
+
+int WrappedHeight(const QString& text, const QFontMetrics& metrics, int width) {
+    return metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), Qt::TextWordWrap, text).height();
+}
+
+// The text less its middle, `kept` characters of it left; a pair of
+// surrogates stays whole or goes.
+QString CutMiddle(const QString& text, qsizetype kept) {
+    qsizetype head = kept / 2;
+    qsizetype tail = kept - head;
+    if (head > 0 && text.at(head - 1).isHighSurrogate()) --head;
+    if (tail > 0 && text.at(text.size() - tail).isLowSurrogate()) --tail;
+    return text.left(head) + kElision + text.right(tail);
+}
+
+// Many short words (a path of many folders with blanks) wrap to more lines
+// than the screen holds: the longest paragraph loses its middle until the
+// text fits `height`.
+QString ShortenTallText(const QString& text, const QFontMetrics& metrics, int width, int height) {
+    QStringList paragraphs = text.split(QLatin1Char('\n'));
+    while (WrappedHeight(paragraphs.join(QLatin1Char('\n')), metrics, width) > height) {
+        const auto longest = std::max_element(paragraphs.begin(), paragraphs.end(),
+                                              [](const QString& a, const QString& b) { return a.size() < b.size(); });
+        if (longest->size() <= kShortestCut) break;
+        *longest = CutMiddle(*longest, longest->size() * kKeptQuarters / 4);
+    }
+    return paragraphs.join(QLatin1Char('\n'));
 }
 
 void FitToScreen(QMessageBox& box, const QString& text) {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     const QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (label == nullptr || screen == nullptr) return;
-    const int width = screen->availableGeometry().width() / kTextShareOfScreen;
+    const QRect area = screen->availableGeometry();
+    const int width = area.width() / kTextShareOfScreen;
+    const QFontMetrics metrics(label->font());
     label->setMaximumWidth(width);
-    box.setText(BreakWideWords(text, QFontMetrics(label->font()), width));
+    box.setText(
+        ShortenTallText(ShortenWideWords(text, metrics, width), metrics, width, area.height() / kTextShareOfScreen));
 }
 
 }  // namespace

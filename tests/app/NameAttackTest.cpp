@@ -503,9 +503,9 @@ TEST_F(NameAttackTest, AnEmptiedScriptFolderIsAskedAboutAndItsExportRefused) {
 }
 
 // A box shows within the screen's available area, however long the path
-// it names: an export whose folder cannot be written names the file.
-// FAULT: a long folder path (4,000 characters) makes the box taller than
-// the screen (a control: a short one fits).
+// it names: an export whose folder cannot be written names the file. A
+// long folder path (4,000 characters) is shortened in its middle, beside a
+// short one that fits as it is.
 class BoxSizeAttack : public NameAttackTest {
 protected:
     // The export of the spare PCB, stored with `directory`; the first box's frame and the screen's area.
@@ -547,7 +547,7 @@ TEST_F(BoxSizeAttack, AnExportFailureNamingAShortFolderFitsTheScreen) {
                                       << " on a screen of " << area.width() << "x" << area.height();
 }
 
-TEST_F(BoxSizeAttack, DISABLED_AnExportFailureNamingALongFolderFitsTheScreen) {
+TEST_F(BoxSizeAttack, AnExportFailureNamingALongFolderFitsTheScreen) {
     const auto [frame, area] = ExportBox(MissingFolder(dataDir, 20));
     ASSERT_FALSE(frame.isEmpty());
     EXPECT_LE(frame.width(), area.width()) << "NAME ATTACK: the box is wider than the screen";

@@ -1,7 +1,7 @@
 // The program's message box: Return takes the default button a question
 // names, never the box's first button; a box shown over a window that goes
 // while the box's loop runs ends as cancelled, and the program goes on; a
-// long name or path wraps inside the screen.
+// long name or path is shortened in its middle to fit the screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -87,17 +87,21 @@ TEST(PromptService, ABoxWhoseWindowGoesUnderItEndsCancelled) {
 }
 
 // A name or path longer than a line (a refused 300-character entry, a deep
-// folder) wraps within half the screen's width, whole and uncut, beside a
-// short text and a sentence of many short words that keep their box as
-// they were. The text reads as it was given: only invisible break points
-// are added inside a word wider than the box.
-TEST(PromptService, ALongNameOrPathWrapsInsideTheScreen) {
+// folder) is shortened in its middle to half the screen's width, and a text
+// that would wrap to more than half the screen's height loses the middle of
+// its longest paragraph, beside a short text and a sentence of many short
+// words that keep their box as they were. Both ends of the text stay, no
+// invisible character is added, and the box stays within the screen.
+TEST(PromptService, ALongNameOrPathIsShortenedInItsMiddleInsideTheScreen) {
     constexpr QChar kBreak(0x200B);
+    const QChar kElision(0x2026);
     const QString longPath = QStringLiteral("/srv/ordwin/data/xxxxxxxxxxxx") + QStringLiteral("/PCBs/") +
                              QString(90, QLatin1Char('D')) + QStringLiteral("/Supplies.tdl");
+    QString deepPath;
+    for (int i = 0; i < 20; ++i) deepPath += QLatin1Char('/') + QString(200, QLatin1Char('a' + i));
     const struct {
         QString text;
-        bool wide;  // holds a word wider than the box's text
+        bool shortened;
     } cases[] = {
         {QStringLiteral("Short."), false},
         {QStringLiteral("The PCB cannot be imported:\nThe file '") + QString(300, QLatin1Char('L')) +
@@ -105,31 +109,41 @@ TEST(PromptService, ALongNameOrPathWrapsInsideTheScreen) {
          true},
         {QStringLiteral("Cannot create '") + longPath + QStringLiteral("'.\nPlease select another directory"), true},
         {QStringLiteral("word ").repeated(120), false},
+        {QStringLiteral("Cannot create '") + deepPath + QStringLiteral("/Supplies.tdl'."), true},
+        {QStringLiteral("Cannot create '") + QStringLiteral("/a folder").repeated(800) + QStringLiteral("'."), true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.left(40).toStdString());
+        SCOPED_TRACE(c.text.left(40).toStdString() + " (" + std::to_string(c.text.size()) + " characters)");
         auto window = std::make_unique<QWidget>();
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        const int screenWidth = window->screen()->availableGeometry().width();
-        int boxWidth = 0;
+        const QRect area = window->screen()->availableGeometry();
+        QRect frame;
         int labelWidth = 0;
         MessageBoxAnswerer boxes;
         boxes.Answer({{QMessageBox::Ok, [&] {
                            const QWidget* box = QApplication::activeModalWidget();
-                           boxWidth = box->frameGeometry().width();
+                           frame = box->frameGeometry();
                            labelWidth = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->width();
                        }}});
         QtPromptService service;
         service.Show(PromptService::Icon::Error, QString(), c.text, Buttons::Ok);
         ASSERT_EQ(boxes.Texts().size(), 1u);
-        EXPECT_LT(boxWidth, screenWidth) << "the box grows past the screen";
-        EXPECT_LE(labelWidth, screenWidth / 2) << "the box grows past half the screen";
+        EXPECT_LE(frame.width(), area.width()) << "the box grows past the screen's width";
+        EXPECT_LE(frame.height(), area.height()) << "the box grows past the screen's height";
+        EXPECT_LE(labelWidth, area.width() / 2) << "the box grows past half the screen";
         EXPECT_EQ(boxes.CutOff(), 0) << "the text is cut at the box's edge";
-        QString shown = boxes.Texts()[0];
-        EXPECT_EQ(shown.contains(kBreak), c.wide);
-        EXPECT_EQ(shown.remove(kBreak), c.text);
+        const QString shown = boxes.Texts()[0];
+        EXPECT_FALSE(shown.contains(kBreak)) << "an invisible character in the box's text";
+        if (!c.shortened) {
+            EXPECT_EQ(shown, c.text);
+            continue;
+        }
+        EXPECT_TRUE(shown.contains(kElision));
+        EXPECT_LT(shown.size(), c.text.size());
+        EXPECT_TRUE(shown.startsWith(c.text.left(10))) << shown.left(40).toStdString();
+        EXPECT_TRUE(shown.endsWith(c.text.right(2))) << shown.right(40).toStdString();
     }
 }
 
