@@ -170,7 +170,7 @@ std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length
 
 std::vector<uint8_t> TQtxDriver::FrameLocked(const uint8_t* bytes, size_t length) {
     std::vector<uint8_t> packet(bytes, bytes + length);
-    answerMark_.Framed(static_cast<uint8_t>(framed_.load()), queue_.Size() == 0);
+    answerMark_.Framed(framed_.load(), queue_.Size() == 0);
     packet[SequenceOffset(packet.data())] = static_cast<uint8_t>(framed_.load());
     framed_.fetch_add(1);
     packet.back() = PacketChecksum(packet.data(), packet.size());
@@ -378,10 +378,15 @@ ThwError_t TQtxDriver::ResultOf(TWaitOutcome outcome) {
     return kHwNoReply;
 }
 
+// A command's slot is answered by its number alone: an acknowledgement the
+// board sends after it answered later packets (a supply switch that takes
+// its time) still ends the command's wait, and what a reading shows is
+// told by the order, not by the acknowledgement.
 void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
-        if (answerMark_.Answers(sequence)) markAnswered_.Set();
+        const std::optional<uint32_t> packet = AnsweredPacketLocked(sequence);
+        if (packet && answerMark_.Answers(*packet)) markAnswered_.Set();
     }
     const int32_t previous = lastAcknowledged_.exchange(sequence);
     if (static_cast<uint8_t>(previous + 1) != sequence) sequenceGaps_.fetch_add(1);
@@ -395,16 +400,32 @@ void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
     }
 }
 
-// Dated before it is signalled: a waiter that wakes finds it recent. The
-// packet it answers is the last one framed with its sequence number (a
-// board lags less than 256 packets behind); one that fits no packet framed
-// so far answers none.
+// The board answers in order, so a reply answers the first packet, from
+// the last one answered on, whose number it carries (a reply to that one
+// again answers it again): however many packets were framed since, a late
+// reply is never taken for one to a later packet. The first reply, and the
+// first after a loss, fit the last 256 packets framed.
+std::optional<uint32_t> TQtxDriver::AnsweredPacketLocked(uint8_t sequence) {
+    static constexpr uint32_t kNumbers = 256;
+    const uint32_t framed = framed_.load();
+    const uint32_t from = lastAnswered_ ? *lastAnswered_ : (framed > kNumbers ? framed - kNumbers : 0);
+    const uint32_t packet = from + static_cast<uint8_t>(sequence - from);
+    if (packet >= framed) return std::nullopt;
+    lastAnswered_ = packet;
+    return packet;
+}
+
+// Dated before it is signalled: a waiter that wakes finds it recent. One
+// that fits no packet framed so far answers none.
 void TQtxDriver::SignalReport(TResponse kind, uint8_t sequence, int32_t channel) {
     ReportDate* date = DateOf(kind, channel);
     if (date == nullptr) return;
-    const uint32_t framed = framed_.load();
-    const uint32_t behind = static_cast<uint8_t>(framed - 1 - sequence);
-    date->answersThrough.store(behind < framed ? framed - behind : 0);
+    std::optional<uint32_t> packet;
+    {
+        std::lock_guard<std::mutex> g(sequenceLock_);
+        packet = AnsweredPacketLocked(sequence);
+    }
+    date->answersThrough.store(packet ? *packet + 1 : 0);
     date->tick.store(BoardTick());
     date->known.store(true);
     responseEvents_[static_cast<int>(kind)].Set();
@@ -489,6 +510,10 @@ void TQtxDriver::NoteBoardAnswered() {
 // statement's wait found the silence first.
 void TQtxDriver::OnLinkLost() {
     if (lossTold_.exchange(true)) return;
+    {
+        std::lock_guard<std::mutex> g(sequenceLock_);
+        lastAnswered_.reset();
+    }
     for (auto& dates : reportDates_)
         for (ReportDate& date : dates) date.known.store(false);
     ForgetReadings();

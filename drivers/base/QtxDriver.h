@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -391,7 +392,9 @@ protected:
     // acknowledgement comes or a wait for it ends.
     bool ResponsePending(TResponse kind) const { return !slots_[SlotOf(kind)].answered.load(); }
 
-    // The models' reply handlers: an acknowledgement of `sequence`.
+    // The models' reply handlers: a reply carrying `sequence`. Every reply
+    // that carries one comes here (a report after SignalReport), as each
+    // tells how far the board has answered.
     void AcknowledgeSequence(uint8_t sequence);
     // The models' report decoders: a report of `kind` arrived, the reply
     // to the packet numbered `sequence`. Reports of one kind that carry
@@ -499,6 +502,10 @@ private:
     static int SlotOf(TResponse kind);
     // FramePacket with sequenceLock_ held.
     std::vector<uint8_t> FrameLocked(const uint8_t* bytes, size_t length);
+    // Under sequenceLock_: the index (FramedCount before its framing) of the
+    // packet a reply carrying `sequence` answers, none for a reply that
+    // fits no packet framed so far.
+    std::optional<uint32_t> AnsweredPacketLocked(uint8_t sequence);
     // Frames and queues in one step, so that a poll framed after it finds
     // it queued and the scheduler sends it first; with `awaited` the
     // response slot is armed first.
@@ -529,6 +536,10 @@ private:
     // count when the last queued packet was framed.
     std::atomic<uint32_t> framed_{0};
     std::atomic<uint32_t> queuedThrough_{0};
+    // Under sequenceLock_: the packet the last reply answered; none before
+    // the first reply and after a loss, when the board may have missed any
+    // number of packets.
+    std::optional<uint32_t> lastAnswered_;
     TTransmitQueue queue_;
     platform::Event queued_;  // auto-reset: wakes the scheduler for a new command
     std::vector<uint8_t> handedOut_;

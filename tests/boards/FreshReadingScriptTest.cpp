@@ -131,24 +131,18 @@ TEST_P(FreshReadingScript, EveryTrialReadsTheUnitAfterItsLastStimulus) {
 // good board may be told lost under load.
 constexpr int kLateMs[] = {0, 30, 60, 150};
 
-std::vector<Case> Cases(bool breaking) {
+std::vector<Case> Cases() {
     std::vector<Case> cases;
     for (int late : kLateMs)
         for (bool wired : {true, false}) {
-            const Case digital{Reads::Digital, late, 0, false, wired};
-            const Case wrapped{Reads::Digital, late, 250, false, wired};
-            const Case supply{Reads::Supply2, late, 0, true, wired};
-            // A wired-back unit passes today 250 packets after the stimulus
-            // (seen behind a link 150 ms late and more; by the poll's phase, not
-            // every trial).
-            for (const auto& [c, breaks] : {std::pair{digital, false}, {wrapped, wired}, {supply, false}})
-                if (breaks == breaking) cases.push_back(c);
+            cases.push_back({Reads::Digital, late, 0, false, wired});
+            cases.push_back({Reads::Digital, late, 250, false, wired});
+            cases.push_back({Reads::Supply2, late, 0, true, wired});
         }
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(LateLinks, FreshReadingScript, ::testing::ValuesIn(Cases(false)), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_LateLinksFalsePass, FreshReadingScript, ::testing::ValuesIn(Cases(true)), CaseName);
+INSTANTIATE_TEST_SUITE_P(LateLinks, FreshReadingScript, ::testing::ValuesIn(Cases()), CaseName);
 
 // The unit behind the board's UART answers each serial-field packet with
 // the field it was sent (wired back) or with the last value the script

@@ -268,30 +268,6 @@ TEST_P(FreshReadingAttack, NeverReadsTheValueFromBeforeItsStimulus) {
     EXPECT_EQ(TReading::Of(kAfter), reading);
 }
 
-// The rows a wired-back unit passes today (a sample from before its
-// stimulus read): a reply whose sequence byte, 256 packets on, names a
-// packet framed after the reading began. Their controls stay in the rows
-// that run.
-struct WrapBreak {
-    bool card;
-    int fillers;
-    uint32_t fromLateMs;
-    bool supplyOnly;
-};
-constexpr WrapBreak kWrapBreaks[] = {
-    {false, 240, 400, false}, {false, 248, 150, false}, {false, 252, 60, true},
-    {true, 248, 400, false},  {true, 252, 150, false},
-};
-bool WrapBreaks(const Row& row) {
-    const bool card = std::string_view(row.ModelOf().name).starts_with("QTX2");
-    const bool supply = std::string_view(row.Read().what) == "supply current";
-    for (const WrapBreak& b : kWrapBreaks)
-        if (row.wiredBack && b.card == card && b.fillers == row.fillers && row.link->lateMs >= b.fromLateMs &&
-            (!b.supplyOnly || supply))
-            return true;
-    return false;
-}
-
 std::vector<Row> SupplyRows() {
     std::vector<Row> rows;
     const auto& models = Models(true);
@@ -303,25 +279,19 @@ std::vector<Row> SupplyRows() {
     return rows;
 }
 
-std::vector<Row> WrapRows(bool breaking) {
+std::vector<Row> WrapRows() {
     std::vector<Row> rows;
     const auto& models = Models(false);
     for (size_t m = 0; m < models.size(); ++m)
         for (size_t r = 0; r < models[m].readings.size(); ++r)
             for (const Link& link : kLinks)
                 for (int fillers : {0, 240, 248, 252, 254, 300})
-                    for (bool wired : {true, false}) {
-                        const Row row{false, m, r, &link, fillers, false, wired};
-                        if (WrapBreaks(row) == breaking) rows.push_back(row);
-                    }
+                    for (bool wired : {true, false}) rows.push_back({false, m, r, &link, fillers, false, wired});
     return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSupply, FreshReadingAttack, ::testing::ValuesIn(SupplyRows()), RowName);
-INSTANTIATE_TEST_SUITE_P(ManyPacketsBetween, FreshReadingAttack, ::testing::ValuesIn(WrapRows(false)), RowName);
-// Known to fail: a wired-back unit passes.
-INSTANTIATE_TEST_SUITE_P(DISABLED_ManyPacketsBetweenFalsePass, FreshReadingAttack, ::testing::ValuesIn(WrapRows(true)),
-                         RowName);
+INSTANTIATE_TEST_SUITE_P(ManyPacketsBetween, FreshReadingAttack, ::testing::ValuesIn(WrapRows()), RowName);
 
 }  // namespace
 }  // namespace calvex::test

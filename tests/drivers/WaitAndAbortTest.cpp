@@ -130,5 +130,23 @@ TEST_F(WaitAndAbortTest, ReportWaitEndsOnTheReport) {
         << "a report from before the wait does not count";
 }
 
+// The board answers in order: a late report to a poll framed before the
+// wait began answers that poll, however many packets were framed since
+// (their numbers wrap past its own); a report to the last packet framed
+// ends the wait.
+TEST_F(WaitAndAbortTest, ALateReportAnswersItsOwnPollNotALaterOneNumberedAlike) {
+    const uint8_t poll[] = {'i', 0, 0};
+    driver.SignalReport(TResponse::InputReport, driver.FramePacket(poll, sizeof poll)[1]);
+    const uint8_t beforeWait = driver.FramePacket(poll, sizeof poll)[1];
+    const uint32_t begun = driver.FramedCount();
+    uint8_t last = 0;
+    for (int packet = 0; packet < 300; ++packet) last = driver.FramePacket(poll, sizeof poll)[1];
+    driver.SignalReport(TResponse::InputReport, beforeWait);
+    EXPECT_EQ(driver.WaitReport(TResponse::InputReport, begun, 20), TWaitOutcome::TimedOut)
+        << "a report to a poll from before the wait was taken for a later one";
+    driver.SignalReport(TResponse::InputReport, last);
+    EXPECT_EQ(driver.WaitReport(TResponse::InputReport, begun, 20), TWaitOutcome::Answered);
+}
+
 }  // namespace
 }  // namespace calvex::test
