@@ -171,6 +171,7 @@ std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length
 std::vector<uint8_t> TQtxDriver::FrameLocked(const uint8_t* bytes, size_t length) {
     std::vector<uint8_t> packet(bytes, bytes + length);
     answerMark_.Framed(framed_.load(), queue_.Size() == 0);
+    framedTicks_[framed_.load() % kSequenceNumbers] = BoardTick();
     packet[SequenceOffset(packet.data())] = static_cast<uint8_t>(framed_.load());
     framed_.fetch_add(1);
     packet.back() = PacketChecksum(packet.data(), packet.size());
@@ -406,27 +407,30 @@ void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
 // reply is never taken for one to a later packet. The first reply, and the
 // first after a loss, fit the last 256 packets framed.
 std::optional<uint32_t> TQtxDriver::AnsweredPacketLocked(uint8_t sequence) {
-    static constexpr uint32_t kNumbers = 256;
     const uint32_t framed = framed_.load();
-    const uint32_t from = lastAnswered_ ? *lastAnswered_ : (framed > kNumbers ? framed - kNumbers : 0);
+    const uint32_t from = lastAnswered_ ? *lastAnswered_ : (framed > kSequenceNumbers ? framed - kSequenceNumbers : 0);
     const uint32_t packet = from + static_cast<uint8_t>(sequence - from);
     if (packet >= framed) return std::nullopt;
     lastAnswered_ = packet;
     return packet;
 }
 
-// Dated before it is signalled: a waiter that wakes finds it recent. One
-// that fits no packet framed so far answers none.
+// Dated before it is signalled: a waiter that wakes finds it recent. A
+// report is as old as the packet it answers, not its arrival: behind a
+// late link the board sampled when it took the poll. One that fits no
+// packet framed so far answers none and keeps the older date.
 void TQtxDriver::SignalReport(TResponse kind, uint8_t sequence, int32_t channel) {
     ReportDate* date = DateOf(kind, channel);
     if (date == nullptr) return;
     std::optional<uint32_t> packet;
+    uint32_t framedAt = 0;
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
         packet = AnsweredPacketLocked(sequence);
+        if (packet) framedAt = framedTicks_[*packet % kSequenceNumbers];
     }
     date->answersThrough.store(packet ? *packet + 1 : 0);
-    date->tick.store(BoardTick());
+    if (packet) date->tick.store(framedAt);
     date->known.store(true);
     responseEvents_[static_cast<int>(kind)].Set();
 }

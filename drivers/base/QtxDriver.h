@@ -540,6 +540,10 @@ private:
     // the first reply and after a loss, when the board may have missed any
     // number of packets.
     std::optional<uint32_t> lastAnswered_;
+    // Under sequenceLock_: when each of the last packets was framed
+    // (BoardTick), by its index modulo the numbers a packet carries.
+    static constexpr uint32_t kSequenceNumbers = 256;
+    std::array<uint32_t, kSequenceNumbers> framedTicks_{};
     TTransmitQueue queue_;
     platform::Event queued_;  // auto-reset: wakes the scheduler for a new command
     std::vector<uint8_t> handedOut_;

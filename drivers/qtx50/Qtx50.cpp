@@ -516,7 +516,7 @@ bool TQtx50::NothingPending() const {
 }
 
 Packet TQtx50::ExtensionPacket() {
-    extensionPackets_.Sent(NothingPending());
+    extensionPackets_.Sent(NothingPending(), BoardTick());
     // Its reply comes before its acknowledgement.
     ExpectReply(kExtension, extensionPackets_.Mark());
     ExpectAck(kExtPending);
@@ -547,7 +547,7 @@ Packet TQtx50::SerialFieldPacket() {
 // sees outputs set before it.
 Packet TQtx50::OutputsPacket() {
     std::lock_guard<std::mutex> g(lock_);
-    outputPackets_.Sent(NothingPending());
+    outputPackets_.Sent(NothingPending(), BoardTick());
     ExpectReply(kOutputs, outputPackets_.Mark());
     Outputs outputs;
     for (size_t i = 0; i < groups_.size(); ++i) outputs.groupBytes[i] = static_cast<uint8_t>(groups_[i]->GetMask());
@@ -584,7 +584,7 @@ void TQtx50::OnInputs(const uint8_t* packet) {
         digital_.store(reply.digital);
         for (size_t i = 0; i < analogInMv_.size(); ++i) analogInMv_[i].store(reply.analogMv[i]);
         for (size_t i = 0; i < currentMa_.size(); ++i) currentMa_[i].store(reply.currentMa[i]);
-        outputPackets_.Answered(answered->packet, BoardTick());
+        outputPackets_.Answered(answered->packet);
     }
     replied_.Set();
 }
@@ -632,7 +632,7 @@ void TQtx50::OnExtensionInputs(const uint8_t* packet, int32_t length) {
         if (!answered) return;
         if (packet[1] != extInCount_ || length != extInCount_ + static_cast<int32_t>(kExtReplyOverhead)) return;
         std::copy(packet + 2, packet + 2 + extInCount_, extInputs_.begin());
-        extensionPackets_.Answered(answered->packet, BoardTick());
+        extensionPackets_.Answered(answered->packet);
     }
     replied_.Set();
 }

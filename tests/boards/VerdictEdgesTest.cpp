@@ -65,10 +65,6 @@ const Edge kEdges[] = {
     {"SilentAfterLastStimulus", Fault::SilentAfterLastStimulus, false},
     {"RepliesLate150ms", Fault::RepliesLate, true},
 };
-const Edge kQtx50Passing[] = {kEdges[0], kEdges[1], kEdges[2]};
-// Fails: on the QTX50, SET_DIGITAL times out after 1 s behind replies 150 ms
-// late in order (so before these mends too).
-const Edge kQtx50Late[] = {kEdges[3]};
 
 using Case = std::tuple<Model, Edge>;
 
@@ -131,9 +127,7 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 INSTANTIATE_TEST_SUITE_P(EveryModel, VerdictEdges,
                          ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kEdges)), CaseName);
 INSTANTIATE_TEST_SUITE_P(Qtx50, VerdictEdges,
-                         ::testing::Combine(::testing::Values(kQtx50), ::testing::ValuesIn(kQtx50Passing)), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Qtx50Late, VerdictEdges,
-                         ::testing::Combine(::testing::Values(kQtx50), ::testing::ValuesIn(kQtx50Late)), CaseName);
+                         ::testing::Combine(::testing::Values(kQtx50), ::testing::ValuesIn(kEdges)), CaseName);
 
 }  // namespace
 }  // namespace calvex::test

@@ -117,16 +117,31 @@ protected:
                 Deliver(Bytes(packet, packet + length));
         }
     }
-    void Deliver(Bytes packet) {
+    // One poll cycle whose replies the link holds back: the board samples
+    // now, the host hears it when they are handed over.
+    std::vector<Bytes> PollHoldingReplies() {
+        std::vector<Bytes> held;
+        for (int phase = 0; phase < kPhasesPerCycle; ++phase) {
+            const uint8_t* packet = nullptr;
+            for (int32_t length = driver->GetNextPacket(&packet); length > 0; length = driver->GetNextPacket(&packet))
+                for (Bytes& reply : Answer(Bytes(packet, packet + length))) held.push_back(std::move(reply));
+        }
+        return held;
+    }
+    void HandOver(const std::vector<Bytes>& replies) {
+        for (const Bytes& reply : replies) driver->OnLinkPacket(reply.data(), static_cast<int32_t>(reply.size()));
+    }
+    void Deliver(Bytes packet) { HandOver(Answer(std::move(packet))); }
+    std::vector<Bytes> Answer(Bytes packet) {
         if (GetParam().checksum) {
-            ASSERT_EQ(0, static_cast<uint8_t>(std::accumulate(packet.begin(), packet.end(), 0u)));
+            EXPECT_EQ(0, static_cast<uint8_t>(std::accumulate(packet.begin(), packet.end(), 0u)));
             packet.pop_back();
         }
-        for (Bytes reply : board->OnPacket(packet)) {
-            if (GetParam().checksum)
+        std::vector<Bytes> replies = board->OnPacket(packet);
+        if (GetParam().checksum)
+            for (Bytes& reply : replies)
                 reply.push_back(static_cast<uint8_t>(-std::accumulate(reply.begin(), reply.end(), 0u)));
-            driver->OnLinkPacket(reply.data(), static_cast<int32_t>(reply.size()));
-        }
+        return replies;
     }
     // The reading on another thread while the board is polled, as the
     // scheduler would, until it ends.
@@ -170,6 +185,33 @@ TEST_P(RecentReading, IsYoungerThanTwoPollsAndFollowsTheStimulus) {
         EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::Recent)) << "aged sample, board frozen";
         EXPECT_EQ(std::vector<std::u16string>{driver->HeadName()}, told.heads) << "the silent head is named";
         EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::Recent)) << "after the loss";
+        driver.reset();
+    }
+}
+
+// Behind a late link a reply is as old as the poll it answers, not its
+// arrival: one that comes two polls after the board sampled is no recent
+// sample, and the reading waits for a later report (here none comes, so
+// the wait runs out).
+TEST_P(RecentReading, ALateReplyIsAsOldAsThePollItAnswers) {
+    for (const Reading& reading : GetParam().readings) {
+        SCOPED_TRACE(reading.what);
+        Start();
+        reading.sample(*board, 0);
+        Poll();
+        Age();
+        const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
+        // Control: replies handed over as the board sends them are recent.
+        reading.sample(*board, 1);
+        HandOver(PollHoldingReplies());
+        EXPECT_EQ(TReading::Of(1), reading.read(*driver, TSample::Recent)) << "a reply in time";
+        // The link holds the next poll's replies for two poll intervals.
+        reading.sample(*board, 0);
+        const std::vector<Bytes> late = PollHoldingReplies();
+        Age();
+        HandOver(late);
+        EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::Recent))
+            << "a late reply taken as recent";
         driver.reset();
     }
 }
