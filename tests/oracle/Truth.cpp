@@ -752,17 +752,42 @@ void Truth::VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& f
     }
 }
 
+namespace {
+
+// The script line a statement's log line names.
+std::optional<int> ScriptLineOf(const std::string& text) {
+    static const std::regex kScriptLine(R"(<\s*\d+> \(\s*(\d+)\))");
+    std::smatch m;
+    if (!std::regex_search(text, m, kScriptLine)) return std::nullopt;
+    return std::stoi(m[1].str());
+}
+
+// What the last reading of a script line gave: its value, or none when it
+// failed.
+struct Polled {
+    int line;
+    std::optional<int64_t> value;
+};
+
+}  // namespace
+
 // WAITWHILE ends when its reading's true value misses its limits, or at
-// its time-out with the condition still holding; a time-out that could not
-// be evaluated polls nothing.
+// its time-out with the condition still holding. A reading that failed
+// has no value: it ends the wait, and the run, which fails with nothing
+// judged after it. A time-out that could not be evaluated polls nothing.
 void Truth::WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::string>& findings) const {
-    std::optional<ReadingLine> last;
-    std::optional<int> unevaluated;  // a WAITWHILE whose time-out failed
+    std::optional<Polled> last;
+    std::optional<int> unevaluated;        // a WAITWHILE whose time-out failed
+    std::optional<size_t> endedByFailure;  // the WAITWHILE line a failed reading ended
     for (size_t i = 0; i < run.lines.size(); ++i) {
         const std::string& text = run.lines[i].text;
+        if (endedByFailure && text.find("Success = ") != std::string::npos)
+            findings.push_back("ran after its wait's reading failed: " + text);
         const std::optional<ReadingLine> r = ParseReading(text);
         if (r && unevaluated == r->line) findings.push_back("polled with a time-out that failed: " + text);
-        if (r) last = r;
+        if (r) last = Polled{r->line, r->value};
+        if (ParseFailedReading(text))
+            if (const std::optional<int> line = ScriptLineOf(text)) last = Polled{*line, std::nullopt};
         std::smatch m;
         if (i > 0 && IsOperandFailure(run.lines[i - 1].text) && std::regex_search(text, m, kOperandFailedNear)) {
             const auto limit = run.limits.find(std::stoi(m[1].str()));
@@ -772,9 +797,16 @@ void Truth::WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::stri
         const int at = std::stoi(m[1].str());
         const auto limit = run.limits.find(at);
         if (limit == run.limits.end() || !last || last->line != at) continue;
-        if (limit->second.Met(last->value) != (m[2] == "true"))
-            findings.push_back("ended its wait against its reading " + std::to_string(last->value) + ": " + text);
+        const bool held = m[2] == "true";
+        if (!last->value) {
+            if (held) findings.push_back("held its wait on a reading that failed: " + text);
+            if (!held && !endedByFailure) endedByFailure = i;
+        } else if (limit->second.Met(*last->value) != held) {
+            findings.push_back("ended its wait against its reading " + std::to_string(*last->value) + ": " + text);
+        }
     }
+    if (endedByFailure && run.result == 0)
+        findings.push_back("PASSED after a wait's reading failed: " + run.lines[*endedByFailure].text);
 }
 
 // A run ends PASSED only when the board answered a packet that reached it

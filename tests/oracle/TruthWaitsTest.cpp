@@ -1,0 +1,90 @@
+// The truth's rule that a WAITWHILE ends on its condition, on one wait: a
+// reading that misses its limits ends it, one that meets them holds it, and
+// a reading that failed has no value: it ends the wait and the run, which
+// fails with nothing judged after it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Truth.h"
+
+namespace calvex::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+constexpr int kWaitLine = 24;
+constexpr int kPassed = 0;
+constexpr int kFailed = 1;
+
+constexpr char kMet[] = "<  100> ( 24) TEST_ANALOG[1]\tInput = 100 mV, Success = 1";
+constexpr char kMissed[] = "<  100> ( 24) TEST_ANALOG[1]\tInput = 900 mV, Success = 0";
+constexpr char kNoReply[] = "<  150> ( 24) TEST_ANALOG[1]\tInput = -1 mV";
+constexpr char kHeld[] = "<  160> ( 24) WAITWHILE (100)\tWaitCondition = true, Abort = 0, Loop time = 110";
+constexpr char kEnded[] = "<  160> ( 24) WAITWHILE (100)\tWaitCondition = false, Abort = 0, Loop time = 90";
+constexpr char kJudgedAfter[] = "<  170> ( 25) TEST_DIGITAL[1..8]\tInput = 165, Success = 1";
+
+// What the wait rule says, and nothing the other rules say.
+const char* const kWaitFindings[] = {"ended its wait against its reading", "held its wait on a reading that failed",
+                                     "PASSED after a wait's reading failed", "ran after its wait's reading failed"};
+
+struct WaitCase {
+    const char* name;
+    std::vector<const char*> polls;  // the wait's readings, in order
+    const char* end;                 // its closing line
+    int result;
+    bool judgedAfter;     // a statement after the wait logged its verdict
+    const char* finding;  // nullptr: the wait rule finds nothing
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+const WaitCase kCases[] = {
+    {"MissedReadingEndsIt", {kMet, kMissed}, kEnded, kPassed, true, nullptr},
+    {"MetReadingHoldsItTillItsTimeOut", {kMet, kMet}, kHeld, kFailed, false, nullptr},
+    {"MetReadingEndsIt", {kMet}, kEnded, kPassed, true, kWaitFindings[0]},
+    {"MissedReadingHoldsIt", {kMissed}, kHeld, kFailed, false, kWaitFindings[0]},
+    {"NoReplyEndsItAndTheRun", {kMet, kNoReply}, kEnded, kFailed, false, nullptr},
+    {"NoReplyHoldsIt", {kMet, kNoReply}, kHeld, kFailed, false, kWaitFindings[1]},
+    {"NoReplyThenTheRunPasses", {kMet, kNoReply}, kEnded, kPassed, false, kWaitFindings[2]},
+    {"NoReplyThenTheScriptGoesOn", {kMet, kNoReply}, kEnded, kFailed, true, kWaitFindings[3]},
+};
+
+std::vector<std::string> WaitFindings(const std::vector<std::string>& findings) {
+    std::vector<std::string> wait;
+    for (const std::string& finding : findings)
+        for (const char* text : kWaitFindings)
+            if (finding.find(text) != std::string::npos) wait.push_back(finding);
+    return wait;
+}
+
+class TruthWaits : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(TruthWaits, AWaitEndsOnItsReadingAndAFailedOneEndsTheRun) {
+    const WaitCase& c = GetParam();
+    RunRecord run;
+    run.lines.push_back({"<   50> ( 24) WAITWHILE (100)", 2, ""});
+    for (const char* poll : c.polls) run.lines.push_back({poll, 2, ""});
+    run.lines.push_back({c.end, 2, ""});
+    if (c.judgedAfter) run.lines.push_back({kJudgedAfter, 2, ""});
+    run.result = c.result;
+    run.limits[kWaitLine] = Limit{"<", 500, 0, true};
+    const std::vector<std::string> found = WaitFindings(Truth(Layout{}).Findings(run));
+    if (c.finding) {
+        EXPECT_THAT(found, Contains(HasSubstr(c.finding)));
+    } else {
+        EXPECT_THAT(found, IsEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, TruthWaits, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace calvex::test
