@@ -717,8 +717,8 @@ void Truth::ReadingsMeetTheirLimits(const RunRecord& run, std::vector<std::strin
     }
 }
 
-// PASSED only when every statement succeeded, no operand failed and every
-// reading met its limits; a reading WAITWHILE polls may fail, it ends the
+// PASSED only when every statement succeeded, nothing logged a failure or
+// an error, no operand failed and every reading met its limits; a reading WAITWHILE polls may fail, it ends the
 // wait. FAILED only with a failed statement or an error; the summary says
 // the verdict.
 void Truth::VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& findings) const {
@@ -749,6 +749,9 @@ void Truth::VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& f
             findings.push_back("PASSED with a failed statement: " + line.text);
         if (limit != run.limits.end() && !polled && !limit->second.Met(judged->second))
             findings.push_back("PASSED on a value outside its limits: " + line.text);
+        // A reading that failed logs its code and the error, not "Success = 0".
+        if (line.kind == VelLogFailure || line.kind == VelLogError || ParseFailedReading(line.text))
+            findings.push_back("PASSED after a failure was logged: " + line.text);
     }
 }
 

@@ -1,7 +1,8 @@
 // The truth's rule that a WAITWHILE ends on its condition, on one wait: a
 // reading that misses its limits ends it, one that meets them holds it, and
 // a reading that failed has no value: it ends the wait and the run, which
-// fails with nothing judged after it.
+// fails with nothing judged after it. And wherever a reading failed, the
+// run cannot have PASSED.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr int kWaitLine = 24;
 constexpr int kPassed = 0;
@@ -85,6 +87,22 @@ TEST_P(TruthWaits, AWaitEndsOnItsReadingAndAFailedOneEndsTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Waits, TruthWaits, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
+// A failed reading outside any wait logs its code, not "Success = 0": a run
+// that PASSED after it is a finding; the same lines in a FAILED run, and a
+// PASSED run whose reading answered, are none.
+TEST(TruthVerdict, NoRunPassesAfterAReadingFailed) {
+    constexpr char kFinding[] = "PASSED after a failure was logged";
+    const auto findings = [](const char* reading, int result) {
+        RunRecord run;
+        run.lines.push_back({reading, 2, ""});
+        run.result = result;
+        return Truth(Layout{}).Findings(run);
+    };
+    EXPECT_THAT(findings(kNoReply, kPassed), Contains(HasSubstr(kFinding)));
+    EXPECT_THAT(findings(kNoReply, kFailed), Not(Contains(HasSubstr(kFinding))));
+    EXPECT_THAT(findings(kMet, kPassed), Not(Contains(HasSubstr(kFinding))));
+}
 
 }  // namespace
 }  // namespace calvex::test
