@@ -219,6 +219,7 @@ Layout Pwm(Layout l) {
 Layout Card(int64_t highestMa, int64_t base) {
     Layout l = Wide(highestMa, CardReplies(base));
     l.leastSupplyMv = 1240;
+    l.firstInput = base + 1;
     return l;
 }
 
@@ -504,6 +505,7 @@ protected:
     // for the first half of a stop, as if time passed between statements.
     static int OnKeyValue(const char16_t* name, const char16_t*, const char16_t*, int, const char16_t*,
                           const char16_t*) {
+        current_->reports.push_back(Clock::now());
         if (std::u16string_view(name) != kFaultKey) return 1;
         current_->BeginFault();
         if (current_->plan.fault == Fault::Stop) current_->AwaitFaultMs(current_->plan.ms / 2);
@@ -589,6 +591,7 @@ protected:
     std::vector<std::string> Judge(const Script& script, uint32_t seed) {
         plan = PlanFor(seed, script.clean);
         refusals.clear();
+        reports.clear();
         SetInputs([&](Inputs& in) { in = {static_cast<uint16_t>(1000 + seed % 3000), seed, seed, 100}; });
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
@@ -602,6 +605,7 @@ protected:
         run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
         run.limits = script.Limits();
         run.refusals = refusals;
+        run.reports = reports;
         for (const qtxsim::HeldReply& held : board.HeldReplies())
             if (held.given >= start) run.held.push_back(held);
         run.handled = record->Handled();
@@ -680,6 +684,7 @@ protected:
     std::shared_ptr<qtxsim::LinkFaults> link = std::make_shared<qtxsim::LinkFaults>();
     FaultPlan plan{};
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
+    std::vector<Clock::time_point> reports;   // when the host was handed each key-value report
     std::thread resumer;
     std::thread drifter;
     std::mutex driftLock;
