@@ -375,6 +375,15 @@ const Model kModels[] = {
      .ranges = CardRanges("201", false),
      .layout = Card(1000, 200),
      .setInputs = CardInputs},
+    {.name = "QTX23",
+     .code = 10,
+     .connection = ConnectionFtdiUsb,
+     .checksum = true,
+     .tcp = false,
+     .make = [] { return std::make_unique<qtxsim::CardModel>(3); },
+     .ranges = CardRanges("301", true),
+     .layout = Card(1000, 300),
+     .setInputs = CardInputs},
 };
 
 // The fixed seeds `model` runs.
@@ -416,7 +425,8 @@ struct LinkPlan {
 };
 
 // The time faults run with ORACLE_TIME_FAULTS=1: off by default while the
-// stale recent samples and the cards' readings they find wait for a mend.
+// stale recent samples and the cards' unnamed silence they find wait for a
+// mend.
 bool TimeFaults() {
     const char* on = std::getenv("ORACLE_TIME_FAULTS");
     return on && std::string(on) == "1";
