@@ -219,6 +219,7 @@ Layout Pwm(Layout l) {
 Layout Card(int64_t highestMa, int64_t base) {
     Layout l = Wide(highestMa, CardReplies(base));
     l.leastSupplyMv = 1240;
+    l.firstInput = base + 1;
     return l;
 }
 
@@ -374,6 +375,15 @@ const Model kModels[] = {
      .ranges = CardRanges("201", false),
      .layout = Card(1000, 200),
      .setInputs = CardInputs},
+    {.name = "QTX23",
+     .code = 10,
+     .connection = ConnectionFtdiUsb,
+     .checksum = true,
+     .tcp = false,
+     .make = [] { return std::make_unique<qtxsim::CardModel>(3); },
+     .ranges = CardRanges("301", true),
+     .layout = Card(1000, 300),
+     .setInputs = CardInputs},
 };
 
 // The fixed seeds `model` runs.
@@ -415,7 +425,8 @@ struct LinkPlan {
 };
 
 // The time faults run with ORACLE_TIME_FAULTS=1: off by default while the
-// stale recent samples and the cards' readings they find wait for a mend.
+// stale recent samples and the cards' unnamed silence they find wait for a
+// mend.
 bool TimeFaults() {
     const char* on = std::getenv("ORACLE_TIME_FAULTS");
     return on && std::string(on) == "1";
@@ -504,6 +515,7 @@ protected:
     // for the first half of a stop, as if time passed between statements.
     static int OnKeyValue(const char16_t* name, const char16_t*, const char16_t*, int, const char16_t*,
                           const char16_t*) {
+        current_->reports.push_back(Clock::now());
         if (std::u16string_view(name) != kFaultKey) return 1;
         current_->BeginFault();
         if (current_->plan.fault == Fault::Stop) current_->AwaitFaultMs(current_->plan.ms / 2);
@@ -589,6 +601,7 @@ protected:
     std::vector<std::string> Judge(const Script& script, uint32_t seed) {
         plan = PlanFor(seed, script.clean);
         refusals.clear();
+        reports.clear();
         SetInputs([&](Inputs& in) { in = {static_cast<uint16_t>(1000 + seed % 3000), seed, seed, 100}; });
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
@@ -602,6 +615,7 @@ protected:
         run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
         run.limits = script.Limits();
         run.refusals = refusals;
+        run.reports = reports;
         for (const qtxsim::HeldReply& held : board.HeldReplies())
             if (held.given >= start) run.held.push_back(held);
         run.handled = record->Handled();
@@ -680,6 +694,7 @@ protected:
     std::shared_ptr<qtxsim::LinkFaults> link = std::make_shared<qtxsim::LinkFaults>();
     FaultPlan plan{};
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
+    std::vector<Clock::time_point> reports;   // when the host was handed each key-value report
     std::thread resumer;
     std::thread drifter;
     std::mutex driftLock;

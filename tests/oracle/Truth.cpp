@@ -227,6 +227,16 @@ Clock::time_point StartOf(const RunRecord& run, size_t i) {
     return run.lines[0].time;
 }
 
+// When a reading that started at `from` and logged its line at `to` had
+// its value: at its key-value report, which the host is handed before the
+// line, or else at its line.
+Clock::time_point Settled(const RunRecord& run, Clock::time_point from, Clock::time_point to) {
+    Clock::time_point settled = to;
+    for (const Clock::time_point report : run.reports)
+        if (report >= from) settled = std::min(settled, report);
+    return settled;
+}
+
 }  // namespace
 
 uint32_t Field::Of(const qtxsim::Bytes& packet) const {
@@ -541,10 +551,11 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
 }
 
 // Every reading that logged a value, passed or failed, logged one a reply
-// of the board carried before its line (with the time rules, not while
-// the board answered nothing for longer than three of its report periods,
-// as a cached sample would): a reading no reply answered fails with its
-// code instead.
+// of the board carried before it had its value (with the time rules, not
+// while the board answered nothing for longer than three of its report
+// periods, as a cached sample would): a reading no reply answered fails
+// with its code instead. The host's time in a key-value report, after the
+// value, is none of the reading's.
 void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& findings) const {
     if (!layout_.sampled) return;
     const std::vector<Clock::time_point> arrivals = Arrivals(run);
@@ -553,13 +564,14 @@ void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& 
         const LogLine& line = run.lines[i];
         const std::optional<ReadingLine> r = ParseReading(line.text);
         if (!r) continue;
+        const Clock::time_point from = StartOf(run, i);
+        const Clock::time_point settled = Settled(run, from, line.time);
         bool carried = false;
         for (size_t h = 0; h < run.handled.size() && !carried; ++h)
-            carried = arrivals[h] <= line.time && Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
-        const Clock::time_point from = StartOf(run, i);
-        const bool silent = run.timeRules && line.time - from > 3 * cycle &&
+            carried = arrivals[h] <= settled && Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
+        const bool silent = run.timeRules && settled - from > 3 * cycle &&
                             std::none_of(arrivals.begin(), arrivals.end(),
-                                         [&](Clock::time_point a) { return a >= from && a <= line.time; });
+                                         [&](Clock::time_point a) { return a >= from && a <= settled; });
         if (!carried || silent) findings.push_back("a value no reply of the board carried: " + line.text);
     }
 }
@@ -589,13 +601,15 @@ void Truth::SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findi
 }
 
 // The board's report period: the middle of the gaps between the packets
-// it handled that reported an input.
+// it handled that reported its first input, by the board's own numbers.
 Clock::duration Truth::ReportPeriod(const RunRecord& run) const {
+    const int64_t first = layout_.firstInput;
     std::vector<Clock::duration> gaps;
     std::optional<Clock::time_point> previous;
     for (const qtxsim::HandledPacket& h : run.handled) {
         const bool reports = std::any_of(h.replies.begin(), h.replies.end(), [&](const qtxsim::Bytes& reply) {
-            return layout_.sampled(Reading::Analog, 1, 1, reply) || layout_.sampled(Reading::Digital, 1, 1, reply);
+            return layout_.sampled(Reading::Analog, first, first, reply) ||
+                   layout_.sampled(Reading::Digital, first, first, reply);
         });
         if (!reports) continue;
         if (previous) gaps.push_back(h.time - *previous);

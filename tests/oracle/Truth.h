@@ -58,6 +58,7 @@ struct Layout {
     int64_t leastSupplyMv = 0;  // a smaller supply voltage goes out as this
     uint8_t reset = 0;          // the board reset packet: the analog outputs go to 0
     InputDecoder sampled = {};  // what the board's replies report of the inputs
+    int64_t firstInput = 1;     // the number the board's inputs start from
     // The inputs follow the outputs: a reading must be sampled after the
     // last stimulus the board took before it.
     bool wired = false;
@@ -91,6 +92,7 @@ struct RunRecord {
     std::vector<qtxsim::HandledPacket> handled;   // the board's whole record
     std::map<int, Limit> limits;
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
+    std::vector<Clock::time_point> reports;   // when the host was handed each key-value report
     std::vector<qtxsim::HeldReply> held;      // the replies the board held back
     bool sound = false;                       // the script holds no deliberately bad statement
     // The rules of a link that meets time: a reading is as old as the poll
