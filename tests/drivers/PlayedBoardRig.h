@@ -16,6 +16,7 @@
 #include "CardModel.h"
 #include "PlayedLink.h"
 #include "ScopedSeam.h"
+#include "ToldHeads.h"
 #include "base/BoardClock.h"
 #include "jigbox/QtxCard.h"
 #include "qtx50/Qtx50.h"
