@@ -143,19 +143,23 @@ void ReadFlood(std::vector<Step>& steps, int32_t lines) {
     for (int32_t n = 0; n < lines; ++n) steps.push_back(Reads(std::string(18, 'A')));
 }
 
+// A flood that leaves `free` bytes of the ring free, then `sent` in turn
+// into what is left; the flood's lines are read, then `after` happens.
+std::vector<Step> AfterAFlood(int32_t usable, int32_t free, const std::vector<std::string>& sent,
+                              const std::vector<Step>& after) {
+    int32_t lines = 0;
+    std::vector<Step> steps{Send(Flood(usable, free, lines))};
+    for (const std::string& bytes : sent) steps.push_back(Send(bytes));
+    ReadFlood(steps, lines);
+    steps.insert(steps.end(), after.begin(), after.end());
+    return steps;
+}
+
 // A line longer than the capacity whose middle ("DDD") a full ring drops,
 // `beyond` bytes after the first part's end.
 std::vector<Step> LongLineOverDrop(int32_t usable, int32_t beyond) {
-    int32_t lines = 0;
-    std::vector<Step> steps{Send(Flood(usable, kCapacity + beyond, lines)),
-                            Send(std::string(static_cast<size_t>(kCapacity + beyond), 'C')), Send("DDD")};
-    ReadFlood(steps, lines);
-    steps.push_back(Send("EE\r\n"));
-    steps.push_back(Reads(std::string(kCapacity, 'C')));
-    steps.push_back(Overflows());
-    steps.push_back(Send("OK\r\n"));
-    steps.push_back(Reads("OK"));
-    return steps;
+    return AfterAFlood(usable, kCapacity + beyond, {std::string(static_cast<size_t>(kCapacity + beyond), 'C'), "DDD"},
+                       {Send("EE\r\n"), Reads(std::string(kCapacity, 'C')), Overflows(), Send("OK\r\n"), Reads("OK")});
 }
 
 // A long line whose bytes past `kCapacity + beyond` a full ring drops with
@@ -165,11 +169,8 @@ std::vector<Step> LongLineOverDrop(int32_t usable, int32_t beyond) {
 std::vector<Step> LineEndNearAPartsEdge(int32_t usable, int32_t beyond, bool dropped) {
     const std::string held(static_cast<size_t>(kCapacity + beyond), 'C');
     const std::string rest = "DDD\r\n";
-    int32_t lines = 0;
     const int32_t free = static_cast<int32_t>(held.size() + (dropped ? 0 : rest.size()));
-    std::vector<Step> steps{Send(Flood(usable, free, lines)), Send(held), Send(rest)};
-    ReadFlood(steps, lines);
-    steps.push_back(Send("NEXT\r\nLAST\r\n"));
+    std::vector<Step> steps = AfterAFlood(usable, free, {held, rest}, {Send("NEXT\r\nLAST\r\n")});
     // The parts the ring holds whole, then the drop or the line's last part.
     const std::string line = dropped ? held : held + "DDD";
     const size_t part = kCapacity;
@@ -186,56 +187,36 @@ std::vector<Step> LineEndNearAPartsEdge(int32_t usable, int32_t beyond, bool dro
 // ring drops the line's rest and end, and then `between` happens before
 // the line after comes: the read then, or the request's flush then.
 std::vector<Step> PartThenDroppedEnd(int32_t usable, std::vector<Step> between) {
-    int32_t lines = 0;
-    std::vector<Step> steps{Send(Flood(usable, kCapacity, lines)), Send(std::string(kCapacity, 'C')), Send("DDD\r\n")};
-    ReadFlood(steps, lines);
-    steps.push_back(Reads(std::string(kCapacity, 'C')));
-    steps.insert(steps.end(), between.begin(), between.end());
-    steps.push_back(Send("NEXT\r\nLAST\r\n"));
-    return steps;
+    between.insert(between.begin(), Reads(std::string(kCapacity, 'C')));
+    between.push_back(Send("NEXT\r\nLAST\r\n"));
+    return AfterAFlood(usable, kCapacity, {std::string(kCapacity, 'C'), "DDD\r\n"}, between);
+}
+
+// A line sent as "1234", "5" and "67" into a ring with `free` bytes left,
+// which drops what does not fit: no read joins the two sides of the drop,
+// and the line after is whole.
+std::vector<Step> GapInALine(int32_t usable, int32_t free) {
+    return AfterAFlood(usable, free, {"1234", "5"}, {Send("67\r\n"), Overflows(), Send("OK\r\n"), Reads("OK")});
+}
+
+// A line a time-out cut after "1234", which filled the ring: it dropped
+// the `rest` that followed, and then the peer sends `then`.
+std::vector<Step> CutLineOverDrop(int32_t usable, const std::string& rest, const std::string& then) {
+    return AfterAFlood(usable, 4, {"1234", rest}, {TimesOutAfter("1234"), Send(then), Reads("OK")});
 }
 
 const Case kCases[] = {
     {"control: a ring that never filled reads whole",
      [](int32_t usable) {
-         int32_t lines = 0;
-         std::vector<Step> steps{Send(Flood(usable, 9, lines)), Send("1234567\r\n")};
-         ReadFlood(steps, lines);
-         steps.push_back(Reads("1234567"));
-         steps.push_back(TimesOut());
-         return steps;
+         return AfterAFlood(usable, 9, {"1234567\r\n"}, {Reads("1234567"), TimesOut()});
      }},
     {"gap before the pattern, after a whole dropped line: the next line is whole",
      [](int32_t usable) {
-         int32_t lines = 0;
-         std::vector<Step> steps{Send(Flood(usable, 0, lines)), Send("XYZ\r\n")};
-         ReadFlood(steps, lines);
-         steps.push_back(Send("1234567\r\n"));
-         steps.push_back(Reads("1234567"));
-         return steps;
+         return AfterAFlood(usable, 0, {"XYZ\r\n"}, {Send("1234567\r\n"), Reads("1234567")});
      }},
     {"gap before the pattern, inside a dropped line: its rest is no line",
-     [](int32_t usable) {
-         int32_t lines = 0;
-         std::vector<Step> steps{Send(Flood(usable, 0, lines)), Send("1234"), Send("5")};
-         ReadFlood(steps, lines);
-         steps.push_back(Send("67\r\n"));
-         steps.push_back(Overflows());
-         steps.push_back(Send("OK\r\n"));
-         steps.push_back(Reads("OK"));
-         return steps;
-     }},
-    {"gap inside the capture",
-     [](int32_t usable) {
-         int32_t lines = 0;
-         std::vector<Step> steps{Send(Flood(usable, 4, lines)), Send("1234"), Send("5")};
-         ReadFlood(steps, lines);
-         steps.push_back(Send("67\r\n"));
-         steps.push_back(Overflows());
-         steps.push_back(Send("OK\r\n"));
-         steps.push_back(Reads("OK"));
-         return steps;
-     }},
+     [](int32_t usable) { return GapInALine(usable, 0); }},
+    {"gap inside the capture", [](int32_t usable) { return GapInALine(usable, 4); }},
     {"a line cut by a time-out: its rest is no line",
      [](int32_t) {
          return std::vector<Step>{Send("1234"), TimesOutAfter("1234"), Send("567\r\nOK\r\n"), Reads("OK")};
@@ -282,16 +263,9 @@ const Case kCases[] = {
      }},
     {"a long line read in parts while the ring never filled (control)",
      [](int32_t usable) {
-         int32_t lines = 0;
-         std::vector<Step> steps{Send(Flood(usable, kCapacity + 6, lines)), Send(std::string(kCapacity + 3, 'C')),
-                                 Send("DDD")};
-         ReadFlood(steps, lines);
-         steps.push_back(Send("EE\r\n"));
-         steps.push_back(Reads(std::string(kCapacity, 'C')));
-         steps.push_back(Reads("CCCDDDEE"));
-         steps.push_back(Send("OK\r\n"));
-         steps.push_back(Reads("OK"));
-         return steps;
+         return AfterAFlood(
+             usable, kCapacity + 6, {std::string(kCapacity + 3, 'C'), "DDD"},
+             {Send("EE\r\n"), Reads(std::string(kCapacity, 'C')), Reads("CCCDDDEE"), Send("OK\r\n"), Reads("OK")});
      }},
     {"a line's rest dropped with its end one before a part's edge",
      [](int32_t usable) { return LineEndNearAPartsEdge(usable, -1, true); }},
@@ -319,25 +293,9 @@ const Case kCases[] = {
          return steps;
      }},
     {"a line cut by a time-out whose rest the ring dropped with its end: the line after is whole",
-     [](int32_t usable) {
-         int32_t lines = 0;
-         std::vector<Step> steps{Send(Flood(usable, 4, lines)), Send("1234"), Send("567\r\n")};
-         ReadFlood(steps, lines);
-         steps.push_back(TimesOutAfter("1234"));
-         steps.push_back(Send("OK\r\n"));
-         steps.push_back(Reads("OK"));
-         return steps;
-     }},
+     [](int32_t usable) { return CutLineOverDrop(usable, "567\r\n", "OK\r\n"); }},
     {"a line cut by a time-out whose rest the ring dropped in part: its end is skipped (control)",
-     [](int32_t usable) {
-         int32_t lines = 0;
-         std::vector<Step> steps{Send(Flood(usable, 4, lines)), Send("1234"), Send("56")};
-         ReadFlood(steps, lines);
-         steps.push_back(TimesOutAfter("1234"));
-         steps.push_back(Send("7\r\nOK\r\n"));
-         steps.push_back(Reads("OK"));
-         return steps;
-     }},
+     [](int32_t usable) { return CutLineOverDrop(usable, "56", "7\r\nOK\r\n"); }},
     {"line as long as the capacity (control)",
      [](int32_t) {
          const std::string full(kCapacity, 'B');

@@ -12,13 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "CardModel.h"
-#include "PlayedLink.h"
+#include "PlayedBoardRig.h"
 #include "Qtx50Model.h"
 #include "Qtx80Model.h"
-#include "ScopedSeam.h"
-#include "base/BoardClock.h"
-#include "jigbox/QtxCard.h"
 #include "qtx50/Qtx50.h"
 #include "qtx80/Qtx80.h"
 
@@ -29,9 +25,7 @@ constexpr char kPassedUnanswered[] = "the run passed although the board did not 
 
 struct Model {
     const char* name;
-    bool checksum;
-    std::function<std::pair<std::unique_ptr<TQtxDriver>, PlayedLink*>(const TQtxDriverCallbacks*)> driver;
-    std::function<std::unique_ptr<qtxsim::SimModel>()> board;
+    PlayedModel played;
     std::function<ThwError_t(TQtxDriver&)> stimulus;  // one that does not wait
     std::function<ThwError_t(TQtxDriver&)> reading;   // one that waits for the board
 };
@@ -39,17 +33,13 @@ struct Model {
 void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
 
 const Model kModels[] = {
-    {"QTX80", true, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80>(c, nullptr); },
-     [] { return std::make_unique<qtxsim::Qtx80Model>(); },
+    {"QTX80", LetteredPlayed<TQtx80, qtxsim::Qtx80Model>(),
      [](TQtxDriver& d) { return d.SetDigital(1, 1, 8, 165, false); },
      [](TQtxDriver& d) { return d.TestAnalog(1, TSample::Fresh).status; }},
-    {"QTX50", false, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx50>(c, nullptr); },
-     [] { return std::make_unique<qtxsim::Qtx50Model>(); },
+    {"QTX50", LetteredPlayed<TQtx50, qtxsim::Qtx50Model>(),
      [](TQtxDriver& d) { return d.SetDigital(1, 1, 4, 5, false); },
      [](TQtxDriver& d) { return d.TestAnalog(1, TSample::Fresh).status; }},
-    {"QTX21", true, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtxCard>(kQtx21Shape, c, false, nullptr); },
-     [] { return std::make_unique<qtxsim::CardModel>(1); },
-     [](TQtxDriver& d) { return d.SetDigital(101, 1, 4, 5, false); },
+    {"QTX21", Qtx21Played(), [](TQtxDriver& d) { return d.SetDigital(101, 1, 4, 5, false); },
      [](TQtxDriver& d) { return d.TestAnalog(101, TSample::Fresh).status; }},
 };
 
@@ -72,22 +62,13 @@ const Case kCases[] = {
     {"the loss was told before the check", After::LostBeforeTheCheck, false, 2},
 };
 
-class AnswerAfterStimulus : public ::testing::TestWithParam<Model> {
+class AnswerAfterStimulus : public PlayedBoardRig, public ::testing::WithParamInterface<Model> {
 protected:
-    AnswerAfterStimulus() {
-        callbacks.interrupted = &ToldHeads::Told;
-        callbacks.context = &told;
-        playedNowMs.store(1000);
-    }
+    static constexpr uint32_t kQuickWaitMs = 20;
+    AnswerAfterStimulus() : PlayedBoardRig(kQuickWaitMs) {}
 
     void Start() {
-        told.heads.clear();
-        board = GetParam().board();
-        auto [made, played] = GetParam().driver(&callbacks);
-        driver = std::move(made);
-        link = played;
-        link->Attach(*driver, *board, GetParam().checksum);
-        link->Poll();
+        PlayedBoardRig::Start(GetParam().played);
         link->SetStalled(true);
     }
 
@@ -111,15 +92,6 @@ protected:
         }
         ASSERT_EQ(kHwOk, GetParam().stimulus(*driver));
     }
-
-    static constexpr uint32_t kQuickWaitMs = 20;
-    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &PlayedTick};
-    testsupport::ScopedSeam<uint32_t> quickWaits{BoardWaitCapMs(), kQuickWaitMs};
-    ToldHeads told;
-    TQtxDriverCallbacks callbacks;
-    std::unique_ptr<qtxsim::SimModel> board;
-    std::unique_ptr<TQtxDriver> driver;
-    PlayedLink* link = nullptr;
 };
 
 TEST_P(AnswerAfterStimulus, CoversEveryPacketQueuedBeforeIt) {

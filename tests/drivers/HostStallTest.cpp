@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "CardModel.h"
-#include "PlayedLink.h"
+#include "PlayedBoardRig.h"
 #include "Qtx50Model.h"
 #include "Qtx80Model.h"
-#include "ScopedSeam.h"
-#include "base/BoardClock.h"
-#include "jigbox/QtxCard.h"
 #include "qtx50/Qtx50.h"
 #include "qtx80/Qtx80.h"
 
@@ -35,9 +31,7 @@ struct Statement {
 
 struct Model {
     const char* name;
-    bool checksum;
-    std::function<std::pair<std::unique_ptr<TQtxDriver>, PlayedLink*>(const TQtxDriverCallbacks*)> driver;
-    std::function<std::unique_ptr<qtxsim::SimModel>()> board;
+    PlayedModel played;
     std::vector<Statement> statements;
 };
 
@@ -53,12 +47,9 @@ std::vector<Statement> StatementsOn(int32_t first) {
 void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
 
 const Model kModels[] = {
-    {"QTX80", true, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80>(c, nullptr); },
-     [] { return std::make_unique<qtxsim::Qtx80Model>(); }, StatementsOn(1)},
-    {"QTX50", false, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx50>(c, nullptr); },
-     [] { return std::make_unique<qtxsim::Qtx50Model>(); }, StatementsOn(1)},
-    {"QTX21", true, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtxCard>(kQtx21Shape, c, false, nullptr); },
-     [] { return std::make_unique<qtxsim::CardModel>(1); }, StatementsOn(101)},
+    {"QTX80", LetteredPlayed<TQtx80, qtxsim::Qtx80Model>(), StatementsOn(1)},
+    {"QTX50", LetteredPlayed<TQtx50, qtxsim::Qtx50Model>(), StatementsOn(1)},
+    {"QTX21", Qtx21Played(), StatementsOn(101)},
 };
 
 // How long the host stood still, and whether the board answered meanwhile.
@@ -75,39 +66,21 @@ const Stall kStalls[] = {
     {"host stopped 2 s, board gone silent", 2000, false},
 };
 
-class HostStall : public ::testing::TestWithParam<Model> {
+class HostStall : public PlayedBoardRig, public ::testing::WithParamInterface<Model> {
 protected:
-    HostStall() {
-        callbacks.interrupted = &ToldHeads::Told;
-        callbacks.context = &told;
-        playedNowMs.store(1000);
-    }
+    // A wait's own time-out stands for the deadline the stall passed.
+    static constexpr uint32_t kQuickWaitMs = 20;
+    HostStall() : PlayedBoardRig(kQuickWaitMs) {}
 
     // The board answered before the stall; then the host stops for `stall`
     // and the statement runs as it resumes.
     ThwError_t RunAfter(const Stall& stall, const Statement& statement) {
-        told.heads.clear();
-        board = GetParam().board();
-        auto [made, played] = GetParam().driver(&callbacks);
-        driver = std::move(made);
-        link = played;
-        link->Attach(*driver, *board, GetParam().checksum);
-        link->Poll();
+        Start(GetParam().played);
         playedNowMs.fetch_add(stall.ms);
         link->SetSilent(!stall.boardAnswers);
         link->SetStalled(true);
         return statement.run(*driver);
     }
-
-    // A wait's own time-out stands for the deadline the stall passed.
-    static constexpr uint32_t kQuickWaitMs = 20;
-    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &PlayedTick};
-    testsupport::ScopedSeam<uint32_t> quickWaits{BoardWaitCapMs(), kQuickWaitMs};
-    ToldHeads told;
-    TQtxDriverCallbacks callbacks;
-    std::unique_ptr<qtxsim::SimModel> board;
-    std::unique_ptr<TQtxDriver> driver;
-    PlayedLink* link = nullptr;
 };
 
 TEST_P(HostStall, FailsNoBoardThatAnsweredAndStillNamesASilentOne) {

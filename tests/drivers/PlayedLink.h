@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <numeric>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,15 +26,6 @@ using qtxsim::Bytes;
 // The drivers' clock, which only the tests move on.
 inline std::atomic<uint32_t> playedNowMs{0};
 inline uint32_t PlayedTick() { return playedNowMs.load(); }
-
-// What the board's record told of lost links.
-struct ToldHeads {
-    std::vector<std::u16string> heads;
-    static void Told(int32_t what, std::u16string_view head, void* context) {
-        if (what == static_cast<int32_t>(TInterruption::LinkLost))
-            static_cast<ToldHeads*>(context)->heads.emplace_back(head);
-    }
-};
 
 // The link between a driver and its simulated board.
 class PlayedLink {

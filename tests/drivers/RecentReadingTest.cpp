@@ -22,6 +22,7 @@
 #include "Qtx80eModel.h"
 #include "Qtx80uModel.h"
 #include "ScopedSeam.h"
+#include "ToldHeads.h"
 #include "base/BoardClock.h"
 #include "base/QtxDriver.h"
 #include "jigbox/JigboxCards.h"
@@ -40,15 +41,6 @@ using qtxsim::Bytes;
 // not depend on how fast the machine runs the test.
 std::atomic<uint32_t> testNowMs{0};
 uint32_t TestTick() { return testNowMs.load(); }
-
-// What the board's record of a lost link told.
-struct Interruptions {
-    std::vector<std::u16string> heads;
-    static void Told(int32_t what, std::u16string_view head, void* context) {
-        if (what == static_cast<int32_t>(TInterruption::LinkLost))
-            static_cast<Interruptions*>(context)->heads.emplace_back(head);
-    }
-};
 
 struct Model {
     const char* name;
@@ -96,7 +88,7 @@ const Model kModels[] = {
 class RecentReading : public ::testing::TestWithParam<Model> {
 protected:
     RecentReading() {
-        callbacks.interrupted = &Interruptions::Told;
+        callbacks.interrupted = &ToldHeads::Told;
         callbacks.context = &told;
         testNowMs.store(1000);
     }
@@ -156,7 +148,7 @@ protected:
     // The wait for a board that no longer answers.
     static constexpr uint32_t kQuickWaitMs = 20;
     testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &TestTick};
-    Interruptions told;
+    ToldHeads told;
     TQtxDriverCallbacks callbacks;
     std::unique_ptr<TQtxDriver> driver;
     std::unique_ptr<qtxsim::SimModel> board;

@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "CardModel.h"
-#include "PlayedLink.h"
+#include "PlayedBoardRig.h"
 #include "Qtx80Model.h"
 #include "Qtx80eModel.h"
-#include "ScopedSeam.h"
-#include "base/BoardClock.h"
-#include "jigbox/QtxCard.h"
 #include "qtx80/Qtx80.h"
 #include "qtx80e/Qtx80e.h"
 
@@ -52,21 +48,16 @@ struct Model {
     const char* name;
     Bus bus;
     int32_t channel;  // the UART's or the CAN bus's channel number
-    std::function<std::pair<std::unique_ptr<TQtxDriver>, PlayedLink*>(const TQtxDriverCallbacks*)> driver;
-    std::function<std::unique_ptr<qtxsim::SimModel>()> board;
+    PlayedModel played;
     std::function<Bytes(const Bytes&)> packet;  // the board's packet that carries these bytes on the bus
 };
 
 void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
 
 const Model kModels[] = {
-    {"QTX80", Bus::Uart, 1, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80>(c, nullptr); },
-     [] { return std::make_unique<qtxsim::Qtx80Model>(); }, &qtxsim::Qtx80Model::UartPacket},
-    {"QTX21", Bus::Uart, 101,
-     [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtxCard>(kQtx21Shape, c, false, nullptr); },
-     [] { return std::make_unique<qtxsim::CardModel>(1); }, &qtxsim::CardModel::UartPacket},
-    {"QTX80E_CAN", Bus::Can, 1, [](const TQtxDriverCallbacks* c) { return MakePlayed<TQtx80e>(c, nullptr); },
-     [] { return std::make_unique<qtxsim::Qtx80eModel>(); },
+    {"QTX80", Bus::Uart, 1, LetteredPlayed<TQtx80, qtxsim::Qtx80Model>(), &qtxsim::Qtx80Model::UartPacket},
+    {"QTX21", Bus::Uart, 101, Qtx21Played(), &qtxsim::CardModel::UartPacket},
+    {"QTX80E_CAN", Bus::Can, 1, LetteredPlayed<TQtx80e, qtxsim::Qtx80eModel>(),
      [](const Bytes& data) { return qtxsim::Qtx80eModel::CanFramePacket(kCanIdentifier, data); }},
 };
 
@@ -86,24 +77,14 @@ const Case kCases[] = {
     {"control: the board sent nothing during the stall", When::BoardSilentDuringTheStall, kHwRxTimeout, "", 1},
 };
 
-class StalledReceive : public ::testing::TestWithParam<Model> {
+class StalledReceive : public PlayedBoardRig, public ::testing::WithParamInterface<Model> {
 protected:
-    StalledReceive() {
-        callbacks.interrupted = &ToldHeads::Told;
-        callbacks.context = &told;
-        playedNowMs.store(1000);
-    }
+    StalledReceive() : PlayedBoardRig(kReceiveWaitMs) {}
 
     void Start() {
-        told.heads.clear();
-        auto sends = std::make_unique<SendsLine>(GetParam().board());
+        auto sends = std::make_unique<SendsLine>(GetParam().played.board());
         line = sends.get();
-        board = std::move(sends);
-        auto [made, played] = GetParam().driver(&callbacks);
-        driver = std::move(made);
-        link = played;
-        link->Attach(*driver, *board, true);
-        link->Poll();
+        PlayedBoardRig::Start(GetParam().played, std::move(sends));
         link->SetStalled(true);  // the configuration's wait takes its acknowledgement from the link
         ASSERT_EQ(kHwOk, GetParam().bus == Bus::Uart
                              ? driver->ConfigSerial(GetParam().channel, 9600, 0, 0, 0, 32, 10, 0, 0x33, true)
@@ -148,14 +129,7 @@ protected:
 
     void Expect(const Case& c);
 
-    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &PlayedTick};
-    testsupport::ScopedSeam<uint32_t> quickWaits{BoardWaitCapMs(), kReceiveWaitMs};
-    ToldHeads told;
-    TQtxDriverCallbacks callbacks;
-    std::unique_ptr<qtxsim::SimModel> board;
     SendsLine* line = nullptr;
-    std::unique_ptr<TQtxDriver> driver;
-    PlayedLink* link = nullptr;
 };
 
 void StalledReceive::Expect(const Case& c) {
