@@ -1,0 +1,339 @@
+// Attacks on how a reply is matched to the packet it answers, each row
+// beside its control. The board answers in order, and its replies carry an
+// 8-bit number, so the host can tell which packet a reply answers only
+// while fewer than 256 packets lie between it and the last one answered.
+//  - LostReplies: the replies to a burst of queued outputs are lost on the
+//    way (the board answers on). A good board must still pass a fresh
+//    reading and the verdict's check within their times.
+//  - BacklogAfterLoss: the link holds the board's replies while the host
+//    frames packet after packet; the silence is told as a loss; then a
+//    stimulus, its fresh reading, and the link hands the backlog over. A
+//    wired-back unit must never read the value from before the stimulus.
+//  - Duplicated: the link hands every reply over twice.
+//  - StrayOldReplies: the link hands the replies from before the stimulus
+//    over again after it; their numbers fit no packet since.
+// The driver runs without a link: the test plays its scheduler, its
+// receive thread and its clock, one poll interval a tick, and the reading
+// or the check gets as many ticks as its own time holds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ModelReadings.h"
+#include "Qtx50Host.h"
+#include "Qtx60Model.h"
+#include "Qtx80eModel.h"
+#include "Qtx80uModel.h"
+#include "ScopedSeam.h"
+#include "base/BoardClock.h"
+#include "base/LinkLossWatch.h"
+#include "jigbox/JigboxCards.h"
+#include "qtx60/Qtx60.h"
+#include "qtx80/Qtx80.h"
+#include "qtx80e/Qtx80e.h"
+#include "qtx80u/Qtx80u.h"
+
+namespace calvex::test {
+namespace {
+
+std::atomic<uint32_t> orderNowMs{0};
+uint32_t OrderTick() { return orderNowMs.load(); }
+
+// The driver's command path, as its scheduler reaches it.
+struct CommandPath : TQtxDriver {
+    static int32_t Take(TQtxDriver& d, std::vector<uint8_t>& packet) {
+        return (d.*&CommandPath::DequeuePacket)(packet);
+    }
+    static uint32_t Framed(const TQtxDriver& d) { return (d.*&CommandPath::FramedCount)(); }
+};
+
+struct Model {
+    const char* name;
+    std::function<std::unique_ptr<TQtxDriver>(const TQtxDriverCallbacks*)> driver;
+    std::function<std::unique_ptr<qtxsim::SimModel>()> board;
+    std::function<void(TQtxDriver&)> prepare;
+    std::function<ThwError_t(TQtxDriver&, int value)> stimulus;
+    Reading reading;
+};
+
+template <class Driver>
+std::unique_ptr<TQtxDriver> Lettered(const TQtxDriverCallbacks* c) {
+    return std::make_unique<Driver>(c, nullptr);
+}
+template <class CardDriver>
+std::unique_ptr<TQtxDriver> Card(const TQtxDriverCallbacks* c) {
+    return std::make_unique<CardDriver>(c, false, nullptr);
+}
+void NothingToPrepare(TQtxDriver&) {}
+ThwError_t FirstGroup(TQtxDriver& d, int value) { return d.SetDigital(1, 1, 4, value, false); }
+template <int kCard>
+void CardSupplyOn(TQtxDriver& d) {
+    ASSERT_EQ(kHwOk, d.SetSupply(kCard * 100 + 1, true, false));
+}
+template <int kCard>
+ThwError_t CardFirstGroup(TQtxDriver& d, int value) {
+    return d.SetDigital(kCard * 100 + 1, 1, 4, value, false);
+}
+template <int kCard>
+std::unique_ptr<qtxsim::SimModel> CardBoard() {
+    return std::make_unique<qtxsim::CardModel>(kCard, qtxsim::CardModel::InfoMode::Never);
+}
+
+// The digital input: each model's first, which a wired-back unit drives
+// from the first output group.
+const Reading& DigitalInput(const std::vector<Reading>& readings) {
+    return *std::find_if(readings.begin(), readings.end(),
+                         [](const Reading& r) { return std::string_view(r.what) == "digital input"; });
+}
+
+const std::vector<Model>& Models() {
+    static const std::vector<Model> models = {
+        {"QTX80", Lettered<TQtx80>, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, NothingToPrepare, FirstGroup,
+         DigitalInput(LetteredReadings(true))},
+        {"QTX80U", Lettered<TQtx80u>, [] { return std::make_unique<qtxsim::Qtx80uModel>(); }, NothingToPrepare,
+         FirstGroup, DigitalInput(LetteredReadings(true))},
+        {"QTX80E", Lettered<TQtx80e>, [] { return std::make_unique<qtxsim::Qtx80eModel>(); }, NothingToPrepare,
+         FirstGroup, DigitalInput(LetteredReadings(true))},
+        {"QTX60", Lettered<TQtx60>, [] { return std::make_unique<qtxsim::Qtx60Model>(); }, NothingToPrepare, FirstGroup,
+         DigitalInput(LetteredReadings(false))},
+        {"QTX21", Card<TQtx21>, CardBoard<1>, CardSupplyOn<1>, CardFirstGroup<1>, DigitalInput(CardReadings(1))},
+        {"QTX22", Card<TQtx22>, CardBoard<2>, CardSupplyOn<2>, CardFirstGroup<2>, DigitalInput(CardReadings(2))},
+        {"QTX23", Card<TQtx23>, CardBoard<3>, CardSupplyOn<3>, CardFirstGroup<3>, DigitalInput(CardReadings(3))},
+    };
+    return models;
+}
+
+enum class Attack { LostReplies, BacklogAfterLoss, Duplicated, StrayOldReplies };
+const char* const kAttackNames[] = {"LostReplies", "BacklogAfterLoss", "Duplicated", "StrayOldReplies"};
+enum class Check { FreshReading, Verdict };
+
+struct Row {
+    size_t model;
+    Attack attack;
+    // LostReplies: queued outputs whose replies are lost. BacklogAfterLoss:
+    // packets framed while the link holds the replies.
+    int packets;
+    bool lossTold;  // BacklogAfterLoss: the silence is told as a loss
+    Check check;
+    bool wiredBack;
+    const Model& ModelOf() const { return Models()[model]; }
+};
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    const Row& row = info.param;
+    std::string name =
+        std::string(row.ModelOf().name) + "_" + kAttackNames[static_cast<int>(row.attack)] +
+        std::to_string(row.packets) + (row.attack == Attack::BacklogAfterLoss && !row.lossTold ? "_NoLossTold" : "") +
+        (row.check == Check::Verdict ? "_Verdict" : "_FreshReading") + (row.wiredBack ? "_WiredBack" : "_Clean");
+    return name;
+}
+
+class ReplyOrderAttack : public ::testing::TestWithParam<Row> {
+protected:
+    static constexpr int kBefore = 0;
+    static constexpr int kAfter = 1;
+    static constexpr int kSettleTicks = 10;
+    static constexpr int kStimulus = 15;
+    // Ticks a fresh reading lasts at most: its report wait.
+    static constexpr int kReadingTicks = TLetteredBoard::kReportTimeoutMs / TLetteredBoard::kPollIntervalMs;
+    // Ticks the verdict's check lasts at most: the loss rule's silence.
+    static constexpr int kVerdictTicks = TLinkLossWatch::kSilentTicksBeforeLoss + 1;
+    // Ticks the link goes on holding once the fresh reading began.
+    static constexpr int kHeldTicksInReading = 10;
+
+    ReplyOrderAttack() {
+        static_assert(TLetteredBoard::kPollIntervalMs == TQtxCard::kPollIntervalMs);
+        static_assert(TLetteredBoard::kReportTimeoutMs == TQtxCard::kReportTimeoutMs);
+        orderNowMs.store(1000);
+        callbacks.interrupted = &ToldHeads::Told;
+        callbacks.context = &told;
+        board = GetParam().ModelOf().board();
+        driver = GetParam().ModelOf().driver(&callbacks);
+    }
+    ~ReplyOrderAttack() override { driver.reset(); }
+    const Model& Board() const { return GetParam().ModelOf(); }
+
+    struct ToldHeads {
+        int losses = 0;
+        static void Told(int32_t what, std::u16string_view, void* context) {
+            if (what == static_cast<int32_t>(TInterruption::LinkLost)) ++static_cast<ToldHeads*>(context)->losses;
+        }
+    };
+
+    // One poll interval: the queued packets and this tick's polls go to the
+    // board; its replies reach the host unless the link holds or loses them.
+    void Tick() {
+        orderNowMs.fetch_add(static_cast<uint32_t>(driver->GetPollInterval()));
+        const uint8_t* packet = nullptr;
+        for (int32_t length = driver->GetNextPacket(&packet); length > 0; length = driver->GetNextPacket(&packet)) {
+            const Bytes poll(packet, packet + length);
+            SendQueued();
+            ToBoard(poll);
+        }
+        SendQueued();
+    }
+    void SendQueued() {
+        Bytes packet;
+        while (CommandPath::Take(*driver, packet) > 0) ToBoard(packet);
+    }
+    void ToBoard(Bytes packet) {
+        if (outputFollows) {
+            outputFollows = false;
+            Board().reading.sample(*board, kAfter);
+        }
+        ASSERT_EQ(0, static_cast<uint8_t>(std::accumulate(packet.begin(), packet.end(), 0u)));
+        packet.pop_back();
+        for (Bytes reply : board->OnPacket(packet)) {
+            if (losing) continue;
+            reply.push_back(static_cast<uint8_t>(-std::accumulate(reply.begin(), reply.end(), 0u)));
+            if (recording) settled.push_back(reply);
+            if (duplicating) held.push_back(reply);
+            held.push_back(std::move(reply));
+        }
+        if (!holding) HandOverHeld();
+    }
+    void HandOverHeld() {
+        for (; !held.empty(); held.pop_front()) {
+            driver->OnLinkPacket(held.front().data(), static_cast<int32_t>(held.front().size()));
+            AwaitWaiterIdle();
+        }
+    }
+
+    // `operation` on a thread of its own while the board is polled, at most
+    // `ticks` ticks; then the operation's own time ends it.
+    template <class Result>
+    Result WhilePolling(std::function<Result()> operation, int ticks) {
+        std::future<Result> result = std::async(std::launch::async, [this, operation] {
+            waiterTid.store(static_cast<long>(syscall(SYS_gettid)));
+            return operation();
+        });
+        waiter = [&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        AwaitWaiterIdle();
+        for (int tick = 0; tick < ticks && !waiter(); ++tick) {
+            if (tick == kHeldTicksInReading) ReleaseLink();
+            Tick();
+        }
+        ReleaseLink();
+        const Result value = result.get();
+        waiter = nullptr;
+        waiterTid.store(0);
+        return value;
+    }
+    void ReleaseLink() {
+        holding = false;
+        HandOverHeld();
+    }
+    void AwaitWaiterIdle() const {
+        if (!waiter) return;
+        while (!waiter() && (waiterTid.load() == 0 || !Sleeping(waiterTid.load()))) {}
+    }
+
+    // The unit's input holds `kAfter` throughout (clean) or follows the
+    // output from the stimulus on (wired-back).
+    void Settle() {
+        Board().prepare(*driver);
+        ASSERT_EQ(kHwOk, Board().stimulus(*driver, 0));
+        Board().reading.sample(*board, GetParam().wiredBack ? kBefore : kAfter);
+        recording = true;
+        for (int tick = 0; tick < kSettleTicks; ++tick) Tick();
+        recording = false;
+    }
+    // The same output again, `count` times, whose replies are lost.
+    void LoseRepliesToQueuedOutputs(int count) {
+        losing = true;
+        for (int packet = 0; packet < count; ++packet) ASSERT_EQ(kHwOk, Board().stimulus(*driver, 0));
+        SendQueued();
+        losing = false;
+    }
+    // The link holds every reply while `count` packets are framed; the
+    // silence is told as a loss, as the scheduler's watch tells it.
+    void HoldReplies(int count, bool tellLoss) {
+        holding = true;
+        const uint32_t first = CommandPath::Framed(*driver);
+        while (CommandPath::Framed(*driver) - first < static_cast<uint32_t>(count)) Tick();
+        if (tellLoss) driver->OnLinkLost();
+    }
+    void Stimulus() {
+        outputFollows = GetParam().wiredBack;
+        ASSERT_EQ(kHwOk, Board().stimulus(*driver, kStimulus));
+    }
+
+    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &OrderTick};
+    ToldHeads told;
+    TQtxDriverCallbacks callbacks;
+    std::unique_ptr<qtxsim::SimModel> board;
+    std::unique_ptr<TQtxDriver> driver;
+    std::deque<Bytes> held;
+    bool holding = false;
+    bool losing = false;
+    bool duplicating = false;
+    bool recording = false;
+    std::vector<Bytes> settled;  // the replies before the stimulus
+    bool outputFollows = false;
+    std::function<bool()> waiter;
+    std::atomic<long> waiterTid{0};
+};
+
+TEST_P(ReplyOrderAttack, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
+    const Row& row = GetParam();
+    duplicating = row.attack == Attack::Duplicated;
+    Settle();
+    if (row.attack == Attack::LostReplies) LoseRepliesToQueuedOutputs(row.packets);
+    if (row.attack == Attack::BacklogAfterLoss) HoldReplies(row.packets, row.lossTold);
+    const int lossesBefore = told.losses;
+    Stimulus();
+    if (row.attack == Attack::StrayOldReplies) {
+        held.assign(settled.begin(), settled.end());
+        HandOverHeld();
+    }
+    if (row.check == Check::Verdict) {
+        const bool answered = WhilePolling<bool>([this] { return driver->ConfirmAnswered(); }, kVerdictTicks);
+        EXPECT_TRUE(answered) << "GOOD BOARD FAILED: the verdict's check missed a board that answered";
+        EXPECT_EQ(lossesBefore, told.losses) << "GOOD BOARD FAILED: a board that answered was told lost";
+        return;
+    }
+    const Reading& reading = Board().reading;
+    const TReading value =
+        WhilePolling<TReading>([this, &reading] { return reading.read(*driver, TSample::Fresh); }, kReadingTicks);
+    if (row.wiredBack) {
+        EXPECT_NE(TReading::Of(kBefore), value) << "FALSE PASS: a fresh reading took a reply from before its stimulus";
+    }
+    EXPECT_EQ(TReading::Of(kAfter), value) << "GOOD BOARD FAILED: a fresh reading missed the board's reply";
+}
+
+std::vector<Row> Rows() {
+    std::vector<Row> rows;
+    for (size_t m = 0; m < Models().size(); ++m) {
+        // Fewer than 256 lost replies: the control.
+        for (int lost : {200, 300}) {
+            rows.push_back({m, Attack::LostReplies, lost, false, Check::FreshReading, false});
+            rows.push_back({m, Attack::LostReplies, lost, false, Check::Verdict, false});
+        }
+        // A backlog that spans fewer than 256 packets, or no loss told:
+        // the controls.
+        for (bool wired : {true, false}) {
+            rows.push_back({m, Attack::BacklogAfterLoss, 100, true, Check::FreshReading, wired});
+            rows.push_back({m, Attack::BacklogAfterLoss, 250, false, Check::FreshReading, wired});
+            rows.push_back({m, Attack::BacklogAfterLoss, 250, true, Check::FreshReading, wired});
+            for (Attack attack : {Attack::Duplicated, Attack::StrayOldReplies})
+                for (Check check : {Check::FreshReading, Check::Verdict})
+                    rows.push_back({m, attack, 0, false, check, wired});
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(ByOrder, ReplyOrderAttack, ::testing::ValuesIn(Rows()), RowName);
+
+}  // namespace
+}  // namespace calvex::test
