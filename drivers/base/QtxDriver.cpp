@@ -418,7 +418,9 @@ std::optional<uint32_t> TQtxDriver::AnsweredPacketLocked(uint8_t sequence) {
 // Dated before it is signalled: a waiter that wakes finds it recent. A
 // report is as old as the packet it answers, not its arrival: behind a
 // late link the board sampled when it took the poll. One that fits no
-// packet framed so far answers none and keeps the older date.
+// packet framed since the last one answered (held back past later replies,
+// or older than the driver) answers none and keeps the older date, so no
+// reading takes it as recent.
 void TQtxDriver::SignalReport(TResponse kind, uint8_t sequence, int32_t channel) {
     ReportDate* date = DateOf(kind, channel);
     if (date == nullptr) return;

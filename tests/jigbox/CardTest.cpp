@@ -11,6 +11,7 @@
 #include "CardFixture.h"
 #include "RecordingTree.h"
 #include "ScopedSeam.h"
+#include "base/BoardClock.h"
 #include "TestProcess.h"
 #include "jigbox/JigboxCards.h"
 
@@ -187,13 +188,21 @@ TEST(SimCardLine, UnreadIdentificationFramesDoNotPileUp) {
 
 // ---- Replies straight into the dispatcher ----
 
+// The replies below are numbered 0: they answer the card's first poll,
+// which the scheduler sends before the first of them, and the drivers'
+// clock stands still, so the reports they bring stay recent.
 class CardReplies : public ::testing::Test {
 protected:
     template <class Card>
     void Reply(Card& card, Bytes payload) {
+        const uint8_t* poll = nullptr;
+        if (!polled) ASSERT_GT(card.GetNextPacket(&poll), 0);
+        polled = true;
         const Bytes p = WithChecksum(std::move(payload));
         card.DispatchReply(p.data(), static_cast<int32_t>(p.size()));
     }
+    testsupport::ScopedSeam<TTickSource> stillClock{BoardClock(), [] { return 1000u; }};
+    bool polled = false;
     CardEvents events;
     TQtxDriverCallbacks callbacks = events.Callbacks();
 };

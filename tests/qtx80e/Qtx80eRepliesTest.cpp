@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "Qtx80Fixture.h"
+#include "ScopedSeam.h"
+#include "base/BoardClock.h"
 #include "qtx80e/Qtx80e.h"
 #include "qtx80u/Qtx80u.h"
 
@@ -168,7 +170,14 @@ const Member kMembers[] = {
 
 TEST(Qtx80Members, CountsBitsAndChannels) {
     for (const Member& m : kMembers) {
+        // The reports below answer packets the driver framed (numbered from
+        // 0): what it queued at its start or, with nothing queued, its first
+        // poll; the packets queued before each show in it. The clock stands
+        // still, so they stay recent.
+        const testsupport::ScopedSeam<TTickSource> stillClock(BoardClock(), [] { return 1000u; });
         auto d = m.make();
+        const uint8_t* poll = nullptr;
+        const size_t polled = d->QueuedPackets() == 0 && d->GetNextPacket(&poll) > 0 ? 1 : 0;
         EXPECT_EQ(d->GetBoardName(), m.boardName) << m.name;
         EXPECT_EQ(d->GetBoardType(0), m.boardType) << m.name;
         EXPECT_EQ(d->GetDigitalInputCount(), m.digitalInputs) << m.name;
@@ -181,9 +190,11 @@ TEST(Qtx80Members, CountsBitsAndChannels) {
         EXPECT_EQ(d->MapDigitalIn(first, u"x"), kHwBadChannel) << m.name;
         EXPECT_EQ(d->MapDigitalIn(last, u"x"), kHwOk) << m.name;
 
-        // The last board input is the top bit of the input report.
+        // The last board input is the top bit of the input report, the
+        // reply to the last packet framed.
         Bytes input(60, 0);
         input[0] = 'i';
+        input[1] = static_cast<uint8_t>(polled + d->QueuedPackets() - 1);
         input[5 + (last - 1) / 8] = static_cast<uint8_t>(1 << ((last - 1) % 8));
         Feed(*d, input);
         EXPECT_EQ(d->TestDigital(last, TSample::Recent), TReading::Of(1)) << m.name;
@@ -192,7 +203,7 @@ TEST(Qtx80Members, CountsBitsAndChannels) {
         ASSERT_EQ(d->ConfigExtIo(1, 0, false), kHwOk);
         // The reply to the extension packet just queued, the last of those
         // the driver framed.
-        Feed(*d, {'l', static_cast<uint8_t>(d->QueuedPackets() - 1), 1, 0x01});
+        Feed(*d, {'l', static_cast<uint8_t>(polled + d->QueuedPackets() - 1), 1, 0x01});
         EXPECT_EQ(d->TestDigital(first, TSample::Recent), TReading::Of(1)) << m.name << ": the first extension bit";
 
         ASSERT_EQ(d->ConfigPwm(1, 1000, 50, false), kHwOk);
