@@ -601,6 +601,7 @@ protected:
         const std::vector<LogLine> lines = recorder.Lines();
         run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
         run.limits = script.Limits();
+        run.conditions = script.Conditions();
         run.refusals = refusals;
         for (const qtxsim::HeldReply& held : board.HeldReplies())
             if (held.given >= start) run.held.push_back(held);
