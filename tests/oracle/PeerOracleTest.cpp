@@ -1,9 +1,9 @@
 // The script's peers hold the truth: scripts generated from a seed run
 // through the exports and the real interpreter against a TCP peer on the
 // loopback, a pseudo-terminal COM peer and a device on the simulated
-// QTX80's UART, against the simulated QTX80E's and QTX22's CAN, a loopback
-// listener and a unit behind the QTX80's and QTX21's UART that answers
-// serial-field packets or stays silent. The peers record, in test code,
+// QTX80's UART or QTX22's RS485, against the simulated QTX80E's and QTX22's
+// CAN, a loopback listener and a unit behind the QTX80's and QTX21's UART
+// that answers serial-field packets or stays silent. The peers record, in test code,
 // every byte they sent and every frame, packet or connection they took;
 // each statement line logged `Success = 1` is held against that record, and
 // every run must end (a peer's waits end with it). A failure names its seed
