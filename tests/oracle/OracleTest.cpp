@@ -614,6 +614,7 @@ protected:
         const std::vector<LogLine> lines = recorder.Lines();
         run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
         run.limits = script.Limits();
+        run.conditions = script.Conditions();
         run.refusals = refusals;
         run.reports = reports;
         for (const qtxsim::HeldReply& held : board.HeldReplies())

@@ -1,9 +1,9 @@
 // The script's peers hold the truth: scripts generated from a seed run
 // through the exports and the real interpreter against a TCP peer on the
 // loopback, a pseudo-terminal COM peer and a device on the simulated
-// QTX80's UART, against the simulated QTX80E's and QTX22's CAN, a loopback
-// listener and a unit behind the QTX80's and QTX21's UART that answers
-// serial-field packets or stays silent. The peers record, in test code,
+// QTX80's UART or QTX22's RS485, against the simulated QTX80E's and QTX22's
+// CAN, a loopback listener and a unit behind the QTX80's and QTX21's UART
+// that answers serial-field packets or stays silent. The peers record, in test code,
 // every byte they sent and every frame, packet or connection they took;
 // each statement line logged `Success = 1` is held against that record, and
 // every run must end (a peer's waits end with it). A failure names its seed
@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -172,6 +173,7 @@ const StreamKind kStreams[] = {
     {"TCP", Stream::Tcp, "TCP", "1", 1023},
     {"COM", Stream::Com, "COM", "4", 1023},
     {"QTX80_UART", Stream::Uart, "SERIAL", "1", 99},
+    {"QTX22_RS485", Stream::Rs485, "RS485", "201", 99},
 };
 
 // `lines` as the peer sends them.
@@ -227,23 +229,29 @@ protected:
             w.Put("TRANSMIT_" + std::string(GetParam().keyword) + " " + channel + " \"R" + std::to_string(run_) + "." +
                   std::to_string(round.id) + ";\";");
             // The script reads once the peer's flood has filled the ring.
-            if (round.act == PeerAct::KeepsSending) w.Put(ScriptGate::Hold());
+            const bool waves = round.act == PeerAct::KeepsSending || round.act == PeerAct::EdgeDrop;
+            if (waves) w.Put(ScriptGate::Hold());
             for (int n = 0; n < round.receives; ++n) {
+                if (round.act == PeerAct::EdgeDrop && n == round.beforeSecond) SecondWave(w, round);
                 const std::string pattern = static_cast<size_t>(n) < round.patterns.size() ? round.patterns[n] : "*";
                 text.receives.push_back({w.line, &round, pattern});
                 w.Put("RECEIVE_" + std::string(GetParam().keyword) + " " + channel + " \"" + pattern +
                       "\", TIMEOUT = " + std::to_string(round.timeoutMs) + " ELSE CONTINUE;");
                 // The peer sends on; the script reads on once the rest has
                 // come, so the ring is still full when it comes.
-                if (n == 0 && round.act == PeerAct::KeepsSending) {
-                    w.Put("LOG \"" + FirstRead(round.id) + "\";");
-                    w.Put(ScriptGate::Hold());
-                }
+                if (n == 0 && round.act == PeerAct::KeepsSending) SecondWave(w, round);
             }
             w.Put("LOG \"" + Done(round.id) + "\";");
         }
         text.script = w.text;
         return text;
+    }
+
+    // The script lets the peer send its second wave and reads on once it
+    // has reached the ring.
+    void SecondWave(Written& w, const PeerRound& round) const {
+        w.Put("LOG \"" + FirstRead(round.id) + "\";");
+        w.Put(ScriptGate::Hold());
     }
 
     // The peer's part of each round, on its own thread; every wait ends
@@ -270,6 +278,13 @@ protected:
                 SendThenOpen(peer, gate, Joined(round.lines.begin() + firstWave, round.lines.end()));
                 return;
             }
+            case PeerAct::EdgeDrop:
+                if (!SendThenOpen(peer, gate, round.firstBytes)) {
+                    gate.Open();
+                    return;
+                }
+                if (!wait(FirstRead(round.id)) || !SendThenOpen(peer, gate, round.secondBytes)) return;
+                break;
             case PeerAct::HalfThenPause: {
                 const size_t half = round.lines.front().size() / 2;
                 if (!peer.Send(bytes.substr(0, half)) || !wait(Done(round.id))) return;
@@ -314,9 +329,60 @@ protected:
             all += " " + Request(round.id) + " " + Done(round.id) + " " + FirstRead(round.id);
         HostRecorder::OnLogLine(platform::ToUtf16(all).c_str(), 0, 0);
         player.join();
+        bool overflow = false;
         for (size_t i = before; i < recorder.Lines().size(); ++i)
-            if (recorder.Lines()[i].text.find(kOverflowText) != std::string::npos) ++crossings_;
-        return Findings(text, Texts(StatementsFrom(recorder, before)), WholeLines(peer->Sent()));
+            overflow = overflow || recorder.Lines()[i].text.find(kOverflowText) != std::string::npos;
+        crossings_ += overflow ? 1 : 0;
+        const std::vector<std::string> lines = Texts(StatementsFrom(recorder, before));
+        std::vector<std::string> findings = Findings(text, lines, WholeLines(peer->Sent()));
+        EdgeFindings(text, lines, overflow, findings);
+        return findings;
+    }
+
+    // A round that meets a drop at a part's edge knows what each receive
+    // logs: the lead and the parts the ring held whole; then the read that
+    // goes on with the line fails with the overflow, which ends the run, or
+    // (the control) the rest of the line, and the next line whole.
+    void EdgeFindings(const Text& text, const std::vector<std::string>& lines, bool overflow,
+                      std::vector<std::string>& findings) const {
+        const std::string keyword = "RECEIVE_" + std::string(GetParam().keyword) + "[";
+        const PeerRound* round = nullptr;
+        size_t n = 0;
+        bool ended = false;  // the overflow ended the run
+        for (const auto& [line, of, pattern] : text.receives) {
+            n = of == round ? n + 1 : 0;
+            round = of;
+            if (of->act != PeerAct::EdgeDrop) continue;
+            const std::string at = "line " + std::to_string(line) + ": ";
+            const std::optional<Logged> logged = StatementAt(lines, line, keyword);
+            const EdgeReceive& due = of->edge[n];
+            if (ended) {
+                if (logged)
+                    findings.push_back(at + "\"" + logged->text + "\": logged after the overflow ended the run");
+                continue;
+            }
+            if (!logged) {
+                findings.push_back(at + "the receive logged nothing; due: " + Shortened(due));
+                continue;
+            }
+            if (due.overflow) {
+                ended = !logged->success;
+                if (logged->success)
+                    findings.push_back(at + "\"" + logged->text +
+                                       "\": went on with a line across a drop at a part's edge; due: the overflow");
+                else if (!overflow)
+                    findings.push_back(at + "\"" + logged->text + "\": failed without reporting the overflow");
+                continue;
+            }
+            if (!logged->success || Quoted(logged->text) != due.capture)
+                findings.push_back(at + "\"" + logged->text +
+                                   "\": not the next part or line the peer sent; due: " + Shortened(due));
+        }
+    }
+    static std::string Shortened(const EdgeReceive& due) {
+        if (due.overflow) return "the overflow";
+        const std::string& c = due.capture;
+        return "\"" + (c.size() > 40 ? c.substr(0, 12) + "..(" + std::to_string(c.size()) + ")" : c) + "\"";
     }
 
     // A capture logged `Success = 1` is bytes the peer sent in a row within
@@ -326,7 +392,10 @@ protected:
     // what came before it: the first capture after it may be the rest (or a
     // part of the rest) of a line of an earlier round that was coming while
     // it dropped, unless a receive had cut that line (its start logged, or a
-    // part taken), whose rest is no line of its own. While every round so far
+    // part taken), whose rest is no line of its own. A capture after a part
+    // of a line that goes on is the rest of that line (the receives between
+    // took nothing): the read that meets a drop there fails, it never goes
+    // on with the line after the drop. While every round so far
     // sent its lines whole and in time, a receive takes a line while its
     // round has one left.
     std::vector<std::string> Findings(const Text& text, const std::vector<std::string>& lines,
@@ -339,12 +408,16 @@ protected:
         const PeerRound* round = nullptr;
         size_t left = 0;        // the clean round's lines not yet taken
         bool captured = false;  // a capture since the round's request
+        // The last receive took a part of a line that goes on: the next
+        // capture is its rest, or the read fails.
+        std::optional<Place> goesOn;
         for (const auto& [line, of, pattern] : text.receives) {
             if (of != round) {
                 round = of;
                 clean = clean && of->Clean();
                 left = of->lines.size();
                 captured = false;
+                goesOn.reset();
             }
             const std::string at = "line " + std::to_string(line) + ": ";
             const std::optional<Logged> logged = StatementAt(lines, line, keyword);
@@ -370,6 +443,8 @@ protected:
                 continue;
             }
             if (!logged->success) {
+                // One that took bytes leaves the rest of their line to be skipped.
+                if (!capture.empty()) goesOn.reset();
                 if (clean && left > 0)
                     findings.push_back(at + "\"" + logged->text + "\" though a line of the round came");
                 // A start it logged cuts that line.
@@ -384,7 +459,12 @@ protected:
                                    "\": not what the peer sent in a row after the last capture");
                 continue;
             }
+            if (goesOn && (taken->line != goesOn->line || taken->end != goesOn->end + capture.size()))
+                findings.push_back(
+                    at + "\"" + logged->text +
+                    "\": went on with a line across a drop: not the rest of the line its last part left");
             const bool lineEnds = taken->end == sent[taken->line].size();
+            goesOn = lineEnds ? std::nullopt : taken;
             if (!lineEnds) cut[taken->line] = true;
             if (lineEnds && RoundOf(sent[taken->line]) == of->id && left > 0) --left;
             captured = true;
@@ -432,7 +512,8 @@ protected:
                                             "half then close",
                                             "close",
                                             "line longer than the capture",
-                                            "flood, more while the script reads"};
+                                            "flood, more while the script reads",
+                                            "a line's rest dropped at a part's edge"};
         for (const PeerRound& round : rounds.steps) {
             shown += "  round " + std::to_string(round.id) + ": " + kActs[static_cast<int>(round.act)] + ", " +
                      std::to_string(round.lines.size()) + " lines in " + std::to_string(round.chunks.size()) +
@@ -440,6 +521,9 @@ protected:
             for (const std::string& line : round.lines)
                 shown +=
                     " " + (line.size() > 40 ? line.substr(0, 12) + "..(" + std::to_string(line.size()) + ")" : line);
+            if (round.act == PeerAct::EdgeDrop)
+                shown += std::string(round.dropped ? ", rest dropped " : ", rest sent later (control) ") +
+                         std::to_string(round.beyondEdge) + " from the edge";
             shown += "\n";
         }
         return shown;
@@ -452,11 +536,16 @@ protected:
 
 TEST_P(PeerStreams, EveryCaptureIsWhatThePeerSentInARow) {
     bool keepsSending = false;
+    std::set<int> edgeDrops;  // where against a part's edge the runs' drops fell
     for (const uint32_t seed : Seeds()) {
         PeerScriptGenerator generator(seed);
         Steps<PeerRound> script = generator.Rounds(kRing, GetParam().capture);
         generator.Patterns(script, GetParam().capture);
-        for (const PeerRound& round : script.steps) keepsSending = keepsSending || round.act == PeerAct::KeepsSending;
+        generator.EdgeDrops(script, kRing, GetParam().capture);
+        for (const PeerRound& round : script.steps) {
+            keepsSending = keepsSending || round.act == PeerAct::KeepsSending;
+            if (round.act == PeerAct::EdgeDrop && round.dropped) edgeDrops.insert(round.beyondEdge);
+        }
         const std::vector<std::string> findings = Judge(script);
         if (findings.empty()) continue;
         const Steps<PeerRound> shortest =
@@ -467,6 +556,13 @@ TEST_P(PeerStreams, EveryCaptureIsWhatThePeerSentInARow) {
     // a drop, which fails: the rule above is put to the test.
     if (keepsSending) {
         EXPECT_GT(crossings_, 0) << "no receive met bytes the full ring dropped";
+    }
+    // The fixed set drops a line's rest at every place against a part's
+    // edge the channel can have.
+    if (FixedSeeds() && Seeds().size() >= kSeeds.size()) {
+        const std::vector<int> placements = EdgePlacements(kRing, GetParam().capture);
+        EXPECT_EQ(std::set<int>(placements.begin(), placements.end()), edgeDrops)
+            << "the runs' drops did not fall at, one before and one after a part's edge where the channel has them";
     }
 }
 

@@ -30,6 +30,14 @@ constexpr int64_t kHighestStandardId = 0x7FF;
 constexpr int64_t kHighestExtendedId = 0x1FFFFFFF;
 constexpr int64_t kTwoTo31 = int64_t{1} << 31;
 constexpr int64_t kTcpPortSpan = 65536;
+// The share of scripts that begin with a drop at a part's edge, and in them
+// the share whose line's rest is dropped (the others: the control).
+constexpr int kEdgeDropPercent = 45;
+constexpr int kEdgeDroppedPercent = 85;
+// The bytes of the edge line past what the ring holds.
+constexpr size_t kEdgeCut = 5;
+constexpr char kEol[] = "\r\n";
+constexpr size_t kEolBytes = 2;
 
 std::string Hex(int64_t n) {
     char text[24];
@@ -259,6 +267,83 @@ Steps<FieldStep> PeerScriptGenerator::Fields() {
         script.steps.push_back(step);
     }
     return script;
+}
+
+namespace {
+
+// The bytes of the edge line the ring holds for a drop `beyond` a part's
+// edge. The lead fills the ring in front of them: nothing, or a line after
+// an end of line, which ends any line an earlier run left to skip. None
+// where the ring cannot hold the line that far, or where the receives
+// before the second wave leave no room for it.
+std::optional<size_t> EdgeHeld(size_t ring, size_t capture, int beyond) {
+    const size_t holds = ring - 1;
+    const size_t edge = holds / capture * capture;
+    if (edge == 0 || (beyond > 0 && edge == holds)) return std::nullopt;
+    const size_t held = beyond < 0 ? edge - 1 : edge + static_cast<size_t>(beyond);
+    const size_t lead = holds - held;
+    if (lead > 0 && lead < 2 * kEolBytes + kShortestLine) return std::nullopt;
+    const size_t longestSecond = kEdgeCut + kLongestPadding + 2 * kEolBytes;
+    if (lead + held / capture * capture < longestSecond) return std::nullopt;
+    return held;
+}
+
+}  // namespace
+
+std::vector<int> EdgePlacements(size_t ring, size_t capture) {
+    std::vector<int> placements;
+    for (int beyond = -1; beyond <= 1; ++beyond)
+        if (EdgeHeld(ring, capture, beyond)) placements.push_back(beyond);
+    return placements;
+}
+
+// The round's receives take the lead, then the parts the ring holds whole;
+// then the second wave comes and the receives read on.
+PeerRound PeerScriptGenerator::EdgeRound(size_t capture, size_t held, const std::string& lead, const std::string& line,
+                                         const std::string& next, bool dropped) {
+    PeerRound round{0, PeerAct::EdgeDrop, {}, {}, 0, kCleanTimeoutMs};
+    round.dropped = dropped;
+    round.secondBytes = (dropped ? std::string() : line.substr(held) + kEol) + next + kEol;
+    if (!lead.empty()) {
+        round.lines.push_back(lead);
+        round.firstBytes = kEol + lead + kEol;
+        round.edge.push_back({lead});
+    }
+    round.lines.push_back(line);
+    round.lines.push_back(next);
+    round.firstBytes += dropped ? line + kEol : line.substr(0, held);
+    const size_t wholeParts = held / capture;
+    for (size_t part = 0; part < wholeParts; ++part) round.edge.push_back({line.substr(part * capture, capture)});
+    round.beforeSecond = static_cast<int>(round.edge.size());
+    if (dropped) {
+        // The read that reaches the drop fails, which ends the run.
+        round.edge.push_back({"", true});
+    } else {
+        for (size_t at = wholeParts * capture; at < line.size(); at += capture)
+            round.edge.push_back({line.substr(at, capture)});
+    }
+    round.edge.push_back({next});
+    round.receives = static_cast<int>(round.edge.size());
+    return round;
+}
+
+void PeerScriptGenerator::EdgeDrops(Steps<PeerRound>& rounds, size_t ring, size_t capture) {
+    const std::vector<int> placements = EdgePlacements(ring, capture);
+    if (placements.empty() || !Chance(kEdgeDropPercent)) return;
+    // The seeds take the places in turn, so that a set of seeds in a row
+    // meets each of them.
+    const int beyond = placements[seed_ % placements.size()];
+    const bool dropped = Chance(kEdgeDroppedPercent);
+    const size_t held = *EdgeHeld(ring, capture, beyond);
+    const size_t leadBytes = ring - 1 - held;
+    const std::string lead = leadBytes > 0 ? Line(0, 1, leadBytes - 2 * kEolBytes) : "";
+    const std::string line = Line(0, 2, held + kEdgeCut);
+    const std::string next = Line(0, 3, static_cast<size_t>(Uniform(kShortestLine, kLongestPadding)));
+    PeerRound round = EdgeRound(capture, held, lead, line, next, dropped);
+    round.beyondEdge = beyond;
+    // A drop ends the run: the rounds after it would never run.
+    if (dropped) rounds.steps.clear();
+    rounds.steps.insert(rounds.steps.begin(), round);
 }
 
 bool PatternMeets(const std::string& pattern, const std::string& line) {

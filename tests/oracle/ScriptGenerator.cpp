@@ -55,21 +55,30 @@ struct Writer {
     std::string text;
     int line = 1;
     std::map<int, Limit> limits;
+    ConditionTruth conditions;
 
     void Put(const std::string& statement) {
         if (statement.empty()) return;
         text += statement + "\n";
         line += Lines(statement);
     }
-    void Put(const std::vector<Node>& nodes) {
+    // `owner`: the line of the IF whose branches `nodes` are (0: none).
+    void Put(const std::vector<Node>& nodes, int owner = 0) {
         for (const Node& node : nodes) {
             if (node.limit) limits[line] = *node.limit;
+            if (node.runs && owner > 0) conditions.branch[line] = {owner, *node.runs};
             Put(node.head);
-            Put(node.body);
-            for (const auto& part : node.parts) {
-                Put(part.first);
-                Put(part.second);
+            // The head's condition is on its last line.
+            const int condition = line - 1;
+            if (!node.holds.empty()) conditions.holds[condition] = node.holds.front();
+            const int branches = node.holds.empty() ? 0 : condition;
+            Put(node.body, branches);
+            for (size_t i = 0; i < node.parts.size(); ++i) {
+                if (i + 1 < node.holds.size()) conditions.holds[line] = node.holds[i + 1];
+                Put(node.parts[i].first);
+                Put(node.parts[i].second, branches);
             }
+            if (node.turns) conditions.turns[condition] = {line, *node.turns};
             Put(node.tail);
         }
     }
@@ -105,6 +114,13 @@ std::map<int, Limit> Script::Limits() const {
     writer.Put(prologue);
     writer.Put(body);
     return writer.limits;
+}
+
+ConditionTruth Script::Conditions() const {
+    Writer writer;
+    writer.Put(prologue);
+    writer.Put(body);
+    return writer.conditions;
 }
 
 size_t Script::Count() const {
@@ -313,6 +329,125 @@ std::vector<Node> ScriptGenerator::EndingStimuli() {
     return ending;
 }
 
+namespace {
+
+bool Compares(const std::string& op, int64_t left, int64_t right) {
+    if (op == "<") return left < right;
+    if (op == "<=") return left <= right;
+    if (op == ">") return left > right;
+    if (op == ">=") return left >= right;
+    if (op == "==") return left == right;
+    return left != right;
+}
+
+// The operator that compares the other way round: a < b is b > a.
+std::string Mirrored(const std::string& op) {
+    if (op == "<") return ">";
+    if (op == ">") return "<";
+    if (op == "<=") return ">=";
+    if (op == ">=") return "<=";
+    return op;
+}
+
+// The variables the conditions at their bounds compare and mark with.
+constexpr char kBoundValue[] = "#cv";
+constexpr char kBranchMarker[] = "#cb";
+constexpr char kTurnCounter[] = "#cw";
+constexpr int kBoundConditionPercent = 70;
+// A WHILE at its bound turns at most this often.
+constexpr int64_t kMostTurns = 3;
+constexpr int64_t kLongestBoundWaitMs = 30;
+
+}  // namespace
+
+// `name`, which holds `value`, against a bound one below, at or one above
+// it, either way round, now and then negated.
+ScriptGenerator::Comparison ScriptGenerator::AtABound(const std::string& name, int64_t value) {
+    static const char* const kOperators[] = {"<", "<=", ">", ">=", "==", "!="};
+    const std::string op = kOperators[Uniform(0, 5)];
+    const int64_t bound = value + Uniform(-1, 1);
+    Comparison c{name + " " + op + " " + std::to_string(bound), Compares(op, value, bound)};
+    if (Chance(50)) c.text = std::to_string(bound) + " " + Mirrored(op) + " " + name;
+    if (Chance(20)) c = {"NOT (" + c.text + ")", !c.holds};
+    return c;
+}
+
+// One comparison at a bound, or two joined by AND or OR.
+ScriptGenerator::Comparison ScriptGenerator::Compound(const std::string& name, int64_t value) {
+    const Comparison first = AtABound(name, value);
+    if (Chance(60)) return first;
+    const Comparison second = AtABound(name, value);
+    const bool both = Chance(50);
+    return {"(" + first.text + ") " + (both ? "AND" : "OR") + " (" + second.text + ")",
+            both ? first.holds && second.holds : first.holds || second.holds};
+}
+
+// An IF, maybe an ELIF and an ELSE, each branch marked by its first
+// statement: only the branch of the first condition that holds runs.
+Node ScriptGenerator::IfAtABound() {
+    const int64_t value = Uniform(-2, 12);
+    const std::string v = kBoundValue;
+    const Comparison first = Compound(v, value);
+    Node node{v + " = " + std::to_string(value) + ";\nIF (" + first.text + ")"};
+    node.holds.push_back(first.holds);
+    const auto marker = [](int branch, bool runs) {
+        return Node{std::string(kBranchMarker) + " = " + std::to_string(branch) + ";", {}, {}, {}, {}, {}, runs};
+    };
+    node.body.push_back(marker(1, first.holds));
+    bool taken = first.holds;
+    if (Chance(50)) {
+        const Comparison second = Compound(v, value);
+        node.holds.push_back(second.holds);
+        node.parts.push_back({"ELIF (" + second.text + ")", {marker(2, !taken && second.holds)}});
+        taken = taken || second.holds;
+    }
+    if (Chance(60)) node.parts.push_back({"ELSE", {marker(3, !taken)}});
+    node.tail = "ENDIF;";
+    return node;
+}
+
+// A counted loop whose condition meets its bound on the way: the count
+// starts at 0 and steps by 1; the loop turns until the condition fails.
+Node ScriptGenerator::WhileAtABound() {
+    static const char* const kOperators[] = {"<", "<=", "!="};
+    const std::string op = kOperators[Uniform(0, 2)];
+    const int64_t bound = Uniform(0, kMostTurns - 1);
+    const std::string c = kTurnCounter;
+    const std::string n = std::to_string(bound);
+    std::string condition = Chance(50) ? c + " " + op + " " + n : n + " " + Mirrored(op) + " " + c;
+    // The same bound negated: NOT (count >= n) is count < n.
+    if (op != "!=" && Chance(30)) condition = "NOT (" + c + (op == "<" ? " >= " : " > ") + n + ")";
+    int turns = 0;
+    while (Compares(op, turns, bound)) ++turns;
+    Node node{c + " = 0;\nWHILE (" + condition + ")", {}, {}, c + " = " + c + " + 1;\nENDWHILE;"};
+    node.turns = turns;
+    return node;
+}
+
+// A wait on TEST_LIMITS of a number at a bound of the configured limit,
+// one below or one above it: inside, it waits out its time-out; outside,
+// it ends at once. A time-out is no failure.
+Node ScriptGenerator::WaitWhileAtABound() {
+    const int64_t bound = Chance(50) ? limits_.value : limits_.high;
+    const int64_t number = bound + Uniform(-1, 1);
+    Node node{"WAITWHILE (" + std::to_string(Uniform(0, kLongestBoundWaitMs)) + ") ELSE IGNORE TEST_LIMITS [\"" +
+              kLimitName + "\"] ON " + std::to_string(number) + ";"};
+    node.limit = limits_;
+    node.limit->polled = true;
+    node.limit->tested = number;
+    node.holds.push_back(limits_.Met(number));
+    return node;
+}
+
+// Conditions whose values meet their bounds, one below and one above them.
+std::vector<Node> ScriptGenerator::ConditionsAtTheirBounds() {
+    std::vector<Node> nodes;
+    if (Chance(kBoundConditionPercent)) nodes.push_back(IfAtABound());
+    if (Chance(kBoundConditionPercent)) nodes.push_back(WhileAtABound());
+    if (Chance(kBoundConditionPercent)) nodes.push_back(WaitWhileAtABound());
+    return nodes;
+}
+
 // A reading polled until it fails or the time-out (which may fail to be
 // evaluated) ends; a wait whose limits always hold runs to its time-out,
 // which it ignores.
@@ -420,6 +555,11 @@ Script ScriptGenerator::Generate(const std::string& fence) {
         const std::vector<Node> ending = EndingStimuli();
         script.body.insert(script.body.end(), ending.begin(), ending.end());
     }
+    // Drawn last, so that everything above stays as it was.
+    const std::vector<Node> conditions = ConditionsAtTheirBounds();
+    script.body.insert(script.body.begin(), conditions.begin(), conditions.end());
+    script.prologue.insert(script.prologue.begin(), Node{std::string("VAR ") + kBoundValue + " = 0;\nVAR " +
+                                                         kBranchMarker + " = 0;\nVAR " + kTurnCounter + " = 0;"});
     script.prologue.insert(script.prologue.begin(), wrapped_.begin(), wrapped_.end());
     // The loops' variables, declared once outside every loop.
     for (int loop = 1; loop <= loops_; ++loop)

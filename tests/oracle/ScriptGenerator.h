@@ -42,6 +42,19 @@ struct Node {
     std::vector<std::pair<std::string, std::vector<Node>>> parts = {};
     std::string tail = {};
     std::optional<Limit> limit = std::nullopt;  // a reading's limits
+    // A condition written at its bounds: whether the head's condition (IF,
+    // WAITWHILE) holds, then each part's (ELIF); a branch's marker, first
+    // in its body: whether the branch runs; a WHILE's turns.
+    std::vector<bool> holds = {};
+    std::optional<bool> runs = std::nullopt;
+    std::optional<int> turns = std::nullopt;
+};
+
+// What the conditions written at their bounds must do, by script line.
+struct ConditionTruth {
+    std::map<int, bool> holds;                   // IF, ELIF, WAITWHILE: the value its line logs
+    std::map<int, std::pair<int, bool>> branch;  // a marker: its IF's line, whether it runs
+    std::map<int, std::pair<int, int>> turns;    // WHILE: its step's line, the turns it takes
 };
 
 // What a model's board takes, for the generator's operands.
@@ -79,6 +92,7 @@ struct Script {
     bool sound = false;  // no bad statement
     std::string Text() const;
     std::map<int, Limit> Limits() const;  // the readings' limits by line
+    ConditionTruth Conditions() const;    // what the conditions at their bounds must do
     size_t Count() const;                 // statements in the body, nested ones too
     // The script without its `index`-th statement (in Text's order).
     Script Without(size_t index) const;
@@ -125,6 +139,16 @@ private:
     Node LimitsTest();
     std::vector<Node> LimitsAtTheirBounds();
     std::vector<Node> EndingStimuli();
+    struct Comparison {
+        std::string text;
+        bool holds;
+    };
+    Comparison AtABound(const std::string& name, int64_t value);
+    Comparison Compound(const std::string& name, int64_t value);
+    std::vector<Node> ConditionsAtTheirBounds();
+    Node IfAtABound();
+    Node WhileAtABound();
+    Node WaitWhileAtABound();
     Node WaitWhile();
     Node WiredReading();
     Node If(int depth);

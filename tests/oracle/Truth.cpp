@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <set>
 
 namespace calvex::test {
 namespace {
@@ -853,6 +854,60 @@ void Truth::SoundValuesAreTaken(const RunRecord& run, std::vector<std::string>& 
                                (i > 0 ? " after " + run.lines[i - 1].text : std::string()));
 }
 
+namespace {
+
+const std::regex kIfLine(R"(\(\s*(\d+)\) IF\t\tCondition = (true|false)$)");
+const std::regex kWhileLine(R"(\(\s*(\d+)\) (END)?WHILE\t\t$)");
+const std::regex kAssignLine(R"(\(\s*(\d+)\) ASSIGN )");
+
+}  // namespace
+
+// A condition written at its bounds logs its true value (IF, ELIF and
+// WAITWHILE alike), runs only the branch of the first condition that
+// holds, and a WHILE turns as often as its count meets its condition.
+void Truth::ConditionsMeetTheirBounds(const RunRecord& run, std::vector<std::string>& findings) const {
+    const ConditionTruth& truth = run.conditions;
+    const auto misjudged = [&](const std::string& what) {
+        findings.push_back("misjudged a condition at its bound: " + what);
+    };
+    std::set<int> ifs;           // the IF lines that logged
+    std::set<int> ran;           // the markers that ran
+    std::map<int, int> turning;  // a WHILE that runs: its turns so far
+    for (const LogLine& line : run.lines) {
+        const std::string& text = line.text;
+        std::smatch m;
+        if (std::regex_search(text, m, kIfLine) || std::regex_search(text, m, kWaitWhileLine)) {
+            const int at = std::stoi(m[1].str());
+            const auto holds = truth.holds.find(at);
+            if (std::regex_search(text, kIfLine)) ifs.insert(at);
+            if (holds != truth.holds.end() && holds->second != (m[2] == "true"))
+                misjudged(std::string("its condition ") + (holds->second ? "holds" : "fails") + ": " + text);
+        } else if (std::regex_search(text, m, kAssignLine)) {
+            const int at = std::stoi(m[1].str());
+            if (truth.branch.count(at)) ran.insert(at);
+            for (auto& [loop, turns] : turning)
+                if (truth.turns.at(loop).first == at) ++turns;
+        } else if (std::regex_search(text, m, kWhileLine)) {
+            const int at = std::stoi(m[1].str());
+            const auto expected = truth.turns.find(at);
+            if (expected == truth.turns.end()) continue;
+            if (!m[2].matched) {
+                turning[at] = 0;
+                continue;
+            }
+            if (turning.count(at) && turning[at] != expected->second.second)
+                misjudged("the loop turned " + std::to_string(turning[at]) + " times, not " +
+                          std::to_string(expected->second.second) + ": " + text);
+            turning.erase(at);
+        }
+    }
+    for (const auto& [marker, branch] : truth.branch) {
+        const auto& [owner, runs] = branch;
+        if (!ifs.count(owner) || runs == ran.count(marker) > 0) continue;
+        misjudged("the branch at line " + std::to_string(marker) + (runs ? " did not run" : " ran"));
+    }
+}
+
 std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     std::vector<std::string> findings;
     EveryLineIsKnown(run, findings);
@@ -869,6 +924,7 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     VerdictMeetsLimits(run, findings);
     VerdictCoversTheLastStimulus(run, findings);
     SoundValuesAreTaken(run, findings);
+    ConditionsMeetTheirBounds(run, findings);
     return findings;
 }
 

@@ -91,6 +91,7 @@ struct RunRecord {
     std::vector<qtxsim::ReceivedPacket> packets;  // from the fence to the run's last line
     std::vector<qtxsim::HandledPacket> handled;   // the board's whole record
     std::map<int, Limit> limits;
+    ConditionTruth conditions;                // the conditions written at their bounds
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
     std::vector<Clock::time_point> reports;   // when the host was handed each key-value report
     std::vector<qtxsim::HeldReply> held;      // the replies the board held back
@@ -138,6 +139,7 @@ private:
     void VerdictMeetsLimits(const RunRecord& run, std::vector<std::string>& findings) const;
     void VerdictCoversTheLastStimulus(const RunRecord& run, std::vector<std::string>& findings) const;
     void SoundValuesAreTaken(const RunRecord& run, std::vector<std::string>& findings) const;
+    void ConditionsMeetTheirBounds(const RunRecord& run, std::vector<std::string>& findings) const;
     Delivered AsSent(const Claim& claim) const;
     Clock::duration Cycle(const RunRecord& run, Reading reading, int64_t first, int64_t last) const;
     bool Sampled(const qtxsim::HandledPacket& h, Reading reading, int64_t first, int64_t last,
