@@ -11,8 +11,8 @@
 #include "CardFixture.h"
 #include "RecordingTree.h"
 #include "ScopedSeam.h"
-#include "base/BoardClock.h"
 #include "TestProcess.h"
+#include "base/BoardClock.h"
 #include "jigbox/JigboxCards.h"
 
 namespace calvex::test {
