@@ -407,12 +407,22 @@ void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
 // reply is never taken for one to a later packet. The first reply, and the
 // first after a loss, fit the last 256 packets framed.
 std::optional<uint32_t> TQtxDriver::AnsweredPacketLocked(uint8_t sequence) {
+    const std::optional<uint32_t> packet = PacketCarryingLocked(sequence);
+    if (packet) lastAnswered_ = packet;
+    return packet;
+}
+
+std::optional<uint32_t> TQtxDriver::PacketCarryingLocked(uint8_t sequence) const {
     const uint32_t framed = framed_.load();
     const uint32_t from = lastAnswered_ ? *lastAnswered_ : (framed > kSequenceNumbers ? framed - kSequenceNumbers : 0);
     const uint32_t packet = from + static_cast<uint8_t>(sequence - from);
     if (packet >= framed) return std::nullopt;
-    lastAnswered_ = packet;
     return packet;
+}
+
+bool TQtxDriver::HeldBackPastLaterReplies(uint8_t sequence) {
+    std::lock_guard<std::mutex> g(sequenceLock_);
+    return lastAnswered_ && !PacketCarryingLocked(sequence);
 }
 
 // Dated before it is signalled: a waiter that wakes finds it recent. A

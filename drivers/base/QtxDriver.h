@@ -396,6 +396,11 @@ protected:
     // that carries one comes here (a report after SignalReport), as each
     // tells how far the board has answered.
     void AcknowledgeSequence(uint8_t sequence);
+    // True when a reply carrying `sequence` answers no packet from the last
+    // one the board answered on: the link held it back past later replies,
+    // so it tells nothing of the board now. False before the first reply
+    // and after a loss.
+    bool HeldBackPastLaterReplies(uint8_t sequence);
     // The models' report decoders: a report of `kind` arrived, the reply
     // to the packet numbered `sequence`. Reports of one kind that carry
     // different values each name their own `channel` (a supply report its
@@ -506,6 +511,8 @@ private:
     // packet a reply carrying `sequence` answers, none for a reply that
     // fits no packet framed so far.
     std::optional<uint32_t> AnsweredPacketLocked(uint8_t sequence);
+    // The same without taking it as the last one answered.
+    std::optional<uint32_t> PacketCarryingLocked(uint8_t sequence) const;
     // Frames and queues in one step, so that a poll framed after it finds
     // it queued and the scheduler sends it first; with `awaited` the
     // response slot is armed first.

@@ -38,9 +38,15 @@ void TQtxCard::DispatchReply(const uint8_t* packet, int32_t length) {
     Acknowledge(packet[SequenceOffset(packet)]);
 }
 
+// A reply the link held back past later ones (a busy converter) answers a
+// poll the card took long ago: were it taken for an answer now, a card
+// silent since would not be told lost when a reading waits for it in vain.
 bool TQtxCard::IsBoardReply(const uint8_t* packet, int32_t length) {
-    return packet[0] <= kLastProgrammerLetter ||
-           MinReplyLength(packet, static_cast<size_t>(length), shape_.analogInputs) != 0;
+    if (packet[0] <= kLastProgrammerLetter) return true;
+    if (MinReplyLength(packet, static_cast<size_t>(length), shape_.analogInputs) == 0) return false;
+    const size_t sequenceAt = SequenceOffset(packet);
+    if (packet[0] == kUartData || static_cast<size_t>(length) <= sequenceAt) return true;
+    return !HeldBackPastLaterReplies(packet[sequenceAt]);
 }
 
 void TQtxCard::Acknowledge(uint8_t sequence) {

@@ -103,7 +103,8 @@ public:
     int32_t GetNextPacket(const uint8_t** packet) override;
     void DispatchReply(const uint8_t* packet, int32_t length) override;
     // The card's periodic identification is sent unasked: a card that sends
-    // it and answers no poll is silent.
+    // it and answers no poll is silent; so is one whose only replies are
+    // those the link held back past later ones.
     bool IsBoardReply(const uint8_t* packet, int32_t length) override;
     ThwError_t UpdateFirmware(int32_t) override { return kHwOk; }
     std::u16string GetBoardName() override { return shape_.name; }

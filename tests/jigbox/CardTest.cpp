@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
 #include <string>
 
@@ -377,6 +378,144 @@ TEST(CardTree, ThreeCardsShareTheirCategoryNodes) {
     EXPECT_EQ(root.Find(u"UART")->ChildTexts(), (std::vector<std::u16string>{u"101", u"201"}));
     EXPECT_EQ(root.Find(u"RS485")->At(0).ChildCount(), 5) << "no STX, Tx-mode and Rx-mode rows";
 }
+
+}  // namespace
+}  // namespace calvex::test
+
+namespace calvex::test {
+namespace {
+
+// ---- A card that falls silent is told lost ----
+//
+// The card runs without its link: the test plays its scheduler and its
+// receive thread, handing each poll to the simulated card and its replies
+// back, holding back those the row says, and moves the drivers' clock on
+// instead of waiting.
+
+std::atomic<uint32_t> cardNowMs{0};
+uint32_t CardTick() { return cardNowMs.load(); }
+
+struct LossesTold {
+    std::vector<std::u16string> heads;
+    static void Told(int32_t what, std::u16string_view head, void* context) {
+        if (what == static_cast<int32_t>(TInterruption::LinkLost))
+            static_cast<LossesTold*>(context)->heads.emplace_back(head);
+    }
+};
+
+// What reaches the host once the card has answered two poll cycles.
+enum class Afterwards {
+    Answers,           // the card goes on answering every poll
+    Nothing,           // the card falls silent
+    HeldBackReply,     // it falls silent; the link then hands over a reply
+                       // it held back past the second cycle's replies
+    LateRepliesInTurn  // the second cycle's replies come late, in order
+};
+
+struct SilenceCase {
+    const char* name;
+    Afterwards afterwards;
+    bool named;  // the head is told lost
+};
+
+std::ostream& operator<<(std::ostream& out, const SilenceCase& c) { return out << c.name; }
+
+const SilenceCase kSilenceCases[] = {
+    {"AnsweringCardIsNotNamed", Afterwards::Answers, false},
+    {"SilentCardIsNamed", Afterwards::Nothing, true},
+    {"SilentCardIsNamedThoughAHeldBackReplyCameLast", Afterwards::HeldBackReply, true},
+    {"CardWhoseRepliesCameLateInTurnIsNotNamed", Afterwards::LateRepliesInTurn, false},
+};
+
+class SilentCard : public ::testing::TestWithParam<SilenceCase> {
+protected:
+    SilentCard() {
+        callbacks.interrupted = &LossesTold::Told;
+        callbacks.context = &told;
+        cardNowMs.store(1000);
+    }
+
+    template <class Card>
+    void Start(int card) {
+        told.heads.clear();
+        sim = std::make_unique<qtxsim::CardModel>(card);
+        driver = std::make_unique<Card>(&callbacks, false, nullptr);
+        base = card * 100;
+    }
+    // One poll cycle; the card's replies are returned, not handed over.
+    std::vector<Bytes> PollHoldingReplies() {
+        std::vector<Bytes> replies;
+        for (int phase = 0; phase < kPhasesPerCycle; ++phase) {
+            const uint8_t* packet = nullptr;
+            for (int32_t length = driver->GetNextPacket(&packet); length > 0; length = driver->GetNextPacket(&packet))
+                for (Bytes& reply : sim->OnPacket(Bytes(packet, packet + length - 1)))
+                    replies.push_back(WithChecksum(std::move(reply)));
+        }
+        return replies;
+    }
+    void HandOver(const std::vector<Bytes>& replies) {
+        for (const Bytes& reply : replies) driver->OnLinkPacket(reply.data(), static_cast<int32_t>(reply.size()));
+    }
+    TReading Read() { return driver->TestDigital(base + 1, TSample::Recent); }
+    // The reading on another thread while the card answers every poll.
+    TReading ReadWhileAnswering() {
+        auto result = std::async(std::launch::async, [this] { return Read(); });
+        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            HandOver(PollHoldingReplies());
+        return result.get();
+    }
+    // Past the age of a recent sample and of a recent answer.
+    void Age() { cardNowMs.fetch_add(2 * static_cast<uint32_t>(driver->GetPollInterval())); }
+
+    // Two poll cycles, then what the row says; the reading that follows.
+    TReading Run(Afterwards afterwards) {
+        sim->SetDigitalInputs(1);
+        std::vector<Bytes> first = PollHoldingReplies();
+        const Bytes heldBack = first.front();
+        first.erase(first.begin());
+        HandOver(first);
+        const std::vector<Bytes> second = PollHoldingReplies();
+        if (afterwards != Afterwards::LateRepliesInTurn) HandOver(second);
+        Age();
+        if (afterwards == Afterwards::Answers) return ReadWhileAnswering();
+        if (afterwards == Afterwards::HeldBackReply) HandOver({heldBack});
+        if (afterwards == Afterwards::LateRepliesInTurn) HandOver(second);
+        const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
+        return Read();
+    }
+
+    template <class Card>
+    void Check(int card) {
+        SCOPED_TRACE(card);
+        Start<Card>(card);
+        const TReading reading = Run(GetParam().afterwards);
+        EXPECT_EQ(GetParam().afterwards == Afterwards::Answers ? TReading::Of(1) : TReading::Failed(kHwNoReply),
+                  reading);
+        const std::vector<std::u16string> named =
+            GetParam().named ? std::vector<std::u16string>{driver->HeadName()} : std::vector<std::u16string>{};
+        EXPECT_EQ(named, told.heads) << "a card silent through a reading's wait is told lost, "
+                                        "one that answered lately is not";
+        driver.reset();
+    }
+
+    static constexpr int kPhasesPerCycle = 5;
+    static constexpr uint32_t kQuickWaitMs = 20;
+    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &CardTick};
+    LossesTold told;
+    TQtxDriverCallbacks callbacks;
+    std::unique_ptr<qtxsim::CardModel> sim;
+    std::unique_ptr<TQtxCard> driver;
+    int32_t base = 0;
+};
+
+TEST_P(SilentCard, OnEveryCardAReadingThatFindsNoReplyNamesTheHeadOnlyWhenNothingNewCame) {
+    Check<TQtx21>(1);
+    Check<TQtx22>(2);
+    Check<TQtx23>(3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Afterwards, SilentCard, ::testing::ValuesIn(kSilenceCases),
+                         [](const ::testing::TestParamInfo<SilenceCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace calvex::test
