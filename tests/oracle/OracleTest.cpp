@@ -504,6 +504,7 @@ protected:
     // for the first half of a stop, as if time passed between statements.
     static int OnKeyValue(const char16_t* name, const char16_t*, const char16_t*, int, const char16_t*,
                           const char16_t*) {
+        current_->keyValues.push_back(Clock::now());
         if (std::u16string_view(name) != kFaultKey) return 1;
         current_->BeginFault();
         if (current_->plan.fault == Fault::Stop) current_->AwaitFaultMs(current_->plan.ms / 2);
@@ -589,6 +590,7 @@ protected:
     std::vector<std::string> Judge(const Script& script, uint32_t seed) {
         plan = PlanFor(seed, script.clean);
         refusals.clear();
+        keyValues.clear();
         SetInputs([&](Inputs& in) { in = {static_cast<uint16_t>(1000 + seed % 3000), seed, seed, 100}; });
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
@@ -602,6 +604,7 @@ protected:
         run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
         run.limits = script.Limits();
         run.refusals = refusals;
+        run.keyValues = keyValues;
         for (const qtxsim::HeldReply& held : board.HeldReplies())
             if (held.given >= start) run.held.push_back(held);
         run.handled = record->Handled();
@@ -679,7 +682,8 @@ protected:
     qtxsim::SimBoard board;
     std::shared_ptr<qtxsim::LinkFaults> link = std::make_shared<qtxsim::LinkFaults>();
     FaultPlan plan{};
-    std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
+    std::vector<Clock::time_point> refusals;   // when the host refused a key-value report
+    std::vector<Clock::time_point> keyValues;  // when the host was given one
     std::thread resumer;
     std::thread drifter;
     std::mutex driftLock;

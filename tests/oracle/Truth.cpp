@@ -540,11 +540,24 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
     }
 }
 
+namespace {
+
+// When a reading that started at `from` and logged its line at `line` had
+// its value: by its key-value report, when it made one, else by its line.
+Clock::time_point ValueTakenBy(const RunRecord& run, Clock::time_point from, Clock::time_point line) {
+    Clock::time_point taken = line;
+    for (const Clock::time_point reported : run.keyValues)
+        if (reported >= from && reported < taken) taken = reported;
+    return taken;
+}
+
+}  // namespace
+
 // Every reading that logged a value, passed or failed, logged one a reply
-// of the board carried before its line (with the time rules, not while
-// the board answered nothing for longer than three of its report periods,
-// as a cached sample would): a reading no reply answered fails with its
-// code instead.
+// of the board carried before it had its value (with the time rules, not
+// while the board answered nothing for longer than three of its report
+// periods, as a cached sample would): a reading no reply answered fails
+// with its code instead.
 void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& findings) const {
     if (!layout_.sampled) return;
     const std::vector<Clock::time_point> arrivals = Arrivals(run);
@@ -553,13 +566,14 @@ void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& 
         const LogLine& line = run.lines[i];
         const std::optional<ReadingLine> r = ParseReading(line.text);
         if (!r) continue;
+        const Clock::time_point from = StartOf(run, i);
+        const Clock::time_point taken = ValueTakenBy(run, from, line.time);
         bool carried = false;
         for (size_t h = 0; h < run.handled.size() && !carried; ++h)
-            carried = arrivals[h] <= line.time && Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
-        const Clock::time_point from = StartOf(run, i);
-        const bool silent = run.timeRules && line.time - from > 3 * cycle &&
+            carried = arrivals[h] <= taken && Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
+        const bool silent = run.timeRules && taken - from > 3 * cycle &&
                             std::none_of(arrivals.begin(), arrivals.end(),
-                                         [&](Clock::time_point a) { return a >= from && a <= line.time; });
+                                         [&](Clock::time_point a) { return a >= from && a <= taken; });
         if (!carried || silent) findings.push_back("a value no reply of the board carried: " + line.text);
     }
 }

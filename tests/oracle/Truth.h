@@ -91,8 +91,11 @@ struct RunRecord {
     std::vector<qtxsim::HandledPacket> handled;   // the board's whole record
     std::map<int, Limit> limits;
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
-    std::vector<qtxsim::HeldReply> held;      // the replies the board held back
-    bool sound = false;                       // the script holds no deliberately bad statement
+    // When the host was given a key-value report: a reading's value was
+    // taken by then, however long the host kept it before its line.
+    std::vector<Clock::time_point> keyValues;
+    std::vector<qtxsim::HeldReply> held;  // the replies the board held back
+    bool sound = false;                   // the script holds no deliberately bad statement
     // The rules of a link that meets time: a reading is as old as the poll
     // its reply answers, however late it arrives, and a run ends PASSED
     // only after the board answered past its last stimulus.
