@@ -314,6 +314,15 @@ bool TQtxDriver::ReportRecent(TResponse kind, int32_t channel) {
     return date != nullptr && date->known.load() && Recent(date->tick.load());
 }
 
+bool TQtxDriver::ReportAsRecentAsLastAnswer(TResponse kind, int32_t channel) {
+    const ReportDate* date = DateOf(kind, channel);
+    if (date == nullptr || !date->known.load()) return false;
+    std::lock_guard<std::mutex> g(sequenceLock_);
+    if (!lastAnswered_) return false;
+    const uint32_t lastTick = framedTicks_[*lastAnswered_ % kSequenceNumbers];
+    return lastTick - date->tick.load() < 2 * static_cast<uint32_t>(GetPollInterval());
+}
+
 bool TQtxDriver::ReportAnswersAfter(TResponse kind, uint32_t framed, int32_t channel) const {
     const ReportDate* date = DateOf(kind, channel);
     return date != nullptr && date->answersThrough.load() > framed;
@@ -327,10 +336,13 @@ bool TQtxDriver::ReportAnswersAfter(TResponse kind, uint32_t framed, int32_t cha
 ThwError_t TQtxDriver::AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs, int32_t channel) {
     const uint32_t begun = framed_.load();
     if (sample == TSample::AtHand) return ReportRecent(kind, channel) ? kHwOk : kHwNoReply;
+    // A range's later bit takes the sample its first bit took, however late
+    // the link brought it; waiting again would join later samples to it.
+    if (sample == TSample::Along && ReportAsRecentAsLastAnswer(kind, channel)) return kHwOk;
     // A recent sample holds when it answers the last queued packet itself
     // (the extension packet's reply) or a later poll.
     const uint32_t queued = queuedThrough_.load();
-    if (sample == TSample::Recent && ReportRecent(kind, channel) &&
+    if (sample != TSample::Fresh && ReportRecent(kind, channel) &&
         (queued == 0 || ReportAnswersAfter(kind, queued - 1, channel)))
         return kHwOk;
     return ResultOf(WaitReport(kind, begun, timeoutMs, channel));

@@ -360,13 +360,18 @@ protected:
     // sample need not be fresh and the last report is recent and answers a
     // poll sent after every queued packet, else a report that answers a
     // poll framed after the call began, up to `timeoutMs` (none at all for
-    // a sample at hand). 0, kHwAborted or kHwNoReply. `channel` as for
-    // SignalReport.
+    // a sample at hand; a range's later bit first takes the last report
+    // when it is as recent as the board's last answer). 0, kHwAborted or
+    // kHwNoReply. `channel` as for SignalReport.
     ThwError_t AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs, int32_t channel = 0);
     // True when a report of `kind` and `channel` came on the link as it is
     // now, less than two poll intervals ago: an older sample may no longer
     // hold.
     bool ReportRecent(TResponse kind, int32_t channel = 0);
+    // True when the last report of `kind` and `channel` answers a packet
+    // framed less than two poll intervals before the last one the board
+    // answered: as recent as anything the link has brought.
+    bool ReportAsRecentAsLastAnswer(TResponse kind, int32_t channel = 0);
     // True when the last report of `kind` and `channel` answers a packet
     // framed after the first `framed` ones (FramedCount).
     bool ReportAnswersAfter(TResponse kind, uint32_t framed, int32_t channel = 0) const;

@@ -24,6 +24,9 @@ enum class TSample : uint8_t {
     Recent,  // the board's latest one, waiting for one when it has none that is recent
     Fresh,   // one the board takes after the call
     AtHand,  // the latest recent one, or kHwNoReply at once: it never waits (the GUI thread)
+    // A range's later bits: the sample the reading of its first bit took,
+    // which a late link may have brought long after the board took it.
+    Along,
 };
 
 }  // namespace calvex

@@ -277,7 +277,7 @@ ThwError_t TQtx50::AwaitReadings(const TAnsweredPackets& packets, TSample sample
         std::lock_guard<std::mutex> g(lock_);
         return recent() && IsConnected(0) ? kHwOk : kHwNoReply;
     }
-    if (sample == TSample::Recent) return AwaitReply(recent);
+    if (sample != TSample::Fresh) return AwaitReply(recent);
     const TAnsweredPackets& other = &packets == &outputPackets_ ? extensionPackets_ : outputPackets_;
     uint32_t otherMark = 0;
     {

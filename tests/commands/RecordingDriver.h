@@ -20,6 +20,7 @@ struct DriverCall {
     std::vector<int32_t> arguments;
     bool wait = false;    // a reading's: it asked for a fresh sample
     bool atHand = false;  // a reading that must not wait at all
+    bool along = false;   // a range's later bit: the sample its first bit took
 
     bool operator==(const DriverCall&) const = default;
 };
@@ -27,7 +28,7 @@ struct DriverCall {
 inline void PrintTo(const DriverCall& call, std::ostream* out) {
     *out << call.operation << "(";
     for (size_t i = 0; i < call.arguments.size(); ++i) *out << (i ? ", " : "") << call.arguments[i];
-    *out << (call.wait ? ") wait" : ")") << (call.atHand ? " at hand" : "");
+    *out << (call.wait ? ") wait" : ")") << (call.atHand ? " at hand" : "") << (call.along ? " along" : "");
 }
 
 class RecordingDriver final : public TQtxDriver {
@@ -243,7 +244,8 @@ private:
         return Next(DriverCall{operation, std::move(arguments), wait}).value;
     }
     TReading Read(const std::string& operation, int32_t channel, TSample sample) {
-        return Next(DriverCall{operation, {channel}, sample == TSample::Fresh, sample == TSample::AtHand});
+        return Next(DriverCall{
+            operation, {channel}, sample == TSample::Fresh, sample == TSample::AtHand, sample == TSample::Along});
     }
     TReading Next(DriverCall call) {
         std::lock_guard guard(lock_);

@@ -85,6 +85,19 @@ TEST_F(CommandFixture, OnlyTheFirstTestAfterAnotherStatementWaitsForAFreshSample
     EXPECT_THAT(waits, ElementsAre(true, false, true, false, true, false, false, false));
 }
 
+// A range's later bits take the sample its first bit took, fresh or
+// recent; the first bit of each range (and any other reading) is the
+// control that asks for its own.
+TEST_F(CommandFixture, ARangesLaterBitsTakeItsFirstBitsSample) {
+    EXPECT_EQ(0, Run("TEST_ANALOG [1];\nTEST_DIGITAL [1 .. 3];\nWAITMS 1;\nTEST_DIGITAL [4 .. 5];\nTEST_DIGITAL [6];"));
+    std::vector<bool> along;
+    for (const DriverCall& call : driver->Calls()) along.push_back(call.along);
+    // Analog 1; digital 3, 2, 1 (after a test); digital 5, 4 (after a
+    // wait); digital 6 (after a test).
+    EXPECT_THAT(along, ElementsAre(false, false, true, true, false, true, false))
+        << "a range's later bit did not take its first bit's sample";
+}
+
 class AnalogTable : public MeasurementTable {};
 
 TEST_P(AnalogTable, JudgesAndReacts) {

@@ -8,10 +8,12 @@
 // drivers' clock on instead of waiting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -208,6 +210,33 @@ TEST_P(RecentReading, ALateReplyIsAsOldAsThePollItAnswers) {
     }
 }
 
+// A range's later bits take the sample its first bit took: behind a late
+// link that sample is as old as its poll, and a later bit that waited for
+// a report of its own would join samples the board took at different
+// times into one word. Here no later report comes, so a bit that waited
+// would time out. The QTX50 dates its replies by its own marks and is not
+// among these models.
+class RangeReading : public RecentReading {};
+
+TEST_P(RangeReading, ALaterBitTakesTheFirstBitsSampleBehindALateLink) {
+    for (const Reading& reading : GetParam().readings) {
+        SCOPED_TRACE(reading.what);
+        Start();
+        reading.sample(*board, 0);
+        Poll();
+        Age();
+        const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
+        reading.sample(*board, 1);
+        const std::vector<Bytes> late = PollHoldingReplies();
+        Age();
+        HandOver(late);
+        EXPECT_EQ(TReading::Of(1), reading.read(*driver, TSample::Along)) << "a later bit waited for another sample";
+        // Control: a reading of its own takes no sample that old.
+        EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::Recent)) << "a late reply as recent";
+        driver.reset();
+    }
+}
+
 // The sample at hand (the GUI thread's) never waits: a recent sample is
 // its value, an aged one no value at once. Nothing polls the board here, so
 // a reading that waited would time out, and a timed-out wait names the
@@ -231,8 +260,17 @@ TEST_P(RecentReading, AtHandNeverWaits) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryModel, RecentReading, ::testing::ValuesIn(kModels),
-                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.name); });
+std::string ModelName(const ::testing::TestParamInfo<Model>& info) { return info.param.name; }
+
+std::vector<Model> NumberedModels() {
+    std::vector<Model> numbered;
+    std::copy_if(std::begin(kModels), std::end(kModels), std::back_inserter(numbered),
+                 [](const Model& m) { return std::string(m.name) != "QTX50"; });
+    return numbered;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, RecentReading, ::testing::ValuesIn(kModels), ModelName);
+INSTANTIATE_TEST_SUITE_P(NumberedModels, RangeReading, ::testing::ValuesIn(NumberedModels()), ModelName);
 
 }  // namespace
 }  // namespace calvex::test

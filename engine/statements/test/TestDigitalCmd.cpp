@@ -31,8 +31,9 @@ TReading TTestDigitalCmd::Measure(TSample sample) {
     for (int32_t bit = last_; bit >= first_; --bit) {
         const TReading input = Hardware().TestDigital(bit, sample);
         if (!input.Ok()) return input;
-        // Only the first read of the group may wait for a fresh sample.
-        sample = TSample::Recent;
+        // Only the first read of the group may wait for a fresh sample; the
+        // others take the same one, so the word is one sample's.
+        sample = TSample::Along;
         word = (word << 1) | (input.value != 0 ? 1u : 0u);
     }
     return TReading::Of(static_cast<int32_t>(word));
