@@ -277,6 +277,12 @@ ThwError_t TQtx50::AwaitReadings(const TAnsweredPackets& packets, TSample sample
         std::lock_guard<std::mutex> g(lock_);
         return recent() && IsConnected(0) ? kHwOk : kHwNoReply;
     }
+    // A range's later bit takes the reply its first bit took, however late
+    // the link brought it: waiting again would join a later reply to it.
+    if (sample == TSample::Along) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (packets.Known() && IsConnected(0)) return kHwOk;
+    }
     if (sample != TSample::Fresh) return AwaitReply(recent);
     const TAnsweredPackets& other = &packets == &outputPackets_ ? extensionPackets_ : outputPackets_;
     uint32_t otherMark = 0;
