@@ -404,6 +404,10 @@ protected:
     void SignalReport(TResponse kind, uint8_t sequence, int32_t channel = 0);
     // Hands `packet` out of GetNextPacket, keeping it until the next call.
     int32_t HandOut(std::vector<uint8_t> packet, const uint8_t** out);
+    // The packet about to be handed out carries the serial-field packet:
+    // the host is told it was sent only once the scheduler has written it,
+    // so that what the host sends on hearing it goes out after it.
+    void SerialFieldHandedOut() { serialFieldHandedOut_ = true; }
 
     // ---- Status packets (receive thread) ----
     // Older layout; short packets are dropped and counted.
@@ -506,6 +510,8 @@ private:
     // packet a reply carrying `sequence` answers, none for a reply that
     // fits no packet framed so far.
     std::optional<uint32_t> AnsweredPacketLocked(uint8_t sequence);
+    // Scheduler thread: the packet handed out last was written to the link.
+    void HandedOutWritten();
     // Frames and queues in one step, so that a poll framed after it finds
     // it queued and the scheduler sends it first; with `awaited` the
     // response slot is armed first.
@@ -547,6 +553,7 @@ private:
     TTransmitQueue queue_;
     platform::Event queued_;  // auto-reset: wakes the scheduler for a new command
     std::vector<uint8_t> handedOut_;
+    bool serialFieldHandedOut_ = false;  // scheduler thread
     bool pollToggle_ = false;
 
     TReceiveRing uartRings_[kUartChannels];
