@@ -81,6 +81,7 @@ void TPacketScheduler::SendPolls() {
         // the poll's report shows the board after the command.
         SendQueued();
         Send(packet, static_cast<size_t>(length));
+        driver_.HandedOutWritten();
     }
 }
 

@@ -469,6 +469,10 @@ int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
     return static_cast<int32_t>(handedOut_.size());
 }
 
+void TQtxDriver::HandedOutWritten() {
+    if (std::exchange(serialFieldHandedOut_, false)) SignalSerialSent();
+}
+
 int32_t TQtxDriver::GetNextPacket(const uint8_t** packet) {
     pollToggle_ = !pollToggle_;
     if (!pollToggle_) return 0;

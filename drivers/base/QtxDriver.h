@@ -414,6 +414,10 @@ protected:
     void SignalReport(TResponse kind, uint8_t sequence, int32_t channel = 0);
     // Hands `packet` out of GetNextPacket, keeping it until the next call.
     int32_t HandOut(std::vector<uint8_t> packet, const uint8_t** out);
+    // The packet about to be handed out carries the serial-field packet:
+    // the host is told it was sent only once the scheduler has written it,
+    // so that what the host sends on hearing it goes out after it.
+    void SerialFieldHandedOut() { serialFieldHandedOut_ = true; }
 
     // ---- Status packets (receive thread) ----
     // Older layout; short packets are dropped and counted.
@@ -518,6 +522,8 @@ private:
     std::optional<uint32_t> AnsweredPacketLocked(uint8_t sequence);
     // The same without taking it as the last one answered.
     std::optional<uint32_t> PacketCarryingLocked(uint8_t sequence) const;
+    // Scheduler thread: the packet handed out last was written to the link.
+    void HandedOutWritten();
     // Frames and queues in one step, so that a poll framed after it finds
     // it queued and the scheduler sends it first; with `awaited` the
     // response slot is armed first.
@@ -559,6 +565,7 @@ private:
     TTransmitQueue queue_;
     platform::Event queued_;  // auto-reset: wakes the scheduler for a new command
     std::vector<uint8_t> handedOut_;
+    bool serialFieldHandedOut_ = false;  // scheduler thread
     bool pollToggle_ = false;
 
     TReceiveRing uartRings_[kUartChannels];

@@ -545,7 +545,7 @@ Packet TQtx50::SerialFieldPacket() {
     uint8_t data[kMaxUartData];
     const int32_t count = GetSerialFieldHandler()->BuildTxPacket(data, kMaxUartData);
     if (count <= 0) return {};
-    SignalSerialSent();
+    SerialFieldHandedOut();
     return UartData(data, static_cast<size_t>(count));
 }
 

@@ -326,7 +326,7 @@ int32_t TLetteredBoard::SerialFieldPoll(const uint8_t** packet) {
     if (count <= 0) return 0;
     const Packet g = UartData(1, data, static_cast<size_t>(count));
     uart_.LogTx(data, count, TimeSinceRunStart());
-    SignalSerialSent();
+    SerialFieldHandedOut();
     return HandOut(FramePacket(g.data(), g.size()), packet);
 }
 

@@ -81,10 +81,16 @@ struct SerialEvents {
     testsupport::Recorder<int> received;
     testsupport::Recorder<int> sent;
     std::atomic<bool> running{true};
+    // What the host does on the driver's thread as it is told a packet went
+    // out; set before the driver starts.
+    std::function<void()> onSent;
 
     static SerialEvents& Of(void* c) { return *static_cast<SerialEvents*>(c); }
     static void Received(void* c) { Of(c).received.Add(1); }
-    static void Sent(void* c) { Of(c).sent.Add(1); }
+    static void Sent(void* c) {
+        if (Of(c).onSent) Of(c).onSent();
+        Of(c).sent.Add(1);
+    }
     static bool Running(void* c) { return Of(c).running.load(); }
 };
 

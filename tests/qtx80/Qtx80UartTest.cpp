@@ -90,6 +90,69 @@ TEST_F(QtxUart, AutomaticTransmitByThePoll) {
     EXPECT_EQ(driver->UartWrite(1, one, 1, 100), kHwAutoTxMode);
 }
 
+// The host is told that the automatic serial-field packet went out and
+// acts on it at once, as a run does when WAITTX ends it: what it sends then
+// reaches the board after the packet, not before it (a packet that went
+// out after the run's end would be answered in the next run). What the
+// host sent before the packet went out comes ahead of it.
+struct SentReportCase {
+    const char* tag;
+    const char* name;
+    bool queuedOnReport;  // else queued before the packet could go out
+};
+
+const SentReportCase kSentReportCases[] = {
+    {"Control", "group voltage sent before the packet (control)", false},
+    {"OnTheReport", "group voltage sent on the report that the packet went out", true},
+};
+
+class SentReportOrder : public QtxUart, public ::testing::WithParamInterface<SentReportCase> {
+protected:
+    // The hook is in place before the driver's thread starts; it acts on
+    // the first report once the test is ready.
+    SentReportOrder() {
+        if (GetParam().queuedOnReport)
+            events.onSent = [this] {
+                if (ready.load() && !told.exchange(true)) SendGroupVoltage();
+            };
+    }
+    static constexpr int32_t kGroupMv = 1234;
+    static bool GroupPacket(const Bytes& p) { return p.size() >= 5 && p[0] == 'b' && (p[3] | p[4] << 8) == kGroupMv; }
+    void SendGroupVoltage() { EXPECT_EQ(driver->ConfigDigitalGroup(1, kGroupMv, false), kHwOk); }
+    // The index on the wire of the first packet from `from` on that `match` takes.
+    std::optional<size_t> IndexOf(size_t from, const std::function<bool(const Bytes&)>& match) {
+        if (!wire.WaitFor(from, match)) return std::nullopt;
+        const std::vector<Bytes> packets = wire.Since(from, [](const Bytes&) { return true; });
+        for (size_t i = 0; i < packets.size(); ++i)
+            if (match(packets[i])) return from + i;
+        return std::nullopt;
+    }
+
+    std::atomic<bool> ready{false};
+    std::atomic<bool> told{false};
+};
+
+TEST_P(SentReportOrder, WhatTheHostSendsOnTheReportFollowsThePacket) {
+    const SentReportCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    events.running.store(false);
+    DefineSerialFields();
+    Configure(1, 1);
+    const size_t from = wire.Count();
+    if (!c.queuedOnReport) SendGroupVoltage();
+    ready.store(true);
+    events.running.store(true);
+    const std::optional<size_t> serial = IndexOf(from, Letter('g'));
+    const std::optional<size_t> group = IndexOf(from, GroupPacket);
+    events.running.store(false);
+    ASSERT_TRUE(serial && group) << "the serial-field packet or the group voltage never reached the board";
+    EXPECT_EQ(c.queuedOnReport, *serial < *group)
+        << "the host was told the serial-field packet went out before it did: what it sent then overtook it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Qtx80, SentReportOrder, ::testing::ValuesIn(kSentReportCases),
+                         [](const auto& info) { return std::string(info.param.tag); });
+
 TEST_F(QtxUart, AutomaticReceiveChecksThePacket) {
     DefineSerialFields();
     Configure(0, 1);
