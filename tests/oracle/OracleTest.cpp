@@ -424,20 +424,21 @@ struct LinkPlan {
     int stallMs = 0;  // Stall: how long
 };
 
-// The time faults run with ORACLE_TIME_FAULTS=1: off by default while the
-// stale recent samples and the cards' unnamed silence they find wait for a
-// mend.
-bool TimeFaults() {
-    const char* on = std::getenv("ORACLE_TIME_FAULTS");
-    return on && std::string(on) == "1";
+// The time faults run unless ORACLE_TIME_FAULTS=0; on the QTX50 only with
+// ORACLE_TIME_FAULTS=1, while the recent samples they find there, at the
+// edge of two poll intervals, wait for a mend.
+bool TimeFaults(const Model& model) {
+    const char* set = std::getenv("ORACLE_TIME_FAULTS");
+    if (set && std::string(set) == "0") return false;
+    return (set && std::string(set) == "1") || std::string_view(model.name) != "QTX50";
 }
 
 constexpr int kLateMs[] = {60, 150};
 constexpr int kShortestStallMs = 50, kLongestStallMs = 500;
 constexpr int kLatestLinkFaultMs = 1500;
 
-LinkPlan LinkPlanFor(uint32_t seed) {
-    if (!TimeFaults()) return {};
+LinkPlan LinkPlanFor(uint32_t seed, bool timeFaults) {
+    if (!timeFaults) return {};
     std::mt19937 random(seed ^ 0x11c7u);
     auto uniform = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
     const int pick = uniform(1, 100);
@@ -606,7 +607,7 @@ protected:
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
         RunRecord run;
-        BeginLinkFault(LinkPlanFor(seed), start);
+        BeginLinkFault(LinkPlanFor(seed, TimeFaults(GetParam())), start);
         StartDrift(seed);
         run.result = ScriptFixture::Run(script.Text());
         StopDrift();
@@ -621,7 +622,7 @@ protected:
             if (held.given >= start) run.held.push_back(held);
         run.handled = record->Handled();
         run.sound = script.sound;
-        run.timeRules = TimeFaults();
+        run.timeRules = TimeFaults(GetParam());
         lastEnd = EndOf(run);
         lastCompleted = Completed(run);
         const std::optional<Clock::time_point> end = LastStatement(run.lines);
@@ -736,13 +737,13 @@ struct EndTable {
 TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
     EndTable table;
     for (const uint32_t seed : Seeds()) {
-        const Script script = ScriptGenerator(seed, GetParam().ranges, {TimeFaults()}).Generate(Fence());
+        const Script script = ScriptGenerator(seed, GetParam().ranges, {TimeFaults(GetParam())}).Generate(Fence());
         const std::vector<std::string> findings = Judge(script, seed);
         table.Count(seed, lastEnd, lastCompleted);
         if (findings.empty()) continue;
         const Script shortest = Shrink(script, seed);
         std::ostringstream report;
-        const LinkPlan link = LinkPlanFor(seed);
+        const LinkPlan link = LinkPlanFor(seed, TimeFaults(GetParam()));
         report << GetParam().name << " seed " << seed << " (link: " << LinkName(link.fault);
         if (link.fault == LinkFault::Late) report << " " << link.lateMs << " ms";
         if (link.fault == LinkFault::Stall) report << " " << link.stallMs << " ms from " << link.fromMs << " ms";
