@@ -145,6 +145,21 @@ protected:
         return result.get();
     }
     void Age() { testNowMs.fetch_add(2 * static_cast<uint32_t>(driver->GetPollInterval())); }
+    // A new board whose first sample (0) has aged.
+    void StartAged(const Reading& reading) {
+        Start();
+        reading.sample(*board, 0);
+        Poll();
+        Age();
+    }
+    // The board samples `value`; the link holds that poll's replies for two
+    // poll intervals, then hands them over.
+    void HandOverLate(const Reading& reading, int value) {
+        reading.sample(*board, value);
+        const std::vector<Bytes> late = PollHoldingReplies();
+        Age();
+        HandOver(late);
+    }
 
     static constexpr int kPhasesPerCycle = 5;
     // The wait for a board that no longer answers.
@@ -190,20 +205,13 @@ TEST_P(RecentReading, IsYoungerThanTwoPollsAndFollowsTheStimulus) {
 TEST_P(RecentReading, ALateReplyIsAsOldAsThePollItAnswers) {
     for (const Reading& reading : GetParam().readings) {
         SCOPED_TRACE(reading.what);
-        Start();
-        reading.sample(*board, 0);
-        Poll();
-        Age();
+        StartAged(reading);
         const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
         // Control: replies handed over as the board sends them are recent.
         reading.sample(*board, 1);
         HandOver(PollHoldingReplies());
         EXPECT_EQ(TReading::Of(1), reading.read(*driver, TSample::Recent)) << "a reply in time";
-        // The link holds the next poll's replies for two poll intervals.
-        reading.sample(*board, 0);
-        const std::vector<Bytes> late = PollHoldingReplies();
-        Age();
-        HandOver(late);
+        HandOverLate(reading, 0);
         EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::Recent))
             << "a late reply taken as recent";
         driver.reset();
@@ -221,15 +229,9 @@ class RangeReading : public RecentReading {};
 TEST_P(RangeReading, ALaterBitTakesTheFirstBitsSampleBehindALateLink) {
     for (const Reading& reading : GetParam().readings) {
         SCOPED_TRACE(reading.what);
-        Start();
-        reading.sample(*board, 0);
-        Poll();
-        Age();
+        StartAged(reading);
         const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
-        reading.sample(*board, 1);
-        const std::vector<Bytes> late = PollHoldingReplies();
-        Age();
-        HandOver(late);
+        HandOverLate(reading, 1);
         EXPECT_EQ(TReading::Of(1), reading.read(*driver, TSample::Along)) << "a later bit waited for another sample";
         // Control: a reading of its own takes no sample that old.
         EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::Recent)) << "a late reply as recent";
