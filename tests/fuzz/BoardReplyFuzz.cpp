@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FuzzPackets.h"
+#include "base/BoardClock.h"
 #include "base/CanMessage.h"
 #include "jigbox/JigboxCards.h"
 #include "qtx50/Qtx50.h"
@@ -35,11 +36,11 @@ void Feed(calvex::TQtxDriver& driver, const std::vector<Bytes>& packets) {
 void ReadBack(calvex::TQtxDriver& driver, int32_t first) {
     volatile int32_t sink = 0;
     for (int32_t n = first; n < first + driver.GetDigitalInputCount(); ++n)
-        sink = sink + driver.TestDigital(n, calvex::TSample::Recent).value;
+        sink = sink + driver.TestDigital(n, calvex::TSample::AtHand).value;
     for (int32_t n = first; n < first + driver.GetAnalogInputCount(); ++n)
-        sink = sink + driver.TestAnalog(n, calvex::TSample::Recent).value;
+        sink = sink + driver.TestAnalog(n, calvex::TSample::AtHand).value;
     for (int32_t n = first; n < first + driver.GetSupplyCount(); ++n)
-        sink = sink + driver.TestSupplyCurrent(n, calvex::TSample::Recent).value;
+        sink = sink + driver.TestSupplyCurrent(n, calvex::TSample::AtHand).value;
     uint8_t buffer[300];
     for (int32_t channel = first; channel < first + 2; ++channel) {
         int32_t count = sizeof buffer;
@@ -77,7 +78,7 @@ void CheckCard(const uint8_t* data, size_t size) {
     }
     Feed(card, Packets(data, size, true));
     ReadBack(card, first);
-    (void)card.GetSupplyState(first, calvex::TSample::Recent);
+    (void)card.GetSupplyState(first, calvex::TSample::AtHand);
     if (!card.Shape().busChannels) return;
     calvex::TCanMessage message;
     for (int i = 0; i < 1000 && card.CanReceive(first, 0, &message) == calvex::kHwOk; ++i) {
@@ -92,7 +93,13 @@ void CheckCard(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// The drivers' clock stands still: every report the replies brought is
+// recent whatever packet it answers, so the sample at hand shows what they
+// decoded, and no reading waits.
+static uint32_t StillTick() { return 0; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    calvex::BoardClock() = &StillTick;
     if (size == 0) return 0;
     using Check = void (*)(const uint8_t*, size_t);
     static const Check kBoards[] = {CheckQtx60, CheckQtx50, CheckCard<calvex::TQtx21>, CheckCard<calvex::TQtx22>,

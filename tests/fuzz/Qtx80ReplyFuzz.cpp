@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FuzzPackets.h"
+#include "base/BoardClock.h"
 #include "qtx80e/Qtx80e.h"
 #include "qtx80u/Qtx80u.h"
 
@@ -36,8 +37,8 @@ void CheckQtx80e(const std::vector<Bytes>& packets) {
         if (message.length > calvex::qtx80e::kMaxCanData) std::abort();
     }
     for (int32_t input = 1; input <= driver.GetDigitalInputCount(); ++input) {
-        const calvex::TReading bit = driver.TestDigital(input, calvex::TSample::Recent);
-        // A level, or no value where no recent report holds the input.
+        const calvex::TReading bit = driver.TestDigital(input, calvex::TSample::AtHand);
+        // A level, or no value where no report holds the input.
         if (bit.Ok() && (bit.value < 0 || bit.value > 1)) std::abort();
     }
 }
@@ -52,7 +53,13 @@ void CheckQtx80u(const std::vector<Bytes>& packets) {
 
 }  // namespace
 
+// The drivers' clock stands still: every report the replies brought is
+// recent whatever packet it answers, so the sample at hand shows what they
+// decoded, and no reading waits.
+static uint32_t StillTick() { return 0; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    calvex::BoardClock() = &StillTick;
     const std::vector<Bytes> packets = Packets(data, size, true);
     CheckQtx80e(packets);
     CheckQtx80u(packets);
