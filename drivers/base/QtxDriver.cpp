@@ -171,7 +171,7 @@ std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length
 std::vector<uint8_t> TQtxDriver::FrameLocked(const uint8_t* bytes, size_t length) {
     std::vector<uint8_t> packet(bytes, bytes + length);
     answerMark_.Framed(framed_.load(), queue_.Size() == 0);
-    framedTicks_[framed_.load() % kSequenceNumbers] = BoardTick();
+    FramedTickLocked(framed_.load()) = BoardTick();
     packet[SequenceOffset(packet.data())] = static_cast<uint8_t>(framed_.load());
     framed_.fetch_add(1);
     packet.back() = PacketChecksum(packet.data(), packet.size());
@@ -319,7 +319,7 @@ bool TQtxDriver::ReportAsRecentAsLastAnswer(TResponse kind, int32_t channel) {
     if (date == nullptr || !date->known.load()) return false;
     std::lock_guard<std::mutex> g(sequenceLock_);
     if (!lastAnswered_) return false;
-    const uint32_t lastTick = framedTicks_[*lastAnswered_ % kSequenceNumbers];
+    const uint32_t lastTick = FramedTickLocked(*lastAnswered_);
     return lastTick - date->tick.load() < 2 * static_cast<uint32_t>(GetPollInterval());
 }
 
@@ -432,6 +432,8 @@ std::optional<uint32_t> TQtxDriver::PacketCarryingLocked(uint8_t sequence) const
     return packet;
 }
 
+uint32_t& TQtxDriver::FramedTickLocked(uint32_t packet) { return framedTicks_[packet % kSequenceNumbers]; }
+
 bool TQtxDriver::HeldBackPastLaterReplies(uint8_t sequence) {
     std::lock_guard<std::mutex> g(sequenceLock_);
     return lastAnswered_ && !PacketCarryingLocked(sequence);
@@ -451,7 +453,7 @@ void TQtxDriver::SignalReport(TResponse kind, uint8_t sequence, int32_t channel)
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
         packet = AnsweredPacketLocked(sequence);
-        if (packet) framedAt = framedTicks_[*packet % kSequenceNumbers];
+        if (packet) framedAt = FramedTickLocked(*packet);
     }
     date->answersThrough.store(packet ? *packet + 1 : 0);
     if (packet) date->tick.store(framedAt);

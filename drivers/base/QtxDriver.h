@@ -562,6 +562,9 @@ private:
     // (BoardTick), by its index modulo the numbers a packet carries.
     static constexpr uint32_t kSequenceNumbers = 256;
     std::array<uint32_t, kSequenceNumbers> framedTicks_{};
+    // Under sequenceLock_: the framing tick of packet `packet` (one of the
+    // last kSequenceNumbers framed).
+    uint32_t& FramedTickLocked(uint32_t packet);
     TTransmitQueue queue_;
     platform::Event queued_;  // auto-reset: wakes the scheduler for a new command
     std::vector<uint8_t> handedOut_;

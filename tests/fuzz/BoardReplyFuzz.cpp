@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "FuzzPackets.h"
-#include "base/BoardClock.h"
 #include "base/CanMessage.h"
 #include "jigbox/JigboxCards.h"
 #include "qtx50/Qtx50.h"
@@ -93,13 +92,8 @@ void CheckCard(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-// The drivers' clock stands still: every report the replies brought is
-// recent whatever packet it answers, so the sample at hand shows what they
-// decoded, and no reading waits.
-static uint32_t StillTick() { return 0; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    calvex::BoardClock() = &StillTick;
+    fuzz::StopDriversClock();
     if (size == 0) return 0;
     using Check = void (*)(const uint8_t*, size_t);
     static const Check kBoards[] = {CheckQtx60, CheckQtx50, CheckCard<calvex::TQtx21>, CheckCard<calvex::TQtx22>,

@@ -9,11 +9,19 @@
 #include <utility>
 #include <vector>
 
+#include "base/BoardClock.h"
 #include "base/CommandPacket.h"
 
 namespace fuzz {
 
 using Bytes = std::vector<uint8_t>;
+
+// Stops the drivers' clock: every report the replies brought stays recent
+// whatever packet it answers, so the sample at hand shows what they
+// decoded, and no reading waits.
+inline void StopDriversClock() {
+    calvex::BoardClock() = [] { return uint32_t{0}; };
+}
 
 inline std::vector<Bytes> Packets(const uint8_t* data, size_t size, bool checksum) {
     std::vector<Bytes> packets;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "FuzzPackets.h"
-#include "base/BoardClock.h"
 #include "qtx80e/Qtx80e.h"
 #include "qtx80u/Qtx80u.h"
 
@@ -53,13 +52,8 @@ void CheckQtx80u(const std::vector<Bytes>& packets) {
 
 }  // namespace
 
-// The drivers' clock stands still: every report the replies brought is
-// recent whatever packet it answers, so the sample at hand shows what they
-// decoded, and no reading waits.
-static uint32_t StillTick() { return 0; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    calvex::BoardClock() = &StillTick;
+    fuzz::StopDriversClock();
     const std::vector<Bytes> packets = Packets(data, size, true);
     CheckQtx80e(packets);
     CheckQtx80u(packets);
