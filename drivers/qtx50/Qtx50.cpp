@@ -36,6 +36,8 @@ constexpr size_t kMarksPerPacket = 2;
 // falls further behind gets no packets until it catches up, so that no
 // mark is given up while its reply may still come.
 constexpr size_t kMaxReplyMarks = 64;
+// The most drained ticks a late link holds a reply back.
+constexpr uint32_t kLateLinkTicks = 2;
 // Drained ticks a mark waits for its reply: a board silent that long is
 // told lost, so one that answers later may have its replies taken as stray.
 constexpr uint32_t kMarkLifeTicks = TLinkLossWatch::kSilentTicksBeforeLoss + 1;
@@ -113,22 +115,33 @@ std::optional<TQtx50::ReplyMark> TQtx50::Answered(uint8_t reply) {
     if (found == replyMarks_.end()) return std::nullopt;
     const ReplyMark mark = *found;
     replyMarks_.erase(replyMarks_.begin(), found + 1);
+    lateLink_ = HeldBackByTheLink(mark);
     return mark;
+}
+
+// A reply a drained tick or two after its packet: a late link holds the
+// replies back. One older answers a packet the board dropped while it was
+// silent, the board having answered a later one.
+bool TQtx50::HeldBackByTheLink(const ReplyMark& mark) const {
+    const uint32_t drainedSince = drainedTicks_ - mark.drainedAt;
+    return drainedSince > 0 && drainedSince <= kLateLinkTicks;
 }
 
 // A '[' with a doubtful '[' owed before a sure one is taken as the sure
 // one's, the doubtful one as lost, so that a lost '[' does not lend a later
-// packet's to an earlier one. It may be the doubtful one's, late: the
+// packet's to an earlier one; unless the reply before it was held back by
+// the link too: then it brings the doubtful one's. The
 // replies owed between the two keep their marks, so that no late reply
 // there is taken for a later packet's.
 std::optional<TQtx50::ReplyMark> TQtx50::AnsweredAck() {
     const auto isAck = [](const ReplyMark& mark) { return mark.reply == kAck; };
     const auto first = std::find_if(replyMarks_.begin(), replyMarks_.end(), isAck);
-    if (first == replyMarks_.end() || !Doubtful(*first)) return Answered(kAck);
+    if (first == replyMarks_.end() || !Doubtful(*first) || lateLink_) return Answered(kAck);
     const auto sure = std::find_if(first, replyMarks_.end(),
                                    [this](const ReplyMark& mark) { return mark.reply == kAck && !Doubtful(mark); });
     if (sure == replyMarks_.end()) return Answered(kAck);
     const ReplyMark mark = *sure;
+    lateLink_ = false;
     const auto firstAt = first - replyMarks_.begin();
     replyMarks_.erase(std::remove_if(first, sure + 1, isAck), sure + 1);
     replyMarks_.erase(replyMarks_.begin(), replyMarks_.begin() + firstAt);

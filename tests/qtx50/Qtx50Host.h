@@ -42,7 +42,8 @@ public:
     // One scheduler tick: each packet handed out gets the replies `answer`
     // gives it. Returns the packets' letters, "-" for none.
     std::string Tick(const std::function<std::vector<Bytes>(const Bytes& packet)>& answer) {
-        d_.drained = std::all_of(ticks_.begin(), ticks_.end(), [](const auto& tick) { return tick.empty(); });
+        d_.drained = linkHolds_ ||
+                     std::all_of(ticks_.begin(), ticks_.end(), [](const auto& tick) { return tick.empty(); });
         std::string letters;
         std::vector<Bytes> replies;
         const uint8_t* packet = nullptr;
@@ -61,10 +62,14 @@ public:
     }
     // The replies not handled yet are lost on the way.
     void Drop() { ticks_.clear(); }
+    // The replies not handled yet are still on a late link, where the host
+    // cannot see them: it finds its link drained.
+    void LinkHolds(bool holds) { linkHolds_ = holds; }
 
 private:
     HostedQtx50& d_;
     std::deque<std::vector<Bytes>> ticks_;
+    bool linkHolds_ = false;
 };
 
 // The thread `tid` of this process sleeps in the kernel (it waits).

@@ -44,6 +44,8 @@ public:
     }
     // The host handles the replies of all ticks but the last `behind`.
     void HandleAllBut(size_t behind) { replies_.HandleAllBut(behind); }
+    // The replies not handled yet are on a late link, out of the host's sight.
+    void LinkHolds(bool holds) { replies_.LinkHolds(holds); }
     // Ticks while `waiting` runs, the host `behind` ticks behind, then
     // catches up; `beforeEach` runs before each tick. Returns the letters
     // handed out.
@@ -290,6 +292,49 @@ TEST(Qtx50LaggingHost, AFreshReadingAfterAStimulusReflectsItWhileTheHostLags) {
         auto reading = StartWaiting([&] { return d.TestDigital(c.input, TSample::Fresh); });
         ticks += board.TickWhile(reading, c.lag);
         EXPECT_EQ(TReading::Of(1), reading.get()) << c.what << "; ticks " << ticks;
+    }
+}
+
+// The link holds each tick's replies one or two ticks, out of the host's
+// sight, so the host finds it drained while a '[' is still owed: a waiting
+// configuration ends on its own '[' only, and a fresh reading after a
+// stimulus reflects it (input 3 follows supply 1). Behind a late link a
+// lost '[' cannot be told from a late one: the next '[' is taken for it,
+// so the configuration after it fails rather than succeed on another's.
+TEST(Qtx50LaggingHost, BehindALateLinkEachReplyAnswersItsOwnPacket) {
+    struct Case {
+        const char* what;
+        char lost;  // the letter of the reply lost
+        int nth;    // which of that letter's replies
+        size_t late;
+        ThwError_t result;
+    };
+    const Case cases[] = {
+        {"a tick late, nothing lost (control)", 0, 0, 1, kHwOk},
+        {"a tick late, the supply's '[' lost", '[', 2, 1, kHwNoReply},
+        {"a tick late, the extension packet's '[' lost", '[', 1, 1, kHwNoReply},
+        {"two ticks late, nothing lost (control)", 0, 0, 2, kHwOk},
+        {"two ticks late, the supply's '[' lost", '[', 2, 2, kHwNoReply},
+        {"two ticks late, the extension packet's '[' lost", '[', 1, 2, kHwNoReply},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+        HostedQtx50 d;
+        Board board(d);
+        Start(d, board);
+        board.LinkHolds(true);
+        for (size_t i = 0; i < c.late + 4; ++i) board.Tick(), board.HandleAllBut(c.late);
+        // Counted from the last tick before the configuration: its '\' packet's '['
+        // comes first.
+        if (c.lost != 0) board.Lose(c.lost, c.nth);
+        board.Tick(), board.HandleAllBut(c.late);
+        auto waiting = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
+        std::string ticks = board.TickWhile(waiting, c.late);
+        EXPECT_EQ(c.result, waiting.get()) << c.what << "; ticks " << ticks;
+        ASSERT_EQ(kHwOk, d.ConfigSupply(1, 0, 0, false));
+        auto reading = StartWaiting([&d] { return d.TestDigital(3, TSample::Fresh); });
+        ticks += "| " + board.TickWhile(reading, c.late);
+        EXPECT_EQ(TReading::Of(0), reading.get()) << c.what << "; ticks " << ticks;
     }
 }
 
