@@ -107,9 +107,10 @@ TEST(BoxOnClose, ABoardClosedWhileItsWindowsBoxIsOpenEndsTheBoxAndTheWindowAfter
             c.act(*rig);
             EXPECT_EQ(boxes.Texts(), std::vector<QString>{c.text});
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no box is left open";
-            if (refused)
+            if (refused) {
                 EXPECT_EQ(refused->text() == kTyped, closeUnderTheBox)
                     << "an answered refusal shows what the board holds; a gone board is not read";
+            }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_EQ(window.isNull(), closeUnderTheBox) << "the window goes with its board, after the box";
             rig.reset();

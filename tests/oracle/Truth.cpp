@@ -903,7 +903,7 @@ void Truth::ConditionsMeetTheirBounds(const RunRecord& run, std::vector<std::str
     }
     for (const auto& [marker, branch] : truth.branch) {
         const auto& [owner, runs] = branch;
-        if (!ifs.count(owner) || runs == ran.count(marker) > 0) continue;
+        if (!ifs.count(owner) || runs == (ran.count(marker) > 0)) continue;
         misjudged("the branch at line " + std::to_string(marker) + (runs ? " did not run" : " ran"));
     }
 }
