@@ -424,13 +424,10 @@ struct LinkPlan {
     int stallMs = 0;  // Stall: how long
 };
 
-// The time faults run unless ORACLE_TIME_FAULTS=0; on the QTX50 only with
-// ORACLE_TIME_FAULTS=1, while the recent samples they find there, at the
-// edge of two poll intervals, wait for a mend.
-bool TimeFaults(const Model& model) {
+// The time faults run unless ORACLE_TIME_FAULTS=0.
+bool TimeFaults() {
     const char* set = std::getenv("ORACLE_TIME_FAULTS");
-    if (set && std::string(set) == "0") return false;
-    return (set && std::string(set) == "1") || std::string_view(model.name) != "QTX50";
+    return !(set && std::string(set) == "0");
 }
 
 constexpr int kLateMs[] = {60, 150};
@@ -607,7 +604,7 @@ protected:
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
         RunRecord run;
-        BeginLinkFault(LinkPlanFor(seed, TimeFaults(GetParam())), start);
+        BeginLinkFault(LinkPlanFor(seed, TimeFaults()), start);
         StartDrift(seed);
         run.result = ScriptFixture::Run(script.Text());
         StopDrift();
@@ -622,7 +619,7 @@ protected:
             if (held.given >= start) run.held.push_back(held);
         run.handled = record->Handled();
         run.sound = script.sound;
-        run.timeRules = TimeFaults(GetParam());
+        run.timeRules = TimeFaults();
         lastEnd = EndOf(run);
         lastCompleted = Completed(run);
         const std::optional<Clock::time_point> end = LastStatement(run.lines);
@@ -737,13 +734,13 @@ struct EndTable {
 TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
     EndTable table;
     for (const uint32_t seed : Seeds()) {
-        const Script script = ScriptGenerator(seed, GetParam().ranges, {TimeFaults(GetParam())}).Generate(Fence());
+        const Script script = ScriptGenerator(seed, GetParam().ranges, {TimeFaults()}).Generate(Fence());
         const std::vector<std::string> findings = Judge(script, seed);
         table.Count(seed, lastEnd, lastCompleted);
         if (findings.empty()) continue;
         const Script shortest = Shrink(script, seed);
         std::ostringstream report;
-        const LinkPlan link = LinkPlanFor(seed, TimeFaults(GetParam()));
+        const LinkPlan link = LinkPlanFor(seed, TimeFaults());
         report << GetParam().name << " seed " << seed << " (link: " << LinkName(link.fault);
         if (link.fault == LinkFault::Late) report << " " << link.lateMs << " ms";
         if (link.fault == LinkFault::Stall) report << " " << link.stallMs << " ms from " << link.fromMs << " ms";
