@@ -188,44 +188,6 @@ TEST(Qtx50LaggingHost, AConfigurationWhoseOwnAcknowledgementCameSucceedsWhatever
     }
 }
 
-// A configuration and the extension packet go out in one tick, the
-// configuration first; one of their replies is lost. The configuration
-// ends on its own '[' only.
-TEST(Qtx50LaggingHost, AConfigurationBesideTheExtensionPacketEndsOnItsOwnAcknowledgement) {
-    struct Case {
-        const char* what;
-        char lost;  // the letter of the reply lost
-        int nth;    // which of that letter's replies
-        size_t lag;
-        ThwError_t result;
-    };
-    const Case cases[] = {
-        {"nothing lost (control)", 0, 0, 0, kHwOk},
-        {"the supply's '[' lost", '[', 1, 0, kHwNoReply},
-        {"the extension inputs lost", '\\', 1, 0, kHwOk},
-        {"the extension packet's '[' lost", '[', 2, 0, kHwOk},
-        {"nothing lost, host a tick behind (control)", 0, 0, 1, kHwOk},
-        {"the supply's '[' lost, host a tick behind", '[', 1, 1, kHwNoReply},
-        {"the extension packet's '[' lost, host a tick behind", '[', 2, 1, kHwOk},
-    };
-    for (const Case& c : cases) {
-        testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
-        HostedQtx50 d;
-        Board board(d);
-        Start(d, board);
-        ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 1, false));
-        if (c.lost != 0) board.Lose(c.lost, c.nth);
-        auto waiting = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
-        const std::string ticks = board.TickWhile(waiting, c.lag);
-        EXPECT_EQ(c.result, waiting.get()) << c.what << "; ticks " << ticks;
-    }
-}
-
-// A configuration timed out while the host was far behind; its '[' is
-// handled late, and a new configuration follows: of the same kind or of
-// another. The new one ends on its own '[' only. (Each cycle's '\' packet
-// carries the extension's layout again, so its '[' answers a change of
-// the extension as well.)
 TEST(Qtx50LaggingHost, AfterATimedOutConfigurationsLateAcknowledgementTheNextEndsOnItsOwn) {
     struct Case {
         const char* what;
@@ -295,45 +257,58 @@ TEST(Qtx50LaggingHost, AFreshReadingAfterAStimulusReflectsItWhileTheHostLags) {
     }
 }
 
-// The link holds each tick's replies one or two ticks, out of the host's
-// sight, so the host finds it drained while a '[' is still owed: a waiting
-// configuration ends on its own '[' only, and a fresh reading after a
-// stimulus reflects it (input 3 follows supply 1). Behind a late link a
-// lost '[' cannot be told from a late one: the next '[' is taken for it,
-// so the configuration after it fails rather than succeed on another's.
-TEST(Qtx50LaggingHost, BehindALateLinkEachReplyAnswersItsOwnPacket) {
+// A configuration and the extension packet go out in one tick, the
+// configuration first; one of their replies is lost. Or the link holds
+// each tick's replies one or two ticks, out of the host's sight, so the
+// host finds it drained while a '[' is still owed; the lost '[' is then
+// counted from the tick before the configuration, whose '\' packet's '['
+// comes first. The configuration ends on its own '[' only, and a fresh
+// reading after a stimulus reflects it (input 3 follows supply 1). Behind
+// a late link a lost '[' cannot be told from a late one: the next '[' is
+// taken for it, so the configuration after it fails rather than succeed
+// on another's.
+TEST(Qtx50LaggingHost, AConfigurationBesideTheExtensionPacketEndsOnItsOwnAcknowledgement) {
     struct Case {
         const char* what;
         char lost;  // the letter of the reply lost
         int nth;    // which of that letter's replies
-        size_t late;
+        size_t lag;
+        bool linkHolds;  // the link, not the host, holds the replies `lag` ticks
         ThwError_t result;
     };
     const Case cases[] = {
-        {"a tick late, nothing lost (control)", 0, 0, 1, kHwOk},
-        {"a tick late, the supply's '[' lost", '[', 2, 1, kHwNoReply},
-        {"a tick late, the extension packet's '[' lost", '[', 1, 1, kHwNoReply},
-        {"two ticks late, nothing lost (control)", 0, 0, 2, kHwOk},
-        {"two ticks late, the supply's '[' lost", '[', 2, 2, kHwNoReply},
-        {"two ticks late, the extension packet's '[' lost", '[', 1, 2, kHwNoReply},
+        {"nothing lost (control)", 0, 0, 0, false, kHwOk},
+        {"the supply's '[' lost", '[', 1, 0, false, kHwNoReply},
+        {"the extension inputs lost", '\\', 1, 0, false, kHwOk},
+        {"the extension packet's '[' lost", '[', 2, 0, false, kHwOk},
+        {"nothing lost, host a tick behind (control)", 0, 0, 1, false, kHwOk},
+        {"the supply's '[' lost, host a tick behind", '[', 1, 1, false, kHwNoReply},
+        {"the extension packet's '[' lost, host a tick behind", '[', 2, 1, false, kHwOk},
+        {"link a tick late, nothing lost (control)", 0, 0, 1, true, kHwOk},
+        {"link a tick late, the supply's '[' lost", '[', 2, 1, true, kHwNoReply},
+        {"link a tick late, the extension packet's '[' lost", '[', 1, 1, true, kHwNoReply},
+        {"link two ticks late, nothing lost (control)", 0, 0, 2, true, kHwOk},
+        {"link two ticks late, the supply's '[' lost", '[', 2, 2, true, kHwNoReply},
+        {"link two ticks late, the extension packet's '[' lost", '[', 1, 2, true, kHwNoReply},
     };
     for (const Case& c : cases) {
         testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
         HostedQtx50 d;
         Board board(d);
         Start(d, board);
-        board.LinkHolds(true);
-        for (size_t i = 0; i < c.late + 4; ++i) board.Tick(), board.HandleAllBut(c.late);
-        // Counted from the last tick before the configuration: its '\' packet's '['
-        // comes first.
+        board.LinkHolds(c.linkHolds);
+        if (c.linkHolds)
+            for (size_t i = 0; i < c.lag + 4; ++i) board.Tick(), board.HandleAllBut(c.lag);
+        else
+            ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 1, false));
         if (c.lost != 0) board.Lose(c.lost, c.nth);
-        board.Tick(), board.HandleAllBut(c.late);
+        if (c.linkHolds) board.Tick(), board.HandleAllBut(c.lag);
         auto waiting = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
-        std::string ticks = board.TickWhile(waiting, c.late);
+        std::string ticks = board.TickWhile(waiting, c.lag);
         EXPECT_EQ(c.result, waiting.get()) << c.what << "; ticks " << ticks;
         ASSERT_EQ(kHwOk, d.ConfigSupply(1, 0, 0, false));
         auto reading = StartWaiting([&d] { return d.TestDigital(3, TSample::Fresh); });
-        ticks += "| " + board.TickWhile(reading, c.late);
+        ticks += "| " + board.TickWhile(reading, c.lag);
         EXPECT_EQ(TReading::Of(0), reading.get()) << c.what << "; ticks " << ticks;
     }
 }
