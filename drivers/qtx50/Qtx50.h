@@ -219,8 +219,8 @@ private:
     // late link may still bring it (lock held).
     bool Doubtful(const ReplyMark& mark) const { return mark.drainedAt < drainedTicks_; }
     bool HeldBackByTheLink(const ReplyMark& mark) const;  // lock held
-    bool lateLink_ = false;  // the last reply was held back by the link
-    uint32_t drainedTicks_ = 0;  // ticks that found every reply that came handled
+    bool lateLink_ = false;                               // the last reply was held back by the link
+    uint32_t drainedTicks_ = 0;                           // ticks that found every reply that came handled
     uint32_t ackedHandedOut_ = 0;
     std::array<uint32_t, kPendingKinds> ackedOf_{};  // each kind's last acknowledged packet
     uint32_t servedThisRound_ = 0;                   // a bit per pending kind sent this round

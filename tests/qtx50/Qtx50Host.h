@@ -42,8 +42,8 @@ public:
     // One scheduler tick: each packet handed out gets the replies `answer`
     // gives it. Returns the packets' letters, "-" for none.
     std::string Tick(const std::function<std::vector<Bytes>(const Bytes& packet)>& answer) {
-        d_.drained = linkHolds_ ||
-                     std::all_of(ticks_.begin(), ticks_.end(), [](const auto& tick) { return tick.empty(); });
+        d_.drained =
+            linkHolds_ || std::all_of(ticks_.begin(), ticks_.end(), [](const auto& tick) { return tick.empty(); });
         std::string letters;
         std::vector<Bytes> replies;
         const uint8_t* packet = nullptr;
