@@ -31,6 +31,7 @@ std::vector<Bytes> RepliesTo(char letter) {
     switch (letter) {
     case '\\': return {kExtensionReply, kAck};
     case 'T': return {InputReply()};
+    case 'V': return {StatusReply()};
     case 'Q': return {kAck};
     default: return {};
     }
