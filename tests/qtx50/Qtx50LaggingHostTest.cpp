@@ -46,6 +46,8 @@ public:
     void HandleAllBut(size_t behind) { replies_.HandleAllBut(behind); }
     // The replies not handled yet are on a late link, out of the host's sight.
     void LinkHolds(bool holds) { replies_.LinkHolds(holds); }
+    // The replies not handled yet are lost on the way.
+    void Drop() { replies_.Drop(); }
     // Ticks while `waiting` runs, the host `behind` ticks behind, then
     // catches up; `beforeEach` runs before each tick. Returns the letters
     // handed out.
@@ -505,6 +507,237 @@ TEST(Qtx50LaggingHost, AWaitingConfigurationGoesOutWhileAnotherKindOrItsOwnChang
         {"supply, the extension busy, host a tick behind", kSupply, {kExtension}, 1},
     };
     for (const BusyCase& c : cases) ExpectGoesOutWhileBusy(c);
+}
+
+// Ticks while `waiting` runs, the host `late` ticks behind; unlike
+// TickWhile it never catches up, as behind a late link it cannot.
+template <class Result>
+std::string TickBehind(Board& board, std::future<Result>& waiting, size_t late) {
+    std::string ticks;
+    do {
+        ticks += board.Tick() + "/";
+        board.HandleAllBut(late);
+    } while (waiting.wait_for(kPace) != std::future_status::ready);
+    return ticks;
+}
+
+struct LateFromCase {
+    const char* what;
+    bool lateFromStart;  // else the link is fast until the first configuration
+    size_t late;
+    bool secondLost;  // the second configuration's '['
+};
+
+void ExpectLateFromEachReplyAnswersItsOwnPacket(const LateFromCase& c) {
+    testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+    HostedQtx50 d;
+    Board board(d);
+    Start(d, board);
+    board.LinkHolds(c.lateFromStart);
+    std::string ticks;
+    for (int i = 0; i < 5; ++i) ticks += board.Tick() + "/", board.HandleAllBut(c.lateFromStart ? c.late : 0);
+    board.LinkHolds(true);
+    auto first = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
+    ticks += "|supply " + TickBehind(board, first, c.late);
+    EXPECT_EQ(kHwOk, first.get()) << c.what << "; ticks " << ticks
+                                  << ": the supply's own '[' came, but was taken for another packet's";
+
+    ASSERT_EQ(kHwOk, d.SetDigital(1, 1, 1, 1, false));
+    auto reading = StartWaiting([&d] { return d.TestDigital(1, TSample::Fresh); });
+    ticks += "|input 1 " + TickBehind(board, reading, c.late);
+    EXPECT_EQ(TReading::Of(1), reading.get())
+        << c.what << "; ticks " << ticks << ": a fresh reading took a reply to a packet from before the stimulus";
+    ASSERT_EQ(kHwOk, d.SetDigital(1, 1, 1, 0, false));
+    reading = StartWaiting([&d] { return d.TestDigital(22, TSample::Fresh); });
+    ticks += "|input 22 " + TickBehind(board, reading, c.late);
+    EXPECT_EQ(TReading::Of(0), reading.get())
+        << c.what << "; ticks " << ticks << ": a fresh reading took a reply to a packet from before the stimulus";
+
+    // The replies queued were sent already: the board's next '[' is the group packet's.
+    if (c.secondLost) board.Lose('[', 1);
+    auto second = StartWaiting([&d] { return d.ConfigDigitalGroup(1, 3300, true); });
+    ticks += "|group " + TickBehind(board, second, c.late);
+    EXPECT_EQ(c.secondLost ? kHwNoReply : kHwOk, second.get())
+        << c.what << "; ticks " << ticks << ": the group voltage ended on another packet's acknowledgement";
+}
+
+// The link holds each tick's replies one or two ticks, out of the host's
+// sight, from the start or only from a waiting configuration on (it was
+// fast before): the configuration ends on its own '[', a fresh reading
+// after a stimulus reflects it (input 1 follows group 1 bit 1, input 22
+// the 'T' packet before its '\'), and a second configuration whose '[' is
+// lost fails rather than succeed on the extension packet's.
+TEST(Qtx50LaggingHost, BehindALinkLateFromTheStartOrFromAConfigurationOnEachReplyAnswersItsOwnPacket) {
+    const LateFromCase cases[] = {
+        {"late from the start, a tick, second answered (control)", true, 1, false},
+        {"late from the start, a tick, second's '[' lost (control)", true, 1, true},
+        {"late from the start, two ticks, second answered (control)", true, 2, false},
+        {"late from the start, two ticks, second's '[' lost (control)", true, 2, true},
+    };
+    for (const LateFromCase& c : cases) ExpectLateFromEachReplyAnswersItsOwnPacket(c);
+}
+
+// Awaits a mend: the link turns late at the configuration's own packet,
+// whose '[' is the first late reply. A tick found the link drained since
+// it went out and the replies before it came on time, so the driver takes
+// it for the next '\' packet's, and the replies after it answer one packet
+// too new: the supply fails, fresh readings take older samples, and a
+// group voltage whose '[' is lost succeeds on another's.
+TEST(Qtx50LaggingHost, DISABLED_BehindALinkTurningLateAtAConfigurationEachReplyAnswersItsOwnPacket) {
+    const LateFromCase cases[] = {
+        {"late from the supply on, a tick, second answered", false, 1, false},
+        {"late from the supply on, a tick, second's '[' lost", false, 1, true},
+        {"late from the supply on, two ticks, second answered", false, 2, false},
+        {"late from the supply on, two ticks, second's '[' lost", false, 2, true},
+    };
+    for (const LateFromCase& c : cases) ExpectLateFromEachReplyAnswersItsOwnPacket(c);
+}
+
+// A late link whose delay may vary: the host handles the replies of tick
+// t once `behind(t)` later ticks went out. The board may fall silent, the
+// replies then on the link lost with it.
+class LateLink {
+public:
+    using Behind = std::function<size_t(int tick)>;
+    LateLink(HostedQtx50& d, Board& board, Behind behind) : board_(board), behind_(std::move(behind)) {
+        board_.LinkHolds(true);
+        Start(d, board_);
+    }
+    void Ticks(int count) {
+        for (int i = 0; i < count; ++i) Step();
+    }
+    void Silence(int count) {
+        for (int i = 0; i < count; ++i, ++tick_) ticks_ += board_.Tick() + "x/", board_.Drop();
+    }
+    template <class Result>
+    void While(std::future<Result>& waiting) {
+        do Step();
+        while (waiting.wait_for(kPace) != std::future_status::ready);
+    }
+    void Note(const char* what) { ticks_ += what; }
+    const std::string& ticks() const { return ticks_; }
+
+private:
+    void Step() {
+        ticks_ += board_.Tick() + "/";
+        board_.HandleAllBut(behind_(tick_++));
+    }
+
+    Board& board_;
+    Behind behind_;
+    int tick_ = 0;
+    std::string ticks_;
+};
+
+const LateLink::Behind kATick = [](int) -> size_t { return 1; };
+const LateLink::Behind kTwoTicks = [](int) -> size_t { return 2; };
+const LateLink::Behind kOneOrTwoTicks = [](int tick) -> size_t { return tick % 2 == 0 ? 2 : 1; };
+
+struct SilenceCase {
+    const char* what;
+    LateLink::Behind behind;
+    int silentTicks;
+    bool secondLost;  // the second configuration's '['
+};
+
+void ExpectAfterSilenceEachReplyAnswersItsOwnPacket(const SilenceCase& c) {
+    testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+    HostedQtx50 d;
+    Board board(d);
+    LateLink link(d, board, c.behind);
+    link.Ticks(6);
+    link.Silence(c.silentTicks);
+    link.Note("|supply ");
+    auto first = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
+    link.While(first);
+    EXPECT_EQ(kHwOk, first.get()) << c.what << "; ticks " << link.ticks()
+                                  << ": the supply's own '[' came, but was taken for another packet's";
+
+    ASSERT_EQ(kHwOk, d.SetDigital(1, 1, 1, 1, false));
+    link.Note("|input 1 ");
+    auto reading = StartWaiting([&d] { return d.TestDigital(1, TSample::Fresh); });
+    link.While(reading);
+    EXPECT_EQ(TReading::Of(1), reading.get())
+        << c.what << "; ticks " << link.ticks()
+        << ": a fresh reading took a reply to a packet from before the stimulus";
+
+    // The replies queued were sent already: the board's next '[' is the group packet's.
+    if (c.secondLost) board.Lose('[', 1);
+    link.Note("|group ");
+    auto second = StartWaiting([&d] { return d.ConfigDigitalGroup(1, 3300, true); });
+    link.While(second);
+    EXPECT_EQ(c.secondLost ? kHwNoReply : kHwOk, second.get())
+        << c.what << "; ticks " << link.ticks() << ": the group voltage ended on another packet's acknowledgement";
+}
+
+// Behind a late link the board falls silent a few ticks and then answers
+// again: a waiting configuration ends on its own '[', a fresh reading
+// after a stimulus reflects it, and a second configuration whose '[' is
+// lost fails rather than succeed on another packet's.
+TEST(Qtx50LaggingHost, BehindALateLinkAfterAShortSilenceEachReplyAnswersItsOwnPacket) {
+    const SilenceCase cases[] = {
+        {"a tick late, no silence, second answered (control)", kATick, 0, false},
+        {"a tick late, no silence, second's '[' lost (control)", kATick, 0, true},
+        {"two ticks late, no silence, second's '[' lost (control)", kTwoTicks, 0, true},
+        {"one or two ticks late, no silence, second's '[' lost (control)", kOneOrTwoTicks, 0, true},
+    };
+    for (const SilenceCase& c : cases) ExpectAfterSilenceEachReplyAnswersItsOwnPacket(c);
+}
+
+// Awaits a mend: behind a late link the board falls silent three ticks.
+// The driver still judges the link late from the replies before the
+// silence, so a '[' after it is taken for a packet lost in the silence:
+// the supply fails on its own '[', and a group voltage whose '[' is lost
+// succeeds on another's.
+TEST(Qtx50LaggingHost, DISABLED_BehindALateLinkAfterThreeSilentTicksEachReplyAnswersItsOwnPacket) {
+    const SilenceCase cases[] = {
+        {"a tick late, three silent ticks, second answered", kATick, 3, false},
+        {"a tick late, three silent ticks, second's '[' lost", kATick, 3, true},
+        {"two ticks late, three silent ticks, second's '[' lost", kTwoTicks, 3, true},
+        {"one or two ticks late, three silent ticks, second's '[' lost", kOneOrTwoTicks, 3, true},
+    };
+    for (const SilenceCase& c : cases) ExpectAfterSilenceEachReplyAnswersItsOwnPacket(c);
+}
+
+// Behind a late link a waiting configuration's packet goes out with
+// another configuration's right after it; its own '[' is lost: it fails
+// rather than succeed on the other packet's '['.
+TEST(Qtx50LaggingHost, BehindALateLinkAConfigurationWhoseAcknowledgementWasLostFailsThoughAnotherFollowsIt) {
+    struct Case {
+        const char* what;
+        LateLink::Behind behind;
+        bool otherAfter;  // a supply configuration, without a wait, goes out after it
+        bool lost;        // the waiting configuration's '['
+    };
+    const Case cases[] = {
+        {"a tick late, alone, its '[' lost (control)", kATick, false, true},
+        {"a tick late, another after it, both answered (control)", kATick, true, false},
+        {"two ticks late, alone, its '[' lost (control)", kTwoTicks, false, true},
+        {"two ticks late, another after it, both answered (control)", kTwoTicks, true, false},
+        {"one or two ticks late, alone, its '[' lost (control)", kOneOrTwoTicks, false, true},
+        {"a tick late, another after it, its '[' lost", kATick, true, true},
+        {"two ticks late, another after it, its '[' lost", kTwoTicks, true, true},
+        {"one or two ticks late, another after it, its '[' lost", kOneOrTwoTicks, true, true},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
+        HostedQtx50 d;
+        Board board(d);
+        LateLink link(d, board, c.behind);
+        link.Ticks(6);
+        // The supply went last round: the group packet goes out first.
+        ASSERT_EQ(kHwOk, d.ConfigSupply(1, 5000, 0, false));
+        link.Ticks(6);
+        if (c.otherAfter) {
+            ASSERT_EQ(kHwOk, d.ConfigSupply(1, 6000, 0, false));
+        }
+        if (c.lost) board.Lose('[', 1);
+        link.Note("|group ");
+        auto waiting = StartWaiting([&d] { return d.ConfigDigitalGroup(1, 3300, true); });
+        link.While(waiting);
+        EXPECT_EQ(c.lost ? kHwNoReply : kHwOk, waiting.get())
+            << c.what << "; ticks " << link.ticks() << ": the group voltage ended on another packet's acknowledgement";
+    }
 }
 
 }  // namespace
