@@ -27,6 +27,7 @@
 #include "base/DriverWindow.h"
 #include "base/PacketHandler.h"
 #include "base/QtxDriverCallbacks.h"
+#include "base/RangeSample.h"
 #include "base/Reading.h"
 #include "base/ResultCodes.h"
 #include "base/TransmitQueue.h"
@@ -364,6 +365,9 @@ protected:
     // when it is as recent as the board's last answer). 0, kHwAborted or
     // kHwNoReply. `channel` as for SignalReport.
     ThwError_t AwaitReading(TResponse kind, TSample sample, uint32_t timeoutMs, int32_t channel = 0);
+    // The inputs the digital range being read took: the models' TestDigital
+    // reads every bit through it.
+    TRangeSample& RangeSample() { return rangeSample_; }
     // True when a report of `kind` and `channel` came on the link as it is
     // now, less than two poll intervals ago: an older sample may no longer
     // hold.
@@ -586,6 +590,7 @@ private:
     std::atomic<uint32_t> lastPacketTick_{0};
     std::atomic<bool> lossTold_{false};  // the loss is told; reset by a packet
     platform::Event handedOver_;         // auto-reset: the receive thread handled a packet
+    TRangeSample rangeSample_;           // locked by itself
     // ConfirmAnswered's mark, under sequenceLock_; `everFramed_` once any
     // packet went to the board.
     TAnswerMark answerMark_;

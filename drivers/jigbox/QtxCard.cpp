@@ -205,9 +205,10 @@ TReading TQtxCard::GetSupplyState(int32_t supply, TSample sample) {
 
 TReading TQtxCard::TestDigital(int32_t input, TSample sample) {
     if (!Owns(input, shape_.digitalInputs)) return TReading::Failed(kHwBadChannel);
-    if (const ThwError_t wait = AwaitReport(TResponse::InputReport, sample); wait != kHwOk)
-        return TReading::Failed(wait);
-    return TReading::Of(DigitalInput(input).GetValue());
+    return RangeSample().Read(
+        TRangeSample::TInputs::Main, static_cast<int32_t>(Index(input)), sample,
+        [&] { return AwaitReport(TResponse::InputReport, sample); },
+        [this] { return TRangeSample::WordBytes(digitalWord_.load()); });
 }
 
 TReading TQtxCard::TestAnalog(int32_t channel, TSample sample) {

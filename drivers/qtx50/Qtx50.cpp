@@ -374,19 +374,24 @@ TReading TQtx50::TestSupplyCurrent(int32_t supply, TSample sample) {
 
 TReading TQtx50::TestDigital(int32_t input, TSample sample) {
     if (InRange(input, 1, kDigitalInputs)) {
-        if (const ThwError_t r = AwaitReadings(outputPackets_, sample); r != kHwOk) return TReading::Failed(r);
-        return TReading::Of(static_cast<int32_t>((digital_.load() >> (input - 1)) & 1u));
+        return RangeSample().Read(
+            TRangeSample::TInputs::Main, input - 1, sample, [&] { return AwaitReadings(outputPackets_, sample); },
+            [this] { return TRangeSample::WordBytes(digital_.load()); });
     }
     const int32_t extBit = input - kFirstExtensionInput;
-    const auto configured = [&] { return extBit >= 0 && extBit < 8 * extInCount_; };
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (!configured()) return TReading::Failed(kHwBadChannel);
+        if (extBit < 0 || extBit >= 8 * extInCount_) return TReading::Failed(kHwBadChannel);
     }
-    if (const ThwError_t r = AwaitReadings(extensionPackets_, sample); r != kHwOk) return TReading::Failed(r);
+    // An extension configured anew during the wait may no longer carry the bit: kHwBadChannel.
+    return RangeSample().Read(
+        TRangeSample::TInputs::Extension, extBit, sample, [&] { return AwaitReadings(extensionPackets_, sample); },
+        [this] { return ExtensionInputs(); });
+}
+
+TRangeSample::TBytes TQtx50::ExtensionInputs() const {
     std::lock_guard<std::mutex> g(lock_);
-    if (!configured()) return TReading::Failed(kHwBadChannel);
-    return TReading::Of(InputBit(extInputs_.data(), extBit));
+    return {extInputs_.begin(), extInputs_.begin() + extInCount_};
 }
 
 // Signed millivolts: a negative value is a reading like any other.

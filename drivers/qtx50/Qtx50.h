@@ -183,6 +183,8 @@ private:
     bool AwaitAnswerAfterQueued(uint32_t timeoutMs) override;
     // The extension packet goes out each cycle (lock held).
     bool ExtensionInUse() const;
+    // The extension's input bytes of its last reply.
+    TRangeSample::TBytes ExtensionInputs() const;
     void ForgetReadings() override;
 
     // Replies (receive thread).

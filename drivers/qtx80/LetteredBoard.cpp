@@ -213,16 +213,20 @@ TReading TLetteredBoard::TestSupplyCurrent(int32_t supply, TSample sample) {
 // The extension bus's input bits count on from the board's own inputs.
 TReading TLetteredBoard::TestDigital(int32_t input, TSample sample) {
     if (InRange(input, 1, shape_.digitalInputs)) {
-        if (const ThwError_t wait = AwaitReport(TResponse::InputReport, sample); wait != kHwOk)
-            return TReading::Failed(wait);
-        return TReading::Of(DigitalInput(input).GetValue());
+        return RangeSample().Read(
+            TRangeSample::TInputs::Main, input - 1, sample, [&] { return AwaitReport(TResponse::InputReport, sample); },
+            [this] { return TRangeSample::WordBytes(digitalWord_.load()); });
     }
     const int32_t extBit = input - (shape_.digitalInputs + 1);
     if (extBit < 0 || extBit >= 8 * ExtInCount()) return TReading::Failed(kHwBadChannel);
-    if (const ThwError_t wait = AwaitReport(TResponse::InputReport2, sample); wait != kHwOk)
-        return TReading::Failed(wait);
+    return RangeSample().Read(
+        TRangeSample::TInputs::Extension, extBit, sample, [&] { return AwaitReport(TResponse::InputReport2, sample); },
+        [this] { return ExtensionInputs(); });
+}
+
+TRangeSample::TBytes TLetteredBoard::ExtensionInputs() const {
     std::lock_guard<std::mutex> g(extLock_);
-    return TReading::Of(InputBit(extInputs_.data(), extBit));
+    return {extInputs_.begin(), extInputs_.begin() + extInCount_};
 }
 
 TReading TLetteredBoard::TestAnalog(int32_t channel, TSample sample) {

@@ -146,6 +146,8 @@ protected:
 
 private:
     qtx80::Packet ExtensionPacket() const;
+    // The extension's input bytes of its last report.
+    TRangeSample::TBytes ExtensionInputs() const;
     // Stores a supply's setting (power rule) and builds its 'a'.
     qtx80::Packet StoreSupplyConfig(int32_t supply, int32_t mv, int32_t currentLimit);
     ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value);
@@ -162,6 +164,9 @@ private:
     std::vector<std::unique_ptr<TQtxDigitalOutputGroup>> groups_;
     std::vector<std::unique_ptr<TQtxAnalogOutput>> analogOutputs_;
     std::array<std::atomic<bool>, kMaxSupplies> powerLimited_{};
+    // The last input report's digital inputs in one word, so that a reading
+    // takes them all from that report even while the next one is applied.
+    std::atomic<uint32_t> digitalWord_{0};
 
     // The extension bus: counts, output bytes and the last reported inputs,
     // shared by the executer, the scheduler's polls and the receive thread.

@@ -20,6 +20,15 @@ struct Reading {
     std::function<TReading(TQtxDriver&, TSample)> read;
 };
 
+// Two neighbouring digital inputs of one report, read as a range: how the
+// board is made to sample a word on them (bit 0 the lower input), and how
+// the driver reads input `bit` of the two.
+struct RangeInputs {
+    const char* what;
+    std::function<void(qtxsim::SimModel&, uint8_t word)> sample;
+    std::function<TReading(TQtxDriver&, int32_t bit, TSample)> read;
+};
+
 template <class Sim>
 Sim& As(qtxsim::SimModel& board) {
     return static_cast<Sim&>(board);
@@ -44,6 +53,27 @@ inline std::vector<Reading> LetteredReadings(bool counters) {
         readings.push_back({"counter", [](qtxsim::SimModel& b, int v) { As<qtxsim::Qtx80Model>(b).SetCounter(1, v); },
                             [](TQtxDriver& d, TSample sample) { return d.TestCounter(1, sample); }});
     return readings;
+}
+
+// The lettered boards' and the QTX50's: their own inputs, and the
+// extension's, which count on from them.
+template <class Sim>
+std::vector<RangeInputs> BoardRanges() {
+    return {
+        {"digital inputs", [](qtxsim::SimModel& b, uint8_t word) { As<Sim>(b).SetDigitalInputs(word); },
+         [](TQtxDriver& d, int32_t bit, TSample sample) { return d.TestDigital(1 + bit, sample); }},
+        {"extension inputs", [](qtxsim::SimModel& b, uint8_t word) { As<Sim>(b).SetExtensionInputs({word}); },
+         [](TQtxDriver& d, int32_t bit, TSample sample) {
+             return d.TestDigital(d.GetDigitalInputCount() + 1 + bit, sample);
+         }},
+    };
+}
+
+inline std::vector<RangeInputs> CardRanges(int32_t card) {
+    const int32_t first = card * 100 + 1;
+    return {{"digital inputs",
+             [](qtxsim::SimModel& b, uint8_t word) { As<qtxsim::CardModel>(b).SetDigitalInputs(word); },
+             [first](TQtxDriver& d, int32_t bit, TSample sample) { return d.TestDigital(first + bit, sample); }}};
 }
 
 // A card numbers its inputs from card * 100 + 1.

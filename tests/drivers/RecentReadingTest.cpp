@@ -51,6 +51,7 @@ struct Model {
     std::function<std::unique_ptr<qtxsim::SimModel>()> board;
     std::function<void(TQtxDriver&)> prepare;  // before the first poll
     std::vector<Reading> readings;
+    std::vector<RangeInputs> ranges;
 };
 
 std::ostream& operator<<(std::ostream& out, const Model& m) { return out << m.name; }
@@ -69,21 +70,21 @@ std::unique_ptr<TQtxDriver> Card(const TQtxDriverCallbacks* c) {
 
 const Model kModels[] = {
     {"QTX80", true, Lettered<TQtx80>, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, OneExtensionInputByte,
-     LetteredReadings(true)},
+     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>()},
     {"QTX80U", true, Lettered<TQtx80u>, [] { return std::make_unique<qtxsim::Qtx80uModel>(); }, OneExtensionInputByte,
-     LetteredReadings(true)},
+     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>()},
     {"QTX80E", true, Lettered<TQtx80e>, [] { return std::make_unique<qtxsim::Qtx80eModel>(); }, OneExtensionInputByte,
-     LetteredReadings(true)},
+     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>()},
     {"QTX60", true, Lettered<TQtx60>, [] { return std::make_unique<qtxsim::Qtx60Model>(); }, OneExtensionInputByte,
-     LetteredReadings(false)},
+     LetteredReadings(false), BoardRanges<qtxsim::Qtx80Model>()},
     {"QTX50", false, Lettered<TQtx50>, [] { return std::make_unique<qtxsim::Qtx50Model>(); }, OneExtensionInputByte,
-     Qtx50Readings()},
+     Qtx50Readings(), BoardRanges<qtxsim::Qtx50Model>()},
     {"QTX21", true, Card<TQtx21>, [] { return std::make_unique<qtxsim::CardModel>(1); }, NothingToPrepare,
-     CardReadings(1)},
+     CardReadings(1), CardRanges(1)},
     {"QTX22", true, Card<TQtx22>, [] { return std::make_unique<qtxsim::CardModel>(2); }, NothingToPrepare,
-     CardReadings(2)},
+     CardReadings(2), CardRanges(2)},
     {"QTX23", true, Card<TQtx23>, [] { return std::make_unique<qtxsim::CardModel>(3); }, NothingToPrepare,
-     CardReadings(3)},
+     CardReadings(3), CardRanges(3)},
 };
 
 // The driver without its link, with the board it polls.
@@ -239,6 +240,48 @@ TEST_P(RangeReading, ALaterBitTakesTheFirstBitsSampleBehindALateLink) {
     }
 }
 
+// A range is one report even when the receive thread handles the board's
+// next one between the range's bit reads: its later bit answers from the
+// report its first bit took. The board samples inputs 2..1 as 01, and then
+// as 10; a word that joined the two reports would read 00, a value no
+// report carried.
+class RangeWord : public RecentReading {
+protected:
+    // Inputs 2..1 as the engine reads them: the upper first with a sample
+    // of its own, the lower along with it; `between` runs between the two.
+    TReading ReadRange(const RangeInputs& range, const std::function<void()>& between) {
+        const TReading upper = range.read(*driver, 1, TSample::Recent);
+        between();
+        const TReading lower = range.read(*driver, 0, TSample::Along);
+        if (!upper.Ok()) return upper;
+        if (!lower.Ok()) return lower;
+        return TReading::Of(upper.value << 1 | lower.value);
+    }
+    void NextReport(const RangeInputs& range) {
+        range.sample(*board, kNextWord);
+        Poll();
+    }
+
+    static constexpr int32_t kFirstWord = 0b01;
+    static constexpr int32_t kNextWord = 0b10;
+};
+
+TEST_P(RangeWord, IsOneReportWhenTheNextComesBetweenItsBits) {
+    for (const RangeInputs& range : GetParam().ranges) {
+        SCOPED_TRACE(range.what);
+        Start();
+        range.sample(*board, kFirstWord);
+        Poll();
+        // Control: no report between the bit reads.
+        EXPECT_EQ(TReading::Of(kFirstWord), ReadRange(range, [] {})) << "a range with no report between its bits";
+        EXPECT_EQ(TReading::Of(kFirstWord), ReadRange(range, [&] { NextReport(range); }))
+            << "a range's word joined the bits of two reports";
+        // Control: the next range takes the newer report.
+        EXPECT_EQ(TReading::Of(kNextWord), ReadRange(range, [] {})) << "a new range kept the range before's report";
+        driver.reset();
+    }
+}
+
 // The sample at hand (the GUI thread's) never waits: a recent sample is
 // its value, an aged one no value at once. Nothing polls the board here, so
 // a reading that waited would time out, and a timed-out wait names the
@@ -272,6 +315,7 @@ std::vector<Model> NumberedModels() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, RecentReading, ::testing::ValuesIn(kModels), ModelName);
+INSTANTIATE_TEST_SUITE_P(EveryModel, RangeWord, ::testing::ValuesIn(kModels), ModelName);
 INSTANTIATE_TEST_SUITE_P(NumberedModels, RangeReading, ::testing::ValuesIn(NumberedModels()), ModelName);
 
 }  // namespace
