@@ -51,6 +51,9 @@ void TPacketScheduler::Run() {
         // A model's fault must not take the process down; the board then
         // reads as not connected, and the user is told why.
         driver_.linkAlive_.store(false);
+        // A serial-field packet taken out will not be written: the run's
+        // end must not wait for it.
+        driver_.runGate_.Written();
         ShowEndingException(platform::ToUtf8(driver_.GetBoardName()) + " Packet Scheduler");
     }
     running_.store(false);

@@ -471,8 +471,16 @@ int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
     return static_cast<int32_t>(handedOut_.size());
 }
 
+std::vector<uint8_t> TQtxDriver::SerialFieldOfRun(const std::function<std::vector<uint8_t>()>& build) {
+    std::vector<uint8_t> packet = runGate_.TakeOut(build);
+    if (!packet.empty()) serialFieldHandedOut_ = true;
+    return packet;
+}
+
 void TQtxDriver::HandedOutWritten() {
-    if (std::exchange(serialFieldHandedOut_, false)) SignalSerialSent();
+    if (!std::exchange(serialFieldHandedOut_, false)) return;
+    runGate_.Written();
+    SignalSerialSent();
 }
 
 int32_t TQtxDriver::GetNextPacket(const uint8_t** packet) {

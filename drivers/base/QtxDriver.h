@@ -30,6 +30,7 @@
 #include "base/RangeSample.h"
 #include "base/Reading.h"
 #include "base/ResultCodes.h"
+#include "base/RunGate.h"
 #include "base/TransmitQueue.h"
 #include "link/HandOver.h"
 #include "link/ReceiveRing.h"
@@ -255,6 +256,11 @@ public:
     void CloseLink();
     // Sets (true) or clears the process-wide "ABORT" event.
     void Abort(bool set);
+    // The engine's run starts, and ends before the board's reset: the
+    // automatic serial-field packet goes out only in between (TRunGate).
+    // A fixture forwards both to its cards.
+    virtual void OpenRun() { runGate_.Open(); }
+    virtual void CloseRun() { runGate_.Close(); }
 
     // ---- Programmer slots ----
     void ClearHexFiles();
@@ -418,10 +424,12 @@ protected:
     void SignalReport(TResponse kind, uint8_t sequence, int32_t channel = 0);
     // Hands `packet` out of GetNextPacket, keeping it until the next call.
     int32_t HandOut(std::vector<uint8_t> packet, const uint8_t** out);
-    // The packet about to be handed out carries the serial-field packet:
-    // the host is told it was sent only once the scheduler has written it,
-    // so that what the host sends on hearing it goes out after it.
-    void SerialFieldHandedOut() { serialFieldHandedOut_ = true; }
+    // The serial-field packet `build` makes (framed or not), taken out
+    // through the run's gate: empty once the run ended. The packet is to be
+    // handed out; the host is told it was sent only once the scheduler has
+    // written it, so that what the host sends on hearing it goes out after
+    // it, and the run's end waits for that write.
+    std::vector<uint8_t> SerialFieldOfRun(const std::function<std::vector<uint8_t>()>& build);
 
     // ---- Status packets (receive thread) ----
     // Older layout; short packets are dropped and counted.
@@ -573,6 +581,7 @@ private:
     platform::Event queued_;  // auto-reset: wakes the scheduler for a new command
     std::vector<uint8_t> handedOut_;
     bool serialFieldHandedOut_ = false;  // scheduler thread
+    TRunGate runGate_;
     bool pollToggle_ = false;
 
     TReceiveRing uartRings_[kUartChannels];

@@ -138,6 +138,17 @@ void TJigbox::BeginRun(int32_t startTick) {
         if (card) card->BeginRun(startTick);
 }
 
+// Each card sends the serial-field packet on its own scheduler.
+void TJigbox::OpenRun() {
+    for (auto& card : cards_)
+        if (card) card->OpenRun();
+}
+
+void TJigbox::CloseRun() {
+    for (auto& card : cards_)
+        if (card) card->CloseRun();
+}
+
 // Every card: each has its own link, and each may have fallen silent.
 bool TJigbox::ConfirmAnswered() {
     bool answered = true;

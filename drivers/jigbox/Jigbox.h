@@ -37,6 +37,8 @@ public:
     std::u16string RootCaption() const;
 
     void BeginRun(int32_t startTick) override;
+    void OpenRun() override;
+    void CloseRun() override;
     bool ConfirmAnswered() override;
     ThwError_t SetRunState(int32_t state) override;
     ThwError_t ResetBoard() override;

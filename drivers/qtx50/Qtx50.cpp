@@ -571,11 +571,12 @@ Packet TQtx50::BuildPending(Pending kind) const {
 }
 
 Packet TQtx50::SerialFieldPacket() {
-    uint8_t data[kMaxUartData];
-    const int32_t count = GetSerialFieldHandler()->BuildTxPacket(data, kMaxUartData);
-    if (count <= 0) return {};
-    SerialFieldHandedOut();
-    return UartData(data, static_cast<size_t>(count));
+    return SerialFieldOfRun([this] {
+        uint8_t data[kMaxUartData];
+        const int32_t count = GetSerialFieldHandler()->BuildTxPacket(data, kMaxUartData);
+        if (count <= 0) return Packet{};
+        return UartData(data, static_cast<size_t>(count));
+    });
 }
 
 // Counted before the outputs are read: a reading marked before the count

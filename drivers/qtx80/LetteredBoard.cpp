@@ -4,6 +4,7 @@
 #include "qtx80/LetteredBoard.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/ExtensionBytes.h"
 #include "platform/Clock.h"
@@ -325,13 +326,16 @@ int32_t TLetteredBoard::GetNextPacket(const uint8_t** packet) {
 
 int32_t TLetteredBoard::SerialFieldPoll(const uint8_t** packet) {
     if (uart_.TxMode() != kAutoMode || !IsTestRunning()) return 0;
-    uint8_t data[kMaxUartData];
-    const int32_t count = GetSerialFieldHandler()->BuildTxPacket(data, kMaxUartData);
-    if (count <= 0) return 0;
-    const Packet g = UartData(1, data, static_cast<size_t>(count));
-    uart_.LogTx(data, count, TimeSinceRunStart());
-    SerialFieldHandedOut();
-    return HandOut(FramePacket(g.data(), g.size()), packet);
+    Packet framed = SerialFieldOfRun([this] {
+        uint8_t data[kMaxUartData];
+        const int32_t count = GetSerialFieldHandler()->BuildTxPacket(data, kMaxUartData);
+        if (count <= 0) return Packet{};
+        const Packet g = UartData(1, data, static_cast<size_t>(count));
+        uart_.LogTx(data, count, TimeSinceRunStart());
+        return FramePacket(g.data(), g.size());
+    });
+    if (framed.empty()) return 0;
+    return HandOut(std::move(framed), packet);
 }
 
 }  // namespace calvex

@@ -148,6 +148,8 @@ private:
     void RunMapCommands(const TRunRequest& run);
     void ReportTestResult(int index);
     void WriteRunSummary();
+    // The board's reset at the run's end, after which no packet of the run goes out.
+    void ResetBoardAtRunEnd();
     void EndRun();
     void FailRunAfter(const char* what, bool mapCommands);
     void HardwareError(const std::u16string& text);

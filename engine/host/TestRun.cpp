@@ -38,12 +38,13 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
     Log(texts.Format(EngineText::kRunStartTime, start.day, start.month, start.year, start.hour, start.minute, start.second), VelLogInfo);
 
     hardware_->SetRunState(1);
+    hardware_->OpenRun();
     hardware_->Abort(false);
     hardware_->ClearMappings();
     if (!run.preparation.empty() &&
         interpreter_->ParseScript(run.preparation, false, TParseMode::Execute, 0, 0) != kScriptOk) {
         Log(texts.Text(EngineText::kPreparationProblem), VelLogInfo);
-        hardware_->ResetBoard();
+        ResetBoardAtRunEnd();
         EndRun();
         if (callbacks_.onFinished) callbacks_.onFinished(VelPreparationFailed, 0);
         return;
@@ -125,7 +126,7 @@ void TTestExecuter::ReportTestResult(int i) {
 void TTestExecuter::WriteRunSummary() {
     const auto& texts = EngineStrings();
     interpreter_->CloseAllChannels(true);
-    hardware_->ResetBoard();
+    ResetBoardAtRunEnd();
     // Whatever interrupted the board up to here was part of this run.
     if (interrupted_.exchange(false)) runFailed_ = 1;
     const long seconds = static_cast<long>(clock_->Seconds() - runStartSeconds_);
@@ -140,6 +141,13 @@ void TTestExecuter::WriteRunSummary() {
     Log(rule, VelLogVerdict);
     EndRun();
     if (callbacks_.onFinished) callbacks_.onFinished(runFailed_, static_cast<int>(seconds));
+}
+
+// The run closes first: a serial-field packet the board would forward to
+// the unit after the reset would be answered in the next run.
+void TTestExecuter::ResetBoardAtRunEnd() {
+    hardware_->CloseRun();
+    hardware_->ResetBoard();
 }
 
 // Map-command runs log nothing but a failing first script and call no

@@ -48,6 +48,10 @@ public:
     void BeginRun(uint32_t startTick) { driver_->BeginRun(static_cast<int32_t>(startTick)); }
     ThwError_t SetRunState(int32_t state) { return driver_->SetRunState(state); }
     ThwError_t ResetBoard() { return driver_->ResetBoard(); }
+    // The automatic serial-field packet goes out only from a run's opening
+    // to its closing, which comes before the run's end reset.
+    void OpenRun() { driver_->OpenRun(); }
+    void CloseRun() { driver_->CloseRun(); }
     // The verdict's check: every board answered after the run's last
     // stimulus (the driver names a head that did not).
     bool ConfirmAnswered() { return !driver_ || driver_->ConfirmAnswered(); }

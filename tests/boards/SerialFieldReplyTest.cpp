@@ -393,5 +393,53 @@ TEST_P(ChangedPacketReply, AnAnswerBeforeTheChangeIsNoAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, ChangedPacketReply, ::testing::ValuesIn(kModels), Name);
 
+// The QTX50 sends the packet while one is described, with no word from the
+// host: the run's end closes the run ahead of the board's reset, so that no
+// packet of the ended run goes out behind that end, and the unit answers
+// none of them in the next run; that run sends the packet again (control).
+class EndedRunPacket : public SerialFieldReply {
+protected:
+    static constexpr size_t kCycles = 3;
+    // The board's record from `from` up to the `kCycles`th status request
+    // after it: two whole poll cycles.
+    std::optional<std::vector<qtxsim::ReceivedPacket>> Cycles(size_t from) const {
+        size_t to = from;
+        for (size_t n = 0; n < kCycles; ++n) {
+            const std::optional<size_t> status = board.WaitForPacket(to, Letter('V'), kRunEndMs);
+            if (!status) return std::nullopt;
+            to = *status + 1;
+        }
+        return board.Received(from, to);
+    }
+    static size_t DataPackets(const std::vector<qtxsim::ReceivedPacket>& packets, uint8_t letter) {
+        return static_cast<size_t>(std::count_if(packets.begin(), packets.end(), [letter](const auto& p) {
+            return !p.bytes.empty() && p.bytes[0] == letter;
+        }));
+    }
+    static testsupport::PacketMatch Letter(uint8_t letter) {
+        return [letter](const Bytes& p) { return !p.empty() && p[0] == letter; };
+    }
+};
+
+TEST_P(EndedRunPacket, NoneGoesOutBehindTheRunsEnd) {
+    ASSERT_TRUE(PacketDefined());
+    ASSERT_EQ(0, RunWith(kSilent, Configure("AUTO", "AUTO") + "WAITTX [1] 5000;\n"));
+    const std::optional<size_t> end = runs.AwaitRunEnd();
+    ASSERT_TRUE(end) << kRunBeforeNeverEnded;
+    const auto afterEnd = Cycles(*end + 1);
+    ASSERT_TRUE(afterEnd) << "the board's poll stopped after the run's end";
+    EXPECT_EQ(0u, DataPackets(*afterEnd, GetParam().dataLetter))
+        << "serial-field packet of an ended run went out behind the run's end";
+    // Control: the next run sends it again, before its own end.
+    ASSERT_EQ(0, RunWith(kSilent, "WAITTX [1] 5000;\n"));
+    const size_t nextStart = runs.RunStart();
+    const std::optional<size_t> nextEnd = runs.AwaitRunEnd();
+    ASSERT_TRUE(nextEnd) << kRunBeforeNeverEnded;
+    EXPECT_LT(0u, DataPackets(board.Received(nextStart, *nextEnd), GetParam().dataLetter))
+        << "the next run sent no serial-field packet";
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialFieldModels, EndedRunPacket, ::testing::Values(kModels[1]), Name);
+
 }  // namespace
 }  // namespace calvex::test

@@ -41,8 +41,10 @@ private:
 template <class Board, class Model>
 class PtyRig : public Rig {
 public:
-    explicit PtyRig(int32_t boardType, bool checksumMode = true, int32_t connectionKind = ConnectionComPort)
-        : board_(std::make_unique<Model>(), checksumMode) {
+    // `callbacks`: the host the driver reports to, none by default.
+    explicit PtyRig(int32_t boardType, bool checksumMode = true, int32_t connectionKind = ConnectionComPort,
+                    const TQtxDriverCallbacks& callbacks = {})
+        : board_(std::make_unique<Model>(), checksumMode), callbacks_(callbacks) {
         Watch(board_);
         entry_ = testsupport::PtyEntry(board_.OpenPty(), boardType, connectionKind);
         driver_ = std::make_unique<Board>(&callbacks_, &entry_);
@@ -95,8 +97,9 @@ private:
 template <class Card>
 class CardRig : public Rig {
 public:
-    CardRig(int card, int32_t code)
-        : board_(std::make_unique<qtxsim::CardModel>(card, qtxsim::CardModel::InfoMode::Never), true) {
+    CardRig(int card, int32_t code, const TQtxDriverCallbacks& callbacks = {})
+        : board_(std::make_unique<qtxsim::CardModel>(card, qtxsim::CardModel::InfoMode::Never), true),
+          callbacks_(callbacks) {
         Watch(board_);
         entry_.boardType = code;
         entry_.connectionKind = ConnectionFtdiUsb;
