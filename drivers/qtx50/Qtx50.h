@@ -253,9 +253,9 @@ private:
     std::array<std::atomic<int32_t>, kAnalogInputs> analogInMv_{};
     std::array<std::atomic<int32_t>, qtx50::kSupplies> currentMa_{};
 
-    int step_ = -1;         // scheduler thread only; -1 so that the first poll is 'V'
+    int step_ = -1;             // scheduler thread only; -1 so that the first poll is 'V'
     bool pendingWent_ = false;  // scheduler thread only: the last poll sent a pending packet
-    bool inBatch_ = false;  // scheduler thread only: a tick's batch is going out
+    bool inBatch_ = false;      // scheduler thread only: a tick's batch is going out
 };
 
 }  // namespace calvex

@@ -657,9 +657,8 @@ void ExpectAfterSilenceEachReplyAnswersItsOwnPacket(const SilenceCase& c) {
     link.Note("|input 1 ");
     auto reading = StartWaiting([&d] { return d.TestDigital(1, TSample::Fresh); });
     link.While(reading);
-    EXPECT_EQ(TReading::Of(1), reading.get())
-        << c.what << "; ticks " << link.ticks()
-        << ": a fresh reading took a reply to a packet from before the stimulus";
+    EXPECT_EQ(TReading::Of(1), reading.get()) << c.what << "; ticks " << link.ticks()
+                                              << ": a fresh reading took a reply to a packet from before the stimulus";
 
     // The replies queued were sent already: the board's next '[' is the group packet's.
     if (c.secondLost) board.Lose('[', 1);
