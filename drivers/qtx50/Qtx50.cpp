@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <utility>
 
 #include "base/BoardClock.h"
 #include "base/CommandPacket.h"
@@ -116,9 +115,7 @@ std::optional<TQtx50::ReplyMark> TQtx50::Answered(uint8_t reply) {
     if (found == replyMarks_.end()) return std::nullopt;
     const ReplyMark mark = *found;
     replyMarks_.erase(replyMarks_.begin(), found + 1);
-    // A status request goes between two '[' as well as in the cycle, so its
-    // reply may be taken for an older one's: it tells nothing of the link.
-    if (reply != kStatus) lateLink_ = HeldBackByTheLink(mark);
+    lateLink_ = HeldBackByTheLink(mark);
     return mark;
 }
 
@@ -467,37 +464,26 @@ bool TQtx50::MarksFull() const {
     return replyMarks_.size() + kMarksPerPacket > kMaxReplyMarks;
 }
 
-// Two '[' owed side by side cannot be told apart: the one that comes may
-// be the first's, late, or the second's after the first was lost. So a
-// pending packet behind an owed '[' follows a status request, whose reply
-// the board sends between the two: when the first '[' was lost, that reply
-// drops its mark before the second comes.
-bool TQtx50::PendingBehindAck() const {
-    std::lock_guard<std::mutex> g(lock_);
-    return NextPending() && !replyMarks_.empty() && replyMarks_.back().reply == kAck;
+// A '[' from before a drained tick was probably lost: it holds no pending
+// packet back.
+bool TQtx50::AckOwedLast() const {
+    return !replyMarks_.empty() && replyMarks_.back().reply == kAck && !Doubtful(replyMarks_.back());
 }
 
-// Its reply too is marked, so that each cycle's replies of other letters
-// drop the mark of one the board lost.
-Packet TQtx50::StatusPoll() {
-    counters_.statusRequests.fetch_add(1);
-    std::lock_guard<std::mutex> g(lock_);
-    ExpectReply(kStatus, 0);
-    return StatusRequest();
-}
-
-// The poll after a pending packet pauses.
 Packet TQtx50::NextPoll() {
-    if (!std::exchange(pendingWent_, false)) {
-        if (PendingBehindAck()) return StatusPoll();
-        if (Packet pending = TakePending(); !pending.empty()) {
-            step_ = kAfterPending;
-            pendingWent_ = true;
-            return pending;
-        }
+    if (Packet pending = TakePending(); !pending.empty()) {
+        step_ = kAfterPending;
+        return pending;
     }
     switch (++step_) {
-    case kStatusStep: return StatusPoll();
+    case kStatusStep: {
+        // Its reply too is marked, so that each cycle's replies of other
+        // letters drop the mark of one the board lost.
+        counters_.statusRequests.fetch_add(1);
+        std::lock_guard<std::mutex> g(lock_);
+        ExpectReply(kStatus, 0);
+        return StatusRequest();
+    }
     case kSerialFieldStep:
         if (Packet data = SerialFieldPacket(); !data.empty()) return data;
         step_ = kOutputStep;
@@ -517,8 +503,11 @@ Packet TQtx50::NextPoll() {
     return {};
 }
 
+// Two '[' owed side by side cannot be told apart when one is lost: while
+// the last mark is a '[', a pending packet waits for the next tick.
 Packet TQtx50::TakePending() {
     std::lock_guard<std::mutex> g(lock_);
+    if (AckOwedLast()) return {};
     const std::optional<Pending> next = NextPending();
     if (!next) return {};
     const Pending kind = *next;

@@ -147,9 +147,7 @@ private:
     std::optional<ReplyMark> AnsweredAck();  // lock held
     // No room for a packet's marks: the host is far behind (scheduler thread).
     bool MarksFull() const;
-    // A packet is pending while the last mark is a '[' (scheduler thread).
-    bool PendingBehindAck() const;
-    qtx50::Packet StatusPoll();
+    bool AckOwedLast() const;  // lock held
     ThwError_t MarkAndMaybeWait(Pending kind, bool wait);
     ThwError_t SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool wait);
     uint32_t MarkOf(const TAnsweredPackets& packets) const;
@@ -253,9 +251,8 @@ private:
     std::array<std::atomic<int32_t>, kAnalogInputs> analogInMv_{};
     std::array<std::atomic<int32_t>, qtx50::kSupplies> currentMa_{};
 
-    int step_ = -1;             // scheduler thread only; -1 so that the first poll is 'V'
-    bool pendingWent_ = false;  // scheduler thread only: the last poll sent a pending packet
-    bool inBatch_ = false;      // scheduler thread only: a tick's batch is going out
+    int step_ = -1;         // scheduler thread only; -1 so that the first poll is 'V'
+    bool inBatch_ = false;  // scheduler thread only: a tick's batch is going out
 };
 
 }  // namespace calvex

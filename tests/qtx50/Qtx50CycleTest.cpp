@@ -66,9 +66,8 @@ TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
              d.ConfigSerial(1, 9600, 0, 0, 0, 1, 1, 0, 0, false);
              d.ConfigSupply(1, 5000, 0, false);
          },
-         // A board that answers nothing owes each its '[': a status request
-         // goes before the next, so that a lost '[' is told from a late one.
-         "Q/VS/VU/VR/VT/-"},
+         // A configuration waits while the one before it is owed its '['.
+         "Q/S/U/R/VT/-"},
         // The kind sent last changes nothing in the order of the others.
         {"after the serial port, the switches and the supply",
          [](TQtx50& d) {
@@ -77,7 +76,7 @@ TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
              d.SetSupply(2, true, false);
              d.ConfigSupply(1, 5000, 0, false);
          },
-         "VQ/VU/VT/-"},
+         "Q/U/VT/-"},
         {"serial-field data",
          [](TQtx50& d) {
              TPacketHandler& h = *d.GetSerialFieldHandler();
@@ -117,22 +116,17 @@ TEST(Qtx50Cycle, CheckBytes) {
     ASSERT_EQ(kHwOk, d.SetDigital(6, 2, 3, 3, false));
     // '\' 2 1 0x06: the last byte brings the sum to 0.
     EXPECT_EQ((Bytes{'\\', 2, 1, 0x06, static_cast<uint8_t>(-('\\' + 2 + 1 + 6))}), Poll(d));
-    // Each packet answered by '[' goes in a tick of its own (an empty poll
-    // ends one), after a status request while a '[' is owed: here the board
-    // answers nothing.
-    const Bytes statusRequest{'V', 0xAA};
+    // Each packet answered by '[' goes in a tick of its own: an empty poll
+    // ends one.
     d.ConfigSupply(1, 0x0102, 0, false);
     d.ConfigSupply(2, 0x0304, 0, false);
     EXPECT_EQ(Bytes{}, Poll(d));
-    EXPECT_EQ(statusRequest, Poll(d));
     EXPECT_EQ((Bytes{'Q', 0x02, 0x01, 0, 0, 0x04, 0x03, 0, 0, 0}), Poll(d));
     d.ConfigSerial(1, 38400, 0, 0, 0, 16, 20, 1, 0, false);
     EXPECT_EQ(Bytes{}, Poll(d));
-    EXPECT_EQ(statusRequest, Poll(d));
     EXPECT_EQ((Bytes{'S', 0x00, 0x96, 8, 16, 20, 0}), Poll(d));
     d.SetSupply(2, true, false);
     EXPECT_EQ(Bytes{}, Poll(d));
-    EXPECT_EQ(statusRequest, Poll(d));
     EXPECT_EQ((Bytes{'U', 2, 0}), Poll(d));
 }
 

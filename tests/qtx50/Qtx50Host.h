@@ -25,13 +25,6 @@ using Bytes = std::vector<uint8_t>;
 
 inline void Receive(TQtx50& d, const Bytes& reply) { d.OnLinkPacket(reply.data(), static_cast<int32_t>(reply.size())); }
 
-// The board's reply to a status request; it answers every one.
-inline Bytes StatusReply() {
-    Bytes status(qtx50::kStatusReplyLength, 0);
-    status[0] = 'V';
-    return status;
-}
-
 // A QTX50 whose host may hold replies back: `drained` false while the test
 // has replies the board sent that the host has not handled yet.
 class HostedQtx50 : public TQtx50 {

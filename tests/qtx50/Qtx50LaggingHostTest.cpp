@@ -101,7 +101,6 @@ private:
             Push(reply, replies);
             break;
         }
-        case 'V': Push(StatusReply(), replies); return;
         case 'Q': supply1_ = (packet[1] | packet[2]) != 0 ? 1 : 0; break;
         case 'R':
         case 'S':
@@ -266,7 +265,10 @@ TEST(Qtx50LaggingHost, AFreshReadingAfterAStimulusReflectsItWhileTheHostLags) {
 // host finds it drained while a '[' is still owed; the lost '[' is then
 // counted from the tick before the configuration, whose '\' packet's '['
 // comes first. The configuration ends on its own '[' only, and a fresh
-// reading after a stimulus reflects it (input 3 follows supply 1).
+// reading after a stimulus reflects it (input 3 follows supply 1). Behind
+// a late link a lost '[' cannot be told from a late one: the next '[' is
+// taken for it, so the configuration after it fails rather than succeed
+// on another's.
 TEST(Qtx50LaggingHost, AConfigurationBesideTheExtensionPacketEndsOnItsOwnAcknowledgement) {
     struct Case {
         const char* what;
@@ -286,10 +288,10 @@ TEST(Qtx50LaggingHost, AConfigurationBesideTheExtensionPacketEndsOnItsOwnAcknowl
         {"the extension packet's '[' lost, host a tick behind", '[', 2, 1, false, kHwOk},
         {"link a tick late, nothing lost (control)", 0, 0, 1, true, kHwOk},
         {"link a tick late, the supply's '[' lost", '[', 2, 1, true, kHwNoReply},
-        {"link a tick late, the extension packet's '[' lost", '[', 1, 1, true, kHwOk},
+        {"link a tick late, the extension packet's '[' lost", '[', 1, 1, true, kHwNoReply},
         {"link two ticks late, nothing lost (control)", 0, 0, 2, true, kHwOk},
         {"link two ticks late, the supply's '[' lost", '[', 2, 2, true, kHwNoReply},
-        {"link two ticks late, the extension packet's '[' lost", '[', 1, 2, true, kHwOk},
+        {"link two ticks late, the extension packet's '[' lost", '[', 1, 2, true, kHwNoReply},
     };
     for (const Case& c : cases) {
         testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);

@@ -31,7 +31,6 @@ std::vector<Bytes> RepliesTo(char letter) {
     switch (letter) {
     case '\\': return {kExtensionReply, kAck};
     case 'T': return {InputReply()};
-    case 'V': return {StatusReply()};
     case 'Q': return {kAck};
     default: return {};
     }

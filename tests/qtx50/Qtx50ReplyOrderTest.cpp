@@ -19,7 +19,8 @@ namespace {
 
 class Board {
 public:
-    explicit Board(HostedQtx50& d) : replies_(d) {}
+    // `answersStatus`: the board answers the status request too.
+    explicit Board(HostedQtx50& d, bool answersStatus = false) : replies_(d), answersStatus_(answersStatus) {}
     // The next packet of `letter` goes unacknowledged.
     void LoseAckOf(char letter) { loseAckOf_ = letter; }
     // The 'T' packets from now on are fresh (input 1 set in their replies);
@@ -58,7 +59,12 @@ private:
             replies.push_back(inputs);
             return replies;
         }
-        case 'V': replies.push_back(StatusReply()); return replies;
+        case 'V':
+            if (answersStatus_) {
+                replies.push_back(Bytes(qtx50::kStatusReplyLength, 0));
+                replies.back()[0] = 'V';
+            }
+            return replies;
         case '\\': replies.push_back({'\\', 0, static_cast<uint8_t>(-'\\')}); break;
         case 'Q':
         case 'R':
@@ -71,6 +77,7 @@ private:
     }
 
     ReplyQueue replies_;
+    bool answersStatus_;
     char loseAckOf_ = 0;
     bool loseInputs_ = false;
     int freshAfter_ = 1 << 16;
@@ -244,7 +251,7 @@ TEST(Qtx50ReplyOrder, AFreshReadingAfterALostInputReplyTakesTheNextOneWhileTheHo
     };
     for (const Case& c : cases) {
         HostedQtx50 d;
-        Board board(d);
+        Board board(d, true);
         const auto tickUntilInputs = [&](int sent) {
             std::string ticks;
             while (board.InputsSent() < sent) ticks += board.Tick() + "/", board.HandleAll();

@@ -24,7 +24,6 @@ std::vector<Bytes> Answers(char letter) {
         inputs[0] = 'T';
         return {inputs};
     }
-    case 'V': return {StatusReply()};
     case '\\': return {{'\\', 0, static_cast<uint8_t>(-'\\')}, {'['}};
     case 'Q':
     case 'R':
