@@ -81,8 +81,12 @@ void TPacketScheduler::SendPolls() {
     const uint8_t* packet = nullptr;
     for (int32_t length = driver_.GetNextPacket(&packet); length > 0; length = driver_.GetNextPacket(&packet)) {
         // A command framed before the poll goes out ahead of it, so that
-        // the poll's report shows the board after the command.
-        SendQueued();
+        // the poll's report shows the board after the command; one framed
+        // after it (queued while the poll was being made) waits behind it:
+        // the board answers in the order it is sent, and the driver takes
+        // its replies in the order it framed the packets. The queue's event
+        // brings the scheduler back for such a command at once.
+        SendQueuedBefore(driver_.HandedOutPlace());
         Send(packet, static_cast<size_t>(length));
         driver_.HandedOutWritten();
     }
@@ -91,6 +95,11 @@ void TPacketScheduler::SendPolls() {
 void TPacketScheduler::SendQueued() {
     std::vector<uint8_t> packet;
     while (driver_.DequeuePacket(packet) > 0) Send(packet.data(), packet.size());
+}
+
+void TPacketScheduler::SendQueuedBefore(uint32_t place) {
+    std::vector<uint8_t> packet;
+    while (driver_.DequeueFramedBefore(place, packet) > 0) Send(packet.data(), packet.size());
 }
 
 // Each sent packet costs one reply credit; the link counts as alive while

@@ -37,6 +37,8 @@ private:
     void Tick(bool& reportedAlive);
     void SendPolls();
     void SendQueued();
+    // What was queued framed before packet `place`, in its order.
+    void SendQueuedBefore(uint32_t place);
     void Send(const uint8_t* packet, size_t length);
 
     TQtxDriver& driver_;

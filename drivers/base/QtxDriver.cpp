@@ -165,6 +165,7 @@ void TQtxDriver::StoreHexFile(int32_t port, std::u16string name) {
 
 std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length) {
     std::lock_guard<std::mutex> g(sequenceLock_);
+    framedPoll_ = framed_.load();
     return FrameLocked(bytes, length);
 }
 
@@ -189,6 +190,7 @@ int32_t TQtxDriver::Enqueue(const uint8_t* bytes, size_t length, const TResponse
     int32_t sequence = 0;
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
+        const uint32_t place = framed_.load();
         std::vector<uint8_t> packet = FrameLocked(bytes, length);
         sequence = packet[SequenceOffset(packet.data())];
         everFramed_ = true;
@@ -198,7 +200,7 @@ int32_t TQtxDriver::Enqueue(const uint8_t* bytes, size_t length, const TResponse
             slots_[SlotOf(*awaited)].sequence.store(sequence);
             ArmResponse(*awaited);
         }
-        queue_.Append(std::move(packet));
+        queue_.Append(place, std::move(packet));
         queuedThrough_.store(framed_.load());
     }
     queued_.Set();
@@ -207,6 +209,11 @@ int32_t TQtxDriver::Enqueue(const uint8_t* bytes, size_t length, const TResponse
 
 int32_t TQtxDriver::DequeuePacket(std::vector<uint8_t>& packet) {
     if (!queue_.Take(packet)) return 0;
+    return static_cast<int32_t>(packet.size());
+}
+
+int32_t TQtxDriver::DequeueFramedBefore(uint32_t place, std::vector<uint8_t>& packet) {
+    if (!queue_.TakeFramedBefore(place, packet)) return 0;
     return static_cast<int32_t>(packet.size());
 }
 
@@ -461,10 +468,13 @@ void TQtxDriver::SignalReport(TResponse kind, uint8_t sequence, int32_t channel)
     responseEvents_[static_cast<int>(kind)].Set();
 }
 
+// A poll without a number of its own stands after everything framed so far.
 int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
         everFramed_ = true;
+        handedOutPlace_ = framedPoll_.value_or(framed_.load());
+        framedPoll_.reset();
     }
     handedOut_ = std::move(packet);
     *out = handedOut_.data();

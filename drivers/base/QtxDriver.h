@@ -536,6 +536,12 @@ private:
     std::optional<uint32_t> PacketCarryingLocked(uint8_t sequence) const;
     // Scheduler thread: the packet handed out last was written to the link.
     void HandedOutWritten();
+    // Scheduler thread: the place of the packet handed out last among the
+    // framed ones; the queued packets framed before it go out ahead of it.
+    uint32_t HandedOutPlace() const { return handedOutPlace_; }
+    // Takes the head of the transmit queue when it was framed before packet
+    // `place`; 0 otherwise.
+    int32_t DequeueFramedBefore(uint32_t place, std::vector<uint8_t>& packet);
     // Frames and queues in one step, so that a poll framed after it finds
     // it queued and the scheduler sends it first; with `awaited` the
     // response slot is armed first.
@@ -580,6 +586,10 @@ private:
     TTransmitQueue queue_;
     platform::Event queued_;  // auto-reset: wakes the scheduler for a new command
     std::vector<uint8_t> handedOut_;
+    // Under sequenceLock_: the place of the packet FramePacket framed last,
+    // until HandOut takes it.
+    std::optional<uint32_t> framedPoll_;
+    uint32_t handedOutPlace_ = 0;        // scheduler thread
     bool serialFieldHandedOut_ = false;  // scheduler thread
     TRunGate runGate_;
     bool pollToggle_ = false;

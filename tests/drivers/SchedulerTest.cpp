@@ -3,6 +3,7 @@
 // cases that set the process-wide "ABORT" event are in this one fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,99 @@ TEST_F(SchedulerTest, QueuedCommandGoesOutBeforeTheNextPoll) {
     ASSERT_LT(i, received.size());
     // At most the poll of a batch that was already being written.
     EXPECT_LE(pollsBefore, 1);
+}
+
+// A model whose polls carry sequence numbers as its commands do, with a
+// seam where each poll is framed: the test has a command queued there, just
+// before or just after the framing, as the executer may at any moment.
+class NumberedPollDriver : public TGenericDriver {
+public:
+    enum class Queued { Never, BeforeThePoll, AfterThePoll };
+    using TGenericDriver::TGenericDriver;
+    // The scheduler and the reader reach this class's members: they end first.
+    ~NumberedPollDriver() override { CloseLink(); }
+    using TQtxDriver::WaitAck;
+
+    // The next poll has kCommand queued once, at `when`.
+    void QueueAtNextPoll(Queued when) { next_.store(when); }
+
+    int32_t GetNextPacket(const uint8_t** packet) override {
+        polled_ = !polled_;
+        if (!polled_) return 0;
+        const Queued when = next_.exchange(Queued::Never);
+        if (when == Queued::BeforeThePoll) QueueTheCommand();
+        std::vector<uint8_t> poll = FramePacket(kPoll, sizeof kPoll);
+        if (when == Queued::AfterThePoll) QueueTheCommand();
+        return HandOut(std::move(poll), packet);
+    }
+    void DispatchReply(const uint8_t* packet, int32_t length) override {
+        TGenericDriver::DispatchReply(packet, length);
+        if (length >= 3 && packet[0] == GenericBoardModel::kAck) acknowledged.Add(packet[1]);
+    }
+
+    testsupport::Recorder<uint8_t> commands;      // sequence numbers of the commands queued
+    testsupport::Recorder<uint8_t> acknowledged;  // sequence numbers of the replies, as handled
+
+private:
+    static constexpr uint8_t kPoll[3] = {'p', 0, 0};
+    void QueueTheCommand() {
+        commands.Add(static_cast<uint8_t>(QueueCommand(kCommand, sizeof kCommand, TResponse::Ack)));
+    }
+
+    std::atomic<Queued> next_{Queued::Never};
+    bool polled_ = false;  // scheduler thread only
+};
+
+// Each number follows the one before it: the packets on the wire, or the
+// replies as the driver takes them.
+void ExpectConsecutive(const std::vector<uint8_t>& numbers, const char* what, const char* where) {
+    for (size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_EQ(int{numbers[i]}, (numbers[i - 1] + 1) % 256)
+            << what << ": out of numbering order " << where << " at " << i;
+}
+
+TEST_F(SchedulerTest, PacketsGoOutInTheOrderTheyWereNumbered) {
+    const std::string path = board.OpenPty();
+    ASSERT_FALSE(path.empty());
+    auto owned = std::make_unique<NumberedPollDriver>(&callbacks);
+    NumberedPollDriver& numbered = *owned;
+    driver = std::move(owned);
+    driver->OpenComLink(platform::ToUtf16(path), 76800);
+    ASSERT_TRUE(driver->LinkOpen());
+    using Queued = NumberedPollDriver::Queued;
+    const struct {
+        const char* what;
+        Queued when;
+    } cases[] = {
+        {"command queued before the poll was framed", Queued::BeforeThePoll},
+        {"command queued after the poll was framed", Queued::AfterThePoll},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(numbered.acknowledged.WaitFor(numbered.acknowledged.Count() + 1, 2000)) << c.what;
+        const int32_t gaps = numbered.SequenceGapCount();
+        const size_t wireFrom = board.ReceivedCount();
+        const size_t repliesFrom = numbered.acknowledged.Count();
+        const size_t commandsBefore = numbered.commands.Count();
+        numbered.QueueAtNextPoll(c.when);
+        ASSERT_TRUE(numbered.commands.WaitFor(commandsBefore + 1, 2000)) << c.what;
+        EXPECT_EQ(numbered.WaitAck(2000), TWaitOutcome::Answered) << c.what;
+        // Two numbers on, both neighbours of the command were answered, in
+        // whichever order they went out.
+        const uint8_t last = static_cast<uint8_t>(numbered.commands.Items().back() + 2);
+        ASSERT_TRUE(numbered.acknowledged.WaitUntil(
+            [&](const std::vector<uint8_t>& s) {
+                return std::find(s.begin() + static_cast<std::ptrdiff_t>(repliesFrom), s.end(), last) != s.end();
+            },
+            2000))
+            << c.what;
+        std::vector<uint8_t> wire;
+        for (const auto& p : board.Received(wireFrom, board.ReceivedCount())) wire.push_back(SequenceOf(p.bytes));
+        ExpectConsecutive(wire, c.what, "on the wire");
+        const std::vector<uint8_t> replies = numbered.acknowledged.Items();
+        ExpectConsecutive({replies.begin() + static_cast<std::ptrdiff_t>(repliesFrom), replies.end()}, c.what,
+                          "in the replies");
+        EXPECT_EQ(numbered.SequenceGapCount(), gaps) << c.what << ": replies counted as lost";
+    }
 }
 
 TEST_F(SchedulerTest, CommandDoesNotWaitForThePollTick) {
