@@ -471,6 +471,11 @@ int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
     return static_cast<int32_t>(handedOut_.size());
 }
 
+void TQtxDriver::OpenRun() {
+    serialFields_->ForgetRxPacket();
+    runGate_.Open();
+}
+
 std::vector<uint8_t> TQtxDriver::SerialFieldOfRun(const std::function<std::vector<uint8_t>()>& build) {
     std::vector<uint8_t> packet = runGate_.TakeOut(build);
     if (!packet.empty()) serialFieldHandedOut_ = true;

@@ -258,8 +258,10 @@ public:
     void Abort(bool set);
     // The engine's run starts, and ends before the board's reset: the
     // automatic serial-field packet goes out only in between (TRunGate).
-    // A fixture forwards both to its cards.
-    virtual void OpenRun() { runGate_.Open(); }
+    // A run starts with no answer of the unit: one taken in before it (in
+    // the run before, or behind its end) is no answer this run received.
+    // A fixture forwards both to its cards, which share its packet handler.
+    virtual void OpenRun();
     virtual void CloseRun() { runGate_.Close(); }
 
     // ---- Programmer slots ----
