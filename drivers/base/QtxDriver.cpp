@@ -482,6 +482,21 @@ std::vector<uint8_t> TQtxDriver::SerialFieldOfRun(const std::function<std::vecto
     return packet;
 }
 
+int32_t TQtxDriver::AutoSerialFieldPoll(bool autoMode, int32_t maxData, TUartPacket toUart, const TSentLog& logSent,
+                                        const uint8_t** packet) {
+    if (!autoMode || !IsTestRunning()) return 0;
+    std::vector<uint8_t> framed = SerialFieldOfRun([&] {
+        std::vector<uint8_t> data(static_cast<size_t>(std::max(maxData, 0)));
+        const int32_t count = GetSerialFieldHandler()->BuildTxPacket(data.data(), maxData);
+        if (count <= 0) return std::vector<uint8_t>{};
+        const std::vector<uint8_t> uart = toUart(1, data.data(), static_cast<size_t>(count));
+        logSent(data.data(), count);
+        return FramePacket(uart.data(), uart.size());
+    });
+    if (framed.empty()) return 0;
+    return HandOut(std::move(framed), packet);
+}
+
 void TQtxDriver::HandedOutWritten() {
     if (!std::exchange(serialFieldHandedOut_, false)) return;
     runGate_.Written();
