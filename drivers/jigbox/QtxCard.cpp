@@ -44,6 +44,7 @@ TQtxCard::TQtxCard(const TCardShape& shape, const TQtxDriverCallbacks* callbacks
     SetReplyCreditCap(shape.replyCreditCap);
     if (HasUart()) uart_ = std::make_unique<TQtxSerialChannel>(Base() + 1, TIoBinding::Tree, this);
     MakeTree(digitalInputs_, Base(), shape.digitalInputs, this);
+    for (size_t k = 0; k < digitalInputs_.size(); ++k) digitalInputs_[k]->ReadFrom(digitalWord_, static_cast<int>(k));
     for (size_t g = 0; g < shape.groups.size(); ++g)
         groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(Base() + 1 + static_cast<int32_t>(g),
                                                                    shape.groups[g].bits, TIoBinding::Tree, this,

@@ -36,6 +36,7 @@ TLetteredBoard::TLetteredBoard(const TBoardShape& shape, const TQtxDriverCallbac
     uart_.SetChangeHandler(&TLetteredBoard::OnUartChange, this);
     Make(supplies_, shape_.supplies);
     Make(digitalInputs_, shape_.digitalInputs);
+    for (size_t n = 0; n < digitalInputs_.size(); ++n) digitalInputs_[n]->ReadFrom(digitalWord_, static_cast<int>(n));
     Make(analogInputs_, shape_.analogInputs);
     for (int g = 1; g <= shape_.groups; ++g)
         groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(g, shape_.groupBits[g - 1]));
