@@ -481,10 +481,30 @@ int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
     return static_cast<int32_t>(handedOut_.size());
 }
 
+void TQtxDriver::OpenRun() {
+    serialFields_->ForgetRxPacket();
+    runGate_.Open();
+}
+
 std::vector<uint8_t> TQtxDriver::SerialFieldOfRun(const std::function<std::vector<uint8_t>()>& build) {
     std::vector<uint8_t> packet = runGate_.TakeOut(build);
     if (!packet.empty()) serialFieldHandedOut_ = true;
     return packet;
+}
+
+int32_t TQtxDriver::AutoSerialFieldPoll(bool autoMode, int32_t maxData, TUartPacket toUart, const TSentLog& logSent,
+                                        const uint8_t** packet) {
+    if (!autoMode || !IsTestRunning()) return 0;
+    std::vector<uint8_t> framed = SerialFieldOfRun([&] {
+        std::vector<uint8_t> data(static_cast<size_t>(std::max(maxData, 0)));
+        const int32_t count = GetSerialFieldHandler()->BuildTxPacket(data.data(), maxData);
+        if (count <= 0) return std::vector<uint8_t>{};
+        const std::vector<uint8_t> uart = toUart(1, data.data(), static_cast<size_t>(count));
+        logSent(data.data(), count);
+        return FramePacket(uart.data(), uart.size());
+    });
+    if (framed.empty()) return 0;
+    return HandOut(std::move(framed), packet);
 }
 
 void TQtxDriver::HandedOutWritten() {

@@ -258,8 +258,10 @@ public:
     void Abort(bool set);
     // The engine's run starts, and ends before the board's reset: the
     // automatic serial-field packet goes out only in between (TRunGate).
-    // A fixture forwards both to its cards.
-    virtual void OpenRun() { runGate_.Open(); }
+    // A run starts with no answer of the unit: one taken in before it (in
+    // the run before, or behind its end) is no answer this run received.
+    // A fixture forwards both to its cards, which share its packet handler.
+    virtual void OpenRun();
     virtual void CloseRun() { runGate_.Close(); }
 
     // ---- Programmer slots ----
@@ -430,6 +432,15 @@ protected:
     // written it, so that what the host sends on hearing it goes out after
     // it, and the run's end waits for that write.
     std::vector<uint8_t> SerialFieldOfRun(const std::function<std::vector<uint8_t>()>& build);
+    // The poll's chance for the serial-field packet on a board whose UART
+    // sends it by itself (`autoMode`, TXMODE = AUTO) while a test runs: at
+    // most `maxData` bytes of the handler's packet, which `logSent` logs,
+    // in the board's UART packet `toUart` (channel 1), framed and handed
+    // out through the run's gate. The length handed out, 0 when none goes.
+    using TUartPacket = std::vector<uint8_t> (*)(uint8_t channel, const uint8_t* data, size_t count);
+    using TSentLog = std::function<void(const uint8_t* data, int32_t count)>;
+    int32_t AutoSerialFieldPoll(bool autoMode, int32_t maxData, TUartPacket toUart, const TSentLog& logSent,
+                                const uint8_t** packet);
 
     // ---- Status packets (receive thread) ----
     // Older layout; short packets are dropped and counted.

@@ -51,7 +51,17 @@ std::u16string TQtxDigitalInput::DefaultLabel() const { return NumberedLabel("Di
 
 std::u16string TQtxDigitalInput::CategoryText() const { return IoStrings().Text16(IoText::kDigitalInputs); }
 
-void TQtxDigitalInput::Present(TQtxIoView& view) { view.ShowChecked(0, value_.load() != 0); }
+void TQtxDigitalInput::ReadFrom(const std::atomic<uint32_t>& word, int bit) {
+    word_ = &word;
+    bit_ = bit;
+}
+
+int32_t TQtxDigitalInput::GetValue() const {
+    if (word_ == nullptr) return value_.load();
+    return static_cast<int32_t>((word_->load() >> bit_) & 1u);
+}
+
+void TQtxDigitalInput::Present(TQtxIoView& view) { view.ShowChecked(0, GetValue() != 0); }
 
 // ---- TQtxAnalogInput ----
 

@@ -39,9 +39,14 @@ private:
     const std::u16string fixedLabel_;
 };
 
+// A board that reports its inputs in one word binds each input to its bit
+// (ReadFrom, before any thread reads it): the word is then the one place
+// the input's state is held, and SetValue no longer reaches it.
 class TQtxDigitalInput : public TQtxInput {
 public:
     TQtxDigitalInput(int32_t number, TIoBinding binding = TIoBinding::Controls, TQtxDriver* driver = nullptr);
+    void ReadFrom(const std::atomic<uint32_t>& word, int bit);
+    int32_t GetValue() const override;
     void SetValue(int32_t value) override { value_.store(value != 0 ? 1 : 0); }
     TIoEditor Editor(TIoColumn column, int row, bool expanded) const override;
 
@@ -49,6 +54,10 @@ protected:
     std::u16string DefaultLabel() const override;
     void Present(TQtxIoView& view) override;
     std::u16string CategoryText() const override;
+
+private:
+    const std::atomic<uint32_t>* word_ = nullptr;
+    int bit_ = 0;
 };
 
 class TQtxAnalogInput : public TQtxInput {

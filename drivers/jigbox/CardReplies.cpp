@@ -75,7 +75,6 @@ void TQtxCard::OnUartData(const uint8_t* packet, int32_t length) {
 // Digital inputs in byte 5 (bit 0 the first), analog inputs from byte 6.
 void TQtxCard::OnInputReport(const uint8_t* packet) {
     digitalWord_.store(packet[5]);
-    for (size_t k = 0; k < digitalInputs_.size(); ++k) digitalInputs_[k]->SetValue((packet[5] >> k) & 1);
     for (size_t k = 0; k < analogInputs_.size(); ++k) analogInputs_[k]->SetValue(ReadWord(packet + 6 + 2 * k));
 }
 

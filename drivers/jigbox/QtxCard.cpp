@@ -44,6 +44,7 @@ TQtxCard::TQtxCard(const TCardShape& shape, const TQtxDriverCallbacks* callbacks
     SetReplyCreditCap(shape.replyCreditCap);
     if (HasUart()) uart_ = std::make_unique<TQtxSerialChannel>(Base() + 1, TIoBinding::Tree, this);
     MakeTree(digitalInputs_, Base(), shape.digitalInputs, this);
+    for (size_t k = 0; k < digitalInputs_.size(); ++k) digitalInputs_[k]->ReadFrom(digitalWord_, static_cast<int>(k));
     for (size_t g = 0; g < shape.groups.size(); ++g)
         groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(Base() + 1 + static_cast<int32_t>(g),
                                                                    shape.groups[g].bits, TIoBinding::Tree, this,
@@ -330,17 +331,8 @@ int32_t TQtxCard::GetNextPacket(const uint8_t** packet) {
 }
 
 int32_t TQtxCard::SerialFieldPoll(const uint8_t** packet) {
-    if (uart_->TxMode() != kAutoMode || !IsTestRunning()) return 0;
-    Packet framed = SerialFieldOfRun([this] {
-        uint8_t data[kMaxSerialData];
-        const int32_t count = GetSerialFieldHandler()->BuildTxPacket(data, kMaxSerialData);
-        if (count <= 0) return Packet{};
-        const Packet g = UartData(1, data, static_cast<size_t>(count));
-        uart_->LogTx(data, count, TimeSinceRunStart());
-        return FramePacket(g.data(), g.size());
-    });
-    if (framed.empty()) return 0;
-    return HandOut(std::move(framed), packet);
+    const auto logSent = [this](const uint8_t* data, int32_t count) { uart_->LogTx(data, count, TimeSinceRunStart()); };
+    return AutoSerialFieldPoll(uart_->TxMode() == kAutoMode, kMaxSerialData, UartData, logSent, packet);
 }
 
 }  // namespace calvex

@@ -177,10 +177,11 @@ private:
     const TCardShape& shape_;
     std::unique_ptr<TQtxSerialChannel> uart_;
     TQtxPowerSupply supply_;
-    std::vector<std::unique_ptr<TQtxDigitalInput>> digitalInputs_;
     // The last input report's digital inputs in one word, so that a reading
-    // takes them all from that report even while the next one is applied.
+    // takes them all from that report even while the next one is applied;
+    // each input object shows its bit.
     std::atomic<uint32_t> digitalWord_{0};
+    std::vector<std::unique_ptr<TQtxDigitalInput>> digitalInputs_;
     std::vector<std::unique_ptr<TQtxDigitalOutputGroup>> groups_;
     std::vector<std::unique_ptr<TQtxAnalogInput>> analogInputs_;
     std::vector<std::unique_ptr<TQtxAnalogOutput>> analogOutputs_;

@@ -36,6 +36,7 @@ TLetteredBoard::TLetteredBoard(const TBoardShape& shape, const TQtxDriverCallbac
     uart_.SetChangeHandler(&TLetteredBoard::OnUartChange, this);
     Make(supplies_, shape_.supplies);
     Make(digitalInputs_, shape_.digitalInputs);
+    for (size_t n = 0; n < digitalInputs_.size(); ++n) digitalInputs_[n]->ReadFrom(digitalWord_, static_cast<int>(n));
     Make(analogInputs_, shape_.analogInputs);
     for (int g = 1; g <= shape_.groups; ++g)
         groups_.push_back(std::make_unique<TQtxDigitalOutputGroup>(g, shape_.groupBits[g - 1]));
@@ -325,17 +326,8 @@ int32_t TLetteredBoard::GetNextPacket(const uint8_t** packet) {
 }
 
 int32_t TLetteredBoard::SerialFieldPoll(const uint8_t** packet) {
-    if (uart_.TxMode() != kAutoMode || !IsTestRunning()) return 0;
-    Packet framed = SerialFieldOfRun([this] {
-        uint8_t data[kMaxUartData];
-        const int32_t count = GetSerialFieldHandler()->BuildTxPacket(data, kMaxUartData);
-        if (count <= 0) return Packet{};
-        const Packet g = UartData(1, data, static_cast<size_t>(count));
-        uart_.LogTx(data, count, TimeSinceRunStart());
-        return FramePacket(g.data(), g.size());
-    });
-    if (framed.empty()) return 0;
-    return HandOut(std::move(framed), packet);
+    const auto logSent = [this](const uint8_t* data, int32_t count) { uart_.LogTx(data, count, TimeSinceRunStart()); };
+    return AutoSerialFieldPoll(uart_.TxMode() == kAutoMode, kMaxUartData, UartData, logSent, packet);
 }
 
 }  // namespace calvex

@@ -159,14 +159,15 @@ private:
     const qtx80::TBoardShape shape_;
     TQtxSerialChannel uart_{1};
     std::vector<std::unique_ptr<TQtxPowerSupply>> supplies_;
+    // The last input report's digital inputs in one word, so that a reading
+    // takes them all from that report even while the next one is applied;
+    // each input object shows its bit.
+    std::atomic<uint32_t> digitalWord_{0};
     std::vector<std::unique_ptr<TQtxDigitalInput>> digitalInputs_;
     std::vector<std::unique_ptr<TQtxAnalogInput>> analogInputs_;
     std::vector<std::unique_ptr<TQtxDigitalOutputGroup>> groups_;
     std::vector<std::unique_ptr<TQtxAnalogOutput>> analogOutputs_;
     std::array<std::atomic<bool>, kMaxSupplies> powerLimited_{};
-    // The last input report's digital inputs in one word, so that a reading
-    // takes them all from that report even while the next one is applied.
-    std::atomic<uint32_t> digitalWord_{0};
 
     // The extension bus: counts, output bytes and the last reported inputs,
     // shared by the executer, the scheduler's polls and the receive thread.

@@ -28,7 +28,6 @@ void TLetteredBoard::OnUartData(const uint8_t* packet, int32_t length) {
 
 void TLetteredBoard::ApplyInputs(uint32_t digital, std::span<const uint16_t> analogMv) {
     digitalWord_.store(digital);
-    for (size_t n = 0; n < digitalInputs_.size(); ++n) digitalInputs_[n]->SetValue((digital >> n) & 1);
     for (size_t n = 0; n < analogMv.size(); ++n) analogInputs_[n]->SetValue(analogMv[n]);
 }
 
