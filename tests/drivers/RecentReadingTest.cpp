@@ -261,6 +261,13 @@ protected:
         if (!lower.Ok()) return lower;
         return TReading::Of(upper.value << 1 | lower.value);
     }
+    TReading ReadAtHand(const RangeInputs& range) {
+        const TReading upper = range.read(*driver, 1, TSample::AtHand);
+        const TReading lower = range.read(*driver, 0, TSample::AtHand);
+        if (!upper.Ok()) return upper;
+        if (!lower.Ok()) return lower;
+        return TReading::Of(upper.value << 1 | lower.value);
+    }
     void NextReport(const RangeInputs& range) {
         range.sample(*board, kNextWord);
         Poll();
@@ -282,6 +289,28 @@ TEST_P(RangeWord, IsOneReportWhenTheNextComesBetweenItsBits) {
             << "a range's word joined the bits of two reports";
         // Control: the next range takes the newer report.
         EXPECT_EQ(TReading::Of(kNextWord), ReadRange(range, [] {})) << "a new range kept the range before's report";
+        driver.reset();
+    }
+}
+
+// The window reads the inputs at hand on its own thread while a range
+// runs: its reading between the range's bits sees the newer report and
+// leaves the range on the first one.
+TEST_P(RangeWord, IsOneReportWhenTheWindowReadsBetweenItsBits) {
+    for (const RangeInputs& range : GetParam().ranges) {
+        SCOPED_TRACE(range.what);
+        Start();
+        range.sample(*board, kFirstWord);
+        Poll();
+        TReading shown;
+        EXPECT_EQ(TReading::Of(kFirstWord), ReadRange(range,
+                                                      [&] {
+                                                          NextReport(range);
+                                                          shown = ReadAtHand(range);
+                                                      }))
+            << "a reading at hand between a range's bits moved the range to the newer report";
+        // Control: the window's reading is the newer report.
+        EXPECT_EQ(TReading::Of(kNextWord), shown) << "the reading at hand missed the newer report";
         driver.reset();
     }
 }
