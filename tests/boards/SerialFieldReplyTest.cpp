@@ -28,6 +28,7 @@
 #include "SimBoardEntry.h"
 #include "SimBoardModels.h"
 #include "UsbOverPty.h"
+#include "platform/Event.h"
 
 namespace calvex::test {
 namespace {
@@ -500,7 +501,49 @@ TEST_P(RunEndsAnyWay, NoPacketOfTheRunFollowsItsEnd) {
     }
 }
 
+// Selecting a script reads its map commands in a run of their own, whose
+// parse still describes the packet on the board's handler; that run is no
+// test run, and the QTX50, which asks the host nothing, must send nothing
+// for it. After a run has ended it sends nothing (the control); before the
+// first run it sends the packet until a run ends.
+platform::Event mapCommandsEnded{true, false};
+void OnDebugNotice(const char16_t*, int, int state) {
+    constexpr int kScriptEnded = 3;
+    if (state == kScriptEnded) mapCommandsEnded.Set();
+}
+
+class MapCommandPacket : public EndedRunPacket {
+protected:
+    // The packet described by a map-command run alone: the poll cycles after it.
+    std::optional<std::vector<qtxsim::ReceivedPacket>> CyclesAfterMapCommands() {
+        const std::u16string path = platform::ToUtf16(Write("packet.tdl", kPacket));
+        mapCommandsEnded.Reset();
+        velSetDebugFn(handle, OnDebugNotice);
+        EXPECT_EQ(1, velExecuteMapCommands(handle, path.c_str(), u""));
+        EXPECT_TRUE(mapCommandsEnded.Wait(kRunEndMs)) << "the map-command run never ended";
+        return Cycles(board.ReceivedCount());
+    }
+};
+
+TEST_P(MapCommandPacket, NoneGoesOutAfterARunEnded) {
+    ASSERT_TRUE(PacketDefined());
+    ASSERT_TRUE(runs.AwaitRunEnd()) << kRunBeforeNeverEnded;
+    const auto afterMapCommands = CyclesAfterMapCommands();
+    ASSERT_TRUE(afterMapCommands) << "the board's poll stopped";
+    EXPECT_EQ(0u, DataPackets(*afterMapCommands, GetParam().dataLetter))
+        << "serial-field packet sent for a map-command run";
+}
+
+// Disabled until mended: before the first run the QTX50 sends the packet a map-command run described.
+TEST_P(MapCommandPacket, DISABLED_NoneGoesOutBeforeTheFirstRun) {
+    const auto afterMapCommands = CyclesAfterMapCommands();
+    ASSERT_TRUE(afterMapCommands) << "the board's poll stopped";
+    EXPECT_EQ(0u, DataPackets(*afterMapCommands, GetParam().dataLetter))
+        << "serial-field packet sent for a map-command run";
+}
+
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, EndedRunPacket, ::testing::Values(kModels[1]), Name);
+INSTANTIATE_TEST_SUITE_P(SerialFieldModels, MapCommandPacket, ::testing::Values(kModels[1]), Name);
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, RunEndsAnyWay, ::testing::Values(kModels[1]), Name);
 
 }  // namespace
