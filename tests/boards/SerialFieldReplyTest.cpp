@@ -28,6 +28,7 @@
 #include "SimBoardEntry.h"
 #include "SimBoardModels.h"
 #include "UsbOverPty.h"
+#include "platform/Event.h"
 
 namespace calvex::test {
 namespace {
@@ -439,7 +440,111 @@ TEST_P(EndedRunPacket, NoneGoesOutBehindTheRunsEnd) {
         << "the next run sent no serial-field packet";
 }
 
+// However the run ends, none of its packets goes out behind the end: a
+// failed test, a script error and an abort while the run waits end it as
+// a pass does. Each beside the next run, which sends the packet again.
+struct RunEndKind {
+    const char* name;
+    const char* tail;  // after the packet went out
+    bool aborted;      // the test aborts the run once the packet went out
+};
+
+const RunEndKind kRunEndKinds[] = {
+    {"passes", "", false},
+    {"fails a test", "FAIL \"broken\";\n", false},
+    {"stops on a script error", "NO_SUCH_STATEMENT;\n", false},
+    {"is aborted while it waits", "WAITMS 60000;\n", true},
+};
+
+class RunEndsAnyWay : public EndedRunPacket {
+protected:
+    // A guard against a hang: sanitizer builds on a loaded machine end runs slowly.
+    static constexpr int kAbortedRunGuardMs = 120000;
+
+    // Runs `script` with the unit silent, aborting the run once its packet went out.
+    void RunAborted(const std::string& script) {
+        ASSERT_TRUE(runs.Cross()) << kRunBeforeNeverEnded;
+        const std::u16string path = platform::ToUtf16(Write("aborted.tdl", script));
+        const char16_t* scripts[] = {path.c_str()};
+        const size_t before = recorder.Finished().size();
+        ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0));
+        ASSERT_TRUE(board.WaitForPacket(runs.RunStart(), Letter(GetParam().dataLetter), kRunEndMs))
+            << "the run sent no serial-field packet";
+        velAbort(handle);
+        ASSERT_TRUE(recorder.WaitFinished(before + 1, kAbortedRunGuardMs)) << "the aborted run never ended";
+        EXPECT_NE(0, recorder.Finished().back().first);
+    }
+};
+
+TEST_P(RunEndsAnyWay, NoPacketOfTheRunFollowsItsEnd) {
+    ASSERT_TRUE(PacketDefined());
+    for (const RunEndKind& kind : kRunEndKinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string script = Configure("AUTO", "AUTO") + "WAITTX [1] 5000;\n" + kind.tail;
+        if (kind.aborted)
+            RunAborted(script);
+        else
+            RunWith(kSilent, script);
+        const std::optional<size_t> end = runs.AwaitRunEnd();
+        ASSERT_TRUE(end) << kRunBeforeNeverEnded;
+        const auto afterEnd = Cycles(*end + 1);
+        ASSERT_TRUE(afterEnd) << "the board's poll stopped after the run's end";
+        EXPECT_EQ(0u, DataPackets(*afterEnd, GetParam().dataLetter))
+            << "serial-field packet of an ended run went out behind the run's end";
+        // Control: the next run sends it again, before its own end.
+        ASSERT_EQ(0, RunWith(kSilent, "WAITTX [1] 5000;\n"));
+        const size_t nextStart = runs.RunStart();
+        const std::optional<size_t> nextEnd = runs.AwaitRunEnd();
+        ASSERT_TRUE(nextEnd) << kRunBeforeNeverEnded;
+        EXPECT_LT(0u, DataPackets(board.Received(nextStart, *nextEnd), GetParam().dataLetter))
+            << "the next run sent no serial-field packet";
+    }
+}
+
+// Selecting a script reads its map commands in a run of their own, whose
+// parse still describes the packet on the board's handler; that run is no
+// test run, and the QTX50, which asks the host nothing, must send nothing
+// for it. After a run has ended it sends nothing (the control); before the
+// first run it sends the packet until a run ends.
+platform::Event mapCommandsEnded{true, false};
+void OnDebugNotice(const char16_t*, int, int state) {
+    constexpr int kScriptEnded = 3;
+    if (state == kScriptEnded) mapCommandsEnded.Set();
+}
+
+class MapCommandPacket : public EndedRunPacket {
+protected:
+    // The packet described by a map-command run alone: the poll cycles after it.
+    std::optional<std::vector<qtxsim::ReceivedPacket>> CyclesAfterMapCommands() {
+        const std::u16string path = platform::ToUtf16(Write("packet.tdl", kPacket));
+        mapCommandsEnded.Reset();
+        velSetDebugFn(handle, OnDebugNotice);
+        EXPECT_EQ(1, velExecuteMapCommands(handle, path.c_str(), u""));
+        EXPECT_TRUE(mapCommandsEnded.Wait(kRunEndMs)) << "the map-command run never ended";
+        return Cycles(board.ReceivedCount());
+    }
+};
+
+TEST_P(MapCommandPacket, NoneGoesOutAfterARunEnded) {
+    ASSERT_TRUE(PacketDefined());
+    ASSERT_TRUE(runs.AwaitRunEnd()) << kRunBeforeNeverEnded;
+    const auto afterMapCommands = CyclesAfterMapCommands();
+    ASSERT_TRUE(afterMapCommands) << "the board's poll stopped";
+    EXPECT_EQ(0u, DataPackets(*afterMapCommands, GetParam().dataLetter))
+        << "serial-field packet sent for a map-command run";
+}
+
+// Disabled until mended: before the first run the QTX50 sends the packet a map-command run described.
+TEST_P(MapCommandPacket, DISABLED_NoneGoesOutBeforeTheFirstRun) {
+    const auto afterMapCommands = CyclesAfterMapCommands();
+    ASSERT_TRUE(afterMapCommands) << "the board's poll stopped";
+    EXPECT_EQ(0u, DataPackets(*afterMapCommands, GetParam().dataLetter))
+        << "serial-field packet sent for a map-command run";
+}
+
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, EndedRunPacket, ::testing::Values(kModels[1]), Name);
+INSTANTIATE_TEST_SUITE_P(SerialFieldModels, MapCommandPacket, ::testing::Values(kModels[1]), Name);
+INSTANTIATE_TEST_SUITE_P(SerialFieldModels, RunEndsAnyWay, ::testing::Values(kModels[1]), Name);
 
 }  // namespace
 }  // namespace calvex::test

@@ -62,12 +62,34 @@ std::vector<RangeInputs> BoardRanges() {
     return {
         {"digital inputs", [](qtxsim::SimModel& b, uint8_t word) { As<Sim>(b).SetDigitalInputs(word); },
          [](TQtxDriver& d, int32_t bit, TSample sample) { return d.TestDigital(1 + bit, sample); }},
+        {"digital inputs across a byte edge",
+         [](qtxsim::SimModel& b, uint8_t word) { As<Sim>(b).SetDigitalInputs(uint32_t{word} << 7); },
+         [](TQtxDriver& d, int32_t bit, TSample sample) { return d.TestDigital(8 + bit, sample); }},
         {"extension inputs", [](qtxsim::SimModel& b, uint8_t word) { As<Sim>(b).SetExtensionInputs({word}); },
          [](TQtxDriver& d, int32_t bit, TSample sample) {
              return d.TestDigital(d.GetDigitalInputCount() + 1 + bit, sample);
          }},
     };
 }
+
+// The board's last input (bit 0) and the extension's first (bit 1), read
+// as one range: two kinds of report meet in it. `mainInputs`: the board's
+// own inputs.
+template <class Sim>
+RangeInputs MainIntoExtension(int32_t mainInputs) {
+    return {
+        "last input into the extension",
+        [mainInputs](qtxsim::SimModel& b, uint8_t word) {
+            As<Sim>(b).SetDigitalInputs(uint32_t{word & 1u} << (mainInputs - 1));
+            As<Sim>(b).SetExtensionInputs({static_cast<uint8_t>(word >> 1 & 1)});
+        },
+        [mainInputs](TQtxDriver& d, int32_t bit, TSample sample) { return d.TestDigital(mainInputs + bit, sample); }};
+}
+
+inline std::vector<RangeInputs> LetteredMixed(int32_t mainInputs) {
+    return {MainIntoExtension<qtxsim::Qtx80Model>(mainInputs)};
+}
+inline std::vector<RangeInputs> Qtx50Mixed() { return {MainIntoExtension<qtxsim::Qtx50Model>(TQtx50::kDigitalInputs)}; }
 
 inline std::vector<RangeInputs> CardRanges(int32_t card) {
     const int32_t first = card * 100 + 1;

@@ -52,6 +52,10 @@ struct Model {
     std::function<void(TQtxDriver&)> prepare;  // before the first poll
     std::vector<Reading> readings;
     std::vector<RangeInputs> ranges;
+    // The board's last input and the extension's first, with the letter
+    // of the reply that carries the board's own inputs; none on a card.
+    std::vector<RangeInputs> mixed = {};
+    uint8_t mainReplyLetter = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const Model& m) { return out << m.name; }
@@ -70,15 +74,15 @@ std::unique_ptr<TQtxDriver> Card(const TQtxDriverCallbacks* c) {
 
 const Model kModels[] = {
     {"QTX80", true, Lettered<TQtx80>, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, OneExtensionInputByte,
-     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>()},
+     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx80::kModel.digitalInputs), 'i'},
     {"QTX80U", true, Lettered<TQtx80u>, [] { return std::make_unique<qtxsim::Qtx80uModel>(); }, OneExtensionInputByte,
-     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>()},
+     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx80u::kModel.digitalInputs), 'i'},
     {"QTX80E", true, Lettered<TQtx80e>, [] { return std::make_unique<qtxsim::Qtx80eModel>(); }, OneExtensionInputByte,
-     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>()},
+     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx80e::kModel.digitalInputs), 'i'},
     {"QTX60", true, Lettered<TQtx60>, [] { return std::make_unique<qtxsim::Qtx60Model>(); }, OneExtensionInputByte,
-     LetteredReadings(false), BoardRanges<qtxsim::Qtx80Model>()},
+     LetteredReadings(false), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx60::kDigitalInputs), 'i'},
     {"QTX50", false, Lettered<TQtx50>, [] { return std::make_unique<qtxsim::Qtx50Model>(); }, OneExtensionInputByte,
-     Qtx50Readings(), BoardRanges<qtxsim::Qtx50Model>()},
+     Qtx50Readings(), BoardRanges<qtxsim::Qtx50Model>(), Qtx50Mixed(), 'T'},
     {"QTX21", true, Card<TQtx21>, [] { return std::make_unique<qtxsim::CardModel>(1); }, NothingToPrepare,
      CardReadings(1), CardRanges(1)},
     {"QTX22", true, Card<TQtx22>, [] { return std::make_unique<qtxsim::CardModel>(2); }, NothingToPrepare,
@@ -257,6 +261,13 @@ protected:
         if (!lower.Ok()) return lower;
         return TReading::Of(upper.value << 1 | lower.value);
     }
+    TReading ReadAtHand(const RangeInputs& range) {
+        const TReading upper = range.read(*driver, 1, TSample::AtHand);
+        const TReading lower = range.read(*driver, 0, TSample::AtHand);
+        if (!upper.Ok()) return upper;
+        if (!lower.Ok()) return lower;
+        return TReading::Of(upper.value << 1 | lower.value);
+    }
     void NextReport(const RangeInputs& range) {
         range.sample(*board, kNextWord);
         Poll();
@@ -279,6 +290,107 @@ TEST_P(RangeWord, IsOneReportWhenTheNextComesBetweenItsBits) {
         // Control: the next range takes the newer report.
         EXPECT_EQ(TReading::Of(kNextWord), ReadRange(range, [] {})) << "a new range kept the range before's report";
         driver.reset();
+    }
+}
+
+// The window reads the inputs at hand on its own thread while a range
+// runs: its reading between the range's bits sees the newer report and
+// leaves the range on the first one.
+TEST_P(RangeWord, IsOneReportWhenTheWindowReadsBetweenItsBits) {
+    for (const RangeInputs& range : GetParam().ranges) {
+        SCOPED_TRACE(range.what);
+        Start();
+        range.sample(*board, kFirstWord);
+        Poll();
+        TReading shown;
+        EXPECT_EQ(TReading::Of(kFirstWord), ReadRange(range,
+                                                      [&] {
+                                                          NextReport(range);
+                                                          shown = ReadAtHand(range);
+                                                      }))
+            << "a reading at hand between a range's bits moved the range to the newer report";
+        // Control: the window's reading is the newer report.
+        EXPECT_EQ(TReading::Of(kNextWord), shown) << "the reading at hand missed the newer report";
+        driver.reset();
+    }
+}
+
+// A range from the board's last input into the extension's first takes
+// each kind from a report of its own. Its first bit (the extension's)
+// waits as the reading asks; its board bit must come from a report that
+// reading would take too: one sampled after the call for a fresh reading,
+// a recent one for a recent reading. Here the link loses the replies that
+// carry the board's inputs while the extension's come on: the range must
+// fail as the board's bit read alone does, not read the last report the
+// board sent before the call, or one long aged.
+class MixedRange : public RangeWord {
+protected:
+    void PollLosingInputReplies() {
+        for (int phase = 0; phase < kPhasesPerCycle; ++phase) {
+            const uint8_t* packet = nullptr;
+            for (int32_t length = driver->GetNextPacket(&packet); length > 0; length = driver->GetNextPacket(&packet))
+                for (const Bytes& reply : Answer(Bytes(packet, packet + length)))
+                    if (reply.empty() || reply[0] != GetParam().mainReplyLetter) HandOver({reply});
+        }
+    }
+    TReading ReadPolling(const std::function<TReading()>& read, bool losingInputReplies) {
+        auto result = std::async(std::launch::async, read);
+        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            losingInputReplies ? PollLosingInputReplies() : Poll();
+        return result.get();
+    }
+    // The engine's order: the upper bit (the extension's) with the
+    // statement's sample, the board's along with it.
+    TReading ReadRange(const RangeInputs& range, TSample sample) {
+        const TReading upper = range.read(*driver, 1, sample);
+        if (!upper.Ok()) return upper;
+        const TReading lower = range.read(*driver, 0, TSample::Along);
+        if (!lower.Ok()) return lower;
+        return TReading::Of(upper.value << 1 | lower.value);
+    }
+    // The board reports both inputs low; then, the report aged or not,
+    // samples both high.
+    void Prepare(const RangeInputs& range, bool aged) {
+        Start();
+        range.sample(*board, kBothLow);
+        Poll();
+        if (aged) Age();
+        range.sample(*board, kBothHigh);
+    }
+
+    static constexpr uint8_t kBothLow = 0b00;
+    static constexpr uint8_t kBothHigh = 0b11;
+};
+
+struct MixedCase {
+    const char* what;
+    TSample sample;
+    bool aged;  // the board's last report aged before the call
+};
+
+const MixedCase kMixedCases[] = {
+    {"fresh reading, the board's last report sampled before the call", TSample::Fresh, false},
+    {"recent reading, the board's last report aged", TSample::Recent, true},
+};
+
+// Disabled until mended: the board's bit answers from its last report, sampled before a fresh call or long aged.
+TEST_P(MixedRange, DISABLED_TakesNoBoardReportItsReadingWouldNot) {
+    for (const RangeInputs& range : GetParam().mixed) {
+        for (const MixedCase& c : kMixedCases) {
+            SCOPED_TRACE(c.what);
+            Prepare(range, c.aged);
+            // Control: every reply handed over, the range reads the board after the call.
+            EXPECT_EQ(TReading::Of(kBothHigh), ReadPolling([&] { return ReadRange(range, c.sample); }, false))
+                << "a range with every reply handed over";
+            Prepare(range, c.aged);
+            // Control: the board's bit read alone finds no report it may take.
+            EXPECT_EQ(TReading::Failed(kHwNoReply), ReadPolling([&] { return range.read(*driver, 0, c.sample); }, true))
+                << "the board's bit alone, its replies lost";
+            Prepare(range, c.aged);
+            EXPECT_EQ(TReading::Failed(kHwNoReply), ReadPolling([&] { return ReadRange(range, c.sample); }, true))
+                << "a range into the extension read the board's bit from a report its reading would not take";
+            driver.reset();
+        }
     }
 }
 
@@ -314,8 +426,16 @@ std::vector<Model> NumberedModels() {
     return numbered;
 }
 
+std::vector<Model> ModelsWithAnExtension() {
+    std::vector<Model> models;
+    std::copy_if(std::begin(kModels), std::end(kModels), std::back_inserter(models),
+                 [](const Model& m) { return !m.mixed.empty(); });
+    return models;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryModel, RecentReading, ::testing::ValuesIn(kModels), ModelName);
 INSTANTIATE_TEST_SUITE_P(EveryModel, RangeWord, ::testing::ValuesIn(kModels), ModelName);
+INSTANTIATE_TEST_SUITE_P(ModelsWithAnExtension, MixedRange, ::testing::ValuesIn(ModelsWithAnExtension()), ModelName);
 INSTANTIATE_TEST_SUITE_P(NumberedModels, RangeReading, ::testing::ValuesIn(NumberedModels()), ModelName);
 
 }  // namespace
