@@ -25,6 +25,11 @@ std::vector<Bytes> Answers(char letter) {
         return {inputs};
     }
     case '\\': return {{'\\', 0, static_cast<uint8_t>(-'\\')}, {'['}};
+    case 'V': {
+        Bytes status(qtx50::kStatusReplyLength, 0);
+        status[0] = 'V';
+        return {status};
+    }
     case 'Q':
     case 'R':
     case 'S':
@@ -92,6 +97,35 @@ TEST(Qtx50Silence, AChangeAfterTheBoardAnsweredAgainEndsOnItsOwnAcknowledgement)
         while (board.Tick(false, unanswered).find('R') == std::string::npos) {}
         for (int i = 0; i < 8; ++i) board.Tick(false, unanswered);
         EXPECT_EQ(c.result, waiting.get()) << c.what;
+    }
+}
+
+// A waiting change goes out while the board is silent, and is dropped.
+// After the silence the '[' of later packets answer either it (a board
+// that stalled and answers its backlog) or packets after it: none is taken
+// for its own, and it fails. Without a silence its '[' comes at once.
+TEST(Qtx50Silence, AChangeDroppedInTheSilenceFailsThoughAcknowledgementsFollow) {
+    struct Case {
+        const char* what;
+        int silentTicks;  // from the tick the change goes out
+        ThwError_t result;
+    };
+    const Case cases[] = {
+        {"no silence (control)", 0, kHwOk},
+        {"three silent ticks", 3, kHwNoReply},
+        {"six silent ticks", 6, kHwNoReply},
+    };
+    for (const Case& c : cases) {
+        TQtx50 d(nullptr, nullptr);
+        Board board(d);
+        d.ConfigExtIo(0, 1, false);
+        for (int i = 0; i < 4; ++i) board.Tick(false);
+        auto waiting = StartWaiting([&d] { return d.ConfigDigitalGroup(1, 3300, true); });
+        std::string ticks;
+        for (int i = 0; i < c.silentTicks; ++i) ticks += board.Tick(true) + "/";
+        for (int i = 0; i < 12; ++i) ticks += board.Tick(false) + "/";
+        EXPECT_EQ(c.result, waiting.get())
+            << c.what << "; ticks " << ticks << ": the change took a '[' from after the silence for its own";
     }
 }
 
