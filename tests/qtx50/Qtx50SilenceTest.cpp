@@ -100,32 +100,53 @@ TEST(Qtx50Silence, AChangeAfterTheBoardAnsweredAgainEndsOnItsOwnAcknowledgement)
     }
 }
 
-// A waiting change goes out while the board is silent, and is dropped.
-// After the silence the '[' of later packets answer either it (a board
-// that stalled and answers its backlog) or packets after it: none is taken
-// for its own, and it fails. Without a silence its '[' comes at once.
-TEST(Qtx50Silence, AChangeDroppedInTheSilenceFailsThoughAcknowledgementsFollow) {
+// The board falls silent a few ticks, dropping what comes, and then
+// answers again at once. After the silence its replies answer later
+// packets than the marks still owed, as a stalled board's backlog would
+// answer those: the driver cannot tell the two apart. A waiting change
+// that went out in the silence, or right after it with its own '['
+// lost, fails, though another change goes out after the silence and its
+// '[' comes first; an extension change succeeds once a later extension
+// packet, which carries it too, was answered.
+TEST(Qtx50Silence, AChangeNearASilenceEndsOnlyOnAnAcknowledgementOfItsOwn) {
     struct Case {
         const char* what;
-        int silentTicks;  // from the tick the change goes out
+        std::function<ThwError_t(TQtx50&)> change;
+        int silentBefore;  // ticks, before the change is marked
+        int silentFrom;    // ticks, from the change's tick on
+        bool ownAck;       // the board acknowledges the change's packet
         ThwError_t result;
+        bool extensionInUse = true;
+        bool supplyAfter = false;  // a supply change goes out once the silence ends
     };
+    const auto group = [](TQtx50& d) { return d.ConfigDigitalGroup(1, 3300, true); };
+    const auto extension = [](TQtx50& d) { return d.ConfigExtIo(0, 2, true); };
     const Case cases[] = {
-        {"no silence (control)", 0, kHwOk},
-        {"three silent ticks", 3, kHwNoReply},
-        {"six silent ticks", 6, kHwNoReply},
+        {"group voltage, no silence (control)", group, 0, 0, true, kHwOk},
+        {"group voltage, no silence, its '[' lost (control)", group, 0, 0, false, kHwNoReply},
+        {"group voltage, three silent ticks from it", group, 0, 3, true, kHwNoReply},
+        {"group voltage, six silent ticks from it", group, 0, 6, true, kHwNoReply},
+        {"group voltage right after three silent ticks, its '[' lost", group, 3, 0, false, kHwNoReply},
+        {"group voltage right after six silent ticks, its '[' lost", group, 6, 0, false, kHwNoReply},
+        {"extension, three silent ticks from it", extension, 0, 3, true, kHwOk},
+        {"no extension, a supply after it, no silence (control)", group, 0, 0, true, kHwOk, false, true},
+        {"no extension, a supply after it, three silent ticks from it", group, 0, 3, true, kHwNoReply, false, true},
     };
     for (const Case& c : cases) {
         TQtx50 d(nullptr, nullptr);
         Board board(d);
-        d.ConfigExtIo(0, 1, false);
+        if (c.extensionInUse) d.ConfigExtIo(0, 1, false);
         for (int i = 0; i < 4; ++i) board.Tick(false);
-        auto waiting = StartWaiting([&d] { return d.ConfigDigitalGroup(1, 3300, true); });
         std::string ticks;
-        for (int i = 0; i < c.silentTicks; ++i) ticks += board.Tick(true) + "/";
-        for (int i = 0; i < 12; ++i) ticks += board.Tick(false) + "/";
+        for (int i = 0; i < c.silentBefore; ++i) ticks += board.Tick(true) + "/";
+        auto waiting = StartWaiting([&] { return c.change(d); });
+        ticks += "|";
+        const char unanswered = c.ownAck ? 0 : 'R';
+        for (int i = 0; i < c.silentFrom; ++i) ticks += board.Tick(true) + "/";
+        if (c.supplyAfter) d.ConfigSupply(1, 5000, 0, false);
+        for (int i = 0; i < 12; ++i) ticks += board.Tick(false, unanswered) + "/";
         EXPECT_EQ(c.result, waiting.get())
-            << c.what << "; ticks " << ticks << ": the change took a '[' from after the silence for its own";
+            << c.what << "; ticks " << ticks << ": the change ended on a '[' that may not be its own";
     }
 }
 
