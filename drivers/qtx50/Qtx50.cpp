@@ -108,44 +108,39 @@ void TQtx50::ExpectAck(Pending kind) { replyMarks_.push_back({kAck, ++ackedHande
 
 // The board answers each packet in order, and the host may handle a reply
 // late, so a reply answers the oldest packet of its letter still waiting;
-// the marks before it were answered before it, or never.
+// the marks before it were answered before it, or never. One that a late
+// link cannot explain starts a resynchronisation.
 std::optional<TQtx50::ReplyMark> TQtx50::Answered(uint8_t reply) {
+    ++repliesCame_;
     const auto found = std::find_if(replyMarks_.begin(), replyMarks_.end(),
                                     [reply](const ReplyMark& mark) { return mark.reply == reply; });
     if (found == replyMarks_.end()) return std::nullopt;
     const ReplyMark mark = *found;
     replyMarks_.erase(replyMarks_.begin(), found + 1);
-    lateLink_ = HeldBackByTheLink(mark);
+    if (!OnTime(mark)) Resynchronise();
     return mark;
 }
 
-// A reply a drained tick or two after its packet: a late link holds the
-// replies back. One older answers a packet the board dropped while it was
-// silent, the board having answered a later one.
-bool TQtx50::HeldBackByTheLink(const ReplyMark& mark) const {
-    const uint32_t drainedSince = drainedTicks_ - mark.drainedAt;
-    return drainedSince > 0 && drainedSince <= kLateLinkTicks;
+// Within a late link's delay of its packet. Later, the reply may answer
+// that packet after the board stalled, or a later one after the board
+// dropped whole ticks' packets in a silence: the two look alike.
+bool TQtx50::OnTime(const ReplyMark& mark) const { return drainedTicks_ - mark.drainedAt <= kLateLinkTicks; }
+
+void TQtx50::Resynchronise() {
+    resynchronising_ = true;
+    quietTicks_ = 0;
 }
 
-// A '[' with a doubtful '[' owed before a sure one is taken as the sure
-// one's, the doubtful one as lost, so that a lost '[' does not lend a later
-// packet's to an earlier one; unless the reply before it was held back by
-// the link too: then it brings the doubtful one's. The
-// replies owed between the two keep their marks, so that no late reply
-// there is taken for a later packet's.
-std::optional<TQtx50::ReplyMark> TQtx50::AnsweredAck() {
-    const auto isAck = [](const ReplyMark& mark) { return mark.reply == kAck; };
-    const auto first = std::find_if(replyMarks_.begin(), replyMarks_.end(), isAck);
-    if (first == replyMarks_.end() || !Doubtful(*first) || lateLink_) return Answered(kAck);
-    const auto sure = std::find_if(first, replyMarks_.end(),
-                                   [this](const ReplyMark& mark) { return mark.reply == kAck && !Doubtful(mark); });
-    if (sure == replyMarks_.end()) return Answered(kAck);
-    const ReplyMark mark = *sure;
-    lateLink_ = false;
-    const auto firstAt = first - replyMarks_.begin();
-    replyMarks_.erase(std::remove_if(first, sure + 1, isAck), sure + 1);
-    replyMarks_.erase(replyMarks_.begin(), replyMarks_.begin() + firstAt);
-    return mark;
+// The poll sends nothing until the link has been quiet longer than a late
+// link's delay: every reply still to come has come, and the marks left
+// answer packets the board dropped.
+void TQtx50::GoOnResynchronising() {
+    if (!resynchronising_) return;
+    quietTicks_ = repliesCame_ == repliesAtLastTick_ ? quietTicks_ + 1 : 0;
+    repliesAtLastTick_ = repliesCame_;
+    if (quietTicks_ <= kLateLinkTicks) return;
+    replyMarks_.clear();
+    resynchronising_ = false;
 }
 
 // ---- Operations ----
@@ -438,7 +433,7 @@ int32_t TQtx50::GetNextPacket(const uint8_t** packet) {
         inBatch_ = true;
         ForgetUnanswered();
     }
-    Packet next = MarksFull() ? Packet{} : NextPoll();
+    Packet next = MarksFull() || Resynchronising() ? Packet{} : NextPoll();
     if (next.empty()) {
         // The tick's batch ends here.
         inBatch_ = false;
@@ -455,6 +450,7 @@ void TQtx50::ForgetUnanswered() {
     if (!LinkDrained()) return;
     std::lock_guard<std::mutex> g(lock_);
     ++drainedTicks_;
+    GoOnResynchronising();
     while (!replyMarks_.empty() && drainedTicks_ - replyMarks_.front().drainedAt > kMarkLifeTicks)
         replyMarks_.pop_front();
 }
@@ -464,11 +460,12 @@ bool TQtx50::MarksFull() const {
     return replyMarks_.size() + kMarksPerPacket > kMaxReplyMarks;
 }
 
-// A '[' from before a drained tick was probably lost: it holds no pending
-// packet back.
-bool TQtx50::AckOwedLast() const {
-    return !replyMarks_.empty() && replyMarks_.back().reply == kAck && !Doubtful(replyMarks_.back());
+bool TQtx50::Resynchronising() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return resynchronising_;
 }
+
+bool TQtx50::AckOwedLast() const { return !replyMarks_.empty() && replyMarks_.back().reply == kAck; }
 
 Packet TQtx50::NextPoll() {
     if (Packet pending = TakePending(); !pending.empty()) {
@@ -504,7 +501,8 @@ Packet TQtx50::NextPoll() {
 }
 
 // Two '[' owed side by side cannot be told apart when one is lost: while
-// the last mark is a '[', a pending packet waits for the next tick.
+// the last mark is a '[', a pending packet waits until the status request
+// goes, whose reply, coming between the two, tells them apart.
 Packet TQtx50::TakePending() {
     std::lock_guard<std::mutex> g(lock_);
     if (AckOwedLast()) return {};
@@ -614,13 +612,14 @@ void TQtx50::OnInputs(const uint8_t* packet) {
     replied_.Set();
 }
 
-// An acknowledgement that answers no packet still waiting is a stray one.
+// An acknowledgement that answers no packet still waiting is a stray one;
+// one later than a late link's delay may be another packet's.
 void TQtx50::OnAck() {
     counters_.acks.fetch_add(1);
     {
         std::lock_guard<std::mutex> g(lock_);
-        const std::optional<ReplyMark> answered = AnsweredAck();
-        if (!answered) return;
+        const std::optional<ReplyMark> answered = Answered(kAck);
+        if (!answered || !OnTime(*answered)) return;
         ackedOf_[answered->kind] = answered->packet;
     }
     ack_.Set();

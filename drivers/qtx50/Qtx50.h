@@ -144,7 +144,11 @@ private:
     // one; what was handed out before that packet was answered or will
     // never be (lock held).
     std::optional<ReplyMark> Answered(uint8_t reply);
-    std::optional<ReplyMark> AnsweredAck();  // lock held
+    bool OnTime(const ReplyMark& mark) const;  // lock held
+    // Until the link was quiet a while, nothing goes out (lock held).
+    void Resynchronise();
+    void GoOnResynchronising();  // at a drained tick, lock held
+    bool Resynchronising() const;
     // No room for a packet's marks: the host is far behind (scheduler thread).
     bool MarksFull() const;
     bool AckOwedLast() const;  // lock held
@@ -216,13 +220,11 @@ private:
         Pending kind;        // an acknowledged packet's kind
         uint32_t drainedAt;  // drainedTicks_ when it went out
     };
-    // A mark from before the last drained tick: a board that answers at
-    // once would have answered it, so its reply was probably lost, but a
-    // late link may still bring it (lock held).
-    bool Doubtful(const ReplyMark& mark) const { return mark.drainedAt < drainedTicks_; }
-    bool HeldBackByTheLink(const ReplyMark& mark) const;  // lock held
-    bool lateLink_ = false;                               // the last reply was held back by the link
-    uint32_t drainedTicks_ = 0;                           // ticks that found every reply that came handled
+    uint32_t drainedTicks_ = 0;  // ticks that found every reply that came handled
+    bool resynchronising_ = false;
+    uint32_t repliesCame_ = 0;  // every reply of a marked letter
+    uint32_t repliesAtLastTick_ = 0;
+    uint32_t quietTicks_ = 0;  // drained ticks without a reply while resynchronising
     uint32_t ackedHandedOut_ = 0;
     std::array<uint32_t, kPendingKinds> ackedOf_{};  // each kind's last acknowledged packet
     uint32_t servedThisRound_ = 0;                   // a bit per pending kind sent this round

@@ -24,25 +24,60 @@ std::string Polls(TQtx50& d, int count) {
     return letters;
 }
 
+// A board that answers each packet at once: the status, the inputs, the
+// extension inputs (none) and the acknowledgements.
+void AnswerAtOnce(TQtx50& d, const uint8_t* packet) {
+    switch (packet[0]) {
+    case 'V': {
+        Bytes status(qtx50::kStatusReplyLength, 0);
+        status[0] = 'V';
+        Receive(d, status);
+        return;
+    }
+    case 'T': {
+        Bytes inputs(25, 0);
+        inputs[0] = 'T';
+        Receive(d, inputs);
+        return;
+    }
+    case '\\': Receive(d, {'\\', 0, static_cast<uint8_t>(-'\\')}); break;
+    case 'Q':
+    case 'R':
+    case 'S':
+    case 'U': break;
+    default: return;
+    }
+    Receive(d, {'['});
+}
+
+enum class Board { Answers, Silent };
+
 // What the scheduler sends in `ticks` ticks: each tick takes packets until
 // the poll hands out nothing. Ticks are separated by '/', '-' for a quiet
 // one.
-std::string Batches(TQtx50& d, int ticks) {
+std::string Batches(TQtx50& d, int ticks, Board board = Board::Answers) {
     std::string letters;
     for (int t = 0; t < ticks; ++t) {
         if (t > 0) letters += '/';
         const size_t before = letters.size();
         const uint8_t* packet = nullptr;
-        while (d.GetNextPacket(&packet) > 0) letters += static_cast<char>(packet[0]);
+        while (d.GetNextPacket(&packet) > 0) {
+            letters += static_cast<char>(packet[0]);
+            if (board == Board::Answers) AnswerAtOnce(d, packet);
+        }
         if (letters.size() == before) letters += '-';
     }
     return letters;
 }
 
+// One poll, answered at once.
 Bytes Poll(TQtx50& d) {
     const uint8_t* packet = nullptr;
     const int32_t length = d.GetNextPacket(&packet);
-    return length > 0 ? Bytes(packet, packet + length) : Bytes{};
+    if (length <= 0) return {};
+    Bytes sent(packet, packet + length);
+    AnswerAtOnce(d, sent.data());
+    return sent;
 }
 
 TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
@@ -50,6 +85,13 @@ TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
         const char* what;
         std::function<void(TQtx50&)> setup;
         std::string ticks;
+        Board board = Board::Answers;
+    };
+    const auto allFour = [](TQtx50& d) {
+        d.ConfigDigitalGroup(1, 3300, false);
+        d.SetSupply(2, true, false);
+        d.ConfigSerial(1, 9600, 0, 0, 0, 1, 1, 0, 0, false);
+        d.ConfigSupply(1, 5000, 0, false);
     };
     const Case cases[] = {
         // Without extension outputs the extension step ends the batch and
@@ -59,15 +101,10 @@ TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
         // The board sends its extension inputs only in reply to '\'.
         {"extension inputs alone", [](TQtx50& d) { d.ConfigExtIo(1, 0, false); }, "\\/VT\\/VT\\"},
         {"one configuration", [](TQtx50& d) { d.ConfigSupply(1, 5000, 0, false); }, "Q/VT/-/VT"},
-        {"all in their order",
-         [](TQtx50& d) {
-             d.ConfigDigitalGroup(1, 3300, false);
-             d.SetSupply(2, true, false);
-             d.ConfigSerial(1, 9600, 0, 0, 0, 1, 1, 0, 0, false);
-             d.ConfigSupply(1, 5000, 0, false);
-         },
-         // A configuration waits while the one before it is owed its '['.
-         "Q/S/U/R/VT/-"},
+        {"all in their order", allFour, "QSUR/VT/-"},
+        // While the one before it is owed its '[', a configuration waits for
+        // the status request, whose reply tells the two '[' apart.
+        {"all in their order, no '[' comes", allFour, "Q/VS/VU/VR/VT/-", Board::Silent},
         // The kind sent last changes nothing in the order of the others.
         {"after the serial port, the switches and the supply",
          [](TQtx50& d) {
@@ -76,7 +113,7 @@ TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
              d.SetSupply(2, true, false);
              d.ConfigSupply(1, 5000, 0, false);
          },
-         "Q/U/VT/-"},
+         "QU/VT/-"},
         {"serial-field data",
          [](TQtx50& d) {
              TPacketHandler& h = *d.GetSerialFieldHandler();
@@ -90,7 +127,8 @@ TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
     for (const Case& c : cases) {
         TQtx50 d(nullptr, nullptr);
         c.setup(d);
-        EXPECT_EQ(c.ticks, Batches(d, static_cast<int>(std::count(c.ticks.begin(), c.ticks.end(), '/')) + 1)) << c.what;
+        const int ticks = static_cast<int>(std::count(c.ticks.begin(), c.ticks.end(), '/')) + 1;
+        EXPECT_EQ(c.ticks, Batches(d, ticks, c.board)) << c.what;
     }
 }
 
@@ -116,17 +154,12 @@ TEST(Qtx50Cycle, CheckBytes) {
     ASSERT_EQ(kHwOk, d.SetDigital(6, 2, 3, 3, false));
     // '\' 2 1 0x06: the last byte brings the sum to 0.
     EXPECT_EQ((Bytes{'\\', 2, 1, 0x06, static_cast<uint8_t>(-('\\' + 2 + 1 + 6))}), Poll(d));
-    // Each packet answered by '[' goes in a tick of its own: an empty poll
-    // ends one.
     d.ConfigSupply(1, 0x0102, 0, false);
     d.ConfigSupply(2, 0x0304, 0, false);
-    EXPECT_EQ(Bytes{}, Poll(d));
     EXPECT_EQ((Bytes{'Q', 0x02, 0x01, 0, 0, 0x04, 0x03, 0, 0, 0}), Poll(d));
     d.ConfigSerial(1, 38400, 0, 0, 0, 16, 20, 1, 0, false);
-    EXPECT_EQ(Bytes{}, Poll(d));
     EXPECT_EQ((Bytes{'S', 0x00, 0x96, 8, 16, 20, 0}), Poll(d));
     d.SetSupply(2, true, false);
-    EXPECT_EQ(Bytes{}, Poll(d));
     EXPECT_EQ((Bytes{'U', 2, 0}), Poll(d));
 }
 

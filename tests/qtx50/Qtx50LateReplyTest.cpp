@@ -26,12 +26,19 @@ Bytes InputReply() {
 const Bytes kExtensionReply = {'\\', 0, static_cast<uint8_t>(-'\\')};
 const Bytes kAck = {'['};
 
+Bytes StatusReply() {
+    Bytes status(qtx50::kStatusReplyLength, 0);
+    status[0] = 'V';
+    return status;
+}
+
 // What the board sends back for a packet of `letter`, in order.
 std::vector<Bytes> RepliesTo(char letter) {
     switch (letter) {
     case '\\': return {kExtensionReply, kAck};
     case 'T': return {InputReply()};
     case 'Q': return {kAck};
+    case 'V': return {StatusReply()};
     default: return {};
     }
 }
@@ -115,18 +122,21 @@ TEST(Qtx50LateReplies, AWaitingConfigurationEndsOnItsOwnAcknowledgementHoweverLa
 
 // Replies the board sent before the link was declared lost may still reach
 // the host after it returned: they answer packets handed out before the
-// loss, not the configuration marked after it.
+// loss, not the configuration marked after it. When they never come, the
+// configuration's '[' cannot be told from one of theirs coming late: it
+// fails rather than succeed on a '[' that may not be its own.
 TEST(Qtx50LateReplies, AReplyFromBeforeALostLinkIsNotTakenForALaterConfiguration) {
     struct Case {
         const char* what;
         bool staleReplies;  // the replies to the packets before the loss come after it
         bool ownAnswered;
+        ThwError_t result;
     };
     const Case cases[] = {
-        {"no stale replies, answered (control)", false, true},
-        {"no stale replies, unanswered (control)", false, false},
-        {"stale replies, answered", true, true},
-        {"stale replies, unanswered", true, false},
+        {"no stale replies, answered", false, true, kHwNoReply},
+        {"no stale replies, unanswered (control)", false, false, kHwNoReply},
+        {"stale replies, answered", true, true, kHwOk},
+        {"stale replies, unanswered", true, false, kHwNoReply},
     };
     for (const Case& c : cases) {
         HostedQtx50 d;
@@ -138,8 +148,9 @@ TEST(Qtx50LateReplies, AReplyFromBeforeALostLinkIsNotTakenForALaterConfiguration
         if (!c.staleReplies) board.Drop();
         auto waiting = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
         while (!board.OwnSent()) ticks += "/" + board.Tick('Q', c.ownAnswered);
-        ExpectOwnResult(board, waiting, c.ownAnswered, std::string(c.what) + "; ticks " + ticks,
-                        "took a reply from before the loss for its own");
+        board.Handle(0);
+        EXPECT_EQ(c.result, waiting.get())
+            << c.what << "; ticks " << ticks << ": the configuration took a reply from before the loss for its own";
     }
 }
 

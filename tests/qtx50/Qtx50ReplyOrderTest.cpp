@@ -19,8 +19,7 @@ namespace {
 
 class Board {
 public:
-    // `answersStatus`: the board answers the status request too.
-    explicit Board(HostedQtx50& d, bool answersStatus = false) : replies_(d), answersStatus_(answersStatus) {}
+    explicit Board(HostedQtx50& d) : replies_(d) {}
     // The next packet of `letter` goes unacknowledged.
     void LoseAckOf(char letter) { loseAckOf_ = letter; }
     // The 'T' packets from now on are fresh (input 1 set in their replies);
@@ -60,10 +59,8 @@ private:
             return replies;
         }
         case 'V':
-            if (answersStatus_) {
-                replies.push_back(Bytes(qtx50::kStatusReplyLength, 0));
-                replies.back()[0] = 'V';
-            }
+            replies.push_back(Bytes(qtx50::kStatusReplyLength, 0));
+            replies.back()[0] = 'V';
             return replies;
         case '\\': replies.push_back({'\\', 0, static_cast<uint8_t>(-'\\')}); break;
         case 'Q':
@@ -77,7 +74,6 @@ private:
     }
 
     ReplyQueue replies_;
-    bool answersStatus_;
     char loseAckOf_ = 0;
     bool loseInputs_ = false;
     int freshAfter_ = 1 << 16;
@@ -251,7 +247,7 @@ TEST(Qtx50ReplyOrder, AFreshReadingAfterALostInputReplyTakesTheNextOneWhileTheHo
     };
     for (const Case& c : cases) {
         HostedQtx50 d;
-        Board board(d, true);
+        Board board(d);
         const auto tickUntilInputs = [&](int sent) {
             std::string ticks;
             while (board.InputsSent() < sent) ticks += board.Tick() + "/", board.HandleAll();

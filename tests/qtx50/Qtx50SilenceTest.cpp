@@ -25,6 +25,11 @@ std::vector<Bytes> Answers(char letter) {
         return {inputs};
     }
     case '\\': return {{'\\', 0, static_cast<uint8_t>(-'\\')}, {'['}};
+    case 'V': {
+        Bytes status(qtx50::kStatusReplyLength, 0);
+        status[0] = 'V';
+        return {status};
+    }
     case 'Q':
     case 'R':
     case 'S':
@@ -92,6 +97,56 @@ TEST(Qtx50Silence, AChangeAfterTheBoardAnsweredAgainEndsOnItsOwnAcknowledgement)
         while (board.Tick(false, unanswered).find('R') == std::string::npos) {}
         for (int i = 0; i < 8; ++i) board.Tick(false, unanswered);
         EXPECT_EQ(c.result, waiting.get()) << c.what;
+    }
+}
+
+// The board falls silent a few ticks, dropping what comes, and then
+// answers again at once. After the silence its replies answer later
+// packets than the marks still owed, as a stalled board's backlog would
+// answer those: the driver cannot tell the two apart. A waiting change
+// that went out in the silence, or right after it with its own '['
+// lost, fails, though another change goes out after the silence and its
+// '[' comes first; an extension change succeeds once a later extension
+// packet, which carries it too, was answered.
+TEST(Qtx50Silence, AChangeNearASilenceEndsOnlyOnAnAcknowledgementOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::function<ThwError_t(TQtx50&)> change;
+        int silentBefore;  // ticks, before the change is marked
+        int silentFrom;    // ticks, from the change's tick on
+        bool ownAck;       // the board acknowledges the change's packet
+        ThwError_t result;
+        bool extensionInUse = true;
+        bool supplyAfter = false;  // a supply change goes out once the silence ends
+    };
+    const auto group = [](TQtx50& d) { return d.ConfigDigitalGroup(1, 3300, true); };
+    const auto extension = [](TQtx50& d) { return d.ConfigExtIo(0, 2, true); };
+    const Case cases[] = {
+        {"group voltage, no silence (control)", group, 0, 0, true, kHwOk},
+        {"group voltage, no silence, its '[' lost (control)", group, 0, 0, false, kHwNoReply},
+        {"group voltage, three silent ticks from it", group, 0, 3, true, kHwNoReply},
+        {"group voltage, six silent ticks from it", group, 0, 6, true, kHwNoReply},
+        {"group voltage right after three silent ticks, its '[' lost", group, 3, 0, false, kHwNoReply},
+        {"group voltage right after six silent ticks, its '[' lost", group, 6, 0, false, kHwNoReply},
+        {"extension, three silent ticks from it", extension, 0, 3, true, kHwOk},
+        {"no extension, a supply after it, no silence (control)", group, 0, 0, true, kHwOk, false, true},
+        {"no extension, a supply after it, three silent ticks from it", group, 0, 3, true, kHwNoReply, false, true},
+    };
+    for (const Case& c : cases) {
+        TQtx50 d(nullptr, nullptr);
+        Board board(d);
+        if (c.extensionInUse) d.ConfigExtIo(0, 1, false);
+        for (int i = 0; i < 4; ++i) board.Tick(false);
+        std::string ticks;
+        for (int i = 0; i < c.silentBefore; ++i) ticks += board.Tick(true) + "/";
+        auto waiting = StartWaiting([&] { return c.change(d); });
+        ticks += "|";
+        const char unanswered = c.ownAck ? 0 : 'R';
+        for (int i = 0; i < c.silentFrom; ++i) ticks += board.Tick(true) + "/";
+        if (c.supplyAfter) d.ConfigSupply(1, 5000, 0, false);
+        for (int i = 0; i < 12; ++i) ticks += board.Tick(false, unanswered) + "/";
+        EXPECT_EQ(c.result, waiting.get())
+            << c.what << "; ticks " << ticks << ": the change ended on a '[' that may not be its own";
     }
 }
 

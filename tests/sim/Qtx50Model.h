@@ -21,6 +21,8 @@ namespace qtxsim {
 class Qtx50Model : public SimModel {
 public:
     std::vector<Bytes> OnPacket(const Bytes& packet) override;
+    // Its replies carry no number: it answers each packet as it comes.
+    bool AnswersInOrder() const override { return true; }
 
     // ---- What the board reports ----
     void SetDigitalInputs(uint32_t bits);           // bit 0 = input 1

@@ -263,6 +263,7 @@ void SimBoard::EndFaults() {
     garbage_.clear();
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const PendingWrite& p) { return p.held; }),
                    pending_.end());
+    lastDue_ = {};
 }
 
 void SimBoard::DelayReception(std::function<bool(const Bytes&)> from, int ms) {
@@ -458,6 +459,7 @@ void SimBoard::Restart(std::unique_ptr<SimModel> fresh) {
     std::lock_guard<std::mutex> g(lock_);
     model_ = std::move(fresh);
     pending_.clear();
+    lastDue_ = {};
 }
 
 void SimBoard::Answer(int endpointId, const Bytes& packet) {
@@ -478,6 +480,7 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
     const std::shared_ptr<SimModel> model = Model();
     const std::vector<Bytes> replies = model->OnPacket(packet);
     const bool hangUp = record.overTcp && model->DisconnectNow();
+    const bool inOrder = model->AnswersInOrder();
 
     std::lock_guard<std::mutex> g(lock_);
     for (const Bytes& reply : replies) {
@@ -506,6 +509,11 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
             write.due = std::max(write.due, *late);
             write.held = true;
         }
+        if (inOrder && write.due < lastDue_) {
+            write.due = lastDue_;
+            write.held = true;
+        }
+        lastDue_ = std::max(lastDue_, write.due);
         if (write.held) held_.push_back({reply, given, write.due});
         write.chunk = write.bytes.size();
         if (split_ > 0) {

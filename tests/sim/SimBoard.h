@@ -183,6 +183,7 @@ private:
     std::chrono::milliseconds receptionDelay_{0};
     std::vector<DelayedPacket> delayed_;
     Clock::time_point delayedUntil_;
+    Clock::time_point lastDue_{};  // of the replies written so far
     Bytes periodic_;
     std::chrono::milliseconds period_{0};
     Clock::time_point nextPeriodic_;

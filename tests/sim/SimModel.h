@@ -25,6 +25,9 @@ public:
     // itself, so that a scan of the computer's devices can tell what it is;
     // empty for a board that sends none.
     virtual Bytes Identification() const { return {}; }
+    // A board that answers its packets one after another, in one stream:
+    // a reply it holds back holds back every reply after it.
+    virtual bool AnswersInOrder() const { return false; }
 };
 
 // Answers every packet with a copy of itself.

@@ -38,6 +38,7 @@ public:
     bool AcceptsConnection() override { return model_->AcceptsConnection(); }
     bool DisconnectNow() override { return model_->DisconnectNow(); }
     Bytes Identification() const override { return model_->Identification(); }
+    bool AnswersInOrder() const override { return model_->AnswersInOrder(); }
 
 private:
     std::unique_ptr<SimModel> model_;
