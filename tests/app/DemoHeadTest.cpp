@@ -376,7 +376,9 @@ TEST_F(DemoListedBoardsTest, AProgramEndedWhileABoardWindowsBoxIsOpenEndsTheBoxF
                 EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no box is left open";
                 EXPECT_EQ(endedUnderTheBox, underTheBox);
                 EXPECT_TRUE(window) << "the window stays while the program's loop runs";
-                if (!underTheBox) ASSERT_NO_FATAL_FAILURE(end());
+                if (!underTheBox) {
+                    ASSERT_NO_FATAL_FAILURE(end());
+                }
                 EXPECT_EQ(exits, std::vector<int>{0});
                 // The event loop has ended: the window goes with the engine.
                 screen.reset();

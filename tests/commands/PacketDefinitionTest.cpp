@@ -47,6 +47,7 @@ TEST_F(PacketFixture, ReceivedPacketsAreCheckedBeforeTheyAreRead) {
     EXPECT_EQ(Packets().AcceptRxPacket(good, 3), TPacketHandler::RxOutcome::Refused);
     EXPECT_EQ(Packets().AcceptRxPacket(badSum, 4), TPacketHandler::RxOutcome::Refused);
     EXPECT_EQ(Packets().AcceptRxPacket(good, 4), TPacketHandler::RxOutcome::Accepted);
+    driver->AnswerInTheNextRun({std::begin(good), std::end(good)});
     EXPECT_EQ(0, Run("TEST_SERIALFIELD [1] [$Value] EXPECT == 515;\nTEST_SERIALFIELD [1] [RX.$State.0] EXPECT == 1;\n"
                      "TEST_SERIALFIELD [1] [$State.1], KVP = \"s1\", UNIT = \"bit\";"));
     EXPECT_THAT(StatementLines(), ElementsAre("(  1) TEST_SERIALFIELD[1] Value\tValue = 515, Success = 1",
@@ -121,6 +122,7 @@ TEST_F(CommandFixture, LeastSignificantByteFirstLaysOutBothPackets) {
     EXPECT_THAT(packet, ElementsAre(0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xBE, 0xFC));
     const uint8_t reply[] = {0x02, 0x01, 0x03};
     ASSERT_EQ(Packets().AcceptRxPacket(reply, 3), TPacketHandler::RxOutcome::Accepted);
+    driver->AnswerInTheNextRun({std::begin(reply), std::end(reply)});
     EXPECT_EQ(0, Run("TEST_SERIALFIELD [1] [$Value] EXPECT == 258;"));
 }
 

@@ -55,6 +55,22 @@ public:
         std::lock_guard guard(lock_);
         return calls_;
     }
+    // The unit's serial-field answer, received once the next run opened:
+    // a run reads only the answers that came in it.
+    void AnswerInTheNextRun(std::vector<uint8_t> answer) {
+        std::lock_guard guard(lock_);
+        nextRunAnswer_ = std::move(answer);
+    }
+    void OpenRun() override {
+        TQtxDriver::OpenRun();
+        std::vector<uint8_t> answer;
+        {
+            std::lock_guard guard(lock_);
+            answer.swap(nextRunAnswer_);
+        }
+        if (!answer.empty())
+            GetSerialFieldHandler()->AcceptRxPacket(answer.data(), static_cast<int32_t>(answer.size()));
+    }
     // The calls of one operation.
     std::vector<DriverCall> Calls(const std::string& operation) const {
         std::vector<DriverCall> found;
@@ -260,6 +276,7 @@ private:
 
     mutable std::mutex lock_;
     std::vector<DriverCall> calls_;
+    std::vector<uint8_t> nextRunAnswer_;
     std::vector<std::string> programmerKinds_;
     std::vector<DriverCall> extIoCalls_;
     std::map<std::string, std::deque<TReading>> answers_;

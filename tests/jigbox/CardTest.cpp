@@ -197,7 +197,9 @@ protected:
     template <class Card>
     void Reply(Card& card, Bytes payload) {
         const uint8_t* poll = nullptr;
-        if (!polled) ASSERT_GT(card.GetNextPacket(&poll), 0);
+        if (!polled) {
+            ASSERT_GT(card.GetNextPacket(&poll), 0);
+        }
         polled = true;
         const Bytes p = WithChecksum(std::move(payload));
         card.DispatchReply(p.data(), static_cast<int32_t>(p.size()));

@@ -264,7 +264,9 @@ TEST_P(StalledReply, ATryTakesTheReplyThatReachedTheHost) {
     buffer[0] = 0x01;
     EXPECT_EQ(channel.SendGetPacket(buffer.data(), 1, 2, kMaxReply), row.result)
         << "a host stall failed a programmer request whose reply had reached the host";
-    if (row.replyWaits) EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 3), kReply);
+    if (row.replyWaits) {
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 3), kReply);
+    }
     EXPECT_EQ(asked, row.replyWaits ? 1 : 2) << "each try that ran out asks once";
 }
 

@@ -370,7 +370,9 @@ TEST_P(Qtx80eSilentBoard, ReconnectsAtTheEleventhTickWithoutALiveLink) {
     const int ticks = first.TicksBeforeReconnect();
     ASSERT_GE(ticks, 0) << "no reconnect";
     const int alive = first.AliveTicks();
-    if (answeredTick > 0) EXPECT_GT(alive, 0) << "the reply keeps the link alive for its credit";
+    if (answeredTick > 0) {
+        EXPECT_GT(alive, 0) << "the reply keeps the link alive for its credit";
+    }
     EXPECT_EQ(ticks, TReconnectWatch::kSilentTicksBeforeReconnect + alive)
         << "the eleventh silent tick reconnects before it polls; live ticks are not counted, nor is the count cleared";
     EXPECT_EQ(driver.ConfigCan(1, 125000, false, true), kHwOk) << "the new connection is served";
