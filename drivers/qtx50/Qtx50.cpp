@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "base/BoardClock.h"
 #include "base/CommandPacket.h"
@@ -109,7 +110,10 @@ void TQtx50::ExpectAck(Pending kind) { replyMarks_.push_back({kAck, ++ackedHande
 // The board answers each packet in order, and the host may handle a reply
 // late, so a reply answers the oldest packet of its letter still waiting;
 // the marks before it were answered before it, or never. One that a late
-// link cannot explain starts a resynchronisation.
+// link cannot explain, or the first after marks outlived the loss rule's
+// silence (a stalled board's backlog may follow), starts a
+// resynchronisation; until it ends the replies answer packets the driver
+// cannot tell, and are taken as stray.
 std::optional<TQtx50::ReplyMark> TQtx50::Answered(uint8_t reply) {
     ++repliesCame_;
     const auto found = std::find_if(replyMarks_.begin(), replyMarks_.end(),
@@ -117,7 +121,8 @@ std::optional<TQtx50::ReplyMark> TQtx50::Answered(uint8_t reply) {
     if (found == replyMarks_.end()) return std::nullopt;
     const ReplyMark mark = *found;
     replyMarks_.erase(replyMarks_.begin(), found + 1);
-    if (!OnTime(mark)) Resynchronise();
+    if (!OnTime(mark) || std::exchange(marksOutlived_, false)) Resynchronise();
+    if (resynchronising_) return std::nullopt;
     return mark;
 }
 
@@ -451,8 +456,10 @@ void TQtx50::ForgetUnanswered() {
     std::lock_guard<std::mutex> g(lock_);
     ++drainedTicks_;
     GoOnResynchronising();
-    while (!replyMarks_.empty() && drainedTicks_ - replyMarks_.front().drainedAt > kMarkLifeTicks)
+    while (!replyMarks_.empty() && drainedTicks_ - replyMarks_.front().drainedAt > kMarkLifeTicks) {
         replyMarks_.pop_front();
+        marksOutlived_ = true;
+    }
 }
 
 bool TQtx50::MarksFull() const {
@@ -612,14 +619,13 @@ void TQtx50::OnInputs(const uint8_t* packet) {
     replied_.Set();
 }
 
-// An acknowledgement that answers no packet still waiting is a stray one;
-// one later than a late link's delay may be another packet's.
+// An acknowledgement that answers no packet still waiting is a stray one.
 void TQtx50::OnAck() {
     counters_.acks.fetch_add(1);
     {
         std::lock_guard<std::mutex> g(lock_);
         const std::optional<ReplyMark> answered = Answered(kAck);
-        if (!answered || !OnTime(*answered)) return;
+        if (!answered) return;
         ackedOf_[answered->kind] = answered->packet;
     }
     ack_.Set();

@@ -135,8 +135,9 @@ void ExpectNoSuccessOnABacklogAcknowledgement(const StallCase& c) {
                                          << ": STALL BACKLOG ACK LENT: a backlog's '[' counted as the supply's";
 }
 
-// DISABLED_: a backlog longer than a mark's life lends an older '[' to a configuration whose own was lost.
-TEST(Qtx50StallAttack, DISABLED_AConfigurationWhoseAcknowledgementWasLostFailsAfterAStallsBacklog) {
+// A backlog longer than a mark's life: its replies answer packets whose
+// marks are gone, so none lends its '[' to a configuration whose own was lost.
+TEST(Qtx50StallAttack, AConfigurationWhoseAcknowledgementWasLostFailsAfterAStallsBacklog) {
     const StallCase cases[] = {
         {"a short stall, the extension packet each tick (control)", true, kShortStall},
         {"a long stall, no extension packet (control)", false, kLongStall},
@@ -168,8 +169,9 @@ void ExpectAFreshReadingReflectsTheStimulusAfterABacklog(const StallCase& c) {
         << ": STALL BACKLOG STALE READING: a fresh reading took a reply from before the stimulus";
 }
 
-// DISABLED_: a backlog longer than a mark's life answers a fresh reading with a reply from before its stimulus.
-TEST(Qtx50StallAttack, DISABLED_AFreshReadingAfterAStallsBacklogReflectsTheStimulus) {
+// A backlog longer than a mark's life: no reply of it answers a fresh
+// reading with a sample from before its stimulus.
+TEST(Qtx50StallAttack, AFreshReadingAfterAStallsBacklogReflectsTheStimulus) {
     const StallCase cases[] = {
         {"a short stall (control)", false, kShortStall},
         {"a long stall, the extension packet each tick (control)", true, kLongStall},

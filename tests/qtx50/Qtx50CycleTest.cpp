@@ -359,7 +359,8 @@ TEST(Qtx50Acks, AnAcknowledgementLostBeforeAReplyIsNotTakenFromTheNextPacket) {
 }
 
 // A lost acknowledgement is not owed by the board for ever: the next
-// configuration ends on its own acknowledgement, and no earlier one.
+// configuration ends on its own acknowledgement, and no earlier one. The
+// board answers everything else at once.
 TEST(Qtx50Acks, AfterALostAcknowledgementTheNextWaitEndsOnItsOwn) {
     struct Case {
         const char* what;
@@ -372,12 +373,20 @@ TEST(Qtx50Acks, AfterALostAcknowledgementTheNextWaitEndsOnItsOwn) {
     };
     for (const Case& c : cases) {
         TQtx50 d(nullptr, nullptr);
+        // One poll; the board answers what is not a configuration.
+        const auto poll = [&d] {
+            const uint8_t* packet = nullptr;
+            if (d.GetNextPacket(&packet) <= 0) return '_';
+            const char letter = static_cast<char>(packet[0]);
+            if (letter == 'V' || letter == 'T') AnswerAtOnce(d, packet);
+            return letter;
+        };
         auto lost = std::async(std::launch::async, [&d] { return d.ConfigSupply(1, 5000, 0, true); });
-        std::string handedOut = Polls(d, 1);
-        while (handedOut.back() != 'Q') handedOut += Polls(d, 1);
+        std::string handedOut(1, poll());
+        while (handedOut.back() != 'Q') handedOut += poll();
         ASSERT_EQ(kHwNoReply, lost.get()) << c.what;
         auto waiting = std::async(std::launch::async, [&d] { return d.ConfigDigitalGroup(1, 3300, true); });
-        while (handedOut.back() != 'R') handedOut += Polls(d, 1);
+        while (handedOut.back() != 'R') handedOut += poll();
         for (int i = 0; i < c.acks; ++i) Receive(d, {'['});
         EXPECT_EQ(c.result, waiting.get()) << c.what;
     }
