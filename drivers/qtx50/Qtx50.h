@@ -223,7 +223,7 @@ private:
     uint32_t drainedTicks_ = 0;  // ticks that found every reply that came handled
     bool resynchronising_ = false;
     bool marksOutlived_ = false;  // marks went unanswered past the loss rule's silence
-    uint32_t repliesCame_ = 0;  // every reply of a marked letter
+    uint32_t repliesCame_ = 0;    // every reply of a marked letter
     uint32_t repliesAtLastTick_ = 0;
     uint32_t quietTicks_ = 0;  // drained ticks without a reply while resynchronising
     uint32_t ackedHandedOut_ = 0;
