@@ -214,7 +214,7 @@ TEST_P(RecentReading, ALateReplyIsAsOldAsThePollItAnswers) {
         const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
         // Control: replies handed over as the board sends them are recent.
         reading.sample(*board, 1);
-        HandOver(PollHoldingReplies());
+        Poll();
         EXPECT_EQ(TReading::Of(1), reading.read(*driver, TSample::Recent)) << "a reply in time";
         HandOverLate(reading, 0);
         EXPECT_EQ(TReading::Failed(kHwNoReply), reading.read(*driver, TSample::Recent))
