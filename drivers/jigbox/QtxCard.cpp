@@ -209,7 +209,7 @@ TReading TQtxCard::TestDigital(int32_t input, TSample sample) {
     if (!Owns(input, shape_.digitalInputs)) return TReading::Failed(kHwBadChannel);
     return RangeSample().Read(
         TRangeSample::TInputs::Main, static_cast<int32_t>(Index(input)), sample,
-        [&] { return AwaitReport(TResponse::InputReport, sample); },
+        [this](TSample s) { return AwaitReport(TResponse::InputReport, s); },
         [this] { return TRangeSample::WordBytes(digitalWord_.load()); });
 }
 

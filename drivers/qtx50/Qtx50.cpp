@@ -372,7 +372,8 @@ TReading TQtx50::TestSupplyCurrent(int32_t supply, TSample sample) {
 TReading TQtx50::TestDigital(int32_t input, TSample sample) {
     if (InRange(input, 1, kDigitalInputs)) {
         return RangeSample().Read(
-            TRangeSample::TInputs::Main, input - 1, sample, [&] { return AwaitReadings(outputPackets_, sample); },
+            TRangeSample::TInputs::Main, input - 1, sample,
+            [this](TSample s) { return AwaitReadings(outputPackets_, s); },
             [this] { return TRangeSample::WordBytes(digital_.load()); });
     }
     const int32_t extBit = input - kFirstExtensionInput;
@@ -382,8 +383,8 @@ TReading TQtx50::TestDigital(int32_t input, TSample sample) {
     }
     // An extension configured anew during the wait may no longer carry the bit: kHwBadChannel.
     return RangeSample().Read(
-        TRangeSample::TInputs::Extension, extBit, sample, [&] { return AwaitReadings(extensionPackets_, sample); },
-        [this] { return ExtensionInputs(); });
+        TRangeSample::TInputs::Extension, extBit, sample,
+        [this](TSample s) { return AwaitReadings(extensionPackets_, s); }, [this] { return ExtensionInputs(); });
 }
 
 TRangeSample::TBytes TQtx50::ExtensionInputs() const {

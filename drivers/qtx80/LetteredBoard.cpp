@@ -216,14 +216,15 @@ TReading TLetteredBoard::TestSupplyCurrent(int32_t supply, TSample sample) {
 TReading TLetteredBoard::TestDigital(int32_t input, TSample sample) {
     if (InRange(input, 1, shape_.digitalInputs)) {
         return RangeSample().Read(
-            TRangeSample::TInputs::Main, input - 1, sample, [&] { return AwaitReport(TResponse::InputReport, sample); },
+            TRangeSample::TInputs::Main, input - 1, sample,
+            [this](TSample s) { return AwaitReport(TResponse::InputReport, s); },
             [this] { return TRangeSample::WordBytes(digitalWord_.load()); });
     }
     const int32_t extBit = input - (shape_.digitalInputs + 1);
     if (extBit < 0 || extBit >= 8 * ExtInCount()) return TReading::Failed(kHwBadChannel);
     return RangeSample().Read(
-        TRangeSample::TInputs::Extension, extBit, sample, [&] { return AwaitReport(TResponse::InputReport2, sample); },
-        [this] { return ExtensionInputs(); });
+        TRangeSample::TInputs::Extension, extBit, sample,
+        [this](TSample s) { return AwaitReport(TResponse::InputReport2, s); }, [this] { return ExtensionInputs(); });
 }
 
 TRangeSample::TBytes TLetteredBoard::ExtensionInputs() const {

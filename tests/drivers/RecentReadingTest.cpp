@@ -373,8 +373,7 @@ const MixedCase kMixedCases[] = {
     {"recent reading, the board's last report aged", TSample::Recent, true},
 };
 
-// Disabled until mended: the board's bit answers from its last report, sampled before a fresh call or long aged.
-TEST_P(MixedRange, DISABLED_TakesNoBoardReportItsReadingWouldNot) {
+TEST_P(MixedRange, TakesNoBoardReportItsReadingWouldNot) {
     for (const RangeInputs& range : GetParam().mixed) {
         for (const MixedCase& c : kMixedCases) {
             SCOPED_TRACE(c.what);
@@ -383,9 +382,13 @@ TEST_P(MixedRange, DISABLED_TakesNoBoardReportItsReadingWouldNot) {
             EXPECT_EQ(TReading::Of(kBothHigh), ReadPolling([&] { return ReadRange(range, c.sample); }, false))
                 << "a range with every reply handed over";
             Prepare(range, c.aged);
-            // Control: the board's bit read alone finds no report it may take.
-            EXPECT_EQ(TReading::Failed(kHwNoReply), ReadPolling([&] { return range.read(*driver, 0, c.sample); }, true))
-                << "the board's bit alone, its replies lost";
+            {
+                // Control: the board's bit read alone finds no report it may take.
+                const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
+                EXPECT_EQ(TReading::Failed(kHwNoReply),
+                          ReadPolling([&] { return range.read(*driver, 0, c.sample); }, true))
+                    << "the board's bit alone, its replies lost";
+            }
             Prepare(range, c.aged);
             EXPECT_EQ(TReading::Failed(kHwNoReply), ReadPolling([&] { return ReadRange(range, c.sample); }, true))
                 << "a range into the extension read the board's bit from a report its reading would not take";
