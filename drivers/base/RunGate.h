@@ -1,10 +1,12 @@
 // TRunGate: the automatic serial-field packet goes out only while a run is
-// open, and the run's end is exclusive with its hand-out. The engine opens
-// the gate as a run starts and closes it as the run ends, before the
-// board's reset; the scheduler thread takes the packet out through the
-// gate and tells it once the packet is written. A close waits for a packet
-// taken out before it to be written, and no packet is taken out after it:
-// the unit answers no packet of an ended run in the next one.
+// open, and the run's end is exclusive with its hand-out. The gate starts
+// closed: a packet described before the first run (a map-command run does
+// that) belongs to no run. The engine opens it as a test run starts and
+// closes it as the run ends, before the board's reset; the scheduler
+// thread takes the packet out through the gate and tells it once the
+// packet is written. A close waits for a packet taken out before it to be
+// written, and no packet is taken out after it: the unit answers no packet
+// of an ended run in the next one.
 #pragma once
 
 #include <condition_variable>
@@ -33,7 +35,7 @@ public:
 private:
     std::mutex lock_;
     std::condition_variable written_;
-    bool open_ = true;  // a driver that no run has told yet sends as before
+    bool open_ = false;
     bool inFlight_ = false;
 };
 

@@ -70,6 +70,10 @@ struct Model {
     std::string channel;
     // The first byte of the packets that carry UART data, both ways.
     uint8_t dataLetter;
+    // The first byte of the status request the idle poll sends.
+    uint8_t statusLetter;
+    // The first byte of the channel's configuration.
+    uint8_t serialConfigLetter;
     // The board's packet that brings the unit's answer `data`.
     std::function<Bytes(const Bytes& data)> answer;
     // RXMODE = MANUAL sends what the unit says to the receive ring: an answer
@@ -93,12 +97,13 @@ const testsupport::RunEnd kBoardResets = testsupport::BoardResetEnds(0x60);
 Model WithMarker(SimBoardModel board, Marker marker, const char* channel, uint8_t dataLetter,
                  std::function<Bytes(const Bytes&)> answer) {
     testsupport::RunEnd end = testsupport::AfterMarker(marker.packet, kBoardResets);
-    return {std::move(board), std::move(marker), std::move(end), channel, dataLetter, std::move(answer), true};
+    return {
+        std::move(board), std::move(marker), std::move(end), channel, dataLetter, 'h', 'c', std::move(answer), true};
 }
 
 const Model kModels[] = {
     WithMarker(kQtx80, GroupMarker("1", 3), "1", 'g', qtxsim::Qtx80Model::UartPacket),
-    {kQtx50, std::nullopt, testsupport::SwitchesThenStatusEnd('U', 'V'), "1", 'Z', Qtx50Answer, false},
+    {kQtx50, std::nullopt, testsupport::SwitchesThenStatusEnd('U', 'V'), "1", 'Z', 'V', 'S', Qtx50Answer, false},
     WithMarker(kQtx21, GroupMarker("101", 4), "101", 'g', qtxsim::CardModel::UartPacket),
 };
 
@@ -400,13 +405,16 @@ INSTANTIATE_TEST_SUITE_P(SerialFieldModels, ChangedPacketReply, ::testing::Value
 // none of them in the next run; that run sends the packet again (control).
 class EndedRunPacket : public SerialFieldReply {
 protected:
-    static constexpr size_t kCycles = 3;
+    // Status requests that span a chance of the serial-field packet on
+    // every model: the QTX50 has one each cycle, the lettered boards and
+    // the cards one every fifth phase, with a status request every other.
+    static constexpr size_t kCycles = 4;
     // The board's record from `from` up to the `kCycles`th status request
-    // after it: two whole poll cycles.
+    // after it.
     std::optional<std::vector<qtxsim::ReceivedPacket>> Cycles(size_t from) const {
         size_t to = from;
         for (size_t n = 0; n < kCycles; ++n) {
-            const std::optional<size_t> status = board.WaitForPacket(to, Letter('V'), kRunEndMs);
+            const std::optional<size_t> status = board.WaitForPacket(to, Letter(GetParam().statusLetter), kRunEndMs);
             if (!status) return std::nullopt;
             to = *status + 1;
         }
@@ -503,25 +511,80 @@ TEST_P(RunEndsAnyWay, NoPacketOfTheRunFollowsItsEnd) {
 
 // Selecting a script reads its map commands in a run of their own, whose
 // parse still describes the packet on the board's handler; that run is no
-// test run, and the QTX50, which asks the host nothing, must send nothing
-// for it. After a run has ended it sends nothing (the control); before the
-// first run it sends the packet until a run ends.
+// test run, and a syntax check runs none of its script: no model sends
+// the packet for either, before the first run or after a run has ended.
+// The QTX50 asks the host nothing before it sends; the others send only
+// while the host reads as running, which a syntax check does.
 platform::Event mapCommandsEnded{true, false};
 void OnDebugNotice(const char16_t*, int, int state) {
     constexpr int kScriptEnded = 3;
     if (state == kScriptEnded) mapCommandsEnded.Set();
 }
 
+constexpr char kOutsideARun[] = "serial-field packet sent outside a test run";
+
 class MapCommandPacket : public EndedRunPacket {
 protected:
-    // The packet described by a map-command run alone: the poll cycles after it.
-    std::optional<std::vector<qtxsim::ReceivedPacket>> CyclesAfterMapCommands() {
+    // A guard against a hang: sanitizer builds on a loaded machine end runs slowly.
+    static constexpr int kSessionGuardMs = 120000;
+
+    void DescribeByMapCommands() {
         const std::u16string path = platform::ToUtf16(Write("packet.tdl", kPacket));
         mapCommandsEnded.Reset();
         velSetDebugFn(handle, OnDebugNotice);
         EXPECT_EQ(1, velExecuteMapCommands(handle, path.c_str(), u""));
         EXPECT_TRUE(mapCommandsEnded.Wait(kRunEndMs)) << "the map-command run never ended";
+    }
+
+    // The packet described by a map-command run alone: the poll cycles after it.
+    std::optional<std::vector<qtxsim::ReceivedPacket>> CyclesAfterMapCommands() {
+        DescribeByMapCommands();
         return Cycles(board.ReceivedCount());
+    }
+
+    // A session of `count` scripts (kSyntaxCheck: a syntax check) whose
+    // preparation, which runs in either, sets the channel to send the
+    // packet by itself and waits for it to go out. A syntax check is
+    // aborted once the board, after it took the channel's configuration,
+    // has polled for `kCycles` status requests; a test run ends by itself.
+    // The data packets the board took from the session's start to its end.
+    std::optional<size_t> PreparedSession(int count, const std::string& tag) {
+        const std::string preparation =
+            (GetParam().marker ? GetParam().marker->statement : "") + Configure("AUTO", "AUTO") + "WAITTX [1] 60000;\n";
+        const std::u16string preparationPath = platform::ToUtf16(Write(tag + "-preparation.tdl", preparation));
+        const std::u16string scriptPath = platform::ToUtf16(Write(tag + ".tdl", "VAR #m = 0;\n"));
+        const char16_t* scripts[] = {scriptPath.c_str()};
+        if (!runs.Cross()) {
+            ADD_FAILURE() << kRunBeforeNeverEnded;
+            return std::nullopt;
+        }
+        const size_t before = recorder.Finished().size();
+        EXPECT_EQ(1, velExecuteTests(handle, preparationPath.c_str(), u"", u"", scripts, count, 0, 0));
+        if (count == kSyntaxCheck) {
+            const std::optional<size_t> configured =
+                board.WaitForPacket(runs.RunStart(), Letter(GetParam().serialConfigLetter), kRunEndMs);
+            EXPECT_TRUE(configured) << "the preparation never configured the channel";
+            EXPECT_TRUE(Cycles(configured.value_or(board.ReceivedCount()) + 1)) << "the board's poll stopped";
+            velAbort(handle);
+        }
+        if (!recorder.WaitFinished(before + 1, kSessionGuardMs)) {
+            ADD_FAILURE() << "the session never ended";
+            return std::nullopt;
+        }
+        const std::optional<size_t> end = runs.AwaitRunEnd();
+        if (!end) {
+            ADD_FAILURE() << "the end of the session never reached the board";
+            return std::nullopt;
+        }
+        return DataPackets(board.Received(runs.RunStart(), *end), GetParam().dataLetter);
+    }
+
+    // A syntax check sends no packet; the same session as a test run does (control).
+    void ExpectSyntaxCheckSendsNone(const std::string& tag) {
+        EXPECT_EQ(std::optional<size_t>(0), PreparedSession(kSyntaxCheck, tag + "Checked")) << kOutsideARun;
+        const std::optional<size_t> ran = PreparedSession(1, tag + "Ran");
+        ASSERT_TRUE(ran);
+        EXPECT_LT(0u, *ran) << "a test run sent no serial-field packet";
     }
 };
 
@@ -530,20 +593,27 @@ TEST_P(MapCommandPacket, NoneGoesOutAfterARunEnded) {
     ASSERT_TRUE(runs.AwaitRunEnd()) << kRunBeforeNeverEnded;
     const auto afterMapCommands = CyclesAfterMapCommands();
     ASSERT_TRUE(afterMapCommands) << "the board's poll stopped";
-    EXPECT_EQ(0u, DataPackets(*afterMapCommands, GetParam().dataLetter))
-        << "serial-field packet sent for a map-command run";
+    EXPECT_EQ(0u, DataPackets(*afterMapCommands, GetParam().dataLetter)) << kOutsideARun;
 }
 
-// Disabled until mended: before the first run the QTX50 sends the packet a map-command run described.
-TEST_P(MapCommandPacket, DISABLED_NoneGoesOutBeforeTheFirstRun) {
+TEST_P(MapCommandPacket, NoneGoesOutBeforeTheFirstRun) {
     const auto afterMapCommands = CyclesAfterMapCommands();
     ASSERT_TRUE(afterMapCommands) << "the board's poll stopped";
-    EXPECT_EQ(0u, DataPackets(*afterMapCommands, GetParam().dataLetter))
-        << "serial-field packet sent for a map-command run";
+    EXPECT_EQ(0u, DataPackets(*afterMapCommands, GetParam().dataLetter)) << kOutsideARun;
+}
+
+TEST_P(MapCommandPacket, NoneGoesOutForASyntaxCheck) {
+    {
+        SCOPED_TRACE("before the first run");
+        DescribeByMapCommands();
+        ExpectSyntaxCheckSendsNone("first");
+    }
+    SCOPED_TRACE("after a run ended");
+    ExpectSyntaxCheckSendsNone("later");
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, EndedRunPacket, ::testing::Values(kModels[1]), Name);
-INSTANTIATE_TEST_SUITE_P(SerialFieldModels, MapCommandPacket, ::testing::Values(kModels[1]), Name);
+INSTANTIATE_TEST_SUITE_P(SerialFieldModels, MapCommandPacket, ::testing::ValuesIn(kModels), Name);
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, RunEndsAnyWay, ::testing::Values(kModels[1]), Name);
 
 }  // namespace

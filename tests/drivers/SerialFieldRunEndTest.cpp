@@ -95,6 +95,8 @@ protected:
         ASSERT_TRUE(Driver().LinkOpen());
         DescribePacket();
         ASSERT_EQ(Driver().ConfigSerial(Model().channel, 9600, 0, kAutoMode, kAutoMode, 32, 10, 0, 0, true), kHwOk);
+        // The run opens as the engine opens one.
+        Driver().OpenRun();
     }
     TQtxDriver& Driver() { return rig->Driver(); }
     const Wire& Packets() const { return rig->Packets(); }

@@ -80,6 +80,15 @@ Bytes Poll(TQtx50& d) {
     return sent;
 }
 
+// A one-byte serial-field packet on the driver's handler.
+void DescribePacket(TQtx50& d) {
+    TPacketHandler& h = *d.GetSerialFieldHandler();
+    h.Reset(TPacketHandler::MostSignificantFirst);
+    h.SetTxSize(0);
+    h.AddTxField(u"Cmd", 1, 0x52);
+    h.Finalize();
+}
+
 TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
     struct Case {
         const char* what;
@@ -114,15 +123,21 @@ TEST(Qtx50Cycle, TicksByWhatIsPendingAndConfigured) {
              d.ConfigSupply(1, 5000, 0, false);
          },
          "QU/VT/-"},
-        {"serial-field data",
+        {"serial-field data in a run",
          [](TQtx50& d) {
-             TPacketHandler& h = *d.GetSerialFieldHandler();
-             h.Reset(TPacketHandler::MostSignificantFirst);
-             h.SetTxSize(0);
-             h.AddTxField(u"Cmd", 1, 0x52);
-             h.Finalize();
+             DescribePacket(d);
+             d.OpenRun();
          },
          "VZT/-/VZT/-"},
+        // The packet belongs to a run: none before the first one opens.
+        {"serial-field data before the first run", DescribePacket, "VT/-/VT/-"},
+        {"serial-field data after a run",
+         [](TQtx50& d) {
+             DescribePacket(d);
+             d.OpenRun();
+             d.CloseRun();
+         },
+         "VT/-/VT/-"},
     };
     for (const Case& c : cases) {
         TQtx50 d(nullptr, nullptr);

@@ -11,6 +11,12 @@ protected:
     void Configure(int32_t txMode, int32_t rxMode, int32_t eolMode = 0x33) {
         ASSERT_EQ(driver->ConfigSerial(1, 9600, 0, txMode, rxMode, 32, 10, 0, eolMode, true), kHwOk);
     }
+    // A test run starts as the engine starts one: the run opens and the
+    // host reads as running.
+    void StartRun() {
+        driver->OpenRun();
+        events.running.store(true);
+    }
     // TX: Cmd (1 byte), Val (2), Sum (1) = ADD of bytes 1..3; RX likewise.
     void DefineSerialFields() {
         TPacketHandler& h = *driver->GetSerialFieldHandler();
@@ -80,7 +86,7 @@ TEST_F(QtxUart, AutomaticTransmitByThePoll) {
     Configure(1, 1);
     driver->GetSerialFieldHandler()->SetFieldInt(1, u"Val", 0x0304);
     const size_t from = wire.Count();
-    events.running.store(true);
+    StartRun();
     const auto sent = wire.WaitFor(from, Letter('g'), 3000);
     ASSERT_TRUE(sent.has_value());
     EXPECT_EQ(Bytes(sent->begin() + 2, sent->end()), (Bytes{1, 0x52, 0x03, 0x04, 0x59}));
@@ -141,7 +147,7 @@ TEST_P(SentReportOrder, WhatTheHostSendsOnTheReportFollowsThePacket) {
     const size_t from = wire.Count();
     if (!c.queuedOnReport) SendGroupVoltage();
     ready.store(true);
-    events.running.store(true);
+    StartRun();
     const std::optional<size_t> serial = IndexOf(from, Letter('g'));
     const std::optional<size_t> group = IndexOf(from, GroupPacket);
     events.running.store(false);
