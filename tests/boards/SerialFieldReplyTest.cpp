@@ -428,24 +428,29 @@ protected:
     static testsupport::PacketMatch Letter(uint8_t letter) {
         return [letter](const Bytes& p) { return !p.empty() && p[0] == letter; };
     }
+    // Once the run has ended, no serial-field packet follows it; the next
+    // run (the control) sends it again before its own end.
+    void ExpectNoneBehindTheEndAndOneInTheNextRun() {
+        const std::optional<size_t> end = runs.AwaitRunEnd();
+        ASSERT_TRUE(end) << kRunBeforeNeverEnded;
+        const auto afterEnd = Cycles(*end + 1);
+        ASSERT_TRUE(afterEnd) << "the board's poll stopped after the run's end";
+        EXPECT_EQ(0u, DataPackets(*afterEnd, GetParam().dataLetter))
+            << "serial-field packet of an ended run went out behind the run's end";
+        // Control: the next run sends it again, before its own end.
+        ASSERT_EQ(0, RunWith(kSilent, "WAITTX [1] 5000;\n"));
+        const size_t nextStart = runs.RunStart();
+        const std::optional<size_t> nextEnd = runs.AwaitRunEnd();
+        ASSERT_TRUE(nextEnd) << kRunBeforeNeverEnded;
+        EXPECT_LT(0u, DataPackets(board.Received(nextStart, *nextEnd), GetParam().dataLetter))
+            << "the next run sent no serial-field packet";
+    }
 };
 
 TEST_P(EndedRunPacket, NoneGoesOutBehindTheRunsEnd) {
     ASSERT_TRUE(PacketDefined());
     ASSERT_EQ(0, RunWith(kSilent, Configure("AUTO", "AUTO") + "WAITTX [1] 5000;\n"));
-    const std::optional<size_t> end = runs.AwaitRunEnd();
-    ASSERT_TRUE(end) << kRunBeforeNeverEnded;
-    const auto afterEnd = Cycles(*end + 1);
-    ASSERT_TRUE(afterEnd) << "the board's poll stopped after the run's end";
-    EXPECT_EQ(0u, DataPackets(*afterEnd, GetParam().dataLetter))
-        << "serial-field packet of an ended run went out behind the run's end";
-    // Control: the next run sends it again, before its own end.
-    ASSERT_EQ(0, RunWith(kSilent, "WAITTX [1] 5000;\n"));
-    const size_t nextStart = runs.RunStart();
-    const std::optional<size_t> nextEnd = runs.AwaitRunEnd();
-    ASSERT_TRUE(nextEnd) << kRunBeforeNeverEnded;
-    EXPECT_LT(0u, DataPackets(board.Received(nextStart, *nextEnd), GetParam().dataLetter))
-        << "the next run sent no serial-field packet";
+    ExpectNoneBehindTheEndAndOneInTheNextRun();
 }
 
 // However the run ends, none of its packets goes out behind the end: a
@@ -493,19 +498,7 @@ TEST_P(RunEndsAnyWay, NoPacketOfTheRunFollowsItsEnd) {
             RunAborted(script);
         else
             RunWith(kSilent, script);
-        const std::optional<size_t> end = runs.AwaitRunEnd();
-        ASSERT_TRUE(end) << kRunBeforeNeverEnded;
-        const auto afterEnd = Cycles(*end + 1);
-        ASSERT_TRUE(afterEnd) << "the board's poll stopped after the run's end";
-        EXPECT_EQ(0u, DataPackets(*afterEnd, GetParam().dataLetter))
-            << "serial-field packet of an ended run went out behind the run's end";
-        // Control: the next run sends it again, before its own end.
-        ASSERT_EQ(0, RunWith(kSilent, "WAITTX [1] 5000;\n"));
-        const size_t nextStart = runs.RunStart();
-        const std::optional<size_t> nextEnd = runs.AwaitRunEnd();
-        ASSERT_TRUE(nextEnd) << kRunBeforeNeverEnded;
-        EXPECT_LT(0u, DataPackets(board.Received(nextStart, *nextEnd), GetParam().dataLetter))
-            << "the next run sent no serial-field packet";
+        ExpectNoneBehindTheEndAndOneInTheNextRun();
     }
 }
 
