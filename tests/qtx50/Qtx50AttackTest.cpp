@@ -115,10 +115,8 @@ struct StallCase {
 // The board stalls; a waiting supply configuration goes out in the last
 // stalled tick and its own '[' is lost; then the backlog comes. The older
 // packets' '[' in the backlog are not the supply's: its wait must fail.
-// Observed: after a stall longer than a mark waits (eleven drained ticks)
-// the oldest marks are gone, the backlog's replies take later packets'
-// marks, and an extension packet's '[' from before the configuration
-// counts as the supply's, on time: 0.
+// After a stall longer than a mark waits (eleven drained ticks) the oldest
+// marks are gone, so the backlog's replies would take later packets' marks.
 void ExpectNoSuccessOnABacklogAcknowledgement(const StallCase& c) {
     testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
     HostedQtx50 d;
@@ -148,9 +146,8 @@ TEST(Qtx50StallAttack, AConfigurationWhoseAcknowledgementWasLostFailsAfterAStall
 
 // The board stalls; a stimulus, then a fresh reading, in the last stalled
 // ticks; then the backlog comes. Its replies answer packets from before the
-// stimulus: the reading must reflect the stimulus or fail. Observed: after
-// a long stall the backlog's replies take the marks of 'T' packets sent
-// after the reading began, and the reading returns the old input, 0.
+// stimulus: the reading must reflect the stimulus or fail, though after a
+// long stall they would take the marks of 'T' packets sent after it began.
 void ExpectAFreshReadingReflectsTheStimulusAfterABacklog(const StallCase& c) {
     testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
     HostedQtx50 d;
