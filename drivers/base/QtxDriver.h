@@ -263,6 +263,8 @@ public:
     // A fixture forwards both to its cards, which share its packet handler.
     virtual void OpenRun();
     virtual void CloseRun() { runGate_.Close(); }
+    // Whether a run is open: an automatic serial-field packet may go out.
+    virtual bool RunIsOpen() { return runGate_.IsOpen(); }
 
     // ---- Programmer slots ----
     void ClearHexFiles();

@@ -29,4 +29,9 @@ void TRunGate::Written() {
     written_.notify_all();
 }
 
+bool TRunGate::IsOpen() {
+    std::lock_guard<std::mutex> g(lock_);
+    return open_;
+}
+
 }  // namespace calvex

@@ -31,6 +31,7 @@ public:
     // Scheduler thread: the packet taken out last was written (or will not
     // be: the scheduler ended).
     void Written();
+    bool IsOpen();
 
 private:
     std::mutex lock_;

@@ -149,6 +149,12 @@ void TJigbox::CloseRun() {
         if (card) card->CloseRun();
 }
 
+bool TJigbox::RunIsOpen() {
+    for (auto& card : cards_)
+        if (card && card->RunIsOpen()) return true;
+    return false;
+}
+
 // Every card: each has its own link, and each may have fallen silent.
 bool TJigbox::ConfirmAnswered() {
     bool answered = true;

@@ -39,6 +39,7 @@ public:
     void BeginRun(int32_t startTick) override;
     void OpenRun() override;
     void CloseRun() override;
+    bool RunIsOpen() override;
     bool ConfirmAnswered() override;
     ThwError_t SetRunState(int32_t state) override;
     ThwError_t ResetBoard() override;

@@ -205,6 +205,9 @@ void TTestExecuter::FailRunAfter(const char* what, bool mapCommands) {
         ScriptStatus(currentTest_.load(), VelScriptFailed);
         WriteRunSummary();
     } catch (...) {
+        // Its end failed too: the run still closes, so that no serial-field
+        // packet of it goes out after the host heard it ended.
+        if (!mapCommands) hardware_->CloseRun();
         EndRun();
         if (!mapCommands && callbacks_.onFinished) callbacks_.onFinished(VelFailed, 0);
     }

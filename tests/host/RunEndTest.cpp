@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "EngineFixture.h"
+#include "host/TesterHardware.h"
+#include "platform/Text.h"
 
 namespace calvex::test {
 namespace {
@@ -120,6 +122,49 @@ TEST_F(RunEnd, ExceptionFailsTheRunAndTheNextRunRuns) {
     ASSERT_TRUE(host.WaitFinished(2));
     EXPECT_EQ(0, host.Finished().at(1).first);
 }
+
+// ---- However a test run ends, its run is closed before the host hears of it ----
+
+struct RunEndWay {
+    const char* name;
+    int result;               // the test script's result
+    bool throws;              // the test script throws
+    bool throwsAtEveryClose;  // closing the run's channels throws, in its failure's handling too
+    bool aborts;              // the test script aborts the run
+    const char* preparation;
+};
+
+void PrintTo(const RunEndWay& c, std::ostream* os) { *os << c.name; }
+
+class ClosedRunEnd : public RunEnd, public ::testing::WithParamInterface<RunEndWay> {};
+
+// Open while its script runs (the control), closed once OnFinished came: an
+// automatic serial-field packet never outlives its run.
+TEST_P(ClosedRunEnd, LeavesNoRunOpen) {
+    const RunEndWay& c = GetParam();
+    std::atomic<bool> openInside{false};
+    const auto script = [&](TTestExecuter& e) {
+        openInside = e.Hardware()->Driver()->RunIsOpen();
+        if (c.aborts) e.Abort();
+        if (c.throws) throw std::runtime_error("not a number");
+    };
+    if (c.throwsAtEveryClose) interpreter->onRunClosing = [](TTestExecuter&) { throw std::runtime_error("closing"); };
+    interpreter->SetScript(c.preparation[0] ? "prep.tst" : "one.tst", {c.result, script});
+    RunAndWait({u"one.tst"}, false, false, platform::ToUtf16(c.preparation));
+    interpreter->onRunClosing = nullptr;
+    EXPECT_TRUE(openInside.load()) << "the run was not open while its script ran";
+    EXPECT_FALSE(engine->Hardware()->Driver()->RunIsOpen()) << "the run was left open after it ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ClosedRunEnd,
+                         ::testing::Values(RunEndWay{"Passes", kScriptOk, false, false, false, ""},
+                                           RunEndWay{"FailsATest", kScriptFailed, false, false, false, ""},
+                                           RunEndWay{"IsAborted", kScriptOk, false, false, true, ""},
+                                           RunEndWay{"ThrowsInItsScript", kScriptOk, true, false, false, ""},
+                                           RunEndWay{"ThrowsAtEveryClose", kScriptOk, false, true, false, ""},
+                                           RunEndWay{"FailsItsPreparation", kScriptFailed, false, false, false,
+                                                     "prep.tst"}),
+                         [](const ::testing::TestParamInfo<RunEndWay>& info) { return std::string(info.param.name); });
 
 // ---- An interruption of the board belongs to the run it came in ----
 
