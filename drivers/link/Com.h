@@ -38,7 +38,8 @@ public:
 
     // True when every byte went out. Writes from several threads never
     // interleave. `cancel`, when given and set, ends a write that a board
-    // reading nothing holds, as the close does.
+    // reading nothing holds, as the close does; so does a peer that takes
+    // no byte for the transport's stall bound (kWriteStallMs).
     bool Write(const uint8_t* data, size_t size, const WakeSignal* cancel = nullptr);
 
     // TCP only: drops the connection and connects again, silently. The

@@ -11,7 +11,8 @@
 
 namespace calvex {
 
-TFdTransport::TFdTransport(int fd, bool isSocket) : fd_(fd), isSocket_(isSocket) {}
+TFdTransport::TFdTransport(int fd, bool isSocket, int writeStallMs)
+    : fd_(fd), isSocket_(isSocket), writeStallMs_(writeStallMs) {}
 
 TFdTransport::~TFdTransport() {
     if (isSocket_)
@@ -45,7 +46,7 @@ bool TFdTransport::Write(const uint8_t* data, size_t size, const WakeSignal& wak
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (WaitReady(POLLOUT, wake, -1, cancel) != Readiness::Ready) return false;
+            if (WaitReady(POLLOUT, wake, writeStallMs_, cancel) != Readiness::Ready) return false;
         } else {
             return false;
         }

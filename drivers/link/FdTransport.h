@@ -11,7 +11,8 @@ namespace calvex {
 
 class TFdTransport final : public TLinkTransport {
 public:
-    TFdTransport(int fd, bool isSocket);
+    // `writeStallMs`: how long a write waits for the peer to take a byte.
+    TFdTransport(int fd, bool isSocket, int writeStallMs = kWriteStallMs);
     ~TFdTransport() override;
 
     bool Write(const uint8_t* data, size_t size, const WakeSignal& wake, const WakeSignal* cancel) override;
@@ -29,6 +30,7 @@ private:
 
     int fd_;
     bool isSocket_;
+    int writeStallMs_;
     // From the moment a read takes bytes until the reader reads again.
     std::atomic<bool> reading_{false};
 };

@@ -22,7 +22,8 @@ LinkText OpenFailure(platform::SerialOpenResult result) {
 
 }  // namespace
 
-std::unique_ptr<TLinkTransport> OpenSerialTransport(const std::string& path, int baud, OpenError& error) {
+std::unique_ptr<TLinkTransport> OpenSerialTransport(const std::string& path, int baud, OpenError& error,
+                                                    int writeStallMs) {
     const platform::SerialOpening opening = platform::OpenSerialDevice(path);
     if (opening.result != platform::SerialOpenResult::Opened) return Fail(OpenFailure(opening.result), error);
     if (!platform::ConfigureRawSerial(opening.fd, baud)) {
@@ -30,7 +31,7 @@ std::unique_ptr<TLinkTransport> OpenSerialTransport(const std::string& path, int
         platform::CloseSerialDevice(opening.fd);
         return Fail(LinkText::kSetComState, error);
     }
-    return std::make_unique<TFdTransport>(opening.fd, false);
+    return std::make_unique<TFdTransport>(opening.fd, false, writeStallMs);
 }
 
 }  // namespace calvex

@@ -14,12 +14,13 @@ OpenError Failure(LinkText code, const std::string& host, int number) {
 }  // namespace
 
 std::unique_ptr<TLinkTransport> OpenTcpTransport(const std::string& host, int port, int timeoutMs, OpenError& error,
-                                                 int abortFd) {
+                                                 int abortFd, int writeStallMs) {
     // Packets are small request/reply exchanges: do not hold them back.
     const platform::TcpConnection connection =
         platform::TcpConnect(host, port, timeoutMs, {.abortFd = abortFd, .noDelay = true});
     switch (connection.result) {
-    case platform::TcpConnectResult::Connected: return std::make_unique<TFdTransport>(connection.fd, true);
+    case platform::TcpConnectResult::Connected:
+        return std::make_unique<TFdTransport>(connection.fd, true, writeStallMs);
     case platform::TcpConnectResult::UnknownHost:
         error = {LinkText::kResolveHost, LinkStrings().Format(LinkText::kResolveHost, host.c_str())};
         break;

@@ -12,6 +12,11 @@
 
 namespace calvex {
 
+// A peer that takes no byte of a write for this long (a board that stopped
+// reading, a TCP window closed) is given up: the write fails, so that no
+// writer, and nothing that waits for a write, hangs on it.
+inline constexpr int kWriteStallMs = 2000;
+
 enum class ReadResult {
     Data,    // `count` bytes arrived (0 is possible: nothing yet)
     Woken,   // the wake signal is set
@@ -27,7 +32,8 @@ struct OpenError {
 class TLinkTransport {
 public:
     virtual ~TLinkTransport() = default;
-    // True when every byte went out; false on failure or when `wake` or
+    // True when every byte went out; false on failure, on a stall of
+    // kWriteStallMs (or the transport's own bound), or when `wake` or
     // `cancel` (may be null: the writer's own abort) is set.
     virtual bool Write(const uint8_t* data, size_t size, const WakeSignal& wake, const WakeSignal* cancel) = 0;
     virtual ReadResult Read(uint8_t* buffer, size_t capacity, size_t& count, const WakeSignal& wake) = 0;

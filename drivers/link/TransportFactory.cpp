@@ -13,7 +13,9 @@ std::unique_ptr<TLinkTransport> OpenUsbTransport(const std::string& serialNumber
 
 TransportFactory TransportFactory::Default() {
     TransportFactory f;
-    f.openSerial = OpenSerialTransport;
+    f.openSerial = [](const std::string& path, int baud, OpenError& error) {
+        return OpenSerialTransport(path, baud, error);
+    };
     f.openUsb = OpenUsbTransport;
     f.openTcp = [](const std::string& host, int port, int abortFd, OpenError& error) {
         return OpenTcpTransport(host, port, kTcpConnectTimeoutMs, error, abortFd);

@@ -28,8 +28,10 @@ struct TransportFactory {
 // Default() afterwards (with no link open).
 TransportFactory& Transports();
 
-// The real openers.
-std::unique_ptr<TLinkTransport> OpenSerialTransport(const std::string& path, int baud, OpenError& error);
+// The real openers. `writeStallMs`: how long a write waits for the peer
+// to take a byte before it fails.
+std::unique_ptr<TLinkTransport> OpenSerialTransport(const std::string& path, int baud, OpenError& error,
+                                                    int writeStallMs = kWriteStallMs);
 std::unique_ptr<TLinkTransport> OpenFtdiTransport(const std::string& serialNumber, int baud);
 // A converter the settings name as a serial device is opened as that
 // device; any other through the USB bus.
@@ -37,7 +39,7 @@ std::unique_ptr<TLinkTransport> OpenUsbTransport(const std::string& serialNumber
 // Gives up on a connection that is not made within `timeoutMs` or once
 // `abortFd` (-1: none) is readable.
 std::unique_ptr<TLinkTransport> OpenTcpTransport(const std::string& host, int port, int timeoutMs, OpenError& error,
-                                                 int abortFd = -1);
+                                                 int abortFd = -1, int writeStallMs = kWriteStallMs);
 
 inline constexpr int kTcpConnectTimeoutMs = 5000;
 

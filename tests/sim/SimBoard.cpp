@@ -251,6 +251,14 @@ void SimBoard::SetSilent(bool silent) {
     silent_ = silent;
 }
 
+void SimBoard::SetDeaf(bool deaf) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        deaf_ = deaf;
+    }
+    Wake();
+}
+
 void SimBoard::SetLinkFaults(std::shared_ptr<LinkFaults> faults) {
     std::lock_guard<std::mutex> g(lock_);
     link_ = std::move(faults);
@@ -356,9 +364,11 @@ void SimBoard::Run() {
                 fds.push_back({listener_, POLLIN, 0});
                 ids.push_back(-1);
             }
-            for (auto& e : endpoints_) {
-                fds.push_back({e->fd, POLLIN, 0});
-                ids.push_back(e->id);
+            if (!deaf_) {
+                for (auto& e : endpoints_) {
+                    fds.push_back({e->fd, POLLIN, 0});
+                    ids.push_back(e->id);
+                }
             }
         }
         if (poll(fds.data(), fds.size(), NextDueMs()) < 0 && errno != EINTR) return;

@@ -99,6 +99,9 @@ public:
     void SplitReplies(int count, size_t chunk, int gapMs);
     // Records but never answers while set.
     void SetSilent(bool silent);
+    // Reads nothing of its links while set: what the host writes piles up
+    // until the link holds no more, as with a board that stopped reading.
+    void SetDeaf(bool deaf);
     // The link's time faults, consulted for every packet and reply from
     // now on; null: none. A reply it holds is held as DelayReplies holds one.
     void SetLinkFaults(std::shared_ptr<LinkFaults> faults);
@@ -173,6 +176,7 @@ private:
     int drop_ = 0, delay_ = 0, delayMs_ = 0, corrupt_ = 0, split_ = 0, splitGapMs_ = 0;
     size_t splitChunk_ = 1;
     bool silent_ = false;
+    bool deaf_ = false;
     std::shared_ptr<LinkFaults> link_;
     Bytes garbage_;
     struct DelayedPacket {
