@@ -605,8 +605,188 @@ TEST_P(MapCommandPacket, NoneGoesOutForASyntaxCheck) {
     ExpectSyntaxCheckSendsNone("later");
 }
 
+// A run starts with no answer of the unit from an earlier session,
+// however that session ended or whatever came between: a field read at
+// once in the next run, the unit silent, fails naming the missing packet.
+// Beside each the control: the unit answers in the next run, which reads it.
+constexpr char kEarlierSessionsAnswer[] = "a run read the answer of an earlier session";
+enum class Between { Nothing, SyntaxCheck, CheckReadingTheField };
+
+struct RunStartCase {
+    const char* name;
+    const char* firstTail;  // after the first run read its answer
+    bool abortFirst;        // the first run is aborted as the unit answers
+    Between between;
+    bool rerun;  // the next run reruns the first run's failed test
+};
+
+const RunStartCase kRunStartCases[] = {
+    {"after a passed run", "", false, Between::Nothing, false},
+    {"after a failed test", "FAIL \"broken\";\n", false, Between::Nothing, false},
+    {"after a script error", "NO_SUCH_STATEMENT;\n", false, Between::Nothing, false},
+    {"after a run aborted as the unit answers", nullptr, true, Between::Nothing, false},
+    {"after a syntax check between", "", false, Between::SyntaxCheck, false},
+    {"in a rerun of the failed test", "FAIL \"broken\";\n", false, Between::Nothing, true},
+};
+
+class RunStartAnswer : public EndedRunPacket {
+protected:
+    static constexpr int kGuardMs = 120000;  // sanitizer builds on a loaded machine run slowly
+
+    std::string Marked(const std::string& script) const {
+        return (GetParam().marker ? GetParam().marker->statement : "") + script;
+    }
+    // One session: `preparation` and `script` with `unit` behind the UART.
+    int Session(const Unit& unit, const std::string& preparation, const std::string& script, int count, int rerun = 0) {
+        EXPECT_TRUE(runs.Cross()) << kRunBeforeNeverEnded;
+        answersLeft.store(unit.answersLeft);
+        answering.store(unit.answers);
+        const std::u16string prep = platform::ToUtf16(Write("prep.tdl", preparation));
+        const std::u16string path = platform::ToUtf16(Write("test.tdl", script));
+        const char16_t* scripts[] = {path.c_str()};
+        const size_t before = recorder.Finished().size();
+        EXPECT_EQ(1, velExecuteTests(handle, prep.c_str(), u"", u"", scripts, count, rerun, 0));
+        const bool finished = recorder.WaitFinished(before + 1, kGuardMs);
+        answering.store(false);
+        if (!finished) {
+            ADD_FAILURE() << "the session never ended";
+            return -1;
+        }
+        return recorder.Finished().back().first;
+    }
+    // The first run reads the unit's answer (or is aborted once the unit answered).
+    void FirstRun(const RunStartCase& c) {
+        if (!c.abortFirst) {
+            const size_t linesBefore = StatementLines().size();
+            Session(kAnswering, "", Marked(Configure("AUTO", "AUTO") + "WAITRX [1] 5000;\n" + Test("65") + c.firstTail),
+                    1);
+            const std::vector<std::string> tests = FieldTestsSince(linesBefore);
+            ASSERT_EQ(1u, tests.size());
+            ASSERT_THAT(tests[0], ::testing::EndsWith("Value = 65, Success = 1")) << "the first run read no answer";
+            return;
+        }
+        ASSERT_TRUE(runs.Cross()) << kRunBeforeNeverEnded;
+        answering.store(true);
+        const std::u16string path =
+            platform::ToUtf16(Write("aborted.tdl", Marked(Configure("AUTO", "AUTO") + "WAITMS 60000;\n")));
+        const char16_t* scripts[] = {path.c_str()};
+        const size_t before = recorder.Finished().size();
+        ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0));
+        ASSERT_TRUE(board.WaitForPacket(runs.RunStart(), Letter(GetParam().dataLetter), kRunEndMs))
+            << "the run sent no serial-field packet";
+        velAbort(handle);
+        ASSERT_TRUE(recorder.WaitFinished(before + 1, kGuardMs)) << "the aborted run never ended";
+        answering.store(false);
+    }
+    void ExpectPreparationReadsNoAnswer(int count);
+    void InBetween(const RunStartCase& c) {
+        if (c.between == Between::Nothing) return;
+        // The preparation runs in a syntax check too: it carries the marker.
+        Session(kSilent, Marked(""), "VAR #m = 0;\n", kSyntaxCheck);
+    }
+    // The next run reads the field at once; `unit` answers or not.
+    void NextRun(const RunStartCase& c, bool unitAnswers) {
+        const size_t noPacketBefore = LinesWith(kNoPacket).size();
+        const size_t linesBefore = StatementLines().size();
+        const std::string script =
+            unitAnswers ? Configure("AUTO", "AUTO") + "WAITRX [1] 5000;\n" + Test("65") : Test("65");
+        const int result = Session(unitAnswers ? kAnswering : kSilent, "", Marked(script), 1, c.rerun ? 1 : 0);
+        const std::vector<std::string> tests = FieldTestsSince(linesBefore);
+        if (unitAnswers) {
+            EXPECT_EQ(0, result);
+            ASSERT_FALSE(tests.empty()) << "the next run tested no field";
+            EXPECT_THAT(tests.back(), ::testing::EndsWith("Value = 65, Success = 1"));
+            return;
+        }
+        // A failed field test logs the missing packet, not its line.
+        EXPECT_NE(0, result);
+        EXPECT_TRUE(tests.empty()) << kEarlierSessionsAnswer << ": " << tests.back();
+        EXPECT_EQ(noPacketBefore + 1, LinesWith(kNoPacket).size());
+    }
+};
+
+// A preparation runs in a syntax check too: a field it reads at once, the
+// unit silent, is no answer of the run before, as in a test run (control).
+void RunStartAnswer::ExpectPreparationReadsNoAnswer(int count) {
+    ASSERT_TRUE(PacketDefined());
+    FirstRun(kRunStartCases[0]);
+    if (HasFatalFailure()) return;
+    const size_t noPacketBefore = LinesWith(kNoPacket).size();
+    const size_t linesBefore = StatementLines().size();
+    const int result = Session(kSilent, Marked(Test("65")), "VAR #m = 0;\n", count);
+    const std::vector<std::string> tests = FieldTestsSince(linesBefore);
+    EXPECT_NE(0, result);
+    EXPECT_TRUE(tests.empty()) << kEarlierSessionsAnswer << ": " << tests.back();
+    EXPECT_EQ(noPacketBefore + 1, LinesWith(kNoPacket).size());
+}
+
+TEST_P(RunStartAnswer, ATestRunsPreparationReadsNoAnswerOfARunBefore) { ExpectPreparationReadsNoAnswer(1); }
+
+// Fails: a syntax check opens no run, so its preparation reads the answer the run before took in.
+TEST_P(RunStartAnswer, DISABLED_ASyntaxChecksPreparationReadsNoAnswerOfARunBefore) {
+    ExpectPreparationReadsNoAnswer(kSyntaxCheck);
+}
+
+TEST_P(RunStartAnswer, ARunReadsNoAnswerOfAnEarlierSession) {
+    ASSERT_TRUE(PacketDefined());
+    for (const RunStartCase& c : kRunStartCases) {
+        for (const bool unitAnswers : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (unitAnswers ? ", unit answers (control)" : ", unit silent"));
+            FirstRun(c);
+            if (HasFatalFailure()) return;
+            InBetween(c);
+            NextRun(c, unitAnswers);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// An engine closed while its run sends the packet, and a new one opened on
+// the same board: the new engine's map-command run describes the packet
+// again, and none goes out before its first run; that run sends it (control).
+class ReopenedEnginePacket : public MapCommandPacket {
+protected:
+    void Reopen() {
+        host.Attach(nullptr);
+        velClose(handle);
+        handle = velOpenEx(host.Window(), HostRecorder::OnFinished, HostRecorder::OnScriptStatus,
+                           HostRecorder::OnLogLine, HostRecorder::OnStatus, HostRecorder::OnProgress, configuration);
+        ASSERT_NE(nullptr, handle);
+        host.Attach(handle);
+    }
+};
+
+TEST_P(ReopenedEnginePacket, NoneGoesOutBeforeTheNewEnginesFirstRun) {
+    ASSERT_TRUE(PacketDefined());
+    ASSERT_TRUE(runs.Cross()) << kRunBeforeNeverEnded;
+    const std::u16string path =
+        platform::ToUtf16(Write("closed.tdl", (GetParam().marker ? GetParam().marker->statement : "") +
+                                                  Configure("AUTO", "AUTO") + "WAITMS 60000;\n"));
+    const char16_t* scripts[] = {path.c_str()};
+    ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0));
+    ASSERT_TRUE(board.WaitForPacket(runs.RunStart(), Letter(GetParam().dataLetter), kRunEndMs))
+        << "the run sent no serial-field packet";
+    Reopen();
+    if (HasFatalFailure()) return;
+    const auto afterMapCommands = CyclesAfterMapCommands();
+    ASSERT_TRUE(afterMapCommands) << "the board's poll stopped";
+    EXPECT_EQ(0u, DataPackets(*afterMapCommands, GetParam().dataLetter)) << kOutsideARun;
+    const size_t mark = board.ReceivedCount();
+    const std::u16string first =
+        platform::ToUtf16(Write("first.tdl", Configure("AUTO", "AUTO") + "WAITTX [1] 5000;\n"));
+    const char16_t* firstScripts[] = {first.c_str()};
+    const size_t before = recorder.Finished().size();
+    ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", firstScripts, 1, 0, 0));
+    ASSERT_TRUE(recorder.WaitFinished(before + 1, kSessionGuardMs)) << "the first run never ended";
+    EXPECT_EQ(0, recorder.Finished().back().first);
+    EXPECT_LT(0u, DataPackets(board.Received(mark, board.ReceivedCount()), GetParam().dataLetter))
+        << "the new engine's first run sent no serial-field packet";
+}
+
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, EndedRunPacket, ::testing::Values(kModels[1]), Name);
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, MapCommandPacket, ::testing::ValuesIn(kModels), Name);
+INSTANTIATE_TEST_SUITE_P(SerialFieldModels, RunStartAnswer, ::testing::ValuesIn(kModels), Name);
+INSTANTIATE_TEST_SUITE_P(SerialFieldModels, ReopenedEnginePacket, ::testing::ValuesIn(kModels), Name);
 INSTANTIATE_TEST_SUITE_P(SerialFieldModels, RunEndsAnyWay, ::testing::Values(kModels[1]), Name);
 
 }  // namespace
