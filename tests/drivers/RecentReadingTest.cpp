@@ -56,6 +56,7 @@ struct Model {
     // of the reply that carries the board's own inputs; none on a card.
     std::vector<RangeInputs> mixed = {};
     uint8_t mainReplyLetter = 0;
+    uint8_t extensionReplyLetter = 0;  // the reply that carries the extension's inputs
 };
 
 std::ostream& operator<<(std::ostream& out, const Model& m) { return out << m.name; }
@@ -74,15 +75,15 @@ std::unique_ptr<TQtxDriver> Card(const TQtxDriverCallbacks* c) {
 
 const Model kModels[] = {
     {"QTX80", true, Lettered<TQtx80>, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, OneExtensionInputByte,
-     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx80::kModel.digitalInputs), 'i'},
+     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx80::kModel.digitalInputs), 'i', 'l'},
     {"QTX80U", true, Lettered<TQtx80u>, [] { return std::make_unique<qtxsim::Qtx80uModel>(); }, OneExtensionInputByte,
-     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx80u::kModel.digitalInputs), 'i'},
+     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx80u::kModel.digitalInputs), 'i', 'l'},
     {"QTX80E", true, Lettered<TQtx80e>, [] { return std::make_unique<qtxsim::Qtx80eModel>(); }, OneExtensionInputByte,
-     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx80e::kModel.digitalInputs), 'i'},
+     LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx80e::kModel.digitalInputs), 'i', 'l'},
     {"QTX60", true, Lettered<TQtx60>, [] { return std::make_unique<qtxsim::Qtx60Model>(); }, OneExtensionInputByte,
-     LetteredReadings(false), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx60::kDigitalInputs), 'i'},
+     LetteredReadings(false), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx60::kDigitalInputs), 'i', 'l'},
     {"QTX50", false, Lettered<TQtx50>, [] { return std::make_unique<qtxsim::Qtx50Model>(); }, OneExtensionInputByte,
-     Qtx50Readings(), BoardRanges<qtxsim::Qtx50Model>(), Qtx50Mixed(), 'T'},
+     Qtx50Readings(), BoardRanges<qtxsim::Qtx50Model>(), Qtx50Mixed(), 'T', '\\'},
     {"QTX21", true, Card<TQtx21>, [] { return std::make_unique<qtxsim::CardModel>(1); }, NothingToPrepare,
      CardReadings(1), CardRanges(1)},
     {"QTX22", true, Card<TQtx22>, [] { return std::make_unique<qtxsim::CardModel>(2); }, NothingToPrepare,
@@ -325,18 +326,23 @@ TEST_P(RangeWord, IsOneReportWhenTheWindowReadsBetweenItsBits) {
 // board sent before the call, or one long aged.
 class MixedRange : public RangeWord {
 protected:
-    void PollLosingInputReplies() {
+    // One poll cycle whose replies starting with `lost` the link loses.
+    void PollLosing(uint8_t lost) {
         for (int phase = 0; phase < kPhasesPerCycle; ++phase) {
             const uint8_t* packet = nullptr;
             for (int32_t length = driver->GetNextPacket(&packet); length > 0; length = driver->GetNextPacket(&packet))
                 for (const Bytes& reply : Answer(Bytes(packet, packet + length)))
-                    if (reply.empty() || reply[0] != GetParam().mainReplyLetter) HandOver({reply});
+                    if (reply.empty() || reply[0] != lost) HandOver({reply});
         }
     }
     TReading ReadPolling(const std::function<TReading()>& read, bool losingInputReplies) {
+        return ReadPollingLosing(read, losingInputReplies ? GetParam().mainReplyLetter : 0);
+    }
+    // `lost` 0: every reply handed over.
+    TReading ReadPollingLosing(const std::function<TReading()>& read, uint8_t lost) {
         auto result = std::async(std::launch::async, read);
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-            losingInputReplies ? PollLosingInputReplies() : Poll();
+            lost != 0 ? PollLosing(lost) : Poll();
         return result.get();
     }
     // The engine's order: the upper bit (the extension's) with the
@@ -393,6 +399,52 @@ TEST_P(MixedRange, TakesNoBoardReportItsReadingWouldNot) {
             EXPECT_EQ(TReading::Failed(kHwNoReply), ReadPolling([&] { return ReadRange(range, c.sample); }, true))
                 << "a range into the extension read the board's bit from a report its reading would not take";
             driver.reset();
+        }
+    }
+}
+
+// Either kind of report lost while the other keeps coming, for a range into
+// the extension and one wholly in it: a range that reads the lost kind
+// fails as that kind's bit read alone does; one that reads only the kind
+// still coming reads as its first bit alone does (control; the QTX50's
+// fresh extension reading rides on its input replies), and every range
+// with both kinds answering reads the board after the call (control).
+struct LostKind {
+    const char* what;
+    bool main;  // the board's own inputs' replies lost, else the extension's
+};
+
+const LostKind kLostKinds[] = {
+    {"the board's input replies lost", true},
+    {"the extension's replies lost", false},
+};
+
+TEST_P(MixedRange, ReadsNoReportOfTheKindTheLinkLoses) {
+    std::vector<std::pair<RangeInputs, bool>> ranges;  // each range, and whether it reads the board's inputs
+    for (const RangeInputs& range : GetParam().mixed) ranges.emplace_back(range, true);
+    for (const RangeInputs& range : GetParam().ranges)
+        if (std::string(range.what) == "extension inputs") ranges.emplace_back(range, false);
+    for (const auto& [range, readsMain] : ranges) {
+        for (const MixedCase& c : kMixedCases) {
+            for (const LostKind& lost : kLostKinds) {
+                SCOPED_TRACE(std::string(range.what) + ", " + c.what + ", " + lost.what);
+                Prepare(range, c.aged);
+                EXPECT_EQ(TReading::Of(kBothHigh), ReadPolling([&] { return ReadRange(range, c.sample); }, false))
+                    << "a range with every reply handed over";
+                Prepare(range, c.aged);
+                const uint8_t letter = lost.main ? GetParam().mainReplyLetter : GetParam().extensionReplyLetter;
+                const bool readsLost = !lost.main || readsMain;
+                const testsupport::ScopedSeam<uint32_t> quickWaits(BoardWaitCapMs(), kQuickWaitMs);
+                // A range that reads only the kind still coming reads as its first bit alone does.
+                TReading expected = TReading::Failed(kHwNoReply);
+                if (!readsLost && ReadPollingLosing([&] { return range.read(*driver, 1, c.sample); }, letter).Ok()) {
+                    expected = TReading::Of(kBothHigh);
+                    Prepare(range, c.aged);
+                }
+                EXPECT_EQ(expected, ReadPollingLosing([&] { return ReadRange(range, c.sample); }, letter))
+                    << "a range read a report its reading would not take, or none of the kind still coming";
+                driver.reset();
+            }
         }
     }
 }
