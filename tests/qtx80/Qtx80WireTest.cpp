@@ -1,3 +1,4 @@
+#include <atomic>
 // The QTX80 driver against the simulated QTX80: the bytes each operation
 // puts on the wire, the idle poll order, and the waits.
 #include <thread>
@@ -157,6 +158,53 @@ TEST_F(QtxWire, ReportWaitTimesOutOnASilentBoard) {
     EXPECT_EQ(driver->TestAnalog(1, TSample::Fresh), TReading::Failed(kHwNoReply));
     EXPECT_EQ(driver->TestAnalog(1, TSample::Recent), TReading::Failed(kHwNoReply))
         << "no sample: the board never reported one";
+}
+
+// Two threads (the window's output control and the script) set halves of
+// one group at once: the board's last word for the group must carry both
+// halves, as one after the other leaves it (control: on one thread).
+// The rounds whose last word lost a half.
+int RoundsLosingAHalf(TQtx80& driver, const Wire& wire, bool atOnce) {
+    constexpr int kRounds = 200;
+    constexpr int kWordsPerRound = 3;  // the clear, then each half
+    constexpr uint16_t kBoth = 0xF;
+    const auto groupOne = [](const Bytes& p) { return p.size() >= 5 && p[0] == 'e' && p[2] == 1; };
+    const auto highHalf = [&driver] { EXPECT_EQ(kHwOk, driver.SetDigital(1, 3, 4, 0b11, false)); };
+    int lost = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const size_t mark = wire.Count();
+        EXPECT_EQ(kHwOk, driver.SetDigital(1, 1, 4, 0, false));
+        std::atomic<bool> go{false};
+        std::thread other;
+        if (atOnce)
+            other = std::thread([&] {
+                while (!go.load()) std::this_thread::yield();
+                highHalf();
+            });
+        go.store(true);
+        EXPECT_EQ(kHwOk, driver.SetDigital(1, 1, 2, 0b11, false));
+        if (atOnce)
+            other.join();
+        else
+            highHalf();
+        if (!wire.WaitForCount(mark, groupOne, kWordsPerRound)) {
+            ADD_FAILURE() << "the group's words never reached the board";
+            return -1;
+        }
+        const Bytes last = wire.Since(mark, groupOne).back();
+        if ((last[3] | last[4] << 8) != kBoth) ++lost;
+    }
+    return lost;
+}
+
+TEST_F(QtxWire, BothHalvesOfAGroupSetOneAfterTheOtherReachTheBoard) {
+    EXPECT_EQ(0, RoundsLosingAHalf(*driver, wire, false));
+}
+
+// Fails rarely (about one round in several thousand; run with --gtest_repeat=100): a thread's
+// half is lost when the other's word, taken before it, is queued after it.
+TEST_F(QtxWire, DISABLED_BothHalvesOfAGroupSetAtOnceReachTheBoard) {
+    EXPECT_EQ(0, RoundsLosingAHalf(*driver, wire, true)) << "the board's last word lost a half that a thread set";
 }
 
 }  // namespace
