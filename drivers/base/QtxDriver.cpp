@@ -482,7 +482,7 @@ int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
 }
 
 void TQtxDriver::OpenRun() {
-    serialFields_->ForgetRxPacket();
+    ForgetAnswers();
     runGate_.Open();
 }
 

@@ -258,11 +258,14 @@ public:
     void Abort(bool set);
     // The engine's run starts, and ends before the board's reset: the
     // automatic serial-field packet goes out only in between (TRunGate).
-    // A run starts with no answer of the unit: one taken in before it (in
-    // the run before, or behind its end) is no answer this run received.
-    // A fixture forwards both to its cards, which share its packet handler.
+    // A run starts with no answer of the unit (ForgetAnswers). A fixture
+    // forwards both to its cards, which share its packet handler.
     virtual void OpenRun();
     virtual void CloseRun() { runGate_.Close(); }
+    // A run, or a syntax check whose preparation runs, starts with no
+    // answer of the unit: one taken in before it (in the run before, or
+    // behind its end) is no answer it received.
+    void ForgetAnswers() { serialFields_->ForgetRxPacket(); }
     // Whether a run is open: an automatic serial-field packet may go out.
     virtual bool RunIsOpen() { return runGate_.IsOpen(); }
 

@@ -38,8 +38,12 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
     Log(texts.Format(EngineText::kRunStartTime, start.day, start.month, start.year, start.hour, start.minute, start.second), VelLogInfo);
 
     hardware_->SetRunState(1);
-    // A syntax check runs none of its script: no serial-field packet is its own.
-    if (!run.syntaxCheck) hardware_->OpenRun();
+    // A syntax check runs none of its script: no serial-field packet is its
+    // own. Its preparation runs, and reads no answer of the run before.
+    if (run.syntaxCheck)
+        hardware_->ForgetAnswers();
+    else
+        hardware_->OpenRun();
     hardware_->Abort(false);
     hardware_->ClearMappings();
     if (!run.preparation.empty() &&

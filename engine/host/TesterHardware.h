@@ -52,6 +52,7 @@ public:
     // to its closing, which comes before the run's end reset.
     void OpenRun() { driver_->OpenRun(); }
     void CloseRun() { driver_->CloseRun(); }
+    void ForgetAnswers() { driver_->ForgetAnswers(); }
     // The verdict's check: every board answered after the run's last
     // stimulus (the driver names a head that did not).
     bool ConfirmAnswered() { return !driver_ || driver_->ConfirmAnswered(); }

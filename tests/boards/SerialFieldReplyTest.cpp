@@ -722,8 +722,7 @@ void RunStartAnswer::ExpectPreparationReadsNoAnswer(int count) {
 
 TEST_P(RunStartAnswer, ATestRunsPreparationReadsNoAnswerOfARunBefore) { ExpectPreparationReadsNoAnswer(1); }
 
-// Fails: a syntax check opens no run, so its preparation reads the answer the run before took in.
-TEST_P(RunStartAnswer, DISABLED_ASyntaxChecksPreparationReadsNoAnswerOfARunBefore) {
+TEST_P(RunStartAnswer, ASyntaxChecksPreparationReadsNoAnswerOfARunBefore) {
     ExpectPreparationReadsNoAnswer(kSyntaxCheck);
 }
 
