@@ -173,6 +173,7 @@ ThwError_t TQtxCard::SetSupply(int32_t supply, bool on, bool wait) {
 ThwError_t TQtxCard::SetDigital(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value, bool) {
     if (!Owns(group, GetDigitalGroupCount())) return kHwNotSupported;
     TQtxDigitalOutputGroup& g = Group(group);
+    std::lock_guard<std::mutex> hold(outputLock_);
     if (!g.SetBits(firstBit, lastBit, value)) return kHwBadChannel;
     Queue(GroupOutput(CardChannel(group), static_cast<uint16_t>(g.GetMask())));
     return kHwOk;
@@ -183,6 +184,7 @@ ThwError_t TQtxCard::SetAnalog(int32_t channel, int32_t mv, bool) {
     if (!Owns(channel, shape_.analogOutputs)) return kHwBadChannel;
     if (mv < 0 || mv > kMaxAnalogMv) return kHwBadValue;
     TQtxAnalogOutput& output = AnalogOutput(channel);
+    std::lock_guard<std::mutex> hold(outputLock_);
     if (output.GetValue() == mv) return kHwOk;
     output.SetValue(mv);
     Queue(card::AnalogOutput(CardChannel(channel), static_cast<uint16_t>(mv)));

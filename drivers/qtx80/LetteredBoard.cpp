@@ -172,6 +172,7 @@ ThwError_t TLetteredBoard::SetDigital(int32_t group, int32_t firstBit, int32_t l
     if (group < 1) return kHwBadChannel;
     if (group > shape_.groups) return SetExtensionBits(group, firstBit, lastBit, value);
     TQtxDigitalOutputGroup& g = Group(group);
+    std::lock_guard<std::mutex> hold(outputLock_);
     if (!g.SetBits(firstBit, lastBit, value)) return kHwBadChannel;
     Queue(GroupOutput(static_cast<uint8_t>(group), static_cast<uint16_t>(g.GetMask())));
     return kHwOk;
@@ -180,16 +181,11 @@ ThwError_t TLetteredBoard::SetDigital(int32_t group, int32_t firstBit, int32_t l
 // The extension bus's output bytes are the groups behind the board's own.
 ThwError_t TLetteredBoard::SetExtensionBits(int32_t group, int32_t firstBit, int32_t lastBit, int32_t value) {
     const int32_t index = group - (shape_.groups + 1);
-    Packet packet;
-    {
-        std::lock_guard<std::mutex> g(extLock_);
-        if (index >= static_cast<int32_t>(extOutputs_.size())) return kHwNotSupported;
-        if (const ThwError_t r = SetByteBits(extOutputs_[static_cast<size_t>(index)], firstBit, lastBit, value);
-            r != kHwOk)
-            return r;
-        packet = Extension(static_cast<uint8_t>(extInCount_), extOutputs_);
-    }
-    Queue(packet);
+    std::lock_guard<std::mutex> g(extLock_);
+    if (index >= static_cast<int32_t>(extOutputs_.size())) return kHwNotSupported;
+    if (const ThwError_t r = SetByteBits(extOutputs_[static_cast<size_t>(index)], firstBit, lastBit, value); r != kHwOk)
+        return r;
+    Queue(Extension(static_cast<uint8_t>(extInCount_), extOutputs_));
     return kHwOk;
 }
 
@@ -197,6 +193,7 @@ ThwError_t TLetteredBoard::SetAnalog(int32_t channel, int32_t mv, bool) {
     if (!InRange(channel, 1, shape_.analogOutputs)) return kHwBadChannel;
     if (!InRange(mv, 0, shape_.maxAnalogMv)) return kHwBadValue;
     TQtxAnalogOutput& output = AnalogOutput(channel);
+    std::lock_guard<std::mutex> hold(outputLock_);
     if (output.GetValue() == mv) return kHwOk;
     output.SetValue(mv);
     Queue(shape_.layout->analogOutput(static_cast<uint8_t>(channel), static_cast<uint16_t>(mv)));

@@ -201,9 +201,9 @@ TEST_F(QtxWire, BothHalvesOfAGroupSetOneAfterTheOtherReachTheBoard) {
     EXPECT_EQ(0, RoundsLosingAHalf(*driver, wire, false));
 }
 
-// Fails rarely (about one round in several thousand; run with --gtest_repeat=100): a thread's
-// half is lost when the other's word, taken before it, is queued after it.
-TEST_F(QtxWire, DISABLED_BothHalvesOfAGroupSetAtOnceReachTheBoard) {
+// A thread's half was lost when the other's word, taken before it, was
+// queued after it (a round in several thousand).
+TEST_F(QtxWire, BothHalvesOfAGroupSetAtOnceReachTheBoard) {
     EXPECT_EQ(0, RoundsLosingAHalf(*driver, wire, true)) << "the board's last word lost a half that a thread set";
 }
 
