@@ -425,6 +425,18 @@ protected:
             return !p.bytes.empty() && p.bytes[0] == letter;
         }));
     }
+    // Runs `script` and aborts the run once its serial-field packet went out.
+    void AbortOnceItsPacketWentOut(const std::string& script, int guardMs) {
+        ASSERT_TRUE(runs.Cross()) << kRunBeforeNeverEnded;
+        const std::u16string path = platform::ToUtf16(Write("aborted.tdl", script));
+        const char16_t* scripts[] = {path.c_str()};
+        const size_t before = recorder.Finished().size();
+        ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0));
+        ASSERT_TRUE(board.WaitForPacket(runs.RunStart(), Letter(GetParam().dataLetter), kRunEndMs))
+            << "the run sent no serial-field packet";
+        velAbort(handle);
+        ASSERT_TRUE(recorder.WaitFinished(before + 1, guardMs)) << "the aborted run never ended";
+    }
     static testsupport::PacketMatch Letter(uint8_t letter) {
         return [letter](const Bytes& p) { return !p.empty() && p[0] == letter; };
     }
@@ -476,15 +488,8 @@ protected:
 
     // Runs `script` with the unit silent, aborting the run once its packet went out.
     void RunAborted(const std::string& script) {
-        ASSERT_TRUE(runs.Cross()) << kRunBeforeNeverEnded;
-        const std::u16string path = platform::ToUtf16(Write("aborted.tdl", script));
-        const char16_t* scripts[] = {path.c_str()};
-        const size_t before = recorder.Finished().size();
-        ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0));
-        ASSERT_TRUE(board.WaitForPacket(runs.RunStart(), Letter(GetParam().dataLetter), kRunEndMs))
-            << "the run sent no serial-field packet";
-        velAbort(handle);
-        ASSERT_TRUE(recorder.WaitFinished(before + 1, kAbortedRunGuardMs)) << "the aborted run never ended";
+        AbortOnceItsPacketWentOut(script, kAbortedRunGuardMs);
+        if (HasFatalFailure()) return;
         EXPECT_NE(0, recorder.Finished().back().first);
     }
 };
@@ -665,17 +670,8 @@ protected:
             ASSERT_THAT(tests[0], ::testing::EndsWith("Value = 65, Success = 1")) << "the first run read no answer";
             return;
         }
-        ASSERT_TRUE(runs.Cross()) << kRunBeforeNeverEnded;
         answering.store(true);
-        const std::u16string path =
-            platform::ToUtf16(Write("aborted.tdl", Marked(Configure("AUTO", "AUTO") + "WAITMS 60000;\n")));
-        const char16_t* scripts[] = {path.c_str()};
-        const size_t before = recorder.Finished().size();
-        ASSERT_EQ(1, velExecuteTests(handle, u"", u"", u"", scripts, 1, 0, 0));
-        ASSERT_TRUE(board.WaitForPacket(runs.RunStart(), Letter(GetParam().dataLetter), kRunEndMs))
-            << "the run sent no serial-field packet";
-        velAbort(handle);
-        ASSERT_TRUE(recorder.WaitFinished(before + 1, kGuardMs)) << "the aborted run never ended";
+        AbortOnceItsPacketWentOut(Marked(Configure("AUTO", "AUTO") + "WAITMS 60000;\n"), kGuardMs);
         answering.store(false);
     }
     void ExpectPreparationReadsNoAnswer(int count);
