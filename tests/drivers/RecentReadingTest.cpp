@@ -424,7 +424,8 @@ TEST_P(MixedRange, ReadsNoReportOfTheKindTheLinkLoses) {
     for (const RangeInputs& range : GetParam().mixed) ranges.emplace_back(range, true);
     for (const RangeInputs& range : GetParam().ranges)
         if (std::string(range.what) == "extension inputs") ranges.emplace_back(range, false);
-    for (const auto& [range, readsMain] : ranges) {
+    for (const auto& [rangeOf, readsMain] : ranges) {
+        const RangeInputs& range = rangeOf;  // a lambda may not take a structured binding
         for (const MixedCase& c : kMixedCases) {
             for (const LostKind& lost : kLostKinds) {
                 SCOPED_TRACE(std::string(range.what) + ", " + c.what + ", " + lost.what);

@@ -100,9 +100,11 @@ TEST_P(WriteStall, AWriteGivesUpOnAPeerThatTakesNothingAndTheLinkGoesOn) {
     }
     const size_t whole = failedAt.value_or(c.frames);
     board.SetDeaf(false);
+    // What the link holds drains first: a write behind it may wait that long.
+    ASSERT_TRUE(board.WaitForPackets(whole, kGuardMs)) << "frames written whole never reached the peer";
     const Bytes marker{0x42, 0x0F, 0x04};
     ASSERT_TRUE(link.WritePacket(marker.data(), marker.size())) << "the link did not go on";
-    ASSERT_TRUE(board.WaitForPackets(whole + 1, kGuardMs)) << "frames written whole never reached the peer";
+    ASSERT_TRUE(board.WaitForPackets(whole + 1, kGuardMs)) << "the write after the stall never reached the peer";
     const auto received = board.Received();
     ASSERT_EQ(whole + 1, received.size()) << "a torn frame reached the peer as a packet";
     for (size_t n = 0; n < whole; ++n) ASSERT_EQ(Numbered(n), received[n].bytes) << "frame " << n;
