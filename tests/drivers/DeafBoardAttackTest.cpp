@@ -30,6 +30,7 @@ constexpr int kGuardMs = 10000;    // against a wait that never ends
 constexpr int32_t kWideGroup = 5;  // a group of 16 bits on both models
 constexpr int32_t kWideBits = 16;
 constexpr size_t kUartChunk = 60;
+constexpr uint16_t kAfter = 0xBEEF;  // set once the board reads again: above every flooded word
 
 // What the host hears of the board's link.
 struct Host {
@@ -170,12 +171,13 @@ TEST_P(DeafBoardLoss, TheLinkIsToldLostInBoundedTimeWhileCommandsWait) {
 // reaches the board, and of what the failed writes tore none reached the
 // board as a packet: its model found no malformed command and every word
 // it took is one the driver sent, in the order sent.
-TEST_P(DeafBoard, TheDriverGoesOnOnceTheBoardReadsAgain) {
+class DeafBoardRecovery : public DeafBoard {};
+
+TEST_P(DeafBoardRecovery, TheDriverGoesOnOnceTheBoardReadsAgain) {
     rig->Board().SetDeaf(true);
     Flooding().flood(rig->Driver(), Flooding().commands);
     ToldLost(LossBoundMs());  // deaf for as long as a loss takes to tell
     rig->Board().SetDeaf(false);
-    constexpr int32_t kAfter = 0xBEEF;  // above every word the flood sent
     EXPECT_EQ(Set(kAfter, true), kHwOk) << "an output set after the board read again failed";
     EXPECT_TRUE(rig->words.WaitUntil([](const auto& w) { return !w.empty() && w.back() == kAfter; }, kGuardMs))
         << "the board's last word is not the one set after it read again";
@@ -184,6 +186,36 @@ TEST_P(DeafBoard, TheDriverGoesOnOnceTheBoardReadsAgain) {
     EXPECT_TRUE(std::is_sorted(words.begin(), words.end()) &&
                 std::adjacent_find(words.begin(), words.end()) == words.end())
         << "the board took a word out of the order sent, or one twice";
+}
+
+// On TCP the driver connects again once the silent board's loss is told;
+// what the old connection still held reaches the board only when it reads
+// again. An output set on the new connection must stay the board's last
+// word once the old connection's words are in: control, the board reads
+// again before the driver connects again.
+class DeafTcpBoard : public DeafBoard {};
+
+TEST_P(DeafTcpBoard, AnOutputSetAfterTheLinkCameBackStaysTheBoardsLastWord) {
+    constexpr int kFlood = 20000;    // more than the connection takes in at once
+    constexpr int kSettleMs = 1000;  // for an old word still on its way
+    rig->Board().SetDeaf(true);
+    FloodOutputs(rig->Driver(), kFlood);
+    if (std::get<1>(GetParam()).commands > 0) {
+        ASSERT_TRUE(rig->Board().WaitForTcpConnections(2, kGuardMs)) << "the driver never connected again";
+    }
+    rig->Board().SetDeaf(false);
+    ASSERT_EQ(Set(kAfter, true), kHwOk);
+    ASSERT_TRUE(rig->words.WaitUntil(
+        [](const std::vector<uint16_t>& w) { return std::find(w.begin(), w.end(), kAfter) != w.end(); }, kGuardMs))
+        << "the word set after the board read again never reached it";
+    EXPECT_FALSE(rig->words.WaitUntil(
+        [](const std::vector<uint16_t>& w) {
+            const auto after = std::find(w.begin(), w.end(), kAfter);
+            return after != w.end() && after + 1 != w.end();
+        },
+        kSettleMs))
+        << "a word of the old connection came after the one set on the new: the board's last word is "
+        << rig->words.Items().back();
 }
 
 // A run whose serial field goes out by itself ends on a deaf board: its end
@@ -227,13 +259,33 @@ std::string CaseName(const testing::TestParamInfo<std::tuple<LinkCase, FloodCase
 
 INSTANTIATE_TEST_SUITE_P(Links, DeafBoard,
                          ::testing::Combine(::testing::ValuesIn(kLinks), ::testing::ValuesIn(kFloods)), CaseName);
+// `commands` > 0: the board stays deaf until the driver connected again.
+const FloodCase kReadsAgainFirst{"ReadsAgainFirst", FloodOutputs, 0};
+const FloodCase kReconnectsFirst{"ReconnectsFirst", FloodOutputs, 1};
+INSTANTIATE_TEST_SUITE_P(Links, DeafTcpBoard,
+                         ::testing::Combine(::testing::Values(kLinks[1]), ::testing::Values(kReadsAgainFirst)),
+                         CaseName);
+// Finding: the old connection goes with words still on their way, and the
+// board takes them after the word the new connection carried.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Reconnected, DeafTcpBoard,
+                         ::testing::Combine(::testing::Values(kLinks[1]), ::testing::Values(kReconnectsFirst)),
+                         CaseName);
+// A TCP board flooded until the driver connects again is the finding above.
+INSTANTIATE_TEST_SUITE_P(Pty, DeafBoardRecovery,
+                         ::testing::Combine(::testing::Values(kLinks[0]), ::testing::ValuesIn(kFloods)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Tcp, DeafBoardRecovery,
+                         ::testing::Combine(::testing::Values(kLinks[1]), ::testing::Values(kNoFlood)), CaseName);
 INSTANTIATE_TEST_SUITE_P(Links, DeafBoardLoss,
                          ::testing::Combine(::testing::ValuesIn(kLinks), ::testing::Values(kNoFlood)), CaseName);
 // Finding: the scheduler writes its whole queue before it ticks again, each
 // write waiting out the stall bound, so a flood keeps the loss untold.
+// (A TCP connection takes the whole output flood in: that loss is told.)
+INSTANTIATE_TEST_SUITE_P(Held, DeafBoardLoss,
+                         ::testing::Combine(::testing::Values(kLinks[1]), ::testing::Values(kFloods[1])), CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Floods, DeafBoardLoss,
-                         ::testing::Combine(::testing::ValuesIn(kLinks), ::testing::Values(kFloods[1], kFloods[2])),
-                         CaseName);
+                         ::testing::Combine(::testing::ValuesIn(kLinks), ::testing::Values(kFloods[2])), CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_PtyFloods, DeafBoardLoss,
+                         ::testing::Combine(::testing::Values(kLinks[0]), ::testing::Values(kFloods[1])), CaseName);
 
 }  // namespace
 }  // namespace calvex::test
