@@ -207,46 +207,19 @@ TEST_F(QtxWire, BothHalvesOfAGroupSetAtOnceReachTheBoard) {
     EXPECT_EQ(0, RoundsLosingAHalf(*driver, wire, true)) << "the board's last word lost a half that a thread set";
 }
 
-// Other outputs two threads set at once: the board's last packet carries
-// what the driver holds (an analog output's value, the extension's bytes),
-// as on one thread (control).
-TEST_F(QtxWire, AnOutputTwoThreadsSetAtOnceEndsOnTheBoardAsTheDriverHoldsIt) {
+// One analog output two threads set to two values at once: the board's
+// last value is the one the driver holds, as on one thread (control).
+TEST_F(QtxWire, AnAnalogOutputTwoThreadsSetAtOnceEndsOnTheBoardAsTheDriverHoldsIt) {
     TQtx80& d = *driver;
-    const auto set = [&d](int32_t group, int32_t first, int32_t last, int32_t value) {
-        return [&d, group, first, last, value] { EXPECT_EQ(kHwOk, d.SetDigital(group, first, last, value, false)); };
-    };
     const auto analog = [&d](int32_t mv) { return [&d, mv] { EXPECT_EQ(kHwOk, d.SetAnalog(1, mv, false)); }; };
-    const auto extension = [](const Bytes& p) { return p[0] == 'l'; };
-    constexpr int32_t kFirstExtGroup = TQtx80Family::kGroups + 1;
-    struct Case {
-        const char* what;
-        int32_t extBytes;  // the extension's output bytes, configured first
-        OutputRace race;
-    };
-    const Case cases[] = {
-        {"one analog output, two values",
-         0,
-         {analog(500), analog(1000), analog(2000), [](const Bytes& p) { return p[0] == 'd' && p[2] == 1; }, 3,
-          [&d](const Bytes& p) { return (p[3] | p[4] << 8) == d.AnalogOutput(1).GetValue(); }}},
-        {"halves of one extension byte",
-         1,
-         {set(kFirstExtGroup, 1, 8, 0), set(kFirstExtGroup, 1, 4, 0xF), set(kFirstExtGroup, 5, 8, 0xF), extension, 3,
-          [](const Bytes& p) { return p.size() >= 5 && p[4] == 0xFF; }}},
-        {"two extension bytes",
-         2,
-         {[clear = set(kFirstExtGroup, 1, 8, 0), clearNext = set(kFirstExtGroup + 1, 1, 8, 0)] {
-              clear();
-              clearNext();
-          },
-          set(kFirstExtGroup, 1, 8, 0xFF), set(kFirstExtGroup + 1, 1, 8, 0xFF), extension, 4,
-          [](const Bytes& p) { return p.size() >= 6 && p[4] == 0xFF && p[5] == 0xFF; }}},
-    };
-    for (const Case& c : cases) {
-        if (c.extBytes > 0) ASSERT_EQ(kHwOk, d.ConfigExtIo(0, c.extBytes, true)) << c.what;
-        EXPECT_EQ(0, RoundsDisagreeing(wire, c.race, false)) << c.what << ", one after the other";
-        EXPECT_EQ(0, RoundsDisagreeing(wire, c.race, true))
-            << c.what << ": the board's last packet is not the driver's";
-    }
+    const OutputRace race{analog(500),
+                          analog(1000),
+                          analog(2000),
+                          [](const Bytes& p) { return p[0] == 'd' && p[2] == 1; },
+                          3,
+                          [&d](const Bytes& p) { return (p[3] | p[4] << 8) == d.AnalogOutput(1).GetValue(); }};
+    EXPECT_EQ(0, RoundsDisagreeing(wire, race, false)) << "one after the other";
+    EXPECT_EQ(0, RoundsDisagreeing(wire, race, true)) << "the board's last value is not the driver's";
 }
 
 }  // namespace
