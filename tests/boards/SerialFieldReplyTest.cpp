@@ -722,6 +722,43 @@ TEST_P(RunStartAnswer, ASyntaxChecksPreparationReadsNoAnswerOfARunBefore) {
     ExpectPreparationReadsNoAnswer(kSyntaxCheck);
 }
 
+// Syntax checks one after the other, after a run that read the unit's
+// answer: neither's preparation reads it; a run after them, its unit
+// answering, reads the answer (control).
+TEST_P(RunStartAnswer, BackToBackSyntaxChecksReadNoAnswerOfTheRunBefore) {
+    ASSERT_TRUE(PacketDefined());
+    FirstRun(kRunStartCases[0]);
+    if (HasFatalFailure()) return;
+    for (int check = 1; check <= 2; ++check) {
+        SCOPED_TRACE("syntax check " + std::to_string(check));
+        const size_t noPacketBefore = LinesWith(kNoPacket).size();
+        const size_t linesBefore = StatementLines().size();
+        EXPECT_NE(0, Session(kSilent, Marked(Test("65")), "VAR #m = 0;\n", kSyntaxCheck));
+        const std::vector<std::string> tests = FieldTestsSince(linesBefore);
+        EXPECT_TRUE(tests.empty()) << kEarlierSessionsAnswer << ": " << tests.back();
+        EXPECT_EQ(noPacketBefore + 1, LinesWith(kNoPacket).size());
+    }
+    NextRun(kRunStartCases[0], true);
+}
+
+// A test run's preparation that sends the field and waits for the unit's
+// answer: its packet goes out and it reads the answer. (A syntax check sends
+// no packet: ExpectSyntaxCheckSendsNone.)
+TEST_P(RunStartAnswer, ATestRunsPreparationThatSendsTheFieldReadsItsAnswer) {
+    ASSERT_TRUE(PacketDefined());
+    const size_t mark = board.ReceivedCount();
+    const size_t linesBefore = StatementLines().size();
+    const int result =
+        Session(kAnswering, Marked(Configure("AUTO", "AUTO") + "WAITRX [1] 5000;\n" + Test("65") + Quieted()),
+                "VAR #m = 0;\n", 1);
+    EXPECT_LT(0u, DataPackets(board.Received(mark, board.ReceivedCount()), GetParam().dataLetter))
+        << "no serial-field packet went out for the preparation";
+    const std::vector<std::string> tests = FieldTestsSince(linesBefore);
+    EXPECT_EQ(0, result) << "the preparation failed";
+    ASSERT_FALSE(tests.empty()) << "the preparation tested no field";
+    EXPECT_THAT(tests.back(), ::testing::EndsWith("Value = 65, Success = 1"));
+}
+
 TEST_P(RunStartAnswer, ARunReadsNoAnswerOfAnEarlierSession) {
     ASSERT_TRUE(PacketDefined());
     for (const RunStartCase& c : kRunStartCases) {

@@ -132,6 +132,9 @@ struct RunEndWay {
     bool throwsAtEveryClose;  // closing the run's channels throws, in its failure's handling too
     bool aborts;              // the test script aborts the run
     const char* preparation;
+    // The script that does the above, when not the test or its preparation.
+    const char* around = "";
+    bool verdictThrows = false;  // the host's script-status callback throws at every script's verdict
 };
 
 void PrintTo(const RunEndWay& c, std::ostream* os) { *os << c.name; }
@@ -149,22 +152,40 @@ TEST_P(ClosedRunEnd, LeavesNoRunOpen) {
         if (c.throws) throw std::runtime_error("not a number");
     };
     if (c.throwsAtEveryClose) interpreter->onRunClosing = [](TTestExecuter&) { throw std::runtime_error("closing"); };
-    interpreter->SetScript(c.preparation[0] ? "prep.tst" : "one.tst", {c.result, script});
-    RunAndWait({u"one.tst"}, false, false, platform::ToUtf16(c.preparation));
+    if (c.verdictThrows)
+        host.SetScriptStatusHook([](int, int status) {
+            if (status != VelScriptStarted) throw std::runtime_error("verdict");
+        });
+    const std::string actor = c.around[0] ? c.around : c.preparation[0] ? "prep.tst" : "one.tst";
+    interpreter->SetScript(actor, {c.result, script});
+    const std::u16string around = platform::ToUtf16(c.around);
+    RunAndWait({u"one.tst"}, false, false, platform::ToUtf16(c.preparation), around == u"pre.tst" ? around : u"",
+               around == u"post.tst" ? around : u"");
     interpreter->onRunClosing = nullptr;
+    host.SetScriptStatusHook(nullptr);
     EXPECT_TRUE(openInside.load()) << "the run was not open while its script ran";
     EXPECT_FALSE(engine->Hardware()->Driver()->RunIsOpen()) << "the run was left open after it ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ClosedRunEnd,
-                         ::testing::Values(RunEndWay{"Passes", kScriptOk, false, false, false, ""},
-                                           RunEndWay{"FailsATest", kScriptFailed, false, false, false, ""},
-                                           RunEndWay{"IsAborted", kScriptOk, false, false, true, ""},
-                                           RunEndWay{"ThrowsInItsScript", kScriptOk, true, false, false, ""},
-                                           RunEndWay{"ThrowsAtEveryClose", kScriptOk, false, true, false, ""},
-                                           RunEndWay{"FailsItsPreparation", kScriptFailed, false, false, false,
-                                                     "prep.tst"}),
-                         [](const ::testing::TestParamInfo<RunEndWay>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ClosedRunEnd,
+    ::testing::Values(
+        RunEndWay{"Passes", kScriptOk, false, false, false, ""},
+        RunEndWay{"FailsATest", kScriptFailed, false, false, false, ""},
+        RunEndWay{"IsAborted", kScriptOk, false, false, true, ""},
+        RunEndWay{"ThrowsInItsScript", kScriptOk, true, false, false, ""},
+        RunEndWay{"ThrowsAtEveryClose", kScriptOk, false, true, false, ""},
+        RunEndWay{"FailsItsPreparation", kScriptFailed, false, false, false, "prep.tst"},
+        RunEndWay{"ItsPreparationThrows", kScriptOk, true, false, false, "prep.tst"},
+        RunEndWay{"ItsPreparationAndEveryCloseThrow", kScriptOk, true, true, false, "prep.tst"},
+        RunEndWay{"FailsItsPreparationAndThrowsAtEveryClose", kScriptFailed, false, true, false, "prep.tst"},
+        RunEndWay{"ThrowsInItsScriptAndAtEveryClose", kScriptOk, true, true, false, ""},
+        RunEndWay{"IsAbortedAndThrowsAtEveryClose", kScriptOk, false, true, true, ""},
+        RunEndWay{"ItsPreambleAndEveryCloseThrow", kScriptOk, true, true, false, "", "pre.tst"},
+        RunEndWay{"ItsPostambleAndEveryCloseThrow", kScriptOk, true, true, false, "", "post.tst"},
+        RunEndWay{"TheHostThrowsAtEveryVerdict", kScriptOk, false, false, false, "", "", true},
+        RunEndWay{"TheHostThrowsAtEveryVerdictAndEveryClose", kScriptOk, false, true, false, "", "", true}),
+    [](const ::testing::TestParamInfo<RunEndWay>& info) { return std::string(info.param.name); });
 
 // ---- An interruption of the board belongs to the run it came in ----
 

@@ -78,6 +78,38 @@ TEST_F(Card21, SupplyConfigurationOnTheWire) {
     EXPECT_EQ(1260, card->GetSupplyMinMv());  // what the card reports all the same
 }
 
+// Two threads (the window and the script) set one output of the card at
+// once: the card's last packet for it carries what the driver holds, as
+// when they set it one after the other (control).
+TEST_F(Card21, AnOutputTwoThreadsSetAtOnceEndsOnTheCardAsTheDriverHoldsIt) {
+    TQtx21& d = *card;
+    constexpr int32_t kGroup = 101, kAnalog = 101;
+    const auto set = [&d](int32_t first, int32_t last, int32_t value) {
+        return [&d, first, last, value] { EXPECT_EQ(kHwOk, d.SetDigital(kGroup, first, last, value, false)); };
+    };
+    const auto analog = [&d](int32_t mv) { return [&d, mv] { EXPECT_EQ(kHwOk, d.SetAnalog(kAnalog, mv, false)); }; };
+    // Letter, sequence, card channel, then the word; an analog output's has a 0 before its value.
+    const auto groupOne = [](const Bytes& p) { return p.size() >= 5 && p[0] == 'e' && p[2] == 1; };
+    const auto analogOne = [](const Bytes& p) { return p.size() >= 6 && p[0] == 'd' && p[2] == 1; };
+    struct Case {
+        const char* what;
+        OutputRace race;
+    };
+    const Case cases[] = {
+        {"halves of one group",
+         {set(1, 4, 0), set(1, 2, 0b11), set(3, 4, 0b11), groupOne, 3,
+          [](const Bytes& p) { return (p[3] | p[4] << 8) == 0xF; }}},
+        {"one analog output, two values",
+         {analog(500), analog(1000), analog(2000), analogOne, 3,
+          [&d](const Bytes& p) { return (p[4] | p[5] << 8) == d.AnalogOutput(kAnalog).GetValue(); }}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(0, RoundsDisagreeing(sim.wire, c.race, false)) << c.what << ", one after the other";
+        EXPECT_EQ(0, RoundsDisagreeing(sim.wire, c.race, true))
+            << c.what << ": the card's last packet is not the driver's";
+    }
+}
+
 TEST_F(Card21, QueuedCommandGoesAheadOfThePollsWithoutChangingTheirOrder) {
     ASSERT_TRUE(sim.wire.WaitFor(0, Letter('i')));
     const size_t from = sim.wire.Count();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Qtx80Model.h"
@@ -93,6 +94,43 @@ struct SerialEvents {
     }
     static bool Running(void* c) { return Of(c).running.load(); }
 };
+
+// Two threads (the window's output control and the script) set one output
+// at once. Each round: `reset`, then `first` and `second` at once (or one
+// after the other: the control); `perRound` packets that `match` takes
+// reach the board, and `agrees` compares the last with what the driver
+// holds. The rounds whose last packet disagreed; -1 when packets never came.
+struct OutputRace {
+    std::function<void()> reset, first, second;
+    std::function<bool(const Bytes&)> match;
+    size_t perRound;
+    std::function<bool(const Bytes& last)> agrees;
+};
+
+inline int RoundsDisagreeing(const Wire& wire, const OutputRace& race, bool atOnce) {
+    constexpr int kRounds = 200;
+    int disagreeing = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const size_t mark = wire.Count();
+        race.reset();
+        std::atomic<bool> go{false};
+        std::thread other;
+        if (atOnce)
+            other = std::thread([&] {
+                while (!go.load()) std::this_thread::yield();
+                race.second();
+            });
+        go.store(true);
+        race.first();
+        if (atOnce)
+            other.join();
+        else
+            race.second();
+        if (!wire.WaitForCount(mark, race.match, race.perRound)) return -1;
+        if (!race.agrees(wire.Since(mark, race.match).back())) ++disagreeing;
+    }
+    return disagreeing;
+}
 
 class Qtx80Board : public ::testing::Test {
 protected:

@@ -207,5 +207,20 @@ TEST_F(QtxWire, BothHalvesOfAGroupSetAtOnceReachTheBoard) {
     EXPECT_EQ(0, RoundsLosingAHalf(*driver, wire, true)) << "the board's last word lost a half that a thread set";
 }
 
+// One analog output two threads set to two values at once: the board's
+// last value is the one the driver holds, as on one thread (control).
+TEST_F(QtxWire, AnAnalogOutputTwoThreadsSetAtOnceEndsOnTheBoardAsTheDriverHoldsIt) {
+    TQtx80& d = *driver;
+    const auto analog = [&d](int32_t mv) { return [&d, mv] { EXPECT_EQ(kHwOk, d.SetAnalog(1, mv, false)); }; };
+    const OutputRace race{analog(500),
+                          analog(1000),
+                          analog(2000),
+                          [](const Bytes& p) { return p[0] == 'd' && p[2] == 1; },
+                          3,
+                          [&d](const Bytes& p) { return (p[3] | p[4] << 8) == d.AnalogOutput(1).GetValue(); }};
+    EXPECT_EQ(0, RoundsDisagreeing(wire, race, false)) << "one after the other";
+    EXPECT_EQ(0, RoundsDisagreeing(wire, race, true)) << "the board's last value is not the driver's";
+}
+
 }  // namespace
 }  // namespace calvex::test
