@@ -482,6 +482,7 @@ int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
 }
 
 void TQtxDriver::OpenRun() {
+    unwrittenTold_.store(false);
     ForgetAnswers();
     runGate_.Open();
 }
@@ -590,6 +591,12 @@ void TQtxDriver::OnLinkLost() {
         for (ReportDate& date : dates) date.known.store(false);
     ForgetReadings();
     ReportInterruption(TInterruption::LinkLost);
+}
+
+void TQtxDriver::OnPacketNotWritten() {
+    if (unwrittenTold_.exchange(true)) return;
+    lossTold_.store(false);
+    OnLinkLost();
 }
 
 std::u16string TQtxDriver::HeadName() {

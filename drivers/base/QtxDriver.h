@@ -321,6 +321,13 @@ public:
     // The scheduler or a timed-out wait found the link lost: readings from
     // before are stale and the host is told, once per loss.
     void OnLinkLost();
+    // The scheduler: a packet did not go out whole (a board that took
+    // nothing for the link's stall bound, a device that failed), so the
+    // board lacks it. Told as the link's loss once a stall and once a run,
+    // even while a loss is told already: a run must not pass on a stimulus
+    // the board never got.
+    void OnPacketNotWritten();
+    void OnPacketWritten() { unwrittenTold_.store(false); }
     // A wait for the board ended by its time-out: a board that answered
     // before and has been silent for two poll intervals is lost.
     void NoteTimedOutWait();
@@ -623,9 +630,10 @@ private:
     std::atomic<bool> linkAlive_{false};
     std::atomic<uint32_t> packetsReceived_{0};
     std::atomic<uint32_t> lastPacketTick_{0};
-    std::atomic<bool> lossTold_{false};  // the loss is told; reset by a packet
-    platform::Event handedOver_;         // auto-reset: the receive thread handled a packet
-    TRangeSample rangeSample_;           // locked by itself
+    std::atomic<bool> lossTold_{false};       // the loss is told; reset by a packet
+    std::atomic<bool> unwrittenTold_{false};  // reset by a packet written whole and by a run's start
+    platform::Event handedOver_;              // auto-reset: the receive thread handled a packet
+    TRangeSample rangeSample_;                // locked by itself
     // ConfirmAnswered's mark, under sequenceLock_; `everFramed_` once any
     // packet went to the board.
     TAnswerMark answerMark_;

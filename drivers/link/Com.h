@@ -53,6 +53,9 @@ public:
     // stops those threads.
     void BeginClose();
 
+    // BeginClose was called: every write fails from now on.
+    bool Closing();
+
     int Kind() const { return kind_.load(); }
     bool ReaderRunning() const { return readerRunning_.load(); }
     // How often the transport failed under the reader (a port or converter
@@ -77,7 +80,6 @@ private:
     bool Reopen();
     // Keeps and shows why an open failed; returns false.
     bool Fail(const OpenError& error);
-    bool Closing();
 
     ByteCallback onByte_;
     WakeSignal stop_;

@@ -265,8 +265,10 @@ const FloodCase kReconnectsFirst{"ReconnectsFirst", FloodOutputs, 1};
 INSTANTIATE_TEST_SUITE_P(Links, DeafTcpBoard,
                          ::testing::Combine(::testing::Values(kLinks[1]), ::testing::Values(kReadsAgainFirst)),
                          CaseName);
-// Finding: the old connection goes with words still on their way, and the
-// board takes them after the word the new connection carried.
+// Not run: words the board's TCP stack took in on the old connection
+// before it went deaf reach it behind the new connection's, as long as the
+// board goes on reading a connection the host gave up (the simulator does;
+// the host cannot recall bytes the peer already took in).
 INSTANTIATE_TEST_SUITE_P(DISABLED_Reconnected, DeafTcpBoard,
                          ::testing::Combine(::testing::Values(kLinks[1]), ::testing::Values(kReconnectsFirst)),
                          CaseName);
@@ -277,15 +279,11 @@ INSTANTIATE_TEST_SUITE_P(Tcp, DeafBoardRecovery,
                          ::testing::Combine(::testing::Values(kLinks[1]), ::testing::Values(kNoFlood)), CaseName);
 INSTANTIATE_TEST_SUITE_P(Links, DeafBoardLoss,
                          ::testing::Combine(::testing::ValuesIn(kLinks), ::testing::Values(kNoFlood)), CaseName);
-// Finding: the scheduler writes its whole queue before it ticks again, each
-// write waiting out the stall bound, so a flood keeps the loss untold.
-// (A TCP connection takes the whole output flood in: that loss is told.)
-INSTANTIATE_TEST_SUITE_P(Held, DeafBoardLoss,
-                         ::testing::Combine(::testing::Values(kLinks[1]), ::testing::Values(kFloods[1])), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Floods, DeafBoardLoss,
-                         ::testing::Combine(::testing::ValuesIn(kLinks), ::testing::Values(kFloods[2])), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_PtyFloods, DeafBoardLoss,
-                         ::testing::Combine(::testing::Values(kLinks[0]), ::testing::Values(kFloods[1])), CaseName);
+// A flood queued behind the stall: the writes behind the one that stalled
+// fail at once, so the scheduler ticks on and tells the loss.
+INSTANTIATE_TEST_SUITE_P(Floods, DeafBoardLoss,
+                         ::testing::Combine(::testing::ValuesIn(kLinks), ::testing::Values(kFloods[1], kFloods[2])),
+                         CaseName);
 
 }  // namespace
 }  // namespace calvex::test
