@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommandPacket.h"
 #include "Qtx80Fixture.h"
 #include "Qtx80eModel.h"
 #include "Recorder.h"
@@ -222,13 +223,7 @@ TEST_P(DeafTcpBoard, AnOutputSetAfterTheLinkCameBackStaysTheBoardsLastWord) {
 // waits for a serial-field packet taken out to be written, never for the
 // commands queued behind a link that takes nothing.
 TEST_P(DeafBoard, ARunWithAnAutomaticSerialFieldEndsOnADeafBoard) {
-    TPacketHandler& h = *rig->Driver().GetSerialFieldHandler();
-    h.Reset(TPacketHandler::MostSignificantFirst);
-    h.SetTxSize(0);
-    h.AddTxField(u"Cmd", 1, 0x52);
-    h.SetRxSize(0);
-    h.AddRxField(u"Status", 1, 0);
-    h.Finalize();
+    DescribeCommandPacket(*rig->Driver().GetSerialFieldHandler());
     constexpr int32_t kAutoMode = 1;
     ASSERT_EQ(rig->Driver().ConfigSerial(1, 9600, 0, kAutoMode, kAutoMode, 32, 10, 0, 0, true), kHwOk);
     rig->Driver().OpenRun();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "CommandPacket.h"
 #include "Qtx50Model.h"
 #include "Qtx60Model.h"
 #include "Qtx80uModel.h"
@@ -115,16 +116,7 @@ protected:
     TQtxDriver& Driver() { return rig->Driver(); }
     TPacketHandler& Fields() { return *Driver().GetSerialFieldHandler(); }
 
-    // TX: Cmd (1 byte); RX: Status (1).
-    void DescribePacket() {
-        TPacketHandler& h = Fields();
-        h.Reset(TPacketHandler::MostSignificantFirst);
-        h.SetTxSize(0);
-        h.AddTxField(u"Cmd", 1, 0x52);
-        h.SetRxSize(0);
-        h.AddRxField(u"Status", 1, 0);
-        h.Finalize();
-    }
+    void DescribePacket() { DescribeCommandPacket(Fields()); }
     // The unit answers `value`; true once the driver has judged it.
     bool UnitAnswers(uint8_t value) {
         const size_t before = judged.Count();
