@@ -103,9 +103,10 @@ void TPacketScheduler::SendQueuedBefore(uint32_t place) {
 }
 
 // Each sent packet costs one reply credit; the link counts as alive while
-// credit is left. A packet that did not go out whole is not on the board: the run that
-// counted on it fails rather than pass on a stimulus the board never got
-// (a board that never answered gives a run nothing to pass on).
+// credit is left. A packet that did not go out whole is not on the board:
+// the run that counted on it fails rather than pass on a stimulus the
+// board never got (a board that never answered gives a run nothing to
+// pass on).
 void TPacketScheduler::Send(const uint8_t* packet, size_t length) {
     if (link_.WritePacket(packet, length))
         driver_.OnPacketWritten();

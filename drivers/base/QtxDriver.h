@@ -348,6 +348,12 @@ public:
     void ReportProgress(std::u16string_view text, int32_t value, bool clear);
 
 protected:
+    // Held while an output's state changes and the packet that carries it
+    // is queued: two threads setting one output (the window and the script)
+    // leave the board with the state held here, never a word taken before
+    // the other's change queued behind it.
+    std::mutex outputLock_;
+
     // ---- Command path ----
     // Frames a copy of `bytes` (sequence number, checksum) and queues it.
     // Returns the sequence number, or -1 for a packet shorter than 3 bytes.

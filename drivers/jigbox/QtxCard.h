@@ -8,7 +8,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -186,11 +185,6 @@ private:
     std::vector<std::unique_ptr<TQtxDigitalOutputGroup>> groups_;
     std::vector<std::unique_ptr<TQtxAnalogInput>> analogInputs_;
     std::vector<std::unique_ptr<TQtxAnalogOutput>> analogOutputs_;
-    // Held while an output's state changes and the packet that carries it
-    // is queued: two threads setting one output (the window and the script)
-    // leave the board with the state held here, never a word taken before
-    // the other's change queued behind it.
-    std::mutex outputLock_;
     TQtxStatus status_;
     std::atomic<int32_t> runStart_{0};
 
