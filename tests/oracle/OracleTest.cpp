@@ -181,12 +181,16 @@ constexpr ReplyShape kQtx60Replies{5, 3, 8, 0, 3};
 constexpr ReplyShape kQtx80eReplies{5, 3, 8, 40, 4};
 ReplyShape CardReplies(int64_t base) { return {5, 1, 6, 0, 4, base}; }
 
+// How long the lettered boards and the cards wait for a reading's report.
+constexpr std::chrono::milliseconds kReportWait{1000};
+
 // The QTX80's, QTX80U's and QTX60's: 16-bit fields behind the channel.
 Layout Lettered(int64_t highestMa, ReplyShape replies = kLetteredReplies) {
     Layout l{{'b', 3, 2}, {'a', 3, 2}, {'a', 5, 2}, {'d', 3, 2}, kDigitalWord};
     l.highestMa = highestMa;
     l.reset = kBoardReset;
     l.sampled = Decoder(replies);
+    l.readingWait = kReportWait;
     return l;
 }
 // The QTX80E's and the Jigbox cards': a 0 byte behind the channel.
@@ -195,6 +199,7 @@ Layout Wide(int64_t highestMa, ReplyShape replies) {
     l.highestMa = highestMa;
     l.reset = kBoardReset;
     l.sampled = Decoder(replies);
+    l.readingWait = kReportWait;
     return l;
 }
 // The QTX50's: the stored numbers of supply 1, group 1 and output 1 go out
@@ -208,7 +213,6 @@ Layout Qtx50Layout() {
     l.cyclic = true;
     l.highestMa = 0;
     l.sampled = Qtx50Inputs;
-    l.wired = true;
     return l;
 }
 Layout Pwm(Layout l) {
@@ -615,9 +619,8 @@ protected:
         run.conditions = script.Conditions();
         run.refusals = refusals;
         run.reports = reports;
-        for (const qtxsim::HeldReply& held : board.HeldReplies())
-            if (held.given >= start) run.held.push_back(held);
         run.handled = record->Handled();
+        run.written = board.WrittenReplies();
         run.sound = script.sound;
         run.timeRules = TimeFaults();
         lastEnd = EndOf(run);

@@ -140,6 +140,15 @@ std::optional<FailedReading> ParseFailedReading(const std::string& text) {
     return std::nullopt;
 }
 
+// The inputs a reading's line names: first and last (one channel: the same).
+std::optional<std::pair<int64_t, int64_t>> InputsOf(const std::string& text) {
+    static const std::regex kInputs(R"(TEST_[A-Z]+\[(-?\d+)(?:\.\.(-?\d+))?\])");
+    std::smatch m;
+    if (!std::regex_search(text, m, kInputs)) return std::nullopt;
+    const int64_t first = std::stoll(m[1].str());
+    return std::make_pair(first, m[2].matched ? std::stoll(m[2].str()) : first);
+}
+
 // A reading that found no reply: the silent board's code.
 bool Unanswered(const std::string& text) {
     const std::optional<FailedReading> failed = ParseFailedReading(text);
@@ -460,23 +469,18 @@ bool Truth::Sampled(const qtxsim::HandledPacket& h, Reading reading, int64_t fir
     });
 }
 
-// When each packet's replies reached the engine: a reply the board held
-// back came as late as it was held, after replies to later packets; the
-// engine rightly takes it as the board's latest report.
-std::vector<Clock::time_point> Truth::Arrivals(const RunRecord& run) const {
-    std::vector<Clock::time_point> arrivals;
-    arrivals.reserve(run.handled.size());
-    for (const qtxsim::HandledPacket& h : run.handled) arrivals.push_back(h.time);
-    for (const qtxsim::HeldReply& held : run.held) {
-        // The held reply is the last packet's answer with these bytes given
-        // no later than the board held it.
-        for (size_t i = run.handled.size(); i-- > 0;) {
-            const qtxsim::HandledPacket& h = run.handled[i];
-            if (h.time > held.given) continue;
-            if (std::find(h.replies.begin(), h.replies.end(), held.reply) == h.replies.end()) continue;
-            arrivals[i] = held.due;
-            break;
-        }
+// When each packet's replies reached the host, by the link's record: a
+// reply is its packet's when the model gave it before it handled the next
+// one. A packet none of whose replies reached the host has none.
+std::vector<Truth::Arrival> Truth::Arrivals(const RunRecord& run) const {
+    std::vector<Arrival> arrivals(run.handled.size());
+    for (const qtxsim::WrittenReply& w : run.written) {
+        const auto after =
+            std::upper_bound(run.handled.begin(), run.handled.end(), w.given,
+                             [](Clock::time_point given, const qtxsim::HandledPacket& h) { return given < h.time; });
+        if (after == run.handled.begin()) continue;
+        Arrival& arrival = arrivals[static_cast<size_t>(after - run.handled.begin()) - 1];
+        arrival = arrival ? std::max(*arrival, w.written) : w.written;
     }
     return arrivals;
 }
@@ -524,28 +528,25 @@ std::optional<Clock::time_point> Truth::LastStimulusBefore(const RunRecord& run,
     return std::nullopt;
 }
 
-// A reading logged "Success = 1" is a value the board sampled no earlier
-// than two of its report periods before the statement started (and, when
-// the inputs follow the outputs, after the last stimulus the board took
-// before it started, even when that came after the statement's line). With
-// the time rules a reply the link held back is as old as its sample.
+// A reading's value is one a reply carried that reached the host before
+// its line, to a poll the board took after the last stimulus it took
+// before the statement began, and no earlier than two of the board's
+// report periods before the statement (the log's times come late, never
+// early). Where a model's inputs follow its outputs, a sample from before
+// its stimulus shows by its value.
 void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const {
     if (!layout_.sampled) return;
-    const std::vector<Clock::time_point> arrivals = Arrivals(run);
+    const std::vector<Arrival> arrivals = Arrivals(run);
     for (size_t i = 0; i < run.lines.size(); ++i) {
         const std::optional<ReadingLine> r = ParseReading(run.lines[i].text);
-        if (!r || !r->success) continue;
+        if (!r) continue;
+        const Clock::time_point start = StartOf(run, i);
         const Clock::duration cycle = Cycle(run, r->reading, r->first, r->last);
-        Clock::time_point earliest = StartOf(run, i) - 2 * cycle;
-        if (layout_.wired)
-            if (const auto stimulus = LastStimulusBefore(run, StartOf(run, i)))
-                earliest = std::max(earliest, *stimulus);
-        // Reached the engine before the line; with the time rules, sampled
-        // when the board handled the poll, however late its reply came.
+        Clock::time_point earliest = start - 2 * cycle;
+        if (const auto stimulus = LastStimulusBefore(run, start)) earliest = std::max(earliest, *stimulus);
         bool sampled = false;
         for (size_t h = 0; h < run.handled.size() && !sampled; ++h)
-            sampled = (run.timeRules ? run.handled[h].time : arrivals[h]) >= earliest &&
-                      arrivals[h] <= run.lines[i].time &&
+            sampled = run.handled[h].time >= earliest && arrivals[h] && *arrivals[h] <= run.lines[i].time &&
                       Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
         if (!sampled) findings.push_back("a value the board did not sample recently: " + run.lines[i].text);
     }
@@ -559,7 +560,7 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
 // value, is none of the reading's.
 void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& findings) const {
     if (!layout_.sampled) return;
-    const std::vector<Clock::time_point> arrivals = Arrivals(run);
+    const std::vector<Arrival> arrivals = Arrivals(run);
     const Clock::duration cycle = ReportPeriod(run);
     for (size_t i = 0; i < run.lines.size(); ++i) {
         const LogLine& line = run.lines[i];
@@ -569,11 +570,41 @@ void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& 
         const Clock::time_point settled = Settled(run, from, line.time);
         bool carried = false;
         for (size_t h = 0; h < run.handled.size() && !carried; ++h)
-            carried = arrivals[h] <= settled && Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
+            carried = arrivals[h] && *arrivals[h] <= settled &&
+                      Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
         const bool silent = run.timeRules && settled - from > 3 * cycle &&
                             std::none_of(arrivals.begin(), arrivals.end(),
-                                         [&](Clock::time_point a) { return a >= from && a <= settled; });
+                                         [&](const Arrival& a) { return a && *a >= from && *a <= settled; });
         if (!carried || silent) findings.push_back("a value no reply of the board carried: " + line.text);
+    }
+}
+
+// The host takes a reply that reached its side of the link within this
+// time: a reply that came this long before a reading's wait ended was
+// there to be taken.
+constexpr auto kReplyTakenWithin = std::chrono::milliseconds(100);
+
+// A reading that ended without a reply (its time-out, the link told lost)
+// had none within its wait: the board's report of its inputs, to a poll
+// the board took after the statement began, reached the host no later
+// than the wait's end less the time the host takes to take it.
+void Truth::AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::string>& findings) const {
+    if (!layout_.sampled || layout_.readingWait.count() == 0) return;
+    const std::vector<Arrival> arrivals = Arrivals(run);
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        const std::optional<FailedReading> failed = ParseFailedReading(run.lines[i].text);
+        if (!failed || failed->code != -1) continue;
+        const std::optional<std::pair<int64_t, int64_t>> inputs = InputsOf(run.lines[i].text);
+        if (!inputs) continue;
+        const Clock::time_point start = StartOf(run, i);
+        const Clock::time_point due = start + layout_.readingWait - kReplyTakenWithin;
+        for (size_t h = 0; h < run.handled.size(); ++h) {
+            if (run.handled[h].time < start || !arrivals[h] || *arrivals[h] > due) continue;
+            if (!Sampled(run.handled[h], failed->kind, inputs->first, inputs->second, std::nullopt)) continue;
+            findings.push_back("timed out though the board's reply reached the host within its wait: " +
+                               run.lines[i].text);
+            break;
+        }
     }
 }
 
@@ -827,21 +858,24 @@ void Truth::WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::stri
         findings.push_back("PASSED after a wait's reading failed: " + run.lines[*endedByFailure].text);
 }
 
-// A run ends PASSED only when the board answered a packet that reached it
-// after the run's last stimulus: a board silent since then may have lost
-// what the run set.
+// A run ends PASSED only when a reply to a packet the board took after the
+// run's last stimulus reached the host before the verdict: a board whose
+// answers since then never came may have lost what the run set.
 void Truth::VerdictCoversTheLastStimulus(const RunRecord& run, std::vector<std::string>& findings) const {
-    if (!run.timeRules || run.result != 0) return;
+    if (run.result != 0 || run.lines.empty()) return;
     const std::vector<Claim> claims = Claims(run);
     if (claims.empty()) return;
     const Claim& last = claims.back();
     Clock::time_point sent = last.time;
     for (const Delivered& d : Deliveries(run.packets))
         if (d.time >= last.start && d.output == last.output) sent = std::min(sent, d.time);
-    const bool answered = std::any_of(run.handled.begin(), run.handled.end(), [&](const qtxsim::HandledPacket& h) {
-        return h.time > sent && !h.replies.empty();
-    });
-    if (!answered) findings.push_back("PASSED though the board answered nothing after the last stimulus: " + last.line);
+    const Clock::time_point verdict = run.lines.back().time;
+    const std::vector<Arrival> arrivals = Arrivals(run);
+    bool answered = false;
+    for (size_t h = 0; h < run.handled.size() && !answered; ++h)
+        answered = run.handled[h].time > sent && arrivals[h] && *arrivals[h] <= verdict;
+    if (!answered)
+        findings.push_back("PASSED though no reply to a packet after the last stimulus reached the host: " + last.line);
 }
 
 // A script without a deliberately bad statement names only values its
@@ -917,6 +951,7 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     NothingAfterAFailedOperand(run, findings);
     ReadingsAreFresh(run, findings);
     ReadingsWereReplied(run, findings);
+    AnsweredReadingsDoNotTimeOut(run, findings);
     LimitsTestTheReading(run, findings);
     if (layout_.sampled) SilenceIsNamed(run, findings);
     WaitsEndOnTheirCondition(run, findings);

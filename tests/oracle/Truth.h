@@ -59,9 +59,9 @@ struct Layout {
     uint8_t reset = 0;          // the board reset packet: the analog outputs go to 0
     InputDecoder sampled = {};  // what the board's replies report of the inputs
     int64_t firstInput = 1;     // the number the board's inputs start from
-    // The inputs follow the outputs: a reading must be sampled after the
-    // last stimulus the board took before it.
-    bool wired = false;
+    // How long a reading waits for the board's report: a reply that reached
+    // the host well within it is no time-out (zero: not judged).
+    std::chrono::milliseconds readingWait{0};
 };
 
 // What a statement line says it did.
@@ -94,12 +94,13 @@ struct RunRecord {
     ConditionTruth conditions;                // the conditions written at their bounds
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
     std::vector<Clock::time_point> reports;   // when the host was handed each key-value report
-    std::vector<qtxsim::HeldReply> held;      // the replies the board held back
     bool sound = false;                       // the script holds no deliberately bad statement
-    // The rules of a link that meets time: a reading is as old as the poll
-    // its reply answers, however late it arrives, and a run ends PASSED
-    // only after the board answered past its last stimulus.
+    // The rule of a link that meets time: a reading whose board answered
+    // nothing for longer than three report periods is no value.
     bool timeRules = false;
+    // The replies that reached the host's side of the link, and when: a
+    // reply dropped, held past the run or cut off by a restart never came.
+    std::vector<qtxsim::WrittenReply> written;
 };
 
 // How a run ended.
@@ -131,6 +132,7 @@ private:
     void NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::string>& findings) const;
     void ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const;
     void ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& findings) const;
+    void AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::string>& findings) const;
     void SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const;
     Clock::duration ReportPeriod(const RunRecord& run) const;
     void LimitsTestTheReading(const RunRecord& run, std::vector<std::string>& findings) const;
@@ -144,7 +146,8 @@ private:
     Clock::duration Cycle(const RunRecord& run, Reading reading, int64_t first, int64_t last) const;
     bool Sampled(const qtxsim::HandledPacket& h, Reading reading, int64_t first, int64_t last,
                  std::optional<int64_t> value) const;
-    std::vector<Clock::time_point> Arrivals(const RunRecord& run) const;
+    using Arrival = std::optional<Clock::time_point>;
+    std::vector<Arrival> Arrivals(const RunRecord& run) const;
     std::optional<Clock::time_point> LastStimulusBefore(const RunRecord& run, Clock::time_point time) const;
 
     Layout layout_;

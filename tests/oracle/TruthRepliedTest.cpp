@@ -98,6 +98,9 @@ TEST_P(TruthReplied, AReadingLogsAValueAReplyCarried) {
     // The board's record is in the order it handled the packets.
     std::sort(run.handled.begin(), run.handled.end(),
               [](const qtxsim::HandledPacket& a, const qtxsim::HandledPacket& b) { return a.time < b.time; });
+    // Every reply reaches the host as the board gives it.
+    for (const qtxsim::HandledPacket& h : run.handled)
+        for (const qtxsim::Bytes& reply : h.replies) run.written.push_back({reply, h.time, h.time});
     const std::vector<std::string> findings = Truth(layout).Findings(run);
     if (c.finding) {
         EXPECT_THAT(findings, Contains(HasSubstr(kNotCarried)));

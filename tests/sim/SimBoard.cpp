@@ -34,6 +34,10 @@ struct SimBoard::PendingWrite {
     int gapMs;
     bool closeAfter = false;  // TCP: hang up once written
     bool held = false;        // a reply DelayReplies holds back
+    // A model's reply: its payload and when the model gave it, for the
+    // record of what reached the host.
+    std::optional<Bytes> reply;
+    Clock::time_point given;
 };
 
 namespace {
@@ -227,6 +231,11 @@ void SimBoard::DelayReplies(int count, int ms) {
     std::lock_guard<std::mutex> g(lock_);
     delay_ = count;
     delayMs_ = ms;
+}
+
+std::vector<WrittenReply> SimBoard::WrittenReplies() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return written_;
 }
 
 std::vector<HeldReply> SimBoard::HeldReplies() const {
@@ -525,6 +534,8 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
         }
         lastDue_ = std::max(lastDue_, write.due);
         if (write.held) held_.push_back({reply, given, write.due});
+        write.reply = reply;
+        write.given = given;
         write.chunk = write.bytes.size();
         if (split_ > 0) {
             --split_;
@@ -565,7 +576,12 @@ void SimBoard::FlushDue() {
             write = std::move(*it);
             pending_.erase(it);
         }
-        WriteOut(write.endpointId, write.bytes, write.chunk, write.gapMs);
+        const std::optional<Clock::time_point> written =
+            WriteOut(write.endpointId, write.bytes, write.chunk, write.gapMs);
+        if (written && write.reply) {
+            std::lock_guard<std::mutex> g(lock_);
+            written_.push_back({std::move(*write.reply), write.given, *written});
+        }
         if (write.closeAfter) HangUp(write.endpointId);
     }
 }
@@ -576,20 +592,23 @@ void SimBoard::HangUp(int endpointId) {
     if (const Endpoint* endpoint = FindEndpoint(endpointId)) shutdown(endpoint->fd, SHUT_RDWR);
 }
 
-void SimBoard::WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs) {
+std::optional<Clock::time_point> SimBoard::WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs) {
     int fd = -1;
     bool tcp = false;
     {
         std::lock_guard<std::mutex> g(lock_);
         const Endpoint* endpoint = FindEndpoint(endpointId);
-        if (!endpoint) return;
+        if (!endpoint) return std::nullopt;
         fd = endpoint->fd;
         tcp = endpoint->tcp;
     }
+    Clock::time_point last = Clock::now();
     for (size_t at = 0; at < bytes.size(); at += chunk) {
         if (at > 0 && gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        last = Clock::now();
         WriteAll(fd, tcp, bytes.data() + at, std::min(chunk, bytes.size() - at));
     }
+    return last;
 }
 
 }  // namespace qtxsim

@@ -40,6 +40,14 @@ struct HeldReply {
     Clock::time_point due;
 };
 
+// A model's reply as it reached the host's side of the link: when the model
+// gave it and when its last part began to be written.
+struct WrittenReply {
+    Bytes reply;
+    Clock::time_point given;
+    Clock::time_point written;
+};
+
 class SimBoard {
 public:
     // `checksumMode`: the board's packets end in their own checksum byte
@@ -94,6 +102,9 @@ public:
     void DelayReplies(int count, int ms);
     // Every reply held back so far, in order.
     std::vector<HeldReply> HeldReplies() const;
+    // Every model's reply written to the host so far, in the order written;
+    // a reply dropped or cut off by a restart or an end of faults is not.
+    std::vector<WrittenReply> WrittenReplies() const;
     void CorruptReplies(int count);  // last frame byte (the checksum) wrong
     // Each reply written in chunks of `chunk` bytes, `gapMs` apart.
     void SplitReplies(int count, size_t chunk, int gapMs);
@@ -146,7 +157,9 @@ private:
     bool Unread(const Endpoint& endpoint) const;  // with lock_ held
     void QueuePeriodic();                         // with lock_ held
     int NextDueMs() const;
-    void WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs);
+    // When its last part began to go out (the host may have it from then
+    // on); nothing when the endpoint is gone.
+    std::optional<Clock::time_point> WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs);
     void CloseEndpoint(int endpointId);
     void HangUp(int endpointId);
     void Wake();
@@ -173,6 +186,7 @@ private:
     bool stopping_ = false;
 
     std::vector<HeldReply> held_;
+    std::vector<WrittenReply> written_;
     int drop_ = 0, delay_ = 0, delayMs_ = 0, corrupt_ = 0, split_ = 0, splitGapMs_ = 0;
     size_t splitChunk_ = 1;
     bool silent_ = false;
