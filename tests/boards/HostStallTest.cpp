@@ -4,8 +4,9 @@
 // simulator on a pseudo-terminal. The stop comes as the board receives the
 // packet of the statement before the wait: the host is stopped before the
 // next poll goes out, so the board is asked again only after the resume.
-// Beside each row, the same stall with the board's process stopped for
-// good: the run still fails and names the head.
+// Beside each row, the same stall in the same wait with the board's process
+// stopped for good before the stimulus: the run still fails and names the
+// head.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,9 @@ namespace {
 constexpr char kArm[] = "arm";
 constexpr int kArmedLeadMs = 300;
 constexpr int kStallSeenWithinMs = 5000;
+// The control's stop from the arming: into the wait that follows the
+// stimulus, which with a silent board lasts at least the loss bound.
+constexpr int kSilentLeadMs = kArmedLeadMs + 100;
 
 struct Board {
     const char* name;
@@ -102,8 +106,8 @@ protected:
     void SetUp() override {
         ScriptFixture::SetUp();
         ASSERT_TRUE(recorder.WaitForConnected(true));
-        stopper = std::make_unique<testsupport::HostStopper>(
-            testsupport::HostStopper::Plan{sim->Packets(), Trigger(Of()), StallMs(), sim->Pid(), Silent()});
+        stopper = std::make_unique<testsupport::HostStopper>(testsupport::HostStopper::Plan{
+            sim->Packets(), Trigger(Of()), StallMs(), sim->Pid(), Silent() ? kSilentLeadMs : 0});
         recorder.SetLineHook([this](const std::string& line) {
             if (line == kArm) stopper->Arm();
         });

@@ -3,8 +3,10 @@
 // (SIGCONT) `stallMs` later. It watches a board's packet log (lines
 // "pty <- XX ..." on a descriptor): once armed, the first packet whose
 // first byte is `letter` stops the host, the statement that sent it then
-// waiting for the board. With `silenceBoard` it stops the board's process
-// first, for good: the control, a board that really went silent.
+// waiting for the board. With `silentLeadMs` set it stops the board's
+// process for good as soon as it is armed, and the host that much later:
+// the control, a board that really went silent (a board stopped only at
+// the packet could still answer the poll sent right behind it).
 #pragma once
 
 #include <poll.h>
@@ -25,8 +27,8 @@ public:
         int packetLog;   // the board's packet lines, read to their end
         uint8_t letter;  // the packet that stops the host
         int stallMs;
-        pid_t board;  // the board's process
-        bool silenceBoard;
+        pid_t board;       // the board's process
+        int silentLeadMs;  // 0: the board answers
     };
 
     explicit HostStopper(const Plan& plan) {
@@ -81,6 +83,12 @@ private:
                 char byte = 0;
                 if (::read(arm, &byte, 1) != 1) ::_exit(0);  // the test ended unarmed
                 armed = true;
+                if (plan.silentLeadMs > 0) {
+                    ::kill(plan.board, SIGSTOP);
+                    Sleep(plan.silentLeadMs);
+                    Stall(plan, host, done);
+                    fired = true;
+                }
                 continue;
             }
             char c = 0;
@@ -93,14 +101,20 @@ private:
             used = 0;
             if (!armed || fired || std::strncmp(line, trigger, std::strlen(trigger)) != 0) continue;
             fired = true;
-            if (plan.silenceBoard) ::kill(plan.board, SIGSTOP);
-            ::kill(host, SIGSTOP);
-            const timespec stall{plan.stallMs / 1000, static_cast<long>(plan.stallMs % 1000) * 1000000L};
-            ::nanosleep(&stall, nullptr);
-            ::kill(host, SIGCONT);
-            const char resumed = 1;
-            if (::write(done, &resumed, 1) != 1) ::_exit(1);
+            Stall(plan, host, done);
         }
+    }
+
+    static void Sleep(int ms) {
+        const timespec span{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+        ::nanosleep(&span, nullptr);
+    }
+    static void Stall(const Plan& plan, pid_t host, int done) {
+        ::kill(host, SIGSTOP);
+        Sleep(plan.stallMs);
+        ::kill(host, SIGCONT);
+        const char resumed = 1;
+        if (::write(done, &resumed, 1) != 1) ::_exit(1);
     }
 
     pid_t child_ = -1;
