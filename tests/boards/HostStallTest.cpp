@@ -82,6 +82,8 @@ const char* WaitName(Wait wait) {
     return "";
 }
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.board->name << " " << WaitName(row.wait); }
+
 // A stall of up to a command's time-out twice over.
 constexpr int kStallMs[] = {500, 1000, 1500, 2500};
 
