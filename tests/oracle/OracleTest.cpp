@@ -38,6 +38,7 @@
 #include "SimRecord.h"
 #include "Truth.h"
 #include "UsbOverPty.h"
+#include "WiredModel.h"
 #include "link/TransportFactory.h"
 
 namespace calvex::test {
@@ -92,6 +93,9 @@ struct Model {
     Layout layout;
     // Drives the inputs the readings test.
     std::function<void(qtxsim::SimModel&, const Inputs&)> setInputs;
+    // The test wires the group's digital outputs to the first inputs, the
+    // analog output to the analog input (the QTX50's model wires its own).
+    bool wiredByTheTest = true;
 };
 
 std::string Name(const ::testing::TestParamInfo<Model>& info) { return info.param.name; }
@@ -362,7 +366,8 @@ const Model kModels[] = {
                 .wiredToExtension = 9,
                 .acknowledges = true},
      .layout = Qtx50Layout(),
-     .setInputs = DriveQtx50Inputs},
+     .setInputs = DriveQtx50Inputs,
+     .wiredByTheTest = false},
     {.name = "QTX21",
      .code = 8,
      .connection = ConnectionFtdiUsb,
@@ -478,17 +483,50 @@ protected:
         EndFault();
     }
 
-    // A restarted board's fresh model reads what the inputs read.
+    // A restarted board's fresh model reads what the inputs read; its
+    // outputs, and so the inputs wired to them, start at 0.
     std::unique_ptr<qtxsim::SimModel> Recording(std::unique_ptr<qtxsim::SimModel> model) {
         std::lock_guard<std::mutex> g(inputsLock);
         inner = model.get();
-        GetParam().setInputs(*inner, inputs);
+        wired = {};
+        GetParam().setInputs(*inner, Driven());
+        if (GetParam().wiredByTheTest) model = Wired(std::move(model));
         return std::make_unique<qtxsim::RecordingModel>(std::move(model), record);
     }
     void SetInputs(const std::function<void(Inputs&)>& change) {
         std::lock_guard<std::mutex> g(inputsLock);
         change(inputs);
-        GetParam().setInputs(*inner, inputs);
+        GetParam().setInputs(*inner, Driven());
+    }
+
+    // The outputs wired to inputs, as the board took them.
+    enum WiredInput { kDigitalInputs, kAnalogInput };
+    struct WiredOutputs {
+        uint32_t word = 0;
+        uint16_t mv = 0;
+    };
+    std::unique_ptr<qtxsim::SimModel> Wired(std::unique_ptr<qtxsim::SimModel> model) {
+        const Layout& layout = GetParam().layout;
+        std::vector<qtxsim::Wire> wires{
+            {layout.digital.letter, layout.digital.at, layout.digital.size, kDigitalInputs}};
+        if (GetParam().ranges.analog)
+            wires.push_back({layout.analog.letter, layout.analog.at, layout.analog.size, kAnalogInput});
+        return std::make_unique<qtxsim::WiredModel>(std::move(model), wires, [this](int input, uint32_t value) {
+            std::lock_guard<std::mutex> g(inputsLock);
+            if (input == kDigitalInputs) wired.word = value;
+            if (input == kAnalogInput) wired.mv = static_cast<uint16_t>(value);
+            GetParam().setInputs(*inner, Driven());
+        });
+    }
+    // What the inputs read: the drift's values, the wired ones following
+    // their outputs.
+    Inputs Driven() const {
+        if (!GetParam().wiredByTheTest) return inputs;
+        const uint32_t mask = (uint32_t{1} << GetParam().ranges.digitalBits) - 1;
+        Inputs in = inputs;
+        in.digital = (in.digital & ~mask) | (wired.word & mask);
+        if (GetParam().ranges.analog) in.analogMv = wired.mv;
+        return in;
     }
 
     void ConfigureBoard(TesterConfigEntry& entry) override {
@@ -693,6 +731,7 @@ protected:
     std::mutex inputsLock;
     qtxsim::SimModel* inner = nullptr;  // the recorded model, for the inputs
     Inputs inputs{};                    // what they read now
+    WiredOutputs wired;                 // the outputs that drive wired inputs
     UsbOverPty usb;
     qtxsim::SimBoard board;
     std::shared_ptr<qtxsim::LinkFaults> link = std::make_shared<qtxsim::LinkFaults>();

@@ -35,6 +35,8 @@ constexpr int kEndingOnStimuliPercent = 40;
 constexpr int64_t kExtensionBits = 8;
 // TEST_DIGITAL reads at most this many inputs at once.
 constexpr int64_t kWidestDigitalReading = 8;
+// The share of readings of wired inputs that follow a change of their output.
+constexpr int kWiredChangePercent = 75;
 
 // Walks the statements in text order; `visit` returns false to stop.
 void Walk(const std::vector<Node>& nodes, const std::function<void(const Node&)>& visit) {
@@ -243,6 +245,7 @@ Limit ScriptGenerator::Bound(int64_t highest, int64_t everything) {
 }
 
 Node ScriptGenerator::AnalogReading() {
+    if (ranges_.analog) changeDue_ = Wired::Analog;
     const Limit limit = Bound(kHighestLimitMv, kAboveEveryMv);
     return Judged("TEST_ANALOG [" + ranges_.input + "]", limit.op, limit.value);
 }
@@ -256,6 +259,8 @@ Node ScriptGenerator::DigitalReading() {
     const int64_t first = Uniform(lowest, highest);
     const int64_t last = Uniform(first, std::min(highest, first + kWidestDigitalReading - 1));
     static const char* const kOperators[] = {">", "<", "=="};
+    if (!extension && !ranges_.digitalGroup.empty() && last < ranges_.firstInput + ranges_.digitalBits)
+        changeDue_ = Wired::Digital;
     const std::string range = std::to_string(first) + (first == last ? "" : " .. " + std::to_string(last));
     const int64_t every = int64_t{1} << (last - first + 1);
     if (wide_) return Judged("TEST_DIGITAL [" + range + "]", "<", every);
@@ -270,6 +275,16 @@ Node ScriptGenerator::WiredReading() {
     const std::string statement = "TEST_DIGITAL [" + first + " .. " + last + "]";
     if (wide_) return Judged(statement, "<", int64_t{1} << kExtensionBits);
     return Judged(statement, "==", Uniform(0, (1 << kExtensionBits) - 1));
+}
+
+// A change of the output wired to the inputs of the reading drawn next: a
+// sample taken before it shows by its value.
+Node ScriptGenerator::WiredChange(Wired output) {
+    if (output == Wired::Analog)
+        return {"SET_ANALOG [" + ranges_.channel +
+                "] = " + std::to_string(Uniform(0, std::min(ranges_.highestMv, kHighestLimitMv))) + ";"};
+    return {"SET_DIGITAL [GROUP " + ranges_.digitalGroup + ", BIT 1 .. " + std::to_string(ranges_.digitalBits) +
+            "] = " + std::to_string(Uniform(0, (int64_t{1} << ranges_.digitalBits) - 1)) + ";"};
 }
 
 // One of the readings the model has.
@@ -507,7 +522,11 @@ Node ScriptGenerator::Statement(int depth) {
 std::vector<Node> ScriptGenerator::Block(int depth, int count) {
     std::vector<Node> nodes;
     for (int i = 0; i < count; ++i) {
-        nodes.push_back(Statement(depth));
+        changeDue_ = Wired::None;
+        Node next = Statement(depth);
+        if (changeDue_ != Wired::None && Chance(kWiredChangePercent)) nodes.push_back(WiredChange(changeDue_));
+        changeDue_ = Wired::None;
+        nodes.push_back(std::move(next));
         if (!wiredReadingDue_) continue;
         wiredReadingDue_ = false;
         nodes.push_back(WiredReading());

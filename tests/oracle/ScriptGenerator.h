@@ -151,6 +151,8 @@ private:
     Node WaitWhileAtABound();
     Node WaitWhile();
     Node WiredReading();
+    enum class Wired { None, Analog, Digital };
+    Node WiredChange(Wired output);
     Node If(int depth);
     Node For(int depth);
     Node While(int depth);
@@ -159,11 +161,12 @@ private:
     Ranges ranges_;
     Faults faults_;
     int loops_ = 0;
-    std::vector<Node> wrapped_;     // the declarations of Wrapped's variables
-    bool wiredReadingDue_ = false;  // an extension output was set: read its main inputs next
-    Limit limits_{"in", 0, 0};      // what CONFIG_LIMITS gives the limit TEST_LIMITS tests
-    bool bad_ = false;              // the script holds deliberately bad statements
-    bool wide_ = false;             // every reading's limits hold whatever it reads
+    std::vector<Node> wrapped_;      // the declarations of Wrapped's variables
+    bool wiredReadingDue_ = false;   // an extension output was set: read its main inputs next
+    Wired changeDue_ = Wired::None;  // the output wired to the inputs a statement just drawn reads
+    Limit limits_{"in", 0, 0};       // what CONFIG_LIMITS gives the limit TEST_LIMITS tests
+    bool bad_ = false;               // the script holds deliberately bad statements
+    bool wide_ = false;              // every reading's limits hold whatever it reads
 };
 
 }  // namespace calvex::test

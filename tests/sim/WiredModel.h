@@ -1,0 +1,44 @@
+// A board whose outputs are wired back to its inputs: a packet that sets a
+// wired output moves the input it drives before the model takes the packet,
+// so that every reply after it samples the input as the output left it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "SimModel.h"
+
+namespace qtxsim {
+
+// An output's field in the packets that set it (first byte `letter`, the
+// value at `at`, `size` bytes, least significant first) and the input
+// (the test's own number) it drives.
+struct Wire {
+    uint8_t letter;
+    size_t at;
+    size_t size;
+    int input;
+};
+
+class WiredModel final : public SimModel {
+public:
+    // `follow` moves input `input` to `value`.
+    using Follow = std::function<void(int input, uint32_t value)>;
+    WiredModel(std::unique_ptr<SimModel> model, std::vector<Wire> wires, Follow follow)
+        : model_(std::move(model)), wires_(std::move(wires)), follow_(std::move(follow)) {}
+    std::vector<Bytes> OnPacket(const Bytes& packet) override;
+    bool AcceptsConnection() override { return model_->AcceptsConnection(); }
+    bool DisconnectNow() override { return model_->DisconnectNow(); }
+    Bytes Identification() const override { return model_->Identification(); }
+    bool AnswersInOrder() const override { return model_->AnswersInOrder(); }
+
+private:
+    std::unique_ptr<SimModel> model_;
+    std::vector<Wire> wires_;
+    Follow follow_;
+};
+
+}  // namespace qtxsim
