@@ -45,9 +45,9 @@ namespace calvex::test {
 namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
-// On the QTX80 they pass (2, 3, 18), fail at a reading (1), at an operand
-// (5, 16), on a refused report (15), a parse error (11) and a time-out
-// (13). On the QTX50 a change follows each fault, and most runs end on
+// On the QTX80 they pass (2, 3, 18, 50), fail at a reading (13), at an
+// operand (5, 11, 16), on a refused report (15, 17) and a time-out (1, 4,
+// 77). On the QTX50 a change follows each fault, and most runs end on
 // its time-out: two seeds pass there (2, 50), so that one run slowed by a
 // loaded host leaves the model with a passing run. Seeds 4, 17 and 77 bring
 // a reading on a silent link, a condition at its bound and a wait whose
