@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <array>
 #include <filesystem>
 
 #include "base/AppStrings.h"
@@ -634,18 +635,24 @@ void TfrTestSuite::ScriptTreeListClick() {
     if (events_.onScriptSelected && !Name(focused).isEmpty()) events_.onScriptSelected(name);
 }
 
-// Names here may carry their ".tdl" already: their files are checked.
+// Names here may carry their ".tdl" already: their files are checked. An
+// empty name selects no script (an empty path), never the hidden ".tdl".
 void TfrTestSuite::SelectScriptPair(const QString& script, const QString& preamble) {
     const QString folder = ScriptDir();
-    const std::optional<QString> scriptPath = PathInFolder(folder, WithTdlExtension(script));
-    const std::optional<QString> preamblePath = PathInFolder(folder, WithTdlExtension(preamble));
-    for (const QString& name : {script, preamble}) {
-        if (PathInFolder(folder, WithTdlExtension(name))) continue;
-        const NameFault fault = FileNameFaultOf(WithTdlExtension(name));
-        ShowNameRefused(NamedThing::kScript, name, fault == NameFault::kNone ? NameFault::kLeavesFolder : fault);
-        return;
+    std::array<QString, 2> paths;
+    const std::array<QString, 2> names = {script, preamble};
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i].isEmpty()) continue;
+        const std::optional<QString> path = PathInFolder(folder, WithTdlExtension(names[i]));
+        if (!path) {
+            const NameFault fault = FileNameFaultOf(WithTdlExtension(names[i]));
+            ShowNameRefused(NamedThing::kScript, names[i],
+                            fault == NameFault::kNone ? NameFault::kLeavesFolder : fault);
+            return;
+        }
+        paths[i] = *path;
     }
-    if (events_.onScriptPairSelected) events_.onScriptPairSelected(*scriptPath, *preamblePath);
+    if (events_.onScriptPairSelected) events_.onScriptPairSelected(paths[0], paths[1]);
 }
 
 QTreeWidgetItem* TfrTestSuite::SingleSelectedEntry() const {
@@ -737,7 +744,7 @@ bool TfrTestSuite::colNamePropertiesValidate(const QString& value) {
     if (!entry) return false;
     // A script is a file of the PCB's folder: a name is never a path out of it.
     if (const NameFault fault = ScriptFault(value); fault != NameFault::kNone) {
-        ShowTypedNameRefused(NamedThing::kScript, fault);
+        ShowTypedNameRefused(NamedThing::kScript, value, fault);
         return false;
     }
     int id = DataWord(entry);

@@ -833,7 +833,9 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
     const QString askRename = QString::fromUtf8(AppStrings().Text(AppText::kAskRename));
     const QString exported = QString::fromUtf8(AppStrings().Text(AppText::kPcbExported));
     const std::string leaves = "../Other PCB/Supplies";
-    const QString typedCharacter = TypedNameRefusal(NamedThing::kScript, NameFault::kCharacter);
+    const auto typedCharacter = [](const char* typed) {
+        return TypedNameRefusal(NamedThing::kScript, QString::fromUtf8(typed), NameFault::kCharacter);
+    };
     const QString exportRefused = QString::fromUtf8(AppStrings().Format(
         AppText::kExportRefused, named(NamedThing::kScript, leaves, NameFault::kCharacter).toUtf8().constData()));
 
@@ -869,8 +871,8 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
          {QMessageBox::Ok},
          {named(NamedThing::kScript, leaves, NameFault::kLeavesFolder)}},
         {Source::kTypedName, "Moved", true, {QMessageBox::Yes}, {askRename}},
-        {Source::kTypedName, "../../escaped", false, {QMessageBox::Ok}, {typedCharacter}},
-        {Source::kTypedName, "a/b", false, {QMessageBox::Ok}, {typedCharacter}},
+        {Source::kTypedName, "../../escaped", false, {QMessageBox::Ok}, {typedCharacter("../../escaped")}},
+        {Source::kTypedName, "a/b", false, {QMessageBox::Ok}, {typedCharacter("a/b")}},
         {Source::kRun, "Supplies", true, {}, {}},
         {Source::kRun, leaves, false, {QMessageBox::Ok}, {named(NamedThing::kScript, leaves, NameFault::kCharacter)}},
         {Source::kPreamble, "Preamble", true, {}, {}},
@@ -993,8 +995,9 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
             EXPECT_FALSE(run.postamble.contains(QStringLiteral("Other PCB")));
         }
         for (const auto& [script, preamble] : engine.mapCommands) {
-            EXPECT_TRUE(script.startsWith(folder + "/"));
-            EXPECT_TRUE(preamble.startsWith(folder + "/"));
+            // An empty path selects none.
+            EXPECT_TRUE(script.isEmpty() || script.startsWith(folder + "/"));
+            EXPECT_TRUE(preamble.isEmpty() || preamble.startsWith(folder + "/"));
         }
         if (!c.inside) {
             EXPECT_EQ(FilesUnder(dataDir), before) << "nothing made, moved or written";
@@ -1072,6 +1075,8 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
 
     const std::string longest(kMaxNameBytes, 'L');
     const std::string tooLong(300, 'L');
+    // A box quotes at most this many characters of a name.
+    constexpr qsizetype kShownNameChars = 40;
     const std::string outside = (dataDir / "outside.tdl").string();
     // A tab cannot be typed into a cell: it moves the focus.
     const std::vector<Path> typed = {Path::kTreeNew, Path::kTreeRename, Path::kPcbName};
@@ -1161,8 +1166,8 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
         const QString name = QString::fromStdString(c.name);
         switch (c.path) {
         case Path::kTreeNew:
-        case Path::kTreeRename: return TypedNameRefusal(NamedThing::kScript, c.fault);
-        case Path::kPcbName: return TypedNameRefusal(NamedThing::kPcb, c.fault);
+        case Path::kTreeRename: return TypedNameRefusal(NamedThing::kScript, name, c.fault);
+        case Path::kPcbName: return TypedNameRefusal(NamedThing::kPcb, name, c.fault);
         case Path::kSaveAs:
         case Path::kOpen: return NamedRefusal(NamedThing::kScript, BareScriptName(name), c.fault);
         case Path::kImportEntry: return format(AppText::kImportRefused, NamedRefusal(NamedThing::kFile, name, c.fault));
@@ -1333,6 +1338,17 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
         EXPECT_EQ(boxes.Texts(), expected) << (accepted ? "" : taken);
 
         if (!accepted) {
+            // Every refusal shows the name it refuses, quoted so that a space
+            // at its end or an empty name shows; a long one cut in its middle.
+            const QString refused = QString::fromStdString(c.name);
+            const QString named = c.path == Path::kSaveAs || c.path == Path::kOpen ? BareScriptName(refused) : refused;
+            const QString shown = named.size() <= kShownNameChars
+                                      ? named
+                                      : named.left(kShownNameChars / 2 - 2) + QStringLiteral("...") +
+                                            named.right(kShownNameChars / 2 - 1);
+            for (const QString& text : boxes.Texts())
+                EXPECT_TRUE(text.contains(QLatin1Char('\'') + shown + QLatin1Char('\'')))
+                    << "the refusal does not show the name: " << text.toStdString();
             EXPECT_EQ(FilesUnder(dataDir), filesBefore) << taken << ": a file made, moved or written";
             EXPECT_EQ(rows(), rowsBefore) << taken << ": a row written";
             EXPECT_EQ(editor->FileName(), QString()) << taken << ": a file opened";

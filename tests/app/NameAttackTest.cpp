@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -99,12 +101,7 @@ protected:
     NameAttackTest() {
         dataDir = program.MakeDataDir("data");
         program.SetDataDir("Probe", dataDir, false);
-        TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
-        EXPECT_TRUE(startUp.Run());
-        screen = std::make_unique<TMainScreen>(startUp);
-        screen->SetExitHandler([](int) {});
-        screen->resize(1280, 720);
-        screen->show();
+        OpenScreen();
         pcb = dataDir / "PCBs" / "DemoBoard";
         folder = QString::fromStdString(pcb.string());
         uutId = AddPcbRow("DemoBoard", "DemoBoard");
@@ -113,6 +110,19 @@ protected:
         fs::create_directories(dataDir / "PCBs" / "Spare");
         screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);  // makes the suite
         screen->ChooserFrame()->UutModel().Reload();
+    }
+
+    // The program's main window, as a start of the program makes it; the
+    // program's ends are recorded.
+    void OpenScreen() {
+        screen.reset();
+        TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
+        EXPECT_TRUE(startUp.Run());
+        screen = std::make_unique<TMainScreen>(startUp);
+        exits.clear();
+        screen->SetExitHandler([this](int code) { exits.push_back(code); });
+        screen->resize(1280, 720);
+        screen->show();
     }
 
     int AddPcbRow(const std::string& name, const std::string& directory) const {
@@ -239,6 +249,7 @@ protected:
     fs::path pcb;
     QString folder;
     std::unique_ptr<TMainScreen> screen;
+    std::vector<int> exits;
     int uutId = 0;
     int spareId = 0;
 };
@@ -268,7 +279,7 @@ protected:
             std::vector<QString> expected;
             if (c.fault != kNone) {
                 boxes.Answer({QMessageBox::Ok});
-                expected = {TypedNameRefusal(NamedThing::kScript, c.fault)};
+                expected = {TypedNameRefusal(NamedThing::kScript, typed, c.fault)};
             } else if (c.changes) {
                 boxes.Answer({QMessageBox::Yes});
                 expected = {askRename};
@@ -343,7 +354,7 @@ TEST_F(NameAttackTest, AStoredEmptyNameIsShownAndRenamedWithItsFile) {
 // key, a new PCB named and then emptied; beside a good name each time.
 TEST_F(NameAttackTest, APcbNameEmptiedIsRefusedHoweverTheEditEnds) {
     ShowChooser();
-    const QString refused = TypedNameRefusal(NamedThing::kPcb, kEmpty);
+    const QString refused = TypedNameRefusal(NamedThing::kPcb, QString(), kEmpty);
     const struct Case {
         const char* typed;
         EndKey end;
@@ -354,7 +365,7 @@ TEST_F(NameAttackTest, APcbNameEmptiedIsRefusedHoweverTheEditEnds) {
         {"", EndKey::kReturn, {refused}, "Spare Renamed"},
         {"", EndKey::kTab, {refused}, "Spare Renamed"},
         {"", EndKey::kEscape, {}, "Spare Renamed"},
-        {" ", EndKey::kReturn, {TypedNameRefusal(NamedThing::kPcb, kSpaceAtEnd)}, "Spare Renamed"},
+        {" ", EndKey::kReturn, {TypedNameRefusal(NamedThing::kPcb, QStringLiteral(" "), kSpaceAtEnd)}, "Spare Renamed"},
         {"Spare", EndKey::kTab, {}, "Spare"},
     };
     for (const Case& c : cases) {
@@ -448,13 +459,112 @@ TEST_F(NameAttackTest, ANewPcbLeftOpenIsNamedByTheRuleOrTakenBack) {
             if (c.way == Way::kOtherPage) EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagUserData);
             continue;
         }
-        EXPECT_EQ(boxes.Texts(), std::vector<QString>{TypedNameRefusal(NamedThing::kPcb, kEmpty)});
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{TypedNameRefusal(NamedThing::kPcb, QString(), kEmpty)});
         EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagChooser) << "NAME ATTACK: the page left with a refused name";
         ASSERT_FALSE(line.isNull());
         QTest::keyClick(line, Qt::Key_Escape);
         QCoreApplication::processEvents();
         EXPECT_EQ(PcbsNamed(""), 0) << "NAME ATTACK: Escape leaves a PCB row without a name; rows:\n" << Rows(false);
     }
+}
+
+// A new PCB's name refused holds on every try: each way out of the page or
+// the program, taken twice in a row, refuses the name again with its box and
+// keeps the page, the program and the typed text, and stores no row for it;
+// beside a good name, which the same way stores and leaves with.
+TEST_F(NameAttackTest, ARefusedNewPcbNameHoldsOnEveryWayOutTriedTwice) {
+    enum class Way { kBackArrow, kOtherTile, kCloseButton, kCloseMessage };
+    const struct Case {
+        const char* name;
+        Way way;
+    } cases[] = {
+        {"the back arrow", Way::kBackArrow},
+        {"another tile", Way::kOtherTile},
+        {"the Close button", Way::kCloseButton},
+        {"the window system's close message", Way::kCloseMessage},
+    };
+    const QString refusedName = QStringLiteral("x*y");
+    const std::string goodName = "Good Board";
+    const auto leave = [this](Way way) {
+        switch (way) {
+        case Way::kBackArrow:
+            QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("page%1").arg(TMainScreen::kTagChooser))
+                                  ->findChild<QToolButton*>(QStringLiteral("BackButton")),
+                              Qt::LeftButton);
+            break;
+        case Way::kOtherTile: screen->ActivateTile(TMainScreen::kTagUserData); break;
+        case Way::kCloseButton:
+            QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("BottomBar"))
+                                  ->findChild<QPushButton*>(QStringLiteral("CloseButton")),
+                              Qt::LeftButton);
+            break;
+        case Way::kCloseMessage: screen->windowHandle()->close(); break;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool ends = c.way == Way::kCloseButton || c.way == Way::kCloseMessage;
+        ShowChooser();
+        const int pagesBefore = screen->OpenDetailPages();
+        QTest::mouseClick(Chooser()->NavigatorTool(TfrChooser::kAppend), Qt::LeftButton);
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr);
+        QTest::keyClicks(line, refusedName);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE("try " + std::to_string(attempt));
+            screen->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+            PromptAnswerer boxes({QMessageBox::Ok});
+            leave(c.way);
+            ASSERT_TRUE(BoxesDone(boxes, 1));
+            EXPECT_EQ(boxes.Texts(), std::vector<QString>{TypedNameRefusal(NamedThing::kPcb, refusedName, kCharacter)})
+                << "NAME ATTACK: the refused name is not refused again";
+            EXPECT_TRUE(exits.empty()) << "NAME ATTACK: the program ended with a refused name being typed";
+            EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagChooser) << "NAME ATTACK: the page left";
+            EXPECT_EQ(screen->OpenDetailPages(), pagesBefore);
+            ASSERT_FALSE(line.isNull()) << "NAME ATTACK: the editor of the refused name closed";
+            EXPECT_TRUE(line->isVisible());
+            EXPECT_EQ(line->text(), refusedName);
+            EXPECT_EQ(PcbsNamed(refusedName.toStdString()), 0);
+            // What the database holds now is what a crash would leave.
+            EXPECT_EQ(PcbsNamed(""), 0) << "NAME ATTACK: a PCB row without a name is stored; rows:\n" << Rows(false);
+        }
+        // The control: the same way with a good name stores it and leaves.
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, QString::fromStdString(goodName));
+        PromptAnswerer boxes({QMessageBox::No});  // no default folder
+        leave(c.way);
+        ASSERT_TRUE(BoxesDone(boxes, 1));
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{Text(AppText::kCreateDefaultDirectory)});
+        EXPECT_EQ(PcbsNamed(goodName), 1) << Rows(false);
+        EXPECT_EQ(PcbsNamed(""), 0) << Rows(false);
+        if (ends) {
+            EXPECT_EQ(exits, std::vector<int>{0}) << "the program ends with a good name";
+            OpenScreen();
+        } else {
+            EXPECT_NE(screen->ShownPage(), TMainScreen::kTagChooser) << "the page is left with a good name";
+        }
+        Exec("DELETE FROM testsuite WHERE uut IN (SELECT id FROM uut WHERE name = '" + goodName + "')");
+        Exec("DELETE FROM uut WHERE name = '" + goodName + "'");
+        Chooser()->UutModel().Reload();
+    }
+}
+
+// A PCB row without a name that an older program left when it ended while a
+// new PCB was named is gone at the next start, from the grid and the
+// database; the named PCBs beside it stay.
+TEST_F(NameAttackTest, AnUnnamedPcbLeftByAnOlderProgramIsGoneAtTheNextStart) {
+    TUutDataSource(screen->Database()).AppendRecord();
+    ASSERT_EQ(PcbsNamed(""), 1);
+    screen.reset();
+    OpenScreen();
+    EXPECT_EQ(PcbsNamed(""), 0) << Rows(false);
+    EXPECT_EQ(Chooser()->UutModel().rowCount(), 2);
+    EXPECT_GE(Chooser()->UutModel().RowOfUut(uutId), 0);
+    EXPECT_GE(Chooser()->UutModel().RowOfUut(spareId), 0);
 }
 
 // An emptied script folder field is asked about, not refused: a PCB may
@@ -470,7 +580,8 @@ TEST_F(NameAttackTest, AnEmptiedScriptFolderIsAskedAboutAndItsExportRefused) {
         QString box;
         const char* stored;  // the folder the PCB keeps or takes
     } cases[] = {
-        {"a:b", QMessageBox::Ok, TypedNameRefusal(NamedThing::kScriptDirectory, kCharacter), "Spare"},
+        {"a:b", QMessageBox::Ok, TypedNameRefusal(NamedThing::kScriptDirectory, QStringLiteral("a:b"), kCharacter),
+         "Spare"},
         {"", QMessageBox::No, askEmpty, "Spare"},
         {"", QMessageBox::Yes, askEmpty, ""},
     };
