@@ -305,9 +305,10 @@ void SimBoard::Kill() {
 void SimBoard::DropEndpoints() {
     for (auto& e : endpoints_) close(e->fd);
     endpoints_.clear();
+    // The slave stays open until the board goes: the pseudo-terminal's
+    // number is not handed to another test's board that the host, opening
+    // its port again, would take for this one answering.
     ptyMaster_ = -1;
-    if (ptySlave_ >= 0) close(ptySlave_);
-    ptySlave_ = -1;
     changed_.notify_all();
 }
 
