@@ -22,6 +22,7 @@
 #include "base/OpenBoxes.h"
 #include "base/OpenEdits.h"
 #include "base/PromptService.h"
+#include "base/RunQuestion.h"
 #include "base/Utilities.h"
 #include "controllers/NetworkedControllerServices.h"
 #include "controllers/QtxConfigurationForm.h"
@@ -515,15 +516,23 @@ void TMainScreen::MarnoxLogoClick() { OpenSettingsUrl(kHomePageUrlValue); }
 
 void TMainScreen::LogFileLabelClick() { sessionScreen_->ShowLogFile(); }
 
+QString TMainScreen::CloseQuestion(AppText resource) const {
+    return QString::fromUtf8(AppStrings().Format(resource, programName_.toUtf8().constData()));
+}
+
 bool TMainScreen::AskBeforeClosing(AppText resource) {
-    const QString text = QString::fromUtf8(AppStrings().Format(resource, programName_.toUtf8().constData()));
-    return PromptService::Current().Show(PromptService::Icon::Question, QString(), text, PromptService::Buttons::YesNo,
+    return PromptService::Current().Show(PromptService::Icon::Question, QString(), CloseQuestion(resource),
+                                         PromptService::Buttons::YesNo,
                                          PromptService::Answer::No) == PromptService::Answer::Yes;
 }
 
+// A run that ends while its question is open leaves the close as it is
+// without a run: the unsaved script's question, or none.
 bool TMainScreen::CanClose() {
     if (!Granted(station_->CanClose())) return false;
-    if (sessionScreen_->TestRunning() && !AskBeforeClosing(AppText::kAbortAndClose)) return false;
+    if (sessionScreen_->TestRunning() &&
+        !AgreedWhileTestRuns(CloseQuestion(AppText::kAbortAndClose), sessionScreen_->RunEnds()))
+        return false;
     if (sessionScreen_->IsScriptModified() && !AskBeforeClosing(AppText::kDiscardAndClose)) return false;
     return true;
 }

@@ -150,6 +150,7 @@ private:
     void ShowOnPage(int tag, QWidget* screen);
     void ParkScreen(QWidget* screen);
     void ShowTopPage();
+    QString CloseQuestion(AppText resource) const;
     bool AskBeforeClosing(AppText resource);
     void OpenSettingsUrl(const char* valueName);
     void DeleteSelfTestScript();

@@ -52,6 +52,7 @@
 #include "sessions/model/TestExecution.h"
 #include "shell/Main.h"
 #include "shell/StartUp.h"
+#include "station/RefusalMessage.h"
 #include "station/StationListener.h"
 #include "tools/ToolsFrame.h"
 #include "widgets/ClickLabel.h"
@@ -700,6 +701,128 @@ TEST_F(MainScreenGuardTest, TheUnsavedScriptIsAskedAboutAfterTheRunningTest) {
     QTest::mouseClick(BottomBarClose(), Qt::LeftButton);
     EXPECT_EQ(boxes.Texts(), (std::vector<QString>{notSaved, abort, abort, discard, abort, discard, discard}));
     EXPECT_EQ(exitCodes, std::vector<int>{0});
+}
+
+// The close question asked during a run is about what is true when it is
+// answered: once the run ends on its own while the box is open, the box
+// goes and the close goes on as without a run (the unsaved script's
+// question, or none). By the Close button and the window system's close
+// message, beside a run that still runs when the box is answered.
+TEST_F(MainScreenGuardTest, ARunThatEndsWhileTheCloseQuestionIsOpenLeavesThePlainClose) {
+    const QString abort = QStringLiteral("Abort the currently running test and close Probe?");
+    const QString discard =
+        QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close Probe?");
+    const std::pair<const char*, std::function<void()>> routes[] = {
+        {"Close button", [this] { QTest::mouseClick(BottomBarClose(), Qt::LeftButton); }},
+        {"window system", [this] { screen->windowHandle()->close(); }},
+    };
+    struct Case {
+        const char* label;
+        bool unsaved;
+        bool runEnds;  // the run ends while the close question is open
+        std::deque<QMessageBox::StandardButton> answers;
+        std::vector<QString> questions;
+        bool closes;
+    };
+    using B = QMessageBox;
+    const Case cases[] = {
+        {"run ends, nothing unsaved", false, true, {B::No}, {abort}, true},
+        {"run ends, unsaved, No", true, true, {B::No, B::No}, {abort, discard}, false},
+        {"run ends, unsaved, Yes", true, true, {B::No, B::Yes}, {abort, discard}, true},
+        {"run still runs, No", false, false, {B::No}, {abort}, false},
+        {"run still runs, unsaved, No", true, false, {B::No}, {abort}, false},
+    };
+    for (const auto& [route, close] : routes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(route) + ": " + c.label);
+            // A fresh window each time: one that closed stays closing.
+            screen.reset();
+            TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
+            ASSERT_TRUE(startUp.Run());
+            screen = std::make_unique<TMainScreen>(startUp);
+            screen->SetExitHandler([this](int code) { exitCodes.push_back(code); });
+            screen->resize(1280, 720);
+            screen->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+            exitCodes.clear();
+            TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+            FakeEngine engine;
+            struct Unbind {
+                TTestExecution& execution;
+                ~Unbind() { execution.SetCalvex(nullptr); }
+            } unbind{frame->Execution()};
+            frame->Execution().SetCalvex(&engine);
+            screen->SetActivePcb(QStringLiteral("Test Head T1"), QString::fromStdString(dataDir.string()), false);
+            PromptAnswerer boxes;
+            if (c.unsaved) {
+                ClickTile(TMainScreen::kTagEditor);
+                TfrScriptEditor* editor = frame->ScriptEditor();
+                QTest::mouseClick(editor->ToolBar->widgetForAction(editor->acInsert), Qt::LeftButton);
+                ASSERT_TRUE(frame->IsScriptModified());
+                QTest::mouseClick(CurrentPageBack(), Qt::LeftButton);
+                boxes.Answer({{QMessageBox::Yes}});
+            }
+            ClickTile(TMainScreen::kTagTest);
+            QTest::mouseClick(frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->widgetForAction(frame->acRun),
+                              Qt::LeftButton);
+            ASSERT_TRUE(frame->TestRunning());
+            boxes.Clear();
+            std::deque<MessageBoxAnswerer::Reply> replies(c.answers.begin(), c.answers.end());
+            if (c.runEnds) replies.front().whileOpen = [frame] { frame->Execution().OnSessionFinished(VelPassed, 1); };
+            boxes.Answer(std::move(replies));
+            close();
+            EXPECT_EQ(boxes.Texts(), c.questions);
+            EXPECT_EQ(exitCodes, c.closes ? std::vector<int>{0} : std::vector<int>{});
+            EXPECT_EQ(screen->Closing(), c.closes);
+            if (!c.closes) {
+                EXPECT_EQ(frame->TestRunning(), !c.runEnds) << "No leaves a run running";
+                EXPECT_EQ(frame->IsScriptModified(), c.unsaved);
+            }
+            if (frame->TestRunning()) frame->Execution().OnSessionFinished(VelPassed, 1);
+        }
+    }
+}
+
+// "Abort the currently running test?", asked before the engine closes
+// (deactivating, another PCB, the self-test, a firmware update), answered
+// in its real box: a run that ends on its own while the box is open leaves
+// nothing to abort, and the action goes on as without a run; beside it, a
+// run that still runs when the box is answered No stays.
+TEST_F(MainScreenGuardTest, ARunThatEndsWhileTheAbortQuestionIsOpenIsNotAborted) {
+    const QString abort = QStringLiteral("Abort the currently running test?");
+    struct Case {
+        const char* label;
+        bool runEnds;  // the run ends while the question is open
+        bool agreed;   // the action goes on
+    };
+    const Case cases[] = {
+        {"run ends while asked", true, true},
+        {"run still runs, No", false, false},
+    };
+    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+    FakeEngine engine;
+    struct Unbind {
+        TTestExecution& execution;
+        ~Unbind() { execution.SetCalvex(nullptr); }
+    } unbind{frame->Execution()};
+    frame->Execution().SetCalvex(&engine);
+    screen->SetActivePcb(QStringLiteral("Test Head T1"), QString::fromStdString(dataDir.string()), false);
+    ClickTile(TMainScreen::kTagTest);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTest::mouseClick(frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->widgetForAction(frame->acRun),
+                          Qt::LeftButton);
+        ASSERT_TRUE(frame->TestRunning());
+        engine.aborts = 0;
+        MessageBoxAnswerer::Reply reply(QMessageBox::No);
+        if (c.runEnds) reply.whileOpen = [frame] { frame->Execution().OnSessionFinished(VelPassed, 1); };
+        PromptAnswerer boxes({reply});
+        EXPECT_EQ(AgreeToEndRunningTest(screen->Station()), c.agreed);
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{abort});
+        EXPECT_EQ(engine.aborts, 0) << "nothing was aborted";
+        EXPECT_EQ(frame->TestRunning(), !c.runEnds);
+        if (frame->TestRunning()) frame->Execution().OnSessionFinished(VelPassed, 1);
+    }
 }
 
 // Every way of closing the window asks what Close asks and cleans up the
