@@ -79,6 +79,8 @@ public:
     static constexpr int kUartChannels = 3;
     static constexpr uint32_t kAckTimeoutMs = 1000;
     static constexpr int kCommandTries = 3;
+    // A bus transfer goes out once: its repeat would be another transfer.
+    static constexpr int kTransferTries = 1;
     static constexpr int kCreditCap = 30;
     static constexpr int kCreditPerPacket = 5;
     static constexpr int kProgrammerReplyTimeoutMs = 5000;
@@ -265,7 +267,7 @@ public:
     // A run, or a syntax check whose preparation runs, starts with no
     // answer of the unit: one taken in before it (in the run before, or
     // behind its end) is no answer it received.
-    void ForgetAnswers() { serialFields_->ForgetRxPacket(); }
+    virtual void ForgetAnswers() { serialFields_->ForgetRxPacket(); }
     // Whether a run is open: an automatic serial-field packet may go out.
     virtual bool RunIsOpen() { return runGate_.IsOpen(); }
 

@@ -92,6 +92,8 @@ void TTestExecuter::RunOneTest(const TRunRequest& run, int i, int count) {
 
     testResult_ = 0;
     hardware_->UartFlushAll();
+    hardware_->Rs485FlushAll();
+    hardware_->CanFlushAll();
     testStartTick_.store(clock_->Tick());
     hardware_->BeginRun(testStartTick_.load());
     if (!run.preamble.empty() && interpreter_->ParseScript(run.preamble, true, mode, i + 1, count) != kScriptOk) {

@@ -1,5 +1,7 @@
 #include "Qtx80Model.h"
 
+#include <optional>
+
 namespace qtxsim {
 
 void PutWord(Bytes& p, size_t at, uint16_t v) {
@@ -138,7 +140,9 @@ std::vector<Bytes> Qtx80Model::OnMulti(const Bytes& packet) {
     const uint8_t sequence = packet[2];
     if (packet[1] != 5) return {Acknowledge(sequence)};
     // I2C: the result byte (the data read, or the acknowledge of a write).
-    return {{'m', 1, sequence, 0, 0, i2cResult_.load()}};
+    const std::optional<uint8_t> result = i2c_.Transfer();
+    if (!result) return {};
+    return {{'m', 1, sequence, 0, 0, *result}};
 }
 
 bool Qtx80Model::CheckPollOrder(const Bytes& packet) {

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "I2cBus.h"
 #include "SimModel.h"
 
 namespace qtxsim {
@@ -48,7 +49,8 @@ public:
     void SetCounter(int counter, uint32_t value);      // 1..5
     void SetSupply(int supply, int16_t currentMa, bool on, bool overload);
     void SetExtensionInputs(const Bytes& bytes);
-    void SetI2cResult(uint8_t result) { i2cResult_.store(result); }
+    void SetI2cResult(uint8_t result) { i2c_.SetResult(result); }
+    I2cBus& I2c() { return i2c_; }
     void SetProgrammerModel(ProgrammerModel model);
     // Replacing a hook waits for a call of the old one in progress, so that
     // what the old one reaches may go once these return.
@@ -152,7 +154,7 @@ private:
     UartDevice uartDevice_;
     OutputObserver outputObserver_;
 
-    std::atomic<uint8_t> i2cResult_{0};
+    I2cBus i2c_;
     std::atomic<bool> ignoreCommands_{false};
     std::atomic<int> extInCount_{0};
     std::atomic<int> pollOrderErrors_{0};
