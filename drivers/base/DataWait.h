@@ -5,28 +5,27 @@
 #include <cstdint>
 
 #include "link/HandOver.h"
-#include "platform/Clock.h"
 #include "platform/Event.h"
+#include "platform/StallAwareDeadline.h"
 
 namespace calvex {
 
 enum class TDataWait { Data, Aborted, TimedOut };
 
 // Waits until `queue` (Empty(), DataEvent()) holds data, `abort` is set or
-// the tick count `deadline` passes. The events are reset first, so a
-// wake-up set earlier is not taken as data and an abort set before the
-// wait does not end it; the queue is looked at again afterwards.
+// `deadline` passes. The events are reset first, so a wake-up set earlier
+// is not taken as data and an abort set before the wait does not end it;
+// the queue is looked at again afterwards.
 template <class Queue>
-TDataWait WaitForData(Queue& queue, platform::Event& abort, uint32_t deadline) {
+TDataWait WaitForData(Queue& queue, platform::Event& abort, platform::StallAwareDeadline& deadline) {
     queue.DataEvent().Reset();
     abort.Reset();
     if (!queue.Empty()) return TDataWait::Data;
-    const int32_t left = static_cast<int32_t>(deadline - platform::TickCount());
-    if (left <= 0) return TDataWait::TimedOut;
-    switch (platform::Event::WaitAny({&queue.DataEvent(), &abort}, static_cast<uint32_t>(left))) {
-        case 0: return TDataWait::Data;
-        case 1: return TDataWait::Aborted;
-        default: return TDataWait::TimedOut;
+    if (deadline.Passed()) return TDataWait::TimedOut;
+    switch (platform::WaitAnyUntil({&queue.DataEvent(), &abort}, deadline)) {
+    case 0: return TDataWait::Data;
+    case 1: return TDataWait::Aborted;
+    default: return TDataWait::TimedOut;
     }
 }
 
@@ -34,7 +33,8 @@ TDataWait WaitForData(Queue& queue, platform::Event& abort, uint32_t deadline) {
 // `handOver` first hands over what waits on the link until the queue holds
 // data.
 template <class Queue>
-TDataWait WaitForArrived(Queue& queue, platform::Event& abort, uint32_t deadline, const THandOver& handOver) {
+TDataWait WaitForArrived(Queue& queue, platform::Event& abort, platform::StallAwareDeadline& deadline,
+                         const THandOver& handOver) {
     const TDataWait waited = WaitForData(queue, abort, deadline);
     if (waited != TDataWait::TimedOut) return waited;
     handOver([&queue] { return !queue.Empty(); });

@@ -4,8 +4,9 @@
 // TCP board waits before it is connected again). A burst of unanswered
 // commands spends the credit while the board still answers, and a loaded
 // host may take its replies in a tick late: one silent tick is no loss; nor
-// is a tick while the link holds bytes the host has not handled (a host that
-// stalled). One loss is told once, until the board answers again, so a link
+// is a tick while the link holds bytes the host has not handled, nor the
+// first tick after a host stall: the board was not asked while the host
+// stood still. One loss is told once, until the board answers again, so a link
 // that fails and goes silent at once is one loss.
 #pragma once
 
@@ -22,16 +23,18 @@ public:
 
     // `transportLosses`: the link's failure count; `received`: the packets
     // received so far; `drained`: nothing that reached the host waits to be
-    // handled. True when this tick tells a new loss.
-    bool Tick(bool alive, int transportLosses, uint32_t received, bool drained) {
+    // handled; `hostRan`: no host stall was seen since the tick before.
+    // True when this tick tells a new loss.
+    bool Tick(bool alive, int transportLosses, uint32_t received, bool drained, bool hostRan) {
         const bool failed = transportLosses != seenLosses_;
         const bool silent = received == lastReceived_;
         seenLosses_ = transportLosses;
         lastReceived_ = received;
         if (!silent) told_ = false;
-        // A tick with replies still waiting for the host neither counts nor
-        // breaks the silence: the host, not the board, was behind.
-        if (silent && !drained) return failed && Tell();
+        // A tick with replies still waiting for the host, or one that ends a
+        // stall, neither counts nor breaks the silence: the host, not the
+        // board, was behind.
+        if (silent && (!drained || !hostRan)) return failed && Tell();
         silentTicks_ = !alive && silent && received > 0 ? silentTicks_ + 1 : 0;
         return (failed || silentTicks_ > kSilentTicksBeforeLoss) && Tell();
     }

@@ -1,11 +1,13 @@
 #include "base/PacketScheduler.h"
 
 #include <string>
+#include <utility>
 
 #include "base/QtxDriver.h"
 #include "link/ErrorBoxService.h"
 #include "link/PacketCom.h"
 #include "platform/Clock.h"
+#include "platform/StallAwareDeadline.h"
 #include "platform/Text.h"
 #include "platform/Thread.h"
 
@@ -61,13 +63,15 @@ void TPacketScheduler::Run() {
 
 void TPacketScheduler::Tick(bool& reportedAlive) {
     const bool alive = driver_.linkAlive_.load();
-    if (lossWatch_.Tick(alive, link_.Losses(), driver_.packetsReceived_.load(), driver_.LinkDrained()))
+    const uint64_t stalls = platform::SeenHostStalls().count;
+    const bool hostRan = std::exchange(stallsSeen_, stalls) == stalls;
+    if (lossWatch_.Tick(alive, link_.Losses(), driver_.packetsReceived_.load(), driver_.LinkDrained(), hostRan))
         driver_.OnLinkLost();
     if (alive != reportedAlive) {
         reportedAlive = alive;
         driver_.ReportStatusRecord(alive);
     }
-    if (link_.Kind() == TCom::KindTcp && reconnectWatch_.Tick(alive)) {
+    if (link_.Kind() == TCom::KindTcp && reconnectWatch_.Tick(alive, hostRan)) {
         link_.Reconnect();
         reconnects_.fetch_add(1);
     }

@@ -13,6 +13,7 @@
 #include "base/LinkLossWatch.h"
 #include "base/ReconnectWatch.h"
 #include "platform/Event.h"
+#include "platform/StallAwareDeadline.h"
 
 namespace calvex {
 
@@ -49,6 +50,7 @@ private:
     std::atomic<int> reconnects_{0};
     TReconnectWatch reconnectWatch_;
     TLinkLossWatch lossWatch_;
+    uint64_t stallsSeen_ = platform::SeenHostStalls().count;  // host stalls seen by the tick before
     std::thread thread_;
 };
 

@@ -7,6 +7,7 @@
 #include "link/PacketCom.h"
 #include "link/VelPicComm.h"
 #include "platform/Clock.h"
+#include "platform/StallAwareDeadline.h"
 #include "programmers/Lpc21xxProgrammer.h"
 #include "programmers/PicProgrammer.h"
 
@@ -235,7 +236,8 @@ uint32_t& BoardWaitCapMs() {
 
 TWaitOutcome TQtxDriver::AwaitResponse(TResponse kind, uint32_t timeoutMs) {
     platform::Event& event = responseEvents_[static_cast<int>(kind)];
-    int which = platform::Event::WaitAny({&event, &abort_}, std::min(timeoutMs, BoardWaitCapMs()));
+    platform::StallAwareDeadline deadline(std::min(timeoutMs, BoardWaitCapMs()));
+    int which = platform::WaitAnyUntil({&event, &abort_}, deadline);
     if (which == platform::kWaitTimeout) {
         HandOverArrived([&event] { return event.IsSet(); });
         which = platform::Event::WaitAny({&event, &abort_}, 0);
@@ -258,13 +260,15 @@ void TQtxDriver::NoteTimedOutWait() {
     if (!answeredLately()) OnLinkLost();
 }
 
+// The link's drained state has no event of its own: a poll interval
+// without a hand-over only brings the wait back to look at it again.
 void TQtxDriver::HandOverArrived(const std::function<bool()>& done) {
-    const uint32_t bound = LossBoundMs();
+    platform::StallAwareDeadline bound(LossBoundMs());
     const uint32_t step = static_cast<uint32_t>(GetPollInterval());
-    const uint32_t start = platform::TickCount();
     while (!done() && !LinkDrained()) {
-        const uint32_t spent = platform::TickCount() - start;
-        if (spent >= bound || !handedOver_.Wait(std::min(step, bound - spent))) return;
+        const uint32_t left = bound.LeftMs();
+        if (left == 0) return;
+        handedOver_.Wait(std::min(step, left));
     }
 }
 
@@ -296,7 +300,9 @@ bool TQtxDriver::AwaitAnswerAfterQueued(uint32_t timeoutMs) {
         answerMark_.Arm();
         markAnswered_.Reset();
     }
-    if (!markAnswered_.Wait(timeoutMs)) HandOverArrived([this] { return markAnswered_.IsSet(); });
+    platform::StallAwareDeadline deadline(timeoutMs);
+    if (platform::WaitAnyUntil({&markAnswered_}, deadline) == platform::kWaitTimeout)
+        HandOverArrived([this] { return markAnswered_.IsSet(); });
     std::lock_guard<std::mutex> g(sequenceLock_);
     answerMark_.Disarm();
     return markAnswered_.IsSet();

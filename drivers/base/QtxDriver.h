@@ -420,8 +420,8 @@ protected:
     // A wait that ran out is judged on what reached the host by then: while
     // the link holds what the receive thread has not handed over (a host
     // that stalled past the deadline), each packet it hands over wakes this
-    // wait, until `done` holds, the link is drained, a poll interval passes
-    // without a packet, or the loss bound passes.
+    // wait, until `done` holds, the link is drained or the loss bound (in
+    // time the host ran) passes.
     void HandOverArrived(const std::function<bool()>& done);
     // HandOverArrived as a receive queue's wait calls it.
     THandOver HandOver();

@@ -4,7 +4,7 @@
 #include "base/QtxDriver.h"
 
 #include "base/DataWait.h"
-#include "platform/Clock.h"
+#include "platform/StallAwareDeadline.h"
 
 namespace calvex {
 
@@ -90,7 +90,7 @@ ThwError_t TQtxDriver::ReadLine(TReceiveRing& ring, int32_t timeoutMs, uint8_t* 
     if (count == nullptr || (buffer == nullptr && *count > 0)) return kHwBadValue;
     if (size == 0 && !hasEolMode) return kHwNoEolMode;
     // The time-out bounds the whole read.
-    const uint32_t deadline = platform::TickCount() + TimeoutOf(timeoutMs);
+    platform::StallAwareDeadline deadline(TimeoutOf(timeoutMs));
     const TRingReadRequest request{
         .buffer = buffer,
         .capacity = *count,
@@ -141,7 +141,7 @@ ThwError_t TQtxDriver::CanReceive(int32_t channel, int32_t timeoutMs, TCanMessag
     if (message == nullptr) return kHwBadValue;
     TCanQueue* queue = OnlyChannel(canQueue_, channel);
     if (queue == nullptr) return kHwBadChannel;
-    const uint32_t deadline = platform::TickCount() + TimeoutOf(timeoutMs);
+    platform::StallAwareDeadline deadline(TimeoutOf(timeoutMs));
     for (;;) {
         const TCanQueue::TNext next = queue->Take(*message);
         if (next == TCanQueue::TNext::Message) return kHwOk;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/PacketCom.h"
+#include "platform/StallAwareDeadline.h"
 
 namespace calvex {
 
@@ -45,8 +46,8 @@ int TVelPicComm::TryOnce(uint8_t* buffer, int length, int maxReply) {
     // A reply that comes late for an earlier request must not answer this one.
     ExpectReply(true);
     if (length >= 0) link_->WritePacket(buffer, static_cast<size_t>(length), &abortWake_);
-    const int timeout = std::max(0, timeout_.load());
-    int woken = platform::Event::WaitAny({&reply_, &abort_}, static_cast<uint32_t>(timeout));
+    platform::StallAwareDeadline deadline(static_cast<uint32_t>(std::max(0, timeout_.load())));
+    int woken = platform::WaitAnyUntil({&reply_, &abort_}, deadline);
     if (woken == platform::kWaitTimeout && handOver_) {
         handOver_([this] { return reply_.IsSet(); });
         woken = platform::Event::WaitAny({&reply_, &abort_}, 0);

@@ -10,7 +10,7 @@
 #include "base/ExtensionBytes.h"
 #include "base/LinkLossWatch.h"
 #include "io/QtxChannels.h"
-#include "platform/Clock.h"
+#include "platform/StallAwareDeadline.h"
 
 namespace calvex {
 
@@ -75,8 +75,7 @@ bool TQtx50::Acknowledged(Pending kind, uint32_t handedOut) const { return acked
 
 // An abort ends the wait as the time-out does: no reply.
 ThwError_t TQtx50::AwaitAck(Pending kind, uint32_t handedOut) {
-    const uint32_t limit = std::min(kAckTimeoutMs, BoardWaitCapMs());
-    const uint32_t start = platform::TickCount();
+    platform::StallAwareDeadline deadline(std::min(kAckTimeoutMs, BoardWaitCapMs()));
     abort_.Reset();
     const auto acknowledged = [&] {
         std::lock_guard<std::mutex> g(lock_);
@@ -84,9 +83,9 @@ ThwError_t TQtx50::AwaitAck(Pending kind, uint32_t handedOut) {
     };
     for (;;) {
         if (acknowledged()) return kHwOk;
-        const uint32_t spent = platform::TickCount() - start;
-        if (spent >= limit) break;
-        if (platform::Event::WaitAny({&ack_, &abort_}, limit - spent) == 1) return kHwNoReply;
+        const int woken = platform::WaitAnyUntil({&ack_, &abort_}, deadline);
+        if (woken == 1) return kHwNoReply;
+        if (woken == platform::kWaitTimeout) break;
     }
     HandOverArrived(acknowledged);
     if (acknowledged()) return kHwOk;
@@ -335,8 +334,7 @@ bool TQtx50::AwaitAnswerAfterQueued(uint32_t) {
 }
 
 ThwError_t TQtx50::AwaitReply(const std::function<bool()>& ready) {
-    const uint32_t limit = std::min(kAckTimeoutMs, BoardWaitCapMs());
-    const uint32_t start = platform::TickCount();
+    platform::StallAwareDeadline deadline(std::min(kAckTimeoutMs, BoardWaitCapMs()));
     abort_.Reset();
     const auto answered = [&] {
         std::lock_guard<std::mutex> g(lock_);
@@ -344,15 +342,14 @@ ThwError_t TQtx50::AwaitReply(const std::function<bool()>& ready) {
     };
     for (;;) {
         if (answered()) return kHwOk;
-        const uint32_t spent = platform::TickCount() - start;
-        if (spent >= limit) {
-            HandOverArrived(answered);
-            if (answered()) return kHwOk;
-            NoteTimedOutWait();
-            return kHwNoReply;
-        }
-        if (platform::Event::WaitAny({&replied_, &abort_}, limit - spent) == 1) return kHwAborted;
+        const int woken = platform::WaitAnyUntil({&replied_, &abort_}, deadline);
+        if (woken == 1) return kHwAborted;
+        if (woken == platform::kWaitTimeout) break;
     }
+    HandOverArrived(answered);
+    if (answered()) return kHwOk;
+    NoteTimedOutWait();
+    return kHwNoReply;
 }
 
 void TQtx50::ForgetReadings() {

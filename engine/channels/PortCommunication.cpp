@@ -8,7 +8,7 @@
 
 #include "channels/ChannelResults.h"
 #include "channels/EolMode.h"
-#include "platform/Clock.h"
+#include "platform/StallAwareDeadline.h"
 #include "platform/Thread.h"
 
 namespace calvex {
@@ -85,11 +85,12 @@ bool TPortCommunication::PutByte(uint8_t byte) { return ring_.Put({&byte, 1}); }
 void TPortCommunication::PutBytes(std::span<const uint8_t> bytes) { ring_.Put(bytes); }
 
 TRingWait TPortCommunication::WaitForByte(uint32_t waitMs) {
+    platform::StallAwareDeadline deadline(waitMs);
     while (ring_.Empty()) {
         if (aborted_.load()) return TRingWait::Aborted;
         // A receiver that has ended brings nothing more.
         if (receiverEnded_.load() && ring_.Empty()) return TRingWait::TimedOut;
-        const int woken = platform::Event::WaitAny({&abort_, &ring_.DataEvent()}, waitMs);
+        const int woken = platform::WaitAnyUntil({&abort_, &ring_.DataEvent()}, deadline);
         if (woken == 0) return TRingWait::Aborted;
         if (woken != 1) return TakeArrived();
     }
@@ -101,12 +102,11 @@ TRingWait TPortCommunication::WaitForByte(uint32_t waitMs) {
 // first, within a grace that ends as soon as the descriptor is drained.
 TRingWait TPortCommunication::TakeArrived() {
     if (ReceiverStall().ranOut) ReceiverStall().ranOut();
-    const uint32_t start = platform::TickCount();
+    platform::StallAwareDeadline grace(kDrainGraceMs);
     while (ring_.Empty() && BytesOnTheWay()) {
-        const uint32_t spent = platform::TickCount() - start;
-        if (spent >= kDrainGraceMs) break;
-        if (platform::Event::WaitAny({&abort_, &ring_.DataEvent()}, kDrainGraceMs - spent) == 0)
-            return TRingWait::Aborted;
+        const int woken = platform::WaitAnyUntil({&abort_, &ring_.DataEvent()}, grace);
+        if (woken == 0) return TRingWait::Aborted;
+        if (woken == platform::kWaitTimeout) break;
     }
     return ring_.Empty() ? TRingWait::TimedOut : TRingWait::Data;
 }

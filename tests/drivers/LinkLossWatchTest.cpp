@@ -3,7 +3,8 @@
 // the tick before, 'a' alive without one, '.' not alive without one, 'x'
 // not alive with one, 'F' the transport failed while the credit lasts,
 // 'h' not alive without one while the link holds bytes the host has not
-// handled: a stalled host), and the ticks that tell a loss.
+// handled: a stalled host, 's' not alive without one, the first tick after
+// a host stall), and the ticks that tell a loss.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,8 +24,8 @@ std::vector<int> LossTicks(const std::string& ticks) {
         const char tick = ticks[i];
         if (tick == 'A' || tick == 'x') ++received;
         if (tick == 'F') ++failures;
-        const bool alive = tick != '.' && tick != 'x' && tick != 'h';
-        if (watch.Tick(alive, failures, received, tick != 'h')) told.push_back(static_cast<int>(i) + 1);
+        const bool alive = tick != '.' && tick != 'x' && tick != 'h' && tick != 's';
+        if (watch.Tick(alive, failures, received, tick != 'h', tick != 's')) told.push_back(static_cast<int>(i) + 1);
     }
     return told;
 }
@@ -58,6 +59,8 @@ TEST(LinkLossWatch, TellsEachLossOnceUntilTheBoardAnswers) {
         {"a host stall: its ticks with replies waiting count for nothing", "AA" + stall + "A", {}},
         {"a stall within a silence neither adds nor breaks it", "AA...." + stall + quiet, {2 + kStall + told}},
         {"a board silent after the host caught up", "AA" + stall + quiet + ".", {2 + kStall + told}},
+        {"the tick after a host stall counts for nothing", "AA" + quiet + "s" + "A", {}},
+        {"nor breaks a silence", "AA...." + std::string("s") + quiet, {2 + 1 + told}},
     };
     for (const Case& c : cases) EXPECT_EQ(LossTicks(c.ticks), c.told) << c.what;
 }

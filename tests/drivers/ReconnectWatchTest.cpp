@@ -1,6 +1,6 @@
 // When the scheduler reconnects a TCP board: ticks given as a string, one
-// character per tick ('.' link not alive, 'A' alive), and the ticks that
-// reconnect.
+// character per tick ('.' link not alive, 'A' alive, 's' not alive, the
+// first tick after a host stall), and the ticks that reconnect.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +15,7 @@ std::vector<int> ReconnectingTicks(const std::string& ticks) {
     TReconnectWatch watch;
     std::vector<int> reconnects;
     for (size_t i = 0; i < ticks.size(); ++i)
-        if (watch.Tick(ticks[i] == 'A')) reconnects.push_back(static_cast<int>(i) + 1);
+        if (watch.Tick(ticks[i] == 'A', ticks[i] != 's')) reconnects.push_back(static_cast<int>(i) + 1);
     return reconnects;
 }
 
@@ -31,6 +31,8 @@ TEST(ReconnectWatch, EleventhTickWithoutALiveLinkReconnects) {
         {"again every 11", std::string(33, '.'), {11, 22, 33}},
         {"a reply between does not clear the count", ".....A......", {12}},
         {"a live link alone never reconnects", std::string(40, 'A'), {}},
+        {"ticks that end host stalls count for nothing", ".....s.s.s.....", {14}},
+        {"a stall between two silences", "..........s.", {12}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReconnectingTicks(c.ticks), c.reconnects) << c.what;
 }

@@ -1,0 +1,166 @@
+// A host stall fails no board that answered: the test process itself is
+// stopped as a whole by a child process (SIGSTOP, then SIGCONT) while a
+// statement waits for the board, which runs in its own process, the
+// simulator on a pseudo-terminal. The stop comes as the board receives the
+// packet of the statement before the wait: the host is stopped before the
+// next poll goes out, so the board is asked again only after the resume.
+// Beside each row, the same stall in the same wait with the board's process
+// stopped for good before the stimulus: the run still fails and names the
+// head.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "HostStopper.h"
+#include "ScriptFixture.h"
+#include "SimProcess.h"
+#include "UsbOverPty.h"
+#include "platform/Text.h"
+
+namespace calvex::test {
+namespace {
+
+// Long enough for the host stopper to take the arming before the stimulus.
+constexpr char kArm[] = "arm";
+constexpr int kArmedLeadMs = 300;
+constexpr int kStallSeenWithinMs = 5000;
+// The control's stop from the arming: into the wait that follows the
+// stimulus, which with a silent board lasts at least the loss bound.
+constexpr int kSilentLeadMs = kArmedLeadMs + 100;
+
+struct Board {
+    const char* name;
+    const char* simModel;
+    bool checksum;
+    int32_t code;
+    int32_t connection;
+    const char* group;     // a group of digital outputs
+    const char* supply;    // a supply that SET_SUPPLY switches
+    const char* analog;    // an analog input
+    uint8_t outputLetter;  // the packet that carries a SET_DIGITAL
+    uint8_t supplyLetter;  // the packet that carries a SET_SUPPLY
+};
+
+const Board kQtx80{"QTX80", "qtx80", true, 1, ConnectionComPort, "1", "1", "1", 'e', 'f'};
+const Board kQtx21{"QTX21", "qtx21", true, 8, ConnectionFtdiUsb, "101", "101", "101", 'e', 'f'};
+const Board kQtx50{"QTX50", "qtx50", false, 80, ConnectionFtdiUsb, "1", "1", "1", 0, 'U'};
+
+// The wait the stall falls in, and the statements that lead to it.
+enum class Wait { FreshReading, Command, Verdict };
+
+struct Row {
+    const Board* board;
+    Wait wait;
+};
+
+std::string Statements(const Row& row) {
+    const Board& b = *row.board;
+    const std::string stimulus = std::string("SET_DIGITAL [GROUP ") + b.group + ", BIT 1 .. 4] = 5;\n";
+    switch (row.wait) {
+    case Wait::FreshReading: return stimulus + "TEST_ANALOG [" + b.analog + "] EXPECT < 100000;\n";
+    case Wait::Command: return std::string("SET_SUPPLY [") + b.supply + "] = ON;\n";
+    case Wait::Verdict: return stimulus;
+    }
+    return {};
+}
+
+uint8_t Trigger(const Row& row) {
+    return row.wait == Wait::Command ? row.board->supplyLetter : row.board->outputLetter;
+}
+
+const char* WaitName(Wait wait) {
+    switch (wait) {
+    case Wait::FreshReading: return "FreshReading";
+    case Wait::Command: return "SetSupply";
+    case Wait::Verdict: return "Verdict";
+    }
+    return "";
+}
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.board->name << " " << WaitName(row.wait); }
+
+// A stall of up to a command's time-out twice over.
+constexpr int kStallMs[] = {500, 1000, 1500, 2500};
+
+using Case = std::tuple<Row, int, bool>;  // the row, the stall, the board silent for good
+
+class HostStall : public ScriptFixture, public ::testing::WithParamInterface<Case> {
+protected:
+    static const Row& Of() { return std::get<0>(GetParam()); }
+    static int StallMs() { return std::get<1>(GetParam()); }
+    static bool Silent() { return std::get<2>(GetParam()); }
+
+    void ConfigureBoard(TesterConfigEntry& entry) override {
+        const Board& b = *Of().board;
+        std::vector<std::string> options{"--model", b.simModel};
+        if (b.checksum) options.emplace_back("--checksum");
+        sim = std::make_unique<SimProcess>(options);
+        ASSERT_FALSE(sim->Pty().empty()) << "the simulator did not start";
+        entry.boardType = b.code;
+        entry.connectionKind = b.connection;
+        platform::CopyTerminated(entry.address, 100, platform::ToUtf16(sim->Pty()));
+    }
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        ASSERT_TRUE(recorder.WaitForConnected(true));
+        stopper = std::make_unique<testsupport::HostStopper>(testsupport::HostStopper::Plan{
+            sim->Packets(), Trigger(Of()), StallMs(), sim->Pid(), Silent() ? kSilentLeadMs : 0});
+        recorder.SetLineHook([this](const std::string& line) {
+            if (line == kArm) stopper->Arm();
+        });
+    }
+    // The board's process first: the watcher ends with its packet log, and
+    // a host that still writes to a stopped board is not held up.
+    void TearDown() override {
+        recorder.SetLineHook(nullptr);
+        sim.reset();
+        stopper.reset();
+        ScriptFixture::TearDown();
+    }
+    std::string Script() const {
+        return std::string("LOG \"") + kArm + "\";\nWAITMS " + std::to_string(kArmedLeadMs) + ";\n" + Statements(Of());
+    }
+
+    UsbOverPty usb;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<testsupport::HostStopper> stopper;
+};
+
+TEST_P(HostStall, FailsOnlyABoardThatDidNotAnswer) {
+    const int result = Run(Script());
+    ASSERT_TRUE(stopper->Stalled(kStallSeenWithinMs)) << "the host was never stopped";
+    // The head by its address: the name it gives is the board's own.
+    const std::string lost = " (" + sim->Pty() + "): the link to the board was lost";
+    if (Silent()) {
+        EXPECT_NE(0, result) << "a run passed on a board silent since its stimulus";
+        EXPECT_THAT(LinesWith(lost), ::testing::SizeIs(1)) << ::testing::PrintToString(LinesWith(""));
+    } else {
+        EXPECT_EQ(0, result) << "a host stall failed a board that answered:\n"
+                             << ::testing::PrintToString(LinesWith(""));
+        EXPECT_THAT(LinesWith("the link to the board was lost"), ::testing::IsEmpty());
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    const auto& [row, stallMs, silent] = info.param;
+    return std::string(row.board->name) + "_" + WaitName(row.wait) + "_Stall" + std::to_string(stallMs) + "ms_" +
+           (silent ? "SilentBoard" : "Answering");
+}
+
+const Row kRows[] = {
+    {&kQtx80, Wait::FreshReading}, {&kQtx80, Wait::Command}, {&kQtx80, Wait::Verdict}, {&kQtx21, Wait::FreshReading},
+    {&kQtx21, Wait::Command},      {&kQtx21, Wait::Verdict}, {&kQtx50, Wait::Command},
+};
+
+INSTANTIATE_TEST_SUITE_P(Waits, HostStall,
+                         ::testing::Combine(::testing::ValuesIn(kRows), ::testing::ValuesIn(kStallMs),
+                                            ::testing::Bool()),
+                         CaseName);
+
+}  // namespace
+}  // namespace calvex::test
