@@ -79,7 +79,8 @@ public:
     static constexpr int kUartChannels = 3;
     static constexpr uint32_t kAckTimeoutMs = 1000;
     static constexpr int kCommandTries = 3;
-    // A bus transfer goes out once: its repeat would be another transfer.
+    // A bus transfer, or a counter's reset, goes out once: its repeat would
+    // be another transfer, or zero the pulses counted since.
     static constexpr int kTransferTries = 1;
     static constexpr int kCreditCap = 30;
     static constexpr int kCreditPerPacket = 5;

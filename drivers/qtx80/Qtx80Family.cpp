@@ -136,7 +136,9 @@ ThwError_t TQtx80Family::ResetCounter(int32_t counter, bool wait) {
     if (!InRange(counter, 1, kCounters)) return kHwBadChannel;
     TQtxCounter& c = Counter(counter);
     if (c.mode.load() != TQtxCounter::kCount) return kHwCounterNotCounting;
-    const ThwError_t result = Send(CounterReset(static_cast<uint8_t>(counter)), TResponse::Ack, wait);
+    // Once: a repeat would zero the counter again and lose the pulses counted
+    // since the first reset.
+    const ThwError_t result = Send(CounterReset(static_cast<uint8_t>(counter)), TResponse::Ack, wait, kTransferTries);
     if (result == kHwOk || result == kHwNoReply) c.SetValue(0);
     return result;
 }

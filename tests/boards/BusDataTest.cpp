@@ -1,8 +1,8 @@
 // What a statement takes from a bus is its own, through the exports and
 // the real interpreter against each model's simulated board: a line, a
 // frame or SPI data that came before the test (in the test before, or
-// between runs) is no answer of the test's unit; an I2C transfer whose
-// reply was lost fails and is not put on the bus again.
+// between runs) is no answer of the test's unit; an I2C transfer or a
+// counter's reset whose reply was lost fails and is not sent again.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "UsbOverPty.h"
 #include "base/ResultCodes.h"
 #include "host/TesterHardware.h"
+#include "io/QtxInputs.h"
 
 namespace calvex::test {
 namespace {
@@ -344,6 +345,41 @@ TEST_P(I2cTransfer, WhoseReplyWasLostFailsAndIsNotRepeated) {
 
 INSTANTIATE_TEST_SUITE_P(I2cModels, I2cTransfer, ::testing::ValuesIn(kI2cRows),
                          [](const ::testing::TestParamInfo<I2cRow>& info) { return info.param.board.name; });
+
+// ---- A counter's reset goes out once ----
+
+struct CounterRow {
+    Board board;
+};
+void PrintTo(const CounterRow& r, std::ostream* os) { *os << r.board.name; }
+
+const CounterRow kCounterRows[] = {{kQtx80}, {kQtx80u}, {kQtx80e}};
+
+constexpr int32_t kCounter = 1;
+// What the counter holds before its reset, and the pulses the unit gives
+// once the board zeroed it, before the board's next report.
+constexpr uint32_t kPulsesBefore = 40;
+constexpr uint32_t kPulsesAfterReset = 7;
+
+using CounterReset = EngineOnBoard<CounterRow>;
+
+TEST_P(CounterReset, WhoseReplyWasLostFailsAndKeepsThePulsesCountedSince) {
+    qtxsim::CounterBank& counters = static_cast<qtxsim::Qtx80Model&>(*model).Counters();
+    ASSERT_EQ(kHwOk, Driver().ConfigCounter(kCounter, TQtxCounter::kCount, 0, true));
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "reply lost" : "reply kept (control)");
+        counters.Set(kCounter, kPulsesBefore);
+        counters.GivePulsesAfterReset(kCounter, kPulsesAfterReset);
+        const int before = counters.Resets();
+        if (lost) counters.LoseReplies(1);
+        EXPECT_EQ(lost ? kHwNoReply : kHwOk, Driver().ResetCounter(kCounter, true));
+        EXPECT_EQ(1, counters.Resets() - before);
+        EXPECT_EQ(TReading::Of(kPulsesAfterReset), Driver().TestCounter(kCounter, TSample::Fresh));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CounterModels, CounterReset, ::testing::ValuesIn(kCounterRows),
+                         [](const ::testing::TestParamInfo<CounterRow>& info) { return info.param.board.name; });
 
 }  // namespace
 }  // namespace calvex::test
