@@ -80,8 +80,9 @@ QIcon StateIcon(int image) {
 // The name cell's editor: a line with an ellipsis button that chooses a file.
 class NameEditorDelegate : public QStyledItemDelegate {
 public:
-    NameEditorDelegate(std::function<void()> onButton, QObject* parent)
-        : QStyledItemDelegate(parent), onButton_(std::move(onButton)) {}
+    // `refuses` tells whether the name rule refuses a typed name.
+    NameEditorDelegate(std::function<void()> onButton, std::function<bool(const QString&)> refuses, QObject* parent)
+        : QStyledItemDelegate(parent), onButton_(std::move(onButton)), refuses_(std::move(refuses)) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* editor = new QWidget(parent);
@@ -127,19 +128,39 @@ protected:
         // boxes end nothing.
         if (event->type() == QEvent::FocusOut && !storing_ && StillOpen(editor) && !LeavesForPart(editor, event)) {
             const QPointer<QWidget> alive(editor);
+            const QString typed = line->text();
             emit commitData(editor);
-            if (alive && StillOpen(alive)) emit closeEditor(alive, QAbstractItemDelegate::NoHint);
+            if (alive && StillOpen(alive)) Settle(alive, typed);
         }
         return false;
     }
 
 private:
+    // A refused name keeps its editor open with the text as typed and takes
+    // the focus back, so that every way out of the page or the program (each
+    // takes the focus from it) is refused again, as the first was.
+    void Settle(QWidget* editor, const QString& typed) {
+        // A name left as it was is no name typed, even one an older program stored.
+        const bool refused = ViewOf(editor)->currentIndex().data(Qt::EditRole).toString() != typed && refuses_(typed);
+        if (!refused) {
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return;
+        }
+        auto* line = editor->findChild<QLineEdit*>();
+        line->setText(typed);
+        line->setFocus(Qt::OtherFocusReason);
+    }
+
     // The view closing the editor (Escape, Return) takes the focus from it
     // too, once it no longer counts the editor as open.
     static bool StillOpen(QWidget* editor) {
-        QWidget* viewport = editor->parentWidget();
-        auto* view = viewport != nullptr ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+        const QAbstractItemView* view = ViewOf(editor);
         return view != nullptr && view->indexWidget(view->currentIndex()) == editor;
+    }
+
+    static QAbstractItemView* ViewOf(QWidget* editor) {
+        QWidget* viewport = editor->parentWidget();
+        return viewport != nullptr ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
     }
 
     // The focus going to the editor's own button or to the line's menu
@@ -151,6 +172,7 @@ private:
     }
 
     std::function<void()> onButton_;
+    std::function<bool(const QString&)> refuses_;
     mutable bool storing_ = false;
 };
 
@@ -182,8 +204,10 @@ TfrTestSuite::TfrTestSuite(sqlite3* db, Events events, QWidget* parent)
     ScriptTreeList->setColumnWidth(kNameColumn, 254);
     ScriptTreeList->setColumnWidth(kDescriptionColumn, 195);
     ScriptTreeList->setItemDelegateForColumn(kStateColumn, new NoEditorDelegate(this));
-    ScriptTreeList->setItemDelegateForColumn(kNameColumn,
-                                             new NameEditorDelegate([this] { colNamePropertiesButtonClick(); }, this));
+    ScriptTreeList->setItemDelegateForColumn(
+        kNameColumn,
+        new NameEditorDelegate([this] { colNamePropertiesButtonClick(); },
+                               [this](const QString& name) { return ScriptFault(name) != NameFault::kNone; }, this));
 
     connect(ScriptTreeList, &QTreeWidget::itemChanged, this, &TfrTestSuite::OnItemChanged);
     connect(ScriptTreeList, &QTreeWidget::itemClicked, this, [this] { ScriptTreeListClick(); });
