@@ -16,40 +16,18 @@
 #include <tuple>
 #include <vector>
 
-#include "CardModel.h"
-#include "Qtx50Model.h"
-#include "Qtx60Model.h"
-#include "Qtx80Model.h"
-#include "Qtx80eModel.h"
-#include "Qtx80uModel.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
+#include "SimBoardModels.h"
 #include "UsbOverPty.h"
 
 namespace calvex::test {
 namespace {
 
-constexpr int32_t kQtx50Code = 80;  // its packets carry no checksum byte
 constexpr char kLost[] = "the link to the board was lost";
 
-struct Model {
-    const char* name;
-    int32_t code;
-    int32_t connection;
-    bool tcp;
-    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
-    const char* group;  // the group a stimulus sets
-};
-
-const Model kModels[] = {
-    {"QTX80", 1, ConnectionComPort, false, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, "1"},
-    {"QTX80E", 5, ConnectionNetwork, true, [] { return std::make_unique<qtxsim::Qtx80eModel>(); }, "1"},
-    {"QTX80U", 7, ConnectionComPort, false, [] { return std::make_unique<qtxsim::Qtx80uModel>(); }, "1"},
-    {"QTX60", 4, ConnectionComPort, false, [] { return std::make_unique<qtxsim::Qtx60Model>(); }, "1"},
-    {"QTX50", kQtx50Code, ConnectionFtdiUsb, false, [] { return std::make_unique<qtxsim::Qtx50Model>(); }, "1"},
-    {"QTX21", 8, ConnectionFtdiUsb, false, [] { return std::make_unique<qtxsim::CardModel>(1); }, "101"},
-};
+const SimBoardModel kModels[] = {kQtx80, kQtx80e, kQtx80u, kQtx60, kQtx50, kQtx21};
 
 enum class Loss { None, Killed, Silenced };
 
@@ -70,17 +48,17 @@ const Way kWays[] = {
 const int kLostAt[] = {0, 1, 2};
 constexpr int kTests = 3;
 
-using Case = std::tuple<Model, Way, int>;
+using Case = std::tuple<SimBoardModel, Way, int>;
 
 class LossToldOnce : public ScriptFixture, public ::testing::WithParamInterface<Case> {
 protected:
-    LossToldOnce() : board(Board().make(), Board().code != kQtx50Code) {}
-    static const Model& Board() { return std::get<0>(GetParam()); }
+    LossToldOnce() : board(Board().make(), Board().checksum) {}
+    static const SimBoardModel& Board() { return std::get<0>(GetParam()); }
     static const Way& Lost() { return std::get<1>(GetParam()); }
     static int LostAt() { return std::get<2>(GetParam()); }
 
     void ConfigureBoard(TesterConfigEntry& entry) override {
-        AttachSimBoard(entry, board, Board().code, Board().connection, Board().tcp);
+        AttachSimBoard(entry, board, Board().code, Board().connection, OverTcp(Board()));
     }
     void SetUp() override {
         ScriptFixture::SetUp();
