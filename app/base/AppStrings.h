@@ -149,6 +149,7 @@ enum class AppText : int {
     kCannotOpenScript = 50018,
     kSearchNotFound = 50019,
     kCannotWriteScript = 50020,
+    kNoPcbChosen = 50021,
     kBlankSearch = 50040,
     kReloadModified = 50041,
     kUndo = 50101,

@@ -59,8 +59,9 @@ QString NameFaultText(NamedThing thing, NameFault fault) {
     return QString::fromUtf8(AppStrings().Format(Lookup(kFaultTexts, fault), limit));
 }
 
-QString TypedNameRefusal(NamedThing thing, NameFault fault) {
+QString TypedNameRefusal(NamedThing thing, const QString& name, NameFault fault) {
     return QString::fromUtf8(AppStrings().Format(AppText::kNameRefused, Word(thing).toUtf8().constData(),
+                                                 Quoted(name).toUtf8().constData(),
                                                  NameFaultText(thing, fault).toUtf8().constData()));
 }
 
@@ -70,8 +71,8 @@ QString NamedRefusal(NamedThing thing, const QString& name, NameFault fault) {
                                                  NameFaultText(thing, fault).toUtf8().constData()));
 }
 
-void ShowTypedNameRefused(NamedThing thing, NameFault fault) {
-    ShowErrorMessage(AppText::kNameRefused, TypedNameRefusal(thing, fault));
+void ShowTypedNameRefused(NamedThing thing, const QString& name, NameFault fault) {
+    ShowErrorMessage(AppText::kNameRefused, TypedNameRefusal(thing, name, fault));
 }
 
 void ShowNameRefused(NamedThing thing, const QString& name, NameFault fault) {

@@ -13,6 +13,7 @@ namespace {
 
 PromptService* current = nullptr;
 int unattended = 0;
+WithdrawableQuestion* innermostQuestion = nullptr;
 
 // The default button answers; without one, the box's first button does.
 class DefaultAnswers : public PromptService {
@@ -153,6 +154,21 @@ UnattendedPrompts::~UnattendedPrompts() { --unattended; }
 
 void PromptService::SetCurrent(PromptService* service) { current = service; }
 
+WithdrawableQuestion::WithdrawableQuestion() : outer_(innermostQuestion) { innermostQuestion = this; }
+WithdrawableQuestion::~WithdrawableQuestion() { innermostQuestion = outer_; }
+
+void WithdrawableQuestion::Hold(QDialog* box) {
+    if (innermostQuestion == nullptr || innermostQuestion->held_) return;
+    innermostQuestion->held_ = true;
+    innermostQuestion->box_ = box;
+}
+
+void WithdrawableQuestion::Withdraw() {
+    if (box_.isNull() || !box_->isVisible()) return;
+    withdrawn_ = true;
+    box_->reject();
+}
+
 PromptService::Answer QtPromptService::Show(Icon icon, const QString& title, const QString& text, Buttons buttons,
                                             std::optional<Answer> defaultButton) {
     // Shown over the window the person works in, which may go while the
@@ -162,6 +178,7 @@ PromptService::Answer QtPromptService::Show(Icon icon, const QString& title, con
         new QMessageBox(ToQt(icon), title, text, ToQt(buttons), QApplication::activeWindow());
     if (defaultButton) box->setDefaultButton(ToQt(*defaultButton));
     FitToScreen(*box, text);
+    WithdrawableQuestion::Hold(box);
     const int pressed = box->exec();
     if (box.isNull()) return CancelAnswer(buttons);
     delete box.data();

@@ -2,6 +2,8 @@
 // they can run offscreen under test with a recording fake.
 #pragma once
 
+#include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -32,6 +34,29 @@ public:
     ~UnattendedPrompts();
     UnattendedPrompts(const UnattendedPrompts&) = delete;
     UnattendedPrompts& operator=(const UnattendedPrompts&) = delete;
+};
+
+// A question asked only while something holds (a test runs) is withdrawn
+// once it no longer holds: the first box the Qt service shows while one
+// lives is its box, and Withdraw closes that box, unanswered, if it is still
+// open. Under another service no box is held and nothing is withdrawn.
+class WithdrawableQuestion {
+public:
+    WithdrawableQuestion();
+    ~WithdrawableQuestion();
+    WithdrawableQuestion(const WithdrawableQuestion&) = delete;
+    WithdrawableQuestion& operator=(const WithdrawableQuestion&) = delete;
+
+    void Withdraw();
+    bool Withdrawn() const { return withdrawn_; }
+    // The innermost question still without a box takes `box`.
+    static void Hold(QDialog* box);
+
+private:
+    WithdrawableQuestion* outer_;
+    QPointer<QDialog> box_;
+    bool held_ = false;
+    bool withdrawn_ = false;
 };
 
 class QtPromptService : public PromptService {

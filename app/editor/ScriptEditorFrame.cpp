@@ -429,6 +429,7 @@ bool TfrScriptEditor::SaveScript(bool saveAs) {
     if (document_.ReadOnly()) return false;
     QString name = FileName();
     if (saveAs || name.isEmpty()) {
+        if (!HasScriptFolder()) return false;
         name = chooseFile_(FileDialog::Save, ScriptDir, name);
         if (name.isEmpty()) return false;
         if (QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + kScriptSuffix;
@@ -450,6 +451,7 @@ bool TfrScriptEditor::SaveScript(bool saveAs) {
 
 void TfrScriptEditor::ShowScriptLine(int line, const QString& fileName) {
     // The name comes from a log line, which a script can write itself.
+    if (!HasScriptFolder()) return;
     const std::optional<QString> path = FolderFileOf(ScriptDir, fileName);
     if (!path) {
         ShowNameRefused(NamedThing::kFile, fileName, FolderFileFault(ScriptDir, fileName));
@@ -464,6 +466,12 @@ void TfrScriptEditor::ShowScriptLine(int line, const QString& fileName) {
     }
     SelectLines(line, line);
     if (events_.OnLineShown) events_.OnLineShown();
+}
+
+bool TfrScriptEditor::HasScriptFolder() const {
+    if (!ScriptDir.isEmpty()) return true;
+    ShowErrorMessage(AppText::kNoPcbChosen, Text(AppText::kNoPcbChosen));
+    return false;
 }
 
 void TfrScriptEditor::SetRunning(bool editable) {
@@ -555,6 +563,7 @@ void TfrScriptEditor::acNewExecute() { NewScript(); }
 
 void TfrScriptEditor::acOpenExecute() {
     if (document_.ReadOnly()) return;
+    if (!HasScriptFolder()) return;
     if (document_.Modified() && !AskToDiscard(AppText::kDiscardScriptChanges)) return;
     const QString chosen = chooseFile_(FileDialog::Open, ScriptDir, QString());
     if (chosen.isEmpty()) return;

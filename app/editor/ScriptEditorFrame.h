@@ -106,6 +106,8 @@ private:
     void BuildActions();
     void BuildToolBar(bool fileButtons);
     void BuildPopupMenu();
+    // False, with the reason shown, while no PCB's folder is chosen.
+    bool HasScriptFolder() const;
 
     // After every change of lines: show the document, re-send the
     // breakpoints and bring the actions in step; select `selection` when
@@ -179,7 +181,9 @@ private:
     TScriptGridModel* model_ = nullptr;
     Events events_;
     FileChooser chooseFile_;
-    QString ScriptDir = QStringLiteral(".");
+    // The chosen PCB's folder; empty while none is chosen, when no script
+    // file is opened or written.
+    QString ScriptDir;
     int DebugLine_ = 0;
     std::unique_ptr<IHelpProvider> manual_;
     QPoint mouseDown_;

@@ -181,7 +181,8 @@ protected:
             return QStyledItemDelegate::eventFilter(object, event);
         if (held_) return true;
         // The focus leaving after a refusal does not ask again while the
-        // text is unchanged; a key does.
+        // text is unchanged; a key does, and so does every way out of the
+        // page or the program (Settle).
         if (event->type() == QEvent::FocusOut && settled_.editor == editor && settled_.typed == editor->text() &&
             !settled_.stored)
             return true;
@@ -304,6 +305,7 @@ TfrChooser::TfrChooser(sqlite3* db, TOptions& options, bool fixtureMode, const T
       host_(std::move(host)) {
     setObjectName(QStringLiteral("frChooser"));
     uutSource_ = std::make_unique<TUutDataSource>(db_);
+    uutSource_->DropEmptyUnnamedRecords();
     qtxSource_ = std::make_unique<TQtxDataSource>(db_, fixtureMode_, [this] { OnControllersChanged(); });
     uutModel_ = new TUutTableModel(*uutSource_, this);
     tvQtxModel_ = new TQtxTableModel(*qtxSource_, this);
@@ -530,6 +532,8 @@ void TfrChooser::tvUutNavigatorButtonsButtonClick(int button) {
     }
 }
 
+bool TfrChooser::SettleTypedValue() { return uutDelegate_->Settle(); }
+
 void TfrChooser::DeleteFocusedPcb() {
     const int uutId = FocusedUutId();
     if (uutId == -1 || uutId == activeUutId_) return;
@@ -747,8 +751,10 @@ void TfrChooser::tvUutFocusedRecordChanged(int row) {
 
 void TfrChooser::tvUutDataControllerDetailExpanded(int row) {
     const int uutId = uutModel_->UutIdOfRow(row);
-    // One PCB at a time; the active PCB's required heads cannot be changed.
-    const bool expand = uutId != -1 && uutId != tvQtxModel_->UutId() && uutId != activeUutId_;
+    // One PCB at a time; the active PCB's required heads cannot be changed,
+    // and a PCB not yet named has no row for its heads to belong to.
+    const bool expand =
+        uutId != -1 && uutId != tvQtxModel_->UutId() && uutId != activeUutId_ && !uutSource_->IsUnstored(uutId);
     if (uutId != -1 && uutId == activeUutId_)
         PromptService::Current().Show(PromptService::Icon::Information, QString(), Text(AppText::kActiveHeadsFixed),
                                       PromptService::Buttons::Ok);
@@ -779,9 +785,9 @@ bool TfrChooser::tvUutCol_uutPropertiesValidate(const QString& value, QString& e
     // one names none of them. A new PCB is named by the rule; a stored name
     // left as it was (an older database's) is no name typed.
     const int uutId = FocusedUutId();
-    const bool typed = value != NameOf(uutId) || uutId == newUutId_;
+    const bool typed = value != NameOf(uutId) || uutId == newUutId_ || uutSource_->IsUnstored(uutId);
     if (typed && !IsValidName(value)) {
-        error = TypedNameRefusal(NamedThing::kPcb, NameFaultOf(value));
+        error = TypedNameRefusal(NamedThing::kPcb, value, NameFaultOf(value));
         return false;
     }
     if (value != NameOf(uutId) && uutSource_->FindUutId(value.toStdString()) >= 0) {
@@ -820,7 +826,7 @@ void TfrChooser::NameStored(int row) {
 
 bool TfrChooser::tvUutCol_pathPropertiesValidate(QString& value, QString& error) {
     if (!value.isEmpty() && !IsValidName(value)) {
-        error = TypedNameRefusal(NamedThing::kScriptDirectory, NameFaultOf(value));
+        error = TypedNameRefusal(NamedThing::kScriptDirectory, value, NameFaultOf(value));
         return false;
     }
     const TScriptDirectory directories(GetPcbRoot());

@@ -117,6 +117,10 @@ public:
     // How long the given heads have to answer after activation.
     static constexpr int kAnswerWaitMs = 10000;
 
+    // The name or directory being typed is checked and stored as Return
+    // does, on every call: false while it is refused (its editor stays open
+    // and focused) or a question about it is open.
+    bool SettleTypedValue();
     // A new PCB still without a name (its name refused or never typed) is
     // taken back, as Escape takes it: no PCB is left without a name.
     void TakeBackUnnamedPcb();

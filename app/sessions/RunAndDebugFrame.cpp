@@ -428,6 +428,7 @@ void TfrRunAndDebug::HandleSessionEnded() {
     // A wait nested in another (a signal during the Close question's wait)
     // ends with the outer ones.
     for (QEventLoop* wait : runEndWaits_) wait->quit();
+    emit runEnds_.ended();
 }
 
 void TfrRunAndDebug::FlushLogFile() { log_.FlushFile(); }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/RunQuestion.h"
 #include "sessions/SessionScreen.h"
 #include "sessions/model/EngineParts.h"
 #include "sessions/model/SessionLog.h"
@@ -66,6 +67,7 @@ public:
     bool IsScriptModified() const override;
     bool TestRunning() const override;
     void AbortAndAwaitEnd() override;
+    const TRunEndNotice* RunEnds() const override { return &runEnds_; }
 
     // What the engine binding is built with.
     TTestExecution& Execution() { return *execution_; }
@@ -152,6 +154,7 @@ private:
     TSessionLog log_;
     std::unique_ptr<TTestExecution> execution_;
     std::function<void(int)> onSessionFinished_;
+    TRunEndNotice runEnds_;
     QString canRunReason_;
     IScriptEditing* editor_ = nullptr;
     std::unique_ptr<IScriptDebugger> debugger_;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <array>
 #include <filesystem>
 
 #include "base/AppStrings.h"
@@ -79,8 +80,9 @@ QIcon StateIcon(int image) {
 // The name cell's editor: a line with an ellipsis button that chooses a file.
 class NameEditorDelegate : public QStyledItemDelegate {
 public:
-    NameEditorDelegate(std::function<void()> onButton, QObject* parent)
-        : QStyledItemDelegate(parent), onButton_(std::move(onButton)) {}
+    // `refuses` tells whether the name rule refuses a typed name.
+    NameEditorDelegate(std::function<void()> onButton, std::function<bool(const QString&)> refuses, QObject* parent)
+        : QStyledItemDelegate(parent), onButton_(std::move(onButton)), refuses_(std::move(refuses)) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* editor = new QWidget(parent);
@@ -126,19 +128,39 @@ protected:
         // boxes end nothing.
         if (event->type() == QEvent::FocusOut && !storing_ && StillOpen(editor) && !LeavesForPart(editor, event)) {
             const QPointer<QWidget> alive(editor);
+            const QString typed = line->text();
             emit commitData(editor);
-            if (alive && StillOpen(alive)) emit closeEditor(alive, QAbstractItemDelegate::NoHint);
+            if (alive && StillOpen(alive)) Settle(alive, typed);
         }
         return false;
     }
 
 private:
+    // A refused name keeps its editor open with the text as typed and takes
+    // the focus back, so that every way out of the page or the program (each
+    // takes the focus from it) is refused again, as the first was.
+    void Settle(QWidget* editor, const QString& typed) {
+        // A name left as it was is no name typed, even one an older program stored.
+        const bool refused = ViewOf(editor)->currentIndex().data(Qt::EditRole).toString() != typed && refuses_(typed);
+        if (!refused) {
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return;
+        }
+        auto* line = editor->findChild<QLineEdit*>();
+        line->setText(typed);
+        line->setFocus(Qt::OtherFocusReason);
+    }
+
     // The view closing the editor (Escape, Return) takes the focus from it
     // too, once it no longer counts the editor as open.
     static bool StillOpen(QWidget* editor) {
-        QWidget* viewport = editor->parentWidget();
-        auto* view = viewport != nullptr ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+        const QAbstractItemView* view = ViewOf(editor);
         return view != nullptr && view->indexWidget(view->currentIndex()) == editor;
+    }
+
+    static QAbstractItemView* ViewOf(QWidget* editor) {
+        QWidget* viewport = editor->parentWidget();
+        return viewport != nullptr ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
     }
 
     // The focus going to the editor's own button or to the line's menu
@@ -150,6 +172,7 @@ private:
     }
 
     std::function<void()> onButton_;
+    std::function<bool(const QString&)> refuses_;
     mutable bool storing_ = false;
 };
 
@@ -181,8 +204,10 @@ TfrTestSuite::TfrTestSuite(sqlite3* db, Events events, QWidget* parent)
     ScriptTreeList->setColumnWidth(kNameColumn, 254);
     ScriptTreeList->setColumnWidth(kDescriptionColumn, 195);
     ScriptTreeList->setItemDelegateForColumn(kStateColumn, new NoEditorDelegate(this));
-    ScriptTreeList->setItemDelegateForColumn(kNameColumn,
-                                             new NameEditorDelegate([this] { colNamePropertiesButtonClick(); }, this));
+    ScriptTreeList->setItemDelegateForColumn(
+        kNameColumn,
+        new NameEditorDelegate([this] { colNamePropertiesButtonClick(); },
+                               [this](const QString& name) { return ScriptFault(name) != NameFault::kNone; }, this));
 
     connect(ScriptTreeList, &QTreeWidget::itemChanged, this, &TfrTestSuite::OnItemChanged);
     connect(ScriptTreeList, &QTreeWidget::itemClicked, this, [this] { ScriptTreeListClick(); });
@@ -634,18 +659,24 @@ void TfrTestSuite::ScriptTreeListClick() {
     if (events_.onScriptSelected && !Name(focused).isEmpty()) events_.onScriptSelected(name);
 }
 
-// Names here may carry their ".tdl" already: their files are checked.
+// Names here may carry their ".tdl" already: their files are checked. An
+// empty name selects no script (an empty path), never the hidden ".tdl".
 void TfrTestSuite::SelectScriptPair(const QString& script, const QString& preamble) {
     const QString folder = ScriptDir();
-    const std::optional<QString> scriptPath = PathInFolder(folder, WithTdlExtension(script));
-    const std::optional<QString> preamblePath = PathInFolder(folder, WithTdlExtension(preamble));
-    for (const QString& name : {script, preamble}) {
-        if (PathInFolder(folder, WithTdlExtension(name))) continue;
-        const NameFault fault = FileNameFaultOf(WithTdlExtension(name));
-        ShowNameRefused(NamedThing::kScript, name, fault == NameFault::kNone ? NameFault::kLeavesFolder : fault);
-        return;
+    std::array<QString, 2> paths;
+    const std::array<QString, 2> names = {script, preamble};
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i].isEmpty()) continue;
+        const std::optional<QString> path = PathInFolder(folder, WithTdlExtension(names[i]));
+        if (!path) {
+            const NameFault fault = FileNameFaultOf(WithTdlExtension(names[i]));
+            ShowNameRefused(NamedThing::kScript, names[i],
+                            fault == NameFault::kNone ? NameFault::kLeavesFolder : fault);
+            return;
+        }
+        paths[i] = *path;
     }
-    if (events_.onScriptPairSelected) events_.onScriptPairSelected(*scriptPath, *preamblePath);
+    if (events_.onScriptPairSelected) events_.onScriptPairSelected(paths[0], paths[1]);
 }
 
 QTreeWidgetItem* TfrTestSuite::SingleSelectedEntry() const {
@@ -737,7 +768,7 @@ bool TfrTestSuite::colNamePropertiesValidate(const QString& value) {
     if (!entry) return false;
     // A script is a file of the PCB's folder: a name is never a path out of it.
     if (const NameFault fault = ScriptFault(value); fault != NameFault::kNone) {
-        ShowTypedNameRefused(NamedThing::kScript, fault);
+        ShowTypedNameRefused(NamedThing::kScript, value, fault);
         return false;
     }
     int id = DataWord(entry);

@@ -22,6 +22,7 @@
 #include "base/OpenBoxes.h"
 #include "base/OpenEdits.h"
 #include "base/PromptService.h"
+#include "base/RunQuestion.h"
 #include "base/Utilities.h"
 #include "controllers/NetworkedControllerServices.h"
 #include "controllers/QtxConfigurationForm.h"
@@ -283,6 +284,10 @@ QWidget* TMainScreen::BuildBottomBar() {
     logo->setFont(logoFont);
     auto* close = new QPushButton(QStringLiteral("Close"), bar);
     close->setObjectName(QStringLiteral("CloseButton"));
+    // A click leaves the focus where it is, as the back arrow does: a name
+    // being typed is checked once, by the close itself, and a refused one
+    // keeps its editor focused for the next try.
+    close->setFocusPolicy(Qt::TabFocus);
 
     connect(support, &TClickLabel::clicked, this, &TMainScreen::Label1Click);
     connect(version, &TClickLabel::clicked, this, &TMainScreen::Label1Click);
@@ -441,8 +446,15 @@ void TMainScreen::PlaceScreens(int tag) {
     }
 }
 
+// The PCB grid's typed name or directory is checked on every try, even
+// once its refusal was told and the focus moved on; then whatever other
+// editor is open is stored as the focus leaving it stores it.
+bool TMainScreen::StoreOpenEdits() {
+    return (chooser_ == nullptr || chooser_->SettleTypedValue()) && CommitOpenEdits();
+}
+
 void TMainScreen::ActivateDetail(int tag) {
-    if (!detailPages_.count(tag) || !CommitOpenEdits()) return;
+    if (!detailPages_.count(tag) || !StoreOpenEdits()) return;
     // The PCB manager frees the self-test's head: a running self-test ends first.
     if (tag == kTagChooser && station_->SelfTestActive() && !AgreeToEndRunningTest(*station_)) return;
     PlaceScreens(tag);
@@ -462,7 +474,7 @@ void TMainScreen::ActivateDetail(int tag) {
 void TMainScreen::DeactivateDetail() {
     // What was typed into the page left is stored as Return stores it; a
     // refused value keeps the page, its editor open for correction.
-    if (openPages_.empty() || !CommitOpenEdits()) return;
+    if (openPages_.empty() || !StoreOpenEdits()) return;
     if (openPages_.back() == kTagTools && !closing_) tools_->HideFirmwarePanel();
     openPages_.pop_back();
     // The page below gets its screens back: one screen may have moved to the
@@ -504,15 +516,23 @@ void TMainScreen::MarnoxLogoClick() { OpenSettingsUrl(kHomePageUrlValue); }
 
 void TMainScreen::LogFileLabelClick() { sessionScreen_->ShowLogFile(); }
 
+QString TMainScreen::CloseQuestion(AppText resource) const {
+    return QString::fromUtf8(AppStrings().Format(resource, programName_.toUtf8().constData()));
+}
+
 bool TMainScreen::AskBeforeClosing(AppText resource) {
-    const QString text = QString::fromUtf8(AppStrings().Format(resource, programName_.toUtf8().constData()));
-    return PromptService::Current().Show(PromptService::Icon::Question, QString(), text, PromptService::Buttons::YesNo,
+    return PromptService::Current().Show(PromptService::Icon::Question, QString(), CloseQuestion(resource),
+                                         PromptService::Buttons::YesNo,
                                          PromptService::Answer::No) == PromptService::Answer::Yes;
 }
 
+// A run that ends while its question is open leaves the close as it is
+// without a run: the unsaved script's question, or none.
 bool TMainScreen::CanClose() {
     if (!Granted(station_->CanClose())) return false;
-    if (sessionScreen_->TestRunning() && !AskBeforeClosing(AppText::kAbortAndClose)) return false;
+    if (sessionScreen_->TestRunning() &&
+        !AgreedWhileTestRuns(CloseQuestion(AppText::kAbortAndClose), sessionScreen_->RunEnds()))
+        return false;
     if (sessionScreen_->IsScriptModified() && !AskBeforeClosing(AppText::kDiscardAndClose)) return false;
     return true;
 }
@@ -528,7 +548,7 @@ void TMainScreen::CloseButtonClick() {
     // An edit still open is stored before the questions, as a click
     // elsewhere stores it: the window would go with its editor unheard. A
     // refused value keeps the program, its editor open for correction.
-    if (!CommitOpenEdits() || !CanClose()) return;
+    if (!StoreOpenEdits() || !CanClose()) return;
     // A board window's box need not hold the main window: its loop returns
     // before the engine that owns the window goes.
     CloseOpenBoxes();

@@ -150,9 +150,12 @@ private:
     void ShowOnPage(int tag, QWidget* screen);
     void ParkScreen(QWidget* screen);
     void ShowTopPage();
+    QString CloseQuestion(AppText resource) const;
     bool AskBeforeClosing(AppText resource);
     void OpenSettingsUrl(const char* valueName);
     void DeleteSelfTestScript();
+    // False while an edit is refused; its editor stays open for correction.
+    bool StoreOpenEdits();
     // What every way out does once agreed: what was typed is written, the
     // deciphered self-test script goes, the event loop ends with 0.
     void EndProgram(RefusalNotice notice);

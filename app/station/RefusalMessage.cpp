@@ -1,5 +1,7 @@
 #include "station/RefusalMessage.h"
 
+#include "base/AppStrings.h"
+#include "base/RunQuestion.h"
 #include "base/Utilities.h"
 
 bool Granted(const Refusal& refusal) {
@@ -14,7 +16,9 @@ bool Granted(const Refusal& refusal) {
 
 bool AgreeToEndRunningTest(TStation& station) {
     if (!station.TestRunning()) return true;
-    if (!AskYesNo(AppText::kAbortRunningTest, PromptService::Answer::No)) return false;
+    if (!AgreedWhileTestRuns(QString::fromUtf8(AppStrings().Text(AppText::kAbortRunningTest)), station.RunEnds()))
+        return false;
+    // At once when the run ended while asked: nothing is left to abort.
     station.EndRunningTest();
     return true;
 }

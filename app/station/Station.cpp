@@ -55,6 +55,8 @@ Refusal TStation::MayUseHardware() const {
 
 bool TStation::TestRunning() const { return session_ && session_->TestRunning(); }
 
+const TRunEndNotice* TStation::RunEnds() const { return session_ ? session_->RunEnds() : nullptr; }
+
 Refusal TStation::MayCloseEngine() const {
     if (Refusal refusal = MayUseHardware()) return refusal;
     if (TestRunning()) return StationRefusal::kTestRunning;

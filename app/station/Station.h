@@ -23,6 +23,7 @@ class IEngineMaker;
 class IStationBoards;
 class IStationListener;
 class IStationSession;
+class TRunEndNotice;
 struct TesterConfigEntry;
 
 struct TActivePcb {
@@ -69,6 +70,8 @@ public:
     bool LocalPortsFree() const { return !downloading_; }
     Refusal CanClose() const { return MayUseHardware(); }
     bool TestRunning() const;
+    // What tells the end of the test running on the engine, if anything.
+    const TRunEndNotice* RunEnds() const;
     // Whether the engine may be closed now (to deactivate, to take a head).
     Refusal MayCloseEngine() const;
     // Aborts the running test and returns once its end is logged.

@@ -3,6 +3,8 @@
 // the engine closes under it.
 #pragma once
 
+class TRunEndNotice;
+
 class IStationSession {
 public:
     virtual ~IStationSession() = default;
@@ -10,4 +12,6 @@ public:
     // Aborts the running test and returns once the engine has reported its
     // end; at once when no run awaits its end.
     virtual void AbortAndAwaitEnd() = 0;
+    // What tells a run's end; none: a run is not seen to end while asked.
+    virtual const TRunEndNotice* RunEnds() const { return nullptr; }
 };

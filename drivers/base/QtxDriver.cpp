@@ -277,9 +277,8 @@ uint32_t TQtxDriver::LossBoundMs() {
     return std::min(ticks * static_cast<uint32_t>(GetPollInterval()), BoardWaitCapMs());
 }
 
-// Told before the verdict's wait, the loss came before this run (a run that
-// was told one fails without asking), so this run's log has not named the
-// head yet.
+// A loss told before the verdict's wait and before this run is named in
+// this run's log too; one this run told already is not named again.
 bool TQtxDriver::ConfirmAnswered() {
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
@@ -288,7 +287,7 @@ bool TQtxDriver::ConfirmAnswered() {
     const bool toldBefore = lossTold_.load();
     if (AwaitAnswerAfterQueued(LossBoundMs())) return true;
     if (toldBefore) {
-        ReportInterruption(TInterruption::LinkLost);
+        if (!lossToldInRun_.load()) TellLoss();
     } else {
         OnLinkLost();
     }
@@ -489,6 +488,7 @@ int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
 
 void TQtxDriver::OpenRun() {
     unwrittenTold_.store(false);
+    lossToldInRun_.store(false);
     ForgetAnswers();
     runGate_.Open();
 }
@@ -596,12 +596,20 @@ void TQtxDriver::OnLinkLost() {
     for (auto& dates : reportDates_)
         for (ReportDate& date : dates) date.known.store(false);
     ForgetReadings();
+    TellLoss();
+}
+
+void TQtxDriver::TellLoss() {
+    lossToldInRun_.store(true);
     ReportInterruption(TInterruption::LinkLost);
 }
 
+// A loss told before this run is told again for the packet the run lost;
+// one this run told already is the same loss (a write fails on a link whose
+// reader found it gone).
 void TQtxDriver::OnPacketNotWritten() {
     if (unwrittenTold_.exchange(true)) return;
-    lossTold_.store(false);
+    if (!lossToldInRun_.load()) lossTold_.store(false);
     OnLinkLost();
 }
 

@@ -79,6 +79,9 @@ public:
     static constexpr int kUartChannels = 3;
     static constexpr uint32_t kAckTimeoutMs = 1000;
     static constexpr int kCommandTries = 3;
+    // A bus transfer, or a counter's reset, goes out once: its repeat would
+    // be another transfer, or zero the pulses counted since.
+    static constexpr int kTransferTries = 1;
     static constexpr int kCreditCap = 30;
     static constexpr int kCreditPerPacket = 5;
     static constexpr int kProgrammerReplyTimeoutMs = 5000;
@@ -265,7 +268,7 @@ public:
     // A run, or a syntax check whose preparation runs, starts with no
     // answer of the unit: one taken in before it (in the run before, or
     // behind its end) is no answer it received.
-    void ForgetAnswers() { serialFields_->ForgetRxPacket(); }
+    virtual void ForgetAnswers() { serialFields_->ForgetRxPacket(); }
     // Whether a run is open: an automatic serial-field packet may go out.
     virtual bool RunIsOpen() { return runGate_.IsOpen(); }
 
@@ -324,8 +327,8 @@ public:
     // The scheduler: a packet did not go out whole (a board that took
     // nothing for the link's stall bound, a device that failed), so the
     // board lacks it. Told as the link's loss once a stall and once a run,
-    // even while a loss is told already: a run must not pass on a stimulus
-    // the board never got.
+    // even while a loss told before the run stands: a run must not pass on
+    // a stimulus the board never got. A loss this run told is not told twice.
     void OnPacketNotWritten();
     void OnPacketWritten() { unwrittenTold_.store(false); }
     // A wait for the board ended by its time-out: a board that answered
@@ -499,6 +502,8 @@ protected:
     // Tells the host that the board may have lost what it was told.
     void ReportInterruption(TInterruption what);
     void ReportInterruption(TInterruption what, std::u16string_view head);
+    // The link's loss, noted as told in this run.
+    void TellLoss();
 
     // ---- Host callback invokers ----
     // Resets the board, then reports the status value (callback 0).
@@ -637,6 +642,7 @@ private:
     std::atomic<uint32_t> packetsReceived_{0};
     std::atomic<uint32_t> lastPacketTick_{0};
     std::atomic<bool> lossTold_{false};       // the loss is told; reset by a packet
+    std::atomic<bool> lossToldInRun_{false};  // this run's log named a loss; reset by a run's start
     std::atomic<bool> unwrittenTold_{false};  // reset by a packet written whole and by a run's start
     platform::Event handedOver_;              // auto-reset: the receive thread handled a packet
     TRangeSample rangeSample_;                // locked by itself

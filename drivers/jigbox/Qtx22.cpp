@@ -60,7 +60,7 @@ ThwError_t TQtx22::ConfigRs485(int32_t channel, int32_t baud, int32_t parity, in
 
 ThwError_t TQtx22::I2c(int32_t channel, I2cOperation operation, uint8_t data, bool wait) {
     if (channel != Channel()) return kHwBadChannel;
-    return Send(card::I2c(1, operation, data), TResponse::I2c, wait);
+    return Send(card::I2c(1, operation, data), TResponse::I2c, wait, kTransferTries);
 }
 
 ThwError_t TQtx22::I2cStart(int32_t channel, bool wait) { return I2c(channel, kI2cStart, 0, wait); }

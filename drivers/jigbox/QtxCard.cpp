@@ -80,8 +80,8 @@ std::vector<TQtxIo*> TQtxCard::Objects() {
 
 // ---- Command path ----
 
-ThwError_t TQtxCard::Send(const Packet& packet, TResponse kind, bool wait) {
-    return SendCommand(packet.data(), packet.size(), kind, wait);
+ThwError_t TQtxCard::Send(const Packet& packet, TResponse kind, bool wait, int tries) {
+    return SendCommand(packet.data(), packet.size(), kind, wait, tries);
 }
 
 ThwError_t TQtxCard::AwaitReport(TResponse kind, TSample sample) {

@@ -152,7 +152,8 @@ protected:
     uint8_t CardChannel(int32_t number) const { return static_cast<uint8_t>(number - Base()); }
     bool HasUart() const { return shape_.uartRing > 0; }
     int32_t TimeSinceRunStart() const;
-    ThwError_t Send(const card::Packet& packet, TResponse kind, bool wait);
+    // A command of the given response kind, with the tries when `wait`.
+    ThwError_t Send(const card::Packet& packet, TResponse kind, bool wait, int tries = kCommandTries);
     void Queue(const card::Packet& packet) { QueuePacket(packet.data(), packet.size()); }
     // The serial data of a transmit command: the bytes and the channel's
     // end-of-line bytes.

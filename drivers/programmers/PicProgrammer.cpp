@@ -51,6 +51,14 @@ bool EchoesCommand(uint8_t command) {
     }
 }
 
+// The sends of a request whose reply does not come. Every request but a
+// long block's piece carries its absolute address and all its data, so a
+// repeat puts the same bytes at the same place (the erase's repeat comes
+// before any write). The target gathers a long block's pieces in turn: a
+// piece sent again would be gathered twice and shift or overrun the block,
+// so it goes out once and its lost reply fails the programming.
+int TriesOf(uint8_t command) { return command == PicProgrammer::kWriteLong ? 1 : PicProgrammer::kTries; }
+
 // Image byte `index`, 0xFF beyond the image.
 uint8_t At(const PicImage& image, int64_t index) {
     return index >= 0 && index < static_cast<int64_t>(image.bytes.size()) ? image.bytes[index] : uint8_t{0xFF};
@@ -144,7 +152,7 @@ int32_t PicProgrammer::Exchange(std::vector<uint8_t> request, int32_t replyLengt
     const uint8_t command = request[0];
     const int32_t length = static_cast<int32_t>(request.size());
     request.resize(std::max<size_t>(request.size(), TVelPicComm::kRxBufferSize));
-    const int32_t got = channel_->SendGetPacket(request.data(), length, kTries, TVelPicComm::kRxBufferSize);
+    const int32_t got = channel_->SendGetPacket(request.data(), length, TriesOf(command), TVelPicComm::kRxBufferSize);
     if (aborted_.load()) return kAborted;
     if (got < 0) return got;
     if (got != replyLength || (EchoesCommand(command) && request[0] != command)) return kBadReply;

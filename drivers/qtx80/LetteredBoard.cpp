@@ -45,8 +45,8 @@ TLetteredBoard::TLetteredBoard(const TBoardShape& shape, const TQtxDriverCallbac
 
 // ---- Command path ----
 
-ThwError_t TLetteredBoard::Send(const Packet& packet, TResponse kind, bool wait) {
-    return SendCommand(packet.data(), packet.size(), kind, wait);
+ThwError_t TLetteredBoard::Send(const Packet& packet, TResponse kind, bool wait, int tries) {
+    return SendCommand(packet.data(), packet.size(), kind, wait, tries);
 }
 
 ThwError_t TLetteredBoard::AwaitReport(TResponse kind, TSample sample, int32_t channel) {

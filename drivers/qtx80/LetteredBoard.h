@@ -120,7 +120,7 @@ protected:
 
     const qtx80::TBoardShape& Shape() const { return shape_; }
     // A command of the given response kind, with the tries when `wait`.
-    ThwError_t Send(const qtx80::Packet& packet, TResponse kind, bool wait);
+    ThwError_t Send(const qtx80::Packet& packet, TResponse kind, bool wait, int tries = kCommandTries);
     void Queue(const qtx80::Packet& packet) { QueuePacket(packet.data(), packet.size()); }
     int32_t TimeSinceRunStart() const;
     // The report wait of the input operations (AwaitReading; `channel`: the

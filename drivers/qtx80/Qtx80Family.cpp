@@ -136,7 +136,9 @@ ThwError_t TQtx80Family::ResetCounter(int32_t counter, bool wait) {
     if (!InRange(counter, 1, kCounters)) return kHwBadChannel;
     TQtxCounter& c = Counter(counter);
     if (c.mode.load() != TQtxCounter::kCount) return kHwCounterNotCounting;
-    const ThwError_t result = Send(CounterReset(static_cast<uint8_t>(counter)), TResponse::Ack, wait);
+    // Once: a repeat would zero the counter again and lose the pulses counted
+    // since the first reset.
+    const ThwError_t result = Send(CounterReset(static_cast<uint8_t>(counter)), TResponse::Ack, wait, kTransferTries);
     if (result == kHwOk || result == kHwNoReply) c.SetValue(0);
     return result;
 }
@@ -145,7 +147,7 @@ ThwError_t TQtx80Family::ResetCounter(int32_t counter, bool wait) {
 
 ThwError_t TQtx80Family::I2c(int32_t channel, I2cOperation operation, uint8_t data, bool wait) {
     if (!InRange(channel, 0, model_.i2cChannels - 1)) return kHwBadChannel;
-    return Send(qtx80::I2c(static_cast<uint8_t>(channel), operation, data), TResponse::I2c, wait);
+    return Send(qtx80::I2c(static_cast<uint8_t>(channel), operation, data), TResponse::I2c, wait, kTransferTries);
 }
 
 ThwError_t TQtx80Family::I2cStart(int32_t channel, bool wait) { return I2c(channel, kI2cStart, 0, wait); }

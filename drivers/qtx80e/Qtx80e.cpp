@@ -85,7 +85,13 @@ ThwError_t TQtx80e::SpiTransmit(int32_t channel, const uint8_t* bytes, int32_t l
     if (length > kMaxSpiData) return kHwPacketTooBig;
     if (length < 0 || (length > 0 && bytes == nullptr)) return kHwBadValue;
     const Packet packet = qtx80e::SpiTransmit(kSpiChannel, bytes, static_cast<uint8_t>(length));
-    QueueCommand(packet.data(), packet.size(), TResponse::SpiTx);
+    {
+        // Held while the packet is queued, so its reply finds it awaited.
+        std::lock_guard<std::mutex> g(spiLock_);
+        ForgetSpiDataLocked();
+        const int32_t sequence = QueueCommand(packet.data(), packet.size(), TResponse::SpiTx);
+        if (sequence >= 0) spiAwaited_ = static_cast<uint8_t>(sequence);
+    }
     spi_.LogTx(bytes, length, TimeSinceRunStart());
     if (timeoutMs == -1) return kHwOk;
     return ResultOf(AwaitResponse(TResponse::SpiTx, static_cast<uint32_t>(std::max(timeoutMs, 0))));
@@ -95,10 +101,26 @@ ThwError_t TQtx80e::SpiReceive(int32_t channel, const uint8_t** bytes, int32_t* 
     if (channel != kSpiChannel) return kHwBadChannel;
     if (bytes == nullptr || count == nullptr) return kHwBadValue;
     std::lock_guard<std::mutex> g(spiLock_);
-    spiOut_ = spiRx_;
     *bytes = spiOut_.data();
+    if (!spiAnswered_) {
+        *count = 0;
+        return kHwRxTimeout;
+    }
+    spiOut_ = spiRx_;
     *count = spiRxCount_;
     return kHwOk;
+}
+
+void TQtx80e::ForgetAnswers() {
+    TQtx80Family::ForgetAnswers();
+    std::lock_guard<std::mutex> g(spiLock_);
+    ForgetSpiDataLocked();
+}
+
+void TQtx80e::ForgetSpiDataLocked() {
+    spiAwaited_.reset();
+    spiAnswered_ = false;
+    spiRxCount_ = 0;
 }
 
 // ---- Replies (receive thread) ----
@@ -136,8 +158,12 @@ bool TQtx80e::OnSpiData(const uint8_t* packet, int32_t length) {
     const SpiData data = DecodeSpiData(packet);
     {
         std::lock_guard<std::mutex> g(spiLock_);
-        std::copy(data.data, data.data + data.count, spiRx_.begin());
-        spiRxCount_ = data.count;
+        if (spiAwaited_ == packet[SequenceOffset(packet)]) {
+            std::copy(data.data, data.data + data.count, spiRx_.begin());
+            spiRxCount_ = data.count;
+            spiAnswered_ = true;
+            spiAwaited_.reset();
+        }
     }
     spi_.LogRx(data.data, data.count, TimeSinceRunStart());
     return true;

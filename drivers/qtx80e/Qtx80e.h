@@ -8,6 +8,7 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
 
 #include "qtx80/Qtx80Family.h"
 #include "qtx80e/Qtx80eProtocol.h"
@@ -49,9 +50,12 @@ public:
     ThwError_t CanSend(int32_t channel, const TCanMessage& message, int32_t timeoutMs) override;
     // One wait, no tries: 0, -1, -4; above 248 bytes: -20.
     ThwError_t SpiTransmit(int32_t channel, const uint8_t* bytes, int32_t length, int32_t timeoutMs) override;
-    // The last SPI data (count 0 before any), copied; the bytes stay valid
-    // until the next call.
+    // The data that answered the run's last transfer, copied; the bytes
+    // stay valid until the next call. None (no transfer in this run, or
+    // its data did not come): -22 with count 0.
     ThwError_t SpiReceive(int32_t channel, const uint8_t** bytes, int32_t* count) override;
+    // The run forgets the SPI data too: a transfer before it is no answer.
+    void ForgetAnswers() override;
 
     TQtxCanChannel& Can() { return can_; }
     TQtxCanChannel* CanChannel() override { return &can_; }
@@ -66,6 +70,7 @@ private:
     bool OnCanFrame(const uint8_t* packet, int32_t length);
     void OnCanStatus(const uint8_t* packet);
     bool OnSpiData(const uint8_t* packet, int32_t length);
+    void ForgetSpiDataLocked();
 
     TQtxCanChannel can_{1};
     TQtxSpiChannel spi_{1};
@@ -75,8 +80,11 @@ private:
     std::mutex canTxLock_;
     uint8_t canTx_[qtx80e::kCanTransmitLength] = {};
 
-    // Written by the receive thread; SpiReceive hands out a copy.
+    // Written by the receive thread; SpiReceive hands out a copy. Data is
+    // taken only from the reply to the last transfer (its sequence number).
     std::mutex spiLock_;
+    std::optional<uint8_t> spiAwaited_;
+    bool spiAnswered_ = false;
     std::array<uint8_t, 255> spiRx_{};
     int32_t spiRxCount_ = 0;
     std::array<uint8_t, 255> spiOut_{};

@@ -196,8 +196,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> coverStop_{false};
     // The board lost its link or was reset while busy: the test that runs
-    // (or the next of the same run) fails, and so does the run. Cleared as
-    // a run starts and as it ends, so it never reaches another run.
+    // (or the next of the same run) fails, every later test of the run too
+    // (the run keeps that), and so does the run. Cleared as a run starts
+    // and as it ends, so it never reaches another run.
     std::atomic<bool> interrupted_{false};
     // Counts the runs the worker took; a hardware notice remembers the run
     // it stopped, so that its request 3 cannot stop a later run.

@@ -62,11 +62,15 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
     interpreter_->Reset(!run.rerun);
     const int count = run.syntaxCheck ? 1 : static_cast<int>(run.scripts.size());
     results_.assign(static_cast<size_t>(count), 1);
+    // A board interrupted once in the run may lack what any later test
+    // sends it, and its failed writes are not named again: none passes.
+    bool boardInterrupted = false;
     int i = 0;
     for (; i < count && !stop_.load() && !aborted_.load(); ++i) {
         RunOneTest(run, i, count);
         if (i + 1 == count && !run.syntaxCheck) ConfirmBoardsAnswered();
-        if (interrupted_.exchange(false)) testResult_ = 1;
+        if (interrupted_.exchange(false)) boardInterrupted = true;
+        if (boardInterrupted) testResult_ = 1;
         results_[static_cast<size_t>(i)] = testResult_;
         ReportTestResult(i);
         if (testResult_ != 0) runFailed_ = 1;
@@ -92,6 +96,8 @@ void TTestExecuter::RunOneTest(const TRunRequest& run, int i, int count) {
 
     testResult_ = 0;
     hardware_->UartFlushAll();
+    hardware_->Rs485FlushAll();
+    hardware_->CanFlushAll();
     testStartTick_.store(clock_->Tick());
     hardware_->BeginRun(testStartTick_.load());
     if (!run.preamble.empty() && interpreter_->ParseScript(run.preamble, true, mode, i + 1, count) != kScriptOk) {

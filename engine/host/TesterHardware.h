@@ -53,6 +53,10 @@ public:
     void OpenRun() { driver_->OpenRun(); }
     void CloseRun() { driver_->CloseRun(); }
     void ForgetAnswers() { driver_->ForgetAnswers(); }
+    // A test starts with the RS485 line and the CAN queue empty, as with the
+    // UART rings: what came before it is no answer of its unit.
+    ThwError_t Rs485FlushAll() { return driver_->Rs485FlushAll(); }
+    ThwError_t CanFlushAll() { return driver_->CanFlushAll(); }
     // The verdict's check: every board answered after the run's last
     // stimulus (the driver names a head that did not).
     bool ConfirmAnswered() { return !driver_ || driver_->ConfirmAnswered(); }

@@ -1,6 +1,7 @@
 #include "platform/StallAwareDeadline.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <mutex>
@@ -21,8 +22,16 @@ constexpr uint32_t kStallGapMs = 300;
 // static's destructor) still finds it.
 class StallWatch {
 public:
+    // The watch takes no signal: a program that blocks a signal to read it
+    // from a descriptor (signalfd) must not have it delivered here, where
+    // its default action would end the process.
     StallWatch() : lastBeat_(TickCount()) {
+        sigset_t all;
+        sigset_t old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &old);
         std::thread([this] { Run(); }).detach();
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
 
     HostStalls Seen() {

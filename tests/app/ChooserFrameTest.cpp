@@ -350,8 +350,12 @@ TEST_F(ChooserFrameTest, BrowseMovesTheDirectoryAndStoresItsForm) {
 TEST_F(ChooserFrameTest, ATypedNameThatLeavesTheRootIsRefusedWithTheBox) {
     namespace fs = std::filesystem;
     const int id = AddPcb("Board A", {kT1});
-    const auto pcbName = [](NameFault fault) { return TypedNameRefusal(NamedThing::kPcb, fault); };
-    const auto folderName = [](NameFault fault) { return TypedNameRefusal(NamedThing::kScriptDirectory, fault); };
+    const auto pcbName = [](const std::string& typed, NameFault fault) {
+        return TypedNameRefusal(NamedThing::kPcb, QString::fromStdString(typed), fault);
+    };
+    const auto folderName = [](const std::string& typed, NameFault fault) {
+        return TypedNameRefusal(NamedThing::kScriptDirectory, QString::fromStdString(typed), fault);
+    };
     const QString renameFolder = Text(AppText::kRenameOriginalDirectory);
     // Its log "<name>.log" and description "<name>.tts" fit a file name.
     const std::string longest(251, 'L');
@@ -365,17 +369,25 @@ TEST_F(ChooserFrameTest, ATypedNameThatLeavesTheRootIsRefusedWithTheBox) {
     } cases[] = {
         {TUutDataSource::kItemName, "Board B", true, {}, {}},
         {TUutDataSource::kItemName, longest.c_str(), true, {}, {}},
-        {TUutDataSource::kItemName, tooLong.c_str(), false, {QMessageBox::Ok}, {pcbName(NameFault::kTooLong)}},
-        {TUutDataSource::kItemName, "../../escaped", false, {QMessageBox::Ok}, {pcbName(NameFault::kCharacter)}},
-        {TUutDataSource::kItemName, "Board/B", false, {QMessageBox::Ok}, {pcbName(NameFault::kCharacter)}},
+        {TUutDataSource::kItemName, tooLong.c_str(), false, {QMessageBox::Ok}, {pcbName(tooLong, NameFault::kTooLong)}},
+        {TUutDataSource::kItemName,
+         "../../escaped",
+         false,
+         {QMessageBox::Ok},
+         {pcbName("../../escaped", NameFault::kCharacter)}},
+        {TUutDataSource::kItemName, "Board/B", false, {QMessageBox::Ok}, {pcbName("Board/B", NameFault::kCharacter)}},
         {TUutDataSource::kItemDirectory, "Folder B", true, {QMessageBox::No}, {renameFolder}},
         {TUutDataSource::kItemDirectory,
          "../../escaped",
          false,
          {QMessageBox::Ok},
-         {folderName(NameFault::kCharacter)}},
-        {TUutDataSource::kItemDirectory, "a/b", false, {QMessageBox::Ok}, {folderName(NameFault::kCharacter)}},
-        {TUutDataSource::kItemDirectory, tooLong.c_str(), false, {QMessageBox::Ok}, {folderName(NameFault::kTooLong)}},
+         {folderName("../../escaped", NameFault::kCharacter)}},
+        {TUutDataSource::kItemDirectory, "a/b", false, {QMessageBox::Ok}, {folderName("a/b", NameFault::kCharacter)}},
+        {TUutDataSource::kItemDirectory,
+         tooLong.c_str(),
+         false,
+         {QMessageBox::Ok},
+         {folderName(tooLong, NameFault::kTooLong)}},
     };
     ShowActive();
     Focus(id);
@@ -1049,7 +1061,8 @@ TEST_F(ChooserFrameTest, ANewPcbNeverShowsADeletedPcbsState) {
 
         QPointer<QLineEdit> editor = ClickAppend();
         ASSERT_NE(editor, nullptr);
-        ASSERT_EQ(db.Int("SELECT max(id) FROM uut"), id) << "the id is given again";
+        ASSERT_EQ(chooser->UutModel().UutIdOfRow(chooser->UutGrid()->currentIndex().row()), id)
+            << "the id is given again";
         const int newRow = chooser->UutModel().RowOfUut(id);
         EXPECT_EQ(chooser->UutModel().headerData(newRow, Qt::Vertical, Qt::DisplayRole).toString(), "+");
         EXPECT_FALSE(chooser->QtxGrid()->isVisible());
@@ -1143,7 +1156,8 @@ TEST_F(ChooserFrameTest, TheNameCheckSettlesBeforeANavigatorButtonActs) {
         boxes.Answer(c.answers);
         QPointer<QLineEdit> editor = ClickAppend();
         ASSERT_NE(editor, nullptr);
-        const int newId = db.Int("SELECT max(id) FROM uut");
+        // The new PCB has no row until it is named.
+        const int newId = chooser->UutModel().UutIdOfRow(chooser->UutGrid()->currentIndex().row());
         QTest::keyClicks(editor, QString::fromUtf8(c.typed));
         // The import's file dialog: what was stored when it came up.
         std::string nameWhenAsked = "<not asked>";
@@ -1156,7 +1170,8 @@ TEST_F(ChooserFrameTest, TheNameCheckSettlesBeforeANavigatorButtonActs) {
         EXPECT_EQ(boxes.MostOpenAtOnce(), 1);
         EXPECT_EQ(nameWhenAsked, c.fileDialogSeen ? c.typed : "<not asked>");
         files.onAsked = nullptr;
-        EXPECT_EQ(db.Text("SELECT name FROM uut WHERE id = " + std::to_string(newId)), c.stored ? c.typed : "");
+        // A refused new name stores no row.
+        EXPECT_EQ(db.Text("SELECT name FROM uut WHERE id = " + std::to_string(newId)), c.stored ? c.typed : "<none>");
         if (!c.stored) {
             ASSERT_FALSE(editor.isNull());
             EXPECT_TRUE(editor->isVisible()) << "the refused name stays in its editor";

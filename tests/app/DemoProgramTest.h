@@ -25,6 +25,10 @@ protected:
         ASSERT_TRUE(installation.Start(folder.Path()));
         BeforeStart();
         if (HasFatalFailure()) return;
+        StartScreen();
+    }
+    // The main window as the program opens it.
+    void StartScreen() {
         TStartUp startUp(QStringLiteral("/opt/ordwin"));
         ASSERT_TRUE(startUp.Run());
         screen = std::make_unique<TMainScreen>(startUp);

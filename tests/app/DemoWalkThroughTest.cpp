@@ -511,6 +511,88 @@ TEST_F(DemoWalkThroughTest, WhateverClosesTheEngineDuringARunAsksAndLogsTheRunTo
     }
 }
 
+// A question asked because a test runs is about what is true when it is
+// answered: the run stopped at its breakpoint goes on while the box is open
+// and ends on its own, so the box goes unanswered, nothing is aborted (the
+// log has the run to its verdict, every test run) and the action goes on.
+// Beside it, a run still running when Yes is clicked is aborted and logged
+// to its end. A fresh window each time: one that closed stays closing.
+TEST_F(DemoWalkThroughTest, ARunThatEndsWhileItsQuestionIsOpenIsNotAborted) {
+    const QString close = QStringLiteral("Abort the currently running test and close ordwin?");
+    std::vector<int> exits;
+    struct Route {
+        const char* label;
+        QString question;
+        std::function<void()> act;
+        std::function<bool()> done;
+        bool again;  // a person can ask again while the box is open
+    };
+    const auto closed = [&] { return exits == std::vector<int>{0}; };
+    const Route routes[] = {
+        {"the Close button", close,
+         [&] {
+             QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("BottomBar"))
+                                   ->findChild<QPushButton*>(QStringLiteral("CloseButton")),
+                               Qt::LeftButton);
+         },
+         closed, false},
+        {"the window system's close", close, [&] { screen->windowHandle()->close(); }, closed, true},
+        {"the PCB manager's deactivate", QStringLiteral("Abort the currently running test?"),
+         [&] {
+             screen->ActivateTile(TMainScreen::kTagChooser);
+             QTest::mouseClick(chooser->NavigatorTool(TfrChooser::kConnect), Qt::LeftButton);
+         },
+         [&] { return chooser->ActivePcbName().isEmpty(); }, false},
+    };
+    struct Case {
+        const char* label;
+        bool runEnds;  // goes on from the breakpoint and ends while the box is open
+        QMessageBox::StandardButton answer;
+        bool twice;  // asked again by the same way while the box is open
+    };
+    const Case cases[] = {
+        {"the run ends while asked", true, QMessageBox::No, false},
+        {"the run still runs, Yes", false, QMessageBox::Yes, false},
+        {"asked twice, the run ends while asked", true, QMessageBox::No, true},
+        {"asked twice, the run still runs, Yes", false, QMessageBox::Yes, true},
+    };
+    for (const Route& route : routes) {
+        for (const Case& c : cases) {
+            if (c.twice && !route.again) continue;
+            SCOPED_TRACE(std::string(route.label) + ": " + c.label);
+            screen.reset();
+            ASSERT_NO_FATAL_FAILURE(StartScreen());
+            exits.clear();
+            screen->SetExitHandler([&](int code) { exits.push_back(code); });
+            ASSERT_NO_FATAL_FAILURE(ConnectDemoBoard());
+            ASSERT_NO_FATAL_FAILURE(RunToBreakpoint());
+            // The file holds this run up to its stop once the last run's
+            // verdict is gone from it.
+            const QString verdict = QStringLiteral("[Verdict] ====");
+            ASSERT_TRUE(PumpUntil([&] {
+                const QString file = LogFileText();
+                return file.contains(QStringLiteral("==== Analog.tdl ====")) && !file.contains(verdict);
+            })) << LogFileText().toStdString();
+            MessageBoxAnswerer::Reply reply(c.answer);
+            reply.whileOpen = [&] {
+                if (c.twice) route.act();
+                if (!c.runEnds) return;
+                Editor()->acRun->trigger();
+                PumpUntil([this] { return !Running(); }, kSessionMs);
+            };
+            PromptAnswerer boxes({reply});
+            route.act();
+            EXPECT_EQ(boxes.Texts(), std::vector<QString>{route.question});
+            EXPECT_TRUE(route.done()) << "the action goes on, once";
+            EXPECT_FALSE(Running());
+            ASSERT_TRUE(PumpUntil([&] { return LogFileText().contains(verdict); })) << LogFileText().toStdString();
+            const QString run = LogFileText();
+            EXPECT_EQ(run.contains(QStringLiteral("Remaining tests are not executed!")), !c.runEnds)
+                << run.toStdString();
+        }
+    }
+}
+
 // The engine closed under a run without a question (the program ending
 // otherwise): what it reported until it closed still reaches the log file,
 // the run's end included.

@@ -52,6 +52,7 @@
 #include "sessions/model/TestExecution.h"
 #include "shell/Main.h"
 #include "shell/StartUp.h"
+#include "station/RefusalMessage.h"
 #include "station/StationListener.h"
 #include "tools/ToolsFrame.h"
 #include "widgets/ClickLabel.h"
@@ -702,6 +703,128 @@ TEST_F(MainScreenGuardTest, TheUnsavedScriptIsAskedAboutAfterTheRunningTest) {
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
 
+// The close question asked during a run is about what is true when it is
+// answered: once the run ends on its own while the box is open, the box
+// goes and the close goes on as without a run (the unsaved script's
+// question, or none). By the Close button and the window system's close
+// message, beside a run that still runs when the box is answered.
+TEST_F(MainScreenGuardTest, ARunThatEndsWhileTheCloseQuestionIsOpenLeavesThePlainClose) {
+    const QString abort = QStringLiteral("Abort the currently running test and close Probe?");
+    const QString discard =
+        QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close Probe?");
+    const std::pair<const char*, std::function<void()>> routes[] = {
+        {"Close button", [this] { QTest::mouseClick(BottomBarClose(), Qt::LeftButton); }},
+        {"window system", [this] { screen->windowHandle()->close(); }},
+    };
+    struct Case {
+        const char* label;
+        bool unsaved;
+        bool runEnds;  // the run ends while the close question is open
+        std::deque<QMessageBox::StandardButton> answers;
+        std::vector<QString> questions;
+        bool closes;
+    };
+    using B = QMessageBox;
+    const Case cases[] = {
+        {"run ends, nothing unsaved", false, true, {B::No}, {abort}, true},
+        {"run ends, unsaved, No", true, true, {B::No, B::No}, {abort, discard}, false},
+        {"run ends, unsaved, Yes", true, true, {B::No, B::Yes}, {abort, discard}, true},
+        {"run still runs, No", false, false, {B::No}, {abort}, false},
+        {"run still runs, unsaved, No", true, false, {B::No}, {abort}, false},
+    };
+    for (const auto& [route, close] : routes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(route) + ": " + c.label);
+            // A fresh window each time: one that closed stays closing.
+            screen.reset();
+            TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
+            ASSERT_TRUE(startUp.Run());
+            screen = std::make_unique<TMainScreen>(startUp);
+            screen->SetExitHandler([this](int code) { exitCodes.push_back(code); });
+            screen->resize(1280, 720);
+            screen->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+            exitCodes.clear();
+            TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+            FakeEngine engine;
+            struct Unbind {
+                TTestExecution& execution;
+                ~Unbind() { execution.SetCalvex(nullptr); }
+            } unbind{frame->Execution()};
+            frame->Execution().SetCalvex(&engine);
+            screen->SetActivePcb(QStringLiteral("Test Head T1"), QString::fromStdString(dataDir.string()), false);
+            PromptAnswerer boxes;
+            if (c.unsaved) {
+                ClickTile(TMainScreen::kTagEditor);
+                TfrScriptEditor* editor = frame->ScriptEditor();
+                QTest::mouseClick(editor->ToolBar->widgetForAction(editor->acInsert), Qt::LeftButton);
+                ASSERT_TRUE(frame->IsScriptModified());
+                QTest::mouseClick(CurrentPageBack(), Qt::LeftButton);
+                boxes.Answer({{QMessageBox::Yes}});
+            }
+            ClickTile(TMainScreen::kTagTest);
+            QTest::mouseClick(frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->widgetForAction(frame->acRun),
+                              Qt::LeftButton);
+            ASSERT_TRUE(frame->TestRunning());
+            boxes.Clear();
+            std::deque<MessageBoxAnswerer::Reply> replies(c.answers.begin(), c.answers.end());
+            if (c.runEnds) replies.front().whileOpen = [frame] { frame->Execution().OnSessionFinished(VelPassed, 1); };
+            boxes.Answer(std::move(replies));
+            close();
+            EXPECT_EQ(boxes.Texts(), c.questions);
+            EXPECT_EQ(exitCodes, c.closes ? std::vector<int>{0} : std::vector<int>{});
+            EXPECT_EQ(screen->Closing(), c.closes);
+            if (!c.closes) {
+                EXPECT_EQ(frame->TestRunning(), !c.runEnds) << "No leaves a run running";
+                EXPECT_EQ(frame->IsScriptModified(), c.unsaved);
+            }
+            if (frame->TestRunning()) frame->Execution().OnSessionFinished(VelPassed, 1);
+        }
+    }
+}
+
+// "Abort the currently running test?", asked before the engine closes
+// (deactivating, another PCB, the self-test, a firmware update), answered
+// in its real box: a run that ends on its own while the box is open leaves
+// nothing to abort, and the action goes on as without a run; beside it, a
+// run that still runs when the box is answered No stays.
+TEST_F(MainScreenGuardTest, ARunThatEndsWhileTheAbortQuestionIsOpenIsNotAborted) {
+    const QString abort = QStringLiteral("Abort the currently running test?");
+    struct Case {
+        const char* label;
+        bool runEnds;  // the run ends while the question is open
+        bool agreed;   // the action goes on
+    };
+    const Case cases[] = {
+        {"run ends while asked", true, true},
+        {"run still runs, No", false, false},
+    };
+    TfrRunAndDebug* frame = screen->RunAndDebugFrame();
+    FakeEngine engine;
+    struct Unbind {
+        TTestExecution& execution;
+        ~Unbind() { execution.SetCalvex(nullptr); }
+    } unbind{frame->Execution()};
+    frame->Execution().SetCalvex(&engine);
+    screen->SetActivePcb(QStringLiteral("Test Head T1"), QString::fromStdString(dataDir.string()), false);
+    ClickTile(TMainScreen::kTagTest);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTest::mouseClick(frame->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->widgetForAction(frame->acRun),
+                          Qt::LeftButton);
+        ASSERT_TRUE(frame->TestRunning());
+        engine.aborts = 0;
+        MessageBoxAnswerer::Reply reply(QMessageBox::No);
+        if (c.runEnds) reply.whileOpen = [frame] { frame->Execution().OnSessionFinished(VelPassed, 1); };
+        PromptAnswerer boxes({reply});
+        EXPECT_EQ(AgreeToEndRunningTest(screen->Station()), c.agreed);
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{abort});
+        EXPECT_EQ(engine.aborts, 0) << "nothing was aborted";
+        EXPECT_EQ(frame->TestRunning(), !c.runEnds);
+        if (frame->TestRunning()) frame->Execution().OnSessionFinished(VelPassed, 1);
+    }
+}
+
 // Every way of closing the window asks what Close asks and cleans up the
 // same: the Close button and the window system's close message (title
 // bar, Alt+F4), each question answered by a click in the real box.
@@ -833,7 +956,9 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
     const QString askRename = QString::fromUtf8(AppStrings().Text(AppText::kAskRename));
     const QString exported = QString::fromUtf8(AppStrings().Text(AppText::kPcbExported));
     const std::string leaves = "../Other PCB/Supplies";
-    const QString typedCharacter = TypedNameRefusal(NamedThing::kScript, NameFault::kCharacter);
+    const auto typedCharacter = [](const char* typed) {
+        return TypedNameRefusal(NamedThing::kScript, QString::fromUtf8(typed), NameFault::kCharacter);
+    };
     const QString exportRefused = QString::fromUtf8(AppStrings().Format(
         AppText::kExportRefused, named(NamedThing::kScript, leaves, NameFault::kCharacter).toUtf8().constData()));
 
@@ -869,8 +994,8 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
          {QMessageBox::Ok},
          {named(NamedThing::kScript, leaves, NameFault::kLeavesFolder)}},
         {Source::kTypedName, "Moved", true, {QMessageBox::Yes}, {askRename}},
-        {Source::kTypedName, "../../escaped", false, {QMessageBox::Ok}, {typedCharacter}},
-        {Source::kTypedName, "a/b", false, {QMessageBox::Ok}, {typedCharacter}},
+        {Source::kTypedName, "../../escaped", false, {QMessageBox::Ok}, {typedCharacter("../../escaped")}},
+        {Source::kTypedName, "a/b", false, {QMessageBox::Ok}, {typedCharacter("a/b")}},
         {Source::kRun, "Supplies", true, {}, {}},
         {Source::kRun, leaves, false, {QMessageBox::Ok}, {named(NamedThing::kScript, leaves, NameFault::kCharacter)}},
         {Source::kPreamble, "Preamble", true, {}, {}},
@@ -993,8 +1118,9 @@ TEST_F(MainScreenGuardTest, APcbFileNamedFromAnySourceStaysInItsFolder) {
             EXPECT_FALSE(run.postamble.contains(QStringLiteral("Other PCB")));
         }
         for (const auto& [script, preamble] : engine.mapCommands) {
-            EXPECT_TRUE(script.startsWith(folder + "/"));
-            EXPECT_TRUE(preamble.startsWith(folder + "/"));
+            // An empty path selects none.
+            EXPECT_TRUE(script.isEmpty() || script.startsWith(folder + "/"));
+            EXPECT_TRUE(preamble.isEmpty() || preamble.startsWith(folder + "/"));
         }
         if (!c.inside) {
             EXPECT_EQ(FilesUnder(dataDir), before) << "nothing made, moved or written";
@@ -1072,6 +1198,8 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
 
     const std::string longest(kMaxNameBytes, 'L');
     const std::string tooLong(300, 'L');
+    // A box quotes at most this many characters of a name.
+    constexpr qsizetype kShownNameChars = 40;
     const std::string outside = (dataDir / "outside.tdl").string();
     // A tab cannot be typed into a cell: it moves the focus.
     const std::vector<Path> typed = {Path::kTreeNew, Path::kTreeRename, Path::kPcbName};
@@ -1161,8 +1289,8 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
         const QString name = QString::fromStdString(c.name);
         switch (c.path) {
         case Path::kTreeNew:
-        case Path::kTreeRename: return TypedNameRefusal(NamedThing::kScript, c.fault);
-        case Path::kPcbName: return TypedNameRefusal(NamedThing::kPcb, c.fault);
+        case Path::kTreeRename: return TypedNameRefusal(NamedThing::kScript, name, c.fault);
+        case Path::kPcbName: return TypedNameRefusal(NamedThing::kPcb, name, c.fault);
         case Path::kSaveAs:
         case Path::kOpen: return NamedRefusal(NamedThing::kScript, BareScriptName(name), c.fault);
         case Path::kImportEntry: return format(AppText::kImportRefused, NamedRefusal(NamedThing::kFile, name, c.fault));
@@ -1333,6 +1461,17 @@ TEST_F(MainScreenGuardTest, ANameIsCheckedItselfWhereverItEntersAndTheRefusalSay
         EXPECT_EQ(boxes.Texts(), expected) << (accepted ? "" : taken);
 
         if (!accepted) {
+            // Every refusal shows the name it refuses, quoted so that a space
+            // at its end or an empty name shows; a long one cut in its middle.
+            const QString refused = QString::fromStdString(c.name);
+            const QString named = c.path == Path::kSaveAs || c.path == Path::kOpen ? BareScriptName(refused) : refused;
+            const QString shown = named.size() <= kShownNameChars
+                                      ? named
+                                      : named.left(kShownNameChars / 2 - 2) + QStringLiteral("...") +
+                                            named.right(kShownNameChars / 2 - 1);
+            for (const QString& text : boxes.Texts())
+                EXPECT_TRUE(text.contains(QLatin1Char('\'') + shown + QLatin1Char('\'')))
+                    << "the refusal does not show the name: " << text.toStdString();
             EXPECT_EQ(FilesUnder(dataDir), filesBefore) << taken << ": a file made, moved or written";
             EXPECT_EQ(rows(), rowsBefore) << taken << ": a row written";
             EXPECT_EQ(editor->FileName(), QString()) << taken << ": a file opened";

@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -99,12 +101,7 @@ protected:
     NameAttackTest() {
         dataDir = program.MakeDataDir("data");
         program.SetDataDir("Probe", dataDir, false);
-        TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
-        EXPECT_TRUE(startUp.Run());
-        screen = std::make_unique<TMainScreen>(startUp);
-        screen->SetExitHandler([](int) {});
-        screen->resize(1280, 720);
-        screen->show();
+        OpenScreen();
         pcb = dataDir / "PCBs" / "DemoBoard";
         folder = QString::fromStdString(pcb.string());
         uutId = AddPcbRow("DemoBoard", "DemoBoard");
@@ -113,6 +110,19 @@ protected:
         fs::create_directories(dataDir / "PCBs" / "Spare");
         screen->SetActivePcb(QStringLiteral("DemoBoard"), folder, false);  // makes the suite
         screen->ChooserFrame()->UutModel().Reload();
+    }
+
+    // The program's main window, as a start of the program makes it; the
+    // program's ends are recorded.
+    void OpenScreen() {
+        screen.reset();
+        TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
+        EXPECT_TRUE(startUp.Run());
+        screen = std::make_unique<TMainScreen>(startUp);
+        exits.clear();
+        screen->SetExitHandler([this](int code) { exits.push_back(code); });
+        screen->resize(1280, 720);
+        screen->show();
     }
 
     int AddPcbRow(const std::string& name, const std::string& directory) const {
@@ -204,6 +214,15 @@ protected:
 
     // The grid's Edit (or F2 while editing) on a cell, the text cleared and typed, the edit ended.
     QPointer<QLineEdit> TypeInGrid(const QModelIndex& cell, const QString& typed, EndKey end) {
+        QPointer<QLineEdit> line = TypeInGridCell(cell, typed);
+        if (!line) return line;
+        QTest::keyClick(line, QtKey(end));
+        QCoreApplication::processEvents();
+        return line;
+    }
+
+    // The grid's Edit (or F2 while editing) on a cell, the text cleared and typed, the edit left open.
+    QPointer<QLineEdit> TypeInGridCell(const QModelIndex& cell, const QString& typed) {
         QTableView* grid = Chooser()->UutGrid();
         grid->setFocus();
         grid->setCurrentIndex(cell);
@@ -224,9 +243,29 @@ protected:
         QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(line, Qt::Key_Backspace);
         TypeText(line, typed);
-        QTest::keyClick(line, QtKey(end));
-        QCoreApplication::processEvents();
         return line;
+    }
+
+    // The ways out of a page or the program a person has.
+    enum class Way { kBackArrow, kOtherTile, kCloseButton, kCloseMessage };
+
+    // Leaves the page `tag` by `way`: the back arrow and Close clicked, the
+    // window system's close message sent.
+    void Leave(Way way, int tag) {
+        switch (way) {
+        case Way::kBackArrow:
+            QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("page%1").arg(tag))
+                                  ->findChild<QToolButton*>(QStringLiteral("BackButton")),
+                              Qt::LeftButton);
+            break;
+        case Way::kOtherTile: screen->ActivateTile(TMainScreen::kTagUserData); break;
+        case Way::kCloseButton:
+            QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("BottomBar"))
+                                  ->findChild<QPushButton*>(QStringLiteral("CloseButton")),
+                              Qt::LeftButton);
+            break;
+        case Way::kCloseMessage: screen->windowHandle()->close(); break;
+        }
     }
 
     // Waits until `count` boxes were shown and none is open.
@@ -239,6 +278,7 @@ protected:
     fs::path pcb;
     QString folder;
     std::unique_ptr<TMainScreen> screen;
+    std::vector<int> exits;
     int uutId = 0;
     int spareId = 0;
 };
@@ -268,7 +308,7 @@ protected:
             std::vector<QString> expected;
             if (c.fault != kNone) {
                 boxes.Answer({QMessageBox::Ok});
-                expected = {TypedNameRefusal(NamedThing::kScript, c.fault)};
+                expected = {TypedNameRefusal(NamedThing::kScript, typed, c.fault)};
             } else if (c.changes) {
                 boxes.Answer({QMessageBox::Yes});
                 expected = {askRename};
@@ -343,7 +383,7 @@ TEST_F(NameAttackTest, AStoredEmptyNameIsShownAndRenamedWithItsFile) {
 // key, a new PCB named and then emptied; beside a good name each time.
 TEST_F(NameAttackTest, APcbNameEmptiedIsRefusedHoweverTheEditEnds) {
     ShowChooser();
-    const QString refused = TypedNameRefusal(NamedThing::kPcb, kEmpty);
+    const QString refused = TypedNameRefusal(NamedThing::kPcb, QString(), kEmpty);
     const struct Case {
         const char* typed;
         EndKey end;
@@ -354,7 +394,7 @@ TEST_F(NameAttackTest, APcbNameEmptiedIsRefusedHoweverTheEditEnds) {
         {"", EndKey::kReturn, {refused}, "Spare Renamed"},
         {"", EndKey::kTab, {refused}, "Spare Renamed"},
         {"", EndKey::kEscape, {}, "Spare Renamed"},
-        {" ", EndKey::kReturn, {TypedNameRefusal(NamedThing::kPcb, kSpaceAtEnd)}, "Spare Renamed"},
+        {" ", EndKey::kReturn, {TypedNameRefusal(NamedThing::kPcb, QStringLiteral(" "), kSpaceAtEnd)}, "Spare Renamed"},
         {"Spare", EndKey::kTab, {}, "Spare"},
     };
     for (const Case& c : cases) {
@@ -448,13 +488,96 @@ TEST_F(NameAttackTest, ANewPcbLeftOpenIsNamedByTheRuleOrTakenBack) {
             if (c.way == Way::kOtherPage) EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagUserData);
             continue;
         }
-        EXPECT_EQ(boxes.Texts(), std::vector<QString>{TypedNameRefusal(NamedThing::kPcb, kEmpty)});
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{TypedNameRefusal(NamedThing::kPcb, QString(), kEmpty)});
         EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagChooser) << "NAME ATTACK: the page left with a refused name";
         ASSERT_FALSE(line.isNull());
         QTest::keyClick(line, Qt::Key_Escape);
         QCoreApplication::processEvents();
         EXPECT_EQ(PcbsNamed(""), 0) << "NAME ATTACK: Escape leaves a PCB row without a name; rows:\n" << Rows(false);
     }
+}
+
+// A new PCB's name refused holds on every try: each way out of the page or
+// the program, taken twice in a row, refuses the name again with its box and
+// keeps the page, the program and the typed text, and stores no row for it;
+// beside a good name, which the same way stores and leaves with.
+TEST_F(NameAttackTest, ARefusedNewPcbNameHoldsOnEveryWayOutTriedTwice) {
+    const struct Case {
+        const char* name;
+        Way way;
+    } cases[] = {
+        {"the back arrow", Way::kBackArrow},
+        {"another tile", Way::kOtherTile},
+        {"the Close button", Way::kCloseButton},
+        {"the window system's close message", Way::kCloseMessage},
+    };
+    const QString refusedName = QStringLiteral("x*y");
+    const std::string goodName = "Good Board";
+    const auto leave = [this](Way way) { Leave(way, TMainScreen::kTagChooser); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool ends = c.way == Way::kCloseButton || c.way == Way::kCloseMessage;
+        ShowChooser();
+        const int pagesBefore = screen->OpenDetailPages();
+        QTest::mouseClick(Chooser()->NavigatorTool(TfrChooser::kAppend), Qt::LeftButton);
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr);
+        QTest::keyClicks(line, refusedName);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE("try " + std::to_string(attempt));
+            screen->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+            PromptAnswerer boxes({QMessageBox::Ok});
+            leave(c.way);
+            ASSERT_TRUE(BoxesDone(boxes, 1));
+            EXPECT_EQ(boxes.Texts(), std::vector<QString>{TypedNameRefusal(NamedThing::kPcb, refusedName, kCharacter)})
+                << "NAME ATTACK: the refused name is not refused again";
+            EXPECT_TRUE(exits.empty()) << "NAME ATTACK: the program ended with a refused name being typed";
+            EXPECT_EQ(screen->ShownPage(), TMainScreen::kTagChooser) << "NAME ATTACK: the page left";
+            EXPECT_EQ(screen->OpenDetailPages(), pagesBefore);
+            ASSERT_FALSE(line.isNull()) << "NAME ATTACK: the editor of the refused name closed";
+            EXPECT_TRUE(line->isVisible());
+            EXPECT_EQ(line->text(), refusedName);
+            EXPECT_EQ(PcbsNamed(refusedName.toStdString()), 0);
+            // What the database holds now is what a crash would leave.
+            EXPECT_EQ(PcbsNamed(""), 0) << "NAME ATTACK: a PCB row without a name is stored; rows:\n" << Rows(false);
+        }
+        // The control: the same way with a good name stores it and leaves.
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, QString::fromStdString(goodName));
+        PromptAnswerer boxes({QMessageBox::No});  // no default folder
+        leave(c.way);
+        ASSERT_TRUE(BoxesDone(boxes, 1));
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{Text(AppText::kCreateDefaultDirectory)});
+        EXPECT_EQ(PcbsNamed(goodName), 1) << Rows(false);
+        EXPECT_EQ(PcbsNamed(""), 0) << Rows(false);
+        if (ends) {
+            EXPECT_EQ(exits, std::vector<int>{0}) << "the program ends with a good name";
+            OpenScreen();
+        } else {
+            EXPECT_NE(screen->ShownPage(), TMainScreen::kTagChooser) << "the page is left with a good name";
+        }
+        Exec("DELETE FROM testsuite WHERE uut IN (SELECT id FROM uut WHERE name = '" + goodName + "')");
+        Exec("DELETE FROM uut WHERE name = '" + goodName + "'");
+        Chooser()->UutModel().Reload();
+    }
+}
+
+// A PCB row without a name that an older program left when it ended while a
+// new PCB was named is gone at the next start, from the grid and the
+// database; the named PCBs beside it stay.
+TEST_F(NameAttackTest, AnUnnamedPcbLeftByAnOlderProgramIsGoneAtTheNextStart) {
+    TUutDataSource(screen->Database()).AppendRecord();
+    ASSERT_EQ(PcbsNamed(""), 1);
+    screen.reset();
+    OpenScreen();
+    EXPECT_EQ(PcbsNamed(""), 0) << Rows(false);
+    EXPECT_EQ(Chooser()->UutModel().rowCount(), 2);
+    EXPECT_GE(Chooser()->UutModel().RowOfUut(uutId), 0);
+    EXPECT_GE(Chooser()->UutModel().RowOfUut(spareId), 0);
 }
 
 // An emptied script folder field is asked about, not refused: a PCB may
@@ -470,7 +593,8 @@ TEST_F(NameAttackTest, AnEmptiedScriptFolderIsAskedAboutAndItsExportRefused) {
         QString box;
         const char* stored;  // the folder the PCB keeps or takes
     } cases[] = {
-        {"a:b", QMessageBox::Ok, TypedNameRefusal(NamedThing::kScriptDirectory, kCharacter), "Spare"},
+        {"a:b", QMessageBox::Ok, TypedNameRefusal(NamedThing::kScriptDirectory, QStringLiteral("a:b"), kCharacter),
+         "Spare"},
         {"", QMessageBox::No, askEmpty, "Spare"},
         {"", QMessageBox::Yes, askEmpty, ""},
     };
@@ -553,6 +677,169 @@ TEST_F(BoxSizeAttack, AnExportFailureNamingALongFolderFitsTheScreen) {
     EXPECT_LE(frame.width(), area.width()) << "NAME ATTACK: the box is wider than the screen";
     EXPECT_LE(frame.height(), area.height()) << "NAME ATTACK: box " << frame.width() << "x" << frame.height()
                                              << " is taller than the screen's " << area.width() << "x" << area.height();
+}
+
+// A name typed and not yet ended, in the script tree (a script's name) or the
+// PCB grid (a PCB's name, its script folder), holds while it is refused: each
+// way out of the page or the program, taken twice in a row, refuses it again
+// with the name quoted and keeps the page and the program, storing nothing;
+// beside a good name, which the same way stores and leaves with.
+class TypedNameWayOutAttack : public NameAttackTest {
+protected:
+    // A stored script's name, a new entry's (the tree's Append), a PCB's name and its script folder.
+    enum class Field { kScriptName, kNewScriptName, kPcbName, kPcbFolder };
+
+    // The field's editor opened as a person opens it, the text typed, the edit not ended.
+    QPointer<QLineEdit> OpenAndType(Field field, const QString& typed) {
+        if (field == Field::kPcbName || field == Field::kPcbFolder) {
+            ShowChooser();
+            return TypeInGridCell(GridCell(spareId, field == Field::kPcbName ? TUutDataSource::kItemName
+                                                                             : TUutDataSource::kItemDirectory),
+                                  typed);
+        }
+        OneStoredScript("Supplies");
+        QTreeWidget* tree = Suite()->Tree();
+        if (field == Field::kNewScriptName) {
+            // The stored script's row selected makes Append usable.
+            tree->clearSelection();
+            tree->setCurrentItem(Entry(), 1);
+            Entry()->setSelected(true);
+            QTest::mouseClick(Suite()->findChild<QToolButton*>(QStringLiteral("Append")), Qt::LeftButton);
+            EXPECT_EQ(Suite()->ScriptsRoot()->childCount(), 2) << "Append adds an entry";
+        }
+        QTreeWidgetItem* entry = Suite()->ScriptsRoot()->child(Suite()->ScriptsRoot()->childCount() - 1);
+        tree->setFocus();
+        tree->clearSelection();
+        tree->setCurrentItem(entry, 1);
+        entry->setSelected(true);
+        QTest::keyClick(tree, Qt::Key_F2);
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        EXPECT_NE(line, nullptr) << "F2 opens the name's editor";
+        if (!line) return line;
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Backspace);
+        TypeText(line, typed);
+        return line;
+    }
+
+    static int PageOf(Field field) {
+        return field == Field::kPcbName || field == Field::kPcbFolder ? TMainScreen::kTagChooser
+                                                                      : TMainScreen::kTagEditor;
+    }
+
+    static QString Refusal(Field field, const QString& typed, NameFault fault) {
+        switch (field) {
+        case Field::kScriptName:
+        case Field::kNewScriptName: return TypedNameRefusal(NamedThing::kScript, typed, fault);
+        case Field::kPcbName: return TypedNameRefusal(NamedThing::kPcb, typed, fault);
+        case Field::kPcbFolder: return TypedNameRefusal(NamedThing::kScriptDirectory, typed, fault);
+        }
+        return {};
+    }
+};
+
+TEST_F(TypedNameWayOutAttack, ARefusedTypedNameHoldsOnEveryWayOutTriedTwice) {
+    const struct Case {
+        Field field;
+        const char* typed;
+        NameFault fault;
+    } refused[] = {
+        {Field::kScriptName, "a:b", kCharacter},
+        {Field::kScriptName, "abc ", kSpaceAtEnd},
+        {Field::kScriptName, "..", kReserved},
+        {Field::kScriptName, ".tdl", kEmpty},
+        {Field::kNewScriptName, "a:b", kCharacter},
+        {Field::kNewScriptName, "   ", kSpaceAtEnd},
+        {Field::kScriptName, k252Three.c_str(), kTooLong},
+        {Field::kPcbName, k252Two.c_str(), kTooLong},
+        {Field::kPcbFolder, "abc ", kSpaceAtEnd},
+        {Field::kPcbName, "", kEmpty},
+        {Field::kPcbName, "abc ", kSpaceAtEnd},
+        {Field::kPcbName, "   ", kSpaceAtEnd},
+        {Field::kPcbFolder, "a:b", kCharacter},
+        {Field::kPcbFolder, "..", kReserved},
+    };
+    for (const Case& c : refused) {
+        for (const Way way : {Way::kBackArrow, Way::kOtherTile, Way::kCloseButton, Way::kCloseMessage}) {
+            const QString typed = QString::fromUtf8(c.typed);
+            SCOPED_TRACE("field " + std::to_string(static_cast<int>(c.field)) + ", typed '" + c.typed + "', way " +
+                         std::to_string(static_cast<int>(way)));
+            QPointer<QLineEdit> line = OpenAndType(c.field, typed);
+            ASSERT_FALSE(line.isNull());
+            const int pagesBefore = screen->OpenDetailPages();
+            const std::string rowsBefore = Rows();
+            const auto filesBefore = FilesUnder(dataDir);
+            for (int attempt = 1; attempt <= 2; ++attempt) {
+                SCOPED_TRACE("try " + std::to_string(attempt));
+                screen->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+                PromptAnswerer boxes({QMessageBox::Ok});
+                Leave(way, PageOf(c.field));
+                const bool boxed = BoxesDone(boxes, 1);
+                EXPECT_TRUE(boxed && boxes.Texts() == std::vector<QString>{Refusal(c.field, typed, c.fault)})
+                    << "NAME ATTACK: the refused name is not refused again; boxes: "
+                    << (boxes.Texts().empty() ? std::string("none") : boxes.Texts().front().toStdString());
+                EXPECT_TRUE(exits.empty()) << "NAME ATTACK: the program ended with a refused name being typed";
+                EXPECT_EQ(screen->ShownPage(), PageOf(c.field)) << "NAME ATTACK: the page left";
+                EXPECT_EQ(screen->OpenDetailPages(), pagesBefore);
+                EXPECT_EQ(Rows(), rowsBefore) << "NAME ATTACK: a refused name stored";
+                EXPECT_EQ(FilesUnder(dataDir), filesBefore);
+                if (!exits.empty()) {
+                    OpenScreen();
+                    break;
+                }
+            }
+            if (line && line->isVisible()) QTest::keyClick(line, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            if (screen->ShownPage() != PageOf(c.field)) OpenScreen();
+        }
+    }
+}
+
+// The control: the same ways with a good value store it and leave the page
+// or end the program, after the questions a taken value asks.
+TEST_F(TypedNameWayOutAttack, AGoodTypedNameIsStoredByEveryWayOut) {
+    const struct Case {
+        Field field;
+        const char* typed;
+        std::vector<QString> boxes;  // answered Yes, No for a new default folder
+    } good[] = {
+        {Field::kScriptName, "Good", {Text(AppText::kAskRename)}},
+        {Field::kNewScriptName, "Fresh", {}},
+        {Field::kPcbName, "Spare Renamed", {}},
+        {Field::kPcbFolder, "Spare", {}},
+    };
+    for (const Case& c : good) {
+        for (const Way way : {Way::kBackArrow, Way::kOtherTile, Way::kCloseButton, Way::kCloseMessage}) {
+            SCOPED_TRACE("field " + std::to_string(static_cast<int>(c.field)) + ", typed '" + c.typed + "', way " +
+                         std::to_string(static_cast<int>(way)));
+            const bool ends = way == Way::kCloseButton || way == Way::kCloseMessage;
+            QPointer<QLineEdit> line = OpenAndType(c.field, QString::fromUtf8(c.typed));
+            ASSERT_FALSE(line.isNull());
+            screen->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+            PromptAnswerer boxes({QMessageBox::Yes});
+            Leave(way, PageOf(c.field));
+            ASSERT_TRUE(BoxesDone(boxes, c.boxes.size()));
+            EXPECT_EQ(boxes.Texts(), c.boxes);
+            if (ends) {
+                EXPECT_EQ(exits, std::vector<int>{0}) << "the program ends with a good name";
+            } else {
+                EXPECT_NE(screen->ShownPage(), PageOf(c.field)) << "the page is left with a good name";
+            }
+            if (c.field == Field::kScriptName) {
+                EXPECT_TRUE(fs::exists(pcb / "Good.tdl"));
+                EXPECT_FALSE(fs::exists(pcb / "Supplies.tdl"));
+            } else if (c.field == Field::kNewScriptName) {
+                EXPECT_NE(Rows().find(std::string("|") + c.typed + "|"), std::string::npos) << Rows();
+            } else {
+                const int item =
+                    c.field == Field::kPcbName ? TUutDataSource::kItemName : TUutDataSource::kItemDirectory;
+                EXPECT_EQ(TUutDataSource(screen->Database()).GetValue(spareId, item), TCellValue(std::string(c.typed)));
+            }
+            if (ends) OpenScreen();
+        }
+    }
 }
 
 }  // namespace

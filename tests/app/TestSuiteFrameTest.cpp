@@ -135,7 +135,7 @@ TEST_F(TestSuiteFrameTest, EnabledPreambleIsOfferedWithItsPath) {
     EXPECT_EQ(frame->GetPreambleFile(), ScriptPath("Preamble.tdl"));
     EXPECT_TRUE(frame->GetPostambleFile().isEmpty());
     ASSERT_EQ(pairs.size(), 1u);
-    EXPECT_EQ(pairs[0], (std::pair<QString, QString>{ScriptPath("Preamble.tdl"), ScriptPath(".tdl")}));
+    EXPECT_EQ(pairs[0], (std::pair<QString, QString>{ScriptPath("Preamble.tdl"), QString()}));
 }
 
 TEST_F(TestSuiteFrameTest, SelfTestNamesGiveTheFixedTree) {
@@ -234,9 +234,9 @@ TEST_F(TestSuiteFrameTest, CheckBoxIsStored) {
     EXPECT_EQ(suiteChanges, before + 1);
     QTreeWidgetItem* preamble = frame->PreambleRoot()->child(0);
     preamble->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(pairs.back(), (std::pair<QString, QString>{ScriptPath("Preamble.tdl"), ScriptPath(".tdl")}));
+    EXPECT_EQ(pairs.back(), (std::pair<QString, QString>{ScriptPath("Preamble.tdl"), QString()}));
     preamble->setCheckState(0, Qt::Unchecked);
-    EXPECT_EQ(pairs.back(), (std::pair<QString, QString>{ScriptPath(".tdl"), ScriptPath(".tdl")}));
+    EXPECT_EQ(pairs.back(), (std::pair<QString, QString>{QString(), QString()}));
 }
 
 TEST_F(TestSuiteFrameTest, MoveExchangesLinesAndLeavesFilesAlone) {
@@ -609,6 +609,41 @@ TEST_F(TestSuiteFrameTest, ClickOffersTheScriptWithTheCheckedPreamble) {
     const size_t before = pairs.size();
     frame->ScriptSaved(QStringLiteral("/elsewhere/three.tdl"));
     EXPECT_EQ(pairs.size(), before);
+}
+
+// An empty preamble name selects no preamble: the hidden ".tdl" that an
+// emptied name once left in the folder, holding a map command, never reaches
+// the engine; beside a named preamble, which does.
+TEST_F(TestSuiteFrameTest, AnEmptyPreambleNameSelectsNoneBesideANamedOne) {
+    ShowThreeScripts();
+    std::ofstream(folder.Path() / "scripts" / ".tdl") << "MAP $Relay ON DIGITAL OUT BIT 1;\n";
+    const struct Case {
+        const char* preamble;  // the stored preamble's name
+        bool checked;
+        QString offered;  // the preamble's path offered with the clicked script
+    } cases[] = {
+        {"Preamble", true, ScriptPath("Preamble.tdl")},
+        {"", true, QString()},
+        {"", false, QString()},
+        {"Preamble", false, QString()},
+    };
+    WriteScript("Preamble.tdl");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("preamble '") + c.preamble + "'" + (c.checked ? ", checked" : ""));
+        db.Exec(std::string("UPDATE script SET name = '") + c.preamble + "', enabled = " + (c.checked ? "1" : "0") +
+                " WHERE line = -1");
+        frame->ShowSuite(QStringLiteral("Board"));
+        frame->SetEditMode(true, true, true);
+        pairs.clear();
+        Select(Entry(2));
+        frame->ScriptTreeListClick();
+        ASSERT_FALSE(pairs.empty());
+        EXPECT_EQ(pairs.back(), (std::pair<QString, QString>{ScriptPath("three.tdl"), c.offered}));
+        for (const auto& [script, preamble] : pairs) {
+            EXPECT_NE(script, ScriptPath(".tdl")) << "the hidden file reaches the engine";
+            EXPECT_NE(preamble, ScriptPath(".tdl")) << "the hidden file reaches the engine";
+        }
+    }
 }
 
 TEST_F(TestSuiteFrameTest, ExportWalksTheRunList) {

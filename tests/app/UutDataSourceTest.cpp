@@ -53,6 +53,74 @@ TEST_F(UutDataSourceTest, NewPcbGetsEmptyRowAndItsSuite) {
     EXPECT_EQ(db.Text("SELECT name || directory FROM testsuite WHERE uut = " + std::to_string(id)), "");
 }
 
+// A PCB the grid begins is listed first with its typed directory and
+// description but has no row until it is named: a refused or empty name
+// stores nothing, the name stores it whole under the id it was given; taken
+// back, it leaves nothing.
+TEST_F(UutDataSourceTest, ABegunPcbIsStoredOnlyOnceNamed) {
+    const int alpha = NewPcb("Alpha");
+    const int fresh = source.BeginRecord();
+    ASSERT_GT(fresh, alpha);
+    EXPECT_EQ(source.BeginRecord(), 0) << "one at a time";
+    EXPECT_EQ(LoadHandles(), (std::vector<int>{fresh, alpha}));
+    EXPECT_EQ(source.GetRecordCount(), 2);
+    EXPECT_TRUE(source.SetValue(fresh, TUutDataSource::kItemDirectory, "FreshScripts"));
+    EXPECT_TRUE(source.SetValue(fresh, TUutDataSource::kItemDescription, "New board"));
+    EXPECT_FALSE(source.SetValue(fresh, TUutDataSource::kItemName, ""));
+    EXPECT_EQ(source.GetValue(fresh, TUutDataSource::kItemDirectory), TCellValue(std::string("FreshScripts")));
+    EXPECT_EQ(db.Int("SELECT count(*) FROM uut"), 1) << "a row stored before the PCB is named";
+    EXPECT_EQ(db.Int("SELECT count(*) FROM testsuite"), 1);
+
+    ASSERT_TRUE(source.SetValue(fresh, TUutDataSource::kItemName, "Fresh"));
+    EXPECT_FALSE(source.IsUnstored(fresh));
+    EXPECT_EQ(source.FindUutId("Fresh"), fresh);
+    const std::string of = " WHERE uut = " + std::to_string(fresh);
+    EXPECT_EQ(db.Text("SELECT name || '|' || description FROM uut WHERE id = " + std::to_string(fresh)),
+              "Fresh|New board");
+    EXPECT_EQ(db.Text("SELECT name || '|' || directory FROM testsuite" + of), "Fresh|FreshScripts");
+
+    const int dropped = source.BeginRecord();
+    ASSERT_GT(dropped, fresh);
+    EXPECT_TRUE(source.DeleteRecord(dropped));
+    EXPECT_EQ(LoadHandles(), (std::vector<int>{alpha, fresh}));
+    EXPECT_EQ(db.Int("SELECT count(*) FROM uut"), 2);
+}
+
+// An unnamed PCB an older program left behind is deleted when it holds
+// nothing; one holding anything a person gave it is kept, as is a named one.
+TEST_F(UutDataSourceTest, AnUnnamedPcbHoldingNothingIsDroppedAndAnyOtherKept) {
+    const struct Case {
+        const char* name;
+        const char* holds;  // SQL that gives the PCB :id something, or none
+        bool kept;
+    } cases[] = {
+        {"nothing", nullptr, false},
+        {"a description", "UPDATE uut SET description = 'd' WHERE id = :id", true},
+        {"a directory", "UPDATE testsuite SET directory = 'D' WHERE uut = :id", true},
+        {"a required head", "INSERT INTO qtx VALUES (null, 8, :id)", true},
+        {"a script", "INSERT INTO script SELECT null, 'S', '', 0, 1, 0, id FROM testsuite WHERE uut = :id", true},
+    };
+    const int named = NewPcb("Named");
+    std::vector<std::pair<int, bool>> ids;
+    for (const Case& c : cases) {
+        const int id = source.AppendRecord();
+        if (c.holds) {
+            std::string sql = c.holds;
+            sql.replace(sql.find(":id"), 3, std::to_string(id));
+            db.Exec(sql);
+        }
+        ids.emplace_back(id, c.kept);
+    }
+    source.DropEmptyUnnamedRecords();
+    EXPECT_EQ(source.FindUutId("Named"), named);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string id = std::to_string(ids[i].first);
+        EXPECT_EQ(db.Int("SELECT count(*) FROM uut WHERE id = " + id), ids[i].second ? 1 : 0);
+        EXPECT_EQ(db.Int("SELECT count(*) FROM testsuite WHERE uut = " + id), ids[i].second ? 1 : 0);
+    }
+}
+
 TEST_F(UutDataSourceTest, InsertRecordAppendsWhateverThePosition) {
     const int first = source.InsertRecord(5);
     const int second = source.InsertRecord(0);

@@ -14,42 +14,19 @@
 #include <ostream>
 #include <string>
 
-#include "CardModel.h"
-#include "Qtx50Model.h"
-#include "Qtx60Model.h"
-#include "Qtx80Model.h"
-#include "Qtx80eModel.h"
-#include "Qtx80uModel.h"
 #include "ScriptFixture.h"
 #include "SimBoard.h"
 #include "SimBoardEntry.h"
+#include "SimBoardModels.h"
 #include "UsbOverPty.h"
 
 namespace calvex::test {
 namespace {
 
 constexpr char kPassedUnanswered[] = "the run passed although the board did not answer after its last stimulus";
-constexpr int32_t kQtx50Code = 80;  // its packets carry no checksum byte
 constexpr char kLateFailed[] = "a board that answered late failed the run";
 
-struct Model {
-    const char* name;
-    int32_t code;
-    int32_t connection;
-    bool tcp;
-    std::function<std::unique_ptr<qtxsim::SimModel>()> make;
-    const char* group;  // the group a stimulus sets
-};
-
-const Model kModels[] = {
-    {"QTX80", 1, ConnectionComPort, false, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, "1"},
-    {"QTX80E", 5, ConnectionNetwork, true, [] { return std::make_unique<qtxsim::Qtx80eModel>(); }, "1"},
-    {"QTX80U", 7, ConnectionComPort, false, [] { return std::make_unique<qtxsim::Qtx80uModel>(); }, "1"},
-    {"QTX60", 4, ConnectionComPort, false, [] { return std::make_unique<qtxsim::Qtx60Model>(); }, "1"},
-    {"QTX21", 8, ConnectionFtdiUsb, false, [] { return std::make_unique<qtxsim::CardModel>(1); }, "101"},
-};
-
-const Model kQtx50{"QTX50", 80, ConnectionFtdiUsb, false, [] { return std::make_unique<qtxsim::Qtx50Model>(); }, "1"};
+const SimBoardModel kModels[] = {kQtx80, kQtx80e, kQtx80u, kQtx60, kQtx21};
 
 enum class Fault { None, SilentBeforeLastStimulus, SilentAfterLastStimulus, RepliesLate };
 
@@ -66,14 +43,14 @@ const Edge kEdges[] = {
     {"RepliesLate150ms", Fault::RepliesLate, true},
 };
 
-using Case = std::tuple<Model, Edge>;
+using Case = std::tuple<SimBoardModel, Edge>;
 
 class VerdictEdges : public ScriptFixture, public ::testing::WithParamInterface<Case> {
 protected:
-    VerdictEdges() : board(Board().make(), Board().code != kQtx50Code) {
+    VerdictEdges() : board(Board().make(), Board().checksum) {
         recorder.SetLineHook([this](const std::string& line) { OnLine(line); });
     }
-    static const Model& Board() { return std::get<0>(GetParam()); }
+    static const SimBoardModel& Board() { return std::get<0>(GetParam()); }
     static const Edge& At() { return std::get<1>(GetParam()); }
 
     void OnLine(const std::string& line) {
@@ -86,7 +63,7 @@ protected:
         }
     }
     void ConfigureBoard(TesterConfigEntry& entry) override {
-        AttachSimBoard(entry, board, Board().code, Board().connection, Board().tcp);
+        AttachSimBoard(entry, board, Board().code, Board().connection, OverTcp(Board()));
     }
     void SetUp() override {
         ScriptFixture::SetUp();

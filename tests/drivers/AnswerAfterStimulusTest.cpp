@@ -44,7 +44,7 @@ const Model kModels[] = {
 };
 
 // What happens between the stimulus and the check.
-enum class After { Answers, FallsSilent, OnlyLateRepliesFromBefore, LostBeforeTheCheck };
+enum class After { Answers, FallsSilent, OnlyLateRepliesFromBefore, LostBeforeTheRun, LostEarlierInTheRun };
 
 struct Case {
     const char* what;
@@ -59,7 +59,9 @@ const Case kCases[] = {
     {"only replies to packets sent before the stimulus come, late", After::OnlyLateRepliesFromBefore, false, 1},
     // Told once as it happened and once more by the check: the loss came
     // before the run whose verdict this is.
-    {"the loss was told before the check", After::LostBeforeTheCheck, false, 2},
+    {"the loss was told before the run", After::LostBeforeTheRun, false, 2},
+    // The run's log named the head already: the check names it no more.
+    {"the loss was told earlier in the run", After::LostEarlierInTheRun, false, 1},
 };
 
 class AnswerAfterStimulus : public PlayedBoardRig, public ::testing::WithParamInterface<Model> {
@@ -84,10 +86,12 @@ protected:
             ASSERT_EQ(kHwOk, GetParam().stimulus(*driver));
             link->SetSilent(true);
             return;
-        case After::LostBeforeTheCheck:
+        case After::LostBeforeTheRun:
+        case After::LostEarlierInTheRun:
             link->SetSilent(true);
             playedNowMs.fetch_add(2 * static_cast<uint32_t>(driver->GetPollInterval()));
             ASSERT_EQ(kHwNoReply, GetParam().reading(*driver));
+            if (after == After::LostBeforeTheRun) driver->OpenRun();
             break;
         }
         ASSERT_EQ(kHwOk, GetParam().stimulus(*driver));

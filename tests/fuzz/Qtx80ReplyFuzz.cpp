@@ -24,10 +24,14 @@ void Feed(calvex::TQtx80Family& driver, const std::vector<Bytes>& packets) {
 void CheckQtx80e(const std::vector<Bytes>& packets) {
     calvex::TQtx80e driver(nullptr, nullptr);
     driver.ConfigCan(1, 125000, false, false);
+    // A transfer awaits its data: the 'm' 8 replies answering it are taken.
+    const uint8_t probe = 0;
+    driver.SpiTransmit(1, &probe, 1, -1);
     Feed(driver, packets);
     const uint8_t* bytes = nullptr;
     int32_t count = -1;
-    if (driver.SpiReceive(1, &bytes, &count) != calvex::kHwOk) std::abort();
+    const calvex::ThwError_t spi = driver.SpiReceive(1, &bytes, &count);
+    if (spi != calvex::kHwOk && spi != calvex::kHwRxTimeout) std::abort();
     if (count < 0 || count > 255 || bytes == nullptr) std::abort();
     volatile uint8_t sink = 0;
     for (int32_t i = 0; i < count; ++i) sink = sink + bytes[i];

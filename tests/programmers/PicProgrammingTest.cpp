@@ -2,6 +2,7 @@
 // to end against the simulated board and a simulated PIC.
 #include "ProgrammerFixture.h"
 
+#include <ostream>
 #include <thread>
 
 #include "PicMemory.h"
@@ -51,6 +52,13 @@ const Device& Pic24HJ256GP610A() {
         "PIC24HJ256GP610A", 1907,
         HexRecords(0x0200, Pattern(400, 2)) + HexUpper(0x01F0) + HexRecords(0x0000, Pattern(8, 0x20)) + HexEnd(),
         "0:Correct processor detected (0x773, rev. 0)"};
+    return d;
+}
+
+// One long block full of data: its last piece ends in data too.
+const Device& Pic24OneFullBlock() {
+    static const Device d{"PIC24HJ256GP610A", 1907, HexRecords(0x0000, Pattern(256, 1)) + HexEnd(),
+                          "0:Correct processor detected (0x773, rev. 0)"};
     return d;
 }
 
@@ -190,6 +198,73 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"config reply late but in time",
               [](qtxsim::PicTargetModel& m) { m.DelayCommand(PicProgrammer::kWriteConfig, 1500); }, kHwOk, "0:Ready"}),
     [](const testing::TestParamInfo<Fault>& info) { return CaseName(info.param.what); });
+
+// A request whose reply is lost after the target did it: a repeat that puts
+// the same bytes at the same place is sent, one that the target would take
+// as more data (a long block's piece) fails the programming with the
+// time-out. Either way the target holds the image's data or the run fails.
+struct LostReply {
+    const char* what;
+    const Device& (*device)();
+    uint8_t command;  // none: every reply comes
+    int nth;          // of the command's packets in the run
+    bool done;
+};
+
+void PrintTo(const LostReply& r, std::ostream* os) { *os << r.what; }
+
+constexpr uint8_t kEveryReply = 0;
+
+class PicLostReply : public ProgrammerBoard, public testing::WithParamInterface<LostReply> {};
+
+// Each cell the target holds has its image byte (erased ones padding a
+// block), and each image byte sent is in its cell.
+void ExpectProgramIsTheImage(const qtxsim::PicTargetModel& pic, const PicMemory& image) {
+    const bool wide = image.GetFamily() == 25;
+    for (const auto& [address, value] : pic.ProgramCells()) {
+        ASSERT_LT(address, image.program.bytes.size()) << "a cell beyond the device";
+        EXPECT_EQ(value, image.program.bytes[address]) << "program " << address;
+    }
+    for (int32_t i = image.program.first; i <= image.program.last; ++i) {
+        if (wide && (i & 3) == 3) continue;
+        EXPECT_EQ(pic.Program(static_cast<uint32_t>(i)), image.program.bytes[i]) << "program " << i;
+    }
+}
+
+TEST_P(PicLostReply, IsSentAgainOnlyWhereTheRepeatChangesNothing) {
+    const Device& device = GetParam().device();
+    pic.SetIdWord(device.idWord);
+    if (GetParam().command != kEveryReply) pic.LoseReply(GetParam().command, GetParam().nth);
+    const std::string file = dir.Write("fw.hex", device.hex);
+    ASSERT_EQ(driver->ConfigProgrammer(1, platform::ToUtf16(device.name), 0, {}, 0, false, false), kHwOk);
+    const int32_t result = Program(1, file);
+    EXPECT_EQ(result, GetParam().done ? kHwOk : kHwAborted) << testing::PrintToString(reports.Log());
+    if (!GetParam().done) {
+        EXPECT_TRUE(reports.Logged("1:Timeout while 'programming Flash Memory'"))
+            << testing::PrintToString(reports.Log());
+    }
+    if (result != kHwOk) return;
+    PicMemory image(device.name, nullptr);
+    ASSERT_EQ(image.Load(file, u""), PicMemory::kLoaded);
+    ExpectProgramIsTheImage(pic, image);
+    for (int32_t i = image.eeprom.first; i <= image.eeprom.last && image.eeprom.HasData(); ++i)
+        EXPECT_EQ(pic.Eeprom(static_cast<uint32_t>(i)), image.eeprom.bytes[i]) << "eeprom " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, PicLostReply,
+    testing::Values(LostReply{"every reply comes (control)", Pic16F877A, kEveryReply, 0, true},
+                    LostReply{"every reply comes, long blocks (control)", Pic24HJ256GP610A, kEveryReply, 0, true},
+                    LostReply{"the sequence's select", Pic16F877A, PicProgrammer::kSelect, 2, true},
+                    LostReply{"the erase", Pic16F877A, PicProgrammer::kErase, 1, true},
+                    LostReply{"an EEPROM write", Pic16F877A, PicProgrammer::kWriteEeprom, 1, true},
+                    LostReply{"a program write", Pic16F877A, PicProgrammer::kWriteProgram, 2, true},
+                    LostReply{"a config write", Pic16F877A, PicProgrammer::kWriteConfig, 1, true},
+                    // Blocks of three pieces.
+                    LostReply{"a long block's middle piece", Pic24HJ256GP610A, PicProgrammer::kWriteLong, 2, false},
+                    LostReply{"a full long block's last piece", Pic24OneFullBlock, PicProgrammer::kWriteLong, 3,
+                              false}),
+    [](const testing::TestParamInfo<LostReply>& info) { return CaseName(info.param.what); });
 
 TEST_F(ProgrammerBoard, AbortMidRunEndsWithCommandEightAndFreesTheLink) {
     pic.DelayCommand(PicProgrammer::kWriteProgram, 100);

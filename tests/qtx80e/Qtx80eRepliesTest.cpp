@@ -101,16 +101,26 @@ TEST_F(Qtx80eAlone, AnnouncedLengthsAreBoundByThePacket) {
     }
 }
 
-TEST_F(Qtx80eAlone, SpiReceiveHandsOutACopyOfTheLastData) {
+TEST_F(Qtx80eAlone, SpiReceiveHandsOutACopyOfTheLastTransfersData) {
     const uint8_t* bytes = nullptr;
     int32_t count = -1;
-    ASSERT_EQ(d.SpiReceive(1, &bytes, &count), kHwOk);
-    EXPECT_EQ(count, 0) << "before any SPI reply";
-    Feed(d, {'m', 8, 1, 0, 2, 0xAB, 0xCD});
+    EXPECT_EQ(d.SpiReceive(1, &bytes, &count), kHwRxTimeout) << "before any transfer";
+    EXPECT_EQ(count, 0);
+    const uint8_t out = 0x9F;
+    // Without a link nothing else is framed: the transfer is the first packet.
+    constexpr uint8_t first = 0;
+    ASSERT_EQ(d.SpiTransmit(1, &out, 1, -1), kHwOk);
+    Feed(d, {'m', 8, static_cast<uint8_t>(first + 1), 0, 2, 0x11, 0x22});
+    EXPECT_EQ(d.SpiReceive(1, &bytes, &count), kHwRxTimeout) << "data of another packet";
+    Feed(d, {'m', 8, first, 0, 2, 0xAB, 0xCD});
     ASSERT_EQ(d.SpiReceive(1, &bytes, &count), kHwOk);
     ASSERT_EQ(count, 2);
-    Feed(d, {'m', 8, 2, 0, 2, 0x11, 0x22});
+    Feed(d, {'m', 8, first, 0, 2, 0x11, 0x22});
     EXPECT_EQ(Bytes(bytes, bytes + 2), (Bytes{0xAB, 0xCD})) << "a later reply does not change what was handed out";
+    ASSERT_EQ(d.SpiReceive(1, &bytes, &count), kHwOk);
+    EXPECT_EQ(Bytes(bytes, bytes + count), (Bytes{0xAB, 0xCD})) << "the transfer's data came once";
+    d.ForgetAnswers();
+    EXPECT_EQ(d.SpiReceive(1, &bytes, &count), kHwRxTimeout) << "a new run";
     EXPECT_EQ(d.SpiReceive(2, &bytes, &count), kHwBadChannel);
 }
 

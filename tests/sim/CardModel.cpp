@@ -1,6 +1,7 @@
 #include "CardModel.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "SimBytes.h"
 
@@ -84,8 +85,10 @@ void CardModel::SwitchSupply(bool on) {
 std::vector<Bytes> CardModel::OnMulti(const Bytes& packet) {
     if (ignoreCommands_.load()) return {};
     const uint8_t sequence = packet[2];
-    if (packet[1] == 5) return {{'m', 1, sequence, 0, 0, i2cResult_.load()}};
-    return {{'o', sequence}};
+    if (packet[1] != 5) return {{'o', sequence}};
+    const std::optional<uint8_t> result = i2c_.Transfer();
+    if (!result) return {};
+    return {{'m', 1, sequence, 0, 0, *result}};
 }
 
 std::vector<Bytes> CardModel::WithInfoOnce(std::vector<Bytes> replies) {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "I2cBus.h"
 #include "SimModel.h"
 
 namespace qtxsim {
@@ -34,7 +35,8 @@ public:
     void SetAnalogInput(int index, uint16_t mv);  // from 0
     // The current the unit under test draws while the supply is on.
     void SetLoad(int16_t currentMa);
-    void SetI2cResult(uint8_t result) { i2cResult_.store(result); }
+    void SetI2cResult(uint8_t result) { i2c_.SetResult(result); }
+    I2cBus& I2c() { return i2c_; }
     struct Info {
         uint8_t hardware = 1;
         uint32_t serial = 0;
@@ -81,7 +83,7 @@ private:
     Info info_;
     std::string location_;
     bool infoSent_ = false;  // simulator's thread only
-    std::atomic<uint8_t> i2cResult_{0};
+    I2cBus i2c_;
     std::atomic<bool> ignoreCommands_{false};
     std::atomic<int> malformed_{0};
     std::atomic<int> resets_{0};

@@ -72,6 +72,10 @@ std::vector<Bytes> PicTargetModel::OnPacket(const Bytes& received) {
         commands_.push_back(p[0]);
         if (silent_.load() || ignored_[p[0]]) return {};
         reply = Answer(p);
+        if (const auto lost = replyLostIn_.find(p[0]); lost != replyLostIn_.end() && --lost->second == 0) {
+            replyLostIn_.erase(lost);
+            return {};
+        }
         delay = delays_[p[0]];
         shorten = shortened_[p[0]];
     }
@@ -185,6 +189,11 @@ void PicTargetModel::IgnoreCommand(uint8_t command) {
     ignored_[command] = true;
 }
 
+void PicTargetModel::LoseReply(uint8_t command, int nth) {
+    std::lock_guard<std::mutex> g(lock_);
+    replyLostIn_[command] = nth;
+}
+
 void PicTargetModel::FlipProgramCell(uint32_t address, uint8_t mask) {
     std::lock_guard<std::mutex> g(lock_);
     flips_[address] = mask;
@@ -208,6 +217,11 @@ uint8_t PicTargetModel::Config(uint32_t address) const {
 size_t PicTargetModel::ProgramCellsWritten() const {
     std::lock_guard<std::mutex> g(lock_);
     return program_.size();
+}
+
+std::map<uint32_t, uint8_t> PicTargetModel::ProgramCells() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return program_;
 }
 
 std::vector<uint8_t> PicTargetModel::Commands() const {

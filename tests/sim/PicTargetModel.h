@@ -2,8 +2,8 @@
 // answering the programmer packets from their description: select, erase,
 // EEPROM and program writes (short blocks, long pieces, panels), reads,
 // block sums and configuration writes. Its memories are kept by the
-// addresses the packets carry. Faults: silence, late or short replies, a
-// wrong id word, a flipped cell.
+// addresses the packets carry. Faults: silence, late, short or lost
+// replies, a wrong id word, a flipped cell.
 #pragma once
 
 #include <atomic>
@@ -33,6 +33,9 @@ public:
     void ShortenCommand(uint8_t command);
     // Silent for `command` only.
     void IgnoreCommand(uint8_t command);
+    // The `nth` packet of `command` from now on (1 = the next) is done, but
+    // its reply is lost.
+    void LoseReply(uint8_t command, int nth);
     void SetIdWord(uint16_t word) { idWord_.store(word); }
     // The program cell at `address` reads back with `mask` flipped.
     void FlipProgramCell(uint32_t address, uint8_t mask);
@@ -42,6 +45,7 @@ public:
     uint8_t Eeprom(uint32_t address) const;
     uint8_t Config(uint32_t address) const;
     size_t ProgramCellsWritten() const;
+    std::map<uint32_t, uint8_t> ProgramCells() const;  // address: value, of every cell written
     std::vector<uint8_t> Commands() const;      // every command byte received, in order
     Bytes LastSelect() const;
     int BadChecksums() const { return badChecksums_.load(); }
@@ -64,6 +68,7 @@ private:
     std::vector<uint8_t> commands_;
     std::map<uint8_t, int> delays_;
     std::map<uint8_t, bool> shortened_, ignored_;
+    std::map<uint8_t, int> replyLostIn_;  // packets of the command until the one whose reply is lost
     std::map<uint32_t, uint8_t> flips_;
     std::atomic<uint16_t> idWord_;
     std::atomic<bool> silent_{false};

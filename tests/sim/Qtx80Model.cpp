@@ -1,6 +1,13 @@
 #include "Qtx80Model.h"
 
+#include <optional>
+
 namespace qtxsim {
+
+namespace {
+// The multi-command's sub-command that resets a pulse counter.
+constexpr uint8_t kResetCounter = 4;
+}  // namespace
 
 void PutWord(Bytes& p, size_t at, uint16_t v) {
     p[at] = static_cast<uint8_t>(v);
@@ -66,7 +73,10 @@ std::vector<Bytes> Qtx80Model::OnPacket(const Bytes& packet) {
     const uint8_t sequence = packet[0] == 'm' ? packet[2] : packet[1];
     switch (packet[0]) {
         case 'h': CheckPollOrder(packet); return {IdleReply(packet, StatusReport(sequence))};
-        case 'i': CheckPollOrder(packet); return {IdleReply(packet, InputReport(sequence))};
+        case 'i':
+            CheckPollOrder(packet);
+            counters_.CountDuePulses();
+            return {IdleReply(packet, InputReport(sequence))};
         case 'j': CheckPollOrder(packet); return {IdleReply(packet, SupplyReport(sequence, packet[2]))};
         case 'l': {
             // Both the driver's extension poll and its configuration.
@@ -136,9 +146,15 @@ void Qtx80Model::QueueUnsolicited(Bytes packet) {
 std::vector<Bytes> Qtx80Model::OnMulti(const Bytes& packet) {
     if (ignoreCommands_.load()) return {};
     const uint8_t sequence = packet[2];
+    if (packet[1] == kResetCounter) {
+        if (!counters_.Reset(packet[3])) return {};
+        return {Acknowledge(sequence)};
+    }
     if (packet[1] != 5) return {Acknowledge(sequence)};
     // I2C: the result byte (the data read, or the acknowledge of a write).
-    return {{'m', 1, sequence, 0, 0, i2cResult_.load()}};
+    const std::optional<uint8_t> result = i2c_.Transfer();
+    if (!result) return {};
+    return {{'m', 1, sequence, 0, 0, *result}};
 }
 
 bool Qtx80Model::CheckPollOrder(const Bytes& packet) {
@@ -168,7 +184,8 @@ Bytes Qtx80Model::InputReport(uint8_t sequence) const {
     std::lock_guard<std::mutex> g(lock_);
     for (int i = 0; i < 3; ++i) p[5 + i] = static_cast<uint8_t>(digital_ >> (8 * i));
     for (size_t i = 0; i < analog_.size(); ++i) PutWord(p, 8 + 2 * i, analog_[i]);
-    for (size_t i = 0; i < counters_.size(); ++i) PutLong(p, 40 + 4 * i, counters_[i]);
+    const auto counters = counters_.Values();
+    for (size_t i = 0; i < counters.size(); ++i) PutLong(p, 40 + 4 * i, counters[i]);
     return p;
 }
 
@@ -251,11 +268,6 @@ void Qtx80Model::SetDigitalInputs(uint32_t bits) {
 void Qtx80Model::SetAnalogInput(int channel, uint16_t mv) {
     std::lock_guard<std::mutex> g(lock_);
     analog_.at(static_cast<size_t>(channel - 1)) = mv;
-}
-
-void Qtx80Model::SetCounter(int counter, uint32_t value) {
-    std::lock_guard<std::mutex> g(lock_);
-    counters_.at(static_cast<size_t>(counter - 1)) = value;
 }
 
 void Qtx80Model::SetSupply(int supply, int16_t currentMa, bool on, bool overload) {

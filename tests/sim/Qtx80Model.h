@@ -23,6 +23,8 @@
 #include <mutex>
 #include <vector>
 
+#include "CounterBank.h"
+#include "I2cBus.h"
 #include "SimModel.h"
 
 namespace qtxsim {
@@ -45,10 +47,12 @@ public:
     // ---- What the board reports ----
     void SetDigitalInputs(uint32_t bits);              // bit 0 = input 1
     void SetAnalogInput(int channel, uint16_t mv);     // 1..16
-    void SetCounter(int counter, uint32_t value);      // 1..5
+    void SetCounter(int counter, uint32_t value) { counters_.Set(counter, value); }  // 1..5
+    CounterBank& Counters() { return counters_; }
     void SetSupply(int supply, int16_t currentMa, bool on, bool overload);
     void SetExtensionInputs(const Bytes& bytes);
-    void SetI2cResult(uint8_t result) { i2cResult_.store(result); }
+    void SetI2cResult(uint8_t result) { i2c_.SetResult(result); }
+    I2cBus& I2c() { return i2c_; }
     void SetProgrammerModel(ProgrammerModel model);
     // Replacing a hook waits for a call of the old one in progress, so that
     // what the old one reaches may go once these return.
@@ -136,7 +140,6 @@ private:
     const std::vector<PollStep> pollOrder_;
     uint32_t digital_ = 0;
     std::array<uint16_t, 16> analog_{};
-    std::array<uint32_t, 5> counters_{};
     struct Supply {
         int16_t currentMa = 0;
         bool on = false;
@@ -152,7 +155,8 @@ private:
     UartDevice uartDevice_;
     OutputObserver outputObserver_;
 
-    std::atomic<uint8_t> i2cResult_{0};
+    CounterBank counters_;
+    I2cBus i2c_;
     std::atomic<bool> ignoreCommands_{false};
     std::atomic<int> extInCount_{0};
     std::atomic<int> pollOrderErrors_{0};

@@ -107,6 +107,9 @@ std::vector<Bytes> Qtx80eModel::OnSpiTransmit(const Bytes& packet) {
         reply.insert(reply.end(), spiReply_.begin(), spiReply_.end());
     }
     if (IgnoringCommands()) return {};
+    int left = spiDataToLose_.load();
+    while (left > 0 && !spiDataToLose_.compare_exchange_weak(left, left - 1)) {}
+    if (left > 0) return {Acknowledge(packet[2])};
     return {reply};
 }
 

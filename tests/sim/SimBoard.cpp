@@ -302,6 +302,25 @@ void SimBoard::CloseConnections() {
     changed_.wait_for(g, std::chrono::seconds(5), [&] { return CountTcpEndpoints() == 0; });
 }
 
+void SimBoard::Kill() {
+    StopListening();
+    std::unique_lock<std::mutex> g(lock_);
+    killed_ = true;
+    Wake();
+    // The thread closes what it polls.
+    changed_.wait_for(g, std::chrono::seconds(5), [&] { return endpoints_.empty(); });
+}
+
+void SimBoard::DropEndpoints() {
+    for (auto& e : endpoints_) close(e->fd);
+    endpoints_.clear();
+    // The slave stays open until the board goes: the pseudo-terminal's
+    // number is not handed to another test's board that the host, opening
+    // its port again, would take for this one answering.
+    ptyMaster_ = -1;
+    changed_.notify_all();
+}
+
 void SimBoard::StreamNoise(int ms) {
     constexpr int kGapMs = 5;
     // Lone start bytes: a reader hunting for two in a row never finds them.
@@ -369,6 +388,7 @@ void SimBoard::Run() {
         {
             std::lock_guard<std::mutex> g(lock_);
             if (stopping_) return;
+            if (killed_) DropEndpoints();
             if (listener_ >= 0) {
                 fds.push_back({listener_, POLLIN, 0});
                 ids.push_back(-1);

@@ -131,6 +131,9 @@ public:
     void DelayReception(std::function<bool(const Bytes&)> from, int ms);
     // Closes every TCP connection now.
     void CloseConnections();
+    // The board's process dies: its pseudo-terminal and every connection
+    // close, connects are refused, and nothing answers any more.
+    void Kill();
     // The board starts afresh on the same link: what it was told is gone,
     // replies not yet written are dropped, and `fresh` answers from now on.
     // Together with SetSilent, a board that was off for a while.
@@ -161,6 +164,7 @@ private:
     // on); nothing when the endpoint is gone.
     std::optional<Clock::time_point> WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs);
     void CloseEndpoint(int endpointId);
+    void DropEndpoints();  // with lock_ held
     void HangUp(int endpointId);
     void Wake();
     // Both with lock_ held.
@@ -191,6 +195,7 @@ private:
     size_t splitChunk_ = 1;
     bool silent_ = false;
     bool deaf_ = false;
+    bool killed_ = false;
     std::shared_ptr<LinkFaults> link_;
     Bytes garbage_;
     struct DelayedPacket {

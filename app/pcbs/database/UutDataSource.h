@@ -1,9 +1,11 @@
 // The PCBs of the database, one row per PCB, as the PCB grid reads and
 // edits them. Nothing is cached: every value is one query, every edit is
-// written at once. The database connection is borrowed.
+// written at once, except for a new PCB the grid is still naming (see
+// BeginRecord). The database connection is borrowed.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "pcbs/database/CellValue.h"
@@ -36,19 +38,40 @@ public:
     // A new PCB with an empty name and its suite; 0 when it could not be
     // written (then nothing is).
     int AppendRecord();
+    // A new PCB that is not stored until it is named: it is listed first
+    // (an empty name comes first in the name order) and keeps its directory
+    // and description here; naming it writes its row and suite with them
+    // under the id given now. No row without a name is ever stored, so a
+    // crash while it is named leaves none. One at a time; 0 while one is.
+    int BeginRecord();
+    bool IsUnstored(int uutId) const { return unstored_ && unstored_->id == uutId; }
     int InsertRecord(int before);
     // The PCB with its required test heads, its suite and the suite's
     // scripts, all or nothing. The script directory on disk is left alone.
     bool DeleteRecord(int uutId);
+    // Unnamed PCBs that hold nothing (no description, directory, required
+    // head or script), as an older program left them when it ended while a
+    // new PCB was named, are deleted; any other unnamed one is kept.
+    void DropEmptyUnnamedRecords();
 
     int FindUutId(const std::string& name);
     std::string GetDirectoryOfUut(const std::string& name);
 
 private:
+    struct Unstored {
+        int id = 0;
+        std::string description;
+        std::string directory;
+    };
+
     void DataChanged();
+    bool StoreNamed(const std::string& name);
 
     sqlite3* db_;
     bool requery_ = true;
     TSqliteStatement enumeration_;
     std::function<void()> onDataChanged_;
+    std::optional<Unstored> unstored_;
+    // Whether the load has listed the unstored PCB yet.
+    bool unstoredListed_ = false;
 };

@@ -70,7 +70,7 @@ Qt::ItemFlags TUutTableModel::flags(const QModelIndex& index) const {
     return result;
 }
 
-int TUutTableModel::AppendPcb() { return source_.AppendRecord(); }
+int TUutTableModel::AppendPcb() { return source_.BeginRecord(); }
 
 bool TUutTableModel::DeletePcb(int row) {
     const int uutId = UutIdOfRow(row);

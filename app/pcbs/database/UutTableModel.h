@@ -24,6 +24,7 @@ public:
     int UutIdOfRow(int row) const;
     int RowOfUut(int uutId) const;
 
+    // A new PCB, stored once it is named (TUutDataSource::BeginRecord).
     int AppendPcb();
     bool DeletePcb(int row);
     // Loads the PCB order again (after outside changes such as an import).
