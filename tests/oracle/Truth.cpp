@@ -155,6 +155,16 @@ bool Unanswered(const std::string& text) {
     return failed && failed->code == -1;
 }
 
+const std::regex kHardwareTimeout(R"(A timeout occured while waiting on the tester hardware)");
+
+// A reading that ended on its wait's time-out: the silent board's code, or
+// a line without a value (the counter's) that the time-out's error follows.
+bool TimedOut(const std::vector<LogLine>& lines, size_t i) {
+    if (Unanswered(lines[i].text)) return true;
+    return ParseFailedReading(lines[i].text) && i + 1 < lines.size() &&
+           std::regex_match(lines[i + 1].text, kHardwareTimeout);
+}
+
 int64_t Number(const std::ssub_match& m) { return std::stoll(m.str()); }
 
 const char* Name(Output output) {
@@ -593,7 +603,7 @@ void Truth::AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::
     const std::vector<Arrival> arrivals = Arrivals(run);
     for (size_t i = 0; i < run.lines.size(); ++i) {
         const std::optional<FailedReading> failed = ParseFailedReading(run.lines[i].text);
-        if (!failed || failed->code != -1) continue;
+        if (!failed || !TimedOut(run.lines, i)) continue;
         const std::optional<std::pair<int64_t, int64_t>> inputs = InputsOf(run.lines[i].text);
         if (!inputs) continue;
         const Clock::time_point start = StartOf(run, i);
@@ -605,6 +615,24 @@ void Truth::AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::
                                run.lines[i].text);
             break;
         }
+    }
+}
+
+// The engine's clock counts whole milliseconds: a wait may end this much
+// before the host's clock shows it whole.
+constexpr auto kTickSlack = std::chrono::milliseconds(20);
+
+// A reading times out only once its whole wait has run, unless the link
+// was told lost before it (a lost board fails its waits at once): the
+// statement began no later than the line before it, so a time-out logged
+// sooner than the wait after that line ended its wait early.
+void Truth::TimeOutsWaitTheirWait(const RunRecord& run, std::vector<std::string>& findings) const {
+    if (layout_.readingWait.count() == 0) return;
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        if (std::regex_match(run.lines[i].text, kLinkLost)) return;
+        if (!TimedOut(run.lines, i)) continue;
+        if (run.lines[i].time - StartOf(run, i) < layout_.readingWait - kTickSlack)
+            findings.push_back("timed out before its wait ran out: " + run.lines[i].text);
     }
 }
 
@@ -952,6 +980,7 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     ReadingsAreFresh(run, findings);
     ReadingsWereReplied(run, findings);
     AnsweredReadingsDoNotTimeOut(run, findings);
+    TimeOutsWaitTheirWait(run, findings);
     LimitsTestTheReading(run, findings);
     if (layout_.sampled) SilenceIsNamed(run, findings);
     WaitsEndOnTheirCondition(run, findings);

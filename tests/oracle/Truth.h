@@ -133,6 +133,7 @@ private:
     void ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const;
     void ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& findings) const;
     void AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::string>& findings) const;
+    void TimeOutsWaitTheirWait(const RunRecord& run, std::vector<std::string>& findings) const;
     void SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const;
     Clock::duration ReportPeriod(const RunRecord& run) const;
     void LimitsTestTheReading(const RunRecord& run, std::vector<std::string>& findings) const;

@@ -1,0 +1,100 @@
+// The truth's rules on a reading that timed out, judged on one reading of
+// a board whose wait is a second: its time-out comes only once the wait has
+// run, unless the link was told lost before it, and not when a reply that
+// reports its input reached the host within the wait. A counter's line
+// shows no value: the time-out's error after it tells it timed out.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Truth.h"
+
+namespace calvex::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr char kEarly[] = "timed out before its wait ran out";
+constexpr char kAnswered[] = "timed out though the board's reply reached the host within its wait";
+constexpr std::chrono::milliseconds kWait{1000};
+constexpr uint8_t kReport = 'i';
+constexpr int kNone = -1;
+
+constexpr char kCounterTimedOut[] = "<  300> (  2) TEST_COUNTER[1]\tSuccess = 0";
+constexpr char kAnalogTimedOut[] = "<  300> (  2) TEST_ANALOG[1]\tInput = -1 mV";
+constexpr char kTimeoutError[] = "A timeout occured while waiting on the tester hardware";
+constexpr char kLinkLostLine[] =
+    "Test head 1: the link to the board was lost during the test; what the test set on the board may be gone";
+
+struct TimeOutCase {
+    const char* name;
+    const char* line;  // the reading's line
+    bool lostBefore;   // the link was told lost before it
+    int lineMs;        // when its line came, from the statement's start
+    int replyMs;       // when a reply reporting its input reached the host (kNone: none)
+    const char* finding;  // nullptr: neither finding
+};
+
+void PrintTo(const TimeOutCase& c, std::ostream* os) { *os << c.name; }
+
+const TimeOutCase kCases[] = {
+    {"AnalogAfterItsWait", kAnalogTimedOut, false, 1005, kNone, nullptr},
+    {"AnalogAnEighthIntoItsWait", kAnalogTimedOut, false, 125, kNone, kEarly},
+    {"AnalogEarlyOnALostLink", kAnalogTimedOut, true, 125, kNone, nullptr},
+    {"CounterAfterItsWait", kCounterTimedOut, false, 1005, kNone, nullptr},
+    {"CounterAnEighthIntoItsWait", kCounterTimedOut, false, 125, kNone, kEarly},
+    {"CounterEarlyOnALostLink", kCounterTimedOut, true, 125, kNone, nullptr},
+    {"CounterAnsweredWithinItsWait", kCounterTimedOut, false, 1005, 500, kAnswered},
+    {"CounterAnsweredAfterItsWait", kCounterTimedOut, false, 1005, 1100, nullptr},
+};
+
+// A reply {kReport, value} reports the first input of every reading.
+std::optional<int64_t> FirstInput(Reading, int64_t first, int64_t last, const qtxsim::Bytes& reply) {
+    if (first != 1 || last != 1 || reply.size() != 2 || reply[0] != kReport) return std::nullopt;
+    return reply[1];
+}
+
+class TruthTimeOut : public ::testing::TestWithParam<TimeOutCase> {};
+
+TEST_P(TruthTimeOut, AReadingTimesOutOnlyOnceItsWaitRanInVain) {
+    const TimeOutCase& c = GetParam();
+    Layout layout;
+    layout.sampled = FirstInput;
+    layout.readingWait = kWait;
+    const Clock::time_point start = Clock::now();
+    const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+    RunRecord run;
+    run.timeRules = true;
+    if (c.lostBefore) run.lines.push_back({kLinkLostLine, 1, "", at(0)});
+    run.lines.push_back({"<    0> (  1) WAITMS 0 ms", 2, "", at(0)});
+    run.lines.push_back({c.line, 2, "", at(c.lineMs)});
+    run.lines.push_back({kTimeoutError, 1, "", at(c.lineMs)});
+    if (c.replyMs != kNone) {
+        run.handled.push_back({at(c.replyMs), {kReport}, {{kReport, 1}}});
+        run.written.push_back({{kReport, 1}, at(c.replyMs), at(c.replyMs)});
+    }
+    const std::vector<std::string> findings = Truth(layout).Findings(run);
+    for (const char* finding : {kEarly, kAnswered}) {
+        if (c.finding == finding) {
+            EXPECT_THAT(findings, Contains(HasSubstr(finding)));
+        } else {
+            EXPECT_THAT(findings, Not(Contains(HasSubstr(finding))));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, TruthTimeOut, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<TimeOutCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace calvex::test
