@@ -45,14 +45,15 @@ namespace calvex::test {
 namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
-// On the QTX80 they pass (2, 3, 18, 50), fail at a reading (13), at an
+// On the QTX80 they pass (2, 3, 18, 50), fail at a reading (13, 42), at an
 // operand (5, 11, 16), on a refused report (15, 17) and a time-out (1, 4,
 // 77). On the QTX50 a change follows each fault, and most runs end on
 // its time-out: two seeds pass there (2, 50), so that one run slowed by a
-// loaded host leaves the model with a passing run. Seeds 4, 17 and 77 bring
-// a reading on a silent link, a condition at its bound and a wait whose
-// reading fails, so that each planted fault is caught by the fixed set.
-const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 11, 13, 15, 16, 17, 18, 50, 77};
+// loaded host leaves the model with a passing run, and seed 42 fails at a
+// reading on every model. Seeds 4, 17 and 77 bring a reading on a silent
+// link, a condition at its bound and a wait whose reading fails, so that
+// each planted fault is caught by the fixed set.
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 11, 13, 15, 16, 17, 18, 42, 50, 77};
 // Seeds that fail before the engine's mends of what they show; each joins
 // kSeeds once its mend is in.
 const std::vector<uint32_t> kSeedsAwaitingMends = {};
@@ -800,6 +801,7 @@ TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
     // The fixed set judges runs that pass and runs that go on to their end.
     if (!FixedSeeds()) return;
     EXPECT_GT(table.Of(RunEnd::Passed), 0U) << "no run passed";
+    EXPECT_GT(table.Of(RunEnd::Reading), 0U) << "no run failed at a reading";
     EXPECT_GT(table.completed, 0) << "no run reached its last statement";
 }
 
