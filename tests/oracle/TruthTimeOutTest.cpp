@@ -36,10 +36,10 @@ constexpr char kLinkLostLine[] =
 
 struct TimeOutCase {
     const char* name;
-    const char* line;  // the reading's line
-    bool lostBefore;   // the link was told lost before it
-    int lineMs;        // when its line came, from the statement's start
-    int replyMs;       // when a reply reporting its input reached the host (kNone: none)
+    const char* line;     // the reading's line
+    bool lostBefore;      // the link was told lost before it
+    int lineMs;           // when its line came, from the statement's start
+    int replyMs;          // when a reply reporting its input reached the host (kNone: none)
     const char* finding;  // nullptr: neither finding
 };
 
