@@ -2,14 +2,18 @@
 // line is in the kernel, and the host stopped before its receiver took it,
 // so the reader wakes past its deadline first. A wait that runs out first
 // takes what reached the host. Beside it: the line read by a host that ran
-// (control) and a peer that sent nothing (times out). The stall is the
-// receiver held before its take until the reader's wait ran out.
+// (control), a peer that sent nothing (times out before a late peer would
+// speak) and a peer that speaks only after the read's deadline passed (its
+// line is refused). The stall is the receiver
+// held before its take until the reader's wait ran out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "Peers.h"
 #include "RingChannel.h"
@@ -25,10 +29,16 @@ namespace calvex::test {
 namespace {
 
 constexpr char kStallFailed[] = "a host stall failed a channel's receive whose line had reached the host";
+constexpr char kTookLateLine[] = "a receive took a line the peer sent after its deadline";
 constexpr uint32_t kReadWaitMs = 20;      // the receive's own deadline, which the stall passed
 constexpr uint32_t kHangGuardMs = 10000;  // only a broken channel meets it
+// A late peer speaks this long after the read's deadline, by its own clock,
+// unless the read has ended by then: within the grace a stalled host's
+// bytes have (half a second), which a read with nothing on the way at its
+// deadline does not wait out.
+constexpr uint32_t kLatePeerMs = 250;
 
-enum class When { InTime, HeldByTheStall, PeerSilent };
+enum class When { InTime, HeldByTheStall, PeerSilent, AfterTheDeadline };
 
 struct Case {
     const char* what;
@@ -41,6 +51,7 @@ const Case kCases[] = {
     {"control: the host ran, and the line came within the read's wait", When::InTime, channel::kOk, "hello"},
     {"the line waits in the kernel of a host that stalled", When::HeldByTheStall, channel::kOk, "hello"},
     {"control: the peer sent nothing", When::PeerSilent, channel::kTimeout, ""},
+    {"the peer speaks only after the read's deadline", When::AfterTheDeadline, channel::kTimeout, ""},
 };
 
 // One open channel and its peer.
@@ -102,31 +113,57 @@ protected:
                         held.Set();
                         if (stalled) resumed.Wait(kHangGuardMs);
                     },
-                .ranOut = [this] { resumed.Set(); }};
+                .ranOut =
+                    [this] {
+                        resumed.Set();
+                        ranOut.Set();
+                    }};
+    }
+
+    // Speaks once the read's deadline passed, when the read has not ended
+    // `kLatePeerMs` later.
+    std::thread LatePeer(Peer& peer) {
+        return std::thread([this, &peer] {
+            if (!ranOut.Wait(kHangGuardMs)) return;
+            if (!readEnded.Wait(kLatePeerMs)) peer.Say("late\r\n");
+        });
     }
 
     void Expect(const Case& c) {
         SCOPED_TRACE(c.what);
         held.Reset();
         resumed.Reset();
+        ranOut.Reset();
+        readEnded.Reset();
         stalled = c.when == When::HeldByTheStall;
         {
             testsupport::ScopedSeam<TReceiverStall> seam{ReceiverStall(), Stall()};
             const std::unique_ptr<Peer> peer = GetParam().open();
-            if (c.when != When::PeerSilent) {
+            if (c.when == When::InTime || c.when == When::HeldByTheStall) {
                 peer->Say("hello\r\n");
                 ASSERT_TRUE(held.Wait(kHangGuardMs)) << "the receiver was not woken by the line";
             }
+            std::thread late = c.when == When::AfterTheDeadline ? LatePeer(*peer) : std::thread();
             const uint32_t wait = c.when == When::InTime ? kHangGuardMs : kReadWaitMs;
+            const auto begun = std::chrono::steady_clock::now();
             const ReadOutcome read = ReadFrom(peer->Channel(), wait, 64, 0);
-            EXPECT_EQ(c.result, read.result) << kStallFailed;
-            EXPECT_EQ(c.line, std::string(read.bytes.begin(), read.bytes.end())) << kStallFailed;
+            const auto took = std::chrono::steady_clock::now() - begun;
+            readEnded.Set();
+            if (late.joinable()) late.join();
+            const char* failed = c.when == When::AfterTheDeadline ? kTookLateLine : kStallFailed;
+            EXPECT_EQ(c.result, read.result) << failed;
+            EXPECT_EQ(c.line, std::string(read.bytes.begin(), read.bytes.end())) << failed;
+            if (c.when == When::PeerSilent)
+                EXPECT_LT(took, std::chrono::milliseconds(kReadWaitMs + kLatePeerMs))
+                    << "a receive with nothing on the way waited out the grace for a stalled host's bytes";
             resumed.Set();  // a receiver still held goes on, so the channel closes
         }
     }
 
     platform::Event held{true, false};
     platform::Event resumed{true, false};
+    platform::Event ranOut{true, false};
+    platform::Event readEnded{true, false};
     bool stalled = false;
 };
 
@@ -136,6 +173,8 @@ TEST_P(StalledChannel, ControlsBesideTheStall) {
 }
 
 TEST_P(StalledChannel, AReceiveTakesTheLineThatReachedTheHost) { Expect(kCases[1]); }
+
+TEST_P(StalledChannel, AReceiveRefusesALineSentAfterItsDeadline) { Expect(kCases[3]); }
 
 INSTANTIATE_TEST_SUITE_P(ScriptChannels, StalledChannel, ::testing::ValuesIn(kLinks),
                          [](const ::testing::TestParamInfo<Link>& info) { return std::string(info.param.name); });
