@@ -1,10 +1,14 @@
-// A host stall during a RECEIVE on a script's TCP or COM channel: the peer's
-// line is in the kernel, and the host stopped before its receiver took it,
-// so the reader wakes past its deadline first. A wait that runs out first
-// takes what reached the host. Beside it: the line read by a host that ran
-// (control) and a peer that sent nothing (times out). The stall is the
-// receiver held before its take until the reader's wait ran out.
+// A host stall during a RECEIVE on a script's TCP or COM channel: a child
+// process stops the test process as a whole (SIGSTOP) while the read waits,
+// speaks the peer's line while it is stopped, and resumes it (SIGCONT) past
+// the read's deadline; the line is in the kernel, and the reader may wake
+// before the receiver takes it. Beside it: the line read by a host that ran
+// (control) and a peer that sent nothing (times out).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -13,22 +17,23 @@
 
 #include "Peers.h"
 #include "RingChannel.h"
-#include "ScopedSeam.h"
 #include "SettingsFolder.h"
 #include "channels/ChannelResults.h"
 #include "channels/ComPort.h"
 #include "channels/EolMode.h"
 #include "channels/Tcp.h"
-#include "platform/Event.h"
 
 namespace calvex::test {
 namespace {
 
 constexpr char kStallFailed[] = "a host stall failed a channel's receive whose line had reached the host";
-constexpr uint32_t kReadWaitMs = 20;      // the receive's own deadline, which the stall passed
+constexpr char kLine[] = "hello\r\n";
+constexpr uint32_t kReadWaitMs = 300;     // the receive's own deadline, which the stall passes
+constexpr int kStopAfterMs = 100;         // into the read's wait
+constexpr int kStallMs = 1000;            // past the read's deadline
 constexpr uint32_t kHangGuardMs = 10000;  // only a broken channel meets it
 
-enum class When { InTime, HeldByTheStall, PeerSilent };
+enum class When { InTime, DuringTheStall, PeerSilent };
 
 struct Case {
     const char* what;
@@ -39,7 +44,7 @@ struct Case {
 
 const Case kCases[] = {
     {"control: the host ran, and the line came within the read's wait", When::InTime, channel::kOk, "hello"},
-    {"the line waits in the kernel of a host that stalled", When::HeldByTheStall, channel::kOk, "hello"},
+    {"the line came while the host was stopped", When::DuringTheStall, channel::kOk, "hello"},
     {"control: the peer sent nothing", When::PeerSilent, channel::kTimeout, ""},
 };
 
@@ -49,6 +54,8 @@ public:
     virtual ~Peer() = default;
     virtual TPortCommunication& Channel() = 0;
     virtual void Say(const std::string& bytes) = 0;
+    // Where another process writes the peer's words.
+    virtual int Fd() = 0;
 };
 
 class TcpPeer final : public Peer {
@@ -60,6 +67,7 @@ public:
     }
     TPortCommunication& Channel() override { return tcp_; }
     void Say(const std::string& bytes) override { server_.SendToClients(bytes); }
+    int Fd() override { return server_.FirstClientFd(); }
 
 private:
     EchoServer server_;
@@ -74,6 +82,7 @@ public:
     }
     TPortCommunication& Channel() override { return com_; }
     void Say(const std::string& bytes) override { pty_.Write(bytes); }
+    int Fd() override { return pty_.MasterFd(); }
 
 private:
     SettingsFolder settings_;
@@ -93,41 +102,48 @@ const Link kLinks[] = {
     {"COM", [] { return std::make_unique<ComPeer>(); }},
 };
 
+void Sleep(int ms) {
+    const timespec span{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    ::nanosleep(&span, nullptr);
+}
+
+// A child process stops this one `kStopAfterMs` from now, writes `line` to
+// `fd` while it is stopped, and resumes it `kStallMs` later. The child's
+// exit status is 0 once it did all three.
+pid_t StallWhilePeerSays(int fd, const char* line, size_t length) {
+    const pid_t host = ::getpid();
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    Sleep(kStopAfterMs);
+    const bool stopped = ::kill(host, SIGSTOP) == 0;
+    const bool said = ::write(fd, line, length) == static_cast<ssize_t>(length);
+    Sleep(kStallMs);
+    const bool resumed = ::kill(host, SIGCONT) == 0;
+    ::_exit(stopped && said && resumed ? 0 : 1);
+}
+
+bool Reaped(pid_t child) {
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class StalledChannel : public ::testing::TestWithParam<Link> {
 protected:
-    // The receiver is held once bytes woke it, until a reader's wait ran out.
-    TReceiverStall Stall() {
-        return {.beforeTake =
-                    [this] {
-                        held.Set();
-                        if (stalled) resumed.Wait(kHangGuardMs);
-                    },
-                .ranOut = [this] { resumed.Set(); }};
-    }
-
     void Expect(const Case& c) {
         SCOPED_TRACE(c.what);
-        held.Reset();
-        resumed.Reset();
-        stalled = c.when == When::HeldByTheStall;
-        {
-            testsupport::ScopedSeam<TReceiverStall> seam{ReceiverStall(), Stall()};
-            const std::unique_ptr<Peer> peer = GetParam().open();
-            if (c.when != When::PeerSilent) {
-                peer->Say("hello\r\n");
-                ASSERT_TRUE(held.Wait(kHangGuardMs)) << "the receiver was not woken by the line";
-            }
-            const uint32_t wait = c.when == When::InTime ? kHangGuardMs : kReadWaitMs;
-            const ReadOutcome read = ReadFrom(peer->Channel(), wait, 64, 0);
-            EXPECT_EQ(c.result, read.result) << kStallFailed;
-            EXPECT_EQ(c.line, std::string(read.bytes.begin(), read.bytes.end())) << kStallFailed;
-            resumed.Set();  // a receiver still held goes on, so the channel closes
+        const std::unique_ptr<Peer> peer = GetParam().open();
+        pid_t stopper = -1;
+        if (c.when == When::InTime) peer->Say(kLine);
+        if (c.when == When::DuringTheStall) {
+            ASSERT_GE(peer->Fd(), 0) << "the peer has no descriptor";
+            stopper = StallWhilePeerSays(peer->Fd(), kLine, sizeof kLine - 1);
         }
+        const uint32_t wait = c.when == When::InTime ? kHangGuardMs : kReadWaitMs;
+        const ReadOutcome read = ReadFrom(peer->Channel(), wait, 64, 0);
+        if (c.when == When::DuringTheStall) ASSERT_TRUE(Reaped(stopper)) << "the host was never stopped";
+        EXPECT_EQ(c.result, read.result) << kStallFailed;
+        EXPECT_EQ(c.line, std::string(read.bytes.begin(), read.bytes.end())) << kStallFailed;
     }
-
-    platform::Event held{true, false};
-    platform::Event resumed{true, false};
-    bool stalled = false;
 };
 
 TEST_P(StalledChannel, ControlsBesideTheStall) {
