@@ -551,6 +551,29 @@ protected:
         return nullptr;
     }
     TClickLabel* LogFileLabel() const { return BarLabel(QStringLiteral("Log file")); }
+
+    // The ways a person closes the window: the Close button and the window
+    // system's close message (title bar, Alt+F4).
+    std::vector<std::pair<const char*, std::function<void()>>> CloseRoutes() {
+        return {
+            {"Close button", [this] { QTest::mouseClick(BottomBarClose(), Qt::LeftButton); }},
+            {"window system", [this] { screen->windowHandle()->close(); }},
+        };
+    }
+
+    // A fresh, shown window as a start of the program makes it: one that
+    // closed stays closing.
+    void ReopenShown(ISessionScreen* session = nullptr) {
+        screen.reset();
+        TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
+        ASSERT_TRUE(startUp.Run());
+        screen = std::make_unique<TMainScreen>(startUp);
+        screen->SetExitHandler([this](int code) { exitCodes.push_back(code); });
+        if (session != nullptr) screen->UseSessionScreen(*session);
+        screen->resize(1280, 720);
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    }
 };
 
 TEST_F(MainScreenGuardTest, CloseWaitsWhileAFirmwareDownloadRuns) {
@@ -712,10 +735,6 @@ TEST_F(MainScreenGuardTest, ARunThatEndsWhileTheCloseQuestionIsOpenLeavesThePlai
     const QString abort = QStringLiteral("Abort the currently running test and close Probe?");
     const QString discard =
         QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close Probe?");
-    const std::pair<const char*, std::function<void()>> routes[] = {
-        {"Close button", [this] { QTest::mouseClick(BottomBarClose(), Qt::LeftButton); }},
-        {"window system", [this] { screen->windowHandle()->close(); }},
-    };
     struct Case {
         const char* label;
         bool unsaved;
@@ -732,18 +751,10 @@ TEST_F(MainScreenGuardTest, ARunThatEndsWhileTheCloseQuestionIsOpenLeavesThePlai
         {"run still runs, No", false, false, {B::No}, {abort}, false},
         {"run still runs, unsaved, No", true, false, {B::No}, {abort}, false},
     };
-    for (const auto& [route, close] : routes) {
+    for (const auto& [route, close] : CloseRoutes()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(route) + ": " + c.label);
-            // A fresh window each time: one that closed stays closing.
-            screen.reset();
-            TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
-            ASSERT_TRUE(startUp.Run());
-            screen = std::make_unique<TMainScreen>(startUp);
-            screen->SetExitHandler([this](int code) { exitCodes.push_back(code); });
-            screen->resize(1280, 720);
-            screen->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+            ASSERT_NO_FATAL_FAILURE(ReopenShown());
             exitCodes.clear();
             TfrRunAndDebug* frame = screen->RunAndDebugFrame();
             FakeEngine engine;
@@ -834,10 +845,6 @@ TEST_F(MainScreenGuardTest, EveryWayOfClosingAsksAndCleansUpTheSame) {
     const QString abort = QStringLiteral("Abort the currently running test and close Probe?");
     const QString discard =
         QStringLiteral("There is an unsaved script in the editor.\nDiscard the changes and close Probe?");
-    const std::pair<const char*, std::function<void()>> routes[] = {
-        {"Close button", [this] { QTest::mouseClick(BottomBarClose(), Qt::LeftButton); }},
-        {"window system", [this] { screen->windowHandle()->close(); }},
-    };
     struct Case {
         const char* label;
         bool running;
@@ -855,19 +862,10 @@ TEST_F(MainScreenGuardTest, EveryWayOfClosingAsksAndCleansUpTheSame) {
     };
     SessionAnswers session;
     screen->UseSessionScreen(session);
-    for (const auto& [route, close] : routes) {
+    for (const auto& [route, close] : CloseRoutes()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(route) + ": " + c.label);
-            // A fresh window each time: one that closed stays closing.
-            screen.reset();
-            TStartUp startUp(QStringLiteral("/opt/Probe.exe"));
-            ASSERT_TRUE(startUp.Run());
-            screen = std::make_unique<TMainScreen>(startUp);
-            screen->SetExitHandler([this](int code) { exitCodes.push_back(code); });
-            screen->UseSessionScreen(session);
-            screen->resize(1280, 720);
-            screen->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+            ASSERT_NO_FATAL_FAILURE(ReopenShown(&session));
             std::ofstream(script) << "secret";
             exitCodes.clear();
             session.running = c.running;
