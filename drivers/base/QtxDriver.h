@@ -268,7 +268,7 @@ public:
     // A run, or a syntax check whose preparation runs, starts with no
     // answer of the unit: one taken in before it (in the run before, or
     // behind its end) is no answer it received.
-    virtual void ForgetAnswers() { serialFields_->ForgetRxPacket(); }
+    virtual void ForgetAnswers() { serialFields_->RunOpens(); }
     // Whether a run is open: an automatic serial-field packet may go out.
     virtual bool RunIsOpen() { return runGate_.IsOpen(); }
 
