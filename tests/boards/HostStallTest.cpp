@@ -64,6 +64,7 @@ enum class Wait { FreshReading, Command, Verdict, Receive, Program };
 struct Row {
     const Board* board;
     Wait wait;
+    int lateMs = 0;  // every reply of the board this late: one is on its way as the host stops
 };
 
 // The host is stopped in a receive's wait, once the transmission before it
@@ -153,6 +154,7 @@ protected:
         const Board& b = *Of().board;
         std::vector<std::string> options = Units(Of().wait, StallMs());
         options.insert(options.end(), {"--model", b.simModel});
+        if (Of().lateMs > 0) options.insert(options.end(), {"--late", std::to_string(Of().lateMs)});
         if (b.checksum) options.emplace_back("--checksum");
         sim = std::make_unique<SimProcess>(options);
         ASSERT_FALSE(sim->Pty().empty()) << "the simulator did not start";
@@ -205,15 +207,17 @@ TEST_P(HostStall, FailsOnlyABoardThatDidNotAnswer) {
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     const auto& [row, stallMs, silent] = info.param;
-    return std::string(row.board->name) + "_" + WaitName(row.wait) + "_Stall" + std::to_string(stallMs) + "ms_" +
+    const std::string late = row.lateMs > 0 ? "_Late" + std::to_string(row.lateMs) + "ms" : "";
+    return std::string(row.board->name) + "_" + WaitName(row.wait) + late + "_Stall" + std::to_string(stallMs) + "ms_" +
            (silent ? "SilentBoard" : "Answering");
 }
 
 const Row kRows[] = {
-    {&kQtx80, Wait::FreshReading}, {&kQtx80, Wait::Command}, {&kQtx80, Wait::Verdict},
-    {&kQtx21, Wait::FreshReading}, {&kQtx21, Wait::Command}, {&kQtx21, Wait::Verdict},
-    {&kQtx50, Wait::FreshReading}, {&kQtx50, Wait::Command}, {&kQtx50, Wait::Verdict},
-    {&kQtx80, Wait::Receive},      {&kQtx80, Wait::Program},
+    {&kQtx80, Wait::FreshReading},      {&kQtx80, Wait::Command}, {&kQtx80, Wait::Verdict},
+    {&kQtx21, Wait::FreshReading},      {&kQtx21, Wait::Command}, {&kQtx21, Wait::Verdict},
+    {&kQtx50, Wait::FreshReading},      {&kQtx50, Wait::Command}, {&kQtx50, Wait::Verdict},
+    {&kQtx80, Wait::Receive},           {&kQtx80, Wait::Program}, {&kQtx80, Wait::FreshReading, 300},
+    {&kQtx21, Wait::FreshReading, 300},
 };
 
 INSTANTIATE_TEST_SUITE_P(Waits, HostStall,

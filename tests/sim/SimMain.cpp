@@ -14,6 +14,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +39,7 @@ void Usage() {
                  "usage: qtx_sim [--pty] [--tcp[=PORT]] [--checksum] [--model NAME] [--quiet]\n"
                  "               [--placed] [--inputs BITS] [--analog CHANNEL=MV]...\n"
                  "               [--serial N] [--location TEXT] [--load MA]\n"
-                 "               [--uart-echo MS] [--pic-target IDWORD] [--pic-write-ms MS]\nmodels:");
+                 "               [--uart-echo MS] [--pic-target IDWORD] [--pic-write-ms MS] [--late MS]\nmodels:");
     for (const auto& name : qtxsim::ModelNames()) std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");
 }
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
     BoardInputs inputs;
     Units units;
     int tcpPort = -1;
+    int lateMs = 0;  // every reply this late on the link
     std::string model = "echo";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -178,6 +181,8 @@ int main(int argc, char** argv) {
             units.picId = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 0));
         } else if (arg == "--pic-write-ms" && i + 1 < argc) {
             units.picWriteMs = std::max(0, std::atoi(argv[++i]));
+        } else if (arg == "--late" && i + 1 < argc) {
+            lateMs = std::max(0, std::atoi(argv[++i]));
         } else {
             Usage();
             return 2;
@@ -206,6 +211,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!identification.empty()) board.SendEvery(identification, qtxsim::CardModel::kIdentificationPeriodMs);
+    if (lateMs > 0) {
+        auto faults = std::make_shared<qtxsim::LinkFaults>();
+        faults->SetLatency(std::chrono::milliseconds(lateMs));
+        board.SetLinkFaults(faults);
+    }
     if (!quiet) board.SetObserver(PrintPacket);
     if (pty) {
         const std::string path = board.OpenPty();
