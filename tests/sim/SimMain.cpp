@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
