@@ -1706,19 +1706,32 @@ protected:
     TfrTestSuite* Suite() const { return screen->RunAndDebugFrame()->TestSuite(); }
     QTreeWidgetItem* Entry() const { return Suite()->ScriptsRoot()->child(0); }
 
-    // F2 on the first script's name, Ctrl+A, BackSpace, the name typed, the edit ended.
-    void TypeScriptName(const QString& typed, EndKey end) {
-        QTreeWidget* tree = Suite()->Tree();
-        tree->setFocus();
-        tree->clearSelection();
-        tree->setCurrentItem(Entry(), 1);
-        Entry()->setSelected(true);
-        QTest::keyClick(tree, Qt::Key_F2);
+    // The focused editor cleared as a person clears it (Ctrl+A, BackSpace) and the text typed.
+    static QPointer<QLineEdit> ClearAndType(const QString& typed, const char* whyFocused) {
         QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(line, nullptr) << "F2 opens the name's editor";
+        EXPECT_NE(line, nullptr) << whyFocused;
+        if (!line) return line;
         QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(line, Qt::Key_Backspace);
         TypeText(line, typed);
+        return line;
+    }
+
+    // F2 on a script's name in the tree, the text cleared and typed, the edit left open.
+    QPointer<QLineEdit> TypeInTree(QTreeWidgetItem* entry, const QString& typed) {
+        QTreeWidget* tree = Suite()->Tree();
+        tree->setFocus();
+        tree->clearSelection();
+        tree->setCurrentItem(entry, 1);
+        entry->setSelected(true);
+        QTest::keyClick(tree, Qt::Key_F2);
+        return ClearAndType(typed, "F2 opens the name's editor");
+    }
+
+    // F2 on the first script's name, the text cleared and typed, the edit ended.
+    void TypeScriptName(const QString& typed, EndKey end) {
+        QPointer<QLineEdit> line = TypeInTree(Entry(), typed);
+        if (!line) return;
         QTest::keyClick(line, QtKey(end));
         QCoreApplication::processEvents();
     }
@@ -1759,13 +1772,7 @@ protected:
         } else {
             QTest::keyClick(grid, Qt::Key_F2);
         }
-        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        EXPECT_NE(line, nullptr) << "the cell's editor has the focus";
-        if (!line) return line;
-        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(line, Qt::Key_Backspace);
-        TypeText(line, typed);
-        return line;
+        return ClearAndType(typed, "the cell's editor has the focus");
     }
 
     // The ways out of a page or the program a person has.
@@ -2204,19 +2211,7 @@ protected:
             QTest::mouseClick(Suite()->findChild<QToolButton*>(QStringLiteral("Append")), Qt::LeftButton);
             EXPECT_EQ(Suite()->ScriptsRoot()->childCount(), 2) << "Append adds an entry";
         }
-        QTreeWidgetItem* entry = Suite()->ScriptsRoot()->child(Suite()->ScriptsRoot()->childCount() - 1);
-        tree->setFocus();
-        tree->clearSelection();
-        tree->setCurrentItem(entry, 1);
-        entry->setSelected(true);
-        QTest::keyClick(tree, Qt::Key_F2);
-        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        EXPECT_NE(line, nullptr) << "F2 opens the name's editor";
-        if (!line) return line;
-        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(line, Qt::Key_Backspace);
-        TypeText(line, typed);
-        return line;
+        return TypeInTree(Suite()->ScriptsRoot()->child(Suite()->ScriptsRoot()->childCount() - 1), typed);
     }
 
     static int PageOf(Field field) {

@@ -239,18 +239,32 @@ std::string Start(HostedQtx50& d, StallingBoard& board, bool extension) {
     return ticks;
 }
 
-template <class Result>
-std::string TickUntil(StallingBoard& board, std::future<Result>& waiting) {
-    std::string ticks;
-    do ticks += board.TickInTime();
-    while (waiting.wait_for(kPace) != std::future_status::ready);
-    return ticks;
-}
-
 struct StallCase {
     const char* what;
     bool extension;  // its packet, acknowledged each tick, goes out during the stall
     int stalledTicks;
+};
+
+// A new driver in its cycle on a stalling board that then stalls for the
+// case's ticks; `ticks` holds the letters handed out, a tick's ending in '/'.
+struct StalledBoard {
+    explicit StalledBoard(const StallCase& c) : ticks(Start(d, board, c.extension)) {
+        board.Stall();
+        for (int i = 0; i < c.stalledTicks; ++i) ticks += board.Tick();
+    }
+    // The board sends its backlog, then answers in time until `waiting` ends.
+    template <class Result>
+    void SendBacklogUntil(std::future<Result>& waiting) {
+        board.Release();
+        ticks += "|backlog ";
+        do ticks += board.TickInTime();
+        while (waiting.wait_for(kPace) != std::future_status::ready);
+    }
+
+    testsupport::ScopedSeam<uint32_t> shortWait{BoardWaitCapMs(), kShortWaitMs};
+    HostedQtx50 d;
+    StallingBoard board{d};
+    std::string ticks;
 };
 
 // The board stalls; a waiting supply configuration goes out in the last
@@ -259,18 +273,12 @@ struct StallCase {
 // After a stall longer than a mark waits (eleven drained ticks) the oldest
 // marks are gone, so the backlog's replies would take later packets' marks.
 void ExpectNoSuccessOnABacklogAcknowledgement(const StallCase& c) {
-    testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
-    HostedQtx50 d;
-    StallingBoard board(d);
-    std::string ticks = Start(d, board, c.extension);
-    board.Stall();
-    for (int i = 0; i < c.stalledTicks; ++i) ticks += board.Tick();
-    board.LoseNextAck();
-    auto waiting = StartWaiting([&d] { return d.ConfigSupply(1, 5000, 0, true); });
-    ticks += "|supply " + board.Tick();
-    board.Release();
-    ticks += "|backlog " + TickUntil(board, waiting);
-    EXPECT_EQ(kHwNoReply, waiting.get()) << c.what << "; ticks " << ticks
+    StalledBoard stalled(c);
+    stalled.board.LoseNextAck();
+    auto waiting = StartWaiting([&stalled] { return stalled.d.ConfigSupply(1, 5000, 0, true); });
+    stalled.ticks += "|supply " + stalled.board.Tick();
+    stalled.SendBacklogUntil(waiting);
+    EXPECT_EQ(kHwNoReply, waiting.get()) << c.what << "; ticks " << stalled.ticks
                                          << ": a backlog's '[' counted as the supply's";
 }
 
@@ -290,20 +298,14 @@ TEST(Qtx50Silence, AConfigurationWhoseAcknowledgementWasLostFailsAfterAStallsBac
 // stimulus: the reading must reflect the stimulus or fail, though after a
 // long stall they would take the marks of 'T' packets sent after it began.
 void ExpectAFreshReadingReflectsTheStimulusAfterABacklog(const StallCase& c) {
-    testsupport::ScopedSeam<uint32_t> shortWait(BoardWaitCapMs(), kShortWaitMs);
-    HostedQtx50 d;
-    StallingBoard board(d);
-    std::string ticks = Start(d, board, c.extension);
-    board.Stall();
-    for (int i = 0; i < c.stalledTicks; ++i) ticks += board.Tick();
-    ASSERT_EQ(kHwOk, d.SetDigital(1, 1, 1, 1, false));
-    auto reading = StartWaiting([&d] { return d.TestDigital(1, TSample::Fresh); });
-    ticks += "|input 1 " + board.Tick() + board.Tick();
-    board.Release();
-    ticks += "|backlog " + TickUntil(board, reading);
+    StalledBoard stalled(c);
+    ASSERT_EQ(kHwOk, stalled.d.SetDigital(1, 1, 1, 1, false));
+    auto reading = StartWaiting([&stalled] { return stalled.d.TestDigital(1, TSample::Fresh); });
+    stalled.ticks += "|input 1 " + stalled.board.Tick() + stalled.board.Tick();
+    stalled.SendBacklogUntil(reading);
     const TReading got = reading.get();
     EXPECT_TRUE(got == TReading::Of(1) || got.status != kHwOk)
-        << c.what << "; ticks " << ticks << "; read " << got.value
+        << c.what << "; ticks " << stalled.ticks << "; read " << got.value
         << ": a fresh reading took a reply from before the stimulus";
 }
 
