@@ -114,6 +114,12 @@ void TPacketHandler::ForgetRxPacket() {
     rx_.received = false;
 }
 
+void TPacketHandler::RunOpens() {
+    std::lock_guard<std::mutex> g(rx_.lock);
+    rx_.received = false;
+    rx_.sentInRun = false;
+}
+
 void TPacketHandler::SetBoardTransmits(bool transmits) {
     std::lock_guard<std::mutex> g(rx_.lock);
     boardTransmits_.store(transmits);
@@ -326,6 +332,8 @@ int32_t TPacketHandler::BuildTxPacket(uint8_t* out, int32_t capacity) {
     // The packet goes to the link now: answers from here on may be its own.
     std::lock_guard<std::mutex> g(rx_.lock);
     rx_.sentChange = std::max(rx_.sentChange, change);
+    rx_.answerOwed = true;
+    rx_.sentInRun = true;
     return static_cast<int32_t>(n);
 }
 
@@ -357,6 +365,9 @@ TPacketHandler::RxOutcome TPacketHandler::JudgeRxPacket(const uint8_t* data, int
         const uint32_t expected = static_cast<uint32_t>(ReadInt(*field, data));
         if ((ChecksumOver(checksum, data) & mask) != (expected & mask)) return RxOutcome::Refused;
     }
+    const bool lateForEarlierRun = rx_.answerOwed && !rx_.sentInRun;
+    rx_.answerOwed = false;
+    if (lateForEarlierRun) return RxOutcome::Stale;
     // Sent before the changed transmit packet went out: it answers the one before.
     if (rx_.sentChange < rx_.awaitedChange) return RxOutcome::Stale;
     std::memcpy(rx_.image.data(), data, size);

@@ -79,6 +79,10 @@ public:
     // The channel was configured: until a packet is accepted again, the
     // receive fields hold nothing the unit sent.
     void ForgetRxPacket();
+    // A run opens: its receive fields hold nothing yet. When the last packet
+    // of an earlier run went out unanswered, the first answer before this
+    // run's own packet is that packet's late answer, not this unit's.
+    void RunOpens();
     // The board sends the transmit packet by itself (TXMODE = AUTO, or a
     // board that knows no other mode). A change of the transmit packet then
     // forgets the answer before it, and an answer counts again only once
@@ -154,6 +158,8 @@ private:
         uint64_t changes = 0;
         uint64_t awaitedChange = 0;
         uint64_t sentChange = 0;
+        bool answerOwed = false;  // the last packet that went out is unanswered
+        bool sentInRun = false;   // a packet went out since the run opened
     };
 
     void SetSize(Packet& packet, int32_t size);

@@ -235,8 +235,12 @@ uint32_t& BoardWaitCapMs() {
 }
 
 TWaitOutcome TQtxDriver::AwaitResponse(TResponse kind, uint32_t timeoutMs) {
-    platform::Event& event = responseEvents_[static_cast<int>(kind)];
     platform::StallAwareDeadline deadline(std::min(timeoutMs, BoardWaitCapMs()));
+    return AwaitResponseUntil(kind, deadline);
+}
+
+TWaitOutcome TQtxDriver::AwaitResponseUntil(TResponse kind, platform::StallAwareDeadline& deadline) {
+    platform::Event& event = responseEvents_[static_cast<int>(kind)];
     int which = platform::WaitAnyUntil({&event, &abort_}, deadline);
     if (which == platform::kWaitTimeout) {
         HandOverArrived([&event] { return event.IsSet(); });
@@ -366,14 +370,15 @@ ThwError_t TQtxDriver::AfterReceiveWait(ThwError_t result) {
 }
 
 // A report that answers an earlier packet, or is of another channel, wakes
-// the wait, which then goes on until the deadline.
+// the wait, which then goes on until the deadline. One deadline for the
+// whole wait: a stall in it gives the board a full interval after the
+// resume, also when a report in flight during the stall wakes it.
 TWaitOutcome TQtxDriver::WaitReport(TResponse kind, uint32_t framed, uint32_t timeoutMs, int32_t channel) {
     ArmResponse(kind);
-    const uint32_t start = platform::TickCount();
+    platform::StallAwareDeadline deadline(std::min(timeoutMs, BoardWaitCapMs()));
     for (;;) {
         if (ReportAnswersAfter(kind, framed, channel)) return TWaitOutcome::Answered;
-        const uint32_t spent = platform::TickCount() - start;
-        const TWaitOutcome outcome = AwaitResponse(kind, spent < timeoutMs ? timeoutMs - spent : 0);
+        const TWaitOutcome outcome = AwaitResponseUntil(kind, deadline);
         if (outcome != TWaitOutcome::Answered) return outcome;
     }
 }

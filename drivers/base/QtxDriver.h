@@ -35,6 +35,7 @@
 #include "link/HandOver.h"
 #include "link/ReceiveRing.h"
 #include "platform/Event.h"
+#include "platform/StallAwareDeadline.h"
 #include "shared/TesterConfigEntry.h"
 
 namespace calvex {
@@ -268,7 +269,7 @@ public:
     // A run, or a syntax check whose preparation runs, starts with no
     // answer of the unit: one taken in before it (in the run before, or
     // behind its end) is no answer it received.
-    virtual void ForgetAnswers() { serialFields_->ForgetRxPacket(); }
+    virtual void ForgetAnswers() { serialFields_->RunOpens(); }
     // Whether a run is open: an automatic serial-field packet may go out.
     virtual bool RunIsOpen() { return runGate_.IsOpen(); }
 
@@ -378,6 +379,7 @@ protected:
     // waiting; QueueCommand and WaitReport call it.
     void ArmResponse(TResponse kind);
     TWaitOutcome AwaitResponse(TResponse kind, uint32_t timeoutMs);
+    TWaitOutcome AwaitResponseUntil(TResponse kind, platform::StallAwareDeadline& deadline);
     // The result code of a wait: 0, -4 aborted, -1 no reply.
     static ThwError_t ResultOf(TWaitOutcome outcome);
     TWaitOutcome WaitAck(uint32_t ms) { return AwaitResponse(TResponse::Ack, ms); }

@@ -73,26 +73,11 @@ uint32_t TQtx50::MarkPending(Pending kind) {
 // extension packet's of each cycle), says nothing of it.
 bool TQtx50::Acknowledged(Pending kind, uint32_t handedOut) const { return ackedOf_[kind] > handedOut; }
 
-// An abort ends the wait as the time-out does: no reply.
+// An abort ends the wait as the time-out does: no reply. Its mark stays on
+// a time-out: a host that is behind or a late link may still hand its '['
+// in.
 ThwError_t TQtx50::AwaitAck(Pending kind, uint32_t handedOut) {
-    platform::StallAwareDeadline deadline(std::min(kAckTimeoutMs, BoardWaitCapMs()));
-    abort_.Reset();
-    const auto acknowledged = [&] {
-        std::lock_guard<std::mutex> g(lock_);
-        return Acknowledged(kind, handedOut);
-    };
-    for (;;) {
-        if (acknowledged()) return kHwOk;
-        const int woken = platform::WaitAnyUntil({&ack_, &abort_}, deadline);
-        if (woken == 1) return kHwNoReply;
-        if (woken == platform::kWaitTimeout) break;
-    }
-    HandOverArrived(acknowledged);
-    if (acknowledged()) return kHwOk;
-    // Its mark stays: a host that is behind or a late link may still hand
-    // its '[' in.
-    NoteTimedOutWait();
-    return kHwNoReply;
+    return AwaitUnderLock(ack_, kHwNoReply, [&] { return Acknowledged(kind, handedOut); });
 }
 
 ThwError_t TQtx50::MarkAndMaybeWait(Pending kind, bool wait) {
@@ -334,20 +319,24 @@ bool TQtx50::AwaitAnswerAfterQueued(uint32_t) {
 }
 
 ThwError_t TQtx50::AwaitReply(const std::function<bool()>& ready) {
+    return AwaitUnderLock(replied_, kHwAborted, [&] { return ready() && IsConnected(0); });
+}
+
+ThwError_t TQtx50::AwaitUnderLock(platform::Event& woken, ThwError_t aborted, const std::function<bool()>& ready) {
     platform::StallAwareDeadline deadline(std::min(kAckTimeoutMs, BoardWaitCapMs()));
     abort_.Reset();
-    const auto answered = [&] {
+    const auto holds = [&] {
         std::lock_guard<std::mutex> g(lock_);
-        return ready() && IsConnected(0);
+        return ready();
     };
     for (;;) {
-        if (answered()) return kHwOk;
-        const int woken = platform::WaitAnyUntil({&replied_, &abort_}, deadline);
-        if (woken == 1) return kHwAborted;
-        if (woken == platform::kWaitTimeout) break;
+        if (holds()) return kHwOk;
+        const int event = platform::WaitAnyUntil({&woken, &abort_}, deadline);
+        if (event == 1) return aborted;
+        if (event == platform::kWaitTimeout) break;
     }
-    HandOverArrived(answered);
-    if (answered()) return kHwOk;
+    HandOverArrived(holds);
+    if (holds()) return kHwOk;
     NoteTimedOutWait();
     return kHwNoReply;
 }

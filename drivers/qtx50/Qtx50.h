@@ -180,6 +180,10 @@ private:
     // Until `ready` (asked under the lock) holds on a live link; a time-out
     // is noted as the board's possible silence.
     ThwError_t AwaitReply(const std::function<bool()>& ready);
+    // Both waits: until `ready` (asked under the lock) holds, `woken` set
+    // when it may; `aborted` on an abort, kHwNoReply after the time-out and
+    // the hand-over of what arrived.
+    ThwError_t AwaitUnderLock(platform::Event& woken, ThwError_t aborted, const std::function<bool()>& ready);
     // The verdict's wait, within the acknowledgement time-out (less than
     // the loss bound).
     bool AwaitAnswerAfterQueued(uint32_t timeoutMs) override;

@@ -38,11 +38,6 @@ constexpr EolBytes kEolTable[] = {
 
 }  // namespace
 
-TReceiverStall& ReceiverStall() {
-    static TReceiverStall stall;
-    return stall;
-}
-
 TPortCommunication::TPortCommunication(int32_t ringSize) : ring_(static_cast<uint32_t>(std::max(ringSize, 2))) {}
 
 TPortCommunication::~TPortCommunication() { Close(); }
@@ -101,7 +96,6 @@ TRingWait TPortCommunication::WaitForByte(uint32_t waitMs) {
 // receiver has taken what the kernel holds: those bytes reach the ring
 // first, within a grace that ends as soon as the descriptor is drained.
 TRingWait TPortCommunication::TakeArrived() {
-    if (ReceiverStall().ranOut) ReceiverStall().ranOut();
     platform::StallAwareDeadline grace(kDrainGraceMs);
     while (ring_.Empty() && BytesOnTheWay()) {
         const int woken = platform::WaitAnyUntil({&abort_, &ring_.DataEvent()}, grace);
@@ -127,7 +121,6 @@ void TPortCommunication::ReceiveFrom(int fd, const TReadSome& read) {
     uint8_t chunk[256];
     while (WaitFd(fd, POLLIN, -1) == kReady) {
         taking_.store(true);
-        if (ReceiverStall().beforeTake) ReceiverStall().beforeTake();
         const ssize_t n = read(chunk, sizeof chunk);
         const int error = n < 0 ? errno : 0;
         if (n > 0) PutBytes({chunk, static_cast<size_t>(n)});

@@ -30,16 +30,6 @@
 
 namespace calvex {
 
-// A host stall as the tests play it: the receiver, woken by bytes, is held
-// before it takes them (`beforeTake`) until a reader's wait has run out
-// (`ranOut`), as both threads resume together. Unset outside tests; set
-// while no channel runs.
-struct TReceiverStall {
-    std::function<void()> beforeTake;
-    std::function<void()> ranOut;
-};
-TReceiverStall& ReceiverStall();
-
 class TPortCommunication : public TScriptChannel {
 public:
     // Every channel of the scripts is built with this ring; it holds one byte

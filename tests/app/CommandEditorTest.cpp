@@ -208,6 +208,9 @@ TEST_F(CommandEditorTest, HelpWithoutTheManualSaysItIsNotInstalled) {
             EXPECT_EQ(prompts.prompts[0].text, QStringLiteral("The manual 'Reference_manual.chm' is not installed."));
         }
     }
+    // The opener has read its script before the folder goes: a run still
+    // starting would fail, and its end would reach a later test's loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opener.Opened().size() == 1; }, 5000)) << "the manual was not opened";
 }
 
 TEST_F(CommandEditorTest, EnterInTheGridGoesToTheDefaultButton) {

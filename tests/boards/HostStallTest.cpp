@@ -4,6 +4,9 @@
 // simulator on a pseudo-terminal. The stop comes as the board receives the
 // packet of the statement before the wait: the host is stopped before the
 // next poll goes out, so the board is asked again only after the resume.
+// A receive's stop comes once the transmission before it was acknowledged,
+// and the unit answers just after the resume; a program write, stopped at
+// its packet, is answered just after the resume.
 // Beside each row, the same stall in the same wait with the board's process
 // stopped for good before the stimulus: the run still fails and names the
 // head.
@@ -33,6 +36,8 @@ constexpr int kStallSeenWithinMs = 5000;
 // stimulus, which with a silent board lasts at least the loss bound.
 constexpr int kSilentLeadMs = kArmedLeadMs + 100;
 
+using Trigger = testsupport::HostStopper::Trigger;
+
 struct Board {
     const char* name;
     const char* simModel;
@@ -42,35 +47,83 @@ struct Board {
     const char* group;     // a group of digital outputs
     const char* supply;    // a supply that SET_SUPPLY switches
     const char* analog;    // an analog input
-    uint8_t outputLetter;  // the packet that carries a SET_DIGITAL
+    Trigger outputs;       // the packet that carries a SET_DIGITAL's outputs
     uint8_t supplyLetter;  // the packet that carries a SET_SUPPLY
 };
 
-const Board kQtx80{"QTX80", "qtx80", true, 1, ConnectionComPort, "1", "1", "1", 'e', 'f'};
-const Board kQtx21{"QTX21", "qtx21", true, 8, ConnectionFtdiUsb, "101", "101", "101", 'e', 'f'};
-const Board kQtx50{"QTX50", "qtx50", false, 80, ConnectionFtdiUsb, "1", "1", "1", 0, 'U'};
+// The QTX50's outputs travel in its input poll: the poll that first
+// carries group 1's new byte (bits 1 to 4 = 5) is the stimulus's.
+constexpr int kQtx50Group1Byte = 17;
+const Board kQtx80{"QTX80", "qtx80", true, 1, ConnectionComPort, "1", "1", "1", {'e'}, 'f'};
+const Board kQtx21{"QTX21", "qtx21", true, 8, ConnectionFtdiUsb, "101", "101", "101", {'e'}, 'f'};
+const Board kQtx50{"QTX50", "qtx50", false, 80, ConnectionFtdiUsb, "1", "1", "1", {'T', kQtx50Group1Byte, 0x05}, 'U'};
 
 // The wait the stall falls in, and the statements that lead to it.
-enum class Wait { FreshReading, Command, Verdict };
+enum class Wait { FreshReading, Command, Verdict, Receive, Program };
 
 struct Row {
     const Board* board;
     Wait wait;
+    int lateMs = 0;  // every reply of the board this late: one is on its way as the host stops
 };
 
-std::string Statements(const Row& row) {
+// The host is stopped in a receive's wait, once the transmission before it
+// was acknowledged, and resumes past the receive's time-out; the unit on
+// the UART sends the transmission back a little after the resume, well
+// within the time-out counted from there.
+constexpr int kStopInReceiveMs = 50;
+constexpr int kAnswerAfterResumeMs = 100;
+constexpr char kReceiveTimeoutMs[] = "300";
+// The host is stopped as the PIC's program write goes out; the write takes
+// until a little after the resume.
+constexpr uint8_t kPicWrite = 2;
+constexpr char kPicId[] = "0xE20";  // a PIC16F877A's id word
+constexpr char kImage[] = ":0400000001020304F2\n:00000001FF\n";
+
+// The units the simulator places for the wait and the stall.
+std::vector<std::string> Units(Wait wait, int stallMs) {
+    switch (wait) {
+    case Wait::Receive: return {"--uart-echo", std::to_string(kStopInReceiveMs + stallMs + kAnswerAfterResumeMs)};
+    case Wait::Program:
+        return {"--pic-target", kPicId, "--pic-write-ms", std::to_string(stallMs + kAnswerAfterResumeMs)};
+    default: return {};
+    }
+}
+
+// Before the arming: what sets the unit up.
+std::string UnitSetup(Wait wait) {
+    switch (wait) {
+    case Wait::Receive:
+        return "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
+               "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n";
+    case Wait::Program: return "CONFIG_PROGRAMMER [1] \"PIC16F877A\";\n";
+    default: return {};
+    }
+}
+
+// `image`: the hex file a PROGRAM writes.
+std::string Statements(const Row& row, const std::string& image) {
     const Board& b = *row.board;
     const std::string stimulus = std::string("SET_DIGITAL [GROUP ") + b.group + ", BIT 1 .. 4] = 5;\n";
     switch (row.wait) {
     case Wait::FreshReading: return stimulus + "TEST_ANALOG [" + b.analog + "] EXPECT < 100000;\n";
     case Wait::Command: return std::string("SET_SUPPLY [") + b.supply + "] = ON;\n";
     case Wait::Verdict: return stimulus;
+    case Wait::Receive:
+        return std::string("TRANSMIT_SERIAL [1] \"N=42\";\nRECEIVE_SERIAL [1] \"N=42\", TIMEOUT = ") +
+               kReceiveTimeoutMs + ";\n";
+    case Wait::Program: return "PROGRAM [1] = \"" + image + "\";\n";
     }
     return {};
 }
 
-uint8_t Trigger(const Row& row) {
-    return row.wait == Wait::Command ? row.board->supplyLetter : row.board->outputLetter;
+Trigger TriggerOf(const Row& row) {
+    switch (row.wait) {
+    case Wait::Command: return {row.board->supplyLetter};
+    case Wait::Receive: return {'g', -1, 0, kStopInReceiveMs};
+    case Wait::Program: return {kPicWrite};
+    default: return row.board->outputs;
+    }
 }
 
 const char* WaitName(Wait wait) {
@@ -78,6 +131,8 @@ const char* WaitName(Wait wait) {
     case Wait::FreshReading: return "FreshReading";
     case Wait::Command: return "SetSupply";
     case Wait::Verdict: return "Verdict";
+    case Wait::Receive: return "ReceiveSerial";
+    case Wait::Program: return "Program";
     }
     return "";
 }
@@ -97,7 +152,9 @@ protected:
 
     void ConfigureBoard(TesterConfigEntry& entry) override {
         const Board& b = *Of().board;
-        std::vector<std::string> options{"--model", b.simModel};
+        std::vector<std::string> options = Units(Of().wait, StallMs());
+        options.insert(options.end(), {"--model", b.simModel});
+        if (Of().lateMs > 0) options.insert(options.end(), {"--late", std::to_string(Of().lateMs)});
         if (b.checksum) options.emplace_back("--checksum");
         sim = std::make_unique<SimProcess>(options);
         ASSERT_FALSE(sim->Pty().empty()) << "the simulator did not start";
@@ -109,7 +166,7 @@ protected:
         ScriptFixture::SetUp();
         ASSERT_TRUE(recorder.WaitForConnected(true));
         stopper = std::make_unique<testsupport::HostStopper>(testsupport::HostStopper::Plan{
-            sim->Packets(), Trigger(Of()), StallMs(), sim->Pid(), Silent() ? kSilentLeadMs : 0});
+            sim->Packets(), TriggerOf(Of()), StallMs(), sim->Pid(), Silent() ? kSilentLeadMs : 0});
         recorder.SetLineHook([this](const std::string& line) {
             if (line == kArm) stopper->Arm();
         });
@@ -122,8 +179,9 @@ protected:
         stopper.reset();
         ScriptFixture::TearDown();
     }
-    std::string Script() const {
-        return std::string("LOG \"") + kArm + "\";\nWAITMS " + std::to_string(kArmedLeadMs) + ";\n" + Statements(Of());
+    std::string Script() {
+        return UnitSetup(Of().wait) + "LOG \"" + kArm + "\";\nWAITMS " + std::to_string(kArmedLeadMs) + ";\n" +
+               Statements(Of(), Write("image.hex", kImage));
     }
 
     UsbOverPty usb;
@@ -133,7 +191,8 @@ protected:
 
 TEST_P(HostStall, FailsOnlyABoardThatDidNotAnswer) {
     const int result = Run(Script());
-    ASSERT_TRUE(stopper->Stalled(kStallSeenWithinMs)) << "the host was never stopped";
+    ASSERT_TRUE(stopper->Stalled(kStallSeenWithinMs))
+        << "the host was never stopped" << ::testing::PrintToString(LinesWith(""));
     // The head by its address: the name it gives is the board's own.
     const std::string lost = " (" + sim->Pty() + "): the link to the board was lost";
     if (Silent()) {
@@ -148,13 +207,17 @@ TEST_P(HostStall, FailsOnlyABoardThatDidNotAnswer) {
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     const auto& [row, stallMs, silent] = info.param;
-    return std::string(row.board->name) + "_" + WaitName(row.wait) + "_Stall" + std::to_string(stallMs) + "ms_" +
+    const std::string late = row.lateMs > 0 ? "_Late" + std::to_string(row.lateMs) + "ms" : "";
+    return std::string(row.board->name) + "_" + WaitName(row.wait) + late + "_Stall" + std::to_string(stallMs) + "ms_" +
            (silent ? "SilentBoard" : "Answering");
 }
 
 const Row kRows[] = {
-    {&kQtx80, Wait::FreshReading}, {&kQtx80, Wait::Command}, {&kQtx80, Wait::Verdict}, {&kQtx21, Wait::FreshReading},
-    {&kQtx21, Wait::Command},      {&kQtx21, Wait::Verdict}, {&kQtx50, Wait::Command},
+    {&kQtx80, Wait::FreshReading},      {&kQtx80, Wait::Command}, {&kQtx80, Wait::Verdict},
+    {&kQtx21, Wait::FreshReading},      {&kQtx21, Wait::Command}, {&kQtx21, Wait::Verdict},
+    {&kQtx50, Wait::FreshReading},      {&kQtx50, Wait::Command}, {&kQtx50, Wait::Verdict},
+    {&kQtx80, Wait::Receive},           {&kQtx80, Wait::Program}, {&kQtx80, Wait::FreshReading, 300},
+    {&kQtx21, Wait::FreshReading, 300},
 };
 
 INSTANTIATE_TEST_SUITE_P(Waits, HostStall,

@@ -95,6 +95,11 @@ void EchoServer::SendToClients(const std::string& bytes) {
     for (const Client& client : clients_) ::send(client.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
+int EchoServer::FirstClientFd() {
+    std::lock_guard guard(lock_);
+    return clients_.empty() ? -1 : clients_.front().fd;
+}
+
 void EchoServer::Record(std::string event) { events_.Add(std::move(event)); }
 
 Pty::Pty() {

@@ -33,6 +33,9 @@ public:
     void Mute() { muted_ = true; }
     // Sends `bytes` to every open connection, as the peer's own words.
     void SendToClients(const std::string& bytes);
+    // The first open connection's descriptor (-1: none), for another
+    // process that speaks as the peer.
+    int FirstClientFd();
 
 private:
     struct Client {
@@ -62,6 +65,8 @@ public:
     ~Pty();
 
     const std::string& DevicePath() const { return path_; }
+    // For another process that speaks as the peer.
+    int MasterFd() const { return master_; }
     void Write(const std::string& bytes);
     // Reads what arrived within `ms` until `count` bytes are there.
     std::string Read(size_t count, int ms);

@@ -162,6 +162,38 @@ TEST_P(SerialFieldRunStart, ARunReadsOnlyItsOwnAnswers) {
     Driver().CloseRun();
 }
 
+// The run before sent the packet and ended before the unit's answer came:
+// that answer, taken in once the next run opened and before the next run's
+// own packet went out, answers the earlier run's packet, not the next unit;
+// the unit's next answer is read. Beside it the control: the packet the run
+// before sent was answered within it, and the next unit's first answer is
+// read. The QTX50 sends the packet by itself as a run opens, so an answer
+// after that is the run's own: it is not among these models.
+class LateAnswerOfTheRunBefore : public SerialFieldRunStart {};
+
+TEST_P(LateAnswerOfTheRunBefore, IsNoAnswerOfTheNextRun) {
+    for (const bool answeredInRun : {false, true}) {
+        SCOPED_TRACE(answeredInRun ? "answered within the run before (control)" : "answered after the next run opened");
+        Driver().OpenRun();
+        ASSERT_EQ(Driver().UartWrite(Model().channel, nullptr, 0, kAnswerMs), kHwOk)
+            << "the packet was not acknowledged";
+        if (answeredInRun) ASSERT_TRUE(UnitAnswers(kRunBeforeAnswer));
+        Driver().CloseRun();
+        Driver().OpenRun();
+        ASSERT_TRUE(UnitAnswers(kLateAnswer)) << "the answer never reached the driver";
+        const auto [result, value] = ReadField();
+        if (answeredInRun) {
+            EXPECT_EQ(value, kLateAnswer) << "the next unit's first answer was not read";
+        } else {
+            EXPECT_EQ(result, TPacketHandler::NoPacketReceived)
+                << kEarlierAnswer << ": " << (value ? std::to_string(*value) : "none");
+        }
+        ASSERT_TRUE(UnitAnswers(kThisRunsAnswer));
+        EXPECT_EQ(ReadField().second, kThisRunsAnswer) << "this run's answer was not read";
+        Driver().CloseRun();
+    }
+}
+
 const ModelCase kModels[] = {
     {"QTX80", [] { return std::make_unique<PtyRig<TQtx80, qtxsim::Qtx80Model>>(1); }, 1, qtxsim::Qtx80Model::UartPacket,
      std::nullopt},
@@ -176,12 +208,23 @@ const ModelCase kModels[] = {
     {"Jigbox", [] { return std::make_unique<JigboxRig>(); }, 101, qtxsim::CardModel::UartPacket, std::nullopt},
 };
 
+std::vector<ModelCase> ScriptSentModels() {
+    std::vector<ModelCase> models;
+    for (const ModelCase& model : kModels)
+        if (!model.sendsByItself) models.push_back(model);
+    return models;
+}
+
 const RunCase kRuns[] = {
     {"AnswerInTheRunBefore", false, false},
     {"AnswerBehindTheRunsEnd", true, false},
     {"UnitAnswersFirst", false, true},                 // control
     {"UnitAnswersFirstAfterALateAnswer", true, true},  // control
 };
+
+INSTANTIATE_TEST_SUITE_P(ScriptSentModels, LateAnswerOfTheRunBefore,
+                         ::testing::Combine(::testing::ValuesIn(ScriptSentModels()), ::testing::Values(kRuns[0])),
+                         [](const auto& info) { return std::string(std::get<0>(info.param).name); });
 
 INSTANTIATE_TEST_SUITE_P(Models, SerialFieldRunStart,
                          ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kRuns)),

@@ -2,18 +2,23 @@
 //   qtx_sim [--pty] [--tcp[=PORT]] [--checksum] [--model NAME] [--quiet]
 //           [--placed] [--inputs BITS] [--analog CHANNEL=MV]...
 //           [--serial N] [--location TEXT] [--load MA]
+//           [--uart-echo MS] [--pic-target IDWORD] [--pic-write-ms MS]
 // prints where it listens and (unless quiet) every packet it receives,
 // until interrupted. The QTX80 family's models and the cards take the unit
 // placed, their digital inputs (bit 0 = input 1) and analog inputs from the
 // options; a card sends its identification frame (serial number and
 // location from the options) every 100 ms, and its supply, while on,
-// reports the load's current.
+// reports the load's current. On the QTX80 family, a unit on the UART may
+// send back what it is sent, and a PIC may sit on programmer port 1, its
+// program writes taking their time.
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +26,8 @@
 
 #include "BootTarget.h"
 #include "CardModel.h"
+#include "LateUartEcho.h"
+#include "PicTargetModel.h"
 #include "Qtx80Model.h"
 #include "SimBoard.h"
 
@@ -30,7 +37,8 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: qtx_sim [--pty] [--tcp[=PORT]] [--checksum] [--model NAME] [--quiet]\n"
                  "               [--placed] [--inputs BITS] [--analog CHANNEL=MV]...\n"
-                 "               [--serial N] [--location TEXT] [--load MA]\nmodels:");
+                 "               [--serial N] [--location TEXT] [--load MA]\n"
+                 "               [--uart-echo MS] [--pic-target IDWORD] [--pic-write-ms MS] [--late MS]\nmodels:");
     for (const auto& name : qtxsim::ModelNames()) std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");
 }
@@ -53,6 +61,37 @@ struct BoardInputs {
     std::string location;
     std::optional<int> loadMa;  // cards only
 };
+
+// The units on a board of the QTX80 family, set once the board runs.
+struct Units {
+    std::optional<int> uartEchoMs;
+    std::optional<uint16_t> picId;
+    int picWriteMs = 0;
+};
+
+// The PIC's program write command.
+constexpr uint8_t kPicWrite = 2;
+
+// The hooks hold their units; `echo` sends through `board`.
+bool Attach(const Units& units, qtxsim::SimModel* model, qtxsim::SimBoard& board,
+            std::unique_ptr<qtxsim::LateUartEcho>& echo) {
+    if (!units.uartEchoMs && !units.picId) return true;
+    auto* qtx80 = dynamic_cast<qtxsim::Qtx80Model*>(model);
+    if (!qtx80) return false;
+    if (units.uartEchoMs) {
+        echo = std::make_unique<qtxsim::LateUartEcho>(*units.uartEchoMs, [&board](const qtxsim::Bytes& data) {
+            board.SendPacket(qtxsim::Qtx80Model::UartPacket(data));
+        });
+        qtx80->SetUartDevice([unit = echo.get()](const qtxsim::Bytes& data) { unit->OnData(data); });
+    }
+    if (units.picId) {
+        // The board's frames carry the checksum: the PIC's packets do not.
+        auto pic = std::make_shared<qtxsim::PicTargetModel>(*units.picId, false);
+        pic->DelayCommand(kPicWrite, units.picWriteMs);
+        qtx80->SetProgrammerModel([pic](const qtxsim::Bytes& p) { return pic->OnPacket(p); });
+    }
+    return true;
+}
 
 // "CHANNEL=MV" with a channel 1 to 16 and a value in millivolts.
 bool ParseAnalog(const std::string& text, BoardInputs& inputs) {
@@ -101,15 +140,22 @@ bool Apply(const BoardInputs& inputs, qtxsim::SimModel& model) {
 int main(int argc, char** argv) {
     bool pty = false, checksum = false, quiet = false;
     BoardInputs inputs;
+    Units units;
     int tcpPort = -1;
+    int lateMs = 0;  // every reply this late on the link
     std::string model = "echo";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--pty") pty = true;
-        else if (arg == "--tcp") tcpPort = 0;
-        else if (arg.rfind("--tcp=", 0) == 0) tcpPort = std::atoi(arg.c_str() + 6);
-        else if (arg == "--checksum") checksum = true;
-        else if (arg == "--model" && i + 1 < argc) model = argv[++i];
+        if (arg == "--pty")
+            pty = true;
+        else if (arg == "--tcp")
+            tcpPort = 0;
+        else if (arg.rfind("--tcp=", 0) == 0)
+            tcpPort = std::atoi(arg.c_str() + 6);
+        else if (arg == "--checksum")
+            checksum = true;
+        else if (arg == "--model" && i + 1 < argc)
+            model = argv[++i];
         else if (arg == "--quiet")
             quiet = true;
         else if (arg == "--placed")
@@ -128,6 +174,14 @@ int main(int argc, char** argv) {
             inputs.location = argv[++i];
         } else if (arg == "--load" && i + 1 < argc) {
             inputs.loadMa = std::clamp(std::atoi(argv[++i]), 0, 32767);
+        } else if (arg == "--uart-echo" && i + 1 < argc) {
+            units.uartEchoMs = std::max(0, std::atoi(argv[++i]));
+        } else if (arg == "--pic-target" && i + 1 < argc) {
+            units.picId = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 0));
+        } else if (arg == "--pic-write-ms" && i + 1 < argc) {
+            units.picWriteMs = std::max(0, std::atoi(argv[++i]));
+        } else if (arg == "--late" && i + 1 < argc) {
+            lateMs = std::max(0, std::atoi(argv[++i]));
         } else {
             Usage();
             return 2;
@@ -148,8 +202,19 @@ int main(int argc, char** argv) {
 
     const size_t frameLimit = model.rfind("boot", 0) == 0 ? qtxsim::kBootFrameLimit : qtxsim::kBoardFrameLimit;
     const qtxsim::Bytes identification = handler->Identification();
+    qtxsim::SimModel* const simModel = handler.get();
     qtxsim::SimBoard board(std::move(handler), checksum, frameLimit);
+    std::unique_ptr<qtxsim::LateUartEcho> echo;
+    if (!Attach(units, simModel, board, echo)) {
+        Usage();
+        return 2;
+    }
     if (!identification.empty()) board.SendEvery(identification, qtxsim::CardModel::kIdentificationPeriodMs);
+    if (lateMs > 0) {
+        auto faults = std::make_shared<qtxsim::LinkFaults>();
+        faults->SetLatency(std::chrono::milliseconds(lateMs));
+        board.SetLinkFaults(faults);
+    }
     if (!quiet) board.SetObserver(PrintPacket);
     if (pty) {
         const std::string path = board.OpenPty();
@@ -170,5 +235,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    // The echo ends before the board it sends through, and is reached no more.
+    if (auto* qtx80 = dynamic_cast<qtxsim::Qtx80Model*>(simModel)) qtx80->SetUartDevice(nullptr);
+    echo.reset();
     return 0;
 }

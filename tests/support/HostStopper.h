@@ -1,9 +1,10 @@
 // A host stall as it really happens: a child process stops the test
 // process as a whole (SIGSTOP, every thread at once) and resumes it
 // (SIGCONT) `stallMs` later. It watches a board's packet log (lines
-// "pty <- XX ..." on a descriptor): once armed, the first packet whose
-// first byte is `letter` stops the host, the statement that sent it then
-// waiting for the board. With `silentLeadMs` set it stops the board's
+// "pty <- XX ..." on a descriptor): once armed, the first packet that
+// begins with the trigger's letter (and, where it names one, holds the
+// trigger's value at its byte) stops the host `afterMs` later, the
+// statement that sent it, or the one after, then waiting for the board. With `silentLeadMs` set it stops the board's
 // process for good as soon as it is armed, and the host that much later:
 // the control, a board that really went silent (a board stopped only at
 // the packet could still answer the poll sent right behind it).
@@ -23,9 +24,16 @@ namespace testsupport {
 
 class HostStopper {
 public:
+    // The packet that stops the host.
+    struct Trigger {
+        uint8_t letter;
+        int byteAt = -1;  // -1: the letter alone; else the byte that holds `value`
+        uint8_t value = 0;
+        int afterMs = 0;  // from the packet to the stop
+    };
     struct Plan {
-        int packetLog;   // the board's packet lines, read to their end
-        uint8_t letter;  // the packet that stops the host
+        int packetLog;  // the board's packet lines, read to their end
+        Trigger trigger;
         int stallMs;
         pid_t board;       // the board's process
         int silentLeadMs;  // 0: the board answers
@@ -34,14 +42,12 @@ public:
     explicit HostStopper(const Plan& plan) {
         int arm[2], done[2];
         if (::pipe(arm) != 0 || ::pipe(done) != 0) return;
-        char trigger[16];
-        std::snprintf(trigger, sizeof trigger, "pty <- %02X", plan.letter);
         const pid_t host = ::getpid();
         child_ = ::fork();
         if (child_ == 0) {
             ::close(arm[1]);
             ::close(done[0]);
-            Watch(plan, trigger, host, arm[0], done[1]);
+            Watch(plan, host, arm[0], done[1]);
         }
         ::close(arm[0]);
         ::close(done[1]);
@@ -72,7 +78,7 @@ public:
 private:
     // The child's whole life: only calls that are safe after a fork of a
     // process with threads.
-    [[noreturn]] static void Watch(const Plan& plan, const char* trigger, pid_t host, int arm, int done) {
+    [[noreturn]] static void Watch(const Plan& plan, pid_t host, int arm, int done) {
         char line[256];
         size_t used = 0;
         bool armed = false, fired = false;
@@ -99,12 +105,30 @@ private:
             }
             line[used] = 0;
             used = 0;
-            if (!armed || fired || std::strncmp(line, trigger, std::strlen(trigger)) != 0) continue;
+            if (!armed || fired || !Triggers(plan.trigger, line)) continue;
             fired = true;
+            Sleep(plan.trigger.afterMs);
             Stall(plan, host, done);
         }
     }
 
+    // "pty <- " and each byte as two hex digits and a space.
+    static bool Triggers(const Trigger& trigger, const char* line) {
+        static constexpr char kPrefix[] = "pty <- ";
+        static constexpr size_t kFirst = sizeof kPrefix - 1;
+        if (std::strncmp(line, kPrefix, kFirst) != 0 || Byte(line, kFirst) != trigger.letter) return false;
+        if (trigger.byteAt < 0) return true;
+        const size_t at = kFirst + 3 * static_cast<size_t>(trigger.byteAt);
+        return std::strlen(line) >= at + 2 && Byte(line, at) == trigger.value;
+    }
+    static int Byte(const char* line, size_t at) {
+        const int high = Digit(line[at]), low = high < 0 ? -1 : Digit(line[at + 1]);
+        return low < 0 ? -1 : high * 16 + low;
+    }
+    static int Digit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    }
     static void Sleep(int ms) {
         const timespec span{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
         ::nanosleep(&span, nullptr);

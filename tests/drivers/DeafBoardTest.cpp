@@ -1,7 +1,7 @@
-// Attacks on a board that stops reading its link, beside their controls: a
-// flood of output commands queued while it reads nothing must not keep the
-// host from telling the link lost, and once it reads again the driver goes
-// on, with no frame torn by a failed write reaching it as a wrong packet.
+// A board that stops reading its link: a flood of commands queued while
+// it reads nothing, beside none queued, must not keep the host from
+// telling the link lost, and once it reads again the driver goes on,
+// with no frame torn by a failed write reaching it as a wrong packet.
 // Each on a QTX80 behind a pseudo-terminal and a QTX80E on loopback TCP,
 // their writes given a short stall bound.
 #include <gtest/gtest.h>
