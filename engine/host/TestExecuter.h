@@ -145,6 +145,7 @@ private:
     void RunTests(const TRunRequest& run);
     void RunOneTest(const TRunRequest& run, int index, int count);
     void ConfirmBoardsAnswered();
+    void ConfirmNoLossStands();
     void RunMapCommands(const TRunRequest& run);
     void ReportTestResult(int index);
     void WriteRunSummary();

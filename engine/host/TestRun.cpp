@@ -68,7 +68,7 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
     int i = 0;
     for (; i < count && !stop_.load() && !aborted_.load(); ++i) {
         RunOneTest(run, i, count);
-        if (i + 1 == count && !run.syntaxCheck) ConfirmBoardsAnswered();
+        if (!run.syntaxCheck) i + 1 == count ? ConfirmBoardsAnswered() : ConfirmNoLossStands();
         if (interrupted_.exchange(false)) boardInterrupted = true;
         if (boardInterrupted) testResult_ = 1;
         results_[static_cast<size_t>(i)] = testResult_;
@@ -127,6 +127,13 @@ void TTestExecuter::RunOneTest(const TRunRequest& run, int i, int count) {
 void TTestExecuter::ConfirmBoardsAnswered() {
     if (testResult_ != 0 || interrupted_.load() || aborted_.load()) return;
     if (!hardware_->ConfirmAnswered()) testResult_ = 1;
+}
+
+// A test before the last waits for no answer, but one that would pass on a
+// board whose loss stands (told, and no answer since) fails.
+void TTestExecuter::ConfirmNoLossStands() {
+    if (testResult_ != 0 || interrupted_.load() || aborted_.load()) return;
+    if (!hardware_->ConfirmNotLost()) testResult_ = 1;
 }
 
 void TTestExecuter::ReportTestResult(int i) {
