@@ -298,6 +298,12 @@ bool TQtxDriver::ConfirmAnswered() {
     return false;
 }
 
+bool TQtxDriver::ConfirmNotLost() {
+    if (!lossTold_.load()) return true;
+    if (!lossToldInRun_.load()) TellLoss();
+    return false;
+}
+
 bool TQtxDriver::AwaitAnswerAfterQueued(uint32_t timeoutMs) {
     {
         std::lock_guard<std::mutex> g(sequenceLock_);

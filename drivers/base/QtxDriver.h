@@ -342,6 +342,10 @@ public:
     // before the call) and false. True at once for a driver that never sent
     // its board a packet.
     virtual bool ConfirmAnswered();
+    // A test's check at once: false while a told loss stands (the board has
+    // not answered since), naming it in this run's log if the run has not.
+    // A test that ends before a write to the gone board fails must not pass.
+    virtual bool ConfirmNotLost();
     // `result` of a receive wait, noting a time-out as above.
     ThwError_t AfterReceiveWait(ThwError_t result);
     // The board's name and its address, as the host's log names it.

@@ -163,6 +163,13 @@ bool TJigbox::ConfirmAnswered() {
     return answered;
 }
 
+bool TJigbox::ConfirmNotLost() {
+    bool standing = true;
+    for (auto& card : cards_)
+        if (card && !card->ConfirmNotLost()) standing = false;
+    return standing;
+}
+
 ThwError_t TJigbox::SetRunState(int32_t state) {
     for (auto& card : cards_)
         if (card) card->SetRunState(state);

@@ -41,6 +41,7 @@ public:
     void CloseRun() override;
     bool RunIsOpen() override;
     bool ConfirmAnswered() override;
+    bool ConfirmNotLost() override;
     ThwError_t SetRunState(int32_t state) override;
     ThwError_t ResetBoard() override;
     ThwError_t ConfigSupply(int32_t supply, int32_t mv, int32_t currentLimit, bool wait) override;

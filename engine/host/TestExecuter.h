@@ -144,7 +144,7 @@ private:
     void FinishUnstartedRun();
     void RunTests(const TRunRequest& run);
     void RunOneTest(const TRunRequest& run, int index, int count);
-    void ConfirmBoardsAnswered();
+    void ConfirmBoards(bool lastTest);
     void RunMapCommands(const TRunRequest& run);
     void ReportTestResult(int index);
     void WriteRunSummary();

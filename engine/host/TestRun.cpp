@@ -68,7 +68,7 @@ void TTestExecuter::RunTests(const TRunRequest& run) {
     int i = 0;
     for (; i < count && !stop_.load() && !aborted_.load(); ++i) {
         RunOneTest(run, i, count);
-        if (i + 1 == count && !run.syntaxCheck) ConfirmBoardsAnswered();
+        if (!run.syntaxCheck) ConfirmBoards(i + 1 == count);
         if (interrupted_.exchange(false)) boardInterrupted = true;
         if (boardInterrupted) testResult_ = 1;
         results_[static_cast<size_t>(i)] = testResult_;
@@ -123,10 +123,11 @@ void TTestExecuter::RunOneTest(const TRunRequest& run, int i, int count) {
 
 // The stimuli queue their packets and return: a last test that would pass
 // does so only once every board answered a packet sent after them, and
-// fails otherwise (the driver names the head).
-void TTestExecuter::ConfirmBoardsAnswered() {
+// fails otherwise (the driver names the head). An earlier test waits for no
+// answer, but fails while a told loss of its board stands.
+void TTestExecuter::ConfirmBoards(bool lastTest) {
     if (testResult_ != 0 || interrupted_.load() || aborted_.load()) return;
-    if (!hardware_->ConfirmAnswered()) testResult_ = 1;
+    if (!(lastTest ? hardware_->ConfirmAnswered() : hardware_->ConfirmNotLost())) testResult_ = 1;
 }
 
 void TTestExecuter::ReportTestResult(int i) {

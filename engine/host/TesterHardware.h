@@ -60,6 +60,8 @@ public:
     // The verdict's check: every board answered after the run's last
     // stimulus (the driver names a head that did not).
     bool ConfirmAnswered() { return !driver_ || driver_->ConfirmAnswered(); }
+    // Every test's check: no board's told loss stands.
+    bool ConfirmNotLost() { return !driver_ || driver_->ConfirmNotLost(); }
     ThwError_t ConfigSupply(int32_t channel, int32_t mv, int32_t ma) override {
         return driver_->ConfigSupply(channel, mv, ma, true);
     }
