@@ -4,9 +4,11 @@
 // drivers' clock moved on by 1 or 2 s while no reply is handled; beside
 // each stalled row, the same statement on a board that really went silent
 // still times out and names the head. Every model's kind of wait: a
-// command's acknowledgement and a fresh reading.
+// command's acknowledgement and a fresh reading. Once the link holds
+// nothing, the wait judges: a reply the board sends after that is not its.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -32,24 +34,29 @@ struct Statement {
 struct Model {
     const char* name;
     PlayedModel played;
-    std::vector<Statement> statements;
+    int32_t first;  // the model's first supply and analog input
 };
 
 ThwError_t ReadingStatus(TReading reading) { return reading.status; }
 
+Statement FreshReadingOf(int32_t first) {
+    return {"fresh analog reading",
+            [first](TQtxDriver& d) { return ReadingStatus(d.TestAnalog(first, TSample::Fresh)); }};
+}
+
 std::vector<Statement> StatementsOn(int32_t first) {
     return {
         {"supply switched on", [first](TQtxDriver& d) { return d.SetSupply(first, true, true); }},
-        {"fresh analog reading", [first](TQtxDriver& d) { return ReadingStatus(d.TestAnalog(first, TSample::Fresh)); }},
+        FreshReadingOf(first),
     };
 }
 
 void PrintTo(const Model& model, std::ostream* os) { *os << model.name; }
 
 const Model kModels[] = {
-    {"QTX80", LetteredPlayed<TQtx80, qtxsim::Qtx80Model>(), StatementsOn(1)},
-    {"QTX50", LetteredPlayed<TQtx50, qtxsim::Qtx50Model>(), StatementsOn(1)},
-    {"QTX21", Qtx21Played(), StatementsOn(101)},
+    {"QTX80", LetteredPlayed<TQtx80, qtxsim::Qtx80Model>(), 1},
+    {"QTX50", LetteredPlayed<TQtx50, qtxsim::Qtx50Model>(), 1},
+    {"QTX21", Qtx21Played(), 101},
 };
 
 // How long the host stood still, and whether the board answered meanwhile.
@@ -84,7 +91,7 @@ protected:
 };
 
 TEST_P(HostStall, FailsNoBoardThatAnsweredAndStillNamesASilentOne) {
-    for (const Statement& statement : GetParam().statements) {
+    for (const Statement& statement : StatementsOn(GetParam().first)) {
         for (const Stall& stall : kStalls) {
             SCOPED_TRACE(std::string(statement.what) + ", " + stall.what);
             const ThwError_t result = RunAfter(stall, statement);
@@ -98,6 +105,19 @@ TEST_P(HostStall, FailsNoBoardThatAnsweredAndStillNamesASilentOne) {
             driver.reset();
         }
     }
+}
+
+// A board that resumes only once the stalled host's wait found nothing on
+// the link: its reply came after the wait's deadline and after what was on
+// the way was handed over, so the reading times out rather than waiting on.
+// (A command's next try would be answered: the reading alone tries once.)
+TEST_P(HostStall, AWaitEndsOnceTheLinkHoldsNothing) {
+    Start(GetParam().played);
+    playedNowMs.fetch_add(1000);
+    link->SetSilentUntilDrained();
+    link->SetStalled(true);
+    EXPECT_EQ(kHwNoReply, FreshReadingOf(GetParam().first).run(*driver))
+        << "a wait took a reply the board sent after the link drained";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfWait, HostStall, ::testing::ValuesIn(kModels),

@@ -39,6 +39,13 @@ public:
     }
     // The board stops answering (or answers again).
     void SetSilent(bool silent) { silent_ = silent; }
+    // The board stays silent until the link has told a stalled host it
+    // holds nothing, and answers from the next ask on: it resumed after the
+    // wait that asked had nothing more to take.
+    void SetSilentUntilDrained() {
+        silent_ = true;
+        resumesOnceDrained_ = true;
+    }
     // The host stalls: the board's replies wait on the link until a wait asks.
     void SetStalled(bool stalled) { stalled_ = stalled; }
     // One scheduler round: the queued packets, then two poll cycles; the
@@ -75,6 +82,7 @@ protected:
         Exchange();
         const bool handed = HandOver();
         asking_ = false;
+        if (!handed && resumesOnceDrained_) silent_ = resumesOnceDrained_ = false;
         return !handed;
     }
 
@@ -96,6 +104,7 @@ private:
     bool silent_ = false;
     bool stalled_ = false;
     bool asking_ = false;
+    bool resumesOnceDrained_ = false;
     std::deque<Bytes> waiting_;
 };
 
