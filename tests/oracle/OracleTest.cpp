@@ -50,11 +50,12 @@ namespace {
 // 77). On the QTX50 a change follows each fault, and most runs end on
 // its time-out: two seeds pass there (2, 50), so that one run slowed by a
 // loaded host leaves the model with a passing run, and seed 42 fails at a
-// reading on every model. Seeds 4, 17, 58 and 77 bring a reading on a
-// silent link, a condition at its bound, a QTX50 reading whose negative
-// value misses its limits and a wait whose reading fails, so that each
-// planted fault is caught by the fixed set.
-const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 11, 13, 15, 16, 17, 18, 42, 50, 58, 77};
+// reading on every model. Seeds 4, 17, 58, 60 and 77 bring a reading on
+// a silent link, a condition at its bound, a QTX50 reading whose negative
+// value misses its limits, a card's supply configured with an operand that
+// fails and a wait whose reading fails, so that each planted fault is
+// caught by the fixed set.
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 11, 13, 15, 16, 17, 18, 42, 50, 58, 60, 77};
 // Seeds that fail before the engine's mends of what they show; each joins
 // kSeeds once its mend is in.
 const std::vector<uint32_t> kSeedsAwaitingMends = {};
