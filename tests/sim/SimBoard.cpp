@@ -222,6 +222,11 @@ void SimBoard::SetObserver(std::function<void(const ReceivedPacket&)> observer) 
     observer_ = std::move(observer);
 }
 
+void SimBoard::SetAfterWrite(std::function<void()> hook) {
+    std::lock_guard<std::mutex> g(lock_);
+    afterWrite_ = std::move(hook);
+}
+
 void SimBoard::DropReplies(int count) {
     std::lock_guard<std::mutex> g(lock_);
     drop_ = count;
@@ -436,7 +441,8 @@ void SimBoard::Run() {
 
 void SimBoard::ServeReadable(Endpoint& endpoint) {
     uint8_t buffer[1024];
-    const ssize_t n = endpoint.tcp ? recv(endpoint.fd, buffer, sizeof buffer, 0) : read(endpoint.fd, buffer, sizeof buffer);
+    const ssize_t n =
+        endpoint.tcp ? recv(endpoint.fd, buffer, sizeof buffer, 0) : read(endpoint.fd, buffer, sizeof buffer);
     if (n <= 0) {
         if (endpoint.tcp && !(n < 0 && (errno == EINTR || errno == EAGAIN))) CloseEndpoint(endpoint.id);
         return;
@@ -596,12 +602,11 @@ void SimBoard::FlushDue() {
             write = std::move(*it);
             pending_.erase(it);
         }
-        const std::optional<Clock::time_point> written =
-            WriteOut(write.endpointId, write.bytes, write.chunk, write.gapMs);
-        if (written && write.reply) {
+        WriteOut(write.endpointId, write.bytes, write.chunk, write.gapMs, [&](Clock::time_point at) {
+            if (!write.reply) return;
             std::lock_guard<std::mutex> g(lock_);
-            written_.push_back({std::move(*write.reply), write.given, *written});
-        }
+            written_.push_back({*write.reply, write.given, at});
+        });
         if (write.closeAfter) HangUp(write.endpointId);
     }
 }
@@ -612,23 +617,25 @@ void SimBoard::HangUp(int endpointId) {
     if (const Endpoint* endpoint = FindEndpoint(endpointId)) shutdown(endpoint->fd, SHUT_RDWR);
 }
 
-std::optional<Clock::time_point> SimBoard::WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs) {
+void SimBoard::WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs,
+                        const std::function<void(Clock::time_point)>& lastPart) {
     int fd = -1;
     bool tcp = false;
+    std::function<void()> afterWrite;
     {
         std::lock_guard<std::mutex> g(lock_);
         const Endpoint* endpoint = FindEndpoint(endpointId);
-        if (!endpoint) return std::nullopt;
+        if (!endpoint) return;
         fd = endpoint->fd;
         tcp = endpoint->tcp;
+        afterWrite = afterWrite_;
     }
-    Clock::time_point last = Clock::now();
     for (size_t at = 0; at < bytes.size(); at += chunk) {
         if (at > 0 && gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-        last = Clock::now();
+        if (at + chunk >= bytes.size()) lastPart(Clock::now());
         WriteAll(fd, tcp, bytes.data() + at, std::min(chunk, bytes.size() - at));
     }
-    return last;
+    if (afterWrite) afterWrite();
 }
 
 }  // namespace qtxsim

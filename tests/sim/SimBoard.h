@@ -96,6 +96,9 @@ public:
     bool WaitForTcpConnections(int count, int ms) const;
     // Called on the simulator's thread for every received packet.
     void SetObserver(std::function<void(const ReceivedPacket&)> observer);
+    // Called on the simulator's thread right after each write's last part
+    // went out, before anything else of it: a test holds the thread there.
+    void SetAfterWrite(std::function<void()> hook);
 
     // Faults, each for the next `count` replies.
     void DropReplies(int count);
@@ -160,9 +163,11 @@ private:
     bool Unread(const Endpoint& endpoint) const;  // with lock_ held
     void QueuePeriodic();                         // with lock_ held
     int NextDueMs() const;
-    // When its last part began to go out (the host may have it from then
-    // on); nothing when the endpoint is gone.
-    std::optional<Clock::time_point> WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs);
+    // `lastPart` is told the time right before the last part goes out (the
+    // host may have it from then on), so that what it records is there
+    // before the host can act on the bytes; not told when the endpoint is gone.
+    void WriteOut(int endpointId, const Bytes& bytes, size_t chunk, int gapMs,
+                  const std::function<void(Clock::time_point)>& lastPart);
     void CloseEndpoint(int endpointId);
     void DropEndpoints();  // with lock_ held
     void HangUp(int endpointId);
@@ -181,6 +186,7 @@ private:
     std::vector<ReceivedPacket> received_;
     size_t handled_ = 0;  // how many of them the model has handled
     std::function<void(const ReceivedPacket&)> observer_;
+    std::function<void()> afterWrite_;
     int ptySlave_ = -1;
     int ptyMaster_ = -1;
     int listener_ = -1;
