@@ -422,22 +422,24 @@ void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
 }
 
 // The verdict's mark is answered by the same match that dates a reading.
-// A reply the number cannot place is told as a loss, which lets the
-// matcher place it.
+// A reply the number cannot place is a loss, which lets the matcher place
+// it; it is told unless it is the loss already told.
 std::optional<TReplyMatcher::TPacket> TQtxDriver::AnsweredPacket(uint8_t sequence) {
     TReplyMatcher::TMatch match;
-    bool placedByLoss = false;
+    bool newLoss = false;
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
         match = replies_.Match(sequence);
         if (match.ambiguous) {
-            placedByLoss = true;
-            replies_.Resynchronise();
+            newLoss = replies_.Resynchronise();
             match = replies_.Match(sequence);
         }
         if (match.answered && answerMark_.Answers(match.answered->index)) markAnswered_.Set();
     }
-    if (placedByLoss && !lossTold_.exchange(true)) ForgetLink();
+    if (newLoss) {
+        lossTold_.store(true);
+        ForgetLink();
+    }
     return match.answered;
 }
 

@@ -1,6 +1,7 @@
 #include "base/ReplyMatcher.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace calvex {
 
@@ -16,29 +17,38 @@ TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number) {
     const auto carries = [number](const TPacket& p) { return NumberOf(p) == number; };
     const auto first = std::find_if(awaiting_.begin(), awaiting_.end(), carries);
     if (first == awaiting_.end()) return {};
-    if (!catchingUp_ && std::find_if(std::next(first), awaiting_.end(), carries) != awaiting_.end()) CatchUp(framed_);
-    if (catchingUp_ && !CaughtUpTo(first->index)) return {std::nullopt, true};
+    const bool ambiguous = std::find_if(std::next(first), awaiting_.end(), carries) != awaiting_.end();
+    const auto left = static_cast<size_t>(std::distance(first, awaiting_.end()) - 1);
+    if (!Draining(left, ambiguous)) return {std::nullopt, true};
     last_ = *first;
     awaiting_.erase(awaiting_.begin(), std::next(first));
+    // A match still judged may yet prove a reply lagging behind the board.
+    if (lossStands_ && !judging_ && last_->index >= lostAt_) lossStands_ = false;
     return {last_, false};
 }
 
-// From `index` on the numbers differ: the backlog is answered. Each time
-// the board reaches the packets framed when it was last checked, the ones
-// framed since must be fewer than before: a backlog drains, while replies
-// that lag a multiple of 256 behind the board do not (the first span may
-// hold a silence or the burst itself, so it is not judged).
-bool TReplyMatcher::CaughtUpTo(uint32_t index) {
-    if (framed_ - index <= kNumbers) {
-        catchingUp_ = false;
+bool TReplyMatcher::Draining(size_t left, bool ambiguous) {
+    if (!judging_) {
+        if (!ambiguous) return true;
+        judging_ = true;
+        flatWindows_ = 0;
+        StartWindow(left);
         return true;
     }
-    if (index < checkAt_) return true;
-    const uint32_t span = framed_ - checkAt_;
-    if (checkSpan_ && span >= *checkSpan_) return false;
-    checkSpan_ = span;
-    checkAt_ = framed_;
+    if (++windowReplies_ < kWindowReplies) return true;
+    const bool drained = windowStart_ >= left + kLeastChange;
+    const bool grew = left >= windowStart_ + kLeastChange;
+    flatWindows_ = drained || grew ? 0 : flatWindows_ + 1;
+    if (flatWindows_ >= kFlatWindows) return false;
+    // The next window is judged while the number is still ambiguous.
+    judging_ = ambiguous;
+    StartWindow(left);
     return true;
+}
+
+void TReplyMatcher::StartWindow(size_t left) {
+    windowReplies_ = 1;
+    windowStart_ = left;
 }
 
 bool TReplyMatcher::Fits(uint8_t number) const {
@@ -47,21 +57,20 @@ bool TReplyMatcher::Fits(uint8_t number) const {
                        [number](const TPacket& p) { return NumberOf(p) == number; });
 }
 
-void TReplyMatcher::CatchUp(uint32_t framed) {
-    catchingUp_ = true;
-    checkAt_ = framed;
-    checkSpan_.reset();
-}
-
 void TReplyMatcher::Lost(uint32_t framed) {
-    CatchUp(framed);
+    lossStands_ = true;
+    lostAt_ = framed;
     last_.reset();
 }
 
-void TReplyMatcher::Resynchronise() {
+bool TReplyMatcher::Resynchronise() {
     const uint32_t keptFrom = framed_ >= kNumbers ? framed_ - (kNumbers - 1) : 0;
     while (!awaiting_.empty() && awaiting_.front().index < keptFrom) awaiting_.pop_front();
+    judging_ = false;
+    flatWindows_ = 0;
+    const bool told = lossStands_;
     Lost(framed_);
+    return !told;
 }
 
 }  // namespace calvex

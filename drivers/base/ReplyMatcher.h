@@ -6,18 +6,27 @@
 // output), so any number of unanswered packets between two replies leaves
 // the next reply matched.
 //
-// Where the number fits more than one awaiting packet, 256 or more of
-// their replies are missing, held back (a late link, a stalled board's
-// backlog) or lost. Held ones come in order, so the matcher takes the first
-// fitting packet while the backlog drains. When it does not drain, the
-// replies were lost while the board answered on and each reply lags a
-// multiple of 256 packets: the match is ambiguous, and the driver
-// resynchronises: of the packets framed so far only the last 255, whose
-// numbers differ, await a reply, and the loss is told. After a told loss
-// the backlog is taken the same way. Not locked: the driver calls it under
+// Where the number fits more than one awaiting packet, 256 or more replies
+// are missing: held back (a late link, a stalled board's backlog, a host
+// that frames faster than the board answers) or lost. Held ones come in
+// order, so the first fitting packet is taken; while they drain, the
+// packets still awaiting a reply shrink from one reply to the next, and
+// while the host outruns the board they grow. Replies lost while the board
+// answered on (or packets it never took) leave each new reply a multiple
+// of 256 packets behind the first fit, one new packet framed for each
+// reply, so the awaiting packets stay level: over short windows of matched
+// replies the matcher judges which it is. Only then does it resynchronise:
+// of the packets framed so far only the last 255, whose numbers differ,
+// await a reply, which is safe because no backlog comes; until then an old
+// reply is never taken for a newer packet.
+//
+// A loss (told by the driver, or found by a resynchronisation) stands until
+// a reply answers a packet framed after it: a resynchronisation before then
+// is the same loss, not a new one. Not locked: the driver calls it under
 // its sequence lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -34,6 +43,8 @@ public:
     };
     struct TMatch {
         std::optional<TPacket> answered;  // none: the reply answers no packet
+        // The reply lags the first fit by replies that will not come: the
+        // caller resynchronises and matches it again.
         bool ambiguous = false;
     };
 
@@ -45,35 +56,44 @@ public:
     TMatch Match(uint8_t number);
     // True when a reply carrying `number` answers some packet.
     bool Fits(uint8_t number) const;
-    // The loss is told while `framed` packets were framed: the board's
-    // backlog comes in order.
+    // The loss is told while `framed` packets were framed.
     void Lost(uint32_t framed);
-    // An ambiguous match: of the packets framed so far only the last 255
-    // keep awaiting a reply, and the loss is told.
-    void Resynchronise();
+    // After an ambiguous match: of the packets framed so far only the last
+    // 255 keep awaiting a reply. True when this is a loss not told yet.
+    bool Resynchronise();
     const std::optional<TPacket>& LastAnswered() const { return last_; }
 
 private:
     static uint8_t NumberOf(const TPacket& packet) { return static_cast<uint8_t>(packet.index); }
-    // The board answers a backlog of the packets before `framed` and more.
-    void CatchUp(uint32_t framed);
-    // Catching up, a reply answers packet `index`: false when the backlog
-    // does not drain, so the reply may lag a multiple of 256 packets.
-    bool CaughtUpTo(uint32_t index);
+    // Judges the window of replies taken while the number was ambiguous;
+    // `left` packets still await a reply after this one. False when the
+    // awaiting packets neither shrank (a backlog draining) nor grew (the
+    // host framing faster than the board answers) over the last windows.
+    bool Draining(size_t left, bool ambiguous);
+    void StartWindow(size_t left);
     // Bounds the packets kept for a board that never answers: more than
     // this many unanswered ones have long been told as a loss.
     static constexpr size_t kMostAwaiting = 4 * kNumbers;
+    // Matched replies in a judged window, and the change in the packets
+    // awaiting a reply over it that tells a draining or a growing backlog
+    // (about one a reply) from replies that lag the board (none). A window
+    // may hold the turn from growing to draining, so only a run of level
+    // windows tells replies that lag.
+    static constexpr uint32_t kWindowReplies = 9;
+    static constexpr size_t kLeastChange = (kWindowReplies - 1) / 2;
+    static constexpr int kFlatWindows = 2;
 
     std::deque<TPacket> awaiting_;  // framed after the last answered one, oldest first
     std::optional<TPacket> last_;
     uint32_t framed_ = 0;
-    // The board answers a backlog in order: the first fitting packet is its
-    // answer until the numbers from there on differ; `checkAt_` is where
-    // the drain is next checked, `checkSpan_` the packets framed between
-    // the last two checks.
-    bool catchingUp_ = false;
-    uint32_t checkAt_ = 0;
-    std::optional<uint32_t> checkSpan_;
+    // The window being judged: replies matched in it, packets awaiting at its start.
+    bool judging_ = false;
+    uint32_t windowReplies_ = 0;
+    size_t windowStart_ = 0;
+    int flatWindows_ = 0;  // level windows in a row
+    // A loss stands until a packet framed from `lostAt_` on is answered.
+    bool lossStands_ = false;
+    uint32_t lostAt_ = 0;
 };
 
 }  // namespace calvex

@@ -81,7 +81,9 @@ TEST_P(UnwrittenSerialField, OnlyAPacketWrittenWholeIsReportedSent) {
     qtxsim::SimBoard board;
     TPacketCom link{true, &Ignore, nullptr};
     // A link never opened writes nothing.
-    if (GetParam().writes) ASSERT_TRUE(link.OpenComPort(platform::ToUtf16(board.OpenPty()), 115200));
+    if (GetParam().writes) {
+        ASSERT_TRUE(link.OpenComPort(platform::ToUtf16(board.OpenPty()), 115200));
+    }
     SerialFieldDriver driver(&callbacks);
     {
         TPacketScheduler scheduler(driver, link);
