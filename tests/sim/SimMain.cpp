@@ -1,13 +1,14 @@
 // Starts a simulated controller board by hand:
 //   qtx_sim [--pty] [--tcp[=PORT]] [--checksum] [--model NAME] [--quiet]
 //           [--placed] [--inputs BITS] [--analog CHANNEL=MV]...
-//           [--serial N] [--location TEXT] [--load MA]
+//           [--serial N] [--location TEXT] [--load MA] [--lose-on-signal N]
 // prints where it listens and (unless quiet) every packet it receives,
 // until interrupted. The QTX80 family's models and the cards take the unit
 // placed, their digital inputs (bit 0 = input 1) and analog inputs from the
 // options; a card sends its identification frame (serial number and
 // location from the options) every 100 ms, and its supply, while on,
-// reports the load's current.
+// reports the load's current. With --lose-on-signal, each SIGUSR1 loses
+// the replies to the next N packets the board answers.
 #include <signal.h>
 
 #include <algorithm>
@@ -30,7 +31,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: qtx_sim [--pty] [--tcp[=PORT]] [--checksum] [--model NAME] [--quiet]\n"
                  "               [--placed] [--inputs BITS] [--analog CHANNEL=MV]...\n"
-                 "               [--serial N] [--location TEXT] [--load MA]\nmodels:");
+                 "               [--serial N] [--location TEXT] [--load MA] [--lose-on-signal N]\nmodels:");
     for (const auto& name : qtxsim::ModelNames()) std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");
 }
@@ -102,14 +103,20 @@ int main(int argc, char** argv) {
     bool pty = false, checksum = false, quiet = false;
     BoardInputs inputs;
     int tcpPort = -1;
+    int loseOnSignal = 0;
     std::string model = "echo";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--pty") pty = true;
-        else if (arg == "--tcp") tcpPort = 0;
-        else if (arg.rfind("--tcp=", 0) == 0) tcpPort = std::atoi(arg.c_str() + 6);
-        else if (arg == "--checksum") checksum = true;
-        else if (arg == "--model" && i + 1 < argc) model = argv[++i];
+        if (arg == "--pty")
+            pty = true;
+        else if (arg == "--tcp")
+            tcpPort = 0;
+        else if (arg.rfind("--tcp=", 0) == 0)
+            tcpPort = std::atoi(arg.c_str() + 6);
+        else if (arg == "--checksum")
+            checksum = true;
+        else if (arg == "--model" && i + 1 < argc)
+            model = argv[++i];
         else if (arg == "--quiet")
             quiet = true;
         else if (arg == "--placed")
@@ -126,6 +133,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--location" && i + 1 < argc) {
             inputs.identity = true;
             inputs.location = argv[++i];
+        } else if (arg == "--lose-on-signal" && i + 1 < argc) {
+            loseOnSignal = std::max(std::atoi(argv[++i]), 0);
         } else if (arg == "--load" && i + 1 < argc) {
             inputs.loadMa = std::clamp(std::atoi(argv[++i]), 0, 32767);
         } else {
@@ -140,11 +149,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the simulator's thread starts
+    sigset_t handledSignals;
+    sigemptyset(&handledSignals);
+    sigaddset(&handledSignals, SIGINT);
+    sigaddset(&handledSignals, SIGTERM);
+    sigaddset(&handledSignals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &handledSignals, nullptr);  // before the simulator's thread starts
 
     const size_t frameLimit = model.rfind("boot", 0) == 0 ? qtxsim::kBootFrameLimit : qtxsim::kBoardFrameLimit;
     const qtxsim::Bytes identification = handler->Identification();
@@ -169,6 +179,6 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    while (sigwait(&handledSignals, &signal) == 0 && signal == SIGUSR1) board.DropRepliesToPackets(loseOnSignal);
     return 0;
 }
