@@ -429,10 +429,11 @@ std::optional<TReplyMatcher::TPacket> TQtxDriver::AnsweredPacket(uint8_t sequenc
     bool newLoss = false;
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
-        match = replies_.Match(sequence);
+        const uint32_t now = BoardTick();
+        match = replies_.Match(sequence, now);
         if (match.ambiguous) {
             newLoss = replies_.Resynchronise();
-            match = replies_.Match(sequence);
+            match = replies_.Match(sequence, now);
         }
         if (match.answered && answerMark_.Answers(match.answered->index)) markAnswered_.Set();
     }

@@ -12,14 +12,14 @@ void TReplyMatcher::Framed(uint32_t index, uint32_t tick, bool awaitsReply) {
     if (awaiting_.size() > kMostAwaiting) awaiting_.pop_front();
 }
 
-TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number) {
+TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number, uint32_t now) {
     if (last_ && NumberOf(*last_) == number) return {last_, false};
     const auto carries = [number](const TPacket& p) { return NumberOf(p) == number; };
     const auto first = std::find_if(awaiting_.begin(), awaiting_.end(), carries);
     if (first == awaiting_.end()) return {};
     const bool ambiguous = std::find_if(std::next(first), awaiting_.end(), carries) != awaiting_.end();
     const auto left = static_cast<size_t>(std::distance(first, awaiting_.end()) - 1);
-    if (!Draining(left, ambiguous)) return {std::nullopt, true};
+    if (!Draining(left, ambiguous, now)) return {std::nullopt, true};
     last_ = *first;
     awaiting_.erase(awaiting_.begin(), std::next(first));
     // A match still judged may yet prove a reply lagging behind the board.
@@ -27,28 +27,30 @@ TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number) {
     return {last_, false};
 }
 
-bool TReplyMatcher::Draining(size_t left, bool ambiguous) {
+bool TReplyMatcher::Draining(size_t left, bool ambiguous, uint32_t now) {
     if (!judging_) {
         if (!ambiguous) return true;
         judging_ = true;
         flatWindows_ = 0;
-        StartWindow(left);
+        StartWindow(left, now);
         return true;
     }
     if (++windowReplies_ < kWindowReplies) return true;
     const bool drained = windowStart_ >= left + kLeastChange;
     const bool grew = left >= windowStart_ + kLeastChange;
-    flatWindows_ = drained || grew ? 0 : flatWindows_ + 1;
+    const bool burst = now - windowTick_ < kLeastLevelWindowMs;
+    flatWindows_ = drained || grew || burst ? 0 : flatWindows_ + 1;
     if (flatWindows_ >= kFlatWindows) return false;
     // The next window is judged while the number is still ambiguous.
     judging_ = ambiguous;
-    StartWindow(left);
+    StartWindow(left, now);
     return true;
 }
 
-void TReplyMatcher::StartWindow(size_t left) {
+void TReplyMatcher::StartWindow(size_t left, uint32_t now) {
     windowReplies_ = 1;
     windowStart_ = left;
+    windowTick_ = now;
 }
 
 bool TReplyMatcher::Fits(uint8_t number) const {

@@ -14,8 +14,9 @@
 // while the host outruns the board they grow. Replies lost while the board
 // answered on (or packets it never took) leave each new reply a multiple
 // of 256 packets behind the first fit, one new packet framed for each
-// reply, so the awaiting packets stay level: over short windows of matched
-// replies the matcher judges which it is. Only then does it resynchronise:
+// reply, so the awaiting packets stay level as the polls go out: over short
+// windows of matched replies the matcher judges which it is (a burst of
+// replies level with a flood of packets behind a late link is not judged). Only then does it resynchronise:
 // of the packets framed so far only the last 255, whose numbers differ,
 // await a reply, which is safe because no backlog comes; until then an old
 // reply is never taken for a newer packet.
@@ -51,9 +52,10 @@ public:
     // Packet `index` was framed at `tick`; `awaitsReply` when the board
     // answers it.
     void Framed(uint32_t index, uint32_t tick, bool awaitsReply);
-    // A reply carrying `number`: the packet it answers, taken as the last
-    // one answered. A reply to that one again answers it again.
-    TMatch Match(uint8_t number);
+    // A reply carrying `number`, come at tick `now`: the packet it answers,
+    // taken as the last one answered. A reply to that one again answers it
+    // again.
+    TMatch Match(uint8_t number, uint32_t now);
     // True when a reply carrying `number` answers some packet.
     bool Fits(uint8_t number) const;
     // The loss is told while `framed` packets were framed.
@@ -69,8 +71,8 @@ private:
     // `left` packets still await a reply after this one. False when the
     // awaiting packets neither shrank (a backlog draining) nor grew (the
     // host framing faster than the board answers) over the last windows.
-    bool Draining(size_t left, bool ambiguous);
-    void StartWindow(size_t left);
+    bool Draining(size_t left, bool ambiguous, uint32_t now);
+    void StartWindow(size_t left, uint32_t now);
     // Bounds the packets kept for a board that never answers: more than
     // this many unanswered ones have long been told as a loss.
     static constexpr size_t kMostAwaiting = 4 * kNumbers;
@@ -82,6 +84,10 @@ private:
     static constexpr uint32_t kWindowReplies = 9;
     static constexpr size_t kLeastChange = (kWindowReplies - 1) / 2;
     static constexpr int kFlatWindows = 2;
+    // A window whose replies came faster than this is a burst (a flood of
+    // packets answered behind a late link, a board's input buffer) and is
+    // not judged level: lagging replies come as the host's polls go out.
+    static constexpr uint32_t kLeastLevelWindowMs = 80;
 
     std::deque<TPacket> awaiting_;  // framed after the last answered one, oldest first
     std::optional<TPacket> last_;
@@ -90,6 +96,7 @@ private:
     bool judging_ = false;
     uint32_t windowReplies_ = 0;
     size_t windowStart_ = 0;
+    uint32_t windowTick_ = 0;
     int flatWindows_ = 0;  // level windows in a row
     // A loss stands until a packet framed from `lostAt_` on is answered.
     bool lossStands_ = false;
