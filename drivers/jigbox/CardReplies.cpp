@@ -18,11 +18,13 @@ void TQtxCard::DispatchReply(const uint8_t* packet, int32_t length) {
         return;  // carries no sequence
     case kStatusPoll: ProcessStatus(packet, length); break;
     case kInputPoll:
+        if (!AnswersAPacket(packet[SequenceOffset(packet)])) break;
         OnInputReport(packet);
         SignalReport(TResponse::InputReport, packet[SequenceOffset(packet)]);
         break;
     case kSupplyPoll:
         if (packet[2] != 1) return;  // the one supply only; its waiter times out
+        if (!AnswersAPacket(packet[SequenceOffset(packet)])) break;
         OnSupplyReport(packet);
         SignalReport(TResponse::SupplyReport, packet[SequenceOffset(packet)]);
         break;
@@ -47,6 +49,16 @@ bool TQtxCard::IsBoardReply(const uint8_t* packet, int32_t length) {
     const size_t sequenceAt = SequenceOffset(packet);
     if (packet[0] == kUartData || static_cast<size_t>(length) <= sequenceAt) return true;
     return !HeldBackPastLaterReplies(packet[sequenceAt]);
+}
+
+bool TQtxCard::AwaitsReply(const uint8_t* packet) const {
+    switch (packet[0]) {
+    case kAnalogOutput:
+    case kGroupOutput:
+    case kRunState:
+    case kBoardReset: return false;
+    default: return true;
+    }
 }
 
 void TQtxCard::Acknowledge(uint8_t sequence) {

@@ -106,6 +106,8 @@ public:
     // it and answers no poll is silent; so is one whose only replies are
     // those the link held back past later ones.
     bool IsBoardReply(const uint8_t* packet, int32_t length) override;
+    // The outputs, the run state and the reset get no reply.
+    bool AwaitsReply(const uint8_t* packet) const override;
     ThwError_t UpdateFirmware(int32_t) override { return kHwOk; }
     std::u16string GetBoardName() override { return shape_.name; }
     int32_t GetAnalogInputCount() override { return shape_.analogInputs; }

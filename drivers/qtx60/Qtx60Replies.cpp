@@ -19,10 +19,12 @@ void TQtx60::DispatchReply(const uint8_t* packet, int32_t length) {
     case kUartData: OnUartData(packet, length); return;  // carries no sequence
     case kStatusPoll: ProcessStatus(packet, length); break;
     case kInputPoll:
+        if (!AnswersAPacket(packet[SequenceOffset(packet)])) break;
         OnInputReport(packet);
         SignalReport(TResponse::InputReport, packet[SequenceOffset(packet)]);
         break;
     case kSupplyPoll:
+        if (!AnswersAPacket(packet[SequenceOffset(packet)])) break;
         if (const int32_t supply = OnSupplyReport(packet); supply != 0)
             SignalReport(TResponse::SupplyReport, packet[SequenceOffset(packet)], supply);
         break;

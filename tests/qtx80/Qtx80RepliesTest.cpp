@@ -27,7 +27,11 @@ protected:
             Calls::Of(c).log.push_back("overload " + std::to_string(s) + " " + std::to_string(ma));
         };
         callbacks.coverState = [](int32_t s, void* c) { Calls::Of(c).log.push_back("cover " + std::to_string(s)); };
+        // The replies answer packets the driver framed: one that answers
+        // none carries no values.
+        for (int packet = 0; packet < kFramedAhead; ++packet) driver.SetDigital(1, 1, 1, 0, false);
     }
+    static constexpr int kFramedAhead = 16;
     void Feed(const Bytes& payload) {
         const Bytes p = WithChecksum(payload);
         driver.DispatchReply(p.data(), static_cast<int32_t>(p.size()));
@@ -102,7 +106,9 @@ TEST_F(Replies, SupplyOverloadIsReportedOncePerOverload) {
     EXPECT_EQ(driver.Supply(2).currentMa.load(), 1000);
     Feed({'j', 2, 2, 0x10, 0x00, 0x01});
     EXPECT_EQ(driver.Supply(2).GetState(), TQtxPowerSupply::kOn);
-    Feed(overload);
+    Bytes again = overload;
+    again[1] = 3;
+    Feed(again);
     EXPECT_EQ(calls.log, (std::vector<std::string>{"overload 2 1000", "overload 2 1000"}));
 }
 
