@@ -173,7 +173,7 @@ std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length
 std::vector<uint8_t> TQtxDriver::FrameLocked(const uint8_t* bytes, size_t length) {
     std::vector<uint8_t> packet(bytes, bytes + length);
     answerMark_.Framed(framed_.load(), queue_.Size() == 0);
-    replies_.Framed(framed_.load(), BoardTick(), AwaitsReply(bytes));
+    replies_.Framed(framed_.load(), BoardTick(), RepliesTo(bytes));
     packet[SequenceOffset(packet.data())] = static_cast<uint8_t>(framed_.load());
     framed_.fetch_add(1);
     packet.back() = PacketChecksum(packet.data(), packet.size());
@@ -418,8 +418,9 @@ ThwError_t TQtxDriver::ResultOf(TWaitOutcome outcome) {
 // board sends after it answered later packets (a supply switch that takes
 // its time) still ends the command's wait, and what a reading shows is
 // told by the order, not by the acknowledgement.
-void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
-    AnsweredPacket(sequence);
+void TQtxDriver::AcknowledgeSequence(uint8_t sequence, bool plain) {
+    AnsweredPacket(sequence,
+                   plain ? TReplyMatcher::TReplyKind::PlainAcknowledgement : TReplyMatcher::TReplyKind::Report);
     const int32_t previous = lastAcknowledged_.exchange(sequence);
     if (static_cast<uint8_t>(previous + 1) != sequence) sequenceGaps_.fetch_add(1);
     static constexpr int kEventOfSlot[kResponseSlots] = {0, 1, 2, 3, 4, 5, 9};
@@ -435,16 +436,16 @@ void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
 // The verdict's mark is answered by the same match that dates a reading.
 // A reply the number cannot place is a loss, which lets the matcher place
 // it; it is told unless it is the loss already told.
-std::optional<TReplyMatcher::TPacket> TQtxDriver::AnsweredPacket(uint8_t sequence) {
+std::optional<TReplyMatcher::TPacket> TQtxDriver::AnsweredPacket(uint8_t sequence, TReplyMatcher::TReplyKind kind) {
     TReplyMatcher::TMatch match;
     bool newLoss = false;
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
         const uint32_t now = BoardTick();
-        match = replies_.Match(sequence, now);
+        match = replies_.Match(sequence, now, kind);
         if (match.ambiguous) {
             newLoss = replies_.Resynchronise();
-            match = replies_.Match(sequence, now);
+            match = replies_.Match(sequence, now, kind);
         }
         if (match.answered && answerMark_.Answers(match.answered->index)) markAnswered_.Set();
     }
@@ -457,12 +458,12 @@ std::optional<TReplyMatcher::TPacket> TQtxDriver::AnsweredPacket(uint8_t sequenc
 
 bool TQtxDriver::HeldBackPastLaterReplies(uint8_t sequence) {
     std::lock_guard<std::mutex> g(sequenceLock_);
-    return replies_.LastAnswered() && !replies_.Fits(sequence);
+    return replies_.LastAnswered() && !replies_.Fits(sequence, TReplyMatcher::TReplyKind::PlainAcknowledgement);
 }
 
 bool TQtxDriver::AnswersAPacket(uint8_t sequence) {
     std::lock_guard<std::mutex> g(sequenceLock_);
-    return replies_.Fits(sequence);
+    return replies_.Fits(sequence, TReplyMatcher::TReplyKind::Report);
 }
 
 // Dated before it is signalled: a waiter that wakes finds it recent. A
@@ -474,7 +475,7 @@ bool TQtxDriver::AnswersAPacket(uint8_t sequence) {
 void TQtxDriver::SignalReport(TResponse kind, uint8_t sequence, int32_t channel) {
     ReportDate* date = DateOf(kind, channel);
     if (date == nullptr) return;
-    const std::optional<TReplyMatcher::TPacket> packet = AnsweredPacket(sequence);
+    const std::optional<TReplyMatcher::TPacket> packet = AnsweredPacket(sequence, TReplyMatcher::TReplyKind::Report);
     date->answersThrough.store(packet ? packet->index + 1 : 0);
     if (packet) date->tick.store(packet->tick);
     date->known.store(true);

@@ -440,7 +440,9 @@ protected:
     // The models' reply handlers: a reply carrying `sequence`. Every reply
     // that carries one comes here (a report after SignalReport), as each
     // tells how far the board has answered.
-    void AcknowledgeSequence(uint8_t sequence);
+    // `plain` for a plain acknowledgement, which may answer a packet that
+    // awaits no reply; a report answers only one that does.
+    void AcknowledgeSequence(uint8_t sequence, bool plain);
     // True when a reply carrying `sequence` answers no packet from the last
     // one the board answered on: the link held it back past later replies,
     // so it tells nothing of the board now. False before the first reply
@@ -450,8 +452,10 @@ protected:
     // the reply handlers apply the values it carries.
     bool AnswersAPacket(uint8_t sequence);
     // Whether the board replies to `packet` (unframed, its letter first):
-    // only such packets await a reply in the matching.
-    virtual bool AwaitsReply(const uint8_t* /*packet*/) const { return true; }
+    // only those it always answers await a reply in the matching.
+    virtual TReplyMatcher::TReplies RepliesTo(const uint8_t* /*packet*/) const {
+        return TReplyMatcher::TReplies::Always;
+    }
     // The models' report decoders: a report of `kind` arrived, the reply
     // to the packet numbered `sequence`. Reports of one kind that carry
     // different values each name their own `channel` (a supply report its
@@ -577,7 +581,7 @@ private:
     std::vector<uint8_t> FrameLocked(const uint8_t* bytes, size_t length);
     // The packet a reply carrying `sequence` answers (replies_), none for
     // one that answers no packet; the verdict's mark learns it too.
-    std::optional<TReplyMatcher::TPacket> AnsweredPacket(uint8_t sequence);
+    std::optional<TReplyMatcher::TPacket> AnsweredPacket(uint8_t sequence, TReplyMatcher::TReplyKind kind);
     // The loss told: what the link brought before it no longer holds.
     void ForgetLink();
     // Scheduler thread: the packet handed out last went to the link, whole

@@ -5,23 +5,40 @@
 
 namespace calvex {
 
-void TReplyMatcher::Framed(uint32_t index, uint32_t tick, bool awaitsReply) {
+void TReplyMatcher::Framed(uint32_t index, uint32_t tick, TReplies replies) {
     framed_ = index + 1;
-    if (!awaitsReply) return;
-    awaiting_.push_back({index, tick});
-    if (awaiting_.size() > kMostAwaiting) awaiting_.pop_front();
+    if (replies == TReplies::Never) return;
+    const bool awaited = replies == TReplies::Always;
+    pending_.push_back({{index, tick}, awaited});
+    if (awaited) ++awaited_;
+    while (awaited_ > kMostAwaiting || pending_.size() > kMostPending) {
+        if (pending_.front().awaited) --awaited_;
+        pending_.pop_front();
+    }
 }
 
-TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number, uint32_t now) {
-    if (last_ && NumberOf(*last_) == number) return {last_, false};
-    const auto carries = [number](const TPacket& p) { return NumberOf(p) == number; };
-    const auto first = std::find_if(awaiting_.begin(), awaiting_.end(), carries);
-    if (first == awaiting_.end()) return {};
-    const bool ambiguous = std::find_if(std::next(first), awaiting_.end(), carries) != awaiting_.end();
-    const auto left = static_cast<size_t>(std::distance(first, awaiting_.end()) - 1);
+std::deque<TReplyMatcher::TPending>::const_iterator TReplyMatcher::FirstFit(uint8_t number, TReplyKind kind) const {
+    const bool plain = kind == TReplyKind::PlainAcknowledgement;
+    return std::find_if(pending_.begin(), pending_.end(), [number, plain](const TPending& p) {
+        return NumberOf(p.packet) == number && (p.awaited || plain);
+    });
+}
+
+TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number, uint32_t now, TReplyKind kind) {
+    if (AnswersLastAgain(number, kind)) return {last_, false};
+    const auto first = FirstFit(number, kind);
+    if (first == pending_.end()) return {};
+    const auto awaitedCarrying = [number](const TPending& p) { return p.awaited && NumberOf(p.packet) == number; };
+    const bool ambiguous =
+        first->awaited && std::find_if(std::next(first), pending_.cend(), awaitedCarrying) != pending_.cend();
+    const auto left = static_cast<size_t>(
+        std::count_if(std::next(first), pending_.cend(), [](const TPending& p) { return p.awaited; }));
     if (!Draining(left, ambiguous, now)) return {std::nullopt, true};
-    last_ = *first;
-    awaiting_.erase(awaiting_.begin(), std::next(first));
+    last_ = first->packet;
+    lastAwaited_ = first->awaited;
+    const auto past = std::next(pending_.begin(), std::distance(pending_.cbegin(), first) + 1);
+    awaited_ -= static_cast<size_t>(std::count_if(pending_.begin(), past, [](const TPending& p) { return p.awaited; }));
+    pending_.erase(pending_.begin(), past);
     // A match still judged may yet prove a reply lagging behind the board.
     if (lossStands_ && !judging_ && last_->index >= lostAt_) lossStands_ = false;
     return {last_, false};
@@ -53,13 +70,20 @@ void TReplyMatcher::StartWindow(size_t left, uint32_t now) {
     windowTick_ = now;
 }
 
-bool TReplyMatcher::Fits(uint8_t number) const {
-    if (last_ && NumberOf(*last_) == number) return true;
-    return std::any_of(awaiting_.begin(), awaiting_.end(),
-                       [number](const TPacket& p) { return NumberOf(p) == number; });
+bool TReplyMatcher::AnswersLastAgain(uint8_t number, TReplyKind kind) const {
+    return last_ && NumberOf(*last_) == number && (lastAwaited_ || kind == TReplyKind::PlainAcknowledgement);
 }
 
+bool TReplyMatcher::Fits(uint8_t number, TReplyKind kind) const {
+    if (AnswersLastAgain(number, kind)) return true;
+    return FirstFit(number, kind) != pending_.end();
+}
+
+// An acknowledgement after a loss cannot tell a packet that may have gone
+// unanswered before it from a later one: only those framed from now on may
+// take it.
 void TReplyMatcher::Lost(uint32_t framed) {
+    std::erase_if(pending_, [](const TPending& p) { return !p.awaited; });
     lossStands_ = true;
     lostAt_ = framed;
     last_.reset();
@@ -67,7 +91,10 @@ void TReplyMatcher::Lost(uint32_t framed) {
 
 bool TReplyMatcher::Resynchronise() {
     const uint32_t keptFrom = framed_ >= kNumbers ? framed_ - (kNumbers - 1) : 0;
-    while (!awaiting_.empty() && awaiting_.front().index < keptFrom) awaiting_.pop_front();
+    while (!pending_.empty() && pending_.front().packet.index < keptFrom) {
+        if (pending_.front().awaited) --awaited_;
+        pending_.pop_front();
+    }
     judging_ = false;
     flatWindows_ = 0;
     const bool told = lossStands_;

@@ -6,6 +6,19 @@
 // output), so any number of unanswered packets between two replies leaves
 // the next reply matched.
 //
+// Some packets may be answered or not (a lettered board's outputs and
+// reset: one board acknowledges them, another leaves them be). They await
+// no reply, so however many of them go out, a board that leaves them be
+// has the next reply matched. A board that answers them does so with a
+// plain acknowledgement, in order: a report (a poll's, a reading's) is
+// never taken for the answer to one. A plain acknowledgement answers the
+// first packet from the last one answered on that carries its number,
+// awaited or not. Only a run of 256 or more such packets can give its
+// number to an awaited packet after it as well; of the two the earlier is
+// taken, as the board answers in order, and a wrong choice only dates the
+// board older than it is until its next reply. An acknowledgement taken
+// for one of them is never ambiguous in the sense below.
+//
 // Where the number fits more than one awaiting packet, 256 or more replies
 // are missing: held back (a late link, a stalled board's backlog, a host
 // that frames faster than the board answers) or lost. Held ones come in
@@ -38,6 +51,15 @@ class TReplyMatcher {
 public:
     static constexpr uint32_t kNumbers = 256;
 
+    // Whether the board answers a packet.
+    enum class TReplies {
+        Always,
+        Maybe,  // answered with a plain acknowledgement or not at all
+        Never,
+    };
+    // What a reply is: a report answers only a packet that awaits one.
+    enum class TReplyKind { Report, PlainAcknowledgement };
+
     struct TPacket {
         uint32_t index = 0;  // counted from the driver's first packet
         uint32_t tick = 0;   // when it was framed
@@ -49,15 +71,15 @@ public:
         bool ambiguous = false;
     };
 
-    // Packet `index` was framed at `tick`; `awaitsReply` when the board
-    // answers it.
-    void Framed(uint32_t index, uint32_t tick, bool awaitsReply);
-    // A reply carrying `number`, come at tick `now`: the packet it answers,
-    // taken as the last one answered. A reply to that one again answers it
-    // again.
-    TMatch Match(uint8_t number, uint32_t now);
-    // True when a reply carrying `number` answers some packet.
-    bool Fits(uint8_t number) const;
+    // Packet `index` was framed at `tick`; `replies` tells whether the
+    // board answers it.
+    void Framed(uint32_t index, uint32_t tick, TReplies replies);
+    // A reply of `kind` carrying `number`, come at tick `now`: the packet it
+    // answers, taken as the last one answered. A reply to that one again
+    // answers it again.
+    TMatch Match(uint8_t number, uint32_t now, TReplyKind kind);
+    // True when a reply of `kind` carrying `number` answers some packet.
+    bool Fits(uint8_t number, TReplyKind kind) const;
     // The loss is told while `framed` packets were framed.
     void Lost(uint32_t framed);
     // After an ambiguous match: of the packets framed so far only the last
@@ -66,7 +88,16 @@ public:
     const std::optional<TPacket>& LastAnswered() const { return last_; }
 
 private:
+    struct TPending {
+        TPacket packet;
+        bool awaited = true;  // false: it may go unanswered
+    };
     static uint8_t NumberOf(const TPacket& packet) { return static_cast<uint8_t>(packet.index); }
+    // The first pending packet a reply of `kind` carrying `number` answers.
+    std::deque<TPending>::const_iterator FirstFit(uint8_t number, TReplyKind kind) const;
+    // A reply to the last answered packet again; a report is none to a
+    // packet that may go unanswered.
+    bool AnswersLastAgain(uint8_t number, TReplyKind kind) const;
     // Judges the window of replies taken while the number was ambiguous;
     // `left` packets still await a reply after this one. False when the
     // awaiting packets neither shrank (a backlog draining) nor grew (the
@@ -74,8 +105,11 @@ private:
     bool Draining(size_t left, bool ambiguous, uint32_t now);
     void StartWindow(size_t left, uint32_t now);
     // Bounds the packets kept for a board that never answers: more than
-    // this many unanswered ones have long been told as a loss.
+    // this many unanswered ones have long been told as a loss. Those that
+    // may go unanswered are bounded apart, by a margin wide enough for any
+    // run of outputs a script queues between two replies.
     static constexpr size_t kMostAwaiting = 4 * kNumbers;
+    static constexpr size_t kMostPending = 64 * kNumbers;
     // Matched replies in a judged window, and the change in the packets
     // awaiting a reply over it that tells a draining or a growing backlog
     // (about one a reply) from replies that lag the board (none). A window
@@ -89,8 +123,11 @@ private:
     // not judged level: lagging replies come as the host's polls go out.
     static constexpr uint32_t kLeastLevelWindowMs = 80;
 
-    std::deque<TPacket> awaiting_;  // framed after the last answered one, oldest first
+    // Framed after the last answered one, oldest first, and how many of them await a reply.
+    std::deque<TPending> pending_;
+    size_t awaited_ = 0;
     std::optional<TPacket> last_;
+    bool lastAwaited_ = true;
     uint32_t framed_ = 0;
     // The window being judged: replies matched in it, packets awaiting at its start.
     bool judging_ = false;

@@ -37,7 +37,7 @@ void TQtxCard::DispatchReply(const uint8_t* packet, int32_t length) {
         break;
     default: break;  // 'o': a plain acknowledgement
     }
-    Acknowledge(packet[SequenceOffset(packet)]);
+    Acknowledge(packet[SequenceOffset(packet)], packet[0] == kAck);
 }
 
 // A reply the link held back past later ones (a busy converter) answers a
@@ -51,18 +51,18 @@ bool TQtxCard::IsBoardReply(const uint8_t* packet, int32_t length) {
     return !HeldBackPastLaterReplies(packet[sequenceAt]);
 }
 
-bool TQtxCard::AwaitsReply(const uint8_t* packet) const {
+TReplyMatcher::TReplies TQtxCard::RepliesTo(const uint8_t* packet) const {
     switch (packet[0]) {
     case kAnalogOutput:
     case kGroupOutput:
     case kRunState:
-    case kBoardReset: return false;
-    default: return true;
+    case kBoardReset: return TReplyMatcher::TReplies::Never;
+    default: return TReplyMatcher::TReplies::Always;
     }
 }
 
-void TQtxCard::Acknowledge(uint8_t sequence) {
-    AcknowledgeSequence(sequence);
+void TQtxCard::Acknowledge(uint8_t sequence, bool plain) {
+    AcknowledgeSequence(sequence, plain);
     status_.commStatus.store(sequence);
     status_.sequenceGaps.store(SequenceGapCount());
 }

@@ -34,7 +34,7 @@ void TQtx60::DispatchReply(const uint8_t* packet, int32_t length) {
     case kMulti: OnBoardInfo(packet); break;  // sub-command 0, the only one taken
     default: break;                           // 'o': a plain acknowledgement
     }
-    AcknowledgeSequence(packet[SequenceOffset(packet)]);
+    AcknowledgeSequence(packet[SequenceOffset(packet)], packet[0] == kAck);
 }
 
 void TQtx60::OnInputReport(const uint8_t* packet) {

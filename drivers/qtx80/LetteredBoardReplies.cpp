@@ -9,6 +9,15 @@ namespace calvex {
 
 using namespace qtx80;
 
+TReplyMatcher::TReplies TLetteredBoard::RepliesTo(const uint8_t* packet) const {
+    switch (packet[0]) {
+    case kAnalogOutput:
+    case kGroupOutput:
+    case kBoardReset: return TReplyMatcher::TReplies::Maybe;
+    default: return TReplyMatcher::TReplies::Always;
+    }
+}
+
 void TLetteredBoard::OnUartData(const uint8_t* packet, int32_t length) {
     const uint8_t* data = packet + 1;
     const int32_t count = length - 2;

@@ -36,7 +36,7 @@ void TQtx80Family::DispatchReply(const uint8_t* packet, int32_t length) {
             break;
         default: break;   // 'o': a plain acknowledgement
     }
-    AcknowledgeSequence(packet[SequenceOffset(packet)]);
+    AcknowledgeSequence(packet[SequenceOffset(packet)], packet[0] == kAck);
 }
 
 void TQtx80Family::OnInputReport(const uint8_t* packet) {

@@ -3,8 +3,8 @@
 // does not answer, and which a lettered board answers faster than the
 // host frames them) leaves the reading after it, in the same run and in
 // the next, answered; and on the QTX80 family the replies to 300 packets
-// lost in a row (more than the reply's number can tell apart) are told as
-// one loss, after which the readings pass once the board answers again.
+// lost in a row, nearly all outputs (which a board may leave unanswered),
+// leave the reading after them answered with no loss told.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -132,16 +132,18 @@ protected:
 };
 
 // The outputs go on after the lost replies, so the board answers again
-// within the run; the reading after them passes, the loss is told once,
-// and the next run neither fails nor names it again.
-TEST_P(LostReplies, AreToldOnceAndTheReadingsPassOnceTheBoardAnswers) {
+// within the run. The outputs have no acknowledgement slot: their missing
+// replies are no loss, and the few polls' among them leave the next reply
+// matched. The reading after them passes, no loss is told, and the next
+// run neither fails nor names one.
+TEST_P(LostReplies, OfOutputsAreNoLossAndTheReadingsPass) {
     recorder.SetLineHook([this](const std::string& line) {
         if (line.find(kLose) != std::string::npos) ::kill(sim->Pid(), SIGUSR1);
     });
     const std::string lose = std::string("LOG \"") + kLose + "\";\nWAITMS " + std::to_string(kLoseLeadMs) + ";\n";
     Run(lose + Outputs(kLostPackets + 10) + Reading());
     ExpectReadingsPassed(1);
-    EXPECT_THAT(LinesWith(kLost), ::testing::SizeIs(1)) << ::testing::PrintToString(LinesWith(""));
+    EXPECT_THAT(LinesWith(kLost), ::testing::IsEmpty()) << ::testing::PrintToString(LinesWith(""));
     const size_t toldBefore = LinesWith(kLost).size();
     EXPECT_EQ(0, Run(Reading())) << ::testing::PrintToString(LinesWith(""));
     ExpectReadingsPassed(2);
