@@ -3,9 +3,11 @@
 // 8-bit number, so the number alone tells which packet a reply answers
 // only while fewer than 256 packets await a reply.
 //  - LostReplies: a burst of queued outputs whose replies are lost on the
-//    way (the board answers on); the cards answer no output at all. A good
-//    board must pass a fresh reading and the verdict's check, and the
-//    reading after it; where the number cannot tell, the loss is told once.
+//    way (the board answers on; a lettered board may leave an output
+//    unanswered, the cards answer none), or on a lettered board a burst of
+//    settings, which it always answers. A good board must pass a fresh
+//    reading and the verdict's check, and the reading after it; where the
+//    number cannot tell, the loss is told once.
 //  - BacklogAfterLoss: the link holds the board's replies while the host
 //    frames packet after packet; the silence is told as a loss; then a
 //    stimulus, its fresh reading, and the link hands the backlog over. A
@@ -71,6 +73,8 @@ struct Model {
     std::function<void(TQtxDriver&)> prepare;
     std::function<ThwError_t(TQtxDriver&, int value)> stimulus;
     Reading reading;
+    // A setting the board always answers and may take again; none on a card.
+    std::function<ThwError_t(TQtxDriver&)> answeredSetting;
 };
 
 template <class Driver>
@@ -83,6 +87,7 @@ std::unique_ptr<TQtxDriver> Card(const TQtxDriverCallbacks* c) {
 }
 void NothingToPrepare(TQtxDriver&) {}
 ThwError_t FirstGroup(TQtxDriver& d, int value) { return d.SetDigital(1, 1, 4, value, false); }
+ThwError_t FirstGroupVoltage(TQtxDriver& d) { return d.ConfigDigitalGroup(1, 3300, false); }
 template <int kCard>
 void CardSupplyOn(TQtxDriver& d) {
     ASSERT_EQ(kHwOk, d.SetSupply(kCard * 100 + 1, true, false));
@@ -106,13 +111,13 @@ const Reading& DigitalInput(const std::vector<Reading>& readings) {
 const std::vector<Model>& Models() {
     static const std::vector<Model> models = {
         {"QTX80", Lettered<TQtx80>, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, NothingToPrepare, FirstGroup,
-         DigitalInput(LetteredReadings(true))},
+         DigitalInput(LetteredReadings(true)), FirstGroupVoltage},
         {"QTX80U", Lettered<TQtx80u>, [] { return std::make_unique<qtxsim::Qtx80uModel>(); }, NothingToPrepare,
-         FirstGroup, DigitalInput(LetteredReadings(true))},
+         FirstGroup, DigitalInput(LetteredReadings(true)), FirstGroupVoltage},
         {"QTX80E", Lettered<TQtx80e>, [] { return std::make_unique<qtxsim::Qtx80eModel>(); }, NothingToPrepare,
-         FirstGroup, DigitalInput(LetteredReadings(true))},
+         FirstGroup, DigitalInput(LetteredReadings(true)), FirstGroupVoltage},
         {"QTX60", Lettered<TQtx60>, [] { return std::make_unique<qtxsim::Qtx60Model>(); }, NothingToPrepare, FirstGroup,
-         DigitalInput(LetteredReadings(false))},
+         DigitalInput(LetteredReadings(false)), FirstGroupVoltage},
         {"QTX21", Card<TQtx21>, CardBoard<1>, CardSupplyOn<1>, CardFirstGroup<1>, DigitalInput(CardReadings(1))},
         {"QTX22", Card<TQtx22>, CardBoard<2>, CardSupplyOn<2>, CardFirstGroup<2>, DigitalInput(CardReadings(2))},
         {"QTX23", Card<TQtx23>, CardBoard<3>, CardSupplyOn<3>, CardFirstGroup<3>, DigitalInput(CardReadings(3))},
@@ -124,6 +129,8 @@ enum class Attack { LostReplies, BacklogAfterLoss, StallBacklog, Duplicated, Str
 const char* const kAttackNames[] = {"LostReplies", "BacklogAfterLoss", "StallBacklog",
                                     "Duplicated",  "StrayOldReplies",  "StrayAfterReading"};
 enum class Pace { AtOnce, Paced };
+// LostReplies: what the lost replies answered.
+enum class Lost { Outputs, Settings };
 enum class Check { FreshReading, Verdict };
 
 struct Row {
@@ -136,22 +143,24 @@ struct Row {
     Check check;
     bool wiredBack;
     Pace pace = Pace::AtOnce;  // StallBacklog: how the backlog comes
+    Lost lost = Lost::Outputs;
     const Model& ModelOf() const { return Models()[model]; }
     bool Lettered() const { return model < kLetteredModels; }
-    // The rows whose number cannot tell: the replies of 256 answered
-    // packets or more lost (the stimulus the last) while the board answers
-    // on.
-    bool LossToBeTold() const { return attack == Attack::LostReplies && Lettered() && packets + 1 >= 256; }
+    // The rows whose number cannot tell: the replies of 255 settings or
+    // more lost while the board answers on, the stimulus after them taking
+    // a number too. An output may go unanswered, so its lost reply leaves
+    // the number telling.
+    bool LossToBeTold() const { return attack == Attack::LostReplies && lost == Lost::Settings && packets + 1 >= 256; }
     static constexpr size_t kLetteredModels = 4;
 };
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
     const Row& row = info.param;
-    std::string name = std::string(row.ModelOf().name) + "_" + kAttackNames[static_cast<int>(row.attack)] +
-                       std::to_string(row.packets) +
-                       (row.attack == Attack::BacklogAfterLoss && !row.lossTold ? "_NoLossTold" : "") +
-                       (row.check == Check::Verdict ? "_Verdict" : "_FreshReading") +
-                       (row.wiredBack ? "_WiredBack" : "_Clean") + (row.pace == Pace::Paced ? "_Paced" : "");
+    std::string name =
+        std::string(row.ModelOf().name) + "_" + kAttackNames[static_cast<int>(row.attack)] +
+        std::to_string(row.packets) + (row.attack == Attack::BacklogAfterLoss && !row.lossTold ? "_NoLossTold" : "") +
+        (row.check == Check::Verdict ? "_Verdict" : "_FreshReading") + (row.wiredBack ? "_WiredBack" : "_Clean") +
+        (row.pace == Pace::Paced ? "_Paced" : "") + (row.lost == Lost::Settings ? "_Settings" : "");
     return name;
 }
 
@@ -270,10 +279,11 @@ protected:
         for (int tick = 0; tick < kSettleTicks; ++tick) Tick();
         recording = false;
     }
-    // The same output again, `count` times, whose replies are lost.
-    void LoseRepliesToQueuedOutputs(int count) {
+    // The same output or setting again, `count` times, whose replies are lost.
+    void LoseRepliesToQueued(int count, Lost what) {
         losing = true;
-        for (int packet = 0; packet < count; ++packet) ASSERT_EQ(kHwOk, Board().stimulus(*driver, 0));
+        for (int packet = 0; packet < count; ++packet)
+            ASSERT_EQ(kHwOk, what == Lost::Outputs ? Board().stimulus(*driver, 0) : Board().answeredSetting(*driver));
         SendQueued();
         losing = false;
     }
@@ -331,7 +341,7 @@ TEST_P(ReplyOrderAttack, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
     const Row& row = GetParam();
     duplicating = row.attack == Attack::Duplicated;
     Settle();
-    if (row.attack == Attack::LostReplies) LoseRepliesToQueuedOutputs(row.packets);
+    if (row.attack == Attack::LostReplies) LoseRepliesToQueued(row.packets, row.lost);
     if (row.attack == Attack::BacklogAfterLoss) HoldReplies(row.packets, row.lossTold);
     if (row.attack == Attack::StallBacklog) StallPast(row.packets);
     const int lossesBefore = told.losses;
@@ -379,8 +389,11 @@ std::vector<Row> Rows(bool withinNumber) {
     for (size_t m = 0; m < Models().size(); ++m) {
         for (int lost : {200, 254, 255, 256, 300, 1000}) {
             if ((lost + 1 < 256) != withinNumber) continue;
-            rows.push_back({m, Attack::LostReplies, lost, false, Check::FreshReading, false});
-            rows.push_back({m, Attack::LostReplies, lost, false, Check::Verdict, false});
+            for (Check check : {Check::FreshReading, Check::Verdict}) {
+                rows.push_back({m, Attack::LostReplies, lost, false, check, false});
+                if (Models()[m].answeredSetting)
+                    rows.push_back({m, Attack::LostReplies, lost, false, check, false, Pace::AtOnce, Lost::Settings});
+            }
         }
         for (bool wired : {true, false}) {
             if (!withinNumber) {

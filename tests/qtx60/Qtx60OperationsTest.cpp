@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "PolledDriver.h"
 #include "Qtx60Model.h"
 #include "Qtx80Fixture.h"
 #include "qtx60/Qtx60.h"
@@ -118,7 +119,7 @@ protected:
         callbacks.context = &statuses;
         // The replies answer packets the driver framed: one that answers
         // none carries no values.
-        for (int packet = 0; packet < kFramedAhead; ++packet) d.SetDigital(1, 1, 1, 0, false);
+        d.FramePolls(kFramedAhead);
     }
     static constexpr int kFramedAhead = 16;
     void Reply(Bytes payload) {
@@ -137,7 +138,7 @@ protected:
     }
     std::vector<int32_t> statuses;
     TQtxDriverCallbacks callbacks;
-    TQtx60 d{&callbacks, nullptr};
+    PolledDriver<TQtx60> d{&callbacks, nullptr};
 };
 
 TEST_F(Qtx60Replies, InputReportOf25Bytes) {
