@@ -28,9 +28,13 @@ TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number, uint32_t now, TReplyK
     if (AnswersLastAgain(number, kind)) return {last_, false};
     const auto first = FirstFit(number, kind);
     if (first == pending_.end()) return {};
-    const auto awaitedCarrying = [number](const TPending& p) { return p.awaited && NumberOf(p.packet) == number; };
+    const auto carrying = [number](const TPending& p) { return NumberOf(p.packet) == number; };
+    const auto awaitedCarrying = [&carrying](const TPending& p) { return p.awaited && carrying(p); };
     const bool ambiguous =
         first->awaited && std::find_if(std::next(first), pending_.cend(), awaitedCarrying) != pending_.cend();
+    // Sure only where no later packet, even one that may go unanswered,
+    // carries the number.
+    const bool sure = std::find_if(std::next(first), pending_.cend(), carrying) == pending_.cend();
     const auto left = static_cast<size_t>(
         std::count_if(std::next(first), pending_.cend(), [](const TPending& p) { return p.awaited; }));
     if (!Draining(left, ambiguous, now)) return {std::nullopt, true};
@@ -39,8 +43,10 @@ TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number, uint32_t now, TReplyK
     const auto past = std::next(pending_.begin(), std::distance(pending_.cbegin(), first) + 1);
     awaited_ -= static_cast<size_t>(std::count_if(pending_.begin(), past, [](const TPending& p) { return p.awaited; }));
     pending_.erase(pending_.begin(), past);
-    // A match still judged may yet prove a reply lagging behind the board.
-    if (lossStands_ && !judging_ && last_->index >= lostAt_) lossStands_ = false;
+    // A match still judged may yet prove a reply lagging behind the board,
+    // and one that is not sure may be an acknowledgement of a later packet
+    // taken for an older one whose reply was lost.
+    if (lossStands_ && !judging_ && sure && last_->index >= lostAt_) lossStands_ = false;
     return {last_, false};
 }
 
@@ -49,15 +55,20 @@ bool TReplyMatcher::Draining(size_t left, bool ambiguous, uint32_t now) {
         if (!ambiguous) return true;
         judging_ = true;
         flatWindows_ = 0;
+        previousLeast_.reset();
         StartWindow(left, now);
         return true;
     }
+    windowLeast_ = std::min(windowLeast_, left);
     if (++windowReplies_ < kWindowReplies) return true;
-    const bool drained = windowStart_ >= left + kLeastChange;
-    const bool grew = left >= windowStart_ + kLeastChange;
-    const bool burst = now - windowTick_ < kLeastLevelWindowMs;
-    flatWindows_ = drained || grew || burst ? 0 : flatWindows_ + 1;
-    if (flatWindows_ >= kFlatWindows) return false;
+    if (previousLeast_) {
+        const bool drained = *previousLeast_ >= windowLeast_ + kLeastChange;
+        const bool grew = windowLeast_ >= *previousLeast_ + kLeastChange;
+        const bool burst = now - windowTick_ < kLeastLevelWindowMs;
+        flatWindows_ = drained || grew || burst ? 0 : flatWindows_ + 1;
+        if (flatWindows_ >= kFlatWindows) return false;
+    }
+    previousLeast_ = windowLeast_;
     // The next window is judged while the number is still ambiguous.
     judging_ = ambiguous;
     StartWindow(left, now);
@@ -66,7 +77,7 @@ bool TReplyMatcher::Draining(size_t left, bool ambiguous, uint32_t now) {
 
 void TReplyMatcher::StartWindow(size_t left, uint32_t now) {
     windowReplies_ = 1;
-    windowStart_ = left;
+    windowLeast_ = left;
     windowTick_ = now;
 }
 

@@ -35,8 +35,8 @@
 // reply is never taken for a newer packet.
 //
 // A loss (told by the driver, or found by a resynchronisation) stands until
-// a reply answers a packet framed after it: a resynchronisation before then
-// is the same loss, not a new one. Not locked: the driver calls it under
+// a reply surely answers a packet framed after it (its number fits no other
+// packet): a resynchronisation before then is the same loss, not a new one. Not locked: the driver calls it under
 // its sequence lock.
 #pragma once
 
@@ -111,10 +111,14 @@ private:
     static constexpr size_t kMostAwaiting = 4 * kNumbers;
     static constexpr size_t kMostPending = 64 * kNumbers;
     // Matched replies in a judged window, and the change in the packets
-    // awaiting a reply over it that tells a draining or a growing backlog
-    // (about one a reply) from replies that lag the board (none). A window
-    // may hold the turn from growing to draining, so only a run of level
-    // windows tells replies that lag.
+    // awaiting a reply from one window to the next that tells a draining or
+    // a growing backlog (about one a reply) from replies that lag the board
+    // (none). The host frames its polls a tick's worth at a time and the
+    // replies come in the same bursts, so within a level run the awaiting
+    // packets swing by a tick's polls: windows are compared by the fewest
+    // awaiting in each, which the swing leaves alone. A window may hold the
+    // turn from growing to draining, so only a run of level windows tells
+    // replies that lag.
     static constexpr uint32_t kWindowReplies = 9;
     static constexpr size_t kLeastChange = (kWindowReplies - 1) / 2;
     static constexpr int kFlatWindows = 2;
@@ -129,10 +133,11 @@ private:
     std::optional<TPacket> last_;
     bool lastAwaited_ = true;
     uint32_t framed_ = 0;
-    // The window being judged: replies matched in it, packets awaiting at its start.
+    // The window being judged: replies matched in it, the fewest packets awaiting in it.
     bool judging_ = false;
     uint32_t windowReplies_ = 0;
-    size_t windowStart_ = 0;
+    size_t windowLeast_ = 0;
+    std::optional<size_t> previousLeast_;  // the window before's least
     uint32_t windowTick_ = 0;
     int flatWindows_ = 0;  // level windows in a row
     // A loss stands until a packet framed from `lostAt_` on is answered.
