@@ -1,4 +1,4 @@
-// Attacks on how a reply is matched to the packet it answers, each row
+// Which packet a reply answers, under the link faults that test it, each row
 // beside its control. The board answers in order, and its replies carry an
 // 8-bit number, so the number alone tells which packet a reply answers
 // only while fewer than 256 packets await a reply.
@@ -164,7 +164,7 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
     return name;
 }
 
-class ReplyOrderAttack : public ::testing::TestWithParam<Row> {
+class ReplyOrder : public ::testing::TestWithParam<Row> {
 protected:
     static constexpr int kBefore = 0;
     static constexpr int kAfter = 1;
@@ -181,7 +181,7 @@ protected:
     // replies of twice the 256 packets the number cannot tell apart.
     static constexpr int kResyncTicks = 4 * 256;
 
-    ReplyOrderAttack() {
+    ReplyOrder() {
         static_assert(TLetteredBoard::kPollIntervalMs == TQtxCard::kPollIntervalMs);
         static_assert(TLetteredBoard::kReportTimeoutMs == TQtxCard::kReportTimeoutMs);
         orderNowMs.store(1000);
@@ -190,7 +190,7 @@ protected:
         board = GetParam().ModelOf().board();
         driver = GetParam().ModelOf().driver(&callbacks);
     }
-    ~ReplyOrderAttack() override { driver.reset(); }
+    ~ReplyOrder() override { driver.reset(); }
     const Model& Board() const { return GetParam().ModelOf(); }
 
     struct ToldHeads {
@@ -337,7 +337,7 @@ protected:
     std::atomic<long> waiterTid{0};
 };
 
-TEST_P(ReplyOrderAttack, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
+TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
     const Row& row = GetParam();
     duplicating = row.attack == Attack::Duplicated;
     Settle();
@@ -414,8 +414,8 @@ std::vector<Row> Rows(bool withinNumber) {
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(ByNumber, ReplyOrderAttack, ::testing::ValuesIn(Rows(true)), RowName);
-INSTANTIATE_TEST_SUITE_P(PastTheNumber, ReplyOrderAttack, ::testing::ValuesIn(Rows(false)), RowName);
+INSTANTIATE_TEST_SUITE_P(ByNumber, ReplyOrder, ::testing::ValuesIn(Rows(true)), RowName);
+INSTANTIATE_TEST_SUITE_P(PastTheNumber, ReplyOrder, ::testing::ValuesIn(Rows(false)), RowName);
 
 }  // namespace
 }  // namespace calvex::test
