@@ -91,8 +91,7 @@ void TPacketScheduler::SendPolls() {
         // its replies in the order it framed the packets. The queue's event
         // brings the scheduler back for such a command at once.
         SendQueuedBefore(driver_.HandedOutPlace());
-        Send(packet, static_cast<size_t>(length));
-        driver_.HandedOutWritten();
+        driver_.HandedOutWritten(Send(packet, static_cast<size_t>(length)));
     }
 }
 
@@ -111,8 +110,9 @@ void TPacketScheduler::SendQueuedBefore(uint32_t place) {
 // the run that counted on it fails rather than pass on a stimulus the
 // board never got (a board that never answered gives a run nothing to
 // pass on).
-void TPacketScheduler::Send(const uint8_t* packet, size_t length) {
-    if (link_.WritePacket(packet, length))
+bool TPacketScheduler::Send(const uint8_t* packet, size_t length) {
+    const bool written = link_.WritePacket(packet, length);
+    if (written)
         driver_.OnPacketWritten();
     else if (!link_.Closing() && driver_.packetsReceived_.load() > 0)
         driver_.OnPacketNotWritten();
@@ -120,6 +120,7 @@ void TPacketScheduler::Send(const uint8_t* packet, size_t length) {
     while (credit > 0 && !driver_.replyCredit_.compare_exchange_weak(credit, credit - 1)) {
     }
     driver_.linkAlive_.store(driver_.replyCredit_.load() > 0);
+    return written;
 }
 
 }  // namespace calvex

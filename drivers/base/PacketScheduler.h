@@ -40,7 +40,8 @@ private:
     void SendQueued();
     // What was queued framed before packet `place`, in its order.
     void SendQueuedBefore(uint32_t place);
-    void Send(const uint8_t* packet, size_t length);
+    // True when the packet went out whole.
+    bool Send(const uint8_t* packet, size_t length);
 
     TQtxDriver& driver_;
     TPacketCom& link_;

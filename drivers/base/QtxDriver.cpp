@@ -173,7 +173,7 @@ std::vector<uint8_t> TQtxDriver::FramePacket(const uint8_t* bytes, size_t length
 std::vector<uint8_t> TQtxDriver::FrameLocked(const uint8_t* bytes, size_t length) {
     std::vector<uint8_t> packet(bytes, bytes + length);
     answerMark_.Framed(framed_.load(), queue_.Size() == 0);
-    FramedTickLocked(framed_.load()) = BoardTick();
+    replies_.Framed(framed_.load(), BoardTick(), RepliesTo(bytes));
     packet[SequenceOffset(packet.data())] = static_cast<uint8_t>(framed_.load());
     framed_.fetch_add(1);
     packet.back() = PacketChecksum(packet.data(), packet.size());
@@ -340,9 +340,9 @@ bool TQtxDriver::ReportAsRecentAsLastAnswer(TResponse kind, int32_t channel) {
     const ReportDate* date = DateOf(kind, channel);
     if (date == nullptr || !date->known.load()) return false;
     std::lock_guard<std::mutex> g(sequenceLock_);
-    if (!lastAnswered_) return false;
-    const uint32_t lastTick = FramedTickLocked(*lastAnswered_);
-    return lastTick - date->tick.load() < 2 * static_cast<uint32_t>(GetPollInterval());
+    const std::optional<TReplyMatcher::TPacket>& last = replies_.LastAnswered();
+    if (!last) return false;
+    return last->tick - date->tick.load() < 2 * static_cast<uint32_t>(GetPollInterval());
 }
 
 bool TQtxDriver::ReportAnswersAfter(TResponse kind, uint32_t framed, int32_t channel) const {
@@ -418,12 +418,9 @@ ThwError_t TQtxDriver::ResultOf(TWaitOutcome outcome) {
 // board sends after it answered later packets (a supply switch that takes
 // its time) still ends the command's wait, and what a reading shows is
 // told by the order, not by the acknowledgement.
-void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
-    {
-        std::lock_guard<std::mutex> g(sequenceLock_);
-        const std::optional<uint32_t> packet = AnsweredPacketLocked(sequence);
-        if (packet && answerMark_.Answers(*packet)) markAnswered_.Set();
-    }
+void TQtxDriver::AcknowledgeSequence(uint8_t sequence, bool plain) {
+    AnsweredPacket(sequence,
+                   plain ? TReplyMatcher::TReplyKind::PlainAcknowledgement : TReplyMatcher::TReplyKind::Report);
     const int32_t previous = lastAcknowledged_.exchange(sequence);
     if (static_cast<uint8_t>(previous + 1) != sequence) sequenceGaps_.fetch_add(1);
     static constexpr int kEventOfSlot[kResponseSlots] = {0, 1, 2, 3, 4, 5, 9};
@@ -436,30 +433,37 @@ void TQtxDriver::AcknowledgeSequence(uint8_t sequence) {
     }
 }
 
-// The board answers in order, so a reply answers the first packet, from
-// the last one answered on, whose number it carries (a reply to that one
-// again answers it again): however many packets were framed since, a late
-// reply is never taken for one to a later packet. The first reply, and the
-// first after a loss, fit the last 256 packets framed.
-std::optional<uint32_t> TQtxDriver::AnsweredPacketLocked(uint8_t sequence) {
-    const std::optional<uint32_t> packet = PacketCarryingLocked(sequence);
-    if (packet) lastAnswered_ = packet;
-    return packet;
+// The verdict's mark is answered by the same match that dates a reading.
+// A reply the number cannot place is a loss, which lets the matcher place
+// it; it is told unless it is the loss already told.
+std::optional<TReplyMatcher::TPacket> TQtxDriver::AnsweredPacket(uint8_t sequence, TReplyMatcher::TReplyKind kind) {
+    TReplyMatcher::TMatch match;
+    bool newLoss = false;
+    {
+        std::lock_guard<std::mutex> g(sequenceLock_);
+        const uint32_t now = BoardTick();
+        match = replies_.Match(sequence, now, kind);
+        if (match.ambiguous) {
+            newLoss = replies_.Resynchronise();
+            match = replies_.Match(sequence, now, kind);
+        }
+        if (match.answered && answerMark_.Answers(match.answered->index)) markAnswered_.Set();
+    }
+    if (newLoss) {
+        lossTold_.store(true);
+        ForgetLink();
+    }
+    return match.answered;
 }
-
-std::optional<uint32_t> TQtxDriver::PacketCarryingLocked(uint8_t sequence) const {
-    const uint32_t framed = framed_.load();
-    const uint32_t from = lastAnswered_ ? *lastAnswered_ : (framed > kSequenceNumbers ? framed - kSequenceNumbers : 0);
-    const uint32_t packet = from + static_cast<uint8_t>(sequence - from);
-    if (packet >= framed) return std::nullopt;
-    return packet;
-}
-
-uint32_t& TQtxDriver::FramedTickLocked(uint32_t packet) { return framedTicks_[packet % kSequenceNumbers]; }
 
 bool TQtxDriver::HeldBackPastLaterReplies(uint8_t sequence) {
     std::lock_guard<std::mutex> g(sequenceLock_);
-    return lastAnswered_ && !PacketCarryingLocked(sequence);
+    return replies_.LastAnswered() && !replies_.Fits(sequence, TReplyMatcher::TReplyKind::PlainAcknowledgement);
+}
+
+bool TQtxDriver::AnswersAPacket(uint8_t sequence) {
+    std::lock_guard<std::mutex> g(sequenceLock_);
+    return replies_.Fits(sequence, TReplyMatcher::TReplyKind::Report);
 }
 
 // Dated before it is signalled: a waiter that wakes finds it recent. A
@@ -471,15 +475,9 @@ bool TQtxDriver::HeldBackPastLaterReplies(uint8_t sequence) {
 void TQtxDriver::SignalReport(TResponse kind, uint8_t sequence, int32_t channel) {
     ReportDate* date = DateOf(kind, channel);
     if (date == nullptr) return;
-    std::optional<uint32_t> packet;
-    uint32_t framedAt = 0;
-    {
-        std::lock_guard<std::mutex> g(sequenceLock_);
-        packet = AnsweredPacketLocked(sequence);
-        if (packet) framedAt = FramedTickLocked(*packet);
-    }
-    date->answersThrough.store(packet ? *packet + 1 : 0);
-    if (packet) date->tick.store(framedAt);
+    const std::optional<TReplyMatcher::TPacket> packet = AnsweredPacket(sequence, TReplyMatcher::TReplyKind::Report);
+    date->answersThrough.store(packet ? packet->index + 1 : 0);
+    if (packet) date->tick.store(packet->tick);
     date->known.store(true);
     responseEvents_[static_cast<int>(kind)].Set();
 }
@@ -525,10 +523,10 @@ int32_t TQtxDriver::AutoSerialFieldPoll(bool autoMode, int32_t maxData, TUartPac
     return HandOut(std::move(framed), packet);
 }
 
-void TQtxDriver::HandedOutWritten() {
+void TQtxDriver::HandedOutWritten(bool written) {
     if (!std::exchange(serialFieldHandedOut_, false)) return;
     runGate_.Written();
-    SignalSerialSent();
+    if (written) SignalSerialSent();
 }
 
 int32_t TQtxDriver::GetNextPacket(const uint8_t** packet) {
@@ -602,8 +600,12 @@ void TQtxDriver::OnLinkLost() {
     if (lossTold_.exchange(true)) return;
     {
         std::lock_guard<std::mutex> g(sequenceLock_);
-        lastAnswered_.reset();
+        replies_.Lost(framed_.load());
     }
+    ForgetLink();
+}
+
+void TQtxDriver::ForgetLink() {
     for (auto& dates : reportDates_)
         for (ReportDate& date : dates) date.known.store(false);
     ForgetReadings();

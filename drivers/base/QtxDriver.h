@@ -29,6 +29,7 @@
 #include "base/QtxDriverCallbacks.h"
 #include "base/RangeSample.h"
 #include "base/Reading.h"
+#include "base/ReplyMatcher.h"
 #include "base/ResultCodes.h"
 #include "base/RunGate.h"
 #include "base/TransmitQueue.h"
@@ -439,12 +440,22 @@ protected:
     // The models' reply handlers: a reply carrying `sequence`. Every reply
     // that carries one comes here (a report after SignalReport), as each
     // tells how far the board has answered.
-    void AcknowledgeSequence(uint8_t sequence);
+    // `plain` for a plain acknowledgement, which may answer a packet that
+    // awaits no reply; a report answers only one that does.
+    void AcknowledgeSequence(uint8_t sequence, bool plain);
     // True when a reply carrying `sequence` answers no packet from the last
     // one the board answered on: the link held it back past later replies,
     // so it tells nothing of the board now. False before the first reply
     // and after a loss.
     bool HeldBackPastLaterReplies(uint8_t sequence);
+    // True when a reply carrying `sequence` answers a packet: only then do
+    // the reply handlers apply the values it carries.
+    bool AnswersAPacket(uint8_t sequence);
+    // Whether the board replies to `packet` (unframed, its letter first):
+    // only those it always answers await a reply in the matching.
+    virtual TReplyMatcher::TReplies RepliesTo(const uint8_t* /*packet*/) const {
+        return TReplyMatcher::TReplies::Always;
+    }
     // The models' report decoders: a report of `kind` arrived, the reply
     // to the packet numbered `sequence`. Reports of one kind that carry
     // different values each name their own `channel` (a supply report its
@@ -568,14 +579,14 @@ private:
     static int SlotOf(TResponse kind);
     // FramePacket with sequenceLock_ held.
     std::vector<uint8_t> FrameLocked(const uint8_t* bytes, size_t length);
-    // Under sequenceLock_: the index (FramedCount before its framing) of the
-    // packet a reply carrying `sequence` answers, none for a reply that
-    // fits no packet framed so far.
-    std::optional<uint32_t> AnsweredPacketLocked(uint8_t sequence);
-    // The same without taking it as the last one answered.
-    std::optional<uint32_t> PacketCarryingLocked(uint8_t sequence) const;
-    // Scheduler thread: the packet handed out last was written to the link.
-    void HandedOutWritten();
+    // The packet a reply carrying `sequence` answers (replies_), none for
+    // one that answers no packet; the verdict's mark learns it too.
+    std::optional<TReplyMatcher::TPacket> AnsweredPacket(uint8_t sequence, TReplyMatcher::TReplyKind kind);
+    // The loss told: what the link brought before it no longer holds.
+    void ForgetLink();
+    // Scheduler thread: the packet handed out last went to the link, whole
+    // when `written`; a serial-field packet not written is not told sent.
+    void HandedOutWritten(bool written);
     // Scheduler thread: the place of the packet handed out last among the
     // framed ones; the queued packets framed before it go out ahead of it.
     uint32_t HandedOutPlace() const { return handedOutPlace_; }
@@ -612,17 +623,8 @@ private:
     // count when the last queued packet was framed.
     std::atomic<uint32_t> framed_{0};
     std::atomic<uint32_t> queuedThrough_{0};
-    // Under sequenceLock_: the packet the last reply answered; none before
-    // the first reply and after a loss, when the board may have missed any
-    // number of packets.
-    std::optional<uint32_t> lastAnswered_;
-    // Under sequenceLock_: when each of the last packets was framed
-    // (BoardTick), by its index modulo the numbers a packet carries.
-    static constexpr uint32_t kSequenceNumbers = 256;
-    std::array<uint32_t, kSequenceNumbers> framedTicks_{};
-    // Under sequenceLock_: the framing tick of packet `packet` (one of the
-    // last kSequenceNumbers framed).
-    uint32_t& FramedTickLocked(uint32_t packet);
+    // Under sequenceLock_: which packet a reply answers.
+    TReplyMatcher replies_;
     TTransmitQueue queue_;
     platform::Event queued_;  // auto-reset: wakes the scheduler for a new command
     std::vector<uint8_t> handedOut_;

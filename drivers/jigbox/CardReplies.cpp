@@ -18,11 +18,13 @@ void TQtxCard::DispatchReply(const uint8_t* packet, int32_t length) {
         return;  // carries no sequence
     case kStatusPoll: ProcessStatus(packet, length); break;
     case kInputPoll:
+        if (!AnswersAPacket(packet[SequenceOffset(packet)])) break;
         OnInputReport(packet);
         SignalReport(TResponse::InputReport, packet[SequenceOffset(packet)]);
         break;
     case kSupplyPoll:
         if (packet[2] != 1) return;  // the one supply only; its waiter times out
+        if (!AnswersAPacket(packet[SequenceOffset(packet)])) break;
         OnSupplyReport(packet);
         SignalReport(TResponse::SupplyReport, packet[SequenceOffset(packet)]);
         break;
@@ -35,7 +37,7 @@ void TQtxCard::DispatchReply(const uint8_t* packet, int32_t length) {
         break;
     default: break;  // 'o': a plain acknowledgement
     }
-    Acknowledge(packet[SequenceOffset(packet)]);
+    Acknowledge(packet[SequenceOffset(packet)], packet[0] == kAck);
 }
 
 // A reply the link held back past later ones (a busy converter) answers a
@@ -49,8 +51,18 @@ bool TQtxCard::IsBoardReply(const uint8_t* packet, int32_t length) {
     return !HeldBackPastLaterReplies(packet[sequenceAt]);
 }
 
-void TQtxCard::Acknowledge(uint8_t sequence) {
-    AcknowledgeSequence(sequence);
+TReplyMatcher::TReplies TQtxCard::RepliesTo(const uint8_t* packet) const {
+    switch (packet[0]) {
+    case kAnalogOutput:
+    case kGroupOutput:
+    case kRunState:
+    case kBoardReset: return TReplyMatcher::TReplies::Never;
+    default: return TReplyMatcher::TReplies::Always;
+    }
+}
+
+void TQtxCard::Acknowledge(uint8_t sequence, bool plain) {
+    AcknowledgeSequence(sequence, plain);
     status_.commStatus.store(sequence);
     status_.sequenceGaps.store(SequenceGapCount());
 }

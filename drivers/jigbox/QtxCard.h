@@ -106,6 +106,8 @@ public:
     // it and answers no poll is silent; so is one whose only replies are
     // those the link held back past later ones.
     bool IsBoardReply(const uint8_t* packet, int32_t length) override;
+    // The outputs, the run state and the reset get no reply.
+    TReplyMatcher::TReplies RepliesTo(const uint8_t* packet) const override;
     ThwError_t UpdateFirmware(int32_t) override { return kHwOk; }
     std::u16string GetBoardName() override { return shape_.name; }
     int32_t GetAnalogInputCount() override { return shape_.analogInputs; }
@@ -173,7 +175,7 @@ private:
     void OnInputReport(const uint8_t* packet);
     void OnSupplyReport(const uint8_t* packet);
     void OnCardInfo(const uint8_t* packet);
-    void Acknowledge(uint8_t sequence);
+    void Acknowledge(uint8_t sequence, bool plain);
 
     const TCardShape& shape_;
     std::unique_ptr<TQtxSerialChannel> uart_;

@@ -19,10 +19,12 @@ void TQtx60::DispatchReply(const uint8_t* packet, int32_t length) {
     case kUartData: OnUartData(packet, length); return;  // carries no sequence
     case kStatusPoll: ProcessStatus(packet, length); break;
     case kInputPoll:
+        if (!AnswersAPacket(packet[SequenceOffset(packet)])) break;
         OnInputReport(packet);
         SignalReport(TResponse::InputReport, packet[SequenceOffset(packet)]);
         break;
     case kSupplyPoll:
+        if (!AnswersAPacket(packet[SequenceOffset(packet)])) break;
         if (const int32_t supply = OnSupplyReport(packet); supply != 0)
             SignalReport(TResponse::SupplyReport, packet[SequenceOffset(packet)], supply);
         break;
@@ -32,7 +34,7 @@ void TQtx60::DispatchReply(const uint8_t* packet, int32_t length) {
     case kMulti: OnBoardInfo(packet); break;  // sub-command 0, the only one taken
     default: break;                           // 'o': a plain acknowledgement
     }
-    AcknowledgeSequence(packet[SequenceOffset(packet)]);
+    AcknowledgeSequence(packet[SequenceOffset(packet)], packet[0] == kAck);
 }
 
 void TQtx60::OnInputReport(const uint8_t* packet) {

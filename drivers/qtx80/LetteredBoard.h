@@ -84,6 +84,9 @@ public:
     ThwError_t MapAnalogOut(int32_t channel, const std::u16string& name) override;
     ThwError_t MapAnalogIn(int32_t channel, const std::u16string& name) override;
     int32_t GetPollInterval() override { return kPollIntervalMs; }
+    // The outputs and the reset have no acknowledgement slot: a board may
+    // acknowledge them or leave them be.
+    TReplyMatcher::TReplies RepliesTo(const uint8_t* packet) const override;
     int32_t GetNextPacket(const uint8_t** packet) override;
     ThwError_t UpdateFirmware(int32_t) override { return kHwOk; }
     int32_t GetAnalogInputCount() override { return shape_.analogInputs; }

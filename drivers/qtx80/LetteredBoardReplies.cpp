@@ -9,6 +9,15 @@ namespace calvex {
 
 using namespace qtx80;
 
+TReplyMatcher::TReplies TLetteredBoard::RepliesTo(const uint8_t* packet) const {
+    switch (packet[0]) {
+    case kAnalogOutput:
+    case kGroupOutput:
+    case kBoardReset: return TReplyMatcher::TReplies::Maybe;
+    default: return TReplyMatcher::TReplies::Always;
+    }
+}
+
 void TLetteredBoard::OnUartData(const uint8_t* packet, int32_t length) {
     const uint8_t* data = packet + 1;
     const int32_t count = length - 2;
@@ -50,14 +59,16 @@ int32_t TLetteredBoard::OnSupplyReport(const uint8_t* packet) {
     return report.supply;
 }
 
-// A reply for another input count than the one set is stale; a short one
-// is counted.
+// A reply for another input count than the one set, or one that answers no
+// packet, is stale; a short one is counted.
 TExtensionReply TLetteredBoard::TakeExtensionInputs(const uint8_t* packet, int32_t length) {
+    const bool answers = AnswersAPacket(packet[SequenceOffset(packet)]);
     {
         std::lock_guard<std::mutex> g(extLock_);
         if (packet[2] != extInCount_) return TExtensionReply::Stale;
         if (CountShortPacket(length, static_cast<int32_t>(kExtReplyHeader) + extInCount_ + 1))
             return TExtensionReply::Short;
+        if (!answers) return TExtensionReply::Stale;
         std::copy(packet + kExtReplyHeader, packet + kExtReplyHeader + extInCount_, extInputs_.begin());
     }
     SignalReport(TResponse::InputReport2, packet[SequenceOffset(packet)]);

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,12 @@ public:
         }
         ::close(out[1]);
         packets_ = out[0];
-        pty_ = ReadPtyLine();
+        pty_ = ReadLine(kPty);
+        if (std::find(options.begin(), options.end(), "--tcp") != options.end()) {
+            const std::string tcp = ReadLine(kTcp);
+            const size_t colon = tcp.rfind(':');
+            if (colon != std::string::npos) tcpPort_ = std::atoi(tcp.c_str() + colon + 1);
+        }
     }
     ~SimProcess() {
         if (pid_ > 0) {
@@ -47,20 +54,24 @@ public:
     pid_t Pid() const { return pid_; }
     // Empty when the simulator did not start.
     const std::string& Pty() const { return pty_; }
+    // With "--tcp" among the options: the loopback port it listens on; 0 when it does not.
+    int TcpPort() const { return tcpPort_; }
     // The simulator's output from the line after its pseudo-terminal's on.
     int Packets() const { return packets_; }
 
 private:
+    static constexpr char kPty[] = "pty: ";
+    static constexpr char kTcp[] = "tcp: ";
     // Byte by byte, so that no packet line is read ahead of its watcher.
-    std::string ReadPtyLine() {
-        static constexpr char kPrefix[] = "pty: ";
+    std::string ReadLine(const std::string& prefix) {
         std::string line;
         char c = 0;
         while (::read(packets_, &c, 1) == 1 && c != '\n') line += c;
-        return line.rfind(kPrefix, 0) == 0 ? line.substr(sizeof kPrefix - 1) : std::string();
+        return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : std::string();
     }
 
     pid_t pid_ = -1;
+    int tcpPort_ = 0;
     int packets_ = -1;
     std::string pty_;
 };

@@ -39,7 +39,7 @@ public:
 
     void DispatchReply(const uint8_t* packet, int32_t length) override {
         if (!ChecksumOk(packet, static_cast<size_t>(length)) || length < 3) return;
-        if (packet[0] == 'o') AcknowledgeSequence(packet[1]);
+        if (packet[0] == 'o') AcknowledgeSequence(packet[1], true);
         if (packet[0] == 'S') ProcessStatusPacket(packet, length);
     }
 

@@ -48,14 +48,14 @@ TEST_F(WaitAndAbortTest, AcknowledgementBeforeTheWaitIsNotLost) {
     const int32_t seq = driver.QueueCommand(kCommand, sizeof kCommand, TResponse::Ack);
     std::vector<uint8_t> sent;
     ASSERT_EQ(driver.DequeuePacket(sent), 4);
-    driver.AcknowledgeSequence(static_cast<uint8_t>(seq));
+    driver.AcknowledgeSequence(static_cast<uint8_t>(seq), true);
     EXPECT_EQ(driver.AwaitResponse(TResponse::Ack, 1000), TWaitOutcome::Answered);
     EXPECT_LT(Elapsed(), 900u);
 }
 
 TEST_F(WaitAndAbortTest, AcknowledgementOfAnotherSequenceDoesNotAnswer) {
     const int32_t seq = driver.QueueCommand(kCommand, sizeof kCommand, TResponse::Ack);
-    driver.AcknowledgeSequence(static_cast<uint8_t>(seq + 2));
+    driver.AcknowledgeSequence(static_cast<uint8_t>(seq + 2), true);
     EXPECT_EQ(driver.AwaitResponse(TResponse::Ack, 50), TWaitOutcome::TimedOut);
     EXPECT_EQ(driver.SequenceGapCount(), 1);
 }

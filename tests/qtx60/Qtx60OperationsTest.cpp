@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "PolledDriver.h"
 #include "Qtx60Model.h"
 #include "Qtx80Fixture.h"
 #include "qtx60/Qtx60.h"
@@ -116,7 +117,11 @@ protected:
             static_cast<std::vector<int32_t>*>(c)->push_back(status);
         };
         callbacks.context = &statuses;
+        // The replies answer packets the driver framed: one that answers
+        // none carries no values.
+        d.FramePolls(kFramedAhead);
     }
+    static constexpr int kFramedAhead = 16;
     void Reply(Bytes payload) {
         const Bytes p = WithChecksum(std::move(payload));
         d.DispatchReply(p.data(), static_cast<int32_t>(p.size()));
@@ -133,7 +138,7 @@ protected:
     }
     std::vector<int32_t> statuses;
     TQtxDriverCallbacks callbacks;
-    TQtx60 d{&callbacks, nullptr};
+    PolledDriver<TQtx60> d{&callbacks, nullptr};
 };
 
 TEST_F(Qtx60Replies, InputReportOf25Bytes) {
@@ -174,14 +179,15 @@ TEST_F(Qtx60Replies, OtherSubCommandsChangeNothing) {
 }
 
 TEST_F(Qtx60Replies, BoardInfoReportsAStatusChangeWithoutAReset) {
+    const auto queued = d.QueuedPackets();
     Reply(qtxsim::Qtx60Model::BoardInfoPacket({.status = 7}));
     Reply(qtxsim::Qtx60Model::BoardInfoPacket({.status = 7}));
     EXPECT_EQ(std::vector<int32_t>{7}, statuses);
-    EXPECT_EQ(0u, d.QueuedPackets());
+    EXPECT_EQ(queued, d.QueuedPackets());
     // The older status packet keeps the reset of a changed status.
     Reply({'h', 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ((std::vector<int32_t>{7, 9}), statuses);
-    EXPECT_GT(d.QueuedPackets(), 0u);
+    EXPECT_GT(d.QueuedPackets(), queued);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "PolledDriver.h"
 #include "Qtx80Fixture.h"
 
 namespace calvex::test {
@@ -18,7 +19,9 @@ protected:
     Replies() {
         callbacks.context = &calls;
         callbacks.statusChanged = [](int32_t s, void* c) { Calls::Of(c).log.push_back("status " + std::to_string(s)); };
-        callbacks.boardDetectChanged = [](bool d, void* c) { Calls::Of(c).log.push_back("detect " + std::to_string(d)); };
+        callbacks.boardDetectChanged = [](bool d, void* c) {
+            Calls::Of(c).log.push_back("detect " + std::to_string(d));
+        };
         callbacks.firmwareInfo = [](int32_t t, int32_t h, int32_t f, void* c) {
             Calls::Of(c).log.push_back("firmware " + std::to_string(t) + " " + std::to_string(h) + " " +
                                        std::to_string(f));
@@ -27,7 +30,11 @@ protected:
             Calls::Of(c).log.push_back("overload " + std::to_string(s) + " " + std::to_string(ma));
         };
         callbacks.coverState = [](int32_t s, void* c) { Calls::Of(c).log.push_back("cover " + std::to_string(s)); };
+        // The replies answer packets the driver framed: one that answers
+        // none carries no values.
+        driver.FramePolls(kFramedAhead);
     }
+    static constexpr int kFramedAhead = 16;
     void Feed(const Bytes& payload) {
         const Bytes p = WithChecksum(payload);
         driver.DispatchReply(p.data(), static_cast<int32_t>(p.size()));
@@ -36,18 +43,18 @@ protected:
         Bytes p(60, 0);
         p[0] = 'i';
         p[1] = seq;
-        p[5] = 0x01;        // input 1
-        p[7] = 0x80;        // input 24
+        p[5] = 0x01;  // input 1
+        p[7] = 0x80;  // input 24
         p[8 + 2 * 15] = 0x34;
-        p[9 + 2 * 15] = 0x12;   // analog 16 = 0x1234 mV
+        p[9 + 2 * 15] = 0x12;  // analog 16 = 0x1234 mV
         p[40 + 4 * 4] = 0x78;
-        p[43 + 4 * 4] = 0x01;   // counter 5 = 0x01000078
+        p[43 + 4 * 4] = 0x01;  // counter 5 = 0x01000078
         return p;
     }
 
     Calls calls;
     TQtxDriverCallbacks callbacks;
-    TQtx80 driver{&callbacks, nullptr};
+    PolledDriver<TQtx80> driver{&callbacks, nullptr};
 };
 
 TEST_F(Replies, InputReportFillsTheInputObjects) {
@@ -95,14 +102,16 @@ TEST_F(Replies, BadChecksumAndUnknownLettersAreDroppedSilently) {
 }
 
 TEST_F(Replies, SupplyOverloadIsReportedOncePerOverload) {
-    const Bytes overload{'j', 1, 2, 0xE8, 0x03, 0x02};   // 1000 mA, overload
+    const Bytes overload{'j', 1, 2, 0xE8, 0x03, 0x02};  // 1000 mA, overload
     Feed(overload);
     Feed(overload);
     EXPECT_EQ(driver.Supply(2).GetState(), TQtxPowerSupply::kOverload);
     EXPECT_EQ(driver.Supply(2).currentMa.load(), 1000);
     Feed({'j', 2, 2, 0x10, 0x00, 0x01});
     EXPECT_EQ(driver.Supply(2).GetState(), TQtxPowerSupply::kOn);
-    Feed(overload);
+    Bytes again = overload;
+    again[1] = 3;
+    Feed(again);
     EXPECT_EQ(calls.log, (std::vector<std::string>{"overload 2 1000", "overload 2 1000"}));
 }
 
@@ -123,7 +132,7 @@ TEST_F(Replies, ExtensionInputsNeedTheConfiguredCount) {
     ASSERT_EQ(driver.ConfigExtIo(1, 0, false), kHwOk);
     // The replies answer the extension packet just queued: a report of a
     // packet the driver never framed would be no sample of it.
-    const auto sent = static_cast<uint8_t>(driver.QueuedPackets() - 1);
+    const auto sent = static_cast<uint8_t>(driver.NextNumber() - 1);
     Feed({'l', sent, 2, 0xFF, 0xFF});  // another layout: acknowledged only
     EXPECT_EQ(driver.LastAcknowledged(), sent);
     EXPECT_EQ(driver.TestDigital(25, TSample::Recent), TReading::Failed(kHwNoReply)) << "no report of this layout yet";
@@ -137,9 +146,15 @@ TEST_F(Replies, ExtensionInputsNeedTheConfiguredCount) {
 }
 
 TEST_F(Replies, BoardInformationInItsOrder) {
-    Feed(qtxsim::Qtx80Model::BoardInfoPacket({.serial = 123456, .hardware = 3, .firmware = 0x0205, .status = 17,
-                                               .detect = true, .supplyMv = 12345, .expansion = 1,
-                                               .coverClosed = true, .sequence = 1}));
+    Feed(qtxsim::Qtx80Model::BoardInfoPacket({.serial = 123456,
+                                              .hardware = 3,
+                                              .firmware = 0x0205,
+                                              .status = 17,
+                                              .detect = true,
+                                              .supplyMv = 12345,
+                                              .expansion = 1,
+                                              .coverClosed = true,
+                                              .sequence = 1}));
     EXPECT_EQ(calls.log, (std::vector<std::string>{"status 17", "detect 1", "cover 1", "firmware 1 3 517"}));
     EXPECT_EQ(driver.GetSerialNumber(0), 123456);
     EXPECT_EQ(driver.GetHardwareVersion(0), 3);
@@ -148,8 +163,13 @@ TEST_F(Replies, BoardInformationInItsOrder) {
     EXPECT_EQ(driver.GetSupplyCount(), 3);
     EXPECT_GT(driver.QueuedPackets(), 0u) << "a new status word resets the board";
     calls.log.clear();
-    Feed(qtxsim::Qtx80Model::BoardInfoPacket({.serial = 123456, .hardware = 3, .firmware = 0x0205, .status = 17,
-                                               .detect = true, .expansion = 0, .sequence = 2}));
+    Feed(qtxsim::Qtx80Model::BoardInfoPacket({.serial = 123456,
+                                              .hardware = 3,
+                                              .firmware = 0x0205,
+                                              .status = 17,
+                                              .detect = true,
+                                              .expansion = 0,
+                                              .sequence = 2}));
     EXPECT_EQ(calls.log, (std::vector<std::string>{"cover -1"}));
     EXPECT_EQ(driver.GetSupplyCount(), 2);
 }
@@ -157,7 +177,7 @@ TEST_F(Replies, BoardInformationInItsOrder) {
 TEST_F(Replies, DescriptionText) {
     Feed({'m', 4, 1, 0, 5, 0, 0, 0, 'Q', 'T', 'X', '8', '0'});
     EXPECT_EQ(driver.Description(), u"QTX80");
-    Feed({'m', 4, 2, 0, 9, 0, 0, 0, 'Q', 'T'});   // text cut short
+    Feed({'m', 4, 2, 0, 9, 0, 0, 0, 'Q', 'T'});  // text cut short
     EXPECT_EQ(driver.Description(), u"QTX80");
     EXPECT_EQ(driver.ShortPacketCount(), 1);
     Feed({'m', 4, 3, 0, 5, 0, 0, 0, 255});

@@ -227,6 +227,11 @@ void SimBoard::SetAfterWrite(std::function<void()> hook) {
     afterWrite_ = std::move(hook);
 }
 
+void SimBoard::DropRepliesToPackets(int count) {
+    std::lock_guard<std::mutex> g(lock_);
+    dropPackets_ = count;
+}
+
 void SimBoard::DropReplies(int count) {
     std::lock_guard<std::mutex> g(lock_);
     drop_ = count;
@@ -280,7 +285,7 @@ void SimBoard::SetLinkFaults(std::shared_ptr<LinkFaults> faults) {
 
 void SimBoard::EndFaults() {
     std::lock_guard<std::mutex> g(lock_);
-    drop_ = delay_ = corrupt_ = split_ = 0;
+    drop_ = delay_ = corrupt_ = split_ = dropPackets_ = 0;
     silent_ = false;
     garbage_.clear();
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [](const PendingWrite& p) { return p.held; }),
@@ -528,6 +533,10 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
     const bool inOrder = model->AnswersInOrder();
 
     std::lock_guard<std::mutex> g(lock_);
+    if (dropPackets_ > 0 && !replies.empty()) {
+        --dropPackets_;
+        return;
+    }
     for (const Bytes& reply : replies) {
         if (drop_ > 0) {
             --drop_;

@@ -102,6 +102,8 @@ public:
 
     // Faults, each for the next `count` replies.
     void DropReplies(int count);
+    // Every reply to each of the next `count` packets it answers is lost.
+    void DropRepliesToPackets(int count);
     void DelayReplies(int count, int ms);
     // Every reply held back so far, in order.
     std::vector<HeldReply> HeldReplies() const;
@@ -197,6 +199,7 @@ private:
 
     std::vector<HeldReply> held_;
     std::vector<WrittenReply> written_;
+    int dropPackets_ = 0;
     int drop_ = 0, delay_ = 0, delayMs_ = 0, corrupt_ = 0, split_ = 0, splitGapMs_ = 0;
     size_t splitChunk_ = 1;
     bool silent_ = false;

@@ -1,8 +1,8 @@
 // Starts a simulated controller board by hand:
 //   qtx_sim [--pty] [--tcp[=PORT]] [--checksum] [--model NAME] [--quiet]
 //           [--placed] [--inputs BITS] [--analog CHANNEL=MV]...
-//           [--serial N] [--location TEXT] [--load MA]
-//           [--uart-echo MS] [--pic-target IDWORD] [--pic-write-ms MS]
+//           [--serial N] [--location TEXT] [--load MA] [--lose-on-signal N]
+//           [--uart-echo MS] [--pic-target IDWORD] [--pic-write-ms MS] [--late MS]
 // prints where it listens and (unless quiet) every packet it receives,
 // until interrupted. The QTX80 family's models and the cards take the unit
 // placed, their digital inputs (bit 0 = input 1) and analog inputs from the
@@ -10,7 +10,8 @@
 // location from the options) every 100 ms, and its supply, while on,
 // reports the load's current. On the QTX80 family, a unit on the UART may
 // send back what it is sent, and a PIC may sit on programmer port 1, its
-// program writes taking their time.
+// program writes taking their time. With --lose-on-signal, each SIGUSR1
+// loses the replies to the next N packets the board answers.
 #include <signal.h>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: qtx_sim [--pty] [--tcp[=PORT]] [--checksum] [--model NAME] [--quiet]\n"
                  "               [--placed] [--inputs BITS] [--analog CHANNEL=MV]...\n"
-                 "               [--serial N] [--location TEXT] [--load MA]\n"
+                 "               [--serial N] [--location TEXT] [--load MA] [--lose-on-signal N]\n"
                  "               [--uart-echo MS] [--pic-target IDWORD] [--pic-write-ms MS] [--late MS]\nmodels:");
     for (const auto& name : qtxsim::ModelNames()) std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
     Units units;
     int tcpPort = -1;
     int lateMs = 0;  // every reply this late on the link
+    int loseOnSignal = 0;
     std::string model = "echo";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -172,6 +174,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--location" && i + 1 < argc) {
             inputs.identity = true;
             inputs.location = argv[++i];
+        } else if (arg == "--lose-on-signal" && i + 1 < argc) {
+            loseOnSignal = std::max(std::atoi(argv[++i]), 0);
         } else if (arg == "--load" && i + 1 < argc) {
             inputs.loadMa = std::clamp(std::atoi(argv[++i]), 0, 32767);
         } else if (arg == "--uart-echo" && i + 1 < argc) {
@@ -194,11 +198,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the simulator's thread starts
+    sigset_t handledSignals;
+    sigemptyset(&handledSignals);
+    sigaddset(&handledSignals, SIGINT);
+    sigaddset(&handledSignals, SIGTERM);
+    sigaddset(&handledSignals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &handledSignals, nullptr);  // before the simulator's thread starts
 
     const size_t frameLimit = model.rfind("boot", 0) == 0 ? qtxsim::kBootFrameLimit : qtxsim::kBoardFrameLimit;
     const qtxsim::Bytes identification = handler->Identification();
@@ -234,7 +239,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    while (sigwait(&handledSignals, &signal) == 0 && signal == SIGUSR1) board.DropRepliesToPackets(loseOnSignal);
     // The echo ends before the board it sends through, and is reached no more.
     if (auto* qtx80 = dynamic_cast<qtxsim::Qtx80Model*>(simModel)) qtx80->SetUartDevice(nullptr);
     echo.reset();

@@ -1,17 +1,26 @@
-// Attacks on how a reply is matched to the packet it answers, each row
+// Which packet a reply answers, under the link faults that test it, each row
 // beside its control. The board answers in order, and its replies carry an
-// 8-bit number, so the host can tell which packet a reply answers only
-// while fewer than 256 packets lie between it and the last one answered.
-//  - LostReplies: the replies to a burst of queued outputs are lost on the
-//    way (the board answers on). A good board must still pass a fresh
-//    reading and the verdict's check within their times.
+// 8-bit number, so the number alone tells which packet a reply answers
+// only while fewer than 256 packets await a reply.
+//  - LostReplies: a burst of queued outputs whose replies are lost on the
+//    way (the board answers on; a lettered board may leave an output
+//    unanswered, the cards answer none), or on a lettered board a burst of
+//    settings, which it always answers. A good board must pass a fresh
+//    reading and the verdict's check, and the reading after it; where the
+//    number cannot tell, the loss is told once.
 //  - BacklogAfterLoss: the link holds the board's replies while the host
 //    frames packet after packet; the silence is told as a loss; then a
 //    stimulus, its fresh reading, and the link hands the backlog over. A
 //    wired-back unit must never read the value from before the stimulus.
+//  - StallBacklog: the same with the loss told when the silence reaches
+//    the loss bound, as the scheduler's watch tells it, and the link holding
+//    on for many more packets; the backlog comes at once or one reply per
+//    3 ms.
 //  - Duplicated: the link hands every reply over twice.
 //  - StrayOldReplies: the link hands the replies from before the stimulus
 //    over again after it; their numbers fit no packet since.
+//  - StrayAfterReading: the same after the fresh reading: the input at
+//    hand must keep the value the reading took.
 // The driver runs without a link: the test plays its scheduler, its
 // receive thread and its clock, one poll interval a tick, and the reading
 // or the check gets as many ticks as its own time holds.
@@ -64,6 +73,8 @@ struct Model {
     std::function<void(TQtxDriver&)> prepare;
     std::function<ThwError_t(TQtxDriver&, int value)> stimulus;
     Reading reading;
+    // A setting the board always answers and may take again; none on a card.
+    std::function<ThwError_t(TQtxDriver&)> answeredSetting;
 };
 
 template <class Driver>
@@ -76,6 +87,7 @@ std::unique_ptr<TQtxDriver> Card(const TQtxDriverCallbacks* c) {
 }
 void NothingToPrepare(TQtxDriver&) {}
 ThwError_t FirstGroup(TQtxDriver& d, int value) { return d.SetDigital(1, 1, 4, value, false); }
+ThwError_t FirstGroupVoltage(TQtxDriver& d) { return d.ConfigDigitalGroup(1, 3300, false); }
 template <int kCard>
 void CardSupplyOn(TQtxDriver& d) {
     ASSERT_EQ(kHwOk, d.SetSupply(kCard * 100 + 1, true, false));
@@ -99,13 +111,13 @@ const Reading& DigitalInput(const std::vector<Reading>& readings) {
 const std::vector<Model>& Models() {
     static const std::vector<Model> models = {
         {"QTX80", Lettered<TQtx80>, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, NothingToPrepare, FirstGroup,
-         DigitalInput(LetteredReadings(true))},
+         DigitalInput(LetteredReadings(true)), FirstGroupVoltage},
         {"QTX80U", Lettered<TQtx80u>, [] { return std::make_unique<qtxsim::Qtx80uModel>(); }, NothingToPrepare,
-         FirstGroup, DigitalInput(LetteredReadings(true))},
+         FirstGroup, DigitalInput(LetteredReadings(true)), FirstGroupVoltage},
         {"QTX80E", Lettered<TQtx80e>, [] { return std::make_unique<qtxsim::Qtx80eModel>(); }, NothingToPrepare,
-         FirstGroup, DigitalInput(LetteredReadings(true))},
+         FirstGroup, DigitalInput(LetteredReadings(true)), FirstGroupVoltage},
         {"QTX60", Lettered<TQtx60>, [] { return std::make_unique<qtxsim::Qtx60Model>(); }, NothingToPrepare, FirstGroup,
-         DigitalInput(LetteredReadings(false))},
+         DigitalInput(LetteredReadings(false)), FirstGroupVoltage},
         {"QTX21", Card<TQtx21>, CardBoard<1>, CardSupplyOn<1>, CardFirstGroup<1>, DigitalInput(CardReadings(1))},
         {"QTX22", Card<TQtx22>, CardBoard<2>, CardSupplyOn<2>, CardFirstGroup<2>, DigitalInput(CardReadings(2))},
         {"QTX23", Card<TQtx23>, CardBoard<3>, CardSupplyOn<3>, CardFirstGroup<3>, DigitalInput(CardReadings(3))},
@@ -113,8 +125,12 @@ const std::vector<Model>& Models() {
     return models;
 }
 
-enum class Attack { LostReplies, BacklogAfterLoss, Duplicated, StrayOldReplies };
-const char* const kAttackNames[] = {"LostReplies", "BacklogAfterLoss", "Duplicated", "StrayOldReplies"};
+enum class Attack { LostReplies, BacklogAfterLoss, StallBacklog, Duplicated, StrayOldReplies, StrayAfterReading };
+const char* const kAttackNames[] = {"LostReplies", "BacklogAfterLoss", "StallBacklog",
+                                    "Duplicated",  "StrayOldReplies",  "StrayAfterReading"};
+enum class Pace { AtOnce, Paced };
+// LostReplies: what the lost replies answered.
+enum class Lost { Outputs, Settings };
 enum class Check { FreshReading, Verdict };
 
 struct Row {
@@ -126,7 +142,16 @@ struct Row {
     bool lossTold;  // BacklogAfterLoss: the silence is told as a loss
     Check check;
     bool wiredBack;
+    Pace pace = Pace::AtOnce;  // StallBacklog: how the backlog comes
+    Lost lost = Lost::Outputs;
     const Model& ModelOf() const { return Models()[model]; }
+    bool Lettered() const { return model < kLetteredModels; }
+    // The rows whose number cannot tell: the replies of 255 settings or
+    // more lost while the board answers on, the stimulus after them taking
+    // a number too. An output may go unanswered, so its lost reply leaves
+    // the number telling.
+    bool LossToBeTold() const { return attack == Attack::LostReplies && lost == Lost::Settings && packets + 1 >= 256; }
+    static constexpr size_t kLetteredModels = 4;
 };
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
@@ -134,11 +159,12 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
     std::string name =
         std::string(row.ModelOf().name) + "_" + kAttackNames[static_cast<int>(row.attack)] +
         std::to_string(row.packets) + (row.attack == Attack::BacklogAfterLoss && !row.lossTold ? "_NoLossTold" : "") +
-        (row.check == Check::Verdict ? "_Verdict" : "_FreshReading") + (row.wiredBack ? "_WiredBack" : "_Clean");
+        (row.check == Check::Verdict ? "_Verdict" : "_FreshReading") + (row.wiredBack ? "_WiredBack" : "_Clean") +
+        (row.pace == Pace::Paced ? "_Paced" : "") + (row.lost == Lost::Settings ? "_Settings" : "");
     return name;
 }
 
-class ReplyOrderAttack : public ::testing::TestWithParam<Row> {
+class ReplyOrder : public ::testing::TestWithParam<Row> {
 protected:
     static constexpr int kBefore = 0;
     static constexpr int kAfter = 1;
@@ -150,8 +176,12 @@ protected:
     static constexpr int kVerdictTicks = TLinkLossWatch::kSilentTicksBeforeLoss + 1;
     // Ticks the link goes on holding once the fresh reading began.
     static constexpr int kHeldTicksInReading = 10;
+    static constexpr uint32_t kPacedReplyMs = 3;
+    // Ticks the driver may take to see replies lag without draining: the
+    // replies of twice the 256 packets the number cannot tell apart.
+    static constexpr int kResyncTicks = 4 * 256;
 
-    ReplyOrderAttack() {
+    ReplyOrder() {
         static_assert(TLetteredBoard::kPollIntervalMs == TQtxCard::kPollIntervalMs);
         static_assert(TLetteredBoard::kReportTimeoutMs == TQtxCard::kReportTimeoutMs);
         orderNowMs.store(1000);
@@ -160,7 +190,7 @@ protected:
         board = GetParam().ModelOf().board();
         driver = GetParam().ModelOf().driver(&callbacks);
     }
-    ~ReplyOrderAttack() override { driver.reset(); }
+    ~ReplyOrder() override { driver.reset(); }
     const Model& Board() const { return GetParam().ModelOf(); }
 
     struct ToldHeads {
@@ -204,6 +234,7 @@ protected:
     }
     void HandOverHeld() {
         for (; !held.empty(); held.pop_front()) {
+            if (GetParam().pace == Pace::Paced) orderNowMs.fetch_add(kPacedReplyMs);
             driver->OnLinkPacket(held.front().data(), static_cast<int32_t>(held.front().size()));
             AwaitWaiterIdle();
         }
@@ -248,10 +279,11 @@ protected:
         for (int tick = 0; tick < kSettleTicks; ++tick) Tick();
         recording = false;
     }
-    // The same output again, `count` times, whose replies are lost.
-    void LoseRepliesToQueuedOutputs(int count) {
+    // The same output or setting again, `count` times, whose replies are lost.
+    void LoseRepliesToQueued(int count, Lost what) {
         losing = true;
-        for (int packet = 0; packet < count; ++packet) ASSERT_EQ(kHwOk, Board().stimulus(*driver, 0));
+        for (int packet = 0; packet < count; ++packet)
+            ASSERT_EQ(kHwOk, what == Lost::Outputs ? Board().stimulus(*driver, 0) : Board().answeredSetting(*driver));
         SendQueued();
         losing = false;
     }
@@ -263,9 +295,30 @@ protected:
         while (CommandPath::Framed(*driver) - first < static_cast<uint32_t>(count)) Tick();
         if (tellLoss) driver->OnLinkLost();
     }
+    // The link holds every reply; the silence is told as a loss once it
+    // lasted the loss bound; the link holds on until `count` packets were
+    // framed.
+    void StallPast(int count) {
+        holding = true;
+        const uint32_t first = CommandPath::Framed(*driver);
+        for (int tick = 0; tick < kVerdictTicks; ++tick) Tick();
+        driver->OnLinkLost();
+        while (CommandPath::Framed(*driver) - first < static_cast<uint32_t>(count)) Tick();
+    }
     void Stimulus() {
         outputFollows = GetParam().wiredBack;
         ASSERT_EQ(kHwOk, Board().stimulus(*driver, kStimulus));
+    }
+
+    void ExpectFreshReading(const char* which) {
+        const Reading& reading = Board().reading;
+        const TReading value =
+            WhilePolling<TReading>([this, &reading] { return reading.read(*driver, TSample::Fresh); }, kReadingTicks);
+        if (GetParam().wiredBack) {
+            EXPECT_NE(TReading::Of(kBefore), value)
+                << "FALSE PASS: " << which << " took a reply from before its stimulus";
+        }
+        EXPECT_EQ(TReading::Of(kAfter), value) << "GOOD BOARD FAILED: " << which << " missed the board's reply";
     }
 
     testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &OrderTick};
@@ -284,68 +337,85 @@ protected:
     std::atomic<long> waiterTid{0};
 };
 
-TEST_P(ReplyOrderAttack, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
+TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
     const Row& row = GetParam();
     duplicating = row.attack == Attack::Duplicated;
     Settle();
-    if (row.attack == Attack::LostReplies) LoseRepliesToQueuedOutputs(row.packets);
+    if (row.attack == Attack::LostReplies) LoseRepliesToQueued(row.packets, row.lost);
     if (row.attack == Attack::BacklogAfterLoss) HoldReplies(row.packets, row.lossTold);
+    if (row.attack == Attack::StallBacklog) StallPast(row.packets);
     const int lossesBefore = told.losses;
     Stimulus();
     if (row.attack == Attack::StrayOldReplies) {
         held.assign(settled.begin(), settled.end());
         HandOverHeld();
     }
+    if (row.LossToBeTold()) {
+        // Until the driver has seen the replies lag without draining, a
+        // reading may time out: the loss is told once, and the board read
+        // as it answers from then on.
+        for (int tick = 0; tick < kResyncTicks && told.losses == lossesBefore; ++tick) Tick();
+        ASSERT_GT(told.losses, lossesBefore) << "GOOD BOARD FAILED: replies matched 256 packets early for good";
+        const int lossesTold = told.losses;
+        for (int tick = 0; tick < kSettleTicks; ++tick) Tick();
+        ExpectFreshReading("the reading after the loss");
+        EXPECT_EQ(lossesTold, told.losses) << "a good board was told lost again";
+        return;
+    }
     if (row.check == Check::Verdict) {
         const bool answered = WhilePolling<bool>([this] { return driver->ConfirmAnswered(); }, kVerdictTicks);
         EXPECT_TRUE(answered) << "GOOD BOARD FAILED: the verdict's check missed a board that answered";
-        EXPECT_EQ(lossesBefore, told.losses) << "GOOD BOARD FAILED: a board that answered was told lost";
-        return;
+    } else {
+        ExpectFreshReading("the fresh reading");
     }
-    const Reading& reading = Board().reading;
-    const TReading value =
-        WhilePolling<TReading>([this, &reading] { return reading.read(*driver, TSample::Fresh); }, kReadingTicks);
-    if (row.wiredBack) {
-        EXPECT_NE(TReading::Of(kBefore), value) << "FALSE PASS: a fresh reading took a reply from before its stimulus";
+    EXPECT_EQ(lossesBefore, told.losses) << "GOOD BOARD FAILED: a board that answered was told lost";
+    if (row.attack == Attack::StrayAfterReading) {
+        held.assign(settled.begin(), settled.end());
+        HandOverHeld();
+        EXPECT_EQ(TReading::Of(kAfter), Board().reading.read(*driver, TSample::AtHand))
+            << "FALSE VALUE: a reply held back past later replies changed the input at hand";
     }
-    EXPECT_EQ(TReading::Of(kAfter), value) << "GOOD BOARD FAILED: a fresh reading missed the board's reply";
+    // The next statement, or the next run's first, reads the board as it
+    // answers now.
+    for (int tick = 0; tick < kSettleTicks; ++tick) Tick();
+    ExpectFreshReading("the reading after it");
+    EXPECT_EQ(lossesBefore, told.losses) << "GOOD BOARD FAILED: a board that answered was told lost";
 }
 
-// `ambiguous`: the rows where 256 packets or more lie between the last
-// answered one and the next reply, which an 8-bit number cannot tell apart.
-std::vector<Row> Rows(bool ambiguous) {
+// `withinNumber`: the rows whose every reply the 8-bit number places by
+// itself; the others need the silence or a resynchronisation.
+std::vector<Row> Rows(bool withinNumber) {
     std::vector<Row> rows;
     for (size_t m = 0; m < Models().size(); ++m) {
-        // Fewer than 256 lost replies: the control.
-        for (int lost : {200, 300}) {
-            if ((lost >= 256) != ambiguous) continue;
-            rows.push_back({m, Attack::LostReplies, lost, false, Check::FreshReading, false});
-            rows.push_back({m, Attack::LostReplies, lost, false, Check::Verdict, false});
+        for (int lost : {200, 254, 255, 256, 300, 1000}) {
+            if ((lost + 1 < 256) != withinNumber) continue;
+            for (Check check : {Check::FreshReading, Check::Verdict}) {
+                rows.push_back({m, Attack::LostReplies, lost, false, check, false});
+                if (Models()[m].answeredSetting)
+                    rows.push_back({m, Attack::LostReplies, lost, false, check, false, Pace::AtOnce, Lost::Settings});
+            }
         }
-        // A backlog that spans fewer than 256 packets, or no loss told:
-        // the controls.
         for (bool wired : {true, false}) {
-            if (ambiguous) {
+            if (!withinNumber) {
                 rows.push_back({m, Attack::BacklogAfterLoss, 250, true, Check::FreshReading, wired});
+                rows.push_back({m, Attack::BacklogAfterLoss, 250, false, Check::FreshReading, wired});
+                for (int packets : {150, 300, 600})
+                    for (Pace pace : {Pace::AtOnce, Pace::Paced})
+                        rows.push_back({m, Attack::StallBacklog, packets, true, Check::FreshReading, wired, pace});
                 continue;
             }
             rows.push_back({m, Attack::BacklogAfterLoss, 100, true, Check::FreshReading, wired});
-            rows.push_back({m, Attack::BacklogAfterLoss, 250, false, Check::FreshReading, wired});
             for (Attack attack : {Attack::Duplicated, Attack::StrayOldReplies})
                 for (Check check : {Check::FreshReading, Check::Verdict})
                     rows.push_back({m, attack, 0, false, check, wired});
+            rows.push_back({m, Attack::StrayAfterReading, 0, false, Check::FreshReading, wired});
         }
     }
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(ByOrder, ReplyOrderAttack, ::testing::ValuesIn(Rows(false)), RowName);
-// The limit of the board's 8-bit numbers, kept runnable
-// (--gtest_also_run_disabled_tests): after 256 lost replies a good board's
-// fresh readings time out until its loss is told, and a backlog of more
-// than 256 packets that reaches the host after a told loss can be taken
-// for replies to later packets (the told loss fails the run it falls in).
-INSTANTIATE_TEST_SUITE_P(DISABLED_EightBitLimit, ReplyOrderAttack, ::testing::ValuesIn(Rows(true)), RowName);
+INSTANTIATE_TEST_SUITE_P(ByNumber, ReplyOrder, ::testing::ValuesIn(Rows(true)), RowName);
+INSTANTIATE_TEST_SUITE_P(PastTheNumber, ReplyOrder, ::testing::ValuesIn(Rows(false)), RowName);
 
 }  // namespace
 }  // namespace calvex::test

@@ -1,0 +1,148 @@
+// TReplyMatcher: which packet a reply answers. The board answers in order
+// and a reply carries the low byte of its packet's index, so a reply
+// answers the first packet awaiting one, from the last one answered on,
+// that carries its number: a late reply is never taken for one to a later
+// packet. Only packets the board answers await a reply (a card answers no
+// output), so any number of unanswered packets between two replies leaves
+// the next reply matched.
+//
+// Some packets may be answered or not (a lettered board's outputs and
+// reset: one board acknowledges them, another leaves them be). They await
+// no reply, so however many of them go out, a board that leaves them be
+// has the next reply matched. A board that answers them does so with a
+// plain acknowledgement, in order: a report (a poll's, a reading's) is
+// never taken for the answer to one. A plain acknowledgement answers the
+// first packet from the last one answered on that carries its number,
+// awaited or not. Only a run of 256 or more such packets can give its
+// number to an awaited packet after it as well; of the two the earlier is
+// taken, as the board answers in order, and a wrong choice only dates the
+// board older than it is until its next reply. An acknowledgement taken
+// for one of them is never ambiguous in the sense below.
+//
+// Where the number fits more than one awaiting packet, 256 or more replies
+// are missing: held back (a late link, a stalled board's backlog, a host
+// that frames faster than the board answers) or lost. Held ones come in
+// order, so the first fitting packet is taken; while they drain, the
+// packets still awaiting a reply shrink from one reply to the next, and
+// while the host outruns the board they grow. Replies lost while the board
+// answered on (or packets it never took) leave each new reply a multiple
+// of 256 packets behind the first fit, one new packet framed for each
+// reply, so the awaiting packets stay level as the polls go out: over short
+// windows of matched replies the matcher judges which it is (a burst of
+// replies level with a flood of packets behind a late link is not judged). Only then does it resynchronise:
+// of the packets framed so far only the last 255, whose numbers differ,
+// await a reply, which is safe because no backlog comes; until then an old
+// reply is never taken for a newer packet.
+//
+// A loss (told by the driver, or found by a resynchronisation) stands until
+// a reply surely answers a packet framed after it (its number fits no other
+// packet): a resynchronisation before then is the same loss, not a new one. Not locked: the driver calls it under
+// its sequence lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace calvex {
+
+class TReplyMatcher {
+public:
+    static constexpr uint32_t kNumbers = 256;
+
+    // Whether the board answers a packet.
+    enum class TReplies {
+        Always,
+        Maybe,  // answered with a plain acknowledgement or not at all
+        Never,
+    };
+    // What a reply is: a report answers only a packet that awaits one.
+    enum class TReplyKind { Report, PlainAcknowledgement };
+
+    struct TPacket {
+        uint32_t index = 0;  // counted from the driver's first packet
+        uint32_t tick = 0;   // when it was framed
+    };
+    struct TMatch {
+        std::optional<TPacket> answered;  // none: the reply answers no packet
+        // The reply lags the first fit by replies that will not come: the
+        // caller resynchronises and matches it again.
+        bool ambiguous = false;
+    };
+
+    // Packet `index` was framed at `tick`; `replies` tells whether the
+    // board answers it.
+    void Framed(uint32_t index, uint32_t tick, TReplies replies);
+    // A reply of `kind` carrying `number`, come at tick `now`: the packet it
+    // answers, taken as the last one answered. A reply to that one again
+    // answers it again.
+    TMatch Match(uint8_t number, uint32_t now, TReplyKind kind);
+    // True when a reply of `kind` carrying `number` answers some packet.
+    bool Fits(uint8_t number, TReplyKind kind) const;
+    // The loss is told while `framed` packets were framed.
+    void Lost(uint32_t framed);
+    // After an ambiguous match: of the packets framed so far only the last
+    // 255 keep awaiting a reply. True when this is a loss not told yet.
+    bool Resynchronise();
+    const std::optional<TPacket>& LastAnswered() const { return last_; }
+
+private:
+    struct TPending {
+        TPacket packet;
+        bool awaited = true;  // false: it may go unanswered
+    };
+    static uint8_t NumberOf(const TPacket& packet) { return static_cast<uint8_t>(packet.index); }
+    // The first pending packet a reply of `kind` carrying `number` answers.
+    std::deque<TPending>::const_iterator FirstFit(uint8_t number, TReplyKind kind) const;
+    // A reply to the last answered packet again; a report is none to a
+    // packet that may go unanswered.
+    bool AnswersLastAgain(uint8_t number, TReplyKind kind) const;
+    // Judges the window of replies taken while the number was ambiguous;
+    // `left` packets still await a reply after this one. False when the
+    // awaiting packets neither shrank (a backlog draining) nor grew (the
+    // host framing faster than the board answers) over the last windows.
+    bool Draining(size_t left, bool ambiguous, uint32_t now);
+    void StartWindow(size_t left, uint32_t now);
+    // Bounds the packets kept for a board that never answers: more than
+    // this many unanswered ones have long been told as a loss. Those that
+    // may go unanswered are bounded apart, by a margin wide enough for any
+    // run of outputs a script queues between two replies.
+    static constexpr size_t kMostAwaiting = 4 * kNumbers;
+    static constexpr size_t kMostPending = 64 * kNumbers;
+    // Matched replies in a judged window, and the change in the packets
+    // awaiting a reply from one window to the next that tells a draining or
+    // a growing backlog (about one a reply) from replies that lag the board
+    // (none). The host frames its polls a tick's worth at a time and the
+    // replies come in the same bursts, so within a level run the awaiting
+    // packets swing by a tick's polls: windows are compared by the fewest
+    // awaiting in each, which the swing leaves alone. A window may hold the
+    // turn from growing to draining, so only a run of level windows tells
+    // replies that lag.
+    static constexpr uint32_t kWindowReplies = 9;
+    static constexpr size_t kLeastChange = (kWindowReplies - 1) / 2;
+    static constexpr int kFlatWindows = 2;
+    // A window whose replies came faster than this is a burst (a flood of
+    // packets answered behind a late link, a board's input buffer) and is
+    // not judged level: lagging replies come as the host's polls go out.
+    static constexpr uint32_t kLeastLevelWindowMs = 80;
+
+    // Framed after the last answered one, oldest first, and how many of them await a reply.
+    std::deque<TPending> pending_;
+    size_t awaited_ = 0;
+    std::optional<TPacket> last_;
+    bool lastAwaited_ = true;
+    uint32_t framed_ = 0;
+    // The window being judged: replies matched in it, the fewest packets awaiting in it.
+    bool judging_ = false;
+    uint32_t windowReplies_ = 0;
+    size_t windowLeast_ = 0;
+    std::optional<size_t> previousLeast_;  // the window before's least
+    uint32_t windowTick_ = 0;
+    int flatWindows_ = 0;  // level windows in a row
+    // A loss stands until a packet framed from `lostAt_` on is answered.
+    bool lossStands_ = false;
+    uint32_t lostAt_ = 0;
+};
+
+}  // namespace calvex
