@@ -104,11 +104,12 @@ private:
     // host framing faster than the board answers) over the last windows.
     bool Draining(size_t left, bool ambiguous, uint32_t now);
     void StartWindow(size_t left, uint32_t now);
-    // Bounds the packets kept for a board that never answers: more than
-    // this many unanswered ones have long been told as a loss. Those that
-    // may go unanswered are bounded apart, by a margin wide enough for any
-    // run of outputs a script queues between two replies.
-    static constexpr size_t kMostAwaiting = 4 * kNumbers;
+    // Bounds the packets kept for a board that never answers. The bound is
+    // wide: a stalled board may send its backlog of minutes of polls, and a
+    // packet dropped here would leave its reply fitting a later one. Those
+    // that may go unanswered are bounded apart, as widely, for any run of
+    // outputs a script queues between two replies.
+    static constexpr size_t kMostAwaiting = 64 * kNumbers;
     static constexpr size_t kMostPending = 64 * kNumbers;
     // Matched replies in a judged window, and the change in the packets
     // awaiting a reply from one window to the next that tells a draining or

@@ -399,7 +399,7 @@ std::vector<Row> Rows(bool withinNumber) {
             if (!withinNumber) {
                 rows.push_back({m, Attack::BacklogAfterLoss, 250, true, Check::FreshReading, wired});
                 rows.push_back({m, Attack::BacklogAfterLoss, 250, false, Check::FreshReading, wired});
-                for (int packets : {150, 300, 600})
+                for (int packets : {150, 300, 600, 1500})
                     for (Pace pace : {Pace::AtOnce, Pace::Paced})
                         rows.push_back({m, Attack::StallBacklog, packets, true, Check::FreshReading, wired, pace});
                 continue;
