@@ -382,6 +382,8 @@ TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
     EXPECT_EQ(lossesBefore, told.losses) << "GOOD BOARD FAILED: a board that answered was told lost";
 }
 
+constexpr int kLongStallPackets = 1500;
+
 // `withinNumber`: the rows whose every reply the 8-bit number places by
 // itself; the others need the silence or a resynchronisation.
 std::vector<Row> Rows(bool withinNumber) {
@@ -399,9 +401,12 @@ std::vector<Row> Rows(bool withinNumber) {
             if (!withinNumber) {
                 rows.push_back({m, Attack::BacklogAfterLoss, 250, true, Check::FreshReading, wired});
                 rows.push_back({m, Attack::BacklogAfterLoss, 250, false, Check::FreshReading, wired});
-                for (int packets : {150, 300, 600, 1500})
+                for (int packets : {150, 300, 600})
                     for (Pace pace : {Pace::AtOnce, Pace::Paced})
                         rows.push_back({m, Attack::StallBacklog, packets, true, Check::FreshReading, wired, pace});
+                // Past the packets the driver once kept for a stall; paced,
+                // this backlog alone outlasts a reading's wait.
+                rows.push_back({m, Attack::StallBacklog, kLongStallPackets, true, Check::FreshReading, wired});
                 continue;
             }
             rows.push_back({m, Attack::BacklogAfterLoss, 100, true, Check::FreshReading, wired});
