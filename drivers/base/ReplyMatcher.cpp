@@ -5,16 +5,25 @@
 
 namespace calvex {
 
+void TReplyMatcher::Count(const TPending& p, int by) {
+    const auto step = [by](size_t& tally) { tally = by > 0 ? tally + 1 : tally - 1; };
+    step(carrying_[NumberOf(p.packet)]);
+    if (!p.awaited) return;
+    step(awaitedCarrying_[NumberOf(p.packet)]);
+    step(awaited_);
+}
+
+void TReplyMatcher::PopFront() {
+    Count(pending_.front(), -1);
+    pending_.pop_front();
+}
+
 void TReplyMatcher::Framed(uint32_t index, uint32_t tick, TReplies replies) {
     framed_ = index + 1;
     if (replies == TReplies::Never) return;
-    const bool awaited = replies == TReplies::Always;
-    pending_.push_back({{index, tick}, awaited});
-    if (awaited) ++awaited_;
-    while (awaited_ > kMostAwaiting || pending_.size() > kMostPending) {
-        if (pending_.front().awaited) --awaited_;
-        pending_.pop_front();
-    }
+    pending_.push_back({{index, tick}, replies == TReplies::Always});
+    Count(pending_.back(), +1);
+    while (awaited_ > kMostAwaiting || pending_.size() > kMostPending) PopFront();
 }
 
 std::deque<TReplyMatcher::TPending>::const_iterator TReplyMatcher::FirstFit(uint8_t number, TReplyKind kind) const {
@@ -28,21 +37,25 @@ TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number, uint32_t now, TReplyK
     if (AnswersLastAgain(number, kind)) return {last_, false};
     const auto first = FirstFit(number, kind);
     if (first == pending_.end()) return {};
-    const auto carrying = [number](const TPending& p) { return NumberOf(p.packet) == number; };
-    const auto awaitedCarrying = [&carrying](const TPending& p) { return p.awaited && carrying(p); };
-    const bool ambiguous =
-        first->awaited && std::find_if(std::next(first), pending_.cend(), awaitedCarrying) != pending_.cend();
+    // The packets up to the first fit, which it answers or leaves behind.
+    const auto through = std::distance(pending_.cbegin(), first) + 1;
+    size_t carryingThrough = 0;
+    size_t awaitedThrough = 0;
+    std::for_each_n(pending_.cbegin(), through, [&](const TPending& p) {
+        if (p.awaited) ++awaitedThrough;
+        if (NumberOf(p.packet) == number) ++carryingThrough;
+    });
+    // An earlier packet carrying the number may go unanswered, so the first
+    // fit is the only awaited one through it that carries the number.
+    const bool ambiguous = first->awaited && awaitedCarrying_[number] > 1;
     // Sure only where no later packet, even one that may go unanswered,
     // carries the number.
-    const bool sure = std::find_if(std::next(first), pending_.cend(), carrying) == pending_.cend();
-    const auto left = static_cast<size_t>(
-        std::count_if(std::next(first), pending_.cend(), [](const TPending& p) { return p.awaited; }));
+    const bool sure = carrying_[number] == carryingThrough;
+    const size_t left = awaited_ - awaitedThrough;
     if (!Draining(left, ambiguous, now)) return {std::nullopt, true};
     last_ = first->packet;
     lastAwaited_ = first->awaited;
-    const auto past = std::next(pending_.begin(), std::distance(pending_.cbegin(), first) + 1);
-    awaited_ -= static_cast<size_t>(std::count_if(pending_.begin(), past, [](const TPending& p) { return p.awaited; }));
-    pending_.erase(pending_.begin(), past);
+    for (auto n = through; n > 0; --n) PopFront();
     // A match still judged may yet prove a reply lagging behind the board,
     // and one that is not sure may be an acknowledgement of a later packet
     // taken for an older one whose reply was lost.
@@ -94,7 +107,10 @@ bool TReplyMatcher::Fits(uint8_t number, TReplyKind kind) const {
 // unanswered before it from a later one: only those framed from now on may
 // take it.
 void TReplyMatcher::Lost(uint32_t framed) {
-    std::erase_if(pending_, [](const TPending& p) { return !p.awaited; });
+    std::erase_if(pending_, [this](const TPending& p) {
+        if (!p.awaited) Count(p, -1);
+        return !p.awaited;
+    });
     lossStands_ = true;
     lostAt_ = framed;
     last_.reset();
@@ -102,10 +118,7 @@ void TReplyMatcher::Lost(uint32_t framed) {
 
 bool TReplyMatcher::Resynchronise() {
     const uint32_t keptFrom = framed_ >= kNumbers ? framed_ - (kNumbers - 1) : 0;
-    while (!pending_.empty() && pending_.front().packet.index < keptFrom) {
-        if (pending_.front().awaited) --awaited_;
-        pending_.pop_front();
-    }
+    while (!pending_.empty() && pending_.front().packet.index < keptFrom) PopFront();
     judging_ = false;
     flatWindows_ = 0;
     const bool told = lossStands_;

@@ -40,6 +40,7 @@
 // its sequence lock.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -93,6 +94,9 @@ private:
         bool awaited = true;  // false: it may go unanswered
     };
     static uint8_t NumberOf(const TPacket& packet) { return static_cast<uint8_t>(packet.index); }
+    // Counts the pending packet in or out of the tallies below.
+    void Count(const TPending& p, int by);
+    void PopFront();
     // The first pending packet a reply of `kind` carrying `number` answers.
     std::deque<TPending>::const_iterator FirstFit(uint8_t number, TReplyKind kind) const;
     // A reply to the last answered packet again; a report is none to a
@@ -131,6 +135,10 @@ private:
     // Framed after the last answered one, oldest first, and how many of them await a reply.
     std::deque<TPending> pending_;
     size_t awaited_ = 0;
+    // Pending packets per number, and those of them awaiting a reply: a
+    // backlog of thousands is matched reply by reply without a scan of it.
+    std::array<size_t, kNumbers> carrying_{};
+    std::array<size_t, kNumbers> awaitedCarrying_{};
     std::optional<TPacket> last_;
     bool lastAwaited_ = true;
     uint32_t framed_ = 0;

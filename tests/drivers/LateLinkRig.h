@@ -193,7 +193,7 @@ private:
     }
     // Until the reading waits again or has ended.
     void AwaitReaderIdle() const {
-        while (!ReaderDone() && (readerTid.load() == 0 || !Sleeping(readerTid.load()))) {}
+        AwaitAsleep(readerTid, [this] { return ReaderDone(); });
     }
 
     const WiredModel& model_;

@@ -15,7 +15,11 @@
 //  - StallBacklog: the same with the loss told when the silence reaches
 //    the loss bound, as the scheduler's watch tells it, and the link holding
 //    on for many more packets; the backlog comes at once or one reply per
-//    3 ms.
+//    3 ms while the reading waits. The longest backlog drains before the
+//    reading begins, the board answering the stimulus's polls within it: a
+//    rig that hands 1500 replies one by one to a waiting reading outlasts
+//    the reading's wait on a loaded host. The input at hand must then show
+//    the board's last reply.
 //  - Duplicated: the link hands every reply over twice.
 //  - StrayOldReplies: the link hands the replies from before the stimulus
 //    over again after it; their numbers fit no packet since.
@@ -128,7 +132,7 @@ const std::vector<Model>& Models() {
 enum class Attack { LostReplies, BacklogAfterLoss, StallBacklog, Duplicated, StrayOldReplies, StrayAfterReading };
 const char* const kAttackNames[] = {"LostReplies", "BacklogAfterLoss", "StallBacklog",
                                     "Duplicated",  "StrayOldReplies",  "StrayAfterReading"};
-enum class Pace { AtOnce, Paced };
+enum class Pace { AtOnce, Paced, DrainedFirst };
 // LostReplies: what the lost replies answered.
 enum class Lost { Outputs, Settings };
 enum class Check { FreshReading, Verdict };
@@ -160,7 +164,8 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
         std::string(row.ModelOf().name) + "_" + kAttackNames[static_cast<int>(row.attack)] +
         std::to_string(row.packets) + (row.attack == Attack::BacklogAfterLoss && !row.lossTold ? "_NoLossTold" : "") +
         (row.check == Check::Verdict ? "_Verdict" : "_FreshReading") + (row.wiredBack ? "_WiredBack" : "_Clean") +
-        (row.pace == Pace::Paced ? "_Paced" : "") + (row.lost == Lost::Settings ? "_Settings" : "");
+        (row.pace == Pace::Paced ? "_Paced" : "") + (row.pace == Pace::DrainedFirst ? "_DrainedFirst" : "") +
+        (row.lost == Lost::Settings ? "_Settings" : "");
     return name;
 }
 
@@ -266,7 +271,7 @@ protected:
     }
     void AwaitWaiterIdle() const {
         if (!waiter) return;
-        while (!waiter() && (waiterTid.load() == 0 || !Sleeping(waiterTid.load()))) {}
+        AwaitAsleep(waiterTid, waiter);
     }
 
     // The unit's input holds `kAfter` throughout (clean) or follows the
@@ -346,6 +351,12 @@ TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
     if (row.attack == Attack::StallBacklog) StallPast(row.packets);
     const int lossesBefore = told.losses;
     Stimulus();
+    if (row.pace == Pace::DrainedFirst) {
+        for (int tick = 0; tick < kHeldTicksInReading; ++tick) Tick();
+        ReleaseLink();
+        EXPECT_EQ(TReading::Of(kAfter), Board().reading.read(*driver, TSample::AtHand))
+            << "FALSE VALUE: the input at hand is not the board's last reply once the backlog drained";
+    }
     if (row.attack == Attack::StrayOldReplies) {
         held.assign(settled.begin(), settled.end());
         HandOverHeld();
@@ -404,9 +415,9 @@ std::vector<Row> Rows(bool withinNumber) {
                 for (int packets : {150, 300, 600})
                     for (Pace pace : {Pace::AtOnce, Pace::Paced})
                         rows.push_back({m, Attack::StallBacklog, packets, true, Check::FreshReading, wired, pace});
-                // Past the packets the driver once kept for a stall; paced,
-                // this backlog alone outlasts a reading's wait.
-                rows.push_back({m, Attack::StallBacklog, kLongStallPackets, true, Check::FreshReading, wired});
+                // Past the packets the driver once kept for a stall.
+                rows.push_back(
+                    {m, Attack::StallBacklog, kLongStallPackets, true, Check::FreshReading, wired, Pace::DrainedFirst});
                 continue;
             }
             rows.push_back({m, Attack::BacklogAfterLoss, 100, true, Check::FreshReading, wired});

@@ -3,18 +3,21 @@
 // waiting operation only once it waits, so that what it marked is in place.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "qtx50/Qtx50.h"
@@ -73,12 +76,25 @@ private:
 };
 
 // The thread `tid` of this process sleeps in the kernel (it waits).
+// Read by one system call: rigs ask this after every reply they hand over.
 inline bool Sleeping(long tid) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", tid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char stat[512];
+    const ssize_t length = ::read(fd, stat, sizeof stat);
+    ::close(fd);
+    const std::string_view line(stat, length > 0 ? static_cast<size_t>(length) : 0);
     const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+    return close != std::string_view::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+// Until the thread `tid` (0: not started yet) sleeps in the kernel or
+// `done` says it ended. The thread gets the CPU meanwhile: on a loaded host
+// a spin would hold it from the very thread it waits for.
+inline void AwaitAsleep(const std::atomic<long>& tid, const std::function<bool()>& done) {
+    while ((tid.load() == 0 || !Sleeping(tid.load())) && !done()) std::this_thread::yield();
 }
 
 // Runs `operation` on a thread of its own and returns once that thread
@@ -93,7 +109,7 @@ auto StartWaiting(Operation operation) {
         return operation();
     });
     const auto done = [&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-    while ((tid->load() == 0 || !Sleeping(tid->load())) && !done()) {}
+    AwaitAsleep(*tid, done);
     return result;
 }
 
