@@ -33,10 +33,40 @@ std::deque<TReplyMatcher::TPending>::const_iterator TReplyMatcher::FirstFit(uint
     });
 }
 
+void TReplyMatcher::Judge(uint8_t number) {
+    if (!refused_) return;
+    const TRefused refused = *refused_;
+    refused_.reset();
+    if (number == refused.number) return;
+    // The refused reply was the fitted packet's own, which it answered;
+    // the owed replies were lost.
+    owed_.fill(false);
+    const auto fitted = std::find_if(pending_.cbegin(), pending_.cend(),
+                                     [&refused](const TPending& p) { return p.packet.index == refused.fitted; });
+    if (fitted == pending_.cend()) return;
+    last_ = fitted->packet;
+    lastAwaited_ = fitted->awaited;
+    Answered(std::distance(pending_.cbegin(), fitted) + 1);
+}
+
+void TReplyMatcher::Answered(std::ptrdiff_t through) {
+    for (; through > 1; --through) {
+        if (pending_.front().awaited) owed_[NumberOf(pending_.front().packet)] = true;
+        PopFront();
+    }
+    PopFront();
+}
+
 TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number, uint32_t now, TReplyKind kind) {
+    Judge(number);
     if (AnswersLastAgain(number, kind)) return {last_, false};
     const auto first = FirstFit(number, kind);
     if (first == pending_.end()) return {};
+    if (owed_[number]) {
+        owed_[number] = false;
+        refused_ = TRefused{number, first->packet.index};
+        return {};
+    }
     // The packets up to the first fit, which it answers or leaves behind.
     const auto through = std::distance(pending_.cbegin(), first) + 1;
     size_t carryingThrough = 0;
@@ -55,7 +85,7 @@ TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number, uint32_t now, TReplyK
     if (!Draining(left, ambiguous, now)) return {std::nullopt, true};
     last_ = first->packet;
     lastAwaited_ = first->awaited;
-    for (auto n = through; n > 0; --n) PopFront();
+    Answered(through);
     // A match still judged may yet prove a reply lagging behind the board,
     // and one that is not sure may be an acknowledgement of a later packet
     // taken for an older one whose reply was lost.
@@ -100,7 +130,7 @@ bool TReplyMatcher::AnswersLastAgain(uint8_t number, TReplyKind kind) const {
 
 bool TReplyMatcher::Fits(uint8_t number, TReplyKind kind) const {
     if (AnswersLastAgain(number, kind)) return true;
-    return FirstFit(number, kind) != pending_.end();
+    return !Refuses(number) && FirstFit(number, kind) != pending_.end();
 }
 
 // An acknowledgement after a loss cannot tell a packet that may have gone

@@ -34,6 +34,15 @@
 // await a reply, which is safe because no backlog comes; until then an old
 // reply is never taken for a newer packet.
 //
+// A reply that skips an awaited packet leaves that packet's reply owed: it
+// may have been lost, or the link may hold it back and hand it over just
+// ahead of the reply to the next packet carrying its number, where it would
+// fit. The first reply carrying an owed number therefore answers no packet.
+// The reply after it tells which it was: one carrying the same number
+// answers the packet the refused one fitted, which was held back; any other
+// means the refused reply was that packet's own, so the owed replies were
+// lost, and none is owed any more.
+//
 // A loss (told by the driver, or found by a resynchronisation) stands until
 // a reply surely answers a packet framed after it (its number fits no other
 // packet): a resynchronisation before then is the same loss, not a new one. Not locked: the driver calls it under
@@ -97,6 +106,9 @@ private:
     // Counts the pending packet in or out of the tallies below.
     void Count(const TPending& p, int by);
     void PopFront();
+    // Drops the pending packets through `through` (counted from the
+    // front), the last answered; the awaited ones before it were skipped.
+    void Answered(std::ptrdiff_t through);
     // The first pending packet a reply of `kind` carrying `number` answers.
     std::deque<TPending>::const_iterator FirstFit(uint8_t number, TReplyKind kind) const;
     // A reply to the last answered packet again; a report is none to a
@@ -139,6 +151,18 @@ private:
     // backlog of thousands is matched reply by reply without a scan of it.
     std::array<size_t, kNumbers> carrying_{};
     std::array<size_t, kNumbers> awaitedCarrying_{};
+    // Numbers whose awaited packet a later reply skipped, and the last
+    // reply refused as perhaps held back: its number, the packet it fitted.
+    std::array<bool, kNumbers> owed_{};
+    struct TRefused {
+        uint8_t number;
+        uint32_t fitted;
+    };
+    std::optional<TRefused> refused_;
+    // Whether a reply carrying `number` is refused as perhaps held back.
+    bool Refuses(uint8_t number) const { return owed_[number] && !refused_; }
+    // The reply after a refused one tells what the refused one was.
+    void Judge(uint8_t number);
     std::optional<TPacket> last_;
     bool lastAwaited_ = true;
     uint32_t framed_ = 0;

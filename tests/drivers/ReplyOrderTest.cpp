@@ -25,6 +25,11 @@
 //    over again after it; their numbers fit no packet since.
 //  - StrayAfterReading: the same after the fresh reading: the input at
 //    hand must keep the value the reading took.
+//  - KeptUntilNumberComesRound: the link keeps a poll's reply from before
+//    the stimulus back until the board answers the packet 256 on, the next
+//    to carry its number, and hands it over just ahead of that one's
+//    reply. The input at hand must keep the value the fresh reading took
+//    throughout.
 // The driver runs without a link: the test plays its scheduler, its
 // receive thread and its clock, one poll interval a tick, and the reading
 // or the check gets as many ticks as its own time holds.
@@ -42,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "GenericBoardModel.h"
 #include "ModelReadings.h"
 #include "Qtx50Host.h"
 #include "Qtx60Model.h"
@@ -129,9 +135,18 @@ const std::vector<Model>& Models() {
     return models;
 }
 
-enum class Attack { LostReplies, BacklogAfterLoss, StallBacklog, Duplicated, StrayOldReplies, StrayAfterReading };
-const char* const kAttackNames[] = {"LostReplies", "BacklogAfterLoss", "StallBacklog",
-                                    "Duplicated",  "StrayOldReplies",  "StrayAfterReading"};
+enum class Attack {
+    LostReplies,
+    BacklogAfterLoss,
+    StallBacklog,
+    Duplicated,
+    StrayOldReplies,
+    StrayAfterReading,
+    KeptUntilNumberComesRound
+};
+const char* const kAttackNames[] = {
+    "LostReplies",       "BacklogAfterLoss",         "StallBacklog", "Duplicated", "StrayOldReplies",
+    "StrayAfterReading", "KeptUntilNumberComesRound"};
 enum class Pace { AtOnce, Paced, DrainedFirst };
 // LostReplies: what the lost replies answered.
 enum class Lost { Outputs, Settings };
@@ -228,7 +243,19 @@ protected:
         }
         ASSERT_EQ(0, static_cast<uint8_t>(std::accumulate(packet.begin(), packet.end(), 0u)));
         packet.pop_back();
-        for (Bytes reply : board->OnPacket(packet)) {
+        std::vector<Bytes> replies = board->OnPacket(packet);
+        if (keepNextPoll && packet[0] == kInputPoll) {
+            keepNextPoll = false;
+            keptNumber = SequenceOf(packet);
+            kept = std::move(replies);
+            return;
+        }
+        if (!kept.empty() && !replies.empty() && SequenceOf(packet) == keptNumber) {
+            replies.insert(replies.begin(), kept.begin(), kept.end());
+            kept.clear();
+            keptHandedOver = true;
+        }
+        for (Bytes reply : replies) {
             if (losing) continue;
             reply.push_back(static_cast<uint8_t>(-std::accumulate(reply.begin(), reply.end(), 0u)));
             if (recording) settled.push_back(reply);
@@ -242,7 +269,17 @@ protected:
             if (GetParam().pace == Pace::Paced) orderNowMs.fetch_add(kPacedReplyMs);
             driver->OnLinkPacket(held.front().data(), static_cast<int32_t>(held.front().size()));
             AwaitWaiterIdle();
+            if (watchAtHand) ExpectNoOtherValueAtHand();
         }
+    }
+
+    // A value at hand is the one the fresh reading took. Between ticks the
+    // last report may be too old to be at hand, which is no value.
+    void ExpectNoOtherValueAtHand() {
+        const TReading atHand = Board().reading.read(*driver, TSample::AtHand);
+        if (atHand.Ok())
+            EXPECT_EQ(TReading::Of(kAfter), atHand)
+                << "FALSE VALUE: a reply kept back until its number came round was taken as the board's now";
     }
 
     // `operation` on a thread of its own while the board is polled, at most
@@ -338,6 +375,14 @@ protected:
     bool recording = false;
     std::vector<Bytes> settled;  // the replies before the stimulus
     bool outputFollows = false;
+    // KeptUntilNumberComesRound: the next input poll's replies are kept
+    // back until the board answers a packet carrying its number again.
+    static constexpr uint8_t kInputPoll = 'i';
+    bool keepNextPoll = false;
+    uint8_t keptNumber = 0;
+    std::vector<Bytes> kept;
+    bool keptHandedOver = false;
+    bool watchAtHand = false;  // each reply handed over leaves the input at hand as the reading took it
     std::function<bool()> waiter;
     std::atomic<long> waiterTid{0};
 };
@@ -349,6 +394,10 @@ TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
     if (row.attack == Attack::LostReplies) LoseRepliesToQueued(row.packets, row.lost);
     if (row.attack == Attack::BacklogAfterLoss) HoldReplies(row.packets, row.lossTold);
     if (row.attack == Attack::StallBacklog) StallPast(row.packets);
+    if (row.attack == Attack::KeptUntilNumberComesRound) {
+        keepNextPoll = true;
+        while (keepNextPoll) Tick();
+    }
     const int lossesBefore = told.losses;
     Stimulus();
     if (row.pace == Pace::DrainedFirst) {
@@ -380,6 +429,12 @@ TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
         ExpectFreshReading("the fresh reading");
     }
     EXPECT_EQ(lossesBefore, told.losses) << "GOOD BOARD FAILED: a board that answered was told lost";
+    if (row.attack == Attack::KeptUntilNumberComesRound) {
+        watchAtHand = GetParam().wiredBack;
+        for (int tick = 0; tick < kResyncTicks && !keptHandedOver; ++tick) Tick();
+        ASSERT_TRUE(keptHandedOver) << "the board answered no packet carrying the kept reply's number";
+        watchAtHand = false;
+    }
     if (row.attack == Attack::StrayAfterReading) {
         held.assign(settled.begin(), settled.end());
         HandOverHeld();
@@ -412,6 +467,7 @@ std::vector<Row> Rows(bool withinNumber) {
             if (!withinNumber) {
                 rows.push_back({m, Attack::BacklogAfterLoss, 250, true, Check::FreshReading, wired});
                 rows.push_back({m, Attack::BacklogAfterLoss, 250, false, Check::FreshReading, wired});
+                rows.push_back({m, Attack::KeptUntilNumberComesRound, 256, false, Check::FreshReading, wired});
                 for (int packets : {150, 300, 600})
                     for (Pace pace : {Pace::AtOnce, Pace::Paced})
                         rows.push_back({m, Attack::StallBacklog, packets, true, Check::FreshReading, wired, pace});
