@@ -83,7 +83,8 @@ struct Inputs {
     uint16_t analogMv;
     uint32_t digital;  // bit 0 = the first input
     uint32_t count;
-    int16_t supplyMa;
+    int16_t supplyMa;       // what the supply draws while it is on
+    bool supplyOn = false;  // the supply's switch, as the board took it
 };
 
 struct Model {
@@ -98,7 +99,8 @@ struct Model {
     // Drives the inputs the readings test.
     std::function<void(qtxsim::SimModel&, const Inputs&)> setInputs;
     // The test wires the group's digital outputs to the first inputs, the
-    // analog output to the analog input (the QTX50's model wires its own).
+    // analog output to the analog input, the supply's current to its switch
+    // (the QTX50's model wires its own).
     bool wiredByTheTest = true;
 };
 
@@ -191,6 +193,11 @@ constexpr ReplyShape kQtx60Replies{5, 3, 8, 0, 3};
 constexpr ReplyShape kQtx80eReplies{5, 3, 8, 40, 4};
 ReplyShape CardReplies(int64_t base) { return {5, 1, 6, 0, 4, base}; }
 
+// The lettered boards' and the cards' supply switch: 'f', the supply at 2,
+// on at 3.
+constexpr Field kSupplySwitch{'f', 3, 1};
+constexpr size_t kSwitchedSupplyAt = 2;
+
 // How long the lettered boards and the cards wait for a reading's report.
 constexpr std::chrono::milliseconds kReportWait{1000};
 
@@ -201,6 +208,8 @@ Layout Lettered(int64_t highestMa, ReplyShape replies = kLetteredReplies) {
     l.reset = kBoardReset;
     l.sampled = Decoder(replies);
     l.readingWait = kReportWait;
+    l.supplySwitch = kSupplySwitch;
+    l.switchedAt = kSwitchedSupplyAt;
     return l;
 }
 // The QTX80E's and the Jigbox cards': a 0 byte behind the channel.
@@ -210,6 +219,8 @@ Layout Wide(int64_t highestMa, ReplyShape replies) {
     l.reset = kBoardReset;
     l.sampled = Decoder(replies);
     l.readingWait = kReportWait;
+    l.supplySwitch = kSupplySwitch;
+    l.switchedAt = kSwitchedSupplyAt;
     return l;
 }
 // The QTX50's: the stored numbers of supply 1, group 1 and output 1 go out
@@ -220,6 +231,8 @@ Layout Qtx50Layout() {
     Layout l{{'R', 1, 2}, {'Q', 1, 2}, {}, {'T', 1, 2}, {'T', 21, 1}};
     l.extension = {'\\', 3, 1};
     l.extensionGroup = 6;
+    // Both supplies' switches in one byte, supply 1's in bit 0.
+    l.supplySwitch = {'U', 1, 1};
     l.cyclic = true;
     l.highestMa = 0;
     l.sampled = Qtx50Inputs;
@@ -242,8 +255,7 @@ void Qtx80Inputs(qtxsim::SimModel& m, const Inputs& in) {
     board.SetAnalogInput(1, in.analogMv);
     board.SetDigitalInputs(in.digital);
     board.SetCounter(1, in.count);
-    // The script never switches a supply on.
-    board.SetSupply(1, in.supplyMa, false, false);
+    board.SetSupply(1, in.supplyMa, in.supplyOn, false);
 }
 void CardInputs(qtxsim::SimModel& m, const Inputs& in) {
     auto& card = static_cast<qtxsim::CardModel&>(m);
@@ -254,7 +266,9 @@ void CardInputs(qtxsim::SimModel& m, const Inputs& in) {
 void DriveQtx50Inputs(qtxsim::SimModel& m, const Inputs& in) {
     auto& board = static_cast<qtxsim::Qtx50Model&>(m);
     board.SetDigitalInputs(in.digital);
-    board.SetSupplyCurrent(1, in.supplyMa);
+    // Its supply draws the load while switched on, nothing while off.
+    board.SetLoad(1, in.supplyMa);
+    board.SetSupplyCurrent(1, 0);
 }
 std::unique_ptr<qtxsim::SimModel> WiredQtx50() {
     auto board = std::make_unique<qtxsim::Qtx50Model>();
@@ -504,10 +518,11 @@ protected:
     }
 
     // The outputs wired to inputs, as the board took them.
-    enum WiredInput { kDigitalInputs, kAnalogInput };
+    enum WiredInput { kDigitalInputs, kAnalogInput, kSupplySwitched };
     struct WiredOutputs {
         uint32_t word = 0;
         uint16_t mv = 0;
+        bool supplyOn = false;
     };
     std::unique_ptr<qtxsim::SimModel> Wired(std::unique_ptr<qtxsim::SimModel> model) {
         const Layout& layout = GetParam().layout;
@@ -515,10 +530,14 @@ protected:
             {layout.digital.letter, layout.digital.at, layout.digital.size, kDigitalInputs}};
         if (GetParam().ranges.analog)
             wires.push_back({layout.analog.letter, layout.analog.at, layout.analog.size, kAnalogInput});
+        const Field& supply = layout.supplySwitch;
+        if (supply.letter != 0)
+            wires.push_back({supply.letter, supply.at, supply.size, kSupplySwitched, layout.switchedAt, 1});
         return std::make_unique<qtxsim::WiredModel>(std::move(model), wires, [this](int input, uint32_t value) {
             std::lock_guard<std::mutex> g(inputsLock);
             if (input == kDigitalInputs) wired.word = value;
             if (input == kAnalogInput) wired.mv = static_cast<uint16_t>(value);
+            if (input == kSupplySwitched) wired.supplyOn = (value & 1) != 0;
             GetParam().setInputs(*inner, Driven());
         });
     }
@@ -530,6 +549,8 @@ protected:
         Inputs in = inputs;
         in.digital = (in.digital & ~mask) | (wired.word & mask);
         if (GetParam().ranges.analog) in.analogMv = wired.mv;
+        in.supplyOn = wired.supplyOn;
+        if (!in.supplyOn) in.supplyMa = 0;
         return in;
     }
 
@@ -589,7 +610,10 @@ protected:
             return;
         case Fault::DropReply: board.DropReplies(1); break;
         case Fault::DelayReply: board.DelayReplies(1, plan.ms); break;
-        case Fault::Restart: board.Restart(Recording(model.make())); break;
+        case Fault::Restart:
+            restarts.push_back(Clock::now());
+            board.Restart(Recording(model.make()));
+            break;
         }
         SetInputs(faultInput);
     }
@@ -648,6 +672,7 @@ protected:
         plan = PlanFor(seed, script.clean);
         refusals.clear();
         reports.clear();
+        restarts.clear();
         SetInputs([&](Inputs& in) { in = {static_cast<uint16_t>(1000 + seed % 3000), seed, seed, 100}; });
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
@@ -663,6 +688,7 @@ protected:
         run.conditions = script.Conditions();
         run.refusals = refusals;
         run.reports = reports;
+        run.restarts = restarts;
         run.handled = record->Handled();
         run.written = board.WrittenReplies();
         run.sound = script.sound;
@@ -742,6 +768,7 @@ protected:
     FaultPlan plan{};
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
     std::vector<Clock::time_point> reports;   // when the host was handed each key-value report
+    std::vector<Clock::time_point> restarts;  // when the board started afresh
     std::thread resumer;
     std::thread drifter;
     std::mutex driftLock;
