@@ -31,6 +31,7 @@
 #include "Qtx80Model.h"
 #include "Qtx80eModel.h"
 #include "Qtx80uModel.h"
+#include "RunFence.h"
 #include "ScriptFixture.h"
 #include "ScriptGenerator.h"
 #include "SimBoard.h"
@@ -64,7 +65,7 @@ const std::vector<uint32_t> kSeedsAwaitingMends = {};
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
 constexpr int kShrinkRuns = 40;
-// The group voltage that marks a run's start on the board.
+// The group voltage that marks a run's first packet on the board.
 constexpr int kFenceMv = 1111;
 constexpr int kLongestStopMs = 2000;
 // How often the host refuses the key-value report that brings the fault,
@@ -75,7 +76,8 @@ constexpr int kShortestDriftMs = 60;
 constexpr int kLongestDriftMs = 400;
 // The fault marker as the key-value callback gets it.
 constexpr std::u16string_view kFaultKey = u"fault";
-// How long the board's record may take to show a run's end.
+// How long the board's record may take to show a run's end: a guard
+// against a hang, not the time an end takes.
 constexpr int kRunEndMs = 5000;
 
 // What the simulated inputs read; they change while a script runs.
@@ -493,6 +495,20 @@ std::optional<Clock::time_point> LastStatement(const std::vector<LogLine>& lines
     return std::nullopt;
 }
 
+// A run ends with the board reset, or on the QTX50 with the status request
+// after the supply switches.
+testsupport::RunEnd RunEndOf(const Layout& layout) {
+    if (layout.reset != 0) return testsupport::BoardResetEnds(layout.reset);
+    return testsupport::SwitchesThenStatusEnd('U', 'V');
+}
+
+// A run's first packet: the fence's group voltage; on a board that takes
+// its numbers with the poll, its first packet at all.
+testsupport::PacketMatch RunBegins(const Layout& layout) {
+    if (layout.cyclic) return [](const qtxsim::Bytes&) { return true; };
+    return [group = layout.group](const qtxsim::Bytes& p) { return group.Carries(p) && group.Of(p) == kFenceMv; };
+}
+
 class Oracle : public ScriptFixture, public ::testing::WithParamInterface<Model> {
 protected:
     Oracle() : board(Recording(GetParam().make()), GetParam().checksum) { board.SetLinkFaults(link); }
@@ -676,6 +692,7 @@ protected:
         SetInputs([&](Inputs& in) { in = {static_cast<uint16_t>(1000 + seed % 3000), seed, seed, 100}; });
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
+        runs.RunStarts();
         RunRecord run;
         BeginLinkFault(LinkPlanFor(seed, TimeFaults()), start);
         StartDrift(seed);
@@ -699,42 +716,20 @@ protected:
         // A script the parser refuses runs nothing: only its lines are judged.
         if (!end && lastEnd == RunEnd::ParseError) return Truth(GetParam().layout).Findings(run);
         if (!end) return {"the run logged no statement"};
-        if (!Window(start, *end, run)) return {"the run's packets never reached the board"};
+        if (!Window(*end, run)) return {"the run's packets never reached the board"};
         return Truth(GetParam().layout).Findings(run);
     }
 
     // The board's packets before the run and the run's own: from its fence
     // (a board that takes its numbers with the poll: from its start) to the
-    // packets that end the run, which follow its last statement line.
-    bool Window(Clock::time_point start, Clock::time_point end, RunRecord& run) {
-        const Layout& layout = GetParam().layout;
-        bool fenced = false;
-        for (const qtxsim::ReceivedPacket& p : UntilRunEnd(end)) {
-            const bool fence = layout.cyclic || (layout.group.Carries(p.bytes) && layout.group.Of(p.bytes) == kFenceMv);
-            fenced = fenced || (p.time >= start && fence);
-            (fenced ? run.packets : run.earlier).push_back(p);
-        }
-        return fenced;
-    }
-    // The board's record up to the run's end: the board reset, or on the
-    // QTX50 the status request after the supply switches.
-    std::vector<qtxsim::ReceivedPacket> UntilRunEnd(Clock::time_point end) {
-        const uint8_t reset = GetParam().layout.reset;
-        std::vector<qtxsim::ReceivedPacket> received;
-        bool switched = false;
-        for (;;) {
-            // Only the packets that came since the last look are copied.
-            for (qtxsim::ReceivedPacket& p : board.Received(received.size(), SIZE_MAX)) {
-                if (p.time >= end && !p.bytes.empty()) {
-                    const uint8_t letter = p.bytes[0];
-                    if (reset != 0 ? letter == reset : switched && letter == 'V') return received;
-                    switched = switched || letter == 'U';
-                }
-                received.push_back(std::move(p));
-            }
-            const bool late = !received.empty() && received.back().time > end + std::chrono::milliseconds(kRunEndMs);
-            if (late || !board.WaitForPackets(received.size() + 1, kRunEndMs)) return received;
-        }
+    // packets that end the run, which follow its last statement line at
+    // `end`; when no end came, everything the board received.
+    bool Window(Clock::time_point end, RunRecord& run) {
+        const std::optional<size_t> last = runs.AwaitRunEndAfter(end);
+        testsupport::RunPackets split = runs.Split(RunBegins(GetParam().layout), last ? *last : board.ReceivedCount());
+        run.earlier = std::move(split.earlier);
+        run.packets = std::move(split.own);
+        return split.begun;
     }
 
     // Drops statements while the script still fails.
@@ -764,6 +759,7 @@ protected:
     WiredOutputs wired;                 // the outputs that drive wired inputs
     UsbOverPty usb;
     qtxsim::SimBoard board;
+    testsupport::RunFence runs{board, RunEndOf(GetParam().layout), kRunEndMs};
     std::shared_ptr<qtxsim::LinkFaults> link = std::make_shared<qtxsim::LinkFaults>();
     FaultPlan plan{};
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
