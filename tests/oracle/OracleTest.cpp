@@ -31,6 +31,7 @@
 #include "Qtx80Model.h"
 #include "Qtx80eModel.h"
 #include "Qtx80uModel.h"
+#include "RunFence.h"
 #include "ScriptFixture.h"
 #include "ScriptGenerator.h"
 #include "SimBoard.h"
@@ -64,7 +65,7 @@ const std::vector<uint32_t> kSeedsAwaitingMends = {};
 // Shrinking stops after this many runs: a failure is shown even when its
 // script is not the shortest.
 constexpr int kShrinkRuns = 40;
-// The group voltage that marks a run's start on the board.
+// The group voltage that marks a run's first packet on the board.
 constexpr int kFenceMv = 1111;
 constexpr int kLongestStopMs = 2000;
 // How often the host refuses the key-value report that brings the fault,
@@ -75,7 +76,8 @@ constexpr int kShortestDriftMs = 60;
 constexpr int kLongestDriftMs = 400;
 // The fault marker as the key-value callback gets it.
 constexpr std::u16string_view kFaultKey = u"fault";
-// How long the board's record may take to show a run's end.
+// How long the board's record may take to show a run's end: a guard
+// against a hang, not the time an end takes.
 constexpr int kRunEndMs = 5000;
 
 // What the simulated inputs read; they change while a script runs.
@@ -83,7 +85,8 @@ struct Inputs {
     uint16_t analogMv;
     uint32_t digital;  // bit 0 = the first input
     uint32_t count;
-    int16_t supplyMa;
+    int16_t supplyMa;       // what the supply draws while it is on
+    bool supplyOn = false;  // the supply's switch, as the board took it
 };
 
 struct Model {
@@ -98,7 +101,8 @@ struct Model {
     // Drives the inputs the readings test.
     std::function<void(qtxsim::SimModel&, const Inputs&)> setInputs;
     // The test wires the group's digital outputs to the first inputs, the
-    // analog output to the analog input (the QTX50's model wires its own).
+    // analog output to the analog input, the supply's current to its switch
+    // (the QTX50's model wires its own).
     bool wiredByTheTest = true;
 };
 
@@ -191,6 +195,11 @@ constexpr ReplyShape kQtx60Replies{5, 3, 8, 0, 3};
 constexpr ReplyShape kQtx80eReplies{5, 3, 8, 40, 4};
 ReplyShape CardReplies(int64_t base) { return {5, 1, 6, 0, 4, base}; }
 
+// The lettered boards' and the cards' supply switch: 'f', the supply at 2,
+// on at 3.
+constexpr Field kSupplySwitch{'f', 3, 1};
+constexpr size_t kSwitchedSupplyAt = 2;
+
 // How long the lettered boards and the cards wait for a reading's report.
 constexpr std::chrono::milliseconds kReportWait{1000};
 
@@ -201,6 +210,8 @@ Layout Lettered(int64_t highestMa, ReplyShape replies = kLetteredReplies) {
     l.reset = kBoardReset;
     l.sampled = Decoder(replies);
     l.readingWait = kReportWait;
+    l.supplySwitch = kSupplySwitch;
+    l.switchedAt = kSwitchedSupplyAt;
     return l;
 }
 // The QTX80E's and the Jigbox cards': a 0 byte behind the channel.
@@ -210,6 +221,8 @@ Layout Wide(int64_t highestMa, ReplyShape replies) {
     l.reset = kBoardReset;
     l.sampled = Decoder(replies);
     l.readingWait = kReportWait;
+    l.supplySwitch = kSupplySwitch;
+    l.switchedAt = kSwitchedSupplyAt;
     return l;
 }
 // The QTX50's: the stored numbers of supply 1, group 1 and output 1 go out
@@ -220,6 +233,8 @@ Layout Qtx50Layout() {
     Layout l{{'R', 1, 2}, {'Q', 1, 2}, {}, {'T', 1, 2}, {'T', 21, 1}};
     l.extension = {'\\', 3, 1};
     l.extensionGroup = 6;
+    // Both supplies' switches in one byte, supply 1's in bit 0.
+    l.supplySwitch = {'U', 1, 1};
     l.cyclic = true;
     l.highestMa = 0;
     l.sampled = Qtx50Inputs;
@@ -242,8 +257,7 @@ void Qtx80Inputs(qtxsim::SimModel& m, const Inputs& in) {
     board.SetAnalogInput(1, in.analogMv);
     board.SetDigitalInputs(in.digital);
     board.SetCounter(1, in.count);
-    // The script never switches a supply on.
-    board.SetSupply(1, in.supplyMa, false, false);
+    board.SetSupply(1, in.supplyMa, in.supplyOn, false);
 }
 void CardInputs(qtxsim::SimModel& m, const Inputs& in) {
     auto& card = static_cast<qtxsim::CardModel&>(m);
@@ -254,7 +268,9 @@ void CardInputs(qtxsim::SimModel& m, const Inputs& in) {
 void DriveQtx50Inputs(qtxsim::SimModel& m, const Inputs& in) {
     auto& board = static_cast<qtxsim::Qtx50Model&>(m);
     board.SetDigitalInputs(in.digital);
-    board.SetSupplyCurrent(1, in.supplyMa);
+    // Its supply draws the load while switched on, nothing while off.
+    board.SetLoad(1, in.supplyMa);
+    board.SetSupplyCurrent(1, 0);
 }
 std::unique_ptr<qtxsim::SimModel> WiredQtx50() {
     auto board = std::make_unique<qtxsim::Qtx50Model>();
@@ -479,6 +495,20 @@ std::optional<Clock::time_point> LastStatement(const std::vector<LogLine>& lines
     return std::nullopt;
 }
 
+// A run ends with the board reset, or on the QTX50 with the status request
+// after the supply switches.
+testsupport::RunEnd RunEndOf(const Layout& layout) {
+    if (layout.reset != 0) return testsupport::BoardResetEnds(layout.reset);
+    return testsupport::SwitchesThenStatusEnd('U', 'V');
+}
+
+// A run's first packet: the fence's group voltage; on a board that takes
+// its numbers with the poll, its first packet at all.
+testsupport::PacketMatch RunBegins(const Layout& layout) {
+    if (layout.cyclic) return [](const qtxsim::Bytes&) { return true; };
+    return [group = layout.group](const qtxsim::Bytes& p) { return group.Carries(p) && group.Of(p) == kFenceMv; };
+}
+
 class Oracle : public ScriptFixture, public ::testing::WithParamInterface<Model> {
 protected:
     Oracle() : board(Recording(GetParam().make()), GetParam().checksum) { board.SetLinkFaults(link); }
@@ -504,10 +534,11 @@ protected:
     }
 
     // The outputs wired to inputs, as the board took them.
-    enum WiredInput { kDigitalInputs, kAnalogInput };
+    enum WiredInput { kDigitalInputs, kAnalogInput, kSupplySwitched };
     struct WiredOutputs {
         uint32_t word = 0;
         uint16_t mv = 0;
+        bool supplyOn = false;
     };
     std::unique_ptr<qtxsim::SimModel> Wired(std::unique_ptr<qtxsim::SimModel> model) {
         const Layout& layout = GetParam().layout;
@@ -515,10 +546,14 @@ protected:
             {layout.digital.letter, layout.digital.at, layout.digital.size, kDigitalInputs}};
         if (GetParam().ranges.analog)
             wires.push_back({layout.analog.letter, layout.analog.at, layout.analog.size, kAnalogInput});
+        const Field& supply = layout.supplySwitch;
+        if (supply.letter != 0)
+            wires.push_back({supply.letter, supply.at, supply.size, kSupplySwitched, layout.switchedAt, 1});
         return std::make_unique<qtxsim::WiredModel>(std::move(model), wires, [this](int input, uint32_t value) {
             std::lock_guard<std::mutex> g(inputsLock);
             if (input == kDigitalInputs) wired.word = value;
             if (input == kAnalogInput) wired.mv = static_cast<uint16_t>(value);
+            if (input == kSupplySwitched) wired.supplyOn = (value & 1) != 0;
             GetParam().setInputs(*inner, Driven());
         });
     }
@@ -530,6 +565,8 @@ protected:
         Inputs in = inputs;
         in.digital = (in.digital & ~mask) | (wired.word & mask);
         if (GetParam().ranges.analog) in.analogMv = wired.mv;
+        in.supplyOn = wired.supplyOn;
+        if (!in.supplyOn) in.supplyMa = 0;
         return in;
     }
 
@@ -589,7 +626,10 @@ protected:
             return;
         case Fault::DropReply: board.DropReplies(1); break;
         case Fault::DelayReply: board.DelayReplies(1, plan.ms); break;
-        case Fault::Restart: board.Restart(Recording(model.make())); break;
+        case Fault::Restart:
+            restarts.push_back(Clock::now());
+            board.Restart(Recording(model.make()));
+            break;
         }
         SetInputs(faultInput);
     }
@@ -648,9 +688,11 @@ protected:
         plan = PlanFor(seed, script.clean);
         refusals.clear();
         reports.clear();
+        restarts.clear();
         SetInputs([&](Inputs& in) { in = {static_cast<uint16_t>(1000 + seed % 3000), seed, seed, 100}; });
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
+        runs.RunStarts();
         RunRecord run;
         BeginLinkFault(LinkPlanFor(seed, TimeFaults()), start);
         StartDrift(seed);
@@ -663,6 +705,7 @@ protected:
         run.conditions = script.Conditions();
         run.refusals = refusals;
         run.reports = reports;
+        run.restarts = restarts;
         run.handled = record->Handled();
         run.written = board.WrittenReplies();
         run.sound = script.sound;
@@ -673,42 +716,20 @@ protected:
         // A script the parser refuses runs nothing: only its lines are judged.
         if (!end && lastEnd == RunEnd::ParseError) return Truth(GetParam().layout).Findings(run);
         if (!end) return {"the run logged no statement"};
-        if (!Window(start, *end, run)) return {"the run's packets never reached the board"};
+        if (!Window(*end, run)) return {"the run's packets never reached the board"};
         return Truth(GetParam().layout).Findings(run);
     }
 
     // The board's packets before the run and the run's own: from its fence
     // (a board that takes its numbers with the poll: from its start) to the
-    // packets that end the run, which follow its last statement line.
-    bool Window(Clock::time_point start, Clock::time_point end, RunRecord& run) {
-        const Layout& layout = GetParam().layout;
-        bool fenced = false;
-        for (const qtxsim::ReceivedPacket& p : UntilRunEnd(end)) {
-            const bool fence = layout.cyclic || (layout.group.Carries(p.bytes) && layout.group.Of(p.bytes) == kFenceMv);
-            fenced = fenced || (p.time >= start && fence);
-            (fenced ? run.packets : run.earlier).push_back(p);
-        }
-        return fenced;
-    }
-    // The board's record up to the run's end: the board reset, or on the
-    // QTX50 the status request after the supply switches.
-    std::vector<qtxsim::ReceivedPacket> UntilRunEnd(Clock::time_point end) {
-        const uint8_t reset = GetParam().layout.reset;
-        std::vector<qtxsim::ReceivedPacket> received;
-        bool switched = false;
-        for (;;) {
-            // Only the packets that came since the last look are copied.
-            for (qtxsim::ReceivedPacket& p : board.Received(received.size(), SIZE_MAX)) {
-                if (p.time >= end && !p.bytes.empty()) {
-                    const uint8_t letter = p.bytes[0];
-                    if (reset != 0 ? letter == reset : switched && letter == 'V') return received;
-                    switched = switched || letter == 'U';
-                }
-                received.push_back(std::move(p));
-            }
-            const bool late = !received.empty() && received.back().time > end + std::chrono::milliseconds(kRunEndMs);
-            if (late || !board.WaitForPackets(received.size() + 1, kRunEndMs)) return received;
-        }
+    // packets that end the run, which follow its last statement line at
+    // `end`; when no end came, everything the board received.
+    bool Window(Clock::time_point end, RunRecord& run) {
+        const std::optional<size_t> last = runs.AwaitRunEndAfter(end);
+        testsupport::RunPackets split = runs.Split(RunBegins(GetParam().layout), last ? *last : board.ReceivedCount());
+        run.earlier = std::move(split.earlier);
+        run.packets = std::move(split.own);
+        return split.begun;
     }
 
     // Drops statements while the script still fails.
@@ -738,10 +759,12 @@ protected:
     WiredOutputs wired;                 // the outputs that drive wired inputs
     UsbOverPty usb;
     qtxsim::SimBoard board;
+    testsupport::RunFence runs{board, RunEndOf(GetParam().layout), kRunEndMs};
     std::shared_ptr<qtxsim::LinkFaults> link = std::make_shared<qtxsim::LinkFaults>();
     FaultPlan plan{};
     std::vector<Clock::time_point> refusals;  // when the host refused a key-value report
     std::vector<Clock::time_point> reports;   // when the host was handed each key-value report
+    std::vector<Clock::time_point> restarts;  // when the board started afresh
     std::thread resumer;
     std::thread drifter;
     std::mutex driftLock;

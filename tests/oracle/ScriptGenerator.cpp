@@ -278,8 +278,13 @@ Node ScriptGenerator::WiredReading() {
 }
 
 // A change of the output wired to the inputs of the reading drawn next: a
-// sample taken before it shows by its value.
+// sample taken before it shows by its value. The supply's switch flips, so
+// that its current goes from the load to nothing or back.
 Node ScriptGenerator::WiredChange(Wired output) {
+    if (output == Wired::Supply) {
+        supplyOn_ = !supplyOn_;
+        return {"SET_SUPPLY [" + ranges_.supply + "] = " + (supplyOn_ ? "ON" : "OFF") + ";"};
+    }
     if (output == Wired::Analog)
         return {"SET_ANALOG [" + ranges_.channel +
                 "] = " + std::to_string(Uniform(0, std::min(ranges_.highestMv, kHighestLimitMv))) + ";"};
@@ -294,6 +299,7 @@ Node ScriptGenerator::Reading() {
         if (pick == 0 && !ranges_.input.empty()) return AnalogReading();
         if (pick == 1 && ranges_.firstInput > 0) return DigitalReading();
         if (pick == 2 && !ranges_.supply.empty()) {
+            changeDue_ = Wired::Supply;
             const Limit limit = Bound(kHighestLimitMa, kAboveEveryMa);
             return Judged("TEST_SUPPLYCURRENT [" + ranges_.supply + "]", limit.op, limit.value);
         }
@@ -524,7 +530,11 @@ std::vector<Node> ScriptGenerator::Block(int depth, int count) {
     for (int i = 0; i < count; ++i) {
         changeDue_ = Wired::None;
         Node next = Statement(depth);
-        if (changeDue_ != Wired::None && Chance(kWiredChangePercent)) nodes.push_back(WiredChange(changeDue_));
+        // The supply's switch changes before every reading of its current,
+        // with no number drawn, so that the rest of the script stays as it was.
+        const bool supply = changeDue_ == Wired::Supply;
+        if (supply || (changeDue_ != Wired::None && Chance(kWiredChangePercent)))
+            nodes.push_back(WiredChange(changeDue_));
         changeDue_ = Wired::None;
         nodes.push_back(std::move(next));
         if (!wiredReadingDue_) continue;

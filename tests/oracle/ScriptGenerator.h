@@ -151,7 +151,7 @@ private:
     Node WaitWhileAtABound();
     Node WaitWhile();
     Node WiredReading();
-    enum class Wired { None, Analog, Digital };
+    enum class Wired { None, Analog, Digital, Supply };
     Node WiredChange(Wired output);
     Node If(int depth);
     Node For(int depth);
@@ -164,6 +164,7 @@ private:
     std::vector<Node> wrapped_;      // the declarations of Wrapped's variables
     bool wiredReadingDue_ = false;   // an extension output was set: read its main inputs next
     Wired changeDue_ = Wired::None;  // the output wired to the inputs a statement just drawn reads
+    bool supplyOn_ = false;          // the supply's switch as the changes above it leave it
     Limit limits_{"in", 0, 0};       // what CONFIG_LIMITS gives the limit TEST_LIMITS tests
     bool bad_ = false;               // the script holds deliberately bad statements
     bool wide_ = false;              // every reading's limits hold whatever it reads

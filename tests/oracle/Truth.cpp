@@ -35,6 +35,7 @@ const std::regex kOperandFailures[] = {
 const std::regex kGroupLine(R"(CONFIG_DIGITAL_GROUP\[-?\d+\] = (-?\d+) mV\tSuccess = (\d)$)");
 const std::regex kSupplyLine(
     R"(CONFIG_SUPPLY\[-?\d+\] VOLTAGE = (-?\d+) mV, CURRENTLIMIT = (-?\d+) mA\tSuccess = (\d)$)");
+const std::regex kSwitchLine(R"(SET_SUPPLY\[-?\d+\] = (-?\d+)\tSuccess = (\d)$)");
 const std::regex kAnalogLine(R"(SET_ANALOG\[-?\d+\] = (-?\d+) mV\tSuccess = (\d)$)");
 const std::regex kPwmLine(R"(CONFIG_PWM\[1\] FREQUENCY = (-?\d+) Hz, DUTY = (-?\d+)%\tSuccess = (\d)$)");
 // The PWM output the script drives, in the board's 'm' 1 packet.
@@ -75,6 +76,9 @@ const std::regex kOperandFailedNear(R"(Error occured near line (\d+) in "[^"]*")
 // The notice that names a silent board.
 const std::regex kLinkLost(
     R"(Test head .*: the link to the board was lost during the test; what the test set on the board may be gone)");
+// The notice that names a board that started afresh.
+const std::regex kBoardWasReset(
+    R"(Test head .*: the board was reset during the test; what the test set on the board is gone)");
 
 // The statement lines no rule judges, after their time and script line.
 const std::regex kKnownStatements[] = {
@@ -171,6 +175,7 @@ const char* Name(Output output) {
     switch (output) {
     case Output::Group: return "group voltage";
     case Output::Supply: return "supply";
+    case Output::Switch: return "supply switch";
     case Output::Analog: return "analog output";
     case Output::Digital: return "digital output word";
     case Output::Extension: return "extension output byte";
@@ -275,6 +280,8 @@ std::vector<Claim> Truth::Claims(const RunRecord& run) const {
             claims.push_back({Output::Group, Number(m[1]), 0, m[2] == "1", refused, text});
         else if (std::regex_search(text, m, kSupplyLine))
             claims.push_back({Output::Supply, Number(m[1]), Number(m[2]), m[3] == "1", refused, text});
+        else if (std::regex_search(text, m, kSwitchLine))
+            claims.push_back({Output::Switch, Number(m[1]) != 0 ? 1 : 0, 0, m[2] == "1", refused, text});
         else if (std::regex_search(text, m, kAnalogLine))
             claims.push_back({Output::Analog, Number(m[1]), 0, m[2] == "1", refused, text});
         else if (layout_.pwm && std::regex_search(text, m, kPwmLine))
@@ -299,6 +306,11 @@ std::vector<Delivered> Truth::Deliveries(const std::vector<qtxsim::ReceivedPacke
         }
         if (layout_.reset != 0 && !p.bytes.empty() && p.bytes[0] == layout_.reset)
             deliveries.push_back({Output::Reset, 0, 0, p.time});
+        const size_t switched = layout_.switchedAt;
+        if (layout_.supplySwitch.Carries(p.bytes) &&
+            p.bytes.size() >= layout_.supplySwitch.at + layout_.supplySwitch.size &&
+            (switched == 0 || (p.bytes.size() > switched && p.bytes[switched] == 1)))
+            deliveries.push_back({Output::Switch, layout_.supplySwitch.Of(p.bytes) & 1, 0, p.time});
         if (layout_.analog.Carries(p.bytes)) {
             // A board that takes its numbers with the poll has no reset
             // packet: the reset shows as the analog output going to 0, and
@@ -330,9 +342,10 @@ Delivered Truth::AsSent(const Claim& claim) const {
 }
 
 // What the board holds when the run starts: an output it was never told
-// holds 0.
+// holds 0, a supply it was never told to switch is off.
 Truth::Held Truth::HeldBefore(const RunRecord& run) const {
-    Held held{{Output::Analog, {Output::Analog, 0, 0, {}}},
+    Held held{{Output::Switch, {Output::Switch, 0, 0, {}}},
+              {Output::Analog, {Output::Analog, 0, 0, {}}},
               {Output::Digital, {Output::Digital, 0, 0, {}}},
               {Output::Extension, {Output::Extension, 0, 0, {}}},
               {Output::Pwm, {Output::Pwm, 0, 0, {}}}};
@@ -354,7 +367,7 @@ void Truth::StimuliTakenBeforeTheirLines(const RunRecord& run, std::vector<std::
     const std::vector<Delivered> deliveries = Deliveries(took);
     for (const Claim& claim : Claims(run)) {
         const bool answered = layout_.cyclic || claim.output == Output::Group || claim.output == Output::Supply ||
-                              claim.output == Output::Pwm;
+                              claim.output == Output::Switch || claim.output == Output::Pwm;
         if (!answered || !claim.success || claim.refused) continue;
         const Delivered expected = AsSent(claim);
         Held held = HeldBefore(run);
@@ -394,8 +407,8 @@ void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string
         Align(claims, fresh, held, findings);
         return;
     }
-    for (const Output output :
-         {Output::Group, Output::Supply, Output::Analog, Output::Digital, Output::Extension, Output::Pwm}) {
+    for (const Output output : {Output::Group, Output::Supply, Output::Switch, Output::Analog, Output::Digital,
+                                Output::Extension, Output::Pwm}) {
         std::vector<Claim> its;
         std::copy_if(claims.begin(), claims.end(), std::back_inserter(its),
                      [&](const Claim& c) { return c.output == output; });
@@ -408,12 +421,14 @@ void Truth::StimuliReachedTheBoard(const RunRecord& run, std::vector<std::string
 }
 
 // The board reset (and the PWM outputs switched off): on a board that takes its numbers with the poll, its
-// digital outputs going to 0 as well, which may come late.
+// digital outputs going to 0 as well, which may come late, and its supplies switched off, which its end
+// sends before the run's end.
 bool Truth::Resets(const Delivered& d) const {
     const bool digital = d.output == Output::Digital || d.output == Output::Extension;
     // The board's start switches its PWM outputs off.
     const bool pwmOff = d.output == Output::Pwm && d.value == 0 && d.current == 0;
-    return d.output == Output::Reset || pwmOff || (layout_.cyclic && digital && d.value == 0);
+    const bool off = (digital || d.output == Output::Switch) && d.value == 0;
+    return d.output == Output::Reset || pwmOff || (layout_.cyclic && off);
 }
 
 // The board reset packet sets the analog and digital outputs to 0; on a
@@ -435,13 +450,19 @@ void Truth::Align(const std::vector<Claim>& claims, const std::vector<Delivered>
     for (size_t c = 0; c < claims.size(); ++c) {
         const Claim& claim = claims[c];
         const Delivered expected = AsSent(claim);
-        for (; next < fresh.size() && Resets(fresh[next]) && !Meets(fresh[next], expected); ++next)
+        const auto holds = [&] {
+            const auto it = held.find(expected.output);
+            return it != held.end() && Meets(it->second, expected);
+        };
+        // A reset after the line of a statement whose value the board held
+        // came after it (the QTX50's end switches its supplies off).
+        for (; next < fresh.size() && Resets(fresh[next]) && !Meets(fresh[next], expected) &&
+               !(fresh[next].time > claim.time && holds());
+             ++next)
             Hold(held, fresh[next]);
         // What the board holds already changes nothing: a later change that
         // happens to meet it is another statement's.
-        const auto it = held.find(expected.output);
-        const bool alreadyHeld = it != held.end() && Meets(it->second, expected);
-        if (alreadyHeld) continue;
+        if (holds()) continue;
         if (next < fresh.size() && Meets(fresh[next], expected)) {
             if (claim.refused) findings.push_back("reached the board next to an operand that failed: " + claim.line);
             Hold(held, fresh[next++]);
@@ -660,6 +681,17 @@ void Truth::SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findi
     }
 }
 
+// The board is named reset only once it started afresh in the run, before
+// the notice: a good board's run is not failed on a reset that never was.
+void Truth::ResetIsARestart(const RunRecord& run, std::vector<std::string>& findings) const {
+    for (const LogLine& line : run.lines) {
+        if (!std::regex_match(line.text, kBoardWasReset)) continue;
+        const bool restarted = std::any_of(run.restarts.begin(), run.restarts.end(),
+                                           [&](Clock::time_point restart) { return restart <= line.time; });
+        if (!restarted) findings.push_back("named a reset though the board never started afresh: " + line.text);
+    }
+}
+
 // The board's report period: the middle of the gaps between the packets
 // it handled that reported its first input, by the board's own numbers.
 Clock::duration Truth::ReportPeriod(const RunRecord& run) const {
@@ -720,8 +752,8 @@ namespace {
 // script line) before the rule's pattern, nothing after it.
 bool Judged(const std::string& text) {
     static const std::vector<const std::regex*> judged = [] {
-        std::vector<const std::regex*> rules{&kGroupLine,   &kSupplyLine, &kAnalogLine,   &kPwmLine,
-                                             &kDigitalLine, &kLimitsLine, &kWaitWhileLine};
+        std::vector<const std::regex*> rules{&kGroupLine, &kSupplyLine,  &kSwitchLine, &kAnalogLine,
+                                             &kPwmLine,   &kDigitalLine, &kLimitsLine, &kWaitWhileLine};
         for (const ReadingFormat& format : kReadingFormats)
             rules.insert(rules.end(), {&format.verdict, &format.failed});
         return rules;
@@ -730,7 +762,8 @@ bool Judged(const std::string& text) {
     for (const std::regex* rule : judged)
         if (std::regex_search(text, m, *rule) && std::regex_match(m.prefix().str(), kStatementStart)) return true;
     return IsOperandFailure(text) || std::regex_match(text, kOperandFailedNear) ||
-           std::regex_match(text, kReadingFailedText) || std::regex_match(text, kLinkLost);
+           std::regex_match(text, kReadingFailedText) || std::regex_match(text, kLinkLost) ||
+           std::regex_match(text, kBoardWasReset);
 }
 
 bool Known(const std::string& text) {
@@ -983,6 +1016,7 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     TimeOutsWaitTheirWait(run, findings);
     LimitsTestTheReading(run, findings);
     if (layout_.sampled) SilenceIsNamed(run, findings);
+    ResetIsARestart(run, findings);
     WaitsEndOnTheirCondition(run, findings);
     RefusedResultsFail(run, findings);
     VerdictMeetsLimits(run, findings);

@@ -30,7 +30,7 @@ struct Field {
     uint32_t Of(const qtxsim::Bytes& packet) const;
 };
 
-enum class Output { Group, Supply, Analog, Digital, Extension, Pwm, Reset };
+enum class Output { Group, Supply, Switch, Analog, Digital, Extension, Pwm, Reset };
 
 // What a reading statement reads.
 enum class Reading { Analog, Digital, SupplyCurrent, Counter };
@@ -59,6 +59,11 @@ struct Layout {
     uint8_t reset = 0;          // the board reset packet: the analog outputs go to 0
     InputDecoder sampled = {};  // what the board's replies report of the inputs
     int64_t firstInput = 1;     // the number the board's inputs start from
+    // The switch of the supply the script drives (bit 0 of its field); a
+    // packet that switches one supply of several names it at `switchedAt`
+    // (0: none), the script's supply being 1.
+    Field supplySwitch = {};
+    size_t switchedAt = 0;
     // How long a reading waits for the board's report: a reply that reached
     // the host well within it is no time-out (zero: not judged).
     std::chrono::milliseconds readingWait{0};
@@ -101,6 +106,7 @@ struct RunRecord {
     // The replies that reached the host's side of the link, and when: a
     // reply dropped, held past the run or cut off by a restart never came.
     std::vector<qtxsim::WrittenReply> written;
+    std::vector<Clock::time_point> restarts;  // when the board started afresh
 };
 
 // How a run ended.
@@ -135,6 +141,7 @@ private:
     void AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::string>& findings) const;
     void TimeOutsWaitTheirWait(const RunRecord& run, std::vector<std::string>& findings) const;
     void SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const;
+    void ResetIsARestart(const RunRecord& run, std::vector<std::string>& findings) const;
     Clock::duration ReportPeriod(const RunRecord& run) const;
     void LimitsTestTheReading(const RunRecord& run, std::vector<std::string>& findings) const;
     void RefusedResultsFail(const RunRecord& run, std::vector<std::string>& findings) const;

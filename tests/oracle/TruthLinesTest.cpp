@@ -43,6 +43,8 @@ const LineCase kLines[] = {
     {"DigitalWithAUnit", "<   78> ( 24) TEST_DIGITAL[1..8]\tInput = 165 mV, Success = 1", false},
     {"CounterAsLogged", "<   78> ( 24) TEST_COUNTER[1]\tCount = 7, Success = 1", true},
     {"CounterFieldRenamed", "<   78> ( 24) TEST_COUNTER[1]\tInput = 7, Success = 1", false},
+    {"SupplySwitchAsLogged", "<   78> ( 24) SET_SUPPLY[1] = -1\tSuccess = 1", true},
+    {"SupplySwitchWithAUnit", "<   78> ( 24) SET_SUPPLY[1] = -1 mV\tSuccess = 1", false},
     // The run's time stamps: day, month and hour without a leading zero.
     {"StartInTheAfternoon", "15-12-2026  13:05:33", true},
     {"StartAfterMidnightOnANewYear", "1-1-2027  0:05:33", true},

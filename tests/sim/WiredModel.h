@@ -15,12 +15,16 @@ namespace qtxsim {
 
 // An output's field in the packets that set it (first byte `letter`, the
 // value at `at`, `size` bytes, least significant first) and the input
-// (the test's own number) it drives.
+// (the test's own number) it drives. A packet that sets one of several
+// outputs names it at `selectAt` (0: the packet sets this output alone).
 struct Wire {
     uint8_t letter;
     size_t at;
     size_t size;
     int input;
+    size_t selectAt = 0;
+    uint8_t selected = 0;
+    bool Carries(const Bytes& packet) const;
 };
 
 class WiredModel final : public SimModel {

@@ -7,11 +7,13 @@
 // shows.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "SimBoard.h"
 
@@ -52,6 +54,14 @@ inline RunEnd AfterMarker(PacketMatch marker, RunEnd end) {
     };
 }
 
+// A run's packets on the board's record: what came before the run's first
+// packet (what the board held as the run began) and the run's own.
+struct RunPackets {
+    std::vector<qtxsim::ReceivedPacket> earlier;
+    std::vector<qtxsim::ReceivedPacket> own;
+    bool begun = false;  // the run's first packet came
+};
+
 class RunFence {
 public:
     // `guardMs` bounds each wait: a guard against a hang, not the time an
@@ -78,6 +88,32 @@ public:
     std::optional<size_t> AwaitRunEnd() {
         open_ = false;
         return AwaitEnd(start_);
+    }
+
+    // The end of the run that started last that follows its last statement
+    // at `last`, which it closes: a run may send what also ends one (the
+    // QTX50's supply switches) before then. Called once `last` has passed.
+    std::optional<size_t> AwaitRunEndAfter(qtxsim::Clock::time_point last) {
+        open_ = false;
+        const size_t count = board_.ReceivedCount();
+        const std::vector<qtxsim::ReceivedPacket> since = board_.Received(start_, count);
+        const auto first =
+            std::find_if(since.begin(), since.end(), [&](const qtxsim::ReceivedPacket& p) { return p.time >= last; });
+        return AwaitEnd(start_ + static_cast<size_t>(first - since.begin()));
+    }
+
+    // The board's record up to index `end`, split at the first packet from
+    // the run's start on that `begins` takes.
+    RunPackets Split(const PacketMatch& begins, size_t end) const {
+        RunPackets run;
+        run.earlier = board_.Received(0, end);
+        const auto first =
+            std::find_if(run.earlier.begin() + static_cast<std::ptrdiff_t>(std::min(start_, end)), run.earlier.end(),
+                         [&](const qtxsim::ReceivedPacket& p) { return begins(p.bytes); });
+        run.begun = first != run.earlier.end();
+        run.own.assign(std::make_move_iterator(first), std::make_move_iterator(run.earlier.end()));
+        run.earlier.erase(first, run.earlier.end());
+        return run;
     }
 
     // Before a run: the end of the run before it, if one is still open,
