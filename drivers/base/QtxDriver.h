@@ -372,6 +372,15 @@ protected:
     std::vector<uint8_t> FramePacket(const uint8_t* bytes, size_t length);
     // Takes the head of the transmit queue; 0 when empty.
     int32_t DequeuePacket(std::vector<uint8_t>& packet);
+    // Scheduler thread: the packet handed out last went to the link, whole
+    // when `written`; a serial-field packet not written is not told sent.
+    void HandedOutWritten(bool written);
+    // Scheduler thread: the place of the packet handed out last among the
+    // framed ones; the queued packets framed before it go out ahead of it.
+    uint32_t HandedOutPlace() const { return handedOutPlace_; }
+    // Takes the head of the transmit queue when it was framed before packet
+    // `place`; 0 otherwise.
+    int32_t DequeueFramedBefore(uint32_t place, std::vector<uint8_t>& packet);
     // Sends a command and, with `wait`, waits for its acknowledgement,
     // sending again on time-out: 0, kHwNoReply after `tries` sends,
     // kHwAborted. Without `wait` it returns 0 once queued.
@@ -584,15 +593,6 @@ private:
     std::optional<TReplyMatcher::TPacket> AnsweredPacket(uint8_t sequence, TReplyMatcher::TReplyKind kind);
     // The loss told: what the link brought before it no longer holds.
     void ForgetLink();
-    // Scheduler thread: the packet handed out last went to the link, whole
-    // when `written`; a serial-field packet not written is not told sent.
-    void HandedOutWritten(bool written);
-    // Scheduler thread: the place of the packet handed out last among the
-    // framed ones; the queued packets framed before it go out ahead of it.
-    uint32_t HandedOutPlace() const { return handedOutPlace_; }
-    // Takes the head of the transmit queue when it was framed before packet
-    // `place`; 0 otherwise.
-    int32_t DequeueFramedBefore(uint32_t place, std::vector<uint8_t>& packet);
     // Frames and queues in one step, so that a poll framed after it finds
     // it queued and the scheduler sends it first; with `awaited` the
     // response slot is armed first.

@@ -80,16 +80,14 @@ protected:
         case After::Answers: break;
         case After::FallsSilent: link->SetSilent(true); break;
         case After::OnlyLateRepliesFromBefore:
-            link->SetStalled(false);
-            link->Exchange();  // answered, but not handled yet
-            link->SetStalled(true);
+            link->Exchange();  // answered, but not handled yet: the host stalls
             ASSERT_EQ(kHwOk, GetParam().stimulus(*driver));
             link->SetSilent(true);
             return;
         case After::LostBeforeTheRun:
         case After::LostEarlierInTheRun:
             link->SetSilent(true);
-            playedNowMs.fetch_add(2 * static_cast<uint32_t>(driver->GetPollInterval()));
+            link->Advance(2 * static_cast<uint32_t>(driver->GetPollInterval()));
             ASSERT_EQ(kHwNoReply, GetParam().reading(*driver));
             if (after == After::LostBeforeTheRun) driver->OpenRun();
             break;

@@ -9,9 +9,12 @@
 // report kind, each supply its own poll and reply), with the reply to the
 // read supply's own poll lost or not, and queue many packets between the
 // stimulus and its reading (the reply's sequence byte wraps at 256 packets).
-// LateLinkRig plays the link and counts its lateness in the board's time.
+// LateLinkRig plays the link and counts its lateness in the board's time;
+// its receive thread hands each reply over once the reading waits again,
+// or, on the slow receive link, on its own, a few milliseconds a reply.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,10 +87,14 @@ struct Link {
     const char* name;
     uint32_t lateMs;   // every reply this late, in order
     uint32_t stallMs;  // from the tick before the stimulus the board holds its replies this long
+    // The host's receive thread takes this long for each reply, the reading
+    // not waiting for it: 0, the reading sees each reply before the next.
+    uint32_t receiveMs = 0;
 };
 
 const Link kLinks[] = {
-    {"AtOnce", 0, 0}, {"Late60ms", 60, 0}, {"Late150ms", 150, 0}, {"Stall50ms", 0, 50}, {"Stall500ms", 0, 500},
+    {"AtOnce", 0, 0},     {"Late60ms", 60, 0},    {"Late150ms", 150, 0},
+    {"Stall50ms", 0, 50}, {"Stall500ms", 0, 500}, {"SlowReceive", 0, 0, 2},
 };
 
 const Link kInOrderLinks[] = {
@@ -154,7 +161,14 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 
 class FreshReading : public LateLinkRig, public ::testing::WithParamInterface<Row> {
 protected:
-    FreshReading() : LateLinkRig(*GetParam().model, GetParam().Read(), GetParam().wiredBack) {}
+    FreshReading() : LateLinkRig(*GetParam().model, GetParam().Read(), GetParam().wiredBack, Receiving()) {}
+
+    static BoardSide::Options Receiving() {
+        BoardSide::Options options;
+        options.lockstep = GetParam().link->receiveMs == 0;
+        options.receiveLag = std::chrono::milliseconds(GetParam().link->receiveMs);
+        return options;
+    }
 
     // Every reply late by the link's lateness, or held until the stall ends.
     uint32_t DueAt(uint32_t sentMs) const override {
@@ -182,7 +196,7 @@ TEST_P(FreshReading, TakesASampleFromAfterItsStimulus) {
         stallFrom = NowMs() + Interval();
         stallUntil = stallFrom + row.link->stallMs;
     }
-    Tick();
+    side.Tick();
     dropArmed = row.dropOwnReply;
     ASSERT_EQ(kHwOk, Stimulate());
     for (int filler = 0; filler < row.fillers; ++filler) {

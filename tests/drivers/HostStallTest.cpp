@@ -83,7 +83,7 @@ protected:
     // and the statement runs as it resumes.
     ThwError_t RunAfter(const Stall& stall, const Statement& statement) {
         Start(GetParam().played);
-        playedNowMs.fetch_add(stall.ms);
+        link->Advance(stall.ms);
         link->SetSilent(!stall.boardAnswers);
         link->SetStalled(true);
         return statement.run(*driver);
@@ -113,7 +113,7 @@ TEST_P(HostStall, FailsNoBoardThatAnsweredAndStillNamesASilentOne) {
 // (A command's next try would be answered: the reading alone tries once.)
 TEST_P(HostStall, AWaitEndsOnceTheLinkHoldsNothing) {
     Start(GetParam().played);
-    playedNowMs.fetch_add(1000);
+    link->Advance(1000);
     link->SetSilentUntilDrained();
     link->SetStalled(true);
     EXPECT_EQ(kHwNoReply, FreshReadingOf(GetParam().first).run(*driver))

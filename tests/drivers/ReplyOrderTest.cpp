@@ -30,26 +30,25 @@
 //    to carry its number, and hands it over just ahead of that one's
 //    reply. The input at hand must keep the value the fresh reading took
 //    throughout.
-// The driver runs without a link: the test plays its scheduler, its
-// receive thread and its clock, one poll interval a tick, and the reading
-// or the check gets as many ticks as its own time holds.
+// The driver runs without a link on the board's side rig (BoardSide.h),
+// in lockstep: the reading sees each reply before the next. The drivers'
+// clock moves one poll interval a tick, and the reading or the check gets
+// as many ticks as its own time holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "BoardSide.h"
 #include "GenericBoardModel.h"
 #include "ModelReadings.h"
-#include "Qtx50Host.h"
 #include "Qtx60Model.h"
 #include "Qtx80eModel.h"
 #include "Qtx80uModel.h"
@@ -65,14 +64,8 @@
 namespace calvex::test {
 namespace {
 
-std::atomic<uint32_t> orderNowMs{0};
-uint32_t OrderTick() { return orderNowMs.load(); }
-
-// The driver's command path, as its scheduler reaches it.
+// The driver's count of framed packets.
 struct CommandPath : TQtxDriver {
-    static int32_t Take(TQtxDriver& d, std::vector<uint8_t>& packet) {
-        return (d.*&CommandPath::DequeuePacket)(packet);
-    }
     static uint32_t Framed(const TQtxDriver& d) { return (d.*&CommandPath::FramedCount)(); }
 };
 
@@ -204,75 +197,58 @@ protected:
     ReplyOrder() {
         static_assert(TLetteredBoard::kPollIntervalMs == TQtxCard::kPollIntervalMs);
         static_assert(TLetteredBoard::kReportTimeoutMs == TQtxCard::kReportTimeoutMs);
-        orderNowMs.store(1000);
+        boardSideNowMs.store(1000);
         callbacks.interrupted = &ToldHeads::Told;
         callbacks.context = &told;
         board = GetParam().ModelOf().board();
         driver = GetParam().ModelOf().driver(&callbacks);
+        side.beforeBoard = [this] {
+            if (outputFollows.exchange(false)) Board().reading.sample(*board, kAfter);
+        };
+        side.loses = [this](const Bytes&) { return losing; };
+        side.carried = [this](const Bytes& reply) {
+            if (recording) settled.push_back(reply);
+        };
+        side.reorders = [this](const Bytes& packet, std::vector<Bytes>& replies) {
+            KeepUntilNumberComesRound(packet, replies);
+        };
+        side.handedOver = [this] {
+            if (watchAtHand) ExpectNoOtherValueAtHand();
+        };
+        BoardSide::Options options;
+        options.clockPerReplyMs = GetParam().pace == Pace::Paced ? kPacedReplyMs : 0;
+        options.duplicating = GetParam().attack == Attack::Duplicated;
+        side.Attach(*driver, *board, options);
     }
-    ~ReplyOrder() override { driver.reset(); }
+    ~ReplyOrder() override {
+        side.Detach();
+        driver.reset();
+    }
     const Model& Board() const { return GetParam().ModelOf(); }
 
     struct ToldHeads {
-        int losses = 0;
+        std::atomic<int> losses{0};
         static void Told(int32_t what, std::u16string_view, void* context) {
             if (what == static_cast<int32_t>(TInterruption::LinkLost)) ++static_cast<ToldHeads*>(context)->losses;
         }
     };
 
-    // One poll interval: the queued packets and this tick's polls go to the
-    // board; its replies reach the host unless the link holds or loses them.
-    void Tick() {
-        orderNowMs.fetch_add(static_cast<uint32_t>(driver->GetPollInterval()));
-        const uint8_t* packet = nullptr;
-        for (int32_t length = driver->GetNextPacket(&packet); length > 0; length = driver->GetNextPacket(&packet)) {
-            const Bytes poll(packet, packet + length);
-            SendQueued();
-            ToBoard(poll);
-        }
-        SendQueued();
-    }
-    void SendQueued() {
-        Bytes packet;
-        while (CommandPath::Take(*driver, packet) > 0) ToBoard(packet);
-    }
-    void ToBoard(Bytes packet) {
-        if (outputFollows) {
-            outputFollows = false;
-            Board().reading.sample(*board, kAfter);
-        }
-        ASSERT_EQ(0, static_cast<uint8_t>(std::accumulate(packet.begin(), packet.end(), 0u)));
-        packet.pop_back();
-        std::vector<Bytes> replies = board->OnPacket(packet);
+    // KeptUntilNumberComesRound: the next input poll's replies are kept
+    // back, and handed over just ahead of the replies to the next packet
+    // the board answers that carries the same number.
+    void KeepUntilNumberComesRound(const Bytes& packet, std::vector<Bytes>& replies) {
         if (keepNextPoll && packet[0] == kInputPoll) {
             keepNextPoll = false;
             keptNumber = SequenceOf(packet);
             kept = std::move(replies);
+            replies.clear();
             return;
         }
-        if (!kept.empty() && !replies.empty() && SequenceOf(packet) == keptNumber) {
-            replies.insert(replies.begin(), kept.begin(), kept.end());
-            kept.clear();
-            keptHandedOver = true;
-        }
-        for (Bytes reply : replies) {
-            if (losing) continue;
-            reply.push_back(static_cast<uint8_t>(-std::accumulate(reply.begin(), reply.end(), 0u)));
-            if (recording) settled.push_back(reply);
-            if (duplicating) held.push_back(reply);
-            held.push_back(std::move(reply));
-        }
-        if (!holding) HandOverHeld();
+        if (kept.empty() || replies.empty() || SequenceOf(packet) != keptNumber) return;
+        replies.insert(replies.begin(), kept.begin(), kept.end());
+        kept.clear();
+        keptHandedOver = true;
     }
-    void HandOverHeld() {
-        for (; !held.empty(); held.pop_front()) {
-            if (GetParam().pace == Pace::Paced) orderNowMs.fetch_add(kPacedReplyMs);
-            driver->OnLinkPacket(held.front().data(), static_cast<int32_t>(held.front().size()));
-            AwaitWaiterIdle();
-            if (watchAtHand) ExpectNoOtherValueAtHand();
-        }
-    }
-
     // A value at hand is the one the fresh reading took. Between ticks the
     // last report may be too old to be at hand, which is no value.
     void ExpectNoOtherValueAtHand() {
@@ -286,29 +262,15 @@ protected:
     // `ticks` ticks; then the operation's own time ends it.
     template <class Result>
     Result WhilePolling(std::function<Result()> operation, int ticks) {
-        std::future<Result> result = std::async(std::launch::async, [this, operation] {
-            waiterTid.store(static_cast<long>(syscall(SYS_gettid)));
-            return operation();
-        });
-        waiter = [&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-        AwaitWaiterIdle();
-        for (int tick = 0; tick < ticks && !waiter(); ++tick) {
-            if (tick == kHeldTicksInReading) ReleaseLink();
-            Tick();
+        const std::shared_future<Result> result = side.StartWaiter(std::move(operation));
+        for (int tick = 0; tick < ticks && result.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+             ++tick) {
+            if (tick == kHeldTicksInReading) side.Release();
+            side.Tick();
         }
-        ReleaseLink();
-        const Result value = result.get();
-        waiter = nullptr;
-        waiterTid.store(0);
-        return value;
-    }
-    void ReleaseLink() {
-        holding = false;
-        HandOverHeld();
-    }
-    void AwaitWaiterIdle() const {
-        if (!waiter) return;
-        AwaitAsleep(waiterTid, waiter);
+        side.Release();
+        side.EndWaiter();
+        return result.get();
     }
 
     // The unit's input holds `kAfter` throughout (clean) or follows the
@@ -318,7 +280,7 @@ protected:
         ASSERT_EQ(kHwOk, Board().stimulus(*driver, 0));
         Board().reading.sample(*board, GetParam().wiredBack ? kBefore : kAfter);
         recording = true;
-        for (int tick = 0; tick < kSettleTicks; ++tick) Tick();
+        for (int tick = 0; tick < kSettleTicks; ++tick) side.Tick();
         recording = false;
     }
     // The same output or setting again, `count` times, whose replies are lost.
@@ -326,26 +288,26 @@ protected:
         losing = true;
         for (int packet = 0; packet < count; ++packet)
             ASSERT_EQ(kHwOk, what == Lost::Outputs ? Board().stimulus(*driver, 0) : Board().answeredSetting(*driver));
-        SendQueued();
+        side.SendQueued();
         losing = false;
     }
     // The link holds every reply while `count` packets are framed; the
     // silence is told as a loss, as the scheduler's watch tells it.
     void HoldReplies(int count, bool tellLoss) {
-        holding = true;
+        side.Hold();
         const uint32_t first = CommandPath::Framed(*driver);
-        while (CommandPath::Framed(*driver) - first < static_cast<uint32_t>(count)) Tick();
+        while (CommandPath::Framed(*driver) - first < static_cast<uint32_t>(count)) side.Tick();
         if (tellLoss) driver->OnLinkLost();
     }
     // The link holds every reply; the silence is told as a loss once it
     // lasted the loss bound; the link holds on until `count` packets were
     // framed.
     void StallPast(int count) {
-        holding = true;
+        side.Hold();
         const uint32_t first = CommandPath::Framed(*driver);
-        for (int tick = 0; tick < kVerdictTicks; ++tick) Tick();
+        for (int tick = 0; tick < kVerdictTicks; ++tick) side.Tick();
         driver->OnLinkLost();
-        while (CommandPath::Framed(*driver) - first < static_cast<uint32_t>(count)) Tick();
+        while (CommandPath::Framed(*driver) - first < static_cast<uint32_t>(count)) side.Tick();
     }
     void Stimulus() {
         outputFollows = GetParam().wiredBack;
@@ -363,18 +325,16 @@ protected:
         EXPECT_EQ(TReading::Of(kAfter), value) << "GOOD BOARD FAILED: " << which << " missed the board's reply";
     }
 
-    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &OrderTick};
+    testsupport::ScopedSeam<TTickSource> clock{BoardClock(), &BoardSideTick};
     ToldHeads told;
     TQtxDriverCallbacks callbacks;
     std::unique_ptr<qtxsim::SimModel> board;
     std::unique_ptr<TQtxDriver> driver;
-    std::deque<Bytes> held;
-    bool holding = false;
+    BoardSide side;
     bool losing = false;
-    bool duplicating = false;
     bool recording = false;
     std::vector<Bytes> settled;  // the replies before the stimulus
-    bool outputFollows = false;
+    std::atomic<bool> outputFollows{false};
     // KeptUntilNumberComesRound: the next input poll's replies are kept
     // back until the board answers a packet carrying its number again.
     static constexpr uint8_t kInputPoll = 'i';
@@ -382,42 +342,39 @@ protected:
     uint8_t keptNumber = 0;
     std::vector<Bytes> kept;
     bool keptHandedOver = false;
-    bool watchAtHand = false;  // each reply handed over leaves the input at hand as the reading took it
-    std::function<bool()> waiter;
-    std::atomic<long> waiterTid{0};
+    // Each reply handed over leaves the input at hand as the reading took it.
+    std::atomic<bool> watchAtHand{false};
 };
 
 TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
     const Row& row = GetParam();
-    duplicating = row.attack == Attack::Duplicated;
     Settle();
     if (row.attack == Attack::LostReplies) LoseRepliesToQueued(row.packets, row.lost);
     if (row.attack == Attack::BacklogAfterLoss) HoldReplies(row.packets, row.lossTold);
     if (row.attack == Attack::StallBacklog) StallPast(row.packets);
     if (row.attack == Attack::KeptUntilNumberComesRound) {
         keepNextPoll = true;
-        while (keepNextPoll) Tick();
+        while (keepNextPoll) side.Tick();
     }
     const int lossesBefore = told.losses;
     Stimulus();
     if (row.pace == Pace::DrainedFirst) {
-        for (int tick = 0; tick < kHeldTicksInReading; ++tick) Tick();
-        ReleaseLink();
+        for (int tick = 0; tick < kHeldTicksInReading; ++tick) side.Tick();
+        side.Release();
         EXPECT_EQ(TReading::Of(kAfter), Board().reading.read(*driver, TSample::AtHand))
             << "FALSE VALUE: the input at hand is not the board's last reply once the backlog drained";
     }
     if (row.attack == Attack::StrayOldReplies) {
-        held.assign(settled.begin(), settled.end());
-        HandOverHeld();
+        side.Deliver(settled);
     }
     if (row.LossToBeTold()) {
         // Until the driver has seen the replies lag without draining, a
         // reading may time out: the loss is told once, and the board read
         // as it answers from then on.
-        for (int tick = 0; tick < kResyncTicks && told.losses == lossesBefore; ++tick) Tick();
+        for (int tick = 0; tick < kResyncTicks && told.losses == lossesBefore; ++tick) side.Tick();
         ASSERT_GT(told.losses, lossesBefore) << "GOOD BOARD FAILED: replies matched 256 packets early for good";
         const int lossesTold = told.losses;
-        for (int tick = 0; tick < kSettleTicks; ++tick) Tick();
+        for (int tick = 0; tick < kSettleTicks; ++tick) side.Tick();
         ExpectFreshReading("the reading after the loss");
         EXPECT_EQ(lossesTold, told.losses) << "a good board was told lost again";
         return;
@@ -431,19 +388,18 @@ TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
     EXPECT_EQ(lossesBefore, told.losses) << "GOOD BOARD FAILED: a board that answered was told lost";
     if (row.attack == Attack::KeptUntilNumberComesRound) {
         watchAtHand = GetParam().wiredBack;
-        for (int tick = 0; tick < kResyncTicks && !keptHandedOver; ++tick) Tick();
+        for (int tick = 0; tick < kResyncTicks && !keptHandedOver; ++tick) side.Tick();
         ASSERT_TRUE(keptHandedOver) << "the board answered no packet carrying the kept reply's number";
         watchAtHand = false;
     }
     if (row.attack == Attack::StrayAfterReading) {
-        held.assign(settled.begin(), settled.end());
-        HandOverHeld();
+        side.Deliver(settled);
         EXPECT_EQ(TReading::Of(kAfter), Board().reading.read(*driver, TSample::AtHand))
             << "FALSE VALUE: a reply held back past later replies changed the input at hand";
     }
     // The next statement, or the next run's first, reads the board as it
     // answers now.
-    for (int tick = 0; tick < kSettleTicks; ++tick) Tick();
+    for (int tick = 0; tick < kSettleTicks; ++tick) side.Tick();
     ExpectFreshReading("the reading after it");
     EXPECT_EQ(lossesBefore, told.losses) << "GOOD BOARD FAILED: a board that answered was told lost";
 }

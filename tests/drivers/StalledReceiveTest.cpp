@@ -99,7 +99,7 @@ protected:
         Bytes sent = text;
         if (GetParam().bus == Bus::Uart) sent.insert(sent.end(), {'\r', '\n'});
         line->Send(GetParam().packet(sent));
-        playedNowMs.fetch_add(1000);
+        link->Advance(1000);
         switch (when) {
         case When::HandedOverBefore: link->Poll(); break;
         case When::WaitingOnTheStalledLink: link->SetStalled(true); break;
