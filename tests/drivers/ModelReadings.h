@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "CardModel.h"
@@ -13,6 +14,16 @@
 #include "qtx50/Qtx50.h"
 
 namespace calvex::test {
+
+// A model's driver reporting through `c`: a lettered board, a card.
+template <class Driver>
+std::unique_ptr<TQtxDriver> Lettered(const TQtxDriverCallbacks* c) {
+    return std::make_unique<Driver>(c, nullptr);
+}
+template <class CardDriver>
+std::unique_ptr<TQtxDriver> Card(const TQtxDriverCallbacks* c) {
+    return std::make_unique<CardDriver>(c, false, nullptr);
+}
 
 struct Reading {
     const char* what;

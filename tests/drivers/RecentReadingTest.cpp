@@ -64,15 +64,6 @@ std::ostream& operator<<(std::ostream& out, const Model& m) { return out << m.na
 void OneExtensionInputByte(TQtxDriver& d) { ASSERT_EQ(kHwOk, d.ConfigExtIo(1, 0, false)); }
 void NothingToPrepare(TQtxDriver&) {}
 
-template <class Driver>
-std::unique_ptr<TQtxDriver> Lettered(const TQtxDriverCallbacks* c) {
-    return std::make_unique<Driver>(c, nullptr);
-}
-template <class CardDriver>
-std::unique_ptr<TQtxDriver> Card(const TQtxDriverCallbacks* c) {
-    return std::make_unique<CardDriver>(c, false, nullptr);
-}
-
 const Model kModels[] = {
     {"QTX80", true, Lettered<TQtx80>, [] { return std::make_unique<qtxsim::Qtx80Model>(); }, OneExtensionInputByte,
      LetteredReadings(true), BoardRanges<qtxsim::Qtx80Model>(), LetteredMixed(TQtx80::kModel.digitalInputs), 'i', 'l'},

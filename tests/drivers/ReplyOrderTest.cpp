@@ -80,14 +80,6 @@ struct Model {
     std::function<ThwError_t(TQtxDriver&)> answeredSetting;
 };
 
-template <class Driver>
-std::unique_ptr<TQtxDriver> Lettered(const TQtxDriverCallbacks* c) {
-    return std::make_unique<Driver>(c, nullptr);
-}
-template <class CardDriver>
-std::unique_ptr<TQtxDriver> Card(const TQtxDriverCallbacks* c) {
-    return std::make_unique<CardDriver>(c, false, nullptr);
-}
 void NothingToPrepare(TQtxDriver&) {}
 ThwError_t FirstGroup(TQtxDriver& d, int value) { return d.SetDigital(1, 1, 4, value, false); }
 ThwError_t FirstGroupVoltage(TQtxDriver& d) { return d.ConfigDigitalGroup(1, 3300, false); }
