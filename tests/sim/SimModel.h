@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SimFrame.h"
@@ -28,6 +29,20 @@ public:
     // A board that answers its packets one after another, in one stream:
     // a reply it holds back holds back every reply after it.
     virtual bool AnswersInOrder() const { return false; }
+};
+
+// A model in front of another, which sees its packets on the way: all
+// else is the inner model's.
+class FrontModel : public SimModel {
+public:
+    explicit FrontModel(std::unique_ptr<SimModel> model) : model_(std::move(model)) {}
+    bool AcceptsConnection() override { return model_->AcceptsConnection(); }
+    bool DisconnectNow() override { return model_->DisconnectNow(); }
+    Bytes Identification() const override { return model_->Identification(); }
+    bool AnswersInOrder() const override { return model_->AnswersInOrder(); }
+
+protected:
+    std::unique_ptr<SimModel> model_;
 };
 
 // Answers every packet with a copy of itself.

@@ -30,18 +30,13 @@ private:
     std::vector<HandledPacket> handled_;
 };
 
-class RecordingModel final : public SimModel {
+class RecordingModel final : public FrontModel {
 public:
     RecordingModel(std::unique_ptr<SimModel> model, std::shared_ptr<SimRecord> record)
-        : model_(std::move(model)), record_(std::move(record)) {}
+        : FrontModel(std::move(model)), record_(std::move(record)) {}
     std::vector<Bytes> OnPacket(const Bytes& packet) override;
-    bool AcceptsConnection() override { return model_->AcceptsConnection(); }
-    bool DisconnectNow() override { return model_->DisconnectNow(); }
-    Bytes Identification() const override { return model_->Identification(); }
-    bool AnswersInOrder() const override { return model_->AnswersInOrder(); }
 
 private:
-    std::unique_ptr<SimModel> model_;
     std::shared_ptr<SimRecord> record_;
 };
 

@@ -27,20 +27,15 @@ struct Wire {
     bool Carries(const Bytes& packet) const;
 };
 
-class WiredModel final : public SimModel {
+class WiredModel final : public FrontModel {
 public:
     // `follow` moves input `input` to `value`.
     using Follow = std::function<void(int input, uint32_t value)>;
     WiredModel(std::unique_ptr<SimModel> model, std::vector<Wire> wires, Follow follow)
-        : model_(std::move(model)), wires_(std::move(wires)), follow_(std::move(follow)) {}
+        : FrontModel(std::move(model)), wires_(std::move(wires)), follow_(std::move(follow)) {}
     std::vector<Bytes> OnPacket(const Bytes& packet) override;
-    bool AcceptsConnection() override { return model_->AcceptsConnection(); }
-    bool DisconnectNow() override { return model_->DisconnectNow(); }
-    Bytes Identification() const override { return model_->Identification(); }
-    bool AnswersInOrder() const override { return model_->AnswersInOrder(); }
 
 private:
-    std::unique_ptr<SimModel> model_;
     std::vector<Wire> wires_;
     Follow follow_;
 };
