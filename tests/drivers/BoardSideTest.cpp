@@ -62,15 +62,7 @@ protected:
 
 TEST_F(BoardSideTest, PacketsReachTheBoardInTheOrderTheyWereNumbered) {
     side.Attach(driver, board, {});
-    using Queued = NumberedPollDriver::Queued;
-    const struct {
-        const char* what;
-        Queued when;
-    } cases[] = {
-        {"command queued before the poll was framed", Queued::BeforeThePoll},
-        {"command queued after the poll was framed", Queued::AfterThePoll},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : NumberedPollDriver::kQueuedCases) {
         board.numbers.clear();
         driver.QueueAtNextPoll(c.when);
         side.Tick();

@@ -22,6 +22,17 @@ public:
     ~NumberedPollDriver() override { CloseLink(); }
     using TQtxDriver::WaitAck;
 
+    // When a command is queued beside a poll, as the tests of the wire
+    // order put it.
+    struct QueuedCase {
+        const char* what;
+        Queued when;
+    };
+    static constexpr QueuedCase kQueuedCases[] = {
+        {"command queued before the poll was framed", Queued::BeforeThePoll},
+        {"command queued after the poll was framed", Queued::AfterThePoll},
+    };
+
     // The next poll has a command queued once, at `when`.
     void QueueAtNextPoll(Queued when) { next_.store(when); }
 

@@ -140,15 +140,7 @@ TEST_F(SchedulerTest, PacketsGoOutInTheOrderTheyWereNumbered) {
     driver = std::move(owned);
     driver->OpenComLink(platform::ToUtf16(path), 76800);
     ASSERT_TRUE(driver->LinkOpen());
-    using Queued = NumberedPollDriver::Queued;
-    const struct {
-        const char* what;
-        Queued when;
-    } cases[] = {
-        {"command queued before the poll was framed", Queued::BeforeThePoll},
-        {"command queued after the poll was framed", Queued::AfterThePoll},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : NumberedPollDriver::kQueuedCases) {
         ASSERT_TRUE(numbered.acknowledged.WaitFor(numbered.acknowledged.Count() + 1, 2000)) << c.what;
         const int32_t gaps = numbered.SequenceGapCount();
         const size_t wireFrom = board.ReceivedCount();
