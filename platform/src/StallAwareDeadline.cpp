@@ -3,19 +3,18 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
-
-#include "platform/Clock.h"
 
 namespace platform {
 namespace {
 
 // A loaded host wakes a thread late by some ms; a stop of the whole
 // process shows as a gap of many beats.
-constexpr uint32_t kBeatMs = 50;
-constexpr uint32_t kStallGapMs = 300;
+constexpr auto kBeat = std::chrono::milliseconds(50);
+constexpr auto kStallGap = std::chrono::milliseconds(300);
 
 // Started with the library, before any wait or thread count of the
 // process, and never destroyed: a wait during the process's exit (a
@@ -25,7 +24,7 @@ public:
     // The watch takes no signal: a program that blocks a signal to read it
     // from a descriptor (signalfd) must not have it delivered here, where
     // its default action would end the process.
-    StallWatch() : lastBeat_(TickCount()) {
+    StallWatch() : lastBeat_(std::chrono::steady_clock::now()) {
         sigset_t all;
         sigset_t old;
         sigfillset(&all);
@@ -44,7 +43,7 @@ private:
     void Run() {
         pthread_setname_np(pthread_self(), "Stall Watch");
         for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kBeatMs));
+            std::this_thread::sleep_for(kBeat);
             std::lock_guard<std::mutex> g(lock_);
             BeatLocked();
         }
@@ -52,14 +51,14 @@ private:
 
     // Whoever looks first after a stall (the watch or a waiter) records it.
     void BeatLocked() {
-        const uint32_t now = TickCount();
-        if (now - lastBeat_ > kStallGapMs) stalls_ = {stalls_.count + 1, now};
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastBeat_ > kStallGap) stalls_ = {stalls_.count + 1, now};
         lastBeat_ = now;
     }
 
     std::mutex lock_;
-    uint32_t lastBeat_;
-    HostStalls stalls_{0, 0};
+    std::chrono::steady_clock::time_point lastBeat_;
+    HostStalls stalls_{0, {}};
 };
 
 StallWatch& Watch() {
@@ -75,18 +74,20 @@ StallWatch& Watch() {
 HostStalls SeenHostStalls() { return Watch().Seen(); }
 
 StallAwareDeadline::StallAwareDeadline(uint32_t intervalMs)
-    : intervalMs_(intervalMs), deadline_(TickCount() + intervalMs), stallsSeen_(SeenHostStalls().count) {}
+    : interval_(intervalMs),
+      infinite_(intervalMs == kInfinite),
+      deadline_(std::chrono::steady_clock::now() + interval_),
+      stallsSeen_(SeenHostStalls().count) {}
 
 uint32_t StallAwareDeadline::LeftMs() {
-    if (intervalMs_ == kInfinite) return kInfinite;
+    if (infinite_) return kInfinite;
     const HostStalls seen = SeenHostStalls();
     if (seen.count != stallsSeen_) {
         stallsSeen_ = seen.count;
-        const uint32_t afterResume = seen.resumedAt + intervalMs_;
-        if (static_cast<int32_t>(afterResume - deadline_) > 0) deadline_ = afterResume;
+        deadline_ = std::max(deadline_, seen.resumedAt + interval_);
     }
-    const int32_t left = static_cast<int32_t>(deadline_ - TickCount());
-    return left > 0 ? static_cast<uint32_t>(left) : 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
 }
 
 int WaitAnyUntil(std::initializer_list<Event*> events, StallAwareDeadline& deadline) {

@@ -28,14 +28,17 @@ struct LookingHost {
         host->recordedOnArrival.store(static_cast<int>(host->board->WrittenReplies().size()));
         host->looked.Set();
     }
-    qtxsim::SimBoard* board;
+    qtxsim::SimBoard* board = nullptr;
     std::atomic<int> recordedOnArrival{-1};
     platform::Event looked{true, false};
 };
 
 TEST(WrittenRecord, AReplyIsRecordedBeforeTheHostHasIt) {
+    // The host outlives the board: the board's thread may still be leaving
+    // the host's event when the test ends.
+    LookingHost host;
     qtxsim::SimBoard board;
-    LookingHost host{&board};
+    host.board = &board;
     board.SetAfterWrite([&host] { host.looked.Wait(kGuardMs); });
     TPacketCom link(false, &LookingHost::OnPacket, &host);
     ASSERT_TRUE(link.OpenTcp(u"127.0.0.1", board.ListenTcp()));

@@ -7,6 +7,7 @@
 // gap was seen.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 
@@ -14,12 +15,12 @@
 
 namespace platform {
 
-// The latest host stall seen: how many were seen so far, and the tick at
-// which the host ran again after the last one. A gap that is still open is
-// closed by the call itself.
+// The latest host stall seen: how many were seen so far, and when the host
+// ran again after the last one. A gap that is still open is closed by the
+// call itself.
 struct HostStalls {
     uint64_t count;
-    uint32_t resumedAt;
+    std::chrono::steady_clock::time_point resumedAt;
 };
 HostStalls SeenHostStalls();
 
@@ -31,13 +32,17 @@ class StallAwareDeadline {
 public:
     explicit StallAwareDeadline(uint32_t intervalMs);
 
-    // Milliseconds left (0 once the deadline passed, kInfinite for ever).
+    // Milliseconds left, rounded up so that a wait for them never ends
+    // early (0 once the deadline passed, kInfinite for ever).
     uint32_t LeftMs();
     bool Passed() { return LeftMs() == 0; }
 
 private:
-    uint32_t intervalMs_;
-    uint32_t deadline_;
+    // On the steady clock, not the millisecond tick: a deadline counted
+    // from a tick that was about to turn would pass up to 1 ms early.
+    std::chrono::milliseconds interval_;
+    bool infinite_;
+    std::chrono::steady_clock::time_point deadline_;
     uint64_t stallsSeen_;
 };
 
