@@ -701,6 +701,7 @@ protected:
         EndFault();
         const std::vector<LogLine> lines = recorder.Lines();
         run.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
+        lastLog = LogText(run.lines);
         run.limits = script.Limits();
         run.conditions = script.Conditions();
         run.refusals = refusals;
@@ -730,6 +731,18 @@ protected:
         run.earlier = std::move(split.earlier);
         run.packets = std::move(split.own);
         return split.begun;
+    }
+
+    // The run's lines with the host's time from its first line, as the
+    // findings tell times, to read a finding the shortening does not show
+    // again.
+    static std::string LogText(const std::vector<LogLine>& lines) {
+        std::ostringstream text;
+        for (const LogLine& line : lines)
+            text << "  +"
+                 << std::chrono::duration_cast<std::chrono::milliseconds>(line.time - lines.front().time).count()
+                 << " ms " << line.text << "\n";
+        return text.str();
     }
 
     // Drops statements while the script still fails.
@@ -775,6 +788,7 @@ protected:
     bool stopResuming = false;
     RunEnd lastEnd = RunEnd::Passed;  // how the last run judged ended
     bool lastCompleted = false;       // and whether it reached its last statement
+    std::string lastLog;              // and its lines
     static inline Oracle* current_ = nullptr;
 };
 
@@ -809,6 +823,7 @@ TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
         const std::vector<std::string> findings = Judge(script, seed);
         table.Count(seed, lastEnd, lastCompleted);
         if (findings.empty()) continue;
+        const std::string log = lastLog;
         const Script shortest = Shrink(script, seed);
         std::ostringstream report;
         const LinkPlan link = LinkPlanFor(seed, TimeFaults());
@@ -818,6 +833,7 @@ TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
         if (link.fault == LinkFault::Silent) report << " from " << link.fromMs << " ms";
         report << "):\n";
         for (const std::string& finding : findings) report << "  " << finding << "\n";
+        report << "the run's log:\n" << log;
         report << "the shortest script's findings:\n";
         for (const std::string& finding : Judge(shortest, seed)) report << "  " << finding << "\n";
         report << "shortest script that still fails:\n" << shortest.Text();

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <iomanip>
 #include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace calvex::test {
 namespace {
@@ -189,6 +191,27 @@ std::string Describe(const Delivered& d) {
     return std::string(Name(d.output)) + " " + std::to_string(d.value) +
            (d.output == Output::Supply ? " mV / " + std::to_string(d.current) + " mA" : "") +
            (d.output == Output::Pwm ? " Hz / " + std::to_string(d.current) + "%" : "");
+}
+
+// A packet as the board took it: text, and any other byte in hex.
+std::string Shown(const qtxsim::Bytes& packet) {
+    std::ostringstream text;
+    text << '"';
+    for (const uint8_t byte : packet) {
+        if (byte >= 0x20 && byte < 0x7F)
+            text << static_cast<char>(byte);
+        else
+            text << "\\x" << std::hex << std::setw(2) << std::setfill('0') << int{byte} << std::dec;
+    }
+    text << '"';
+    return text.str();
+}
+
+// A time of the run as its log tells it: from the run's first line.
+std::string SinceFirstLine(const RunRecord& run, Clock::time_point at) {
+    return "+" +
+           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(at - run.lines.front().time).count()) +
+           " ms";
 }
 
 bool Same(const Delivered& a, const Delivered& b) {
@@ -632,8 +655,10 @@ void Truth::AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::
         for (size_t h = 0; h < run.handled.size(); ++h) {
             if (run.handled[h].time < start || !arrivals[h] || *arrivals[h] > due) continue;
             if (!Sampled(run.handled[h], failed->kind, inputs->first, inputs->second, std::nullopt)) continue;
-            findings.push_back("timed out though the board's reply reached the host within its wait: " +
-                               run.lines[i].text);
+            findings.push_back(
+                "timed out though the board's reply reached the host within its wait: " + run.lines[i].text +
+                " (the board took " + Shown(run.handled[h].packet) + " at " + SinceFirstLine(run, run.handled[h].time) +
+                ", its reply reached the host at " + SinceFirstLine(run, *arrivals[h]) + ")");
             break;
         }
     }
