@@ -82,7 +82,7 @@ TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number, uint32_t now, TReplyK
     // carries the number.
     const bool sure = carrying_[number] == carryingThrough;
     const size_t left = awaited_ - awaitedThrough;
-    if (!Draining(left, ambiguous, now)) return {std::nullopt, true};
+    if (!Draining(left, ambiguous, now, now - first->packet.tick)) return {std::nullopt, true};
     last_ = first->packet;
     lastAwaited_ = first->awaited;
     Answered(through);
@@ -93,35 +93,41 @@ TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number, uint32_t now, TReplyK
     return {last_, false};
 }
 
-bool TReplyMatcher::Draining(size_t left, bool ambiguous, uint32_t now) {
+bool TReplyMatcher::Draining(size_t left, bool ambiguous, uint32_t now, uint32_t age) {
     if (!judging_) {
-        if (!ambiguous) return true;
+        if (!ambiguous) {
+            latency_ = age;
+            return true;
+        }
         judging_ = true;
         flatWindows_ = 0;
         previousLeast_.reset();
-        StartWindow(left, now);
+        StartWindow(left, now, age);
         return true;
     }
     windowLeast_ = std::min(windowLeast_, left);
+    windowYoungest_ = std::min(windowYoungest_, age);
     if (++windowReplies_ < kWindowReplies) return true;
     if (previousLeast_) {
         const bool drained = *previousLeast_ >= windowLeast_ + kLeastChange;
         const bool grew = windowLeast_ >= *previousLeast_ + kLeastChange;
         const bool burst = now - windowTick_ < kLeastLevelWindowMs;
-        flatWindows_ = drained || grew || burst ? 0 : flatWindows_ + 1;
+        const bool asLateAsTheLink = windowYoungest_ <= latency_ + kLatencySwingMs;
+        flatWindows_ = drained || grew || burst || asLateAsTheLink ? 0 : flatWindows_ + 1;
         if (flatWindows_ >= kFlatWindows) return false;
     }
     previousLeast_ = windowLeast_;
     // The next window is judged while the number is still ambiguous.
     judging_ = ambiguous;
-    StartWindow(left, now);
+    StartWindow(left, now, age);
     return true;
 }
 
-void TReplyMatcher::StartWindow(size_t left, uint32_t now) {
+void TReplyMatcher::StartWindow(size_t left, uint32_t now, uint32_t age) {
     windowReplies_ = 1;
     windowLeast_ = left;
     windowTick_ = now;
+    windowYoungest_ = age;
 }
 
 bool TReplyMatcher::AnswersLastAgain(uint8_t number, TReplyKind kind) const {

@@ -29,7 +29,9 @@
 // of 256 packets behind the first fit, one new packet framed for each
 // reply, so the awaiting packets stay level as the polls go out: over short
 // windows of matched replies the matcher judges which it is (a burst of
-// replies level with a flood of packets behind a late link is not judged). Only then does it resynchronise:
+// replies level with a flood of packets behind a late link is not judged,
+// nor are replies that answer packets no older than the link's latency
+// showed before the number grew ambiguous). Only then does it resynchronise:
 // of the packets framed so far only the last 255, whose numbers differ,
 // await a reply, which is safe because no backlog comes; until then an old
 // reply is never taken for a newer packet.
@@ -115,11 +117,13 @@ private:
     // packet that may go unanswered.
     bool AnswersLastAgain(uint8_t number, TReplyKind kind) const;
     // Judges the window of replies taken while the number was ambiguous;
-    // `left` packets still await a reply after this one. False when the
-    // awaiting packets neither shrank (a backlog draining) nor grew (the
-    // host framing faster than the board answers) over the last windows.
-    bool Draining(size_t left, bool ambiguous, uint32_t now);
-    void StartWindow(size_t left, uint32_t now);
+    // `left` packets still await a reply after this one, and the packet
+    // taken was framed `age` ms ago. False when the awaiting packets
+    // neither shrank (a backlog draining) nor grew (the host framing faster
+    // than the board answers) over the last windows, and the packets taken
+    // were older than the link's latency allows.
+    bool Draining(size_t left, bool ambiguous, uint32_t now, uint32_t age);
+    void StartWindow(size_t left, uint32_t now, uint32_t age);
     // Bounds the packets kept for a board that never answers. The bound is
     // wide: a stalled board may send its backlog of minutes of polls, and a
     // packet dropped here would leave its reply fitting a later one. Those
@@ -143,6 +147,15 @@ private:
     // packets answered behind a late link, a board's input buffer) and is
     // not judged level: lagging replies come as the host's polls go out.
     static constexpr uint32_t kLeastLevelWindowMs = 80;
+    // Behind a late link a flood of 256 packets or more framed within its
+    // latency makes the number fit two awaiting packets, while the replies
+    // come level as the polls go out: the packets they answer are as old as
+    // the replies' before the flood. Replies that lag 256 packets answer
+    // packets older by the time those took to frame. A level window counts
+    // only where even its youngest packet taken is older than the latency
+    // the last unambiguous reply showed by more than this swing (a loaded
+    // host handling a burst late, a poll written behind queued commands).
+    static constexpr uint32_t kLatencySwingMs = 200;
 
     // Framed after the last answered one, oldest first, and how many of them await a reply.
     std::deque<TPending> pending_;
@@ -172,7 +185,10 @@ private:
     size_t windowLeast_ = 0;
     std::optional<size_t> previousLeast_;  // the window before's least
     uint32_t windowTick_ = 0;
-    int flatWindows_ = 0;  // level windows in a row
+    uint32_t windowYoungest_ = 0;  // the youngest packet taken in it, by its age
+    int flatWindows_ = 0;          // level windows in a row
+    // How long ago the packet the last unambiguous reply answered was framed.
+    uint32_t latency_ = 0;
     // A loss stands until a packet framed from `lostAt_` on is answered.
     bool lossStands_ = false;
     uint32_t lostAt_ = 0;

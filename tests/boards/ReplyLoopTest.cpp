@@ -4,7 +4,11 @@
 // host frames them) leaves the reading after it, in the same run and in
 // the next, answered; and on the QTX80 family the replies to 300 packets
 // lost in a row, nearly all outputs (which a board may leave unanswered),
-// leave the reading after them answered with no loss told.
+// leave the reading after them answered with no loss told. Behind a link
+// that holds every reply 300 or 350 ms, within the loss bound, a flood of
+// outputs framed within that time leaves the number fitting two polls while
+// the replies come level: the board answered every packet, so no loss is
+// told, whereas the same board silent for longer than the bound is told lost.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -122,6 +127,99 @@ std::string LoopName(const ::testing::TestParamInfo<LoopCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, OutputLoop,
                          ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kLoops)), LoopName);
+
+constexpr int kLateLoopOutputs = 1000;
+// The loop again after the replies of the one before are in: each time
+// the number fits two polls anew, for as many replies as the polls in
+// flight.
+constexpr int kFloods = 4;
+constexpr int kFloodGapMs = 600;
+// The replies the silent board loses: its polls' for far longer than the
+// loss bound.
+constexpr int kSilentReplies = 200;
+
+enum class Flood { Once, Repeated };
+// The board: prompt (the control), every reply `lateMs` late (within the
+// loss bound), or late and then silent for longer than the bound.
+struct LateCase {
+    SimBoardModel model;
+    Flood flood;
+    int lateMs;
+    bool silent = false;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.model.name << " " << c.lateMs << " ms"; }
+
+std::vector<LateCase> LateCases() {
+    std::vector<LateCase> cases;
+    for (const SimBoardModel& model : {kQtx80, kQtx80e})
+        for (const Flood flood : {Flood::Once, Flood::Repeated}) {
+            cases.push_back({model, flood, 0});
+            for (const int lateMs : {300, 350}) cases.push_back({model, flood, lateMs});
+            cases.push_back({model, flood, 350, true});
+        }
+    return cases;
+}
+
+class LateLinkLoop : public SimProcessFixture, public ::testing::WithParamInterface<LateCase> {
+protected:
+    const SimBoardModel& Model() const override { return GetParam().model; }
+    std::vector<std::string> ExtraOptions() const override {
+        std::vector<std::string> options;
+        if (GetParam().lateMs > 0) options = {"--late", std::to_string(GetParam().lateMs)};
+        if (GetParam().silent) {
+            options.emplace_back("--lose-on-signal");
+            options.push_back(std::to_string(kSilentReplies));
+        }
+        return options;
+    }
+    using SimProcessFixture::Outputs;
+    std::string Outputs() const {
+        if (GetParam().flood == Flood::Once) return Outputs(kLateLoopOutputs);
+        return "FOR #f { 1 .. " + std::to_string(kFloods) + " }\n" + Outputs(kLateLoopOutputs) + "WAITMS " +
+               std::to_string(kFloodGapMs) + ";\nENDFOR;\n";
+    }
+};
+
+TEST_P(LateLinkLoop, IsNoLossWhileTheBoardAnswers) {
+    std::string script = Outputs();
+    // Silent once the flood went out: only the polls' replies are lost.
+    if (GetParam().silent) {
+        recorder.SetLineHook([this](const std::string& line) {
+            if (line.find(kLose) != std::string::npos) ::kill(sim->Pid(), SIGUSR1);
+        });
+        const std::string lead = "WAITMS " + std::to_string(kLoseLeadMs) + ";\n";
+        script += lead + "LOG \"" + kLose + "\";\n" + lead;
+    }
+    const int loop = Run(script + Reading());
+    if (GetParam().silent) {
+        // The board answered nothing for longer than the bound: told once.
+        EXPECT_NE(0, loop);
+        EXPECT_THAT(LinesWith(kLost), ::testing::SizeIs(1)) << ::testing::PrintToString(LinesWith(""));
+        ASSERT_TRUE(recorder.WaitForConnected(true)) << "the board did not answer again";
+    } else {
+        EXPECT_EQ(0, loop) << ::testing::PrintToString(LinesWith(""));
+        ExpectReadingsPassed(1);
+        EXPECT_THAT(LinesWith(kLost), ::testing::IsEmpty());
+    }
+    // The board answers again: the next run's reading passes, no loss named.
+    const size_t toldBefore = LinesWith(kLost).size();
+    const size_t readingsBefore = LinesWith("TEST_ANALOG").size();
+    EXPECT_EQ(0, Run(Reading())) << ::testing::PrintToString(LinesWith(""));
+    const std::vector<std::string> readings = LinesWith("TEST_ANALOG");
+    ASSERT_THAT(readings, ::testing::SizeIs(readingsBefore + 1));
+    EXPECT_THAT(readings.back(), ::testing::HasSubstr("Success = 1"));
+    EXPECT_THAT(LinesWith(kLost), ::testing::SizeIs(toldBefore));
+}
+
+std::string LateName(const ::testing::TestParamInfo<LateCase>& info) {
+    const LateCase& c = info.param;
+    const std::string board = c.lateMs == 0 ? "Prompt" : "Late" + std::to_string(c.lateMs) + "ms";
+    return std::string(c.model.name) + "_" + std::to_string(kLateLoopOutputs) + "Outputs" +
+           (c.flood == Flood::Once ? "Once" : "Repeated") + "_" + board + (c.silent ? "ThenSilent" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(LateLink, LateLinkLoop, ::testing::ValuesIn(LateCases()), LateName);
 
 class LostReplies : public SimProcessFixture, public ::testing::WithParamInterface<SimBoardModel> {
 protected:
