@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "SimTty.h"
 
@@ -602,21 +603,28 @@ void SimBoard::FlushDue() {
         QueuePeriodic();
     }
     for (;;) {
-        PendingWrite write;
+        // Every write due by now is taken in one pass, in order: taken one
+        // at a time, each would cost the whole queue (a flood's replies held
+        // by the link's latency), and the board would fall behind its own
+        // latency.
+        std::vector<PendingWrite> due;
         {
             std::lock_guard<std::mutex> g(lock_);
             const auto now = Clock::now();
-            auto it = std::find_if(pending_.begin(), pending_.end(), [&](auto& p) { return p.due <= now; });
-            if (it == pending_.end()) return;
-            write = std::move(*it);
-            pending_.erase(it);
+            const auto rest = std::stable_partition(pending_.begin(), pending_.end(),
+                                                    [&](const PendingWrite& p) { return p.due <= now; });
+            due.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(rest));
+            pending_.erase(pending_.begin(), rest);
         }
-        WriteOut(write.endpointId, write.bytes, write.chunk, write.gapMs, [&](Clock::time_point at) {
-            if (!write.reply) return;
-            std::lock_guard<std::mutex> g(lock_);
-            written_.push_back({*write.reply, write.given, at});
-        });
-        if (write.closeAfter) HangUp(write.endpointId);
+        if (due.empty()) return;
+        for (const PendingWrite& write : due) {
+            WriteOut(write.endpointId, write.bytes, write.chunk, write.gapMs, [&](Clock::time_point at) {
+                if (!write.reply) return;
+                std::lock_guard<std::mutex> g(lock_);
+                written_.push_back({*write.reply, write.given, at});
+            });
+            if (write.closeAfter) HangUp(write.endpointId);
+        }
     }
 }
 
