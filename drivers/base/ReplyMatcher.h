@@ -54,6 +54,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace calvex {
 
@@ -151,18 +152,33 @@ private:
     // backlog of thousands is matched reply by reply without a scan of it.
     std::array<size_t, kNumbers> carrying_{};
     std::array<size_t, kNumbers> awaitedCarrying_{};
-    // Numbers whose awaited packet a later reply skipped, and the last
-    // reply refused as perhaps held back: its number, the packet it fitted.
+    // Numbers whose awaited packet a later reply skipped, owed until the
+    // next packet carrying the number is answered or skipped, and the
+    // replies refused as perhaps held back, in the order they came: each
+    // one's number and kind, and the packet it fitted.
     std::array<bool, kNumbers> owed_{};
     struct TRefused {
         uint8_t number;
+        TReplyKind kind;
         uint32_t fitted;
     };
-    std::optional<TRefused> refused_;
-    // Whether a reply carrying `number` is refused as perhaps held back.
-    bool Refuses(uint8_t number) const { return owed_[number] && !refused_; }
-    // The reply after a refused one tells what the refused one was.
-    void Judge(uint8_t number);
+    std::vector<TRefused> refused_;
+    // More refused in a row than a link holds back at once: the owed
+    // replies were lost.
+    static constexpr size_t kMostRefused = 8;
+    // Whether a reply of `kind` carrying `number` is refused as perhaps
+    // held back, judging the refused ones before it; false when refused.
+    bool Judge(uint8_t number, TReplyKind kind);
+    // The first refused reply a reply of `kind` carrying `number` repeats
+    // the number of: that one and those after it were held back.
+    std::optional<size_t> HeldFrom(uint8_t number, TReplyKind kind) const;
+    // Whether the reply may be the second reply of a refused one's packet.
+    bool ContinuesRefused(uint8_t number, TReplyKind kind) const;
+    // Whether a reply that repeats no refused number is refused.
+    bool WouldRefuse(uint8_t number, TReplyKind kind) const;
+    // The refused replies were their packets' own: each answers the packet
+    // it fitted.
+    void TakeRefused();
     std::optional<TPacket> last_;
     bool lastAwaited_ = true;
     uint32_t framed_ = 0;
