@@ -44,14 +44,14 @@ bool TReplyMatcher::Judge(uint8_t number, TReplyKind kind) {
         return true;
     }
     if (WouldRefuse(number, kind)) {
-        owed_[number] = false;
+        owed_[number] = TOwed::None;
         refused_.push_back({number, kind, FirstFit(number, kind)->packet.index});
         return false;
     }
     if (refused_.empty()) return true;
     // A reply of a number not owed, or more refused than a link holds back
     // at once: the refused replies were their packets' own.
-    if (refused_.size() >= kMostRefused) owed_.fill(false);
+    if (refused_.size() >= kMostRefused) owed_.fill(TOwed::None);
     TakeRefused();
     return true;
 }
@@ -76,9 +76,15 @@ bool TReplyMatcher::ContinuesRefused(uint8_t number, TReplyKind kind) const {
            std::none_of(refused_.cbegin(), refused_.cend(), carries(TReplyKind::PlainAcknowledgement));
 }
 
+// A packet that may go unanswered owes only an acknowledgement, and only
+// one that would answer such a packet: a board that leaves them be never
+// sends one, so it loses nothing to the rule.
 bool TReplyMatcher::WouldRefuse(uint8_t number, TReplyKind kind) const {
     if (ContinuesRefused(number, kind)) return true;
-    return owed_[number] && refused_.size() < kMostRefused && FirstFit(number, kind) != pending_.end();
+    if (owed_[number] == TOwed::None || refused_.size() >= kMostRefused) return false;
+    const auto fit = FirstFit(number, kind);
+    if (fit == pending_.end()) return false;
+    return owed_[number] == TOwed::Reply || (kind == TReplyKind::PlainAcknowledgement && !fit->awaited);
 }
 
 void TReplyMatcher::TakeRefused() {
@@ -98,10 +104,10 @@ void TReplyMatcher::TakeRefused() {
 // of that one's reply.
 void TReplyMatcher::Answered(std::ptrdiff_t through) {
     for (; through > 1; --through) {
-        owed_[NumberOf(pending_.front().packet)] = pending_.front().awaited;
+        owed_[NumberOf(pending_.front().packet)] = pending_.front().awaited ? TOwed::Reply : TOwed::Acknowledgement;
         PopFront();
     }
-    owed_[NumberOf(pending_.front().packet)] = false;
+    owed_[NumberOf(pending_.front().packet)] = TOwed::None;
     PopFront();
 }
 

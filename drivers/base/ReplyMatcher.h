@@ -152,11 +152,13 @@ private:
     // backlog of thousands is matched reply by reply without a scan of it.
     std::array<size_t, kNumbers> carrying_{};
     std::array<size_t, kNumbers> awaitedCarrying_{};
-    // Numbers whose awaited packet a later reply skipped, owed until the
-    // next packet carrying the number is answered or skipped, and the
-    // replies refused as perhaps held back, in the order they came: each
-    // one's number and kind, and the packet it fitted.
-    std::array<bool, kNumbers> owed_{};
+    // Numbers whose packet a later reply skipped, owed until the next
+    // packet carrying the number is answered or skipped (a packet that may
+    // go unanswered owes only an acknowledgement), and the replies refused
+    // as perhaps held back, in the order they came: each one's number and
+    // kind, and the packet it fitted.
+    enum class TOwed : uint8_t { None, Reply, Acknowledgement };
+    std::array<TOwed, kNumbers> owed_{};
     struct TRefused {
         uint8_t number;
         TReplyKind kind;
