@@ -43,6 +43,13 @@ bool TReplyMatcher::Judge(uint8_t number, TReplyKind kind) {
         TakeRefused();
         return true;
     }
+    // A reply that fits no packet tells nothing of the refused ones; one
+    // carrying an owed number is the owed reply itself, come behind later
+    // ones.
+    if (FirstFit(number, kind) == pending_.end()) {
+        owed_[number] = TOwed::None;
+        return true;
+    }
     if (WouldRefuse(number, kind)) {
         owed_[number] = TOwed::None;
         refused_.push_back({number, kind, FirstFit(number, kind)->packet.index});
@@ -100,11 +107,16 @@ void TReplyMatcher::TakeRefused() {
 }
 
 // A skipped packet's reply is owed until the next packet carrying its
-// number is answered or skipped: held back, it would have come just ahead
-// of that one's reply.
+// number is answered or skipped awaiting a reply: held back, it would have
+// come just ahead of that one's reply. One left unanswered brings nothing
+// round.
 void TReplyMatcher::Answered(std::ptrdiff_t through) {
     for (; through > 1; --through) {
-        owed_[NumberOf(pending_.front().packet)] = pending_.front().awaited ? TOwed::Reply : TOwed::Acknowledgement;
+        TOwed& owed = owed_[NumberOf(pending_.front().packet)];
+        if (pending_.front().awaited)
+            owed = TOwed::Reply;
+        else if (owed == TOwed::None)
+            owed = TOwed::Acknowledgement;
         PopFront();
     }
     owed_[NumberOf(pending_.front().packet)] = TOwed::None;
