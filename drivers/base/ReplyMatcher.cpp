@@ -109,11 +109,14 @@ void TReplyMatcher::TakeRefused() {
 // A skipped packet's reply is owed until the next packet carrying its
 // number is answered or skipped awaiting a reply: held back, it would have
 // come just ahead of that one's reply. One left unanswered brings nothing
-// round.
+// round. While a told loss stands the packets skipped went unanswered in
+// the silence it told, and owe nothing.
 void TReplyMatcher::Answered(std::ptrdiff_t through) {
     for (; through > 1; --through) {
         TOwed& owed = owed_[NumberOf(pending_.front().packet)];
-        if (pending_.front().awaited)
+        if (lossStands_)
+            owed = TOwed::None;
+        else if (pending_.front().awaited)
             owed = TOwed::Reply;
         else if (owed == TOwed::None)
             owed = TOwed::Acknowledgement;
@@ -206,8 +209,10 @@ void TReplyMatcher::Lost(uint32_t framed) {
     lossStands_ = true;
     lostAt_ = framed;
     last_.reset();
-    // What the refused replies were is lost with the link: they answer none.
+    // What the refused replies were, and what was owed, is lost with the
+    // link: the refused ones answer none.
     refused_.clear();
+    owed_.fill(TOwed::None);
 }
 
 bool TReplyMatcher::Resynchronise() {
