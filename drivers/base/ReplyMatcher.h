@@ -34,14 +34,25 @@
 // await a reply, which is safe because no backlog comes; until then an old
 // reply is never taken for a newer packet.
 //
-// A reply that skips an awaited packet leaves that packet's reply owed: it
-// may have been lost, or the link may hold it back and hand it over just
-// ahead of the reply to the next packet carrying its number, where it would
-// fit. The first reply carrying an owed number therefore answers no packet.
-// The reply after it tells which it was: one carrying the same number
-// answers the packet the refused one fitted, which was held back; any other
-// means the refused reply was that packet's own, so the owed replies were
-// lost, and none is owed any more.
+// A reply that skips a packet leaves that packet's reply owed: it may have
+// been lost, or the link may hold it back and hand it over just ahead of
+// the reply to the next packet the board answers carrying its number,
+// where it would fit. A packet that may go unanswered owes only an
+// acknowledgement that would answer such a packet, which a board that
+// leaves them be never sends. A number stays owed until the next packet
+// carrying it is answered, or skipped awaiting a reply, until the owed
+// reply itself comes (behind later ones, fitting nothing), or until a
+// loss is told; packets skipped while a told loss stands owe nothing.
+// A reply carrying an owed number answers no packet: it is refused and
+// listed, as are the owed ones after it (several held back together), and
+// an acknowledgement behind a refused report of its number (a packet's
+// second reply). The replies after them tell what they were: one that
+// repeats a refused number shows that one and those after it held back,
+// and they answer nothing; one of a number not owed, or more refused in a
+// row than a link holds back at once, shows them their packets' own, and
+// each answers the packet it fitted (more than that frees every owed
+// number). A refused reply's values are never applied: a good board loses
+// a few replies' time, never a reading.
 //
 // A loss (told by the driver, or found by a resynchronisation) stands until
 // a reply surely answers a packet framed after it (its number fits no other
