@@ -33,40 +33,104 @@ std::deque<TReplyMatcher::TPending>::const_iterator TReplyMatcher::FirstFit(uint
     });
 }
 
-void TReplyMatcher::Judge(uint8_t number) {
-    if (!refused_) return;
-    const TRefused refused = *refused_;
-    refused_.reset();
-    if (number == refused.number) return;
-    // The refused reply was the fitted packet's own, which it answered;
-    // the owed replies were lost.
-    owed_.fill(false);
-    const auto fitted = std::find_if(pending_.cbegin(), pending_.cend(),
-                                     [&refused](const TPending& p) { return p.packet.index == refused.fitted; });
-    if (fitted == pending_.cend()) return;
-    last_ = fitted->packet;
-    lastAwaited_ = fitted->awaited;
-    Answered(std::distance(pending_.cbegin(), fitted) + 1);
+bool TReplyMatcher::Judge(uint8_t number, TReplyKind kind) {
+    if (AnswersLastAgain(number, kind)) return true;
+    const auto heldFrom = HeldFrom(number, kind);
+    if (heldFrom) {
+        // Those from the first refused with this number on were held back
+        // and answer nothing; the ones before them were their packets' own.
+        refused_.resize(*heldFrom);
+        TakeRefused();
+        return true;
+    }
+    // A reply that fits no packet tells nothing of the refused ones; one
+    // carrying an owed number is the owed reply itself, come behind later
+    // ones.
+    if (FirstFit(number, kind) == pending_.end()) {
+        owed_[number] = TOwed::None;
+        return true;
+    }
+    if (WouldRefuse(number, kind)) {
+        owed_[number] = TOwed::None;
+        refused_.push_back({number, kind, FirstFit(number, kind)->packet.index});
+        return false;
+    }
+    if (refused_.empty()) return true;
+    // A reply of a number not owed, or more refused than a link holds back
+    // at once: the refused replies were their packets' own.
+    if (refused_.size() >= kMostRefused) owed_.fill(TOwed::None);
+    TakeRefused();
+    return true;
 }
 
+std::optional<size_t> TReplyMatcher::HeldFrom(uint8_t number, TReplyKind kind) const {
+    if (ContinuesRefused(number, kind)) return std::nullopt;
+    const auto first =
+        std::find_if(refused_.cbegin(), refused_.cend(), [number](const TRefused& r) { return r.number == number; });
+    if (first == refused_.cend()) return std::nullopt;
+    return static_cast<size_t>(std::distance(refused_.cbegin(), first));
+}
+
+// A packet's report comes before its acknowledgement (a transfer's data,
+// then its acknowledgement): an acknowledgement behind a refused report of
+// its number, and no other, may be the same packet's second reply.
+bool TReplyMatcher::ContinuesRefused(uint8_t number, TReplyKind kind) const {
+    if (kind != TReplyKind::PlainAcknowledgement) return false;
+    const auto carries = [number](TReplyKind k) {
+        return [number, k](const TRefused& r) { return r.number == number && r.kind == k; };
+    };
+    return std::any_of(refused_.cbegin(), refused_.cend(), carries(TReplyKind::Report)) &&
+           std::none_of(refused_.cbegin(), refused_.cend(), carries(TReplyKind::PlainAcknowledgement));
+}
+
+// A packet that may go unanswered owes only an acknowledgement, and only
+// one that would answer such a packet: a board that leaves them be never
+// sends one, so it loses nothing to the rule.
+bool TReplyMatcher::WouldRefuse(uint8_t number, TReplyKind kind) const {
+    if (ContinuesRefused(number, kind)) return true;
+    if (owed_[number] == TOwed::None || refused_.size() >= kMostRefused) return false;
+    const auto fit = FirstFit(number, kind);
+    if (fit == pending_.end()) return false;
+    return owed_[number] == TOwed::Reply || (kind == TReplyKind::PlainAcknowledgement && !fit->awaited);
+}
+
+void TReplyMatcher::TakeRefused() {
+    for (const TRefused& refused : refused_) {
+        const auto fitted = std::find_if(pending_.cbegin(), pending_.cend(),
+                                         [&refused](const TPending& p) { return p.packet.index == refused.fitted; });
+        if (fitted == pending_.cend()) continue;
+        last_ = fitted->packet;
+        lastAwaited_ = fitted->awaited;
+        Answered(std::distance(pending_.cbegin(), fitted) + 1);
+    }
+    refused_.clear();
+}
+
+// A skipped packet's reply is owed until the next packet carrying its
+// number is answered or skipped awaiting a reply: held back, it would have
+// come just ahead of that one's reply. One left unanswered brings nothing
+// round. While a told loss stands the packets skipped went unanswered in
+// the silence it told, and owe nothing.
 void TReplyMatcher::Answered(std::ptrdiff_t through) {
     for (; through > 1; --through) {
-        if (pending_.front().awaited) owed_[NumberOf(pending_.front().packet)] = true;
+        TOwed& owed = owed_[NumberOf(pending_.front().packet)];
+        if (lossStands_)
+            owed = TOwed::None;
+        else if (pending_.front().awaited)
+            owed = TOwed::Reply;
+        else if (owed == TOwed::None)
+            owed = TOwed::Acknowledgement;
         PopFront();
     }
+    owed_[NumberOf(pending_.front().packet)] = TOwed::None;
     PopFront();
 }
 
 TReplyMatcher::TMatch TReplyMatcher::Match(uint8_t number, uint32_t now, TReplyKind kind) {
-    Judge(number);
+    if (!Judge(number, kind)) return {};
     if (AnswersLastAgain(number, kind)) return {last_, false};
     const auto first = FirstFit(number, kind);
     if (first == pending_.end()) return {};
-    if (owed_[number]) {
-        owed_[number] = false;
-        refused_ = TRefused{number, first->packet.index};
-        return {};
-    }
     // The packets up to the first fit, which it answers or leaves behind.
     const auto through = std::distance(pending_.cbegin(), first) + 1;
     size_t carryingThrough = 0;
@@ -136,7 +200,8 @@ bool TReplyMatcher::AnswersLastAgain(uint8_t number, TReplyKind kind) const {
 
 bool TReplyMatcher::Fits(uint8_t number, TReplyKind kind) const {
     if (AnswersLastAgain(number, kind)) return true;
-    return !Refuses(number) && FirstFit(number, kind) != pending_.end();
+    if (!HeldFrom(number, kind) && WouldRefuse(number, kind)) return false;
+    return FirstFit(number, kind) != pending_.end();
 }
 
 // An acknowledgement after a loss cannot tell a packet that may have gone
@@ -150,6 +215,10 @@ void TReplyMatcher::Lost(uint32_t framed) {
     lossStands_ = true;
     lostAt_ = framed;
     last_.reset();
+    // What the refused replies were, and what was owed, is lost with the
+    // link: the refused ones answer none.
+    refused_.clear();
+    owed_.fill(TOwed::None);
 }
 
 bool TReplyMatcher::Resynchronise() {

@@ -36,14 +36,25 @@
 // await a reply, which is safe because no backlog comes; until then an old
 // reply is never taken for a newer packet.
 //
-// A reply that skips an awaited packet leaves that packet's reply owed: it
-// may have been lost, or the link may hold it back and hand it over just
-// ahead of the reply to the next packet carrying its number, where it would
-// fit. The first reply carrying an owed number therefore answers no packet.
-// The reply after it tells which it was: one carrying the same number
-// answers the packet the refused one fitted, which was held back; any other
-// means the refused reply was that packet's own, so the owed replies were
-// lost, and none is owed any more.
+// A reply that skips a packet leaves that packet's reply owed: it may have
+// been lost, or the link may hold it back and hand it over just ahead of
+// the reply to the next packet the board answers carrying its number,
+// where it would fit. A packet that may go unanswered owes only an
+// acknowledgement that would answer such a packet, which a board that
+// leaves them be never sends. A number stays owed until the next packet
+// carrying it is answered, or skipped awaiting a reply, until the owed
+// reply itself comes (behind later ones, fitting nothing), or until a
+// loss is told; packets skipped while a told loss stands owe nothing.
+// A reply carrying an owed number answers no packet: it is refused and
+// listed, as are the owed ones after it (several held back together), and
+// an acknowledgement behind a refused report of its number (a packet's
+// second reply). The replies after them tell what they were: one that
+// repeats a refused number shows that one and those after it held back,
+// and they answer nothing; one of a number not owed, or more refused in a
+// row than a link holds back at once, shows them their packets' own, and
+// each answers the packet it fitted (more than that frees every owed
+// number). A refused reply's values are never applied: a good board loses
+// a few replies' time, never a reading.
 //
 // A loss (told by the driver, or found by a resynchronisation) stands until
 // a reply surely answers a packet framed after it (its number fits no other
@@ -56,6 +67,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace calvex {
 
@@ -164,18 +176,35 @@ private:
     // backlog of thousands is matched reply by reply without a scan of it.
     std::array<size_t, kNumbers> carrying_{};
     std::array<size_t, kNumbers> awaitedCarrying_{};
-    // Numbers whose awaited packet a later reply skipped, and the last
-    // reply refused as perhaps held back: its number, the packet it fitted.
-    std::array<bool, kNumbers> owed_{};
+    // Numbers whose packet a later reply skipped, owed until the next
+    // packet carrying the number is answered or skipped (a packet that may
+    // go unanswered owes only an acknowledgement), and the replies refused
+    // as perhaps held back, in the order they came: each one's number and
+    // kind, and the packet it fitted.
+    enum class TOwed : uint8_t { None, Reply, Acknowledgement };
+    std::array<TOwed, kNumbers> owed_{};
     struct TRefused {
         uint8_t number;
+        TReplyKind kind;
         uint32_t fitted;
     };
-    std::optional<TRefused> refused_;
-    // Whether a reply carrying `number` is refused as perhaps held back.
-    bool Refuses(uint8_t number) const { return owed_[number] && !refused_; }
-    // The reply after a refused one tells what the refused one was.
-    void Judge(uint8_t number);
+    std::vector<TRefused> refused_;
+    // More refused in a row than a link holds back at once: the owed
+    // replies were lost.
+    static constexpr size_t kMostRefused = 8;
+    // Whether a reply of `kind` carrying `number` is refused as perhaps
+    // held back, judging the refused ones before it; false when refused.
+    bool Judge(uint8_t number, TReplyKind kind);
+    // The first refused reply a reply of `kind` carrying `number` repeats
+    // the number of: that one and those after it were held back.
+    std::optional<size_t> HeldFrom(uint8_t number, TReplyKind kind) const;
+    // Whether the reply may be the second reply of a refused one's packet.
+    bool ContinuesRefused(uint8_t number, TReplyKind kind) const;
+    // Whether a reply that repeats no refused number is refused.
+    bool WouldRefuse(uint8_t number, TReplyKind kind) const;
+    // The refused replies were their packets' own: each answers the packet
+    // it fitted.
+    void TakeRefused();
     std::optional<TPacket> last_;
     bool lastAwaited_ = true;
     uint32_t framed_ = 0;

@@ -29,7 +29,11 @@
 //    the stimulus back until the board answers the packet 256 on, the next
 //    to carry its number, and hands it over just ahead of that one's
 //    reply. The input at hand must keep the value the fresh reading took
-//    throughout.
+//    throughout. The same with the replies of two polls, next to each
+//    other or apart, kept together: the link holds on from the first's
+//    number coming round until the second's, then hands the kept replies
+//    over ahead of the held ones; and with one poll's replies lost and the
+//    next one's kept.
 // The driver runs without a link on the board's side rig (BoardSide.h),
 // in lockstep: the reading sees each reply before the next. The drivers'
 // clock moves one poll interval a tick, and the reading or the check gets
@@ -136,6 +140,10 @@ enum class Pace { AtOnce, Paced, DrainedFirst };
 // LostReplies: what the lost replies answered.
 enum class Lost { Outputs, Settings };
 enum class Check { FreshReading, Verdict };
+// KeptUntilNumberComesRound: what the link does with the replies of the
+// input polls from the next one on.
+enum class Kept { OnePoll, TwoTogether, TwoApart, LostThenKept };
+const char* const kKeptNames[] = {"", "_TwoTogether", "_TwoApart", "_LostThenKept"};
 
 struct Row {
     size_t model;
@@ -148,6 +156,7 @@ struct Row {
     bool wiredBack;
     Pace pace = Pace::AtOnce;  // StallBacklog: how the backlog comes
     Lost lost = Lost::Outputs;
+    Kept kept = Kept::OnePoll;
     const Model& ModelOf() const { return Models()[model]; }
     bool Lettered() const { return model < kLetteredModels; }
     // The rows whose number cannot tell: the replies of 255 settings or
@@ -165,7 +174,7 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
         std::to_string(row.packets) + (row.attack == Attack::BacklogAfterLoss && !row.lossTold ? "_NoLossTold" : "") +
         (row.check == Check::Verdict ? "_Verdict" : "_FreshReading") + (row.wiredBack ? "_WiredBack" : "_Clean") +
         (row.pace == Pace::Paced ? "_Paced" : "") + (row.pace == Pace::DrainedFirst ? "_DrainedFirst" : "") +
-        (row.lost == Lost::Settings ? "_Settings" : "");
+        (row.lost == Lost::Settings ? "_Settings" : "") + kKeptNames[static_cast<int>(row.kept)];
     return name;
 }
 
@@ -225,22 +234,51 @@ protected:
         }
     };
 
-    // KeptUntilNumberComesRound: the next input poll's replies are kept
-    // back, and handed over just ahead of the replies to the next packet
-    // the board answers that carries the same number.
+    // KeptUntilNumberComesRound: the next input polls' replies are passed,
+    // kept back or lost as the row's fates say. From the next packet the
+    // board answers that carries a kept batch's first number, the link
+    // holds the replies too, until it answers the one carrying the batch's
+    // last number: then the kept replies go ahead of the held ones.
+    enum class Fate { Pass, Keep, KeepWithPrevious, Lose };
+    static std::vector<Fate> FatesOf(Kept kept) {
+        switch (kept) {
+        case Kept::OnePoll: return {Fate::Keep};
+        case Kept::TwoTogether: return {Fate::Keep, Fate::KeepWithPrevious};
+        case Kept::TwoApart: return {Fate::Keep, Fate::Pass, Fate::Pass, Fate::KeepWithPrevious};
+        case Kept::LostThenKept: return {Fate::Lose, Fate::Keep};
+        }
+        return {};
+    }
+    struct KeptBatch {
+        uint8_t first;
+        uint8_t last;
+        std::vector<Bytes> replies;
+        bool holding = false;  // the first number came round
+    };
     void KeepUntilNumberComesRound(const Bytes& packet, std::vector<Bytes>& replies) {
-        if (keepNextPoll && packet[0] == kInputPoll) {
-            keepNextPoll = false;
-            keptNumber = SequenceOf(packet);
-            kept = std::move(replies);
-            replies.clear();
+        if (!fates.empty() && packet[0] == kInputPoll) {
+            const Fate fate = fates.front();
+            fates.erase(fates.begin());
+            if (fate == Fate::Keep) batches.push_back({SequenceOf(packet), SequenceOf(packet), {}});
+            if (fate == Fate::KeepWithPrevious) batches.back().last = SequenceOf(packet);
+            if (fate == Fate::Keep || fate == Fate::KeepWithPrevious)
+                batches.back().replies.insert(batches.back().replies.end(), replies.begin(), replies.end());
+            if (fate != Fate::Pass) replies.clear();
             return;
         }
-        if (kept.empty() || replies.empty() || SequenceOf(packet) != keptNumber) return;
-        replies.insert(replies.begin(), kept.begin(), kept.end());
-        kept.clear();
-        keptHandedOver = true;
+        if (replies.empty()) return;
+        const auto due = std::find_if(batches.begin(), batches.end(), [&packet](const KeptBatch& b) {
+            return b.holding || b.first == SequenceOf(packet);
+        });
+        if (due == batches.end()) return;
+        due->holding = true;
+        due->replies.insert(due->replies.end(), replies.begin(), replies.end());
+        replies.clear();
+        if (SequenceOf(packet) != due->last) return;
+        replies = std::move(due->replies);
+        batches.erase(due);
     }
+    bool KeptHandedOver() const { return fates.empty() && batches.empty(); }
     // A value at hand is the one the fresh reading took. Between ticks the
     // last report may be too old to be at hand, which is no value.
     void ExpectNoOtherValueAtHand() {
@@ -330,10 +368,8 @@ protected:
     // KeptUntilNumberComesRound: the next input poll's replies are kept
     // back until the board answers a packet carrying its number again.
     static constexpr uint8_t kInputPoll = 'i';
-    bool keepNextPoll = false;
-    uint8_t keptNumber = 0;
-    std::vector<Bytes> kept;
-    bool keptHandedOver = false;
+    std::vector<Fate> fates;
+    std::vector<KeptBatch> batches;
     // Each reply handed over leaves the input at hand as the reading took it.
     std::atomic<bool> watchAtHand{false};
 };
@@ -345,8 +381,8 @@ TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
     if (row.attack == Attack::BacklogAfterLoss) HoldReplies(row.packets, row.lossTold);
     if (row.attack == Attack::StallBacklog) StallPast(row.packets);
     if (row.attack == Attack::KeptUntilNumberComesRound) {
-        keepNextPoll = true;
-        while (keepNextPoll) side.Tick();
+        fates = FatesOf(row.kept);
+        while (!fates.empty()) side.Tick();
     }
     const int lossesBefore = told.losses;
     Stimulus();
@@ -380,8 +416,8 @@ TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
     EXPECT_EQ(lossesBefore, told.losses) << "GOOD BOARD FAILED: a board that answered was told lost";
     if (row.attack == Attack::KeptUntilNumberComesRound) {
         watchAtHand = GetParam().wiredBack;
-        for (int tick = 0; tick < kResyncTicks && !keptHandedOver; ++tick) side.Tick();
-        ASSERT_TRUE(keptHandedOver) << "the board answered no packet carrying the kept reply's number";
+        for (int tick = 0; tick < kResyncTicks && !KeptHandedOver(); ++tick) side.Tick();
+        ASSERT_TRUE(KeptHandedOver()) << "the board answered no packet carrying a kept reply's number";
         watchAtHand = false;
     }
     if (row.attack == Attack::StrayAfterReading) {
@@ -415,7 +451,9 @@ std::vector<Row> Rows(bool withinNumber) {
             if (!withinNumber) {
                 rows.push_back({m, Attack::BacklogAfterLoss, 250, true, Check::FreshReading, wired});
                 rows.push_back({m, Attack::BacklogAfterLoss, 250, false, Check::FreshReading, wired});
-                rows.push_back({m, Attack::KeptUntilNumberComesRound, 256, false, Check::FreshReading, wired});
+                for (Kept kept : {Kept::OnePoll, Kept::TwoTogether, Kept::TwoApart, Kept::LostThenKept})
+                    rows.push_back({m, Attack::KeptUntilNumberComesRound, 256, false, Check::FreshReading, wired,
+                                    Pace::AtOnce, Lost::Outputs, kept});
                 for (int packets : {150, 300, 600})
                     for (Pace pace : {Pace::AtOnce, Pace::Paced})
                         rows.push_back({m, Attack::StallBacklog, packets, true, Check::FreshReading, wired, pace});
