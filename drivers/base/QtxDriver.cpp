@@ -22,6 +22,15 @@ namespace {
 constexpr int32_t kOldStatusLength = 12;  // up to status value 20 at bytes 10-11
 constexpr int32_t kNewStatusLength = 26;  // up to status value 25 at byte 25
 
+// Whether a reply carrying `sequence` acknowledges `packet`: the matcher
+// took it for that packet's answer, or for no packet's while the board had
+// answered later ones (`passedThrough`, the last it answered).
+bool Acknowledges(uint32_t packet, uint8_t sequence, const std::optional<TReplyMatcher::TPacket>& answered,
+                  const std::optional<uint32_t>& passedThrough) {
+    if (answered) return answered->index == packet;
+    return static_cast<uint8_t>(packet) == sequence && passedThrough && *passedThrough > packet;
+}
+
 }  // namespace
 
 TQtxDriver::TQtxDriver(const TQtxDriverCallbacks* callbacks, const TesterConfigEntry* board, bool light, bool extra)
@@ -196,9 +205,9 @@ int32_t TQtxDriver::Enqueue(const uint8_t* bytes, size_t length, const TResponse
         sequence = packet[SequenceOffset(packet.data())];
         everFramed_ = true;
         if (awaited != nullptr) {
-            // The slot holds the sequence and waits before the packet can
+            // The slot holds the packet and waits before the packet can
             // reach the board, so an acknowledgement cannot overtake it.
-            slots_[SlotOf(*awaited)].sequence.store(sequence);
+            slots_[SlotOf(*awaited)].packet.store(place);
             ArmResponse(*awaited);
         }
         queue_.Append(place, std::move(packet));
@@ -414,23 +423,35 @@ ThwError_t TQtxDriver::ResultOf(TWaitOutcome outcome) {
     return kHwNoReply;
 }
 
-// A command's slot is answered by its number alone: an acknowledgement the
-// board sends after it answered later packets (a supply switch that takes
-// its time) still ends the command's wait, and what a reading shows is
-// told by the order, not by the acknowledgement.
+// A command's slot is ended by the reply the matcher takes for the answer
+// to the slot's own packet: with the host framing 256 packets or more
+// ahead of the board, the acknowledgement of an older packet carrying the
+// same number is no answer to the command. A reply that answers no packet
+// ends the slot whose packet carries its number and was passed by later
+// replies: the board acknowledged it after answering later packets (a
+// supply switch that takes its time). What a reading shows is told by the
+// order, not by the acknowledgement.
 void TQtxDriver::AcknowledgeSequence(uint8_t sequence, bool plain) {
-    AnsweredPacket(sequence,
-                   plain ? TReplyMatcher::TReplyKind::PlainAcknowledgement : TReplyMatcher::TReplyKind::Report);
+    const std::optional<TReplyMatcher::TPacket> answered = AnsweredPacket(
+        sequence, plain ? TReplyMatcher::TReplyKind::PlainAcknowledgement : TReplyMatcher::TReplyKind::Report);
+    const std::optional<uint32_t> passedThrough = answered ? std::nullopt : LastAnsweredIndex();
     const int32_t previous = lastAcknowledged_.exchange(sequence);
     if (static_cast<uint8_t>(previous + 1) != sequence) sequenceGaps_.fetch_add(1);
     static constexpr int kEventOfSlot[kResponseSlots] = {0, 1, 2, 3, 4, 5, 9};
     for (int slot = 0; slot < kResponseSlots; ++slot) {
         ResponseSlot& s = slots_[slot];
-        if (!s.answered.load() && s.sequence.load() == sequence) {
-            s.answered.store(true);
-            responseEvents_[kEventOfSlot[slot]].Set();
-        }
+        if (s.answered.load()) continue;
+        if (!Acknowledges(s.packet.load(), sequence, answered, passedThrough)) continue;
+        s.answered.store(true);
+        responseEvents_[kEventOfSlot[slot]].Set();
     }
+}
+
+std::optional<uint32_t> TQtxDriver::LastAnsweredIndex() {
+    std::lock_guard<std::mutex> g(sequenceLock_);
+    const std::optional<TReplyMatcher::TPacket>& last = replies_.LastAnswered();
+    if (!last) return std::nullopt;
+    return last->index;
 }
 
 // The verdict's mark is answered by the same match that dates a reading.

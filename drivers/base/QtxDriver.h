@@ -582,7 +582,7 @@ private:
     friend class TPacketScheduler;
 
     struct ResponseSlot {
-        std::atomic<int32_t> sequence{0};
+        std::atomic<uint32_t> packet{0};  // the place of the packet awaited
         std::atomic<bool> answered{true};
     };
     static int SlotOf(TResponse kind);
@@ -591,6 +591,9 @@ private:
     // The packet a reply carrying `sequence` answers (replies_), none for
     // one that answers no packet; the verdict's mark learns it too.
     std::optional<TReplyMatcher::TPacket> AnsweredPacket(uint8_t sequence, TReplyMatcher::TReplyKind kind);
+    // The place of the packet the board answered last, none before the
+    // first reply and after a loss.
+    std::optional<uint32_t> LastAnsweredIndex();
     // The loss told: what the link brought before it no longer holds.
     void ForgetLink();
     // Frames and queues in one step, so that a poll framed after it finds

@@ -149,8 +149,9 @@ int32_t TQtx22::GetCanStatus(int32_t channel) {
 bool TQtx22::OnBusReply(const uint8_t* packet, int32_t length) {
     switch (packet[1]) {
     case kI2cResult:
+        // The transfer's wait ends on the reply that answers its own packet
+        // (the card's acknowledgement path), not on any result that comes.
         i2cResult_.store(packet[5]);
-        SignalReport(TResponse::I2c, packet[SequenceOffset(packet)]);
         return true;
     case kRs485Received: {
         // No sequence number: handled here, never acknowledged.
