@@ -235,6 +235,7 @@ int TQtxDriver::SlotOf(TResponse kind) {
 void TQtxDriver::ArmResponse(TResponse kind) {
     responseEvents_[static_cast<int>(kind)].Reset();
     abort_.Reset();
+    answers_.Armed(SlotOf(kind));
     slots_[SlotOf(kind)].answered.store(false);
 }
 
@@ -442,9 +443,27 @@ void TQtxDriver::AcknowledgeSequence(uint8_t sequence, bool plain) {
         ResponseSlot& s = slots_[slot];
         if (s.answered.load()) continue;
         if (!Acknowledges(s.packet.load(), sequence, answered, passedThrough)) continue;
+        answers_.Ended(slot);
         s.answered.store(true);
         responseEvents_[kEventOfSlot[slot]].Set();
     }
+    answers_.ReplyHandled();
+}
+
+void TQtxDriver::CarryAnswer(TResponse kind, const uint8_t* bytes, size_t count) {
+    answers_.Carry(SlotOf(kind), bytes, count);
+}
+
+std::optional<std::vector<uint8_t>> TQtxDriver::CommandAnswer(TResponse kind) const {
+    return answers_.Answer(SlotOf(kind));
+}
+
+ThwError_t TQtxDriver::TransferByte(ThwError_t sent, TResponse kind, uint8_t* byte) const {
+    if (sent != kHwOk) return sent;
+    const std::optional<std::vector<uint8_t>> answer = CommandAnswer(kind);
+    if (!answer || answer->empty()) return kHwNoReply;
+    if (byte != nullptr) *byte = answer->front();
+    return kHwOk;
 }
 
 std::optional<uint32_t> TQtxDriver::LastAnsweredIndex() {
@@ -514,6 +533,11 @@ int32_t TQtxDriver::HandOut(std::vector<uint8_t> packet, const uint8_t** out) {
     handedOut_ = std::move(packet);
     *out = handedOut_.data();
     return static_cast<int32_t>(handedOut_.size());
+}
+
+void TQtxDriver::ForgetAnswers() {
+    serialFields_->RunOpens();
+    answers_.Forget();
 }
 
 void TQtxDriver::OpenRun() {

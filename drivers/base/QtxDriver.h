@@ -24,6 +24,7 @@
 #include "base/BoardStatus.h"
 #include "base/CanMessage.h"
 #include "base/CanQueue.h"
+#include "base/CommandAnswers.h"
 #include "base/DriverWindow.h"
 #include "base/PacketHandler.h"
 #include "base/QtxDriverCallbacks.h"
@@ -270,7 +271,7 @@ public:
     // A run, or a syntax check whose preparation runs, starts with no
     // answer of the unit: one taken in before it (in the run before, or
     // behind its end) is no answer it received.
-    virtual void ForgetAnswers() { serialFields_->RunOpens(); }
+    virtual void ForgetAnswers();
     // Whether a run is open: an automatic serial-field packet may go out.
     virtual bool RunIsOpen() { return runGate_.IsOpen(); }
 
@@ -452,6 +453,16 @@ protected:
     // `plain` for a plain acknowledgement, which may answer a packet that
     // awaits no reply; a report answers only one that does.
     void AcknowledgeSequence(uint8_t sequence, bool plain);
+    // Receive thread: the reply being decoded carries `bytes` for the
+    // command awaiting `kind`; they become that command's answer only if
+    // this reply ends its wait (AcknowledgeSequence).
+    void CarryAnswer(TResponse kind, const uint8_t* bytes, size_t count);
+    // What the reply that ended the last wait of `kind` carried: none while
+    // it waits, when that reply carried nothing, and from before the run.
+    std::optional<std::vector<uint8_t>> CommandAnswer(TResponse kind) const;
+    // A transfer's one-byte answer: `sent` unless it is 0, else the byte
+    // the reply that ended its wait carried, kHwNoReply when it carried none.
+    ThwError_t TransferByte(ThwError_t sent, TResponse kind, uint8_t* byte) const;
     // True when a reply carrying `sequence` answers no packet from the last
     // one the board answered on: the link held it back past later replies,
     // so it tells nothing of the board now. False before the first reply
@@ -620,6 +631,7 @@ private:
     platform::Event& abort_;
     platform::Event responseEvents_[kResponseEvents];
     ResponseSlot slots_[kResponseSlots];
+    TCommandAnswers<kResponseSlots> answers_;
 
     std::mutex sequenceLock_;
     // Written under sequenceLock_: the packets framed so far, and that

@@ -69,7 +69,6 @@ private:
 
     TQtxSerialChannel rs485_;
     TQtxCanChannel can_;
-    std::atomic<uint8_t> i2cResult_{0};
 };
 
 }  // namespace calvex

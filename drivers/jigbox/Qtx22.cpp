@@ -69,14 +69,16 @@ ThwError_t TQtx22::I2cStop(int32_t channel, bool wait) { return I2c(channel, kI2
 
 ThwError_t TQtx22::I2cRead(int32_t channel, uint8_t* byte, bool wait) {
     const ThwError_t result = I2c(channel, kI2cRead, 0, wait);
-    if (wait && result != kHwBadChannel && byte != nullptr) *byte = i2cResult_.load();
-    return result;
+    return wait ? TransferByte(result, TResponse::I2c, byte) : result;
 }
 
 ThwError_t TQtx22::I2cWrite(int32_t channel, uint8_t byte, bool* acknowledged, bool wait) {
     const ThwError_t result = I2c(channel, kI2cWrite, byte, wait);
-    if (wait && result != kHwBadChannel && acknowledged != nullptr) *acknowledged = i2cResult_.load() != 0;
-    return result;
+    if (!wait) return result;
+    uint8_t answer = 0;
+    const ThwError_t done = TransferByte(result, TResponse::I2c, &answer);
+    if (done == kHwOk && acknowledged != nullptr) *acknowledged = answer != 0;
+    return done;
 }
 
 // ---- RS485 ----
@@ -151,7 +153,7 @@ bool TQtx22::OnBusReply(const uint8_t* packet, int32_t length) {
     case kI2cResult:
         // The transfer's wait ends on the reply that answers its own packet
         // (the card's acknowledgement path), not on any result that comes.
-        i2cResult_.store(packet[5]);
+        CarryAnswer(TResponse::I2c, packet + 5, 1);
         return true;
     case kRs485Received: {
         // No sequence number: handled here, never acknowledged.

@@ -156,14 +156,16 @@ ThwError_t TQtx80Family::I2cStop(int32_t channel, bool wait) { return I2c(channe
 
 ThwError_t TQtx80Family::I2cRead(int32_t channel, uint8_t* byte, bool wait) {
     const ThwError_t result = I2c(channel, kI2cRead, 0, wait);
-    if (wait && result != kHwBadChannel && byte != nullptr) *byte = i2cResult_.load();
-    return result;
+    return wait ? TransferByte(result, TResponse::I2c, byte) : result;
 }
 
 ThwError_t TQtx80Family::I2cWrite(int32_t channel, uint8_t byte, bool* acknowledged, bool wait) {
     const ThwError_t result = I2c(channel, kI2cWrite, byte, wait);
-    if (wait && result != kHwBadChannel && acknowledged != nullptr) *acknowledged = i2cResult_.load() != 0;
-    return result;
+    if (!wait) return result;
+    uint8_t answer = 0;
+    const ThwError_t done = TransferByte(result, TResponse::I2c, &answer);
+    if (done == kHwOk && acknowledged != nullptr) *acknowledged = answer != 0;
+    return done;
 }
 
 // ---- USB ports ----
@@ -180,9 +182,9 @@ int32_t TQtx80Family::SendUsbSwitch(int32_t port, bool on, bool wait) {
     Usb(port).on.store(on);
     const Packet packet = UsbSwitch(static_cast<uint8_t>(port), on ? 1 : 0);
     switch (SendCommand(packet.data(), packet.size(), TResponse::SwitchAck, wait, 1)) {
-        case kHwOk: return 1;
-        case kHwAborted: return 2;
-        default: return 0;
+    case kHwOk: return 1;
+    case kHwAborted: return 2;
+    default: return 0;
     }
 }
 

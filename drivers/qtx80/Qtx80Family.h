@@ -110,7 +110,6 @@ private:
     std::vector<std::unique_ptr<TQtxCounter>> counters_;
     std::vector<std::unique_ptr<TQtxUsb>> usbPorts_;
 
-    std::atomic<uint8_t> i2cResult_{0};
     mutable std::mutex descriptionLock_;
     std::u16string description_;
 };

@@ -49,7 +49,7 @@ void TQtx80Family::OnInputReport(const uint8_t* packet) {
 bool TQtx80Family::OnMulti(const uint8_t* packet, int32_t length) {
     switch (packet[1]) {
         case kBoardInfo: OnBoardInfo(packet, length); return true;
-        case kI2cResult: i2cResult_.store(packet[5]); return true;
+        case kI2cResult: CarryAnswer(TResponse::I2c, packet + 5, 1); return true;
         case kExpansionId:
             if (!model_.expansionBoardId) return false;
             expansionBoardId_.store(DecodeExpansionId(packet));

@@ -1,6 +1,9 @@
 #include "qtx80e/Qtx80e.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace calvex {
 
@@ -85,13 +88,7 @@ ThwError_t TQtx80e::SpiTransmit(int32_t channel, const uint8_t* bytes, int32_t l
     if (length > kMaxSpiData) return kHwPacketTooBig;
     if (length < 0 || (length > 0 && bytes == nullptr)) return kHwBadValue;
     const Packet packet = qtx80e::SpiTransmit(kSpiChannel, bytes, static_cast<uint8_t>(length));
-    {
-        // Held while the packet is queued, so its reply finds it awaited.
-        std::lock_guard<std::mutex> g(spiLock_);
-        ForgetSpiDataLocked();
-        const int32_t sequence = QueueCommand(packet.data(), packet.size(), TResponse::SpiTx);
-        if (sequence >= 0) spiAwaited_ = static_cast<uint8_t>(sequence);
-    }
+    QueueCommand(packet.data(), packet.size(), TResponse::SpiTx);
     spi_.LogTx(bytes, length, TimeSinceRunStart());
     if (timeoutMs == -1) return kHwOk;
     return ResultOf(AwaitResponse(TResponse::SpiTx, static_cast<uint32_t>(std::max(timeoutMs, 0))));
@@ -100,27 +97,12 @@ ThwError_t TQtx80e::SpiTransmit(int32_t channel, const uint8_t* bytes, int32_t l
 ThwError_t TQtx80e::SpiReceive(int32_t channel, const uint8_t** bytes, int32_t* count) {
     if (channel != kSpiChannel) return kHwBadChannel;
     if (bytes == nullptr || count == nullptr) return kHwBadValue;
+    std::optional<std::vector<uint8_t>> answer = CommandAnswer(TResponse::SpiTx);
     std::lock_guard<std::mutex> g(spiLock_);
+    if (answer) spiOut_ = std::move(*answer);
     *bytes = spiOut_.data();
-    if (!spiAnswered_) {
-        *count = 0;
-        return kHwRxTimeout;
-    }
-    spiOut_ = spiRx_;
-    *count = spiRxCount_;
-    return kHwOk;
-}
-
-void TQtx80e::ForgetAnswers() {
-    TQtx80Family::ForgetAnswers();
-    std::lock_guard<std::mutex> g(spiLock_);
-    ForgetSpiDataLocked();
-}
-
-void TQtx80e::ForgetSpiDataLocked() {
-    spiAwaited_.reset();
-    spiAnswered_ = false;
-    spiRxCount_ = 0;
+    *count = answer ? static_cast<int32_t>(spiOut_.size()) : 0;
+    return answer ? kHwOk : kHwRxTimeout;
 }
 
 // ---- Replies (receive thread) ----
@@ -156,15 +138,7 @@ bool TQtx80e::OnSpiData(const uint8_t* packet, int32_t length) {
     const size_t needed = SpiDataLength(packet, static_cast<size_t>(length));
     if (CountShortPacket(length, static_cast<int32_t>(needed))) return false;
     const SpiData data = DecodeSpiData(packet);
-    {
-        std::lock_guard<std::mutex> g(spiLock_);
-        if (spiAwaited_ == packet[SequenceOffset(packet)]) {
-            std::copy(data.data, data.data + data.count, spiRx_.begin());
-            spiRxCount_ = data.count;
-            spiAnswered_ = true;
-            spiAwaited_.reset();
-        }
-    }
+    CarryAnswer(TResponse::SpiTx, data.data, static_cast<size_t>(data.count));
     spi_.LogRx(data.data, data.count, TimeSinceRunStart());
     return true;
 }

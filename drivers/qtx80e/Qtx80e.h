@@ -6,9 +6,9 @@
 // one CAN and one SPI channel with their commands and replies.
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <mutex>
-#include <optional>
+#include <vector>
 
 #include "qtx80/Qtx80Family.h"
 #include "qtx80e/Qtx80eProtocol.h"
@@ -54,8 +54,6 @@ public:
     // stay valid until the next call. None (no transfer in this run, or
     // its data did not come): -22 with count 0.
     ThwError_t SpiReceive(int32_t channel, const uint8_t** bytes, int32_t* count) override;
-    // The run forgets the SPI data too: a transfer before it is no answer.
-    void ForgetAnswers() override;
 
     TQtxCanChannel& Can() { return can_; }
     TQtxCanChannel* CanChannel() override { return &can_; }
@@ -70,7 +68,6 @@ private:
     bool OnCanFrame(const uint8_t* packet, int32_t length);
     void OnCanStatus(const uint8_t* packet);
     bool OnSpiData(const uint8_t* packet, int32_t length);
-    void ForgetSpiDataLocked();
 
     TQtxCanChannel can_{1};
     TQtxSpiChannel spi_{1};
@@ -80,14 +77,10 @@ private:
     std::mutex canTxLock_;
     uint8_t canTx_[qtx80e::kCanTransmitLength] = {};
 
-    // Written by the receive thread; SpiReceive hands out a copy. Data is
-    // taken only from the reply to the last transfer (its sequence number).
+    // SpiReceive's copy of the run's last transfer's data; the bytes it
+    // hands out stay valid until its next call.
     std::mutex spiLock_;
-    std::optional<uint8_t> spiAwaited_;
-    bool spiAnswered_ = false;
-    std::array<uint8_t, 255> spiRx_{};
-    int32_t spiRxCount_ = 0;
-    std::array<uint8_t, 255> spiOut_{};
+    std::vector<uint8_t> spiOut_;
 };
 
 }  // namespace calvex

@@ -17,6 +17,9 @@
 // The driver runs without a link on the board's side rig (BoardSide.h), in
 // lockstep: the command's wait sees each reply before the next. Its own
 // time bounds it; its later tries never reach the board.
+// A command that carries data back (an SPI transfer) has a twin: a transfer
+// sent 256 packets before it, whose data reply carries its number; the
+// command is done only when its own data came.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +59,9 @@ struct Command {
     // What the command needs set first, sent before the backlog.
     std::function<ThwError_t(TQtxDriver&)> prepare = [](TQtxDriver&) { return kHwOk; };
     bool transfer = false;  // sent once: a repeat would be another transfer
+    // Sent unawaited 256 packets before the command, so that its reply
+    // carries the command's number, with data of its own.
+    std::function<ThwError_t(TQtxDriver&)> twin = nullptr;
 };
 
 ThwError_t GroupVoltage(TQtxDriver& d) { return d.ConfigDigitalGroup(1, 3300, true); }
@@ -78,6 +84,24 @@ ThwError_t I2cByteOut(TQtxDriver& d) {
 template <int kCard>
 ThwError_t CardSupplyOn(TQtxDriver& d) {
     return d.SetSupply(kCard * 100 + 1, true, true);
+}
+// A transfer and the receive of its data: done only when the data that
+// answered this very transfer came (any other data, or none, fails it).
+constexpr int32_t kSpiChannel = 1;
+ThwError_t SpiByteOut(TQtxDriver& d) {
+    static constexpr uint8_t kByte = 0x5A;
+    return d.SpiTransmit(kSpiChannel, &kByte, 1, static_cast<int32_t>(TQtxDriver::kAckTimeoutMs));
+}
+ThwError_t SpiTransfer(TQtxDriver& d) {
+    const ThwError_t sent = SpiByteOut(d);
+    const uint8_t* data = nullptr;
+    int32_t count = 0;
+    const ThwError_t received = d.SpiReceive(kSpiChannel, &data, &count);
+    return sent == kHwOk ? received : (received == kHwOk ? kHwOk : sent);
+}
+ThwError_t SpiByteOutUnawaited(TQtxDriver& d) {
+    static constexpr uint8_t kByte = 0xA5;
+    return d.SpiTransmit(kSpiChannel, &kByte, 1, -1);
 }
 template <int kCard>
 std::unique_ptr<qtxsim::SimModel> CardBoard() {
@@ -125,7 +149,11 @@ const std::vector<Model>& Models() {
          Lettered<TQtx80e>,
          LetteredBoard<qtxsim::Qtx80eModel>,
          FirstGroup,
-         {kGroupVoltage, kSupplySwitch, kSerialLine, I2cWriteOn<0>()}},
+         {kGroupVoltage,
+          kSupplySwitch,
+          kSerialLine,
+          I2cWriteOn<0>(),
+          {"SpiTransfer", SpiTransfer, NothingToSet, true, SpiByteOutUnawaited}}},
         {"QTX60",
          Lettered<TQtx60>,
          LetteredBoard<qtxsim::Qtx60Model>,
@@ -197,6 +225,17 @@ protected:
             if (model.output) ASSERT_EQ(kHwOk, model.output(*driver, value));
             side.Tick();
         }
+        if (GetParam().CommandOf().twin) FrameTwin();
+    }
+
+    // The command's twin, then outputs up to the command's number again.
+    void FrameTwin() {
+        const uint32_t twin = CommandPath::Framed(*driver);
+        ASSERT_EQ(kHwOk, GetParam().CommandOf().twin(*driver));
+        for (int value = 0; CommandPath::Framed(*driver) - twin < TReplyMatcher::kNumbers; value ^= 1)
+            ASSERT_EQ(kHwOk, GetParam().ModelOf().output(*driver, value));
+        ASSERT_EQ(twin + TReplyMatcher::kNumbers, CommandPath::Framed(*driver)) << "one packet an output";
+        side.SendQueued();
     }
 
     // The command on a thread of its own while the board takes what is
@@ -238,7 +277,8 @@ TEST_P(CommandAck, EndsOnlyOnItsOwnPacketsAcknowledgement) {
     }
     const ThwError_t outcome = SendWhileBacklogComes();
     if (row.answer == Answer::NeverAcknowledged || row.answer == Answer::EarlierOneAnsweredLate) {
-        EXPECT_EQ(kHwNoReply, outcome) << "FALSE SUCCESS: a reply to an older packet ended the command's wait";
+        EXPECT_EQ(kHwNoReply, outcome)
+            << "FALSE SUCCESS: a reply to an older packet ended the command's wait or gave its data";
     } else {
         EXPECT_EQ(kHwOk, outcome) << "GOOD BOARD FAILED: the command's own acknowledgement did not end its wait";
     }
