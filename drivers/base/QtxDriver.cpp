@@ -228,15 +228,17 @@ int32_t TQtxDriver::DequeueFramedBefore(uint32_t place, std::vector<uint8_t>& pa
 }
 
 int TQtxDriver::SlotOf(TResponse kind) {
-    static constexpr int kSlot[kResponseEvents] = {0, 1, 2, 3, 4, 5, 1, 1, 1, 6};
+    static constexpr int kSlot[kResponseEvents] = {0, 1, 2, 3, 4, 5, kNoSlot, kNoSlot, kNoSlot, 6};
     return kSlot[static_cast<int>(kind)];
 }
 
 void TQtxDriver::ArmResponse(TResponse kind) {
     responseEvents_[static_cast<int>(kind)].Reset();
     abort_.Reset();
-    answers_.Armed(SlotOf(kind));
-    slots_[SlotOf(kind)].answered.store(false);
+    const int slot = SlotOf(kind);
+    if (slot == kNoSlot) return;
+    answers_.Armed(slot);
+    slots_[slot].answered.store(false);
 }
 
 uint32_t& BoardWaitCapMs() {
@@ -256,7 +258,7 @@ TWaitOutcome TQtxDriver::AwaitResponseUntil(TResponse kind, platform::StallAware
         HandOverArrived([&event] { return event.IsSet(); });
         which = platform::Event::WaitAny({&event, &abort_}, 0);
     }
-    slots_[SlotOf(kind)].answered.store(true);
+    if (const int slot = SlotOf(kind); slot != kNoSlot) slots_[slot].answered.store(true);
     if (which == 0) return TWaitOutcome::Answered;
     if (which == 1) return TWaitOutcome::Aborted;
     NoteTimedOutWait();

@@ -596,6 +596,9 @@ private:
         std::atomic<uint32_t> packet{0};  // the place of the packet awaited
         std::atomic<bool> answered{true};
     };
+    // A command's slot; a report's wait has none: it awaits no packet of
+    // its own, and must leave a command's pending acknowledgement be.
+    static constexpr int kNoSlot = -1;
     static int SlotOf(TResponse kind);
     // FramePacket with sequenceLock_ held.
     std::vector<uint8_t> FrameLocked(const uint8_t* bytes, size_t length);
