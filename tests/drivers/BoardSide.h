@@ -123,6 +123,8 @@ public:
         ReleaseWaiting();
         changed_.wait(lock, [this] { return Settled(); });
     }
+    // The packets the driver framed so far.
+    static uint32_t Framed(const TQtxDriver& d) { return SchedulerSide::Framed(d); }
     // The commands queued, in their order, as the queue's event brings the
     // scheduler to them.
     void SendQueued() {
@@ -241,6 +243,7 @@ private:
         }
         static uint32_t Place(const TQtxDriver& d) { return (d.*&SchedulerSide::HandedOutPlace)(); }
         static void Written(TQtxDriver& d) { (d.*&SchedulerSide::HandedOutWritten)(true); }
+        static uint32_t Framed(const TQtxDriver& d) { return (d.*&SchedulerSide::FramedCount)(); }
     };
     // The scheduler's round going on: the driver's asks from within it
     // (a model's poll looks whether the link drained) are not a wait's.

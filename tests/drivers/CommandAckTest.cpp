@@ -48,11 +48,6 @@
 namespace calvex::test {
 namespace {
 
-// The driver's count of framed packets.
-struct CommandPath : TQtxDriver {
-    static uint32_t Framed(const TQtxDriver& d) { return (d.*&CommandPath::FramedCount)(); }
-};
-
 struct Command {
     const char* name;
     std::function<ThwError_t(TQtxDriver&)> send;
@@ -220,8 +215,8 @@ protected:
     void FrameBacklog() {
         const Model& model = GetParam().ModelOf();
         side.Hold();
-        const uint32_t first = CommandPath::Framed(*driver);
-        for (int value = 0; CommandPath::Framed(*driver) - first < kBacklog; value ^= 1) {
+        const uint32_t first = BoardSide::Framed(*driver);
+        for (int value = 0; BoardSide::Framed(*driver) - first < kBacklog; value ^= 1) {
             if (model.output) ASSERT_EQ(kHwOk, model.output(*driver, value));
             side.Tick();
         }
@@ -230,11 +225,11 @@ protected:
 
     // The command's twin, then outputs up to the command's number again.
     void FrameTwin() {
-        const uint32_t twin = CommandPath::Framed(*driver);
+        const uint32_t twin = BoardSide::Framed(*driver);
         ASSERT_EQ(kHwOk, GetParam().CommandOf().twin(*driver));
-        for (int value = 0; CommandPath::Framed(*driver) - twin < TReplyMatcher::kNumbers; value ^= 1)
+        for (int value = 0; BoardSide::Framed(*driver) - twin < TReplyMatcher::kNumbers; value ^= 1)
             ASSERT_EQ(kHwOk, GetParam().ModelOf().output(*driver, value));
-        ASSERT_EQ(twin + TReplyMatcher::kNumbers, CommandPath::Framed(*driver)) << "one packet an output";
+        ASSERT_EQ(twin + TReplyMatcher::kNumbers, BoardSide::Framed(*driver)) << "one packet an output";
         side.SendQueued();
     }
 

@@ -68,11 +68,6 @@
 namespace calvex::test {
 namespace {
 
-// The driver's count of framed packets.
-struct CommandPath : TQtxDriver {
-    static uint32_t Framed(const TQtxDriver& d) { return (d.*&CommandPath::FramedCount)(); }
-};
-
 struct Model {
     const char* name;
     std::function<std::unique_ptr<TQtxDriver>(const TQtxDriverCallbacks*)> driver;
@@ -325,8 +320,8 @@ protected:
     // silence is told as a loss, as the scheduler's watch tells it.
     void HoldReplies(int count, bool tellLoss) {
         side.Hold();
-        const uint32_t first = CommandPath::Framed(*driver);
-        while (CommandPath::Framed(*driver) - first < static_cast<uint32_t>(count)) side.Tick();
+        const uint32_t first = BoardSide::Framed(*driver);
+        while (BoardSide::Framed(*driver) - first < static_cast<uint32_t>(count)) side.Tick();
         if (tellLoss) driver->OnLinkLost();
     }
     // The link holds every reply; the silence is told as a loss once it
@@ -334,10 +329,10 @@ protected:
     // framed.
     void StallPast(int count) {
         side.Hold();
-        const uint32_t first = CommandPath::Framed(*driver);
+        const uint32_t first = BoardSide::Framed(*driver);
         for (int tick = 0; tick < kVerdictTicks; ++tick) side.Tick();
         driver->OnLinkLost();
-        while (CommandPath::Framed(*driver) - first < static_cast<uint32_t>(count)) side.Tick();
+        while (BoardSide::Framed(*driver) - first < static_cast<uint32_t>(count)) side.Tick();
     }
     void Stimulus() {
         outputFollows = GetParam().wiredBack;
