@@ -24,7 +24,7 @@ public:
     // The command of `slot` went out: it has no answer yet.
     void Armed(int slot) {
         std::lock_guard<std::mutex> g(lock_);
-        slots_[slot] = {true, std::nullopt};
+        slots_[slot] = {TState::Armed, std::nullopt};
     }
     // A run starts: no answer from before it is one of its own, nor is a
     // later reply to a command sent before it.
@@ -43,9 +43,17 @@ public:
     void Ended(int slot) {
         std::lock_guard<std::mutex> g(lock_);
         TSlot& s = slots_[slot];
-        if (!s.armed) return;
-        s.armed = false;
+        if (s.state != TState::Armed) return;
+        s.state = TState::Ended;
         if (carriedSlot_ == slot) s.answer = carried_;
+    }
+    // Receive thread: the reply in hand answers the packet whose reply
+    // ended `slot`'s wait (its data behind a plain acknowledgement). Not
+    // after a wait that ran out, nor once the run forgot the command.
+    void AnsweredAgain(int slot) {
+        std::lock_guard<std::mutex> g(lock_);
+        TSlot& s = slots_[slot];
+        if (s.state == TState::Ended && carriedSlot_ == slot) s.answer = carried_;
     }
     // Receive thread: the reply is handled; what it carried goes with it.
     void ReplyHandled() { carriedSlot_.reset(); }
@@ -57,8 +65,9 @@ public:
     }
 
 private:
+    enum class TState { Forgotten, Armed, Ended };
     struct TSlot {
-        bool armed = false;
+        TState state = TState::Forgotten;
         std::optional<TBytes> answer;
     };
     mutable std::mutex lock_;

@@ -443,7 +443,10 @@ void TQtxDriver::AcknowledgeSequence(uint8_t sequence, bool plain) {
     static constexpr int kEventOfSlot[kResponseSlots] = {0, 1, 2, 3, 4, 5, 9};
     for (int slot = 0; slot < kResponseSlots; ++slot) {
         ResponseSlot& s = slots_[slot];
-        if (s.answered.load()) continue;
+        if (s.answered.load()) {
+            if (answered && answered->index == s.packet.load()) answers_.AnsweredAgain(slot);
+            continue;
+        }
         if (!Acknowledges(s.packet.load(), sequence, answered, passedThrough)) continue;
         answers_.Ended(slot);
         s.answered.store(true);

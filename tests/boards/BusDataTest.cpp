@@ -204,6 +204,8 @@ void PrintTo(const SpiRow& r, std::ostream* os) { *os << r.board.name; }
 // transfer of this byte does not come (the board acknowledges it alone).
 constexpr uint8_t kAnswerOffset = 0x10;
 constexpr char kDataLost = 'G';
+// A transfer of this byte is acknowledged first, its data right behind.
+constexpr char kAcknowledgedFirst = 'H';
 
 std::string Transfer(char byte) { return std::string("TRANSMIT_SPI [1] \"") + byte + "\";\n"; }
 constexpr char kReceiveSpi[] = "RECEIVE_SPI [1];\n";
@@ -229,6 +231,12 @@ const SpiCase kSpiCases[] = {
      kNoData,
      {Transfer('F') + kReceiveSpi + Transfer(kDataLost) + kReceiveSpi},
      {'F', kNoData}},
+    // The supply's acknowledgement comes after the data: the receive
+    // follows the data's hand-over.
+    {"a transfer acknowledged first, its data right behind",
+     kNoData,
+     {Transfer(kAcknowledgedFirst) + "SET_SUPPLY [1] = ON;\n" + kReceiveSpi},
+     {kAcknowledgedFirst}},
 };
 
 class SpiData : public EngineOnBoard<SpiRow> {
@@ -240,6 +248,7 @@ protected:
             if (p.size() <= 5 || p[0] != 'm' || p[1] != kSpiTransfer || p[4] == 0) return;
             Qtx80e().SetSpiReply({static_cast<uint8_t>(p[5] + kAnswerOffset)});
             if (p[5] == kDataLost) Qtx80e().LoseSpiData(1);
+            if (p[5] == kAcknowledgedFirst) Qtx80e().AcknowledgeBeforeSpiData(1);
         });
     }
     static constexpr uint8_t kSpiTransfer = 16;

@@ -7,6 +7,13 @@ namespace {
 // What one 'm' 8 reply carries within the link's frame limit.
 constexpr size_t kMaxSpiReply = 248;
 
+// Counts one of `left` down; false when none was left.
+bool TakeOne(std::atomic<int>& left) {
+    int now = left.load();
+    while (now > 0 && !left.compare_exchange_weak(now, now - 1)) {}
+    return now > 0;
+}
+
 // Commands of the QTX80E from letter to checksum.
 int FixedLength(const Bytes& p) {
     switch (p[0]) {
@@ -107,9 +114,8 @@ std::vector<Bytes> Qtx80eModel::OnSpiTransmit(const Bytes& packet) {
         reply.insert(reply.end(), spiReply_.begin(), spiReply_.end());
     }
     if (IgnoringCommands()) return {};
-    int left = spiDataToLose_.load();
-    while (left > 0 && !spiDataToLose_.compare_exchange_weak(left, left - 1)) {}
-    if (left > 0) return {Acknowledge(packet[2])};
+    if (TakeOne(spiDataToLose_)) return {Acknowledge(packet[2])};
+    if (TakeOne(spiAcknowledgedFirst_)) return {Acknowledge(packet[2]), reply};
     return {reply};
 }
 

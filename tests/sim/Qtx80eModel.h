@@ -24,6 +24,9 @@ public:
     void SetSpiReply(const Bytes& bytes);
     // The next `count` transfers are done and acknowledged without their data.
     void LoseSpiData(int count) { spiDataToLose_.store(count); }
+    // The next `count` transfers are acknowledged first, their data right
+    // behind the acknowledgement.
+    void AcknowledgeBeforeSpiData(int count) { spiAcknowledgedFirst_.store(count); }
     // A frame from the bus ('m' 6) for the next idle poll.
     void QueueCanFrame(uint32_t identifier, const Bytes& data);
     // The packet of a frame from the bus.
@@ -67,6 +70,7 @@ private:
     std::atomic<int> canTransmits_{0};
     std::atomic<uint8_t> spiFlags_{0};
     std::atomic<int> spiDataToLose_{0};
+    std::atomic<int> spiAcknowledgedFirst_{0};
     std::atomic<bool> refuse_{false};
     std::atomic<int> dropAfter_{-1};
     Bytes spiReply_;       // under lock_
