@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "HangUpIgnored.h"
 #include "Peers.h"
 #include "RingChannel.h"
 #include "SettingsFolder.h"
@@ -159,6 +160,7 @@ protected:
 
     void Expect(const Case& c) {
         SCOPED_TRACE(c.what);
+        const testsupport::HangUpIgnored hangUpIgnored;
         const std::unique_ptr<Peer> peer = GetParam().open();
         pid_t stopper = -1;
         if (c.when == When::InTime) peer->Say(kLine);

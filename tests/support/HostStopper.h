@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HangUpIgnored.h"
+
 namespace testsupport {
 
 class HostStopper {
@@ -76,6 +78,7 @@ public:
     }
 
 private:
+    HangUpIgnored hangUpIgnored_;
     // The child's whole life: only calls that are safe after a fork of a
     // process with threads.
     [[noreturn]] static void Watch(const Plan& plan, pid_t host, int arm, int done) {
