@@ -16,7 +16,7 @@ ENGINE="platform_tests link_tests drivers_tests packets_tests host_tests interpr
   stalled_receive_tests programmer_tests program_script_tests
   oracle_tests program_oracle_tests peer_oracle_tests fresh_reading_tests
   fresh_reading_script_tests recent_reading_tests reply_order_tests serial_field_run_end_tests
-  serial_field_reply_tests deaf_board_tests"
+  serial_field_reply_tests deaf_board_tests command_ack_tests"
 # The bootloader and the program's workers: firmware download, the
 # controller configuration exchange, the support mail, discovery and the
 # progress dialog's worker.

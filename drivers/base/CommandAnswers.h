@@ -48,12 +48,13 @@ public:
         if (carriedSlot_ == slot) s.answer = carried_;
     }
     // Receive thread: the reply in hand answers the packet whose reply
-    // ended `slot`'s wait (its data behind a plain acknowledgement). Not
-    // after a wait that ran out, nor once the run forgot the command.
+    // ended `slot`'s wait (its data behind a plain acknowledgement). The
+    // first data that came stays; none is taken after a wait that ran out,
+    // nor once the run forgot the command.
     void AnsweredAgain(int slot) {
         std::lock_guard<std::mutex> g(lock_);
         TSlot& s = slots_[slot];
-        if (s.state == TState::Ended && carriedSlot_ == slot) s.answer = carried_;
+        if (s.state == TState::Ended && carriedSlot_ == slot && !s.answer) s.answer = carried_;
     }
     // Receive thread: the reply is handled; what it carried goes with it.
     void ReplyHandled() { carriedSlot_.reset(); }
