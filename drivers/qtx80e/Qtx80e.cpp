@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace calvex {
@@ -97,11 +96,13 @@ ThwError_t TQtx80e::SpiTransmit(int32_t channel, const uint8_t* bytes, int32_t l
 ThwError_t TQtx80e::SpiReceive(int32_t channel, const uint8_t** bytes, int32_t* count) {
     if (channel != kSpiChannel) return kHwBadChannel;
     if (bytes == nullptr || count == nullptr) return kHwBadValue;
-    std::optional<std::vector<uint8_t>> answer = CommandAnswer(TResponse::SpiTx);
+    const std::optional<std::vector<uint8_t>> answer = CommandAnswer(TResponse::SpiTx);
     std::lock_guard<std::mutex> g(spiLock_);
-    if (answer) spiOut_ = std::move(*answer);
+    // The buffer handed out is never empty storage: its pointer stays valid.
+    const size_t taken = answer ? std::min(answer->size(), spiOut_.size()) : 0;
+    if (answer) std::copy_n(answer->begin(), taken, spiOut_.begin());
     *bytes = spiOut_.data();
-    *count = answer ? static_cast<int32_t>(spiOut_.size()) : 0;
+    *count = static_cast<int32_t>(taken);
     return answer ? kHwOk : kHwRxTimeout;
 }
 

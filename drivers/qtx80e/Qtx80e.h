@@ -6,9 +6,9 @@
 // one CAN and one SPI channel with their commands and replies.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
 #include "qtx80/Qtx80Family.h"
 #include "qtx80e/Qtx80eProtocol.h"
@@ -80,7 +80,7 @@ private:
     // SpiReceive's copy of the run's last transfer's data; the bytes it
     // hands out stay valid until its next call.
     std::mutex spiLock_;
-    std::vector<uint8_t> spiOut_;
+    std::array<uint8_t, 255> spiOut_{};
 };
 
 }  // namespace calvex
