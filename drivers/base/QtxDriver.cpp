@@ -463,12 +463,19 @@ std::optional<std::vector<uint8_t>> TQtxDriver::CommandAnswer(TResponse kind) co
     return answers_.Answer(SlotOf(kind));
 }
 
-ThwError_t TQtxDriver::TransferByte(ThwError_t sent, TResponse kind, uint8_t* byte) const {
-    if (sent != kHwOk) return sent;
-    const std::optional<std::vector<uint8_t>> answer = CommandAnswer(kind);
+ThwError_t TQtxDriver::I2cReadOutcome(ThwError_t sent, bool wait, uint8_t* byte) const {
+    if (!wait || sent != kHwOk) return sent;
+    const std::optional<std::vector<uint8_t>> answer = CommandAnswer(TResponse::I2c);
     if (!answer || answer->empty()) return kHwNoReply;
     if (byte != nullptr) *byte = answer->front();
     return kHwOk;
+}
+
+ThwError_t TQtxDriver::I2cWriteOutcome(ThwError_t sent, bool wait, bool* acknowledged) const {
+    uint8_t answer = 0;
+    const ThwError_t outcome = I2cReadOutcome(sent, wait, &answer);
+    if (wait && outcome == kHwOk && acknowledged != nullptr) *acknowledged = answer != 0;
+    return outcome;
 }
 
 std::optional<uint32_t> TQtxDriver::LastAnsweredIndex() {

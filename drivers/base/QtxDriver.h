@@ -460,9 +460,12 @@ protected:
     // What the reply that ended the last wait of `kind` carried: none while
     // it waits, when that reply carried nothing, and from before the run.
     std::optional<std::vector<uint8_t>> CommandAnswer(TResponse kind) const;
-    // A transfer's one-byte answer: `sent` unless it is 0, else the byte
-    // the reply that ended its wait carried, kHwNoReply when it carried none.
-    ThwError_t TransferByte(ThwError_t sent, TResponse kind, uint8_t* byte) const;
+    // An I2C read's or write's outcome, its transfer sent with `sent` as
+    // result: without `wait`, `sent`; else the byte the reply that ended
+    // its wait carried (a write's: whether the device acknowledged it),
+    // kHwNoReply when it carried none.
+    ThwError_t I2cReadOutcome(ThwError_t sent, bool wait, uint8_t* byte) const;
+    ThwError_t I2cWriteOutcome(ThwError_t sent, bool wait, bool* acknowledged) const;
     // True when a reply carrying `sequence` answers no packet from the last
     // one the board answered on: the link held it back past later replies,
     // so it tells nothing of the board now. False before the first reply

@@ -68,17 +68,11 @@ ThwError_t TQtx22::I2cStart(int32_t channel, bool wait) { return I2c(channel, kI
 ThwError_t TQtx22::I2cStop(int32_t channel, bool wait) { return I2c(channel, kI2cStop, 0, wait); }
 
 ThwError_t TQtx22::I2cRead(int32_t channel, uint8_t* byte, bool wait) {
-    const ThwError_t result = I2c(channel, kI2cRead, 0, wait);
-    return wait ? TransferByte(result, TResponse::I2c, byte) : result;
+    return I2cReadOutcome(I2c(channel, kI2cRead, 0, wait), wait, byte);
 }
 
 ThwError_t TQtx22::I2cWrite(int32_t channel, uint8_t byte, bool* acknowledged, bool wait) {
-    const ThwError_t result = I2c(channel, kI2cWrite, byte, wait);
-    if (!wait) return result;
-    uint8_t answer = 0;
-    const ThwError_t done = TransferByte(result, TResponse::I2c, &answer);
-    if (done == kHwOk && acknowledged != nullptr) *acknowledged = answer != 0;
-    return done;
+    return I2cWriteOutcome(I2c(channel, kI2cWrite, byte, wait), wait, acknowledged);
 }
 
 // ---- RS485 ----
