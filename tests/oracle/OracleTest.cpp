@@ -1,6 +1,7 @@
 // The engine's truth: scripts generated from a seed run through the
 // exports and the real interpreter against every model's simulated board,
-// with a fault at a random point; every log line and the verdict are held
+// with a fault at a random point, the link's time faults and the test
+// process itself stopped a while; every log line and the verdict are held
 // against what the board recorded. A failure names its seed and the
 // shortest script that still fails.
 //
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "CardModel.h"
+#include "HostStopper.h"
 #include "OracleSeeds.h"
 #include "Qtx50Model.h"
 #include "Qtx60Model.h"
@@ -104,6 +106,8 @@ struct Model {
     // analog output to the analog input, the supply's current to its switch
     // (the QTX50's model wires its own).
     bool wiredByTheTest = true;
+    // The poll whose reply reports the inputs.
+    uint8_t reportPoll = 'i';
 };
 
 std::string Name(const ::testing::TestParamInfo<Model>& info) { return info.param.name; }
@@ -387,7 +391,8 @@ const Model kModels[] = {
                 .acknowledges = true},
      .layout = Qtx50Layout(),
      .setInputs = DriveQtx50Inputs,
-     .wiredByTheTest = false},
+     .wiredByTheTest = false,
+     .reportPoll = 'T'},
     {.name = "QTX21",
      .code = 8,
      .connection = ConnectionFtdiUsb,
@@ -475,6 +480,30 @@ LinkPlan LinkPlanFor(uint32_t seed, bool timeFaults) {
                             : pick <= 85 ? LinkFault::Stall
                                          : LinkFault::Silent;
     return {fault, kLateMs[uniform(0, 1)], uniform(0, kLatestLinkFaultMs), uniform(kShortestStallMs, kLongestStallMs)};
+}
+
+// The test process stopped as a whole by a child, on the board's thread as
+// it takes the report poll behind a seeded change of a wired output (most
+// often the poll a reading waits on) and before it answers: the reading's
+// deadline passes while nothing runs, the board's answer comes once it
+// runs again.
+struct HostStopPlan {
+    bool stops = false;
+    int afterChange = 0;  // 1: the run's first change of a wired output
+    int ms = 0;
+};
+
+constexpr int kHostStopPercent = 40;
+constexpr int kShortestHostStopMs = 500, kLongestHostStopMs = 2500;
+constexpr int kLatestStoppingChange = 4;
+
+HostStopPlan HostStopPlanFor(uint32_t seed, bool timeFaults) {
+    if (!timeFaults) return {};
+    std::mt19937 random(seed ^ 0x57a1u);
+    auto uniform = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+    const bool stops = uniform(1, 100) <= kHostStopPercent;
+    const int afterChange = uniform(1, kLatestStoppingChange);
+    return {stops, afterChange, uniform(kShortestHostStopMs, kLongestHostStopMs)};
 }
 
 const char* LinkName(LinkFault fault) {
@@ -576,6 +605,7 @@ protected:
     void SetUp() override {
         ScriptFixture::SetUp();
         ASSERT_TRUE(recorder.WaitForConnected(true));
+        board.SetObserver([this](const qtxsim::ReceivedPacket& p) { StopHostAt(p.bytes); });
         current_ = this;
         velSetRepairFn(handle, OnRepair);
         velSetKeyValueFn(handle, OnKeyValue);
@@ -583,6 +613,7 @@ protected:
     void TearDown() override {
         StopDrift();
         EndFault();
+        board.SetObserver(nullptr);
         current_ = nullptr;
         ScriptFixture::TearDown();
         Transports() = TransportFactory::Default();
@@ -642,6 +673,48 @@ protected:
         case LinkFault::Silent: link->SilentFrom(from); return;
         }
     }
+    // On the board's thread, for each packet it takes: the host stops at the
+    // report poll behind the plan's change of a wired output.
+    void StopHostAt(const qtxsim::Bytes& packet) {
+        std::unique_lock<std::mutex> g(stopLock);
+        if (!stopPlan.stops || stopped) return;
+        if (ChangesWiredOutput(packet)) {
+            armed = ++changes == stopPlan.afterChange;
+            return;
+        }
+        if (!armed || packet.empty() || packet[0] != GetParam().reportPoll) return;
+        stopped = true;
+        g.unlock();
+        const Clock::time_point from = Clock::now();
+        if (!hostStops.StopFor(stopPlan.ms)) return;
+        const HostStop stop{from, Clock::now()};
+        g.lock();
+        stops.push_back(stop);
+    }
+    bool ChangesWiredOutput(const qtxsim::Bytes& packet) {
+        const Layout& layout = GetParam().layout;
+        const Field wired[] = {layout.digital, layout.analog, layout.supplySwitch, layout.extension};
+        bool changes = false;
+        for (size_t i = 0; i < std::size(wired); ++i) {
+            if (!wired[i].Carries(packet) || packet.size() < wired[i].at + wired[i].size) continue;
+            const uint32_t value = wired[i].Of(packet);
+            changes = changes || (wiredSent[i] && *wiredSent[i] != value);
+            wiredSent[i] = value;
+        }
+        return changes;
+    }
+    void PlanHostStop(uint32_t seed) {
+        std::lock_guard<std::mutex> g(stopLock);
+        stopPlan = HostStopPlanFor(seed, TimeFaults());
+        changes = 0;
+        armed = stopped = false;
+        stops.clear();
+    }
+    std::vector<HostStop> HostStops() {
+        std::lock_guard<std::mutex> g(stopLock);
+        return stops;
+    }
+
     // Changes the inputs at seeded times until the run ends, so that a
     // reading of an old sample shows.
     void StartDrift(uint32_t seed) {
@@ -692,6 +765,7 @@ protected:
         SetInputs([&](Inputs& in) { in = {static_cast<uint16_t>(1000 + seed % 3000), seed, seed, 100}; });
         const size_t linesBefore = recorder.Lines().size();
         const Clock::time_point start = Clock::now();
+        PlanHostStop(seed);
         runs.RunStarts();
         RunRecord run;
         BeginLinkFault(LinkPlanFor(seed, TimeFaults()), start);
@@ -707,6 +781,7 @@ protected:
         run.refusals = refusals;
         run.reports = reports;
         run.restarts = restarts;
+        run.hostStops = HostStops();
         run.handled = record->Handled();
         run.written = board.WrittenReplies();
         run.sound = script.sound;
@@ -766,6 +841,15 @@ protected:
     }
 
     std::shared_ptr<qtxsim::SimRecord> record = std::make_shared<qtxsim::SimRecord>();
+    // Before the board: its thread stops the host through them.
+    testsupport::HostStops hostStops;
+    std::mutex stopLock;
+    HostStopPlan stopPlan;
+    int changes = 0;       // of wired outputs, in this run
+    bool armed = false;    // the next report poll stops the host
+    bool stopped = false;  // the host stopped in this run
+    std::vector<HostStop> stops;
+    std::optional<uint32_t> wiredSent[4];  // what the wired outputs were last sent
     std::mutex inputsLock;
     qtxsim::SimModel* inner = nullptr;  // the recorded model, for the inputs
     Inputs inputs{};                    // what they read now
@@ -831,6 +915,8 @@ TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
         if (link.fault == LinkFault::Late) report << " " << link.lateMs << " ms";
         if (link.fault == LinkFault::Stall) report << " " << link.stallMs << " ms from " << link.fromMs << " ms";
         if (link.fault == LinkFault::Silent) report << " from " << link.fromMs << " ms";
+        const HostStopPlan stop = HostStopPlanFor(seed, TimeFaults());
+        if (stop.stops) report << "; host stopped " << stop.ms << " ms at change " << stop.afterChange;
         report << "):\n";
         for (const std::string& finding : findings) report << "  " << finding << "\n";
         report << "the run's log:\n" << log;

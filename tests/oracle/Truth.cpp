@@ -638,10 +638,26 @@ void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& 
 // there to be taken.
 constexpr auto kReplyTakenWithin = std::chrono::milliseconds(100);
 
+namespace {
+// When `span` of the host's running time from `from` has passed: a wait
+// counts no time the host stood still.
+Clock::time_point AfterHostRan(const std::vector<HostStop>& stops, Clock::time_point from, Clock::duration span) {
+    Clock::time_point t = from;
+    for (const HostStop& stop : stops) {
+        if (stop.resumed <= t) continue;
+        if (stop.stopped >= t + span) break;
+        span -= std::max(Clock::duration{0}, stop.stopped - t);
+        t = stop.resumed;
+    }
+    return t + span;
+}
+}  // namespace
+
 // A reading that ended without a reply (its time-out, the link told lost)
 // had none within its wait: the board's report of its inputs, to a poll
 // the board took after the statement began, reached the host no later
-// than the wait's end less the time the host takes to take it.
+// than the wait's end less the time the host takes to take it, the wait
+// counting only the time the host ran.
 void Truth::AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::string>& findings) const {
     if (!layout_.sampled || layout_.readingWait.count() == 0) return;
     const std::vector<Arrival> arrivals = Arrivals(run);
@@ -651,7 +667,7 @@ void Truth::AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::
         const std::optional<std::pair<int64_t, int64_t>> inputs = InputsOf(run.lines[i].text);
         if (!inputs) continue;
         const Clock::time_point start = StartOf(run, i);
-        const Clock::time_point due = start + layout_.readingWait - kReplyTakenWithin;
+        const Clock::time_point due = AfterHostRan(run.hostStops, start, layout_.readingWait - kReplyTakenWithin);
         for (size_t h = 0; h < run.handled.size(); ++h) {
             if (run.handled[h].time < start || !arrivals[h] || *arrivals[h] > due) continue;
             if (!Sampled(run.handled[h], failed->kind, inputs->first, inputs->second, std::nullopt)) continue;

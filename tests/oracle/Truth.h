@@ -89,6 +89,11 @@ struct Delivered {
     Clock::time_point time;
 };
 
+// When the host stood still as a whole (every thread, the board's too).
+struct HostStop {
+    Clock::time_point stopped, resumed;
+};
+
 struct RunRecord {
     std::vector<LogLine> lines;                   // the run's lines, in order
     int result = -1;                              // the session result
@@ -107,6 +112,7 @@ struct RunRecord {
     // reply dropped, held past the run or cut off by a restart never came.
     std::vector<qtxsim::WrittenReply> written;
     std::vector<Clock::time_point> restarts;  // when the board started afresh
+    std::vector<HostStop> hostStops;          // in order
 };
 
 // How a run ended.

@@ -1,8 +1,9 @@
 // The truth's rules on a reading that timed out, judged on one reading of
 // a board whose wait is a second: its time-out comes only once the wait has
 // run, unless the link was told lost before it, and not when a reply that
-// reports its input reached the host within the wait. A counter's line
-// shows no value: the time-out's error after it tells it timed out.
+// reports its input reached the host within the wait, the wait counting
+// no time the host stood still. A counter's line shows no value: the
+// time-out's error after it tells it timed out.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -36,11 +37,13 @@ constexpr char kLinkLostLine[] =
 
 struct TimeOutCase {
     const char* name;
-    const char* line;     // the reading's line
-    bool lostBefore;      // the link was told lost before it
-    int lineMs;           // when its line came, from the statement's start
-    int replyMs;          // when a reply reporting its input reached the host (kNone: none)
-    const char* finding;  // nullptr: neither finding
+    const char* line;        // the reading's line
+    bool lostBefore;         // the link was told lost before it
+    int lineMs;              // when its line came, from the statement's start
+    int replyMs;             // when a reply reporting its input reached the host (kNone: none)
+    const char* finding;     // nullptr: neither finding
+    int stopFromMs = kNone;  // the host stood still from then
+    int stopMs = 0;          // for that long
 };
 
 void PrintTo(const TimeOutCase& c, std::ostream* os) { *os << c.name; }
@@ -54,6 +57,10 @@ const TimeOutCase kCases[] = {
     {"CounterEarlyOnALostLink", kCounterTimedOut, true, 125, kNone, nullptr},
     {"CounterAnsweredWithinItsWait", kCounterTimedOut, false, 1005, 500, kAnswered},
     {"CounterAnsweredAfterItsWait", kCounterTimedOut, false, 1005, 1100, nullptr},
+    // The host stood still 1.5 s from 200 ms: the wait runs to 2.5 s.
+    {"AnalogAnsweredAfterAHostStop", kAnalogTimedOut, false, 1700, 1750, kAnswered, 200, 1500},
+    {"AnalogAnsweredAfterAHostStopAndItsWait", kAnalogTimedOut, false, 2600, 2550, nullptr, 200, 1500},
+    {"AnalogAnsweredAfterAStopBeforeIt", kAnalogTimedOut, false, 1005, 1100, nullptr, -2000, 1500},
 };
 
 // A reply {kReport, value} reports the first input of every reading.
@@ -81,6 +88,7 @@ TEST_P(TruthTimeOut, AReadingTimesOutOnlyOnceItsWaitRanInVain) {
         run.handled.push_back({at(c.replyMs), {kReport}, {{kReport, 1}}});
         run.written.push_back({{kReport, 1}, at(c.replyMs), at(c.replyMs)});
     }
+    if (c.stopFromMs != kNone) run.hostStops.push_back({at(c.stopFromMs), at(c.stopFromMs + c.stopMs)});
     const std::vector<std::string> findings = Truth(layout).Findings(run);
     for (const char* finding : {kEarly, kAnswered}) {
         if (c.finding == finding) {

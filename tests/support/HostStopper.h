@@ -24,6 +24,21 @@
 
 namespace testsupport {
 
+namespace hoststop {
+inline void Sleep(int ms) {
+    const timespec span{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    ::nanosleep(&span, nullptr);
+}
+// Stops `host` as a whole for `ms`, then tells `done`.
+inline void StopFor(pid_t host, int ms, int done) {
+    ::kill(host, SIGSTOP);
+    Sleep(ms);
+    ::kill(host, SIGCONT);
+    const char resumed = 1;
+    if (::write(done, &resumed, 1) != 1) ::_exit(1);
+}
+}  // namespace hoststop
+
 class HostStopper {
 public:
     // The packet that stops the host.
@@ -132,20 +147,65 @@ private:
         if (c >= '0' && c <= '9') return c - '0';
         return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     }
-    static void Sleep(int ms) {
-        const timespec span{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-        ::nanosleep(&span, nullptr);
-    }
-    static void Stall(const Plan& plan, pid_t host, int done) {
-        ::kill(host, SIGSTOP);
-        Sleep(plan.stallMs);
-        ::kill(host, SIGCONT);
-        const char resumed = 1;
-        if (::write(done, &resumed, 1) != 1) ::_exit(1);
-    }
+    static void Sleep(int ms) { hoststop::Sleep(ms); }
+    static void Stall(const Plan& plan, pid_t host, int done) { hoststop::StopFor(host, plan.stallMs, done); }
 
     pid_t child_ = -1;
     int arm_ = -1;
+    int done_ = -1;
+};
+
+// Host stops on request, for a test whose board runs in its own process's
+// threads: `StopFor` has the child stop the whole process (the caller's
+// thread and the board's included) and returns once it runs again, so the
+// caller chooses the stop's moment exactly, e.g. on the board's thread
+// before it answers a packet.
+class HostStops {
+public:
+    HostStops() {
+        int ask[2], done[2];
+        if (::pipe(ask) != 0 || ::pipe(done) != 0) return;
+        const pid_t host = ::getpid();
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ask[1]);
+            ::close(done[0]);
+            Serve(host, ask[0], done[1]);
+        }
+        ::close(ask[0]);
+        ::close(done[1]);
+        ask_ = ask[1];
+        done_ = done[0];
+    }
+    ~HostStops() {
+        if (ask_ >= 0) ::close(ask_);  // the child ends with its pipe
+        if (done_ >= 0) ::close(done_);
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+    }
+    HostStops(const HostStops&) = delete;
+    HostStops& operator=(const HostStops&) = delete;
+
+    // True once the host was stopped for `ms` and runs again.
+    bool StopFor(int ms) {
+        const int32_t asked = ms;
+        if (::write(ask_, &asked, sizeof asked) != static_cast<ssize_t>(sizeof asked)) return false;
+        char byte = 0;
+        return ::read(done_, &byte, 1) == 1;
+    }
+
+private:
+    HangUpIgnored hangUpIgnored_;
+    // Only calls that are safe after a fork of a process with threads.
+    [[noreturn]] static void Serve(pid_t host, int ask, int done) {
+        for (;;) {
+            int32_t ms = 0;
+            if (::read(ask, &ms, sizeof ms) != static_cast<ssize_t>(sizeof ms)) ::_exit(0);
+            hoststop::StopFor(host, ms, done);
+        }
+    }
+
+    pid_t child_ = -1;
+    int ask_ = -1;
     int done_ = -1;
 };
 
