@@ -449,16 +449,20 @@ FaultPlan PlanFor(uint32_t seed, bool clean) {
 }
 
 // How the link meets time in a run, besides the fault above: replies late
-// in order, a stall whose backlog goes out at once, or silence from some
-// point to the run's end (longer than any reading waits).
-enum class LinkFault { None, Late, Stall, Silent };
+// in order, a stall whose backlog goes out at once, a loss of more replies
+// in a row than their numbers tell apart while the board acts on every
+// packet, or silence from some point to the run's end (longer than any
+// reading waits). A run brings one of them, or for a share of the seeds
+// several, in that order in time.
+enum class LinkFault { Late, Stall, Loss, Silent };
 
-struct LinkPlan {
-    LinkFault fault = LinkFault::None;
-    int lateMs = 0;   // Late: how late every reply is
-    int fromMs = 0;   // Stall, Silent: when it begins, from the run's start
-    int stallMs = 0;  // Stall: how long
+struct LinkStep {
+    LinkFault fault;
+    int fromMs = 0;   // when it begins, from the run's start
+    int ms = 0;       // Late: how late every reply is; Stall: how long
+    int replies = 0;  // Loss: how many in a row
 };
+using LinkPlan = std::vector<LinkStep>;
 
 // The time faults run unless ORACLE_TIME_FAULTS=0.
 bool TimeFaults() {
@@ -469,17 +473,67 @@ bool TimeFaults() {
 constexpr int kLateMs[] = {60, 150};
 constexpr int kShortestStallMs = 50, kLongestStallMs = 500;
 constexpr int kLatestLinkFaultMs = 1500;
+// How many seeds in a hundred bring several link faults.
+constexpr int kCombinedPercent = 35;
+// A loss of replies is longer than the 256 numbers a reply carries.
+constexpr int kLeastLost = 256, kMostLost = 400;
 
+int Uniform(std::mt19937& random, int lowest, int highest) {
+    return std::uniform_int_distribution<int>(lowest, highest)(random);
+}
+
+LinkPlan OneLinkFault(std::mt19937& random) {
+    const auto uniform = [&](int lowest, int highest) { return Uniform(random, lowest, highest); };
+    const int pick = uniform(1, 100);
+    const int lateMs = kLateMs[uniform(0, 1)];
+    const int fromMs = uniform(0, kLatestLinkFaultMs);
+    const int stallMs = uniform(kShortestStallMs, kLongestStallMs);
+    if (pick <= 25) return {};
+    if (pick <= 60) return {{LinkFault::Late, 0, lateMs}};
+    if (pick <= 85) return {{LinkFault::Stall, fromMs, stallMs}};
+    return {{LinkFault::Silent, fromMs}};
+}
+
+// Late replies, then a stall, then a loss of replies, silence or both,
+// one after the other.
+LinkPlan SeveralLinkFaults(std::mt19937& random) {
+    const auto uniform = [&](int lowest, int highest) { return Uniform(random, lowest, highest); };
+    const LinkStep late{LinkFault::Late, uniform(0, 300), kLateMs[uniform(0, 1)]};
+    const LinkStep stall{LinkFault::Stall, late.fromMs + uniform(50, 500), uniform(kShortestStallMs, kLongestStallMs)};
+    const LinkStep loss{LinkFault::Loss, stall.fromMs + stall.ms + uniform(0, 500), 0, uniform(kLeastLost, kMostLost)};
+    const int ends = uniform(1, 3);  // 1: the loss, 2: silence, 3: both
+    const int silentFromMs = (ends == 2 ? stall.fromMs + stall.ms : loss.fromMs) + uniform(100, 800);
+    LinkPlan plan{late, stall};
+    if (ends != 2) plan.push_back(loss);
+    if (ends != 1) plan.push_back({LinkFault::Silent, silentFromMs});
+    return plan;
+}
+
+// A seed's single link fault keeps its draws; those that bring several
+// draw them apart.
 LinkPlan LinkPlanFor(uint32_t seed, bool timeFaults) {
     if (!timeFaults) return {};
-    std::mt19937 random(seed ^ 0x11c7u);
-    auto uniform = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
-    const int pick = uniform(1, 100);
-    const LinkFault fault = pick <= 25   ? LinkFault::None
-                            : pick <= 60 ? LinkFault::Late
-                            : pick <= 85 ? LinkFault::Stall
-                                         : LinkFault::Silent;
-    return {fault, kLateMs[uniform(0, 1)], uniform(0, kLatestLinkFaultMs), uniform(kShortestStallMs, kLongestStallMs)};
+    std::mt19937 several(seed ^ 0xc0c0u);
+    if (Uniform(several, 1, 100) <= kCombinedPercent) return SeveralLinkFaults(several);
+    std::mt19937 one(seed ^ 0x11c7u);
+    return OneLinkFault(one);
+}
+
+// The link's faults as a failure names them.
+std::string LinkText(const LinkPlan& plan) {
+    if (plan.empty()) return "none";
+    std::ostringstream text;
+    for (const LinkStep& step : plan) {
+        if (&step != &plan.front()) text << ", ";
+        const std::string from = " from " + std::to_string(step.fromMs) + " ms";
+        switch (step.fault) {
+        case LinkFault::Late: text << "late " << step.ms << " ms" << (step.fromMs > 0 ? from : ""); break;
+        case LinkFault::Stall: text << "stall " << step.ms << " ms" << from; break;
+        case LinkFault::Loss: text << "loss of " << step.replies << " replies" << from; break;
+        case LinkFault::Silent: text << "silent" << from; break;
+        }
+    }
+    return text.str();
 }
 
 // The test process stopped as a whole by a child, on the board's thread as
@@ -500,20 +554,10 @@ constexpr int kLatestStoppingChange = 4;
 HostStopPlan HostStopPlanFor(uint32_t seed, bool timeFaults) {
     if (!timeFaults) return {};
     std::mt19937 random(seed ^ 0x57a1u);
-    auto uniform = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+    const auto uniform = [&](int lowest, int highest) { return Uniform(random, lowest, highest); };
     const bool stops = uniform(1, 100) <= kHostStopPercent;
     const int afterChange = uniform(1, kLatestStoppingChange);
     return {stops, afterChange, uniform(kShortestHostStopMs, kLongestHostStopMs)};
-}
-
-const char* LinkName(LinkFault fault) {
-    switch (fault) {
-    case LinkFault::None: return "none";
-    case LinkFault::Late: return "late";
-    case LinkFault::Stall: return "stall";
-    case LinkFault::Silent: return "silent";
-    }
-    return "";
 }
 
 // When the run's last statement line came: the board reset and the
@@ -665,12 +709,14 @@ protected:
         SetInputs(faultInput);
     }
     void BeginLinkFault(const LinkPlan& plan, Clock::time_point start) {
-        const auto from = start + std::chrono::milliseconds(plan.fromMs);
-        switch (plan.fault) {
-        case LinkFault::None: return;
-        case LinkFault::Late: link->SetLatency(std::chrono::milliseconds(plan.lateMs)); return;
-        case LinkFault::Stall: link->Stall(from, from + std::chrono::milliseconds(plan.stallMs)); return;
-        case LinkFault::Silent: link->SilentFrom(from); return;
+        for (const LinkStep& step : plan) {
+            const auto from = start + std::chrono::milliseconds(step.fromMs);
+            switch (step.fault) {
+            case LinkFault::Late: link->SetLatency(std::chrono::milliseconds(step.ms), from); break;
+            case LinkFault::Stall: link->Stall(from, from + std::chrono::milliseconds(step.ms)); break;
+            case LinkFault::Loss: link->LoseFrom(from, step.replies); break;
+            case LinkFault::Silent: link->SilentFrom(from); break;
+            }
         }
     }
     // On the board's thread, for each packet it takes: the host stops at the
@@ -910,11 +956,7 @@ TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
         const std::string log = lastLog;
         const Script shortest = Shrink(script, seed);
         std::ostringstream report;
-        const LinkPlan link = LinkPlanFor(seed, TimeFaults());
-        report << GetParam().name << " seed " << seed << " (link: " << LinkName(link.fault);
-        if (link.fault == LinkFault::Late) report << " " << link.lateMs << " ms";
-        if (link.fault == LinkFault::Stall) report << " " << link.stallMs << " ms from " << link.fromMs << " ms";
-        if (link.fault == LinkFault::Silent) report << " from " << link.fromMs << " ms";
+        report << GetParam().name << " seed " << seed << " (link: " << LinkText(LinkPlanFor(seed, TimeFaults()));
         const HostStopPlan stop = HostStopPlanFor(seed, TimeFaults());
         if (stop.stops) report << "; host stopped " << stop.ms << " ms at change " << stop.afterChange;
         report << "):\n";

@@ -698,27 +698,49 @@ void Truth::TimeOutsWaitTheirWait(const RunRecord& run, std::vector<std::string>
     }
 }
 
+namespace {
+
+// Whether none of `times` lies within [from, to].
+bool NoneWithin(const std::vector<Clock::time_point>& times, Clock::time_point from, Clock::time_point to) {
+    return std::none_of(times.begin(), times.end(), [&](Clock::time_point t) { return t >= from && t <= to; });
+}
+
+// The latest of `times` before `from`; the clock's start when none is.
+Clock::time_point LastBefore(const std::vector<Clock::time_point>& times, Clock::time_point from) {
+    Clock::time_point last{};
+    for (const Clock::time_point t : times)
+        if (t < from) last = std::max(last, t);
+    return last;
+}
+
+}  // namespace
+
 // A reading that waited in vain on a board that sent nothing for longer
 // than three of its report periods names the silent board, as the
-// acknowledgement wait does.
+// acknowledgement wait does: a board that took nothing, or one whose
+// replies never reached the host while it took every packet (lost on the
+// link), is silent to the host alike.
 void Truth::SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const {
     const Clock::duration cycle = ReportPeriod(run);
+    std::vector<Clock::time_point> took, reached;
+    for (const qtxsim::HandledPacket& h : run.handled) took.push_back(h.time);
+    for (const qtxsim::WrittenReply& w : run.written) reached.push_back(w.written);
     for (size_t i = 0; i < run.lines.size(); ++i) {
         if (!Unanswered(run.lines[i].text)) continue;
         const Clock::time_point from = StartOf(run, i);
         const Clock::time_point to = run.lines[i].time;
-        const bool silent = to - from > 3 * cycle &&
-                            std::none_of(run.handled.begin(), run.handled.end(), [&](const qtxsim::HandledPacket& h) {
-                                return h.time >= from && h.time <= to;
-                            });
-        // Named once for the silence, which may have begun before this reading.
-        Clock::time_point heard{};
-        for (const qtxsim::HandledPacket& h : run.handled)
-            if (h.time < from) heard = std::max(heard, h.time);
-        const bool named = std::any_of(run.lines.begin(), run.lines.end(), [&](const LogLine& l) {
-            return l.time >= heard && std::regex_match(l.text, kLinkLost);
-        });
-        if (silent && !named) findings.push_back("a silent board was not named: " + run.lines[i].text);
+        if (to - from <= 3 * cycle) continue;
+        for (const std::vector<Clock::time_point>* heard : {&took, &reached}) {
+            if (!NoneWithin(*heard, from, to)) continue;
+            // Named once for the silence, which may have begun before this reading.
+            const Clock::time_point last = LastBefore(*heard, from);
+            const bool named = std::any_of(run.lines.begin(), run.lines.end(), [&](const LogLine& l) {
+                return l.time >= last && std::regex_match(l.text, kLinkLost);
+            });
+            if (named) continue;
+            findings.push_back("a silent board was not named: " + run.lines[i].text);
+            break;
+        }
     }
 }
 

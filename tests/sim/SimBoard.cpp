@@ -543,6 +543,7 @@ void SimBoard::Answer(int endpointId, const Bytes& packet) {
             --drop_;
             continue;
         }
+        if (link_ && link_->Lost(Clock::now())) continue;
         Bytes content = FrameContent(reply, checksum_);
         if (corrupt_ > 0 && !content.empty()) {
             --corrupt_;

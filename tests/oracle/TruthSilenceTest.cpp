@@ -1,0 +1,97 @@
+// The truth's rule on a reading that waited in vain on a silent board,
+// judged on one reading of a board that reports every 40 ms: a board that
+// took nothing, or one that took every packet while its replies were lost
+// on the link, is silent to the host, and the reading names the lost link
+// unless the link was told lost since the board was last heard.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Truth.h"
+
+namespace calvex::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr char kNotNamed[] = "a silent board was not named";
+constexpr uint8_t kReport = 'i';
+constexpr int kPeriodMs = 40;
+
+constexpr char kAnalogUnanswered[] = "<  300> (  2) TEST_ANALOG[1]\tInput = -1 mV";
+constexpr char kLinkLostLine[] =
+    "Test head 1: the link to the board was lost during the test; what the test set on the board may be gone";
+
+// What the board did while the reading waited.
+enum class Board { Answered, TookNothing, RepliesLost };
+
+struct SilenceCase {
+    const char* name;
+    Board board;
+    int lineMs;    // when the reading's line came, from the statement's start
+    int namedMs;   // when the link was told lost (0: never)
+    bool finding;  // the reading was not named
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+
+const SilenceCase kCases[] = {
+    {"AnsweredBoard", Board::Answered, 1005, 0, false},
+    {"BoardThatTookNothing", Board::TookNothing, 1005, 0, true},
+    {"BoardThatTookNothingNamed", Board::TookNothing, 1005, 500, false},
+    {"RepliesLost", Board::RepliesLost, 1005, 0, true},
+    {"RepliesLostNamed", Board::RepliesLost, 1005, 500, false},
+    {"RepliesLostForLessThanThreePeriods", Board::RepliesLost, 100, 0, false},
+};
+
+// A reply {kReport, value} reports the first input of every reading.
+std::optional<int64_t> FirstInput(Reading, int64_t first, int64_t last, const qtxsim::Bytes& reply) {
+    if (first != 1 || last != 1 || reply.size() != 2 || reply[0] != kReport) return std::nullopt;
+    return reply[1];
+}
+
+class TruthSilence : public ::testing::TestWithParam<SilenceCase> {};
+
+TEST_P(TruthSilence, AReadingOnASilentBoardNamesTheLostLink) {
+    const SilenceCase& c = GetParam();
+    Layout layout;
+    layout.sampled = FirstInput;
+    const Clock::time_point start = Clock::now();
+    const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+    RunRecord run;
+    run.timeRules = true;
+    // The board answered every poll before the statement; while it waited,
+    // as the case has it.
+    for (int ms = -400; ms <= c.lineMs; ms += kPeriodMs) {
+        const bool waiting = ms >= 0;
+        if (waiting && c.board == Board::TookNothing) continue;
+        run.handled.push_back({at(ms), {kReport}, {{kReport, 1}}});
+        if (waiting && c.board == Board::RepliesLost) continue;
+        run.written.push_back({{kReport, 1}, at(ms), at(ms)});
+    }
+    run.lines.push_back({"<    0> (  1) WAITMS 0 ms", 2, "", at(0)});
+    if (c.namedMs != 0) run.lines.push_back({kLinkLostLine, 1, "", at(c.namedMs)});
+    run.lines.push_back({kAnalogUnanswered, 2, "", at(c.lineMs)});
+    const std::vector<std::string> findings = Truth(layout).Findings(run);
+    if (c.finding) {
+        EXPECT_THAT(findings, Contains(HasSubstr(kNotNamed)));
+    } else {
+        EXPECT_THAT(findings, Not(Contains(HasSubstr(kNotNamed))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, TruthSilence, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SilenceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace calvex::test
