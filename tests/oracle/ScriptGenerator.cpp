@@ -37,6 +37,16 @@ constexpr int64_t kExtensionBits = 8;
 constexpr int64_t kWidestDigitalReading = 8;
 // The share of readings of wired inputs that follow a change of their output.
 constexpr int kWiredChangePercent = 75;
+// The share of scripts that end on a burst of outputs, and its turns:
+// more than a reply's 256 numbers, so that one fits two packets in flight.
+constexpr int kBurstPercent = 30;
+constexpr int64_t kShortestBurst = 256;
+constexpr int64_t kLongestBurst = 400;
+// The share of bursts that end the script: the verdict must wait for a
+// reply to a packet after the last of them. The others are read back.
+constexpr int kBurstEndsPercent = 50;
+constexpr char kBurstTurn[] = "#bt";
+constexpr char kBurstValue[] = "#bv";
 
 // Walks the statements in text order; `visit` returns false to stop.
 void Walk(const std::vector<Node>& nodes, const std::function<void(const Node&)>& visit) {
@@ -350,6 +360,33 @@ std::vector<Node> ScriptGenerator::EndingStimuli() {
     return ending;
 }
 
+// Outputs the board acknowledges one by one, set to the turn's number, so
+// many that behind a late or stalled link a reply's number fits two packets
+// in flight. Taken for the newer, an acknowledgement from amid the burst
+// passes for the answer to a packet after it: the script ends there, and
+// its verdict must wait for the board, or a reading of the inputs wired to
+// the outputs follows, and must show the last turn's value.
+std::vector<Node> ScriptGenerator::Burst() {
+    const auto uniform = [this](int64_t lowest, int64_t highest) {
+        return std::uniform_int_distribution<int64_t>(lowest, highest)(burstRandom_);
+    };
+    if (ranges_.digitalGroup.empty() || ranges_.firstInput == 0 || uniform(1, 100) > kBurstPercent) return {};
+    const int64_t turns = uniform(kShortestBurst, kLongestBurst);
+    const int64_t values = int64_t{1} << ranges_.digitalBits;
+    const std::string bits = std::to_string(ranges_.digitalBits);
+    const std::string turn = kBurstTurn;
+    const std::string value = kBurstValue;
+    const Node burst{"FOR " + turn + " { 1 .. " + std::to_string(turns) + " }",
+                     {{value + " = " + turn + " % " + std::to_string(values) + ";"},
+                      {"SET_DIGITAL [GROUP " + ranges_.digitalGroup + ", BIT 1 .. " + bits + "] = " + value + ";"}},
+                     {},
+                     "ENDFOR;"};
+    const std::string inputs = "TEST_DIGITAL [" + std::to_string(ranges_.firstInput) + " .. " +
+                               std::to_string(ranges_.firstInput + ranges_.digitalBits - 1) + "]";
+    if (uniform(1, 100) <= kBurstEndsPercent) return {burst};
+    return {burst, wide_ ? Judged(inputs, "<", values) : Judged(inputs, "==", turns % values)};
+}
+
 namespace {
 
 bool Compares(const std::string& op, int64_t left, int64_t right) {
@@ -587,6 +624,11 @@ Script ScriptGenerator::Generate(const std::string& fence) {
     // Drawn last, so that everything above stays as it was.
     const std::vector<Node> conditions = ConditionsAtTheirBounds();
     script.body.insert(script.body.begin(), conditions.begin(), conditions.end());
+    const std::vector<Node> burst = faults_.timeFaults ? Burst() : std::vector<Node>{};
+    script.body.insert(script.body.end(), burst.begin(), burst.end());
+    if (!burst.empty())
+        script.prologue.insert(script.prologue.begin(),
+                               Node{std::string("VAR ") + kBurstTurn + " = 0;\nVAR " + kBurstValue + " = 0;"});
     script.prologue.insert(script.prologue.begin(), Node{std::string("VAR ") + kBoundValue + " = 0;\nVAR " +
                                                          kBranchMarker + " = 0;\nVAR " + kTurnCounter + " = 0;"});
     script.prologue.insert(script.prologue.begin(), wrapped_.begin(), wrapped_.end());

@@ -106,7 +106,9 @@ inline constexpr char kLimitName[] = "lim";
 
 // What the generator adds beyond the statements of a script that meets the
 // board in time: `timeFaults` ends some scripts on stimuli that wait for
-// nothing, so that a board silent at the end must fail the run.
+// nothing, so that a board silent at the end must fail the run, and ends
+// some on a burst of outputs that outnumbers a reply's numbers while the
+// link holds their acknowledgements back.
 struct Faults {
     bool timeFaults = true;
 };
@@ -114,7 +116,7 @@ struct Faults {
 class ScriptGenerator {
 public:
     ScriptGenerator(uint32_t seed, Ranges ranges, Faults faults = {})
-        : random_(seed), ranges_(std::move(ranges)), faults_(faults) {}
+        : random_(seed), burstRandom_(seed ^ 0xb125u), ranges_(std::move(ranges)), faults_(faults) {}
     // `fence`: the statement whose packet marks the run's start.
     Script Generate(const std::string& fence);
 
@@ -139,6 +141,7 @@ private:
     Node LimitsTest();
     std::vector<Node> LimitsAtTheirBounds();
     std::vector<Node> EndingStimuli();
+    std::vector<Node> Burst();
     struct Comparison {
         std::string text;
         bool holds;
@@ -158,6 +161,8 @@ private:
     Node While(int depth);
 
     std::mt19937 random_;
+    // The burst's own stream: a seed's other statements stay as they were.
+    std::mt19937 burstRandom_;
     Ranges ranges_;
     Faults faults_;
     int loops_ = 0;
