@@ -49,17 +49,19 @@ namespace {
 
 // The seeds every build runs; a sanitizer build runs the first of them.
 // On the QTX80 they pass (2, 3, 18, 50), fail at a reading (13, 42), at an
-// operand (5, 11, 16, 60), on a refused report (15, 17) and a time-out (1,
-// 4, 58, 77, 92). On the QTX50 a change follows each fault, and most runs end on
-// its time-out: two seeds pass there (2, 50), so that one run slowed by a
-// loaded host leaves the model with a passing run, and seed 42 fails at a
-// reading on every model. Seeds 4, 17, 58, 60, 77 and 92 bring a reading
-// on a silent link, a condition at its bound, a QTX50 reading whose
+// operand (11, 16, 60), on a refused report (15, 17) and a time-out (1, 4,
+// 5, 35, 58, 77, 92). On the QTX50 a change follows each fault, and most
+// runs end on its time-out: two seeds pass there (2, 50), so that one run
+// slowed by a loaded host leaves the model with a passing run, and seed 42
+// fails at a reading on every model. Seeds 4, 17, 58, 60, 77 and 92 bring a
+// reading on a silent link, a condition at its bound, a QTX50 reading whose
 // negative value misses its limits, a card's supply configured with an
 // operand that fails, a wait whose reading fails and one whose reading
-// goes unanswered with statements after it, so that each planted fault is
-// caught by the fixed set.
-const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 11, 13, 15, 16, 17, 18, 42, 50, 58, 60, 77, 92};
+// goes unanswered with statements after it; seed 35 brings late replies, a
+// stall, a loss of 391 replies and silence in one run, with waits on them;
+// seed 3 ends on a burst of outputs behind a late link; so that each
+// planted fault is caught by the fixed set.
+const std::vector<uint32_t> kSeeds = {1, 2, 3, 4, 5, 11, 13, 15, 16, 17, 18, 35, 42, 50, 58, 60, 77, 92};
 // Seeds that fail before the engine's mends of what they show; each joins
 // kSeeds once its mend is in.
 const std::vector<uint32_t> kSeedsAwaitingMends = {};
