@@ -7,6 +7,8 @@
 // model's simulated board and the board's replies back, and moves the
 // drivers' clock on instead of waiting.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ModelReadings.h"
@@ -24,6 +27,7 @@
 #include "Qtx80eModel.h"
 #include "Qtx80uModel.h"
 #include "ScopedSeam.h"
+#include "ThreadAsleep.h"
 #include "ToldHeads.h"
 #include "base/BoardClock.h"
 #include "base/QtxDriver.h"
@@ -330,10 +334,22 @@ protected:
         return ReadPollingLosing(read, losingInputReplies ? GetParam().mainReplyLetter : 0);
     }
     // `lost` 0: every reply handed over.
+    // The board polls only while the reading waits: a reading thread that a
+    // loaded host keeps from running meets no flood of polls whose replies
+    // are lost, which the driver would rightly take for a lost link.
     TReading ReadPollingLosing(const std::function<TReading()>& read, uint8_t lost) {
-        auto result = std::async(std::launch::async, read);
-        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        std::atomic<long> reader{0};
+        auto result = std::async(std::launch::async, [&] {
+            reader.store(static_cast<long>(syscall(SYS_gettid)));
+            return read();
+        });
+        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+            if (reader.load() == 0 || !Sleeping(reader.load())) {
+                std::this_thread::yield();
+                continue;
+            }
             lost != 0 ? PollLosing(lost) : Poll();
+        }
         return result.get();
     }
     // The engine's order: the upper bit (the extension's) with the
