@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -437,9 +438,13 @@ struct FaultPlan {
     bool refuseKeyValue;  // the host refuses the reading's key-value report
 };
 
+int Uniform(std::mt19937& random, int lowest, int highest) {
+    return std::uniform_int_distribution<int>(lowest, highest)(random);
+}
+
 FaultPlan PlanFor(uint32_t seed, bool clean) {
     std::mt19937 random(seed ^ 0x5eedu);
-    auto uniform = [&](int lowest, int highest) { return std::uniform_int_distribution<int>(lowest, highest)(random); };
+    const auto uniform = [&](int lowest, int highest) { return Uniform(random, lowest, highest); };
     const int pick = uniform(1, 100);
     const Fault fault = pick <= 50   ? Fault::Stop
                         : pick <= 65 ? Fault::DropReply
@@ -479,10 +484,6 @@ constexpr int kLatestLinkFaultMs = 1500;
 constexpr int kCombinedPercent = 35;
 // A loss of replies is longer than the 256 numbers a reply carries.
 constexpr int kLeastLost = 256, kMostLost = 400;
-
-int Uniform(std::mt19937& random, int lowest, int highest) {
-    return std::uniform_int_distribution<int>(lowest, highest)(random);
-}
 
 LinkPlan OneLinkFault(std::mt19937& random) {
     const auto uniform = [&](int lowest, int highest) { return Uniform(random, lowest, highest); };
@@ -741,9 +742,10 @@ protected:
     }
     bool ChangesWiredOutput(const qtxsim::Bytes& packet) {
         const Layout& layout = GetParam().layout;
-        const Field wired[] = {layout.digital, layout.analog, layout.supplySwitch, layout.extension};
+        const std::array<Field, kWiredFields> wired{layout.digital, layout.analog, layout.supplySwitch,
+                                                    layout.extension};
         bool changes = false;
-        for (size_t i = 0; i < std::size(wired); ++i) {
+        for (size_t i = 0; i < kWiredFields; ++i) {
             if (!wired[i].Carries(packet) || packet.size() < wired[i].at + wired[i].size) continue;
             const uint32_t value = wired[i].Of(packet);
             changes = changes || (wiredSent[i] && *wiredSent[i] != value);
@@ -769,9 +771,7 @@ protected:
         drifting = true;
         drifter = std::thread([this, seed] {
             std::mt19937 random(seed ^ 0xd21f7u);
-            auto uniform = [&](int lowest, int highest) {
-                return std::uniform_int_distribution<int>(lowest, highest)(random);
-            };
+            const auto uniform = [&](int lowest, int highest) { return Uniform(random, lowest, highest); };
             std::unique_lock<std::mutex> g(driftLock);
             while (!driftStopped.wait_for(g, std::chrono::milliseconds(uniform(kShortestDriftMs, kLongestDriftMs)),
                                           [this] { return !drifting; })) {
@@ -897,7 +897,8 @@ protected:
     bool armed = false;    // the next report poll stops the host
     bool stopped = false;  // the host stopped in this run
     std::vector<HostStop> stops;
-    std::optional<uint32_t> wiredSent[4];  // what the wired outputs were last sent
+    static constexpr size_t kWiredFields = 4;                     // digital, analog, supply switch, extension
+    std::array<std::optional<uint32_t>, kWiredFields> wiredSent;  // what they were last sent
     std::mutex inputsLock;
     qtxsim::SimModel* inner = nullptr;  // the recorded model, for the inputs
     Inputs inputs{};                    // what they read now
