@@ -51,8 +51,8 @@ namespace {
 // The seeds every build runs; a sanitizer build runs the first of them.
 // On the QTX80 they pass (2, 3, 18, 50), fail at a reading (13, 42), at an
 // operand (11, 16, 60), on a refused report (15, 17) and a time-out (1, 4,
-// 5, 35, 58, 77, 92). On the QTX50 a change follows each fault, and most
-// runs end on its time-out: two seeds pass there (2, 50), so that one run
+// 5, 35, 58, 77, 92). On the QTX50 a change follows each fault, most often
+// once it is over; four seeds pass there (2, 3, 18, 50), so that one run
 // slowed by a loaded host leaves the model with a passing run, and seed 42
 // fails at a reading on every model. Seeds 4, 17, 58, 60, 77 and 92 bring a
 // reading on a silent link, a condition at its bound, a QTX50 reading whose
@@ -207,8 +207,11 @@ ReplyShape CardReplies(int64_t base) { return {5, 1, 6, 0, 4, base}; }
 constexpr Field kSupplySwitch{'f', 3, 1};
 constexpr size_t kSwitchedSupplyAt = 2;
 
-// How long the lettered boards and the cards wait for a reading's report.
+// How long the lettered boards and the cards wait for a reading's report,
+// and at a run's end for a reply before they name the link lost (eleven of
+// their 40 ms polls).
 constexpr std::chrono::milliseconds kReportWait{1000};
+constexpr std::chrono::milliseconds kLossBound{440};
 
 // The QTX80's, QTX80U's and QTX60's: 16-bit fields behind the channel.
 Layout Lettered(int64_t highestMa, ReplyShape replies = kLetteredReplies) {
@@ -217,6 +220,7 @@ Layout Lettered(int64_t highestMa, ReplyShape replies = kLetteredReplies) {
     l.reset = kBoardReset;
     l.sampled = Decoder(replies);
     l.readingWait = kReportWait;
+    l.lossBound = kLossBound;
     l.supplySwitch = kSupplySwitch;
     l.switchedAt = kSwitchedSupplyAt;
     return l;
@@ -228,10 +232,18 @@ Layout Wide(int64_t highestMa, ReplyShape replies) {
     l.reset = kBoardReset;
     l.sampled = Decoder(replies);
     l.readingWait = kReportWait;
+    l.lossBound = kLossBound;
     l.supplySwitch = kSupplySwitch;
     l.switchedAt = kSwitchedSupplyAt;
     return l;
 }
+// How long the QTX50 waits for the reply to what it sent after a reading
+// began, how late its driver takes a reply to be at most (two polls), and
+// its loss bound (eleven polls).
+constexpr std::chrono::milliseconds kQtx50ReadingWait{1000};
+constexpr std::chrono::milliseconds kQtx50LateBound{200};
+constexpr std::chrono::milliseconds kQtx50LossBound{1100};
+
 // The QTX50's: the stored numbers of supply 1, group 1 and output 1 go out
 // with every poll.
 // Group 5's outputs, and the first extension output byte, are wired back
@@ -245,6 +257,9 @@ Layout Qtx50Layout() {
     l.cyclic = true;
     l.highestMa = 0;
     l.sampled = Qtx50Inputs;
+    l.readingWait = kQtx50ReadingWait;
+    l.lateBound = kQtx50LateBound;
+    l.lossBound = kQtx50LossBound;
     return l;
 }
 Layout Pwm(Layout l) {
@@ -391,7 +406,8 @@ const Model kModels[] = {
                 .firstExtensionInput = 21,
                 .extensionInputs = 8,
                 .wiredToExtension = 9,
-                .acknowledges = true},
+                .acknowledges = true,
+                .numberedReplies = false},
      .layout = Qtx50Layout(),
      .setInputs = DriveQtx50Inputs,
      .wiredByTheTest = false,
@@ -454,6 +470,12 @@ FaultPlan PlanFor(uint32_t seed, bool clean) {
     const auto inputMv = static_cast<uint16_t>(uniform(500, 4500));
     return {fault, ms, inputMv, !clean && uniform(1, 100) <= kRefusalPercent};
 }
+
+// How long a seed's fault lasts from its marker, whatever the script
+// (only the refusal depends on it), and the time a link told lost meanwhile
+// takes to be taken up again: the loss rule's silence and half as much.
+constexpr int kLinkSettlesMs = 1500;
+int FaultSettlesMs(uint32_t seed) { return PlanFor(seed, false).ms + kLinkSettlesMs; }
 
 // How the link meets time in a run, besides the fault above: replies late
 // in order, a stall whose backlog goes out at once, a loss of more replies
@@ -952,7 +974,8 @@ struct EndTable {
 TEST_P(Oracle, EveryLineAndVerdictHoldAgainstTheBoard) {
     EndTable table;
     for (const uint32_t seed : Seeds()) {
-        const Script script = ScriptGenerator(seed, GetParam().ranges, {TimeFaults()}).Generate(Fence());
+        const Script script =
+            ScriptGenerator(seed, GetParam().ranges, {TimeFaults(), FaultSettlesMs(seed)}).Generate(Fence());
         const std::vector<std::string> findings = Judge(script, seed);
         table.Count(seed, lastEnd, lastCompleted);
         if (findings.empty()) continue;

@@ -37,6 +37,9 @@ constexpr int64_t kExtensionBits = 8;
 constexpr int64_t kWidestDigitalReading = 8;
 // The share of readings of wired inputs that follow a change of their output.
 constexpr int kWiredChangePercent = 75;
+// On a board that acknowledges each change, the share of scripts whose
+// change meets the fault; the others' change waits it out.
+constexpr int kChangeMeetsFaultPercent = 25;
 // The share of scripts that end on a burst of outputs, and its turns:
 // more than a reply's 256 numbers, so that one fits two packets in flight.
 constexpr int kBurstPercent = 30;
@@ -147,8 +150,8 @@ Script Script::Without(size_t index) const {
     return shorter;
 }
 
-int64_t ScriptGenerator::Uniform(int64_t lowest, int64_t highest) {
-    return std::uniform_int_distribution<int64_t>(lowest, highest)(random_);
+int64_t ScriptGenerator::Draw(std::mt19937& random, int64_t lowest, int64_t highest) {
+    return std::uniform_int_distribution<int64_t>(lowest, highest)(random);
 }
 
 // A number for a field that takes `lowest` to `highest`: from inside, its
@@ -367,10 +370,10 @@ std::vector<Node> ScriptGenerator::EndingStimuli() {
 // its verdict must wait for the board, or a reading of the inputs wired to
 // the outputs follows, and must show the last turn's value.
 std::vector<Node> ScriptGenerator::Burst() {
-    const auto uniform = [this](int64_t lowest, int64_t highest) {
-        return std::uniform_int_distribution<int64_t>(lowest, highest)(burstRandom_);
-    };
-    if (ranges_.digitalGroup.empty() || ranges_.firstInput == 0 || uniform(1, 100) > kBurstPercent) return {};
+    const auto uniform = [this](int64_t lowest, int64_t highest) { return Draw(burstRandom_, lowest, highest); };
+    if (!ranges_.numberedReplies || ranges_.digitalGroup.empty() || ranges_.firstInput == 0 ||
+        uniform(1, 100) > kBurstPercent)
+        return {};
     const int64_t turns = uniform(kShortestBurst, kLongestBurst);
     const int64_t values = int64_t{1} << ranges_.digitalBits;
     const std::string bits = std::to_string(ranges_.digitalBits);
@@ -600,7 +603,9 @@ Script ScriptGenerator::Generate(const std::string& fence) {
     // brings it, and the readings right after take the board's cached
     // sample while it lasts. On a board that acknowledges each change, a
     // change comes right after the report: sent while the board is stopped
-    // or holds its replies back, it awaits its own acknowledgement.
+    // or holds its replies back, it awaits its own acknowledgement. Such a
+    // board fails a change whose acknowledgement never comes, so most
+    // scripts wait the fault out before it and go on.
     std::vector<Node> fault{{std::string("REPAIR \"") + kFaultMarker + "\", CLASS = VISUAL, IGNORE;"}};
     if (Reads()) {
         fault[0] = Reading();
@@ -612,7 +617,11 @@ Script ScriptGenerator::Generate(const std::string& fence) {
     }
     const auto at = script.body.begin() + Uniform(0, kStatementsPerScript / 3);
     // Drawn last, so that the rest of the script stays as it was.
-    if (ranges_.acknowledges && Reads()) fault.insert(fault.begin() + 1, SoundChange());
+    if (ranges_.acknowledges && Reads()) {
+        fault.insert(fault.begin() + 1, SoundChange());
+        if (Draw(settleRandom_, 1, 100) > kChangeMeetsFaultPercent)
+            fault.insert(fault.begin() + 1, Node{"WAITMS " + std::to_string(faults_.faultSettlesMs) + ";"});
+    }
     script.body.insert(at, fault.begin(), fault.end());
     // Drawn after the rest, so that the statements above stay as they were.
     const std::vector<Node> bounds = LimitsAtTheirBounds();

@@ -83,6 +83,9 @@ struct Ranges {
     // follows the fault's reading, so that it meets a board that stopped or
     // holds its replies back while it awaits its acknowledgement.
     bool acknowledges = false;
+    // Its replies carry a number that comes round: bursts of outputs
+    // outnumber it.
+    bool numberedReplies = true;
 };
 
 struct Script {
@@ -111,17 +114,25 @@ inline constexpr char kLimitName[] = "lim";
 // link holds their acknowledgements back.
 struct Faults {
     bool timeFaults = true;
+    // How long after its marker the fault and what the link makes of it
+    // last: the wait before a change that is to meet a board running again.
+    int64_t faultSettlesMs = 0;
 };
 
 class ScriptGenerator {
 public:
     ScriptGenerator(uint32_t seed, Ranges ranges, Faults faults = {})
-        : random_(seed), burstRandom_(seed ^ 0xb125u), ranges_(std::move(ranges)), faults_(faults) {}
+        : random_(seed),
+          burstRandom_(seed ^ 0xb125u),
+          settleRandom_(seed ^ 0x5e77u),
+          ranges_(std::move(ranges)),
+          faults_(faults) {}
     // `fence`: the statement whose packet marks the run's start.
     Script Generate(const std::string& fence);
 
 private:
-    int64_t Uniform(int64_t lowest, int64_t highest);
+    static int64_t Draw(std::mt19937& random, int64_t lowest, int64_t highest);
+    int64_t Uniform(int64_t lowest, int64_t highest) { return Draw(random_, lowest, highest); }
     bool Chance(int percent) { return Uniform(1, 100) <= percent; }
     std::string Operand(int64_t lowest, int64_t highest);
     std::string BadOperand(int64_t highest);
@@ -163,6 +174,8 @@ private:
     std::mt19937 random_;
     // The burst's own stream: a seed's other statements stay as they were.
     std::mt19937 burstRandom_;
+    // Whether the change after the fault waits it out: its own stream too.
+    std::mt19937 settleRandom_;
     Ranges ranges_;
     Faults faults_;
     int loops_ = 0;

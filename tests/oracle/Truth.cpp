@@ -72,8 +72,10 @@ const std::regex kLimitsLine(
 const std::regex kReadingFailedText(
     R"((?:Test on (?:analog input|digital input|supply current|counter|'[^']*' limits) failed) \(actual value: (-?\d+)\))");
 
+// Its line, whether its condition still held, whether it was aborted, its
+// time-out and how long it ran.
 const std::regex kWaitWhileLine(
-    R"(\(\s*(\d+)\) WAITWHILE \(-?\d+\)\tWaitCondition = (true|false), Abort = \d+, Loop time = \d+$)");
+    R"(\(\s*(\d+)\) WAITWHILE \((-?\d+)\)\tWaitCondition = (true|false), Abort = (\d+), Loop time = (\d+)$)");
 const std::regex kOperandFailedNear(R"(Error occured near line (\d+) in "[^"]*")");
 // The notice that names a silent board.
 const std::regex kLinkLost(
@@ -283,6 +285,19 @@ Clock::time_point Settled(const RunRecord& run, Clock::time_point from, Clock::t
     for (const Clock::time_point report : run.reports)
         if (report >= from) settled = std::min(settled, report);
     return settled;
+}
+
+// When `span` of the host's running time from `from` has passed: a wait
+// counts no time the host stood still.
+Clock::time_point AfterHostRan(const std::vector<HostStop>& stops, Clock::time_point from, Clock::duration span) {
+    Clock::time_point t = from;
+    for (const HostStop& stop : stops) {
+        if (stop.resumed <= t) continue;
+        if (stop.stopped >= t + span) break;
+        span -= std::max(Clock::duration{0}, stop.stopped - t);
+        t = stop.resumed;
+    }
+    return t + span;
 }
 
 }  // namespace
@@ -539,6 +554,18 @@ std::vector<Truth::Arrival> Truth::Arrivals(const RunRecord& run) const {
     return arrivals;
 }
 
+std::optional<Clock::time_point> Truth::FirstBeyondLateBound(const RunRecord& run,
+                                                             const std::vector<Arrival>& arrivals) const {
+    if (layout_.lateBound.count() == 0) return std::nullopt;
+    std::optional<Clock::time_point> first;
+    for (size_t h = 0; h < run.handled.size(); ++h) {
+        const Arrival& arrival = arrivals[h];
+        if (!arrival || *arrival <= AfterHostRan(run.hostStops, run.handled[h].time, layout_.lateBound)) continue;
+        first = first ? std::min(*first, *arrival) : *arrival;
+    }
+    return first;
+}
+
 // The board's report period for a reading: the middle of the gaps between
 // the samples of its inputs.
 Clock::duration Truth::Cycle(const RunRecord& run, Reading reading, int64_t first, int64_t last) const {
@@ -638,21 +665,6 @@ void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& 
 // there to be taken.
 constexpr auto kReplyTakenWithin = std::chrono::milliseconds(100);
 
-namespace {
-// When `span` of the host's running time from `from` has passed: a wait
-// counts no time the host stood still.
-Clock::time_point AfterHostRan(const std::vector<HostStop>& stops, Clock::time_point from, Clock::duration span) {
-    Clock::time_point t = from;
-    for (const HostStop& stop : stops) {
-        if (stop.resumed <= t) continue;
-        if (stop.stopped >= t + span) break;
-        span -= std::max(Clock::duration{0}, stop.stopped - t);
-        t = stop.resumed;
-    }
-    return t + span;
-}
-}  // namespace
-
 // A reading that ended without a reply (its time-out, the link told lost)
 // had none within its wait: the board's report of its inputs, to a poll
 // the board took after the statement began, reached the host no later
@@ -661,7 +673,9 @@ Clock::time_point AfterHostRan(const std::vector<HostStop>& stops, Clock::time_p
 void Truth::AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::string>& findings) const {
     if (!layout_.sampled || layout_.readingWait.count() == 0) return;
     const std::vector<Arrival> arrivals = Arrivals(run);
+    const std::optional<Clock::time_point> untold = FirstBeyondLateBound(run, arrivals);
     for (size_t i = 0; i < run.lines.size(); ++i) {
+        if (untold && run.lines[i].time >= *untold) return;
         const std::optional<FailedReading> failed = ParseFailedReading(run.lines[i].text);
         if (!failed || !TimedOut(run.lines, i)) continue;
         const std::optional<std::pair<int64_t, int64_t>> inputs = InputsOf(run.lines[i].text);
@@ -690,8 +704,9 @@ constexpr auto kTickSlack = std::chrono::milliseconds(20);
 // sooner than the wait after that line ended its wait early.
 void Truth::TimeOutsWaitTheirWait(const RunRecord& run, std::vector<std::string>& findings) const {
     if (layout_.readingWait.count() == 0) return;
+    const std::optional<Clock::time_point> untold = FirstBeyondLateBound(run, Arrivals(run));
     for (size_t i = 0; i < run.lines.size(); ++i) {
-        if (std::regex_match(run.lines[i].text, kLinkLost)) return;
+        if (std::regex_match(run.lines[i].text, kLinkLost) || (untold && run.lines[i].time >= *untold)) return;
         if (!TimedOut(run.lines, i)) continue;
         if (run.lines[i].time - StartOf(run, i) < layout_.readingWait - kTickSlack)
             findings.push_back("timed out before its wait ran out: " + run.lines[i].text);
@@ -970,7 +985,9 @@ void Truth::WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::stri
         const int at = std::stoi(m[1].str());
         const auto limit = run.limits.find(at);
         if (limit == run.limits.end() || !last || last->line != at) continue;
-        const bool held = m[2] == "true";
+        const bool held = m[3] == "true";
+        if (held && m[4] == "0" && std::stoll(m[5].str()) < std::stoll(m[2].str()))
+            findings.push_back("held its wait short of its time-out: " + text);
         if (!last->value) {
             if (held) findings.push_back("held its wait on a reading that failed: " + text);
             if (!held && !endedByFailure) endedByFailure = i;
@@ -1000,6 +1017,34 @@ void Truth::VerdictCoversTheLastStimulus(const RunRecord& run, std::vector<std::
         answered = run.handled[h].time > sent && arrivals[h] && *arrivals[h] <= verdict;
     if (!answered)
         findings.push_back("PASSED though no reply to a packet after the last stimulus reached the host: " + last.line);
+}
+
+// After the run's last statement the verdict waits the loss bound for a
+// reply to a packet sent after it, and the scheduler names a board silent
+// for the bound's ticks: a notice that the link was lost sooner than the
+// bound after that line, while replies reached the host within half the
+// bound before it, named a board that answered.
+void Truth::LinkToldLostOnlyWhenSilent(const RunRecord& run, std::vector<std::string>& findings) const {
+    if (layout_.lossBound.count() == 0) return;
+    std::optional<size_t> lastStatement;
+    for (size_t i = 0; i < run.lines.size(); ++i)
+        if (ScriptLineOf(run.lines[i].text)) lastStatement = i;
+    if (!lastStatement) return;
+    const std::vector<Arrival> arrivals = Arrivals(run);
+    const std::optional<Clock::time_point> untold = FirstBeyondLateBound(run, arrivals);
+    const Clock::time_point ended = run.lines[*lastStatement].time;
+    for (size_t i = *lastStatement + 1; i < run.lines.size(); ++i) {
+        const Clock::time_point told = run.lines[i].time;
+        if (!std::regex_match(run.lines[i].text, kLinkLost) || (untold && *untold <= told)) continue;
+        if (told >= AfterHostRan(run.hostStops, ended, layout_.lossBound - kTickSlack)) return;
+        const Clock::time_point from = told - layout_.lossBound / 2, to = told - kReplyTakenWithin;
+        const bool answered = std::any_of(arrivals.begin(), arrivals.end(),
+                                          [&](const Arrival& a) { return a && *a >= from && *a <= to; });
+        if (answered)
+            findings.push_back("told the link lost at the run's end though the board answered within the loss bound: " +
+                               run.lines[i].text + " (" + SinceFirstLine(run, told) + ")");
+        return;
+    }
 }
 
 // A script without a deliberately bad statement names only values its
@@ -1034,11 +1079,12 @@ void Truth::ConditionsMeetTheirBounds(const RunRecord& run, std::vector<std::str
     for (const LogLine& line : run.lines) {
         const std::string& text = line.text;
         std::smatch m;
-        if (std::regex_search(text, m, kIfLine) || std::regex_search(text, m, kWaitWhileLine)) {
+        const bool isIf = std::regex_search(text, m, kIfLine);
+        if (isIf || std::regex_search(text, m, kWaitWhileLine)) {
             const int at = std::stoi(m[1].str());
             const auto holds = truth.holds.find(at);
-            if (std::regex_search(text, kIfLine)) ifs.insert(at);
-            if (holds != truth.holds.end() && holds->second != (m[2] == "true"))
+            if (isIf) ifs.insert(at);
+            if (holds != truth.holds.end() && holds->second != (m[isIf ? 2 : 3] == "true"))
                 misjudged(std::string("its condition ") + (holds->second ? "holds" : "fails") + ": " + text);
         } else if (std::regex_search(text, m, kAssignLine)) {
             const int at = std::stoi(m[1].str());
@@ -1084,6 +1130,7 @@ std::vector<std::string> Truth::Findings(const RunRecord& run) const {
     RefusedResultsFail(run, findings);
     VerdictMeetsLimits(run, findings);
     VerdictCoversTheLastStimulus(run, findings);
+    LinkToldLostOnlyWhenSilent(run, findings);
     SoundValuesAreTaken(run, findings);
     ConditionsMeetTheirBounds(run, findings);
     return findings;

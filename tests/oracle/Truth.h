@@ -67,6 +67,14 @@ struct Layout {
     // How long a reading waits for the board's report: a reply that reached
     // the host well within it is no time-out (zero: not judged).
     std::chrono::milliseconds readingWait{0};
+    // Replies that carry no number are told apart only while none comes
+    // later than this after the board took its packet: from the first that
+    // does, time-outs are not judged (zero: numbered replies, always judged).
+    std::chrono::milliseconds lateBound{0};
+    // How long the driver waits at a run's end for the board before it
+    // names the link lost, and how long a board it names lost was silent
+    // (zero: not judged).
+    std::chrono::milliseconds lossBound{0};
 };
 
 // What a statement line says it did.
@@ -146,6 +154,7 @@ private:
     void ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& findings) const;
     void AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::string>& findings) const;
     void TimeOutsWaitTheirWait(const RunRecord& run, std::vector<std::string>& findings) const;
+    void LinkToldLostOnlyWhenSilent(const RunRecord& run, std::vector<std::string>& findings) const;
     void SilenceIsNamed(const RunRecord& run, std::vector<std::string>& findings) const;
     void ResetIsARestart(const RunRecord& run, std::vector<std::string>& findings) const;
     Clock::duration ReportPeriod(const RunRecord& run) const;
@@ -162,6 +171,9 @@ private:
                  std::optional<int64_t> value) const;
     using Arrival = std::optional<Clock::time_point>;
     std::vector<Arrival> Arrivals(const RunRecord& run) const;
+    // When the first reply later than the layout's bound reached the host.
+    std::optional<Clock::time_point> FirstBeyondLateBound(const RunRecord& run,
+                                                          const std::vector<Arrival>& arrivals) const;
     std::optional<Clock::time_point> LastStimulusBefore(const RunRecord& run, Clock::time_point time) const;
 
     Layout layout_;

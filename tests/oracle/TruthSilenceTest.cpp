@@ -2,10 +2,12 @@
 // judged on one reading of a board that reports every 40 ms: a board that
 // took nothing, or one that took every packet while its replies were lost
 // on the link, is silent to the host, and the reading names the lost link
-// unless the link was told lost since the board was last heard.
+// unless the link was told lost since the board was last heard. And a
+// notice of a lost link names a board that fell silent.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -92,6 +94,61 @@ INSTANTIATE_TEST_SUITE_P(Readings, TruthSilence, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SilenceCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The notice at a run's end, after its last statement at 0 ms: the verdict
+// waits the loss bound (440 ms) for the board, counting only the time the
+// host ran, and a board silent since a loss bound is named at once.
+constexpr char kToldAnswered[] = "told the link lost at the run's end though the board answered";
+constexpr int kAnswersThroughout = 100000;
+
+struct NoticeCase {
+    const char* name;
+    int silentFromMs;  // the board's replies stop reaching the host
+    int toldMs;        // the notice
+    bool hostStopped;  // from 10 to 1000 ms
+    bool finding;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
+
+const NoticeCase kNotices[] = {
+    {"AnsweringBoardNamedAtOnce", kAnswersThroughout, 40, false, true},
+    {"AnsweringBoardNamedAfterTheBound", kAnswersThroughout, 460, false, false},
+    {"LongSilentBoardNamedAtOnce", -500, 40, false, false},
+    {"BoardSilentFromTheEndNamedAfterTheBound", 0, 450, false, false},
+    {"AnsweringBoardNamedAfterAHostStop", kAnswersThroughout, 1040, true, true},
+    {"AnsweringBoardNamedAfterAHostStopAndTheBound", kAnswersThroughout, 1480, true, false},
+};
+
+class TruthLossNotice : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(TruthLossNotice, TheLinkIsNamedLostOnlyAfterTheBoundOrASilence) {
+    const NoticeCase& c = GetParam();
+    Layout layout;
+    layout.sampled = FirstInput;
+    layout.lossBound = std::chrono::milliseconds(440);
+    const Clock::time_point start = Clock::now();
+    const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+    RunRecord run;
+    run.timeRules = true;
+    if (c.hostStopped) run.hostStops.push_back({at(10), at(1000)});
+    for (int ms = -1000; ms < std::min(c.silentFromMs, c.toldMs); ms += kPeriodMs) {
+        run.handled.push_back({at(ms), {kReport}, {{kReport, 1}}});
+        run.written.push_back({{kReport, 1}, at(ms), at(ms)});
+    }
+    run.lines.push_back({"<    0> (  1) WAITMS 0 ms", 2, "", at(0)});
+    run.lines.push_back({kLinkLostLine, 1, "", at(c.toldMs)});
+    run.result = 1;
+    const std::vector<std::string> findings = Truth(layout).Findings(run);
+    if (c.finding) {
+        EXPECT_THAT(findings, Contains(HasSubstr(kToldAnswered)));
+    } else {
+        EXPECT_THAT(findings, Not(Contains(HasSubstr(kToldAnswered))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RunEnd, TruthLossNotice, ::testing::ValuesIn(kNotices),
+                         [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace calvex::test

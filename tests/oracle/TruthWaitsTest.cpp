@@ -1,7 +1,8 @@
 // The truth's rule that a WAITWHILE ends on its condition, on one wait: a
 // reading that misses its limits ends it, one that meets them holds it, and
 // a reading that failed has no value: it ends the wait and the run, which
-// fails with nothing judged after it. And wherever a reading failed, the
+// fails with nothing judged after it. A wait held by its condition runs its
+// whole time-out. And wherever a reading failed, the
 // run cannot have PASSED.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,12 +30,14 @@ constexpr char kMet[] = "<  100> ( 24) TEST_ANALOG[1]\tInput = 100 mV, Success =
 constexpr char kMissed[] = "<  100> ( 24) TEST_ANALOG[1]\tInput = 900 mV, Success = 0";
 constexpr char kNoReply[] = "<  150> ( 24) TEST_ANALOG[1]\tInput = -1 mV";
 constexpr char kHeld[] = "<  160> ( 24) WAITWHILE (100)\tWaitCondition = true, Abort = 0, Loop time = 110";
+constexpr char kHeldShort[] = "<  150> ( 24) WAITWHILE (100)\tWaitCondition = true, Abort = 0, Loop time = 99";
 constexpr char kEnded[] = "<  160> ( 24) WAITWHILE (100)\tWaitCondition = false, Abort = 0, Loop time = 90";
 constexpr char kJudgedAfter[] = "<  170> ( 25) TEST_DIGITAL[1..8]\tInput = 165, Success = 1";
 
 // What the wait rule says, and nothing the other rules say.
 const char* const kWaitFindings[] = {"ended its wait against its reading", "held its wait on a reading that failed",
-                                     "PASSED after a wait's reading failed", "ran after its wait's reading failed"};
+                                     "PASSED after a wait's reading failed", "ran after its wait's reading failed",
+                                     "held its wait short of its time-out"};
 
 struct WaitCase {
     const char* name;
@@ -52,6 +55,7 @@ const WaitCase kCases[] = {
     {"MetReadingHoldsItTillItsTimeOut", {kMet, kMet}, kHeld, kFailed, false, nullptr},
     {"MetReadingEndsIt", {kMet}, kEnded, kPassed, true, kWaitFindings[0]},
     {"MissedReadingHoldsIt", {kMissed}, kHeld, kFailed, false, kWaitFindings[0]},
+    {"MetReadingHoldsItShortOfItsTimeOut", {kMet, kMet}, kHeldShort, kFailed, false, kWaitFindings[4]},
     {"NoReplyEndsItAndTheRun", {kMet, kNoReply}, kEnded, kFailed, false, nullptr},
     {"NoReplyHoldsIt", {kMet, kNoReply}, kHeld, kFailed, false, kWaitFindings[1]},
     {"NoReplyThenTheRunPasses", {kMet, kNoReply}, kEnded, kPassed, false, kWaitFindings[2]},
