@@ -124,7 +124,7 @@ public:
     ScriptGenerator(uint32_t seed, Ranges ranges, Faults faults = {})
         : random_(seed),
           burstRandom_(seed ^ 0xb125u),
-          settleRandom_(seed ^ 0x5e77u),
+          settleRandom_(seed ^ 0x5e72u),
           ranges_(std::move(ranges)),
           faults_(faults) {}
     // `fence`: the statement whose packet marks the run's start.
