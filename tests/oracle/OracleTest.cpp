@@ -756,11 +756,10 @@ protected:
         if (!armed || packet.empty() || packet[0] != GetParam().reportPoll) return;
         stopped = true;
         g.unlock();
-        const Clock::time_point from = Clock::now();
-        if (!hostStops.StopFor(stopPlan.ms)) return;
-        const HostStop stop{from, Clock::now()};
+        const std::optional<testsupport::HostStops::Stop> stop = hostStops.StopFor(stopPlan.ms);
+        if (!stop) return;
         g.lock();
-        stops.push_back(stop);
+        stops.push_back({stop->stopped, stop->resumed});
     }
     bool ChangesWiredOutput(const qtxsim::Bytes& packet) {
         const Layout& layout = GetParam().layout;

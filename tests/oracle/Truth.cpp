@@ -566,19 +566,32 @@ std::optional<Clock::time_point> Truth::FirstBeyondLateBound(const RunRecord& ru
     return first;
 }
 
-// The board's report period for a reading: the middle of the gaps between
-// the samples of its inputs.
-Clock::duration Truth::Cycle(const RunRecord& run, Reading reading, int64_t first, int64_t last) const {
+namespace {
+// Polls a board takes this close together are a backlog taken at once (the
+// board's thread held while the host polled on), not its period.
+constexpr auto kBacklogGap = std::chrono::milliseconds(10);
+
+// The period of samples taken at `times`: the lower middle of the gaps
+// between them, leaving out a backlog's; a board's silences and stops only
+// lengthen gaps, so the lower middle holds where few samples were taken.
+Clock::duration Period(const std::vector<Clock::time_point>& times) {
     std::vector<Clock::duration> gaps;
-    std::optional<Clock::time_point> previous;
-    for (const qtxsim::HandledPacket& h : run.handled) {
-        if (!Sampled(h, reading, first, last, std::nullopt)) continue;
-        if (previous) gaps.push_back(h.time - *previous);
-        previous = h.time;
-    }
+    for (size_t i = 1; i < times.size(); ++i)
+        if (times[i] - times[i - 1] >= kBacklogGap) gaps.push_back(times[i] - times[i - 1]);
     if (gaps.empty()) return {};
-    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
-    return gaps[gaps.size() / 2];
+    const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>((gaps.size() - 1) / 2);
+    std::nth_element(gaps.begin(), middle, gaps.end());
+    return *middle;
+}
+}  // namespace
+
+// The board's report period for a reading: the period of the samples of
+// its inputs.
+Clock::duration Truth::Cycle(const RunRecord& run, Reading reading, int64_t first, int64_t last) const {
+    std::vector<Clock::time_point> times;
+    for (const qtxsim::HandledPacket& h : run.handled)
+        if (Sampled(h, reading, first, last, std::nullopt)) times.push_back(h.time);
+    return Period(times);
 }
 
 // When the board took the last stimulus logged before `start`; nothing
@@ -774,20 +787,15 @@ void Truth::ResetIsARestart(const RunRecord& run, std::vector<std::string>& find
 // it handled that reported its first input, by the board's own numbers.
 Clock::duration Truth::ReportPeriod(const RunRecord& run) const {
     const int64_t first = layout_.firstInput;
-    std::vector<Clock::duration> gaps;
-    std::optional<Clock::time_point> previous;
+    std::vector<Clock::time_point> times;
     for (const qtxsim::HandledPacket& h : run.handled) {
         const bool reports = std::any_of(h.replies.begin(), h.replies.end(), [&](const qtxsim::Bytes& reply) {
             return layout_.sampled(Reading::Analog, first, first, reply) ||
                    layout_.sampled(Reading::Digital, first, first, reply);
         });
-        if (!reports) continue;
-        if (previous) gaps.push_back(h.time - *previous);
-        previous = h.time;
+        if (reports) times.push_back(h.time);
     }
-    if (gaps.empty()) return {};
-    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
-    return gaps[gaps.size() / 2];
+    return Period(times);
 }
 
 // TEST_LIMITS tests the number it names, or the value the reading before

@@ -16,9 +16,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "HangUpIgnored.h"
 
@@ -159,9 +161,15 @@ private:
 // threads: `StopFor` has the child stop the whole process (the caller's
 // thread and the board's included) and returns once it runs again, so the
 // caller chooses the stop's moment exactly, e.g. on the board's thread
-// before it answers a packet.
+// before it answers a packet. The child tells when it stopped and resumed
+// the host: a loaded machine may run the child late, and the host runs on
+// meanwhile.
 class HostStops {
 public:
+    struct Stop {
+        std::chrono::steady_clock::time_point stopped, resumed;
+    };
+
     HostStops() {
         int ask[2], done[2];
         if (::pipe(ask) != 0 || ::pipe(done) != 0) return;
@@ -185,12 +193,15 @@ public:
     HostStops(const HostStops&) = delete;
     HostStops& operator=(const HostStops&) = delete;
 
-    // True once the host was stopped for `ms` and runs again.
-    bool StopFor(int ms) {
+    // Once the host was stopped for `ms` and runs again: when it stopped and
+    // resumed.
+    std::optional<Stop> StopFor(int ms) {
         const int32_t asked = ms;
-        if (::write(ask_, &asked, sizeof asked) != static_cast<ssize_t>(sizeof asked)) return false;
-        char byte = 0;
-        return ::read(done_, &byte, 1) == 1;
+        if (::write(ask_, &asked, sizeof asked) != static_cast<ssize_t>(sizeof asked)) return std::nullopt;
+        int64_t told[2] = {};
+        if (::read(done_, told, sizeof told) != static_cast<ssize_t>(sizeof told)) return std::nullopt;
+        using Clock = std::chrono::steady_clock;
+        return Stop{Clock::time_point(Clock::duration(told[0])), Clock::time_point(Clock::duration(told[1]))};
     }
 
 private:
@@ -200,9 +211,17 @@ private:
         for (;;) {
             int32_t ms = 0;
             if (::read(ask, &ms, sizeof ms) != static_cast<ssize_t>(sizeof ms)) ::_exit(0);
-            hoststop::StopFor(host, ms, done);
+            int64_t told[2] = {Now()};
+            ::kill(host, SIGSTOP);
+            hoststop::Sleep(ms);
+            ::kill(host, SIGCONT);
+            told[1] = Now();
+            if (::write(done, told, sizeof told) != static_cast<ssize_t>(sizeof told)) ::_exit(1);
         }
     }
+    // The steady clock's count, as the host reads it (clock_gettime is safe
+    // after a fork).
+    static int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
     pid_t child_ = -1;
     int ask_ = -1;
