@@ -6,9 +6,11 @@
 // takes packets until the poll hands out nothing) and the board.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Qtx50Host.h"
@@ -117,6 +119,30 @@ TEST(Qtx50LateReplies, AWaitingConfigurationEndsOnItsOwnAcknowledgementHoweverLa
         }
         ExpectOwnResult(board, waiting, c.ownAnswered, std::string(c.what) + "; ticks " + ticks,
                         "took an earlier packet's acknowledgement for its own");
+    }
+}
+
+// A board's '[' may reach the host late as a whole: the configuration
+// waits its whole second for it, and fails once the second ran out.
+TEST(Qtx50LateReplies, AConfigurationWaitsItsWholeSecondForItsAcknowledgement) {
+    struct Case {
+        const char* what;
+        int lateMs;  // from the tick that sent its packet to the host handling the replies
+        ThwError_t result;
+    };
+    const Case cases[] = {
+        {"acknowledged 700 ms late", 700, kHwOk},
+        {"acknowledged 1300 ms late (control)", 1300, kHwNoReply},
+    };
+    for (const Case& c : cases) {
+        HostedQtx50 d;
+        Board board(d);
+        auto waiting = StartWaiting([&] { return d.ConfigSupply(1, 5000, 0, true); });
+        std::string ticks;
+        while (!board.OwnSent()) ticks += "/" + board.Tick('Q', true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.lateMs));
+        board.Handle(0);
+        EXPECT_EQ(c.result, waiting.get()) << c.what << "; ticks " << ticks;
     }
 }
 
