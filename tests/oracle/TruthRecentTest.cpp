@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "OneInputReplies.h"
 #include "Truth.h"
 
 namespace calvex::test {
@@ -22,7 +23,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr char kNotRecent[] = "did not sample recently";
-constexpr uint8_t kReport = 'i';
 constexpr int kStartMs = 700;  // the line before the reading's
 
 struct RecentCase {
@@ -44,12 +44,6 @@ const RecentCase kCases[] = {
     {"WithinTwoPeriodsBesideABacklog", kWithBacklog, 2, false},
     {"OlderThanTwoPeriodsBesideABacklog", kWithBacklog, 1, true},
 };
-
-// A reply {kReport, value} reports the first input.
-std::optional<int64_t> FirstInput(Reading, int64_t first, int64_t last, const qtxsim::Bytes& reply) {
-    if (first != 1 || last != 1 || reply.size() != 2 || reply[0] != kReport) return std::nullopt;
-    return reply[1];
-}
 
 class TruthRecent : public ::testing::TestWithParam<RecentCase> {};
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "OneInputReplies.h"
 #include "Truth.h"
 
 namespace calvex::test {
@@ -25,7 +26,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr char kNotNamed[] = "a silent board was not named";
-constexpr uint8_t kReport = 'i';
 constexpr int kPeriodMs = 40;
 
 constexpr char kAnalogUnanswered[] = "<  300> (  2) TEST_ANALOG[1]\tInput = -1 mV";
@@ -53,12 +53,6 @@ const SilenceCase kCases[] = {
     {"RepliesLostNamed", Board::RepliesLost, 1005, 500, false},
     {"RepliesLostForLessThanThreePeriods", Board::RepliesLost, 100, 0, false},
 };
-
-// A reply {kReport, value} reports the first input of every reading.
-std::optional<int64_t> FirstInput(Reading, int64_t first, int64_t last, const qtxsim::Bytes& reply) {
-    if (first != 1 || last != 1 || reply.size() != 2 || reply[0] != kReport) return std::nullopt;
-    return reply[1];
-}
 
 class TruthSilence : public ::testing::TestWithParam<SilenceCase> {};
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "OneInputReplies.h"
 #include "Truth.h"
 
 namespace calvex::test {
@@ -26,7 +27,6 @@ using ::testing::Not;
 constexpr char kEarly[] = "timed out before its wait ran out";
 constexpr char kAnswered[] = "timed out though the board's reply reached the host within its wait";
 constexpr std::chrono::milliseconds kWait{1000};
-constexpr uint8_t kReport = 'i';
 constexpr int kNone = -1;
 
 constexpr char kCounterTimedOut[] = "<  300> (  2) TEST_COUNTER[1]\tSuccess = 0";
@@ -62,12 +62,6 @@ const TimeOutCase kCases[] = {
     {"AnalogAnsweredAfterAHostStopAndItsWait", kAnalogTimedOut, false, 2600, 2550, nullptr, 200, 1500},
     {"AnalogAnsweredAfterAStopBeforeIt", kAnalogTimedOut, false, 1005, 1100, nullptr, -2000, 1500},
 };
-
-// A reply {kReport, value} reports the first input of every reading.
-std::optional<int64_t> FirstInput(Reading, int64_t first, int64_t last, const qtxsim::Bytes& reply) {
-    if (first != 1 || last != 1 || reply.size() != 2 || reply[0] != kReport) return std::nullopt;
-    return reply[1];
-}
 
 class TruthTimeOut : public ::testing::TestWithParam<TimeOutCase> {};
 
