@@ -31,13 +31,18 @@ inline void Sleep(int ms) {
     const timespec span{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     ::nanosleep(&span, nullptr);
 }
-// Stops `host` as a whole for `ms`, then tells `done`.
+// The steady clock's count, as the host reads it (clock_gettime is safe
+// after a fork).
+inline int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+// Stops `host` as a whole for `ms`, then tells `done` when it stopped and
+// resumed it.
 inline void StopFor(pid_t host, int ms, int done) {
+    int64_t told[2] = {Now()};
     ::kill(host, SIGSTOP);
     Sleep(ms);
     ::kill(host, SIGCONT);
-    const char resumed = 1;
-    if (::write(done, &resumed, 1) != 1) ::_exit(1);
+    told[1] = Now();
+    if (::write(done, told, sizeof told) != static_cast<ssize_t>(sizeof told)) ::_exit(1);
 }
 }  // namespace hoststop
 
@@ -90,8 +95,8 @@ public:
     // True once the host was stopped and resumed, within `ms`.
     bool Stalled(int ms) {
         pollfd fd{done_, POLLIN, 0};
-        char byte = 0;
-        return ::poll(&fd, 1, ms) == 1 && ::read(done_, &byte, 1) == 1;
+        int64_t told[2] = {};
+        return ::poll(&fd, 1, ms) == 1 && ::read(done_, told, sizeof told) == static_cast<ssize_t>(sizeof told);
     }
 
 private:
@@ -211,17 +216,9 @@ private:
         for (;;) {
             int32_t ms = 0;
             if (::read(ask, &ms, sizeof ms) != static_cast<ssize_t>(sizeof ms)) ::_exit(0);
-            int64_t told[2] = {Now()};
-            ::kill(host, SIGSTOP);
-            hoststop::Sleep(ms);
-            ::kill(host, SIGCONT);
-            told[1] = Now();
-            if (::write(done, told, sizeof told) != static_cast<ssize_t>(sizeof told)) ::_exit(1);
+            hoststop::StopFor(host, ms, done);
         }
     }
-    // The steady clock's count, as the host reads it (clock_gettime is safe
-    // after a fork).
-    static int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
     pid_t child_ = -1;
     int ask_ = -1;
