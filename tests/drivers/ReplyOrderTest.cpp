@@ -34,6 +34,12 @@
 //    number coming round until the second's, then hands the kept replies
 //    over ahead of the held ones; and with one poll's replies lost and the
 //    next one's kept.
+//  - OwedPastOutputs: a few ticks' replies are lost, too few to tell a
+//    loss, so their numbers are owed; outputs then take the packets through
+//    those numbers' next round and on (a lettered board leaving them be),
+//    so that the fresh reading's polls carry them once more. The link passes the reading's first reply and
+//    loses every one after it: that reply is the board's own, and the
+//    reading must take it.
 // The driver runs without a link on the board's side rig (BoardSide.h),
 // in lockstep: the reading sees each reply before the next. The drivers'
 // clock moves one poll interval a tick, and the reading or the check gets
@@ -59,6 +65,7 @@
 #include "ScopedSeam.h"
 #include "base/BoardClock.h"
 #include "base/LinkLossWatch.h"
+#include "base/ReplyMatcher.h"
 #include "jigbox/JigboxCards.h"
 #include "qtx60/Qtx60.h"
 #include "qtx80/Qtx80.h"
@@ -126,11 +133,12 @@ enum class Attack {
     Duplicated,
     StrayOldReplies,
     StrayAfterReading,
-    KeptUntilNumberComesRound
+    KeptUntilNumberComesRound,
+    OwedPastOutputs
 };
 const char* const kAttackNames[] = {
-    "LostReplies",       "BacklogAfterLoss",         "StallBacklog", "Duplicated", "StrayOldReplies",
-    "StrayAfterReading", "KeptUntilNumberComesRound"};
+    "LostReplies",       "BacklogAfterLoss",          "StallBacklog",   "Duplicated", "StrayOldReplies",
+    "StrayAfterReading", "KeptUntilNumberComesRound", "OwedPastOutputs"};
 enum class Pace { AtOnce, Paced, DrainedFirst };
 // LostReplies: what the lost replies answered.
 enum class Lost { Outputs, Settings };
@@ -185,6 +193,8 @@ protected:
     static constexpr int kVerdictTicks = TLinkLossWatch::kSilentTicksBeforeLoss + 1;
     // Ticks the link goes on holding once the fresh reading began.
     static constexpr int kHeldTicksInReading = 10;
+    // OwedPastOutputs: ticks whose replies are lost, well short of the loss rule's silence.
+    static constexpr int kOwedTicks = 5;
     static constexpr uint32_t kPacedReplyMs = 3;
     // Ticks the driver may take to see replies lag without draining: the
     // replies of twice the 256 packets the number cannot tell apart.
@@ -201,7 +211,7 @@ protected:
         side.beforeBoard = [this] {
             if (outputFollows.exchange(false)) Board().reading.sample(*board, kAfter);
         };
-        side.loses = [this](const Bytes&) { return losing; };
+        side.loses = [this](const Bytes& packet) { return losing || LosesAfterFirstReply(packet); };
         side.carried = [this](const Bytes& reply) {
             if (recording) settled.push_back(reply);
         };
@@ -274,6 +284,35 @@ protected:
         batches.erase(due);
     }
     bool KeptHandedOver() const { return fates.empty() && batches.empty(); }
+
+    // OwedPastOutputs: the numbers of the polls of a few ticks are owed,
+    // their replies lost; outputs, alternating so that none is dropped as a
+    // repeat, take the packets up to the one before the stimulus, two
+    // rounds on. From then on the link loses a lettered board's
+    // acknowledgements of outputs, as a board that leaves them be.
+    void LeaveNumbersOwedPastOutputs() {
+        const uint32_t first = BoardSide::Framed(*driver);
+        losing = true;
+        for (int tick = 0; tick < kOwedTicks; ++tick) side.Tick();
+        losing = false;
+        for (int tick = 0; tick < kSettleTicks; ++tick) side.Tick();
+        const uint32_t stimulusAt = first + 2 * TReplyMatcher::kNumbers - 1;
+        ASSERT_LT(BoardSide::Framed(*driver), first + TReplyMatcher::kNumbers) << "the owed numbers came round";
+        leavingOutputsBe = GetParam().Lettered();
+        for (int value = 0; BoardSide::Framed(*driver) < stimulusAt; value ^= 1)
+            ASSERT_EQ(kHwOk, Board().stimulus(*driver, value));
+        side.SendQueued();
+    }
+    // Once armed, the replies up to the first input poll's pass, and every
+    // one after it is lost.
+    bool LosesAfterFirstReply(const Bytes& packet) {
+        if (leavingOutputsBe && packet[0] == kOutput) return true;
+        if (!firstReplyOnly) return false;
+        if (passedFirst) return true;
+        passedFirst = packet[0] == kInputPoll;
+        return false;
+    }
+
     // A value at hand is the one the fresh reading took. Between ticks the
     // last report may be too old to be at hand, which is no value.
     void ExpectNoOtherValueAtHand() {
@@ -367,6 +406,11 @@ protected:
     std::vector<KeptBatch> batches;
     // Each reply handed over leaves the input at hand as the reading took it.
     std::atomic<bool> watchAtHand{false};
+    // OwedPastOutputs: the reading's first reply passes, the others are lost.
+    bool firstReplyOnly = false;
+    bool leavingOutputsBe = false;
+    static constexpr uint8_t kOutput = 'e';  // a lettered board's group output
+    bool passedFirst = false;
 };
 
 TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
@@ -379,6 +423,7 @@ TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
         fates = FatesOf(row.kept);
         while (!fates.empty()) side.Tick();
     }
+    if (row.attack == Attack::OwedPastOutputs) LeaveNumbersOwedPastOutputs();
     const int lossesBefore = told.losses;
     Stimulus();
     if (row.pace == Pace::DrainedFirst) {
@@ -406,7 +451,9 @@ TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
         const bool answered = WhilePolling<bool>([this] { return driver->ConfirmAnswered(); }, kVerdictTicks);
         EXPECT_TRUE(answered) << "GOOD BOARD FAILED: the verdict's check missed a board that answered";
     } else {
+        firstReplyOnly = row.attack == Attack::OwedPastOutputs;
         ExpectFreshReading("the fresh reading");
+        firstReplyOnly = false;
     }
     EXPECT_EQ(lossesBefore, told.losses) << "GOOD BOARD FAILED: a board that answered was told lost";
     if (row.attack == Attack::KeptUntilNumberComesRound) {
@@ -449,6 +496,7 @@ std::vector<Row> Rows(bool withinNumber) {
                 for (Kept kept : {Kept::OnePoll, Kept::TwoTogether, Kept::TwoApart, Kept::LostThenKept})
                     rows.push_back({m, Attack::KeptUntilNumberComesRound, 256, false, Check::FreshReading, wired,
                                     Pace::AtOnce, Lost::Outputs, kept});
+                rows.push_back({m, Attack::OwedPastOutputs, 0, false, Check::FreshReading, wired});
                 for (int packets : {150, 300, 600})
                     for (Pace pace : {Pace::AtOnce, Pace::Paced})
                         rows.push_back({m, Attack::StallBacklog, packets, true, Check::FreshReading, wired, pace});
