@@ -43,10 +43,10 @@
 // acknowledgement that would answer such a packet, which a board that
 // leaves them be never sends. A number stays owed for one round of
 // numbers: until the next packet carrying it is answered, skipped, or
-// framed such that no reply it owes could answer it (a card's output, an
-// output a lettered board may leave be: a burst of them must not leave
-// the number owed rounds later, when the board's reply to a poll is its
-// own), until the owed reply itself comes (behind later ones, fitting
+// framed such that no reply it owes could answer it (a card's output;
+// where a report is owed, an output a lettered board may leave be: a
+// burst of them must not leave the number owed rounds later, when the
+// board's reply to a poll is its own), until the owed reply itself comes (behind later ones, fitting
 // nothing), or until a loss is told; packets skipped while a told loss
 // stands owe nothing.
 // A reply carrying an owed number answers no packet: it is refused and
@@ -125,8 +125,8 @@ private:
     // Counts the pending packet in or out of the tallies below.
     void Count(const TPending& p, int by);
     void PopFront();
-    // Packet carrying `number` that the board answers as `replies` tell
-    // was framed: what it ends of the number's owed reply.
+    // A packet carrying `number`, answered as `replies` tell, was framed:
+    // it ends the number's round where no owed reply could answer it.
     void EndRoundOfOwed(uint8_t number, TReplies replies);
     // Drops the pending packets through `through` (counted from the
     // front), the last answered; the awaited ones before it were skipped.
@@ -187,9 +187,8 @@ private:
     // Numbers whose packet a later reply skipped, owed until the next
     // packet carrying the number is answered, skipped or ends its round (a
     // packet that may go unanswered owes only an acknowledgement), and the
-    // replies refused
-    // as perhaps held back, in the order they came: each one's number and
-    // kind, and the packet it fitted.
+    // replies refused as perhaps held back, in the order they came: each
+    // one's number and kind, and the packet it fitted.
     enum class TOwed : uint8_t { None, Reply, Acknowledgement };
     std::array<TOwed, kNumbers> owed_{};
     struct TRefused {
