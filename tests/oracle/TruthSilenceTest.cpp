@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(Readings, TruthSilence, ::testing::ValuesIn(kCases),
 
 // The notice at a run's end, after its last statement at 0 ms: the verdict
 // waits the loss bound (440 ms) for the board, counting only the time the
-// host ran, and a board silent since a loss bound is named at once.
+// host ran, and a board silent since a loss bound is named at once. A
+// board silent for half the bound that answers again within it was not
+// lost, whatever it sent before the notice.
 constexpr char kToldAnswered[] = "told the link lost at the run's end though the board answered";
 constexpr int kAnswersThroughout = 100000;
 
@@ -101,6 +103,7 @@ struct NoticeCase {
     int toldMs;        // the notice
     bool hostStopped;  // from 10 to 1000 ms
     bool finding;
+    int answersAgainMs = 0;  // the board's replies reach the host again (0: never)
 };
 
 void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
@@ -112,6 +115,8 @@ const NoticeCase kNotices[] = {
     {"BoardSilentFromTheEndNamedAfterTheBound", 0, 450, false, false},
     {"AnsweringBoardNamedAfterAHostStop", kAnswersThroughout, 1040, true, true},
     {"AnsweringBoardNamedAfterAHostStopAndTheBound", kAnswersThroughout, 1480, true, false},
+    {"BoardSilentFromTheEndNamedHalfwayAndAnsweringWithinTheBound", 0, 250, false, true, 300},
+    {"BoardSilentFromTheEndNamedAfterTheBoundAndAnsweringLater", 0, 450, false, false, 500},
 };
 
 class TruthLossNotice : public ::testing::TestWithParam<NoticeCase> {};
@@ -127,6 +132,10 @@ TEST_P(TruthLossNotice, TheLinkIsNamedLostOnlyAfterTheBoundOrASilence) {
     run.timeRules = true;
     if (c.hostStopped) run.hostStops.push_back({at(10), at(1000)});
     for (int ms = -1000; ms < std::min(c.silentFromMs, c.toldMs); ms += kPeriodMs) {
+        run.handled.push_back({at(ms), {kReport}, {{kReport, 1}}});
+        run.written.push_back({{kReport, 1}, at(ms), at(ms)});
+    }
+    for (int ms = c.answersAgainMs; ms != 0 && ms < 1000; ms += kPeriodMs) {
         run.handled.push_back({at(ms), {kReport}, {{kReport, 1}}});
         run.written.push_back({{kReport, 1}, at(ms), at(ms)});
     }

@@ -98,5 +98,32 @@ INSTANTIATE_TEST_SUITE_P(Readings, TruthTimeOut, ::testing::ValuesIn(kCases),
                              return std::string(info.param.name);
                          });
 
+// Replies without a number (a late bound of 200 ms): a reply 500 ms late
+// leaves the time-outs after it unjudged, but only in its own run: one
+// of a run before this one's first line says nothing of this run's replies,
+// and a reading that timed out though its reply came within its wait is a
+// finding still.
+TEST(TruthLateBound, OnlyALateReplyOfTheRunItselfLeavesItsTimeOutsUnjudged) {
+    const auto findings = [](int lateMs) {
+        Layout layout;
+        layout.sampled = FirstInput;
+        layout.readingWait = kWait;
+        layout.lateBound = std::chrono::milliseconds(200);
+        const Clock::time_point start = Clock::now();
+        const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+        RunRecord run;
+        run.handled.push_back({at(lateMs), {'s'}, {{'s'}}});
+        run.written.push_back({{'s'}, at(lateMs), at(lateMs + 500)});
+        run.handled.push_back({at(400), {kReport}, {{kReport, 1}}});
+        run.written.push_back({{kReport, 1}, at(400), at(400)});
+        run.lines.push_back({"<    0> (  1) WAITMS 0 ms", 2, "", at(0)});
+        run.lines.push_back({kAnalogTimedOut, 2, "", at(1005)});
+        run.lines.push_back({kTimeoutError, 1, "", at(1005)});
+        return Truth(layout).Findings(run);
+    };
+    EXPECT_THAT(findings(-3000), Contains(HasSubstr(kAnswered)));
+    EXPECT_THAT(findings(100), Not(Contains(HasSubstr(kAnswered))));
+}
+
 }  // namespace
 }  // namespace calvex::test

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -91,6 +92,25 @@ TEST_P(TruthWaits, AWaitEndsOnItsReadingAndAFailedOneEndsTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Waits, TruthWaits, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
+// A wait held by its condition runs its whole time-out by the host's
+// clock, whatever time it logs: a wait whose lines came 40 ms apart did not
+// run its 100 ms, though it logs 110. The same lines 110 ms apart are none.
+TEST(TruthWaitTime, AHeldWaitRunsItsTimeOutBetweenItsLines) {
+    const auto findings = [](int endMs) {
+        const Clock::time_point start = Clock::now();
+        const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+        RunRecord run;
+        run.lines.push_back({"<   50> ( 24) WAITWHILE (100)", 2, "", at(0)});
+        run.lines.push_back({kMet, 2, "", at(endMs / 2)});
+        run.lines.push_back({kHeld, 2, "", at(endMs)});
+        run.result = kFailed;
+        run.limits[kWaitLine] = Limit{"<", 500, 0, true};
+        return WaitFindings(Truth(Layout{}).Findings(run));
+    };
+    EXPECT_THAT(findings(40), Contains(HasSubstr(kWaitFindings[4])));
+    EXPECT_THAT(findings(110), IsEmpty());
+}
 
 // A failed reading outside any wait logs its code, not "Success = 0": a run
 // that PASSED after it is a finding; the same lines in a FAILED run, and a
