@@ -125,5 +125,31 @@ TEST(TruthLateBound, OnlyALateReplyOfTheRunItselfLeavesItsTimeOutsUnjudged) {
     EXPECT_THAT(findings(100), Not(Contains(HasSubstr(kAnswered))));
 }
 
+// A loss told early in a run stands only until the board answers again: a
+// reading that timed out an eighth into its wait, long after the board
+// answered since the notice, ended its wait early. The same reading while
+// the board stayed silent since the notice is none.
+TEST(TruthLostBefore, ALossTheBoardAnsweredSinceExcusesNoEarlyTimeOut) {
+    const auto findings = [](bool answeredSince) {
+        Layout layout;
+        layout.sampled = FirstInput;
+        layout.readingWait = kWait;
+        const Clock::time_point start = Clock::now();
+        const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+        RunRecord run;
+        run.lines.push_back({kLinkLostLine, 1, "", at(0)});
+        for (int ms = 100; answeredSince && ms < 1900; ms += 40) {
+            run.handled.push_back({at(ms), {'s'}, {{'s'}}});
+            run.written.push_back({{'s'}, at(ms), at(ms)});
+        }
+        run.lines.push_back({"<    0> (  1) WAITMS 0 ms", 2, "", at(2000)});
+        run.lines.push_back({kAnalogTimedOut, 2, "", at(2125)});
+        run.lines.push_back({kTimeoutError, 1, "", at(2125)});
+        return Truth(layout).Findings(run);
+    };
+    EXPECT_THAT(findings(true), Contains(HasSubstr(kEarly)));
+    EXPECT_THAT(findings(false), Not(Contains(HasSubstr(kEarly))));
+}
+
 }  // namespace
 }  // namespace calvex::test
