@@ -153,5 +153,37 @@ TEST_P(TruthLossNotice, TheLinkIsNamedLostOnlyAfterTheBoundOrASilence) {
 INSTANTIATE_TEST_SUITE_P(RunEnd, TruthLossNotice, ::testing::ValuesIn(kNotices),
                          [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
+// Replies without a number (a late bound of 200 ms): one 500 ms late in a
+// run before this one says nothing of this run's replies, so a board that
+// answered throughout and was named lost at once at this run's end is a
+// finding still; a late reply of this run leaves the notice unjudged.
+TEST(TruthLossNoticeLateBound, OnlyALateReplyOfTheRunItselfLeavesTheNoticeUnjudged) {
+    const auto findings = [](int lateMs) {
+        Layout layout;
+        layout.sampled = FirstInput;
+        layout.lossBound = std::chrono::milliseconds(1100);
+        layout.lateBound = std::chrono::milliseconds(200);
+        const Clock::time_point start = Clock::now();
+        const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+        RunRecord run;
+        run.handled.push_back({at(lateMs), {'s'}, {{'s'}}});
+        run.written.push_back({{'s'}, at(lateMs), at(lateMs + 500)});
+        for (int ms = -1000; ms < 100; ms += kPeriodMs) {
+            if (ms == lateMs) continue;
+            run.handled.push_back({at(ms), {kReport}, {{kReport, 1}}});
+            run.written.push_back({{kReport, 1}, at(ms), at(ms)});
+        }
+        std::sort(run.handled.begin(), run.handled.end(),
+                  [](const qtxsim::HandledPacket& a, const qtxsim::HandledPacket& b) { return a.time < b.time; });
+        run.lines.push_back({"<    0> (  1) WAITMS 0 ms", 2, "", at(-1000)});
+        run.lines.push_back({"<    0> (  2) WAITMS 0 ms", 2, "", at(0)});
+        run.lines.push_back({kLinkLostLine, 1, "", at(100)});
+        run.result = 1;
+        return Truth(layout).Findings(run);
+    };
+    EXPECT_THAT(findings(-3000), Contains(HasSubstr(kToldAnswered)));
+    EXPECT_THAT(findings(-600), Not(Contains(HasSubstr(kToldAnswered))));
+}
+
 }  // namespace
 }  // namespace calvex::test
