@@ -6,6 +6,7 @@
 #include <functional>
 #include <iomanip>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -76,6 +77,8 @@ const std::regex kReadingFailedText(
 // time-out and how long it ran.
 const std::regex kWaitWhileLine(
     R"(\(\s*(\d+)\) WAITWHILE \((-?\d+)\)\tWaitCondition = (true|false), Abort = (\d+), Loop time = (\d+)$)");
+// The line a WAITWHILE logs as it begins.
+const std::regex kWaitWhileBegins(R"(\(\s*(\d+)\) WAITWHILE \(-?\d+\)$)");
 const std::regex kOperandFailedNear(R"(Error occured near line (\d+) in "[^"]*")");
 // The notice that names a silent board.
 const std::regex kLinkLost(
@@ -556,11 +559,14 @@ std::vector<Truth::Arrival> Truth::Arrivals(const RunRecord& run) const {
 
 std::optional<Clock::time_point> Truth::FirstBeyondLateBound(const RunRecord& run,
                                                              const std::vector<Arrival>& arrivals) const {
-    if (layout_.lateBound.count() == 0) return std::nullopt;
+    if (layout_.lateBound.count() == 0 || run.lines.empty()) return std::nullopt;
     std::optional<Clock::time_point> first;
     for (size_t h = 0; h < run.handled.size(); ++h) {
         const Arrival& arrival = arrivals[h];
-        if (!arrival || *arrival <= AfterHostRan(run.hostStops, run.handled[h].time, layout_.lateBound)) continue;
+        // The board's record holds the runs before this one: a late reply
+        // that came before this run's first line tells nothing of it.
+        if (!arrival || *arrival < run.lines.front().time) continue;
+        if (*arrival <= AfterHostRan(run.hostStops, run.handled[h].time, layout_.lateBound)) continue;
         first = first ? std::min(*first, *arrival) : *arrival;
     }
     return first;
@@ -712,18 +718,42 @@ void Truth::AnsweredReadingsDoNotTimeOut(const RunRecord& run, std::vector<std::
 constexpr auto kTickSlack = std::chrono::milliseconds(20);
 
 // A reading times out only once its whole wait has run, unless the link
-// was told lost before it (a lost board fails its waits at once): the
-// statement began no later than the line before it, so a time-out logged
-// sooner than the wait after that line ended its wait early.
+// was told lost before it and the board has not answered since (a lost
+// board fails its waits at once): the statement began no later than the
+// line before it, so a time-out logged sooner than the wait after that
+// line ended its wait early.
 void Truth::TimeOutsWaitTheirWait(const RunRecord& run, std::vector<std::string>& findings) const {
     if (layout_.readingWait.count() == 0) return;
-    const std::optional<Clock::time_point> untold = FirstBeyondLateBound(run, Arrivals(run));
+    const std::vector<Arrival> arrivals = Arrivals(run);
+    const std::optional<Clock::time_point> untold = FirstBeyondLateBound(run, arrivals);
+    std::optional<Clock::time_point> lost;
     for (size_t i = 0; i < run.lines.size(); ++i) {
-        if (std::regex_match(run.lines[i].text, kLinkLost) || (untold && run.lines[i].time >= *untold)) return;
+        if (untold && run.lines[i].time >= *untold) return;
+        if (std::regex_match(run.lines[i].text, kLinkLost)) lost = run.lines[i].time;
         if (!TimedOut(run.lines, i)) continue;
-        if (run.lines[i].time - StartOf(run, i) < layout_.readingWait - kTickSlack)
+        const Clock::time_point start = StartOf(run, i);
+        if (lost && !AnsweredBetween(run, arrivals, *lost, start - kReplyTakenWithin)) continue;
+        if (run.lines[i].time - start < layout_.readingWait - kTickSlack)
             findings.push_back("timed out before its wait ran out: " + run.lines[i].text);
     }
+}
+
+// Whether no reply reached the host for the loss bound before `told`, by the
+// time the host ran: the board was silent long enough to be named.
+bool Truth::SilentThroughTheBound(const RunRecord& run, const std::vector<Arrival>& arrivals,
+                                  Clock::time_point told) const {
+    std::optional<Clock::time_point> last;
+    for (const Arrival& a : arrivals)
+        if (a && *a < told) last = last ? std::max(*last, *a) : *a;
+    return !last || AfterHostRan(run.hostStops, *last, layout_.lossBound - kTickSlack) <= told;
+}
+
+// Whether a reply to a packet the board took after `from` reached the host by `to`.
+bool Truth::AnsweredBetween(const RunRecord& run, const std::vector<Arrival>& arrivals, Clock::time_point from,
+                            Clock::time_point to) {
+    for (size_t h = 0; h < run.handled.size(); ++h)
+        if (run.handled[h].time > from && arrivals[h] && *arrivals[h] <= to) return true;
+    return false;
 }
 
 namespace {
@@ -965,6 +995,17 @@ struct Polled {
     std::optional<int64_t> value;
 };
 
+// Whether a wait its condition held, which ended at `ended`, ran short of
+// its time-out: by the time it logs, or by the host's clock from the line
+// before it began (it began no sooner, and its time-out counts the time the
+// host stood still as well).
+bool HeldShort(const std::map<int, Clock::time_point>& begun, int at, Clock::time_point ended, long long timeOutMs,
+               const std::string& loggedMs) {
+    if (std::stoll(loggedMs) < timeOutMs) return true;
+    const auto from = begun.find(at);
+    return from != begun.end() && ended - from->second < std::chrono::milliseconds(timeOutMs) - kTickSlack;
+}
+
 }  // namespace
 
 // WAITWHILE ends when its reading's true value misses its limits, or at
@@ -973,8 +1014,9 @@ struct Polled {
 // judged after it. A time-out that could not be evaluated polls nothing.
 void Truth::WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::string>& findings) const {
     std::optional<Polled> last;
-    std::optional<int> unevaluated;        // a WAITWHILE whose time-out failed
-    std::optional<size_t> endedByFailure;  // the WAITWHILE line a failed reading ended
+    std::optional<int> unevaluated;          // a WAITWHILE whose time-out failed
+    std::optional<size_t> endedByFailure;    // the WAITWHILE line a failed reading ended
+    std::map<int, Clock::time_point> begun;  // by line: the latest a WAITWHILE began
     for (size_t i = 0; i < run.lines.size(); ++i) {
         const std::string& text = run.lines[i].text;
         if (endedByFailure && text.find("Success = ") != std::string::npos)
@@ -989,12 +1031,13 @@ void Truth::WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::stri
             const auto limit = run.limits.find(std::stoi(m[1].str()));
             if (limit != run.limits.end() && limit->second.polled) unevaluated = limit->first;
         }
+        if (std::regex_search(text, m, kWaitWhileBegins)) begun[std::stoi(m[1].str())] = StartOf(run, i);
         if (!std::regex_search(text, m, kWaitWhileLine)) continue;
         const int at = std::stoi(m[1].str());
         const auto limit = run.limits.find(at);
         if (limit == run.limits.end() || !last || last->line != at) continue;
         const bool held = m[3] == "true";
-        if (held && m[4] == "0" && std::stoll(m[5].str()) < std::stoll(m[2].str()))
+        if (held && m[4] == "0" && HeldShort(begun, at, run.lines[i].time, std::stoll(m[2].str()), m[5].str()))
             findings.push_back("held its wait short of its time-out: " + text);
         if (!last->value) {
             if (held) findings.push_back("held its wait on a reading that failed: " + text);
@@ -1030,8 +1073,9 @@ void Truth::VerdictCoversTheLastStimulus(const RunRecord& run, std::vector<std::
 // After the run's last statement the verdict waits the loss bound for a
 // reply to a packet sent after it, and the scheduler names a board silent
 // for the bound's ticks: a notice that the link was lost sooner than the
-// bound after that line, while replies reached the host within half the
-// bound before it, named a board that answered.
+// bound after that line named a board that answered, where replies reached
+// the host within half the bound before it, or where the board, silent for
+// less than the bound, answered again within the verdict's wait.
 void Truth::LinkToldLostOnlyWhenSilent(const RunRecord& run, std::vector<std::string>& findings) const {
     if (layout_.lossBound.count() == 0) return;
     std::optional<size_t> lastStatement;
@@ -1045,10 +1089,15 @@ void Truth::LinkToldLostOnlyWhenSilent(const RunRecord& run, std::vector<std::st
         const Clock::time_point told = run.lines[i].time;
         if (!std::regex_match(run.lines[i].text, kLinkLost) || (untold && *untold <= told)) continue;
         if (told >= AfterHostRan(run.hostStops, ended, layout_.lossBound - kTickSlack)) return;
-        const Clock::time_point from = told - layout_.lossBound / 2, to = told - kReplyTakenWithin;
-        const bool answered = std::any_of(arrivals.begin(), arrivals.end(),
-                                          [&](const Arrival& a) { return a && *a >= from && *a <= to; });
-        if (answered)
+        const auto within = [&](Clock::time_point from, Clock::time_point to) {
+            return std::any_of(arrivals.begin(), arrivals.end(),
+                               [&](const Arrival& a) { return a && *a >= from && *a <= to; });
+        };
+        const Clock::time_point waitEnds = AfterHostRan(run.hostStops, ended, layout_.lossBound - kTickSlack);
+        const bool answeredBefore = within(told - layout_.lossBound / 2, told - kReplyTakenWithin);
+        const bool answeredAgain =
+            within(told + Clock::duration{1}, waitEnds) && !SilentThroughTheBound(run, arrivals, told);
+        if (answeredBefore || answeredAgain)
             findings.push_back("told the link lost at the run's end though the board answered within the loss bound: " +
                                run.lines[i].text + " (" + SinceFirstLine(run, told) + ")");
         return;

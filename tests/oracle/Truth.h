@@ -171,7 +171,11 @@ private:
                  std::optional<int64_t> value) const;
     using Arrival = std::optional<Clock::time_point>;
     std::vector<Arrival> Arrivals(const RunRecord& run) const;
-    // When the first reply later than the layout's bound reached the host.
+    bool SilentThroughTheBound(const RunRecord& run, const std::vector<Arrival>& arrivals,
+                               Clock::time_point told) const;
+    static bool AnsweredBetween(const RunRecord& run, const std::vector<Arrival>& arrivals, Clock::time_point from,
+                                Clock::time_point to);
+    // When the first reply of the run later than the layout's bound reached the host.
     std::optional<Clock::time_point> FirstBeyondLateBound(const RunRecord& run,
                                                           const std::vector<Arrival>& arrivals) const;
     std::optional<Clock::time_point> LastStimulusBefore(const RunRecord& run, Clock::time_point time) const;

@@ -73,13 +73,19 @@ std::vector<std::string> WaitFindings(const std::vector<std::string>& findings) 
 
 class TruthWaits : public ::testing::TestWithParam<WaitCase> {};
 
+// Each line at the time its engine's clock shows.
+LogLine At(const char* text, Clock::time_point start) {
+    return {text, 2, "", start + std::chrono::milliseconds(std::stoi(std::string(text + 1)))};
+}
+
 TEST_P(TruthWaits, AWaitEndsOnItsReadingAndAFailedOneEndsTheRun) {
     const WaitCase& c = GetParam();
+    const Clock::time_point start = Clock::now();
     RunRecord run;
-    run.lines.push_back({"<   50> ( 24) WAITWHILE (100)", 2, ""});
-    for (const char* poll : c.polls) run.lines.push_back({poll, 2, ""});
-    run.lines.push_back({c.end, 2, ""});
-    if (c.judgedAfter) run.lines.push_back({kJudgedAfter, 2, ""});
+    run.lines.push_back(At("<   50> ( 24) WAITWHILE (100)", start));
+    for (const char* poll : c.polls) run.lines.push_back(At(poll, start));
+    run.lines.push_back(At(c.end, start));
+    if (c.judgedAfter) run.lines.push_back(At(kJudgedAfter, start));
     run.result = c.result;
     run.limits[kWaitLine] = Limit{"<", 500, 0, true};
     const std::vector<std::string> found = WaitFindings(Truth(Layout{}).Findings(run));
