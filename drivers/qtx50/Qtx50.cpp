@@ -303,7 +303,7 @@ bool TQtx50::ExtensionInUse() const { return !extOutputs_.empty() || extInCount_
 // Its packets carry no number: a clean output packet counted after the mark
 // went out after every pending configuration, and the extension packet
 // after it carries the extension outputs; the board answers in order.
-bool TQtx50::AwaitAnswerAfterQueued(uint32_t) {
+bool TQtx50::AwaitAnswerAfterQueued(uint32_t timeoutMs) {
     uint32_t outputs = 0, extension = 0;
     bool extensionInUse = false;
     {
@@ -312,18 +312,22 @@ bool TQtx50::AwaitAnswerAfterQueued(uint32_t) {
         extension = extensionPackets_.Mark();
         extensionInUse = ExtensionInUse();
     }
-    return AwaitReply([&] {
-               return outputPackets_.AnsweredSince(outputs) &&
-                      (!extensionInUse || extensionPackets_.AnsweredSince(extension));
-           }) == kHwOk;
+    return AwaitReply(
+               [&] {
+                   return outputPackets_.AnsweredSince(outputs) &&
+                          (!extensionInUse || extensionPackets_.AnsweredSince(extension));
+               },
+               timeoutMs) == kHwOk;
 }
 
-ThwError_t TQtx50::AwaitReply(const std::function<bool()>& ready) {
-    return AwaitUnderLock(replied_, kHwAborted, [&] { return ready() && IsConnected(0); });
+ThwError_t TQtx50::AwaitReply(const std::function<bool()>& ready, uint32_t waitMs) {
+    return AwaitUnderLock(
+        replied_, kHwAborted, [&] { return ready() && IsConnected(0); }, waitMs);
 }
 
-ThwError_t TQtx50::AwaitUnderLock(platform::Event& woken, ThwError_t aborted, const std::function<bool()>& ready) {
-    platform::StallAwareDeadline deadline(std::min(kAckTimeoutMs, BoardWaitCapMs()));
+ThwError_t TQtx50::AwaitUnderLock(platform::Event& woken, ThwError_t aborted, const std::function<bool()>& ready,
+                                  uint32_t waitMs) {
+    platform::StallAwareDeadline deadline(std::min(waitMs, BoardWaitCapMs()));
     abort_.Reset();
     const auto holds = [&] {
         std::lock_guard<std::mutex> g(lock_);

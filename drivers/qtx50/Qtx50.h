@@ -177,15 +177,16 @@ private:
     // wait (a sample at hand not at all): kHwNoReply when none comes,
     // kHwAborted on an abort.
     ThwError_t AwaitReadings(const TAnsweredPackets& packets, TSample sample);
-    // Until `ready` (asked under the lock) holds on a live link; a time-out
-    // is noted as the board's possible silence.
-    ThwError_t AwaitReply(const std::function<bool()>& ready);
+    // Until `ready` (asked under the lock) holds on a live link, at most
+    // `waitMs`; a time-out is noted as the board's possible silence.
+    ThwError_t AwaitReply(const std::function<bool()>& ready, uint32_t waitMs = kAckTimeoutMs);
     // Both waits: until `ready` (asked under the lock) holds, `woken` set
-    // when it may; `aborted` on an abort, kHwNoReply after the time-out and
-    // the hand-over of what arrived.
-    ThwError_t AwaitUnderLock(platform::Event& woken, ThwError_t aborted, const std::function<bool()>& ready);
-    // The verdict's wait, within the acknowledgement time-out (less than
-    // the loss bound).
+    // when it may; `aborted` on an abort, kHwNoReply after `waitMs` (within
+    // the board wait's cap) and the hand-over of what arrived.
+    ThwError_t AwaitUnderLock(platform::Event& woken, ThwError_t aborted, const std::function<bool()>& ready,
+                              uint32_t waitMs = kAckTimeoutMs);
+    // The verdict's wait: the loss bound, as the other boards', so that a
+    // board the loss watch would not name is not named by the verdict.
     bool AwaitAnswerAfterQueued(uint32_t timeoutMs) override;
     // The extension packet goes out each cycle (lock held).
     bool ExtensionInUse() const;

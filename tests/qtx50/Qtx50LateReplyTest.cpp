@@ -146,6 +146,24 @@ TEST(Qtx50LateReplies, AConfigurationWaitsItsWholeSecondForItsAcknowledgement) {
     }
 }
 
+// The verdict's check waits as long as the loss watch would before it named
+// a silent board, eleven polls of 100 ms: a board that answers within that
+// time is not named lost by the verdict either. The wait may only run
+// longer on a loaded host, never shorter.
+TEST(Qtx50LateReplies, TheVerdictWaitsTheWholeLossBoundForASilentBoard) {
+    constexpr auto kLossBound = std::chrono::milliseconds(1100);
+    constexpr auto kTickSlack = std::chrono::milliseconds(20);
+    HostedQtx50 d;
+    Board board(d);
+    ASSERT_EQ(kHwOk, d.SetDigital(1, 1, 4, 5, false));
+    const std::string ticks = board.Tick(0, true);
+    board.Handle(0);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(d.ConfirmAnswered()) << "a board silent since the stimulus was taken for answering; ticks " << ticks;
+    EXPECT_GE(std::chrono::steady_clock::now() - began, kLossBound - kTickSlack)
+        << "the verdict named the board lost before the loss bound ran out";
+}
+
 // Replies the board sent before the link was declared lost may still reach
 // the host after it returned: they answer packets handed out before the
 // loss, not the configuration marked after it. When they never come, the
