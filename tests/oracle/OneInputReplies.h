@@ -16,4 +16,11 @@ inline std::optional<int64_t> FirstInput(Reading, int64_t first, int64_t last, c
     return reply[1];
 }
 
+// The board took `packet` at `took`, and its reply reached the host at `reached`.
+inline void Replied(RunRecord& run, Clock::time_point took, Clock::time_point reached,
+                    const qtxsim::Bytes& packet = {kReport}, const qtxsim::Bytes& reply = {kReport, 1}) {
+    run.handled.push_back({took, packet, {reply}});
+    run.written.push_back({reply, took, reached});
+}
+
 }  // namespace calvex::test

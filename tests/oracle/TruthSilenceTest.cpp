@@ -132,12 +132,10 @@ TEST_P(TruthLossNotice, TheLinkIsNamedLostOnlyAfterTheBoundOrASilence) {
     run.timeRules = true;
     if (c.hostStopped) run.hostStops.push_back({at(10), at(1000)});
     for (int ms = -1000; ms < std::min(c.silentFromMs, c.toldMs); ms += kPeriodMs) {
-        run.handled.push_back({at(ms), {kReport}, {{kReport, 1}}});
-        run.written.push_back({{kReport, 1}, at(ms), at(ms)});
+        Replied(run, at(ms), at(ms));
     }
     for (int ms = c.answersAgainMs; ms != 0 && ms < 1000; ms += kPeriodMs) {
-        run.handled.push_back({at(ms), {kReport}, {{kReport, 1}}});
-        run.written.push_back({{kReport, 1}, at(ms), at(ms)});
+        Replied(run, at(ms), at(ms));
     }
     run.lines.push_back({"<    0> (  1) WAITMS 0 ms", 2, "", at(0)});
     run.lines.push_back({kLinkLostLine, 1, "", at(c.toldMs)});
@@ -166,12 +164,10 @@ TEST(TruthLossNoticeLateBound, OnlyALateReplyOfTheRunItselfLeavesTheNoticeUnjudg
         const Clock::time_point start = Clock::now();
         const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
         RunRecord run;
-        run.handled.push_back({at(lateMs), {'s'}, {{'s'}}});
-        run.written.push_back({{'s'}, at(lateMs), at(lateMs + 500)});
+        Replied(run, at(lateMs), at(lateMs + 500), {'s'}, {'s'});
         for (int ms = -1000; ms < 100; ms += kPeriodMs) {
             if (ms == lateMs) continue;
-            run.handled.push_back({at(ms), {kReport}, {{kReport, 1}}});
-            run.written.push_back({{kReport, 1}, at(ms), at(ms)});
+            Replied(run, at(ms), at(ms));
         }
         std::sort(run.handled.begin(), run.handled.end(),
                   [](const qtxsim::HandledPacket& a, const qtxsim::HandledPacket& b) { return a.time < b.time; });

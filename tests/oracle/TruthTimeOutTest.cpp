@@ -63,13 +63,19 @@ const TimeOutCase kCases[] = {
     {"AnalogAnsweredAfterAStopBeforeIt", kAnalogTimedOut, false, 1005, 1100, nullptr, -2000, 1500},
 };
 
+// A board with one input whose readings wait kWait.
+Layout WaitingLayout() {
+    Layout layout;
+    layout.sampled = FirstInput;
+    layout.readingWait = kWait;
+    return layout;
+}
+
 class TruthTimeOut : public ::testing::TestWithParam<TimeOutCase> {};
 
 TEST_P(TruthTimeOut, AReadingTimesOutOnlyOnceItsWaitRanInVain) {
     const TimeOutCase& c = GetParam();
-    Layout layout;
-    layout.sampled = FirstInput;
-    layout.readingWait = kWait;
+    Layout layout = WaitingLayout();
     const Clock::time_point start = Clock::now();
     const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
     RunRecord run;
@@ -79,8 +85,7 @@ TEST_P(TruthTimeOut, AReadingTimesOutOnlyOnceItsWaitRanInVain) {
     run.lines.push_back({c.line, 2, "", at(c.lineMs)});
     run.lines.push_back({kTimeoutError, 1, "", at(c.lineMs)});
     if (c.replyMs != kNone) {
-        run.handled.push_back({at(c.replyMs), {kReport}, {{kReport, 1}}});
-        run.written.push_back({{kReport, 1}, at(c.replyMs), at(c.replyMs)});
+        Replied(run, at(c.replyMs), at(c.replyMs));
     }
     if (c.stopFromMs != kNone) run.hostStops.push_back({at(c.stopFromMs), at(c.stopFromMs + c.stopMs)});
     const std::vector<std::string> findings = Truth(layout).Findings(run);
@@ -105,17 +110,13 @@ INSTANTIATE_TEST_SUITE_P(Readings, TruthTimeOut, ::testing::ValuesIn(kCases),
 // finding still.
 TEST(TruthLateBound, OnlyALateReplyOfTheRunItselfLeavesItsTimeOutsUnjudged) {
     const auto findings = [](int lateMs) {
-        Layout layout;
-        layout.sampled = FirstInput;
-        layout.readingWait = kWait;
+        Layout layout = WaitingLayout();
         layout.lateBound = std::chrono::milliseconds(200);
         const Clock::time_point start = Clock::now();
         const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
         RunRecord run;
-        run.handled.push_back({at(lateMs), {'s'}, {{'s'}}});
-        run.written.push_back({{'s'}, at(lateMs), at(lateMs + 500)});
-        run.handled.push_back({at(400), {kReport}, {{kReport, 1}}});
-        run.written.push_back({{kReport, 1}, at(400), at(400)});
+        Replied(run, at(lateMs), at(lateMs + 500), {'s'}, {'s'});
+        Replied(run, at(400), at(400));
         run.lines.push_back({"<    0> (  1) WAITMS 0 ms", 2, "", at(0)});
         run.lines.push_back({kAnalogTimedOut, 2, "", at(1005)});
         run.lines.push_back({kTimeoutError, 1, "", at(1005)});
@@ -131,16 +132,13 @@ TEST(TruthLateBound, OnlyALateReplyOfTheRunItselfLeavesItsTimeOutsUnjudged) {
 // the board stayed silent since the notice is none.
 TEST(TruthLostBefore, ALossTheBoardAnsweredSinceExcusesNoEarlyTimeOut) {
     const auto findings = [](bool answeredSince) {
-        Layout layout;
-        layout.sampled = FirstInput;
-        layout.readingWait = kWait;
+        Layout layout = WaitingLayout();
         const Clock::time_point start = Clock::now();
         const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
         RunRecord run;
         run.lines.push_back({kLinkLostLine, 1, "", at(0)});
         for (int ms = 100; answeredSince && ms < 1900; ms += 40) {
-            run.handled.push_back({at(ms), {'s'}, {{'s'}}});
-            run.written.push_back({{'s'}, at(ms), at(ms)});
+            Replied(run, at(ms), at(ms), {'s'}, {'s'});
         }
         run.lines.push_back({"<    0> (  1) WAITMS 0 ms", 2, "", at(2000)});
         run.lines.push_back({kAnalogTimedOut, 2, "", at(2125)});
