@@ -20,7 +20,6 @@ void TReplyMatcher::PopFront() {
 
 void TReplyMatcher::Framed(uint32_t index, uint32_t tick, TReplies replies) {
     framed_ = index + 1;
-    EndRoundOfOwed(static_cast<uint8_t>(index), replies);
     if (replies == TReplies::Never) return;
     pending_.push_back({{index, tick}, replies == TReplies::Always});
     Count(pending_.back(), +1);
@@ -107,20 +106,11 @@ void TReplyMatcher::TakeRefused() {
     refused_.clear();
 }
 
-// A number's round ends on a packet carrying it that no reply it owes
-// could answer: a card's output, or a packet that may go unanswered
-// where a report is owed. Held back a round longer, the reply would be
-// taken for a packet rounds later, as after any packet answered since.
-void TReplyMatcher::EndRoundOfOwed(uint8_t number, TReplies replies) {
-    if (replies == TReplies::Never || (replies == TReplies::Maybe && owed_[number] == TOwed::Reply))
-        owed_[number] = TOwed::None;
-}
-
 // A skipped packet's reply is owed until the next packet carrying its
-// number is answered, skipped awaiting a reply, or ends the number's
-// round: held back, it would have come just ahead of that one's reply.
-// While a told loss stands the packets skipped went unanswered in the
-// silence it told, and owe nothing.
+// number is answered or skipped awaiting a reply: held back, it would have
+// come just ahead of that one's reply. One left unanswered brings nothing
+// round. While a told loss stands the packets skipped went unanswered in
+// the silence it told, and owe nothing.
 void TReplyMatcher::Answered(std::ptrdiff_t through) {
     for (; through > 1; --through) {
         TOwed& owed = owed_[NumberOf(pending_.front().packet)];

@@ -41,14 +41,10 @@
 // the reply to the next packet the board answers carrying its number,
 // where it would fit. A packet that may go unanswered owes only an
 // acknowledgement that would answer such a packet, which a board that
-// leaves them be never sends. A number stays owed for one round of
-// numbers: until the next packet carrying it is answered, skipped, or
-// framed such that no reply it owes could answer it (a card's output;
-// where a report is owed, an output a lettered board may leave be: a
-// burst of them must not leave the number owed rounds later, when the
-// board's reply to a poll is its own), until the owed reply itself comes (behind later ones, fitting
-// nothing), or until a loss is told; packets skipped while a told loss
-// stands owe nothing.
+// leaves them be never sends. A number stays owed until the next packet
+// carrying it is answered, or skipped awaiting a reply, until the owed
+// reply itself comes (behind later ones, fitting nothing), or until a
+// loss is told; packets skipped while a told loss stands owe nothing.
 // A reply carrying an owed number answers no packet: it is refused and
 // listed, as are the owed ones after it (several held back together), and
 // an acknowledgement behind a refused report of its number (a packet's
@@ -58,8 +54,7 @@
 // row than a link holds back at once, shows them their packets' own, and
 // each answers the packet it fitted (more than that frees every owed
 // number). A refused reply's values are never applied: a good board loses
-// a few replies' time, and a reading only where the link falls silent
-// right behind a refused reply, which leaves nothing to tell it by.
+// a few replies' time, never a reading.
 //
 // A loss (told by the driver, or found by a resynchronisation) stands until
 // a reply surely answers a packet framed after it (its number fits no other
@@ -125,9 +120,6 @@ private:
     // Counts the pending packet in or out of the tallies below.
     void Count(const TPending& p, int by);
     void PopFront();
-    // A packet carrying `number`, answered as `replies` tell, was framed:
-    // it ends the number's round where no owed reply could answer it.
-    void EndRoundOfOwed(uint8_t number, TReplies replies);
     // Drops the pending packets through `through` (counted from the
     // front), the last answered; the awaited ones before it were skipped.
     void Answered(std::ptrdiff_t through);
@@ -185,10 +177,10 @@ private:
     std::array<size_t, kNumbers> carrying_{};
     std::array<size_t, kNumbers> awaitedCarrying_{};
     // Numbers whose packet a later reply skipped, owed until the next
-    // packet carrying the number is answered, skipped or ends its round (a
-    // packet that may go unanswered owes only an acknowledgement), and the
-    // replies refused as perhaps held back, in the order they came: each
-    // one's number and kind, and the packet it fitted.
+    // packet carrying the number is answered or skipped (a packet that may
+    // go unanswered owes only an acknowledgement), and the replies refused
+    // as perhaps held back, in the order they came: each one's number and
+    // kind, and the packet it fitted.
     enum class TOwed : uint8_t { None, Reply, Acknowledgement };
     std::array<TOwed, kNumbers> owed_{};
     struct TRefused {

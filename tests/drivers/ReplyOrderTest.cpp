@@ -34,12 +34,11 @@
 //    number coming round until the second's, then hands the kept replies
 //    over ahead of the held ones; and with one poll's replies lost and the
 //    next one's kept.
-//  - OwedPastOutputs: a few ticks' replies are lost, too few to tell a
-//    loss, so their numbers are owed; outputs then take the packets through
-//    those numbers' next round and on (a lettered board leaving them be),
-//    so that the fresh reading's polls carry them once more. The link passes the reading's first reply and
-//    loses every one after it: that reply is the board's own, and the
-//    reading must take it.
+//  - KeptPastOutputs: the link keeps a poll's reply back while the board
+//    answers a few ticks' polls; outputs then take the packets through its
+//    number's next round and on, so that the fresh reading's first poll
+//    carries it once more, and the link hands the kept reply over just
+//    ahead of that poll's reply. The reading must not take the kept value.
 // The driver runs without a link on the board's side rig (BoardSide.h),
 // in lockstep: the reading sees each reply before the next. The drivers'
 // clock moves one poll interval a tick, and the reading or the check gets
@@ -134,11 +133,11 @@ enum class Attack {
     StrayOldReplies,
     StrayAfterReading,
     KeptUntilNumberComesRound,
-    OwedPastOutputs
+    KeptPastOutputs
 };
 const char* const kAttackNames[] = {
     "LostReplies",       "BacklogAfterLoss",          "StallBacklog",   "Duplicated", "StrayOldReplies",
-    "StrayAfterReading", "KeptUntilNumberComesRound", "OwedPastOutputs"};
+    "StrayAfterReading", "KeptUntilNumberComesRound", "KeptPastOutputs"};
 enum class Pace { AtOnce, Paced, DrainedFirst };
 // LostReplies: what the lost replies answered.
 enum class Lost { Outputs, Settings };
@@ -193,8 +192,6 @@ protected:
     static constexpr int kVerdictTicks = TLinkLossWatch::kSilentTicksBeforeLoss + 1;
     // Ticks the link goes on holding once the fresh reading began.
     static constexpr int kHeldTicksInReading = 10;
-    // OwedPastOutputs: ticks whose replies are lost, well short of the loss rule's silence.
-    static constexpr int kOwedTicks = 5;
     static constexpr uint32_t kPacedReplyMs = 3;
     // Ticks the driver may take to see replies lag without draining: the
     // replies of twice the 256 packets the number cannot tell apart.
@@ -211,7 +208,7 @@ protected:
         side.beforeBoard = [this] {
             if (outputFollows.exchange(false)) Board().reading.sample(*board, kAfter);
         };
-        side.loses = [this](const Bytes& packet) { return losing || LosesAfterFirstReply(packet); };
+        side.loses = [this](const Bytes& packet) { return losing || (leavingOutputsBe && packet[0] == kOutput); };
         side.carried = [this](const Bytes& reply) {
             if (recording) settled.push_back(reply);
         };
@@ -271,7 +268,9 @@ protected:
             if (fate != Fate::Pass) replies.clear();
             return;
         }
-        if (replies.empty()) return;
+        // A lettered board's acknowledgement of an output that the link loses
+        // hands nothing over.
+        if (replies.empty() || (leavingOutputsBe && packet[0] == kOutput)) return;
         const auto due = std::find_if(batches.begin(), batches.end(), [&packet](const KeptBatch& b) {
             return b.holding || b.first == SequenceOf(packet);
         });
@@ -285,32 +284,21 @@ protected:
     }
     bool KeptHandedOver() const { return fates.empty() && batches.empty(); }
 
-    // OwedPastOutputs: the numbers of the polls of a few ticks are owed,
-    // their replies lost; outputs, alternating so that none is dropped as a
-    // repeat, take the packets up to the one before the stimulus, two
-    // rounds on. From then on the link loses a lettered board's
-    // acknowledgements of outputs, as a board that leaves them be.
-    void LeaveNumbersOwedPastOutputs() {
-        const uint32_t first = BoardSide::Framed(*driver);
-        losing = true;
-        for (int tick = 0; tick < kOwedTicks; ++tick) side.Tick();
-        losing = false;
+    // KeptPastOutputs: with one poll's reply kept, the board answers a few
+    // ticks' polls, then outputs take the packets up to the one before the
+    // stimulus, two rounds after the kept poll: the reading's first poll
+    // carries its number.
+    void KeepPastOutputs() {
+        fates = {Fate::Keep};
+        while (!fates.empty()) side.Tick();
+        const uint32_t framed = BoardSide::Framed(*driver);
+        const uint32_t kept = framed - 1 - static_cast<uint8_t>(framed - 1 - batches.front().first);
         for (int tick = 0; tick < kSettleTicks; ++tick) side.Tick();
-        const uint32_t stimulusAt = first + 2 * TReplyMatcher::kNumbers - 1;
-        ASSERT_LT(BoardSide::Framed(*driver), first + TReplyMatcher::kNumbers) << "the owed numbers came round";
+        ASSERT_LT(BoardSide::Framed(*driver), kept + TReplyMatcher::kNumbers) << "the kept number came round";
         leavingOutputsBe = GetParam().Lettered();
-        for (int value = 0; BoardSide::Framed(*driver) < stimulusAt; value ^= 1)
+        for (int value = 0; BoardSide::Framed(*driver) < kept + 2 * TReplyMatcher::kNumbers - 1; value ^= 1)
             ASSERT_EQ(kHwOk, Board().stimulus(*driver, value));
         side.SendQueued();
-    }
-    // Once armed, the replies up to the first input poll's pass, and every
-    // one after it is lost.
-    bool LosesAfterFirstReply(const Bytes& packet) {
-        if (leavingOutputsBe && packet[0] == kOutput) return true;
-        if (!firstReplyOnly) return false;
-        if (passedFirst) return true;
-        passedFirst = packet[0] == kInputPoll;
-        return false;
     }
 
     // A value at hand is the one the fresh reading took. Between ticks the
@@ -406,11 +394,9 @@ protected:
     std::vector<KeptBatch> batches;
     // Each reply handed over leaves the input at hand as the reading took it.
     std::atomic<bool> watchAtHand{false};
-    // OwedPastOutputs: the reading's first reply passes, the others are lost.
-    bool firstReplyOnly = false;
+    // KeptPastOutputs: a lettered board leaves outputs unanswered.
     bool leavingOutputsBe = false;
     static constexpr uint8_t kOutput = 'e';  // a lettered board's group output
-    bool passedFirst = false;
 };
 
 TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
@@ -423,7 +409,7 @@ TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
         fates = FatesOf(row.kept);
         while (!fates.empty()) side.Tick();
     }
-    if (row.attack == Attack::OwedPastOutputs) LeaveNumbersOwedPastOutputs();
+    if (row.attack == Attack::KeptPastOutputs) KeepPastOutputs();
     const int lossesBefore = told.losses;
     Stimulus();
     if (row.pace == Pace::DrainedFirst) {
@@ -451,9 +437,7 @@ TEST_P(ReplyOrder, AGoodBoardPassesAndAStaleValueIsNeverTaken) {
         const bool answered = WhilePolling<bool>([this] { return driver->ConfirmAnswered(); }, kVerdictTicks);
         EXPECT_TRUE(answered) << "GOOD BOARD FAILED: the verdict's check missed a board that answered";
     } else {
-        firstReplyOnly = row.attack == Attack::OwedPastOutputs;
         ExpectFreshReading("the fresh reading");
-        firstReplyOnly = false;
     }
     EXPECT_EQ(lossesBefore, told.losses) << "GOOD BOARD FAILED: a board that answered was told lost";
     if (row.attack == Attack::KeptUntilNumberComesRound) {
@@ -496,7 +480,7 @@ std::vector<Row> Rows(bool withinNumber) {
                 for (Kept kept : {Kept::OnePoll, Kept::TwoTogether, Kept::TwoApart, Kept::LostThenKept})
                     rows.push_back({m, Attack::KeptUntilNumberComesRound, 256, false, Check::FreshReading, wired,
                                     Pace::AtOnce, Lost::Outputs, kept});
-                rows.push_back({m, Attack::OwedPastOutputs, 0, false, Check::FreshReading, wired});
+                rows.push_back({m, Attack::KeptPastOutputs, 0, false, Check::FreshReading, wired});
                 for (int packets : {150, 300, 600})
                     for (Pace pace : {Pace::AtOnce, Pace::Paced})
                         rows.push_back({m, Attack::StallBacklog, packets, true, Check::FreshReading, wired, pace});
