@@ -208,7 +208,7 @@ protected:
         side.beforeBoard = [this] {
             if (outputFollows.exchange(false)) Board().reading.sample(*board, kAfter);
         };
-        side.loses = [this](const Bytes& packet) { return losing || (leavingOutputsBe && packet[0] == kOutput); };
+        side.loses = [this](const Bytes& packet) { return losing || OutputLeftBe(packet); };
         side.carried = [this](const Bytes& reply) {
             if (recording) settled.push_back(reply);
         };
@@ -270,7 +270,7 @@ protected:
         }
         // A lettered board's acknowledgement of an output that the link loses
         // hands nothing over.
-        if (replies.empty() || (leavingOutputsBe && packet[0] == kOutput)) return;
+        if (replies.empty() || OutputLeftBe(packet)) return;
         const auto due = std::find_if(batches.begin(), batches.end(), [&packet](const KeptBatch& b) {
             return b.holding || b.first == SequenceOf(packet);
         });
@@ -284,6 +284,9 @@ protected:
     }
     bool KeptHandedOver() const { return fates.empty() && batches.empty(); }
 
+    // KeptPastOutputs: an output whose acknowledgement the link loses, as
+    // a lettered board that leaves outputs unanswered.
+    bool OutputLeftBe(const Bytes& packet) const { return leavingOutputsBe && packet[0] == kOutput; }
     // KeptPastOutputs: with one poll's reply kept, the board answers a few
     // ticks' polls, then outputs take the packets up to the one before the
     // stimulus, two rounds after the kept poll: the reading's first poll

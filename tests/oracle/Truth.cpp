@@ -1000,8 +1000,8 @@ struct Polled {
 // before it began (it began no sooner, and its time-out counts the time the
 // host stood still as well).
 bool HeldShort(const std::map<int, Clock::time_point>& begun, int at, Clock::time_point ended, long long timeOutMs,
-               const std::string& loggedMs) {
-    if (std::stoll(loggedMs) < timeOutMs) return true;
+               long long loggedMs) {
+    if (loggedMs < timeOutMs) return true;
     const auto from = begun.find(at);
     return from != begun.end() && ended - from->second < std::chrono::milliseconds(timeOutMs) - kTickSlack;
 }
@@ -1037,7 +1037,8 @@ void Truth::WaitsEndOnTheirCondition(const RunRecord& run, std::vector<std::stri
         const auto limit = run.limits.find(at);
         if (limit == run.limits.end() || !last || last->line != at) continue;
         const bool held = m[3] == "true";
-        if (held && m[4] == "0" && HeldShort(begun, at, run.lines[i].time, std::stoll(m[2].str()), m[5].str()))
+        if (held && m[4] == "0" &&
+            HeldShort(begun, at, run.lines[i].time, std::stoll(m[2].str()), std::stoll(m[5].str())))
             findings.push_back("held its wait short of its time-out: " + text);
         if (!last->value) {
             if (held) findings.push_back("held its wait on a reading that failed: " + text);
@@ -1085,15 +1086,15 @@ void Truth::LinkToldLostOnlyWhenSilent(const RunRecord& run, std::vector<std::st
     const std::vector<Arrival> arrivals = Arrivals(run);
     const std::optional<Clock::time_point> untold = FirstBeyondLateBound(run, arrivals);
     const Clock::time_point ended = run.lines[*lastStatement].time;
+    const Clock::time_point waitEnds = AfterHostRan(run.hostStops, ended, layout_.lossBound - kTickSlack);
     for (size_t i = *lastStatement + 1; i < run.lines.size(); ++i) {
         const Clock::time_point told = run.lines[i].time;
         if (!std::regex_match(run.lines[i].text, kLinkLost) || (untold && *untold <= told)) continue;
-        if (told >= AfterHostRan(run.hostStops, ended, layout_.lossBound - kTickSlack)) return;
+        if (told >= waitEnds) return;
         const auto within = [&](Clock::time_point from, Clock::time_point to) {
             return std::any_of(arrivals.begin(), arrivals.end(),
                                [&](const Arrival& a) { return a && *a >= from && *a <= to; });
         };
-        const Clock::time_point waitEnds = AfterHostRan(run.hostStops, ended, layout_.lossBound - kTickSlack);
         const bool answeredBefore = within(told - layout_.lossBound / 2, told - kReplyTakenWithin);
         const bool answeredAgain =
             within(told + Clock::duration{1}, waitEnds) && !SilentThroughTheBound(run, arrivals, told);
