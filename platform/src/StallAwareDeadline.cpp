@@ -52,13 +52,14 @@ private:
     // Whoever looks first after a stall (the watch or a waiter) records it.
     void BeatLocked() {
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastBeat_ > kStallGap) stalls_ = {stalls_.count + 1, now};
+        if (now - lastBeat_ > kStallGap) stalls_ = {stalls_.count + 1, now, now};
+        stalls_.lookedAt = now;
         lastBeat_ = now;
     }
 
     std::mutex lock_;
     std::chrono::steady_clock::time_point lastBeat_;
-    HostStalls stalls_{0, {}};
+    HostStalls stalls_{0, {}, {}};
 };
 
 StallWatch& Watch() {
@@ -73,12 +74,17 @@ StallWatch& Watch() {
 
 HostStalls SeenHostStalls() { return Watch().Seen(); }
 
-StallAwareDeadline::StallAwareDeadline(uint32_t intervalMs)
+StallAwareDeadline::StallAwareDeadline(uint32_t intervalMs) : StallAwareDeadline(intervalMs, SeenHostStalls()) {}
+
+StallAwareDeadline::StallAwareDeadline(uint32_t intervalMs, const HostStalls& seen)
     : interval_(intervalMs),
       infinite_(intervalMs == kInfinite),
-      deadline_(std::chrono::steady_clock::now() + interval_),
-      stallsSeen_(SeenHostStalls().count) {}
+      deadline_(seen.lookedAt + interval_),
+      stallsSeen_(seen.count) {}
 
+// Counted from the look's own instant: a stop that comes after it is seen
+// by the next look, while a clock read after the look would count the stop
+// against the wait uncredited.
 uint32_t StallAwareDeadline::LeftMs() {
     if (infinite_) return kInfinite;
     const HostStalls seen = SeenHostStalls();
@@ -86,7 +92,7 @@ uint32_t StallAwareDeadline::LeftMs() {
         stallsSeen_ = seen.count;
         deadline_ = std::max(deadline_, seen.resumedAt + interval_);
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - seen.lookedAt);
     return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
 }
 

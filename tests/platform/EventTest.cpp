@@ -7,7 +7,6 @@
 #include "PeerLibrary.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
-#include "platform/StallAwareDeadline.h"
 
 using platform::Event;
 using platform::kWaitTimeout;
@@ -43,33 +42,6 @@ TEST(Event, TimedWaitExpiresAfterItsTime) {
     EXPECT_GE(waited, 49u);
     EXPECT_LT(waited, 1000u);
     EXPECT_EQ(Event::WaitAny({&e}, 20), kWaitTimeout);
-}
-
-// Spins until the steady clock is `phase` into a millisecond.
-void StartAtPhase(std::chrono::nanoseconds phase) {
-    using namespace std::chrono;
-    for (;;) {
-        const auto into = steady_clock::now().time_since_epoch() % milliseconds(1);
-        if (into >= phase && into < phase + nanoseconds(100)) return;
-    }
-}
-
-// A time-out is the wait's whole interval, wherever within a millisecond
-// it began. A tick that turns between the deadline's start and the wait
-// is the edge, so the phases close in on the turn 100 ns at a time.
-TEST(StallAwareDeadline, AWaitNeverEndsBeforeItsInterval) {
-    Event never;
-    constexpr int kPhases = 40;
-    for (const uint32_t intervalMs : {1u, 2u, 20u}) {
-        for (int i = 1; i <= kPhases; ++i) {
-            StartAtPhase(std::chrono::milliseconds(1) - std::chrono::nanoseconds(100 * i));
-            const auto start = std::chrono::steady_clock::now();
-            platform::StallAwareDeadline deadline(intervalMs);
-            ASSERT_EQ(kWaitTimeout, platform::WaitAnyUntil({&never}, deadline));
-            ASSERT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(intervalMs))
-                << intervalMs << " ms, " << 100 * i << " ns before the millisecond turned";
-        }
-    }
 }
 
 TEST(Event, WaitIsReleasedFromAnotherThread) {

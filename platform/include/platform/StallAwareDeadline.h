@@ -15,12 +15,14 @@
 
 namespace platform {
 
-// The latest host stall seen: how many were seen so far, and when the host
-// ran again after the last one. A gap that is still open is closed by the
-// call itself.
+// The latest host stall seen: how many were seen so far, when the host ran
+// again after the last one, and when this look was taken. A gap that is
+// still open is closed by the call itself; a stop after `lookedAt` is seen
+// by a later call.
 struct HostStalls {
     uint64_t count;
     std::chrono::steady_clock::time_point resumedAt;
+    std::chrono::steady_clock::time_point lookedAt;
 };
 HostStalls SeenHostStalls();
 
@@ -38,6 +40,8 @@ public:
     bool Passed() { return LeftMs() == 0; }
 
 private:
+    StallAwareDeadline(uint32_t intervalMs, const HostStalls& seen);
+
     // On the steady clock, not the millisecond tick: a deadline counted
     // from a tick that was about to turn would pass up to 1 ms early.
     std::chrono::milliseconds interval_;
