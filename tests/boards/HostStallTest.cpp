@@ -6,7 +6,9 @@
 // next poll goes out, so the board is asked again only after the resume.
 // A receive's stop comes once the transmission before it was acknowledged,
 // and the unit answers just after the resume; a program write, stopped at
-// its packet, is answered just after the resume.
+// its packet, is answered just after the resume. A receive that does not
+// wait, right after the resume, finds nothing yet and must not name the
+// board lost.
 // Beside each row, the same stall in the same wait with the board's process
 // stopped for good before the stimulus: the run still fails and names the
 // head.
@@ -59,7 +61,7 @@ const Board kQtx21{"QTX21", "qtx21", true, 8, ConnectionFtdiUsb, "101", "101", "
 const Board kQtx50{"QTX50", "qtx50", false, 80, ConnectionFtdiUsb, "1", "1", "1", {'T', kQtx50Group1Byte, 0x05}, 'U'};
 
 // The wait the stall falls in, and the statements that lead to it.
-enum class Wait { FreshReading, Command, Verdict, Receive, Program };
+enum class Wait { FreshReading, Command, Verdict, Receive, Program, LookingReceive };
 
 struct Row {
     const Board* board;
@@ -74,6 +76,10 @@ struct Row {
 constexpr int kStopInReceiveMs = 50;
 constexpr int kAnswerAfterResumeMs = 100;
 constexpr char kReceiveTimeoutMs[] = "300";
+// A receive that asks not to wait comes right after a stall that fell in
+// the pause behind the transmission: it finds nothing yet (ignored), and
+// the receive after it takes the unit's line.
+constexpr char kBeforeLookMs[] = "100";
 // The host is stopped as the PIC's program write goes out; the write takes
 // until a little after the resume.
 constexpr uint8_t kPicWrite = 2;
@@ -83,7 +89,9 @@ constexpr char kImage[] = ":0400000001020304F2\n:00000001FF\n";
 // The units the simulator places for the wait and the stall.
 std::vector<std::string> Units(Wait wait, int stallMs) {
     switch (wait) {
-    case Wait::Receive: return {"--uart-echo", std::to_string(kStopInReceiveMs + stallMs + kAnswerAfterResumeMs)};
+    case Wait::Receive:
+    case Wait::LookingReceive:
+        return {"--uart-echo", std::to_string(kStopInReceiveMs + stallMs + kAnswerAfterResumeMs)};
     case Wait::Program:
         return {"--pic-target", kPicId, "--pic-write-ms", std::to_string(stallMs + kAnswerAfterResumeMs)};
     default: return {};
@@ -94,6 +102,7 @@ std::vector<std::string> Units(Wait wait, int stallMs) {
 std::string UnitSetup(Wait wait) {
     switch (wait) {
     case Wait::Receive:
+    case Wait::LookingReceive:
         return "CONFIG_SERIAL [1] BAUDRATE = 38400, PARITY = NONE, TXMODE = MANUAL, RXMODE = MANUAL, "
                "RXTHRESHOLD = 1, RXTIMEOUT = 0, STXMODE = OFF, EOL = CRLF;\n";
     case Wait::Program: return "CONFIG_PROGRAMMER [1] \"PIC16F877A\";\n";
@@ -113,6 +122,10 @@ std::string Statements(const Row& row, const std::string& image) {
         return std::string("TRANSMIT_SERIAL [1] \"N=42\";\nRECEIVE_SERIAL [1] \"N=42\", TIMEOUT = ") +
                kReceiveTimeoutMs + ";\n";
     case Wait::Program: return "PROGRAM [1] = \"" + image + "\";\n";
+    case Wait::LookingReceive:
+        return std::string("TRANSMIT_SERIAL [1] \"N=42\";\nWAITMS ") + kBeforeLookMs +
+               ";\nRECEIVE_SERIAL [1] \"N=42\", TIMEOUT = 0 ELSE IGNORE;\nRECEIVE_SERIAL [1] \"N=42\", TIMEOUT = " +
+               kReceiveTimeoutMs + ";\n";
     }
     return {};
 }
@@ -120,7 +133,8 @@ std::string Statements(const Row& row, const std::string& image) {
 Trigger TriggerOf(const Row& row) {
     switch (row.wait) {
     case Wait::Command: return {row.board->supplyLetter};
-    case Wait::Receive: return {'g', -1, 0, kStopInReceiveMs};
+    case Wait::Receive:
+    case Wait::LookingReceive: return {'g', -1, 0, kStopInReceiveMs};
     case Wait::Program: return {kPicWrite};
     default: return row.board->outputs;
     }
@@ -133,6 +147,7 @@ const char* WaitName(Wait wait) {
     case Wait::Verdict: return "Verdict";
     case Wait::Receive: return "ReceiveSerial";
     case Wait::Program: return "Program";
+    case Wait::LookingReceive: return "LookingReceive";
     }
     return "";
 }
@@ -222,6 +237,18 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Waits, HostStall,
                          ::testing::Combine(::testing::ValuesIn(kRows), ::testing::ValuesIn(kStallMs),
+                                            ::testing::Bool()),
+                         CaseName);
+
+// A receive that found nothing also judges the board's silence: the stall
+// must not make the board, whose last reply came just before the stop,
+// look gone to the first look after the resume. Stall 0: the same script
+// with no stop.
+const Row kLookRows[] = {{&kQtx80, Wait::LookingReceive}};
+constexpr int kLookStallMs[] = {0, 1000, 2500};
+
+INSTANTIATE_TEST_SUITE_P(LookingWaits, HostStall,
+                         ::testing::Combine(::testing::ValuesIn(kLookRows), ::testing::ValuesIn(kLookStallMs),
                                             ::testing::Bool()),
                          CaseName);
 
