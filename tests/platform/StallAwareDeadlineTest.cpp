@@ -96,4 +96,42 @@ TEST(StallAwareDeadline, AStopAnywhereInALookLeavesTheWholeIntervalAfterTheResum
     EXPECT_GT(judged, 0) << "no stop fell within a wait";
 }
 
+// An event set by a thread that wakes as the host resumes, a moment after
+// it, past the wait's deadline: the waiter, woken by its deadline at the
+// resume, takes the event rather than a time-out; with no event set, the
+// wait still ends, a whole interval after the resume.
+TEST(StallAwareDeadline, AnEventSetAsTheHostResumesEndsTheWaitAndNoneTimesOut) {
+    constexpr uint32_t kIntervalMs = 100;
+    constexpr auto kSetAfter = std::chrono::milliseconds(150);  // within the stop
+    constexpr auto kSetPastTheResume = std::chrono::milliseconds(2);
+    constexpr int kStopMs = 400;
+    testsupport::HostStops stops;
+    for (const bool set : {true, false}) {
+        SCOPED_TRACE(set ? "event set at the resume" : "no event");
+        Event event;
+        int woken = kWaitTimeout - 1;
+        Clock::time_point ended;
+        std::thread waiter([&] {
+            platform::StallAwareDeadline deadline(kIntervalMs);
+            woken = platform::WaitAnyUntil({&event}, deadline);
+            ended = Clock::now();
+        });
+        std::thread setter([&] {
+            std::this_thread::sleep_for(kSetAfter);
+            std::this_thread::sleep_for(kSetPastTheResume);
+            if (set) event.Set();
+        });
+        const std::optional<testsupport::HostStops::Stop> stop = stops.StopFor(kStopMs);
+        waiter.join();
+        setter.join();
+        ASSERT_TRUE(stop) << "the child did not stop the host";
+        if (set) {
+            EXPECT_EQ(0, woken) << "a wait timed out on an event set as the host resumed";
+        } else {
+            EXPECT_EQ(kWaitTimeout, woken);
+            EXPECT_GE(ended - platform::SeenHostStalls().resumedAt, std::chrono::milliseconds(kIntervalMs));
+        }
+    }
+}
+
 }  // namespace
