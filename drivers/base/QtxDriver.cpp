@@ -12,6 +12,7 @@
 #include "programmers/PicProgrammer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <utility>
 
@@ -271,7 +272,7 @@ TWaitOutcome TQtxDriver::AwaitResponseUntil(TResponse kind, platform::StallAware
 // once the reply credit runs out, possibly after the run.
 void TQtxDriver::NoteTimedOutWait() {
     if (packetsReceived_.load() == 0) return;
-    const auto answeredLately = [this] { return Recent(lastPacketTick_.load()); };
+    const auto answeredLately = [this] { return Recent(lastPacketTick_.load()) || ResumedRecently(); };
     HandOverArrived(answeredLately);
     if (!answeredLately()) OnLinkLost();
 }
@@ -333,6 +334,11 @@ bool TQtxDriver::AwaitAnswerAfterQueued(uint32_t timeoutMs) {
 bool TQtxDriver::LinkDrained() { return !link_ || link_->Drained(); }
 
 bool TQtxDriver::Recent(uint32_t tick) { return BoardTick() - tick < 2 * static_cast<uint32_t>(GetPollInterval()); }
+
+bool TQtxDriver::ResumedRecently() {
+    const platform::HostStalls seen = platform::SeenHostStalls();
+    return seen.count > 0 && seen.lookedAt - seen.resumedAt < 2 * std::chrono::milliseconds(GetPollInterval());
+}
 
 TQtxDriver::ReportDate* TQtxDriver::DateOf(TResponse kind, int32_t channel) {
     if (channel < 0 || channel >= kReportChannels) return nullptr;

@@ -335,7 +335,8 @@ public:
     void OnPacketNotWritten();
     void OnPacketWritten() { unwrittenTold_.store(false); }
     // A wait for the board ended by its time-out: a board that answered
-    // before and has been silent for two poll intervals is lost.
+    // before and has been silent for two poll intervals of the host's
+    // running is lost.
     void NoteTimedOutWait();
     // The run's verdict covers what the run sent: true once the board
     // answered a packet sent after every packet queued before the call,
@@ -429,6 +430,9 @@ protected:
     uint32_t FramedCount() const { return framed_.load(); }
     // True when `tick` (BoardTick) is less than two poll intervals ago.
     bool Recent(uint32_t tick);
+    // True when the host ran again after a stall less than two poll
+    // intervals ago: the board was not asked while the host stood still.
+    bool ResumedRecently();
     // ConfirmAnswered's wait: true once the board answered a packet sent
     // after the call and after every packet queued before it.
     virtual bool AwaitAnswerAfterQueued(uint32_t timeoutMs);
