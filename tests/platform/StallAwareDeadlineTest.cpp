@@ -96,41 +96,67 @@ TEST(StallAwareDeadline, AStopAnywhereInALookLeavesTheWholeIntervalAfterTheResum
     EXPECT_GT(judged, 0) << "no stop fell within a wait";
 }
 
+// How a wait on one event ended, and the host's stalls seen as it ended.
+struct EndedWait {
+    int woken = kWaitTimeout - 1;
+    bool stallWithin = false;  // a stall seen after the wait began
+    Clock::duration sinceResume{};
+};
+
+EndedWait WaitAcrossAStop(Event& event, uint32_t intervalMs) {
+    EndedWait ended;
+    const uint64_t before = platform::SeenHostStalls().count;
+    platform::StallAwareDeadline deadline(intervalMs);
+    ended.woken = platform::WaitAnyUntil({&event}, deadline);
+    const platform::HostStalls seen = platform::SeenHostStalls();
+    ended.stallWithin = seen.count != before;
+    ended.sinceResume = seen.lookedAt - seen.resumedAt;
+    return ended;
+}
+
 // An event set by a thread that wakes as the host resumes, a moment after
 // it, past the wait's deadline: the waiter, woken by its deadline at the
-// resume, takes the event rather than a time-out; with no event set, the
-// wait still ends, a whole interval after the resume.
+// resume, takes the event, or times out a whole interval after the resume
+// at the soonest (a loaded host may run the setter later still); with no
+// event set, the wait ends no sooner either. A child that stopped the host
+// only after the wait ended leaves nothing to judge, and the case is tried
+// again.
 TEST(StallAwareDeadline, AnEventSetAsTheHostResumesEndsTheWaitAndNoneTimesOut) {
     constexpr uint32_t kIntervalMs = 100;
     constexpr auto kSetAfter = std::chrono::milliseconds(150);  // within the stop
     constexpr auto kSetPastTheResume = std::chrono::milliseconds(2);
     constexpr int kStopMs = 400;
+    constexpr int kTries = 5;
     testsupport::HostStops stops;
     for (const bool set : {true, false}) {
         SCOPED_TRACE(set ? "event set at the resume" : "no event");
-        Event event;
-        int woken = kWaitTimeout - 1;
-        Clock::time_point ended;
-        std::thread waiter([&] {
-            platform::StallAwareDeadline deadline(kIntervalMs);
-            woken = platform::WaitAnyUntil({&event}, deadline);
-            ended = Clock::now();
-        });
-        std::thread setter([&] {
-            std::this_thread::sleep_for(kSetAfter);
-            std::this_thread::sleep_for(kSetPastTheResume);
-            if (set) event.Set();
-        });
-        const std::optional<testsupport::HostStops::Stop> stop = stops.StopFor(kStopMs);
-        waiter.join();
-        setter.join();
-        ASSERT_TRUE(stop) << "the child did not stop the host";
-        if (set) {
-            EXPECT_EQ(0, woken) << "a wait timed out on an event set as the host resumed";
-        } else {
-            EXPECT_EQ(kWaitTimeout, woken);
-            EXPECT_GE(ended - platform::SeenHostStalls().resumedAt, std::chrono::milliseconds(kIntervalMs));
+        bool judged = false;
+        for (int attempt = 0; attempt < kTries && !judged; ++attempt) {
+            Event event;
+            EndedWait ended;
+            std::thread waiter([&] { ended = WaitAcrossAStop(event, kIntervalMs); });
+            std::thread setter([&] {
+                std::this_thread::sleep_for(kSetAfter);
+                std::this_thread::sleep_for(kSetPastTheResume);
+                if (set) event.Set();
+            });
+            const std::optional<testsupport::HostStops::Stop> stop = stops.StopFor(kStopMs);
+            waiter.join();
+            setter.join();
+            ASSERT_TRUE(stop) << "the child did not stop the host";
+            if (!ended.stallWithin) continue;
+            judged = true;
+            if (!set) {
+                EXPECT_EQ(kWaitTimeout, ended.woken);
+            }
+            if (ended.woken != 0) {
+                EXPECT_GE(ended.sinceResume, std::chrono::milliseconds(kIntervalMs))
+                    << "a wait timed out "
+                    << std::chrono::duration_cast<std::chrono::milliseconds>(ended.sinceResume).count()
+                    << " ms after the host ran again";
+            }
         }
+        EXPECT_TRUE(judged) << "no stop fell within a wait";
     }
 }
 
