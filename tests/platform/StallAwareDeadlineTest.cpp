@@ -98,15 +98,20 @@ TEST(StallAwareDeadline, AStopAnywhereInALookLeavesTheWholeIntervalAfterTheResum
 
 // How a wait on one event ended, and the host's stalls seen as it ended.
 struct EndedWait {
+    Clock::time_point begunBy;  // the deadline counts from no sooner
     int woken = kWaitTimeout - 1;
     bool stallWithin = false;  // a stall seen after the wait began
     Clock::duration sinceResume{};
 };
 
-EndedWait WaitAcrossAStop(Event& event, uint32_t intervalMs) {
+// `begun` is raised once the wait's deadline counts, so that the stop and
+// the setter are timed from the wait's own start.
+EndedWait WaitAcrossAStop(Event& event, uint32_t intervalMs, std::atomic<bool>& begun) {
     EndedWait ended;
     const uint64_t before = platform::SeenHostStalls().count;
+    ended.begunBy = Clock::now();
     platform::StallAwareDeadline deadline(intervalMs);
+    begun.store(true);
     ended.woken = platform::WaitAnyUntil({&event}, deadline);
     const platform::HostStalls seen = platform::SeenHostStalls();
     ended.stallWithin = seen.count != before;
@@ -118,14 +123,18 @@ EndedWait WaitAcrossAStop(Event& event, uint32_t intervalMs) {
 // it, past the wait's deadline: the waiter, woken by its deadline at the
 // resume, takes the event, or times out a whole interval after the resume
 // at the soonest (a loaded host may run the setter later still); with no
-// event set, the wait ends no sooner either. A child that stopped the host
-// only after the wait ended leaves nothing to judge, and the case is tried
-// again.
+// event set, the wait ends no sooner either. The stop is asked as the wait
+// begins; a loaded machine that runs the child only after the wait ended
+// leaves nothing to judge, and the case is tried again; so does a child
+// that stopped the host near the wait's end, which may have come after
+// the wait's last look. The setter wakes within the stop for any child up
+// to the whole interval late.
 TEST(StallAwareDeadline, AnEventSetAsTheHostResumesEndsTheWaitAndNoneTimesOut) {
-    constexpr uint32_t kIntervalMs = 100;
-    constexpr auto kSetAfter = std::chrono::milliseconds(150);  // within the stop
+    constexpr uint32_t kIntervalMs = 300;
+    constexpr int kStopMs = 1000;
+    constexpr auto kSetAfter = std::chrono::milliseconds(600);  // within the stop
     constexpr auto kSetPastTheResume = std::chrono::milliseconds(2);
-    constexpr int kStopMs = 400;
+    constexpr auto kStopSurelyWithin = std::chrono::milliseconds(kIntervalMs) - std::chrono::milliseconds(50);
     constexpr int kTries = 5;
     testsupport::HostStops stops;
     for (const bool set : {true, false}) {
@@ -134,7 +143,9 @@ TEST(StallAwareDeadline, AnEventSetAsTheHostResumesEndsTheWaitAndNoneTimesOut) {
         for (int attempt = 0; attempt < kTries && !judged; ++attempt) {
             Event event;
             EndedWait ended;
-            std::thread waiter([&] { ended = WaitAcrossAStop(event, kIntervalMs); });
+            std::atomic<bool> begun{false};
+            std::thread waiter([&] { ended = WaitAcrossAStop(event, kIntervalMs, begun); });
+            while (!begun.load()) std::this_thread::yield();
             std::thread setter([&] {
                 std::this_thread::sleep_for(kSetAfter);
                 std::this_thread::sleep_for(kSetPastTheResume);
@@ -144,7 +155,7 @@ TEST(StallAwareDeadline, AnEventSetAsTheHostResumesEndsTheWaitAndNoneTimesOut) {
             waiter.join();
             setter.join();
             ASSERT_TRUE(stop) << "the child did not stop the host";
-            if (!ended.stallWithin) continue;
+            if (!ended.stallWithin || stop->stopped - ended.begunBy > kStopSurelyWithin) continue;
             judged = true;
             if (!set) {
                 EXPECT_EQ(kWaitTimeout, ended.woken);
