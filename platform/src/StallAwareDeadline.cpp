@@ -52,7 +52,10 @@ private:
     // Whoever looks first after a stall (the watch or a waiter) records it.
     void BeatLocked() {
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastBeat_ > kStallGap) stalls_ = {stalls_.count + 1, now, now};
+        if (now - lastBeat_ > kStallGap) {
+            ++stalls_.count;
+            stalls_.resumedAt = now;
+        }
         stalls_.lookedAt = now;
         lastBeat_ = now;
     }
