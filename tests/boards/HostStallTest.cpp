@@ -78,8 +78,13 @@ constexpr int kAnswerAfterResumeMs = 100;
 constexpr char kReceiveTimeoutMs[] = "300";
 // A receive that asks not to wait comes right after a stall that fell in
 // the pause behind the transmission: it finds nothing yet (ignored), and
-// the receive after it takes the unit's line.
-constexpr char kBeforeLookMs[] = "100";
+// the receive after it takes the unit's line. The pause is long enough
+// that a child up to 250 ms late still stops the host within it; the unit
+// answers once that much after the resume, or after the pause with no
+// stall.
+constexpr int kBeforeLookMs = 300;
+constexpr int kLookAnswerAfterResumeMs = 250;
+constexpr char kLookReceiveTimeoutMs[] = "600";
 // The host is stopped as the PIC's program write goes out; the write takes
 // until a little after the resume.
 constexpr uint8_t kPicWrite = 2;
@@ -89,9 +94,12 @@ constexpr char kImage[] = ":0400000001020304F2\n:00000001FF\n";
 // The units the simulator places for the wait and the stall.
 std::vector<std::string> Units(Wait wait, int stallMs) {
     switch (wait) {
-    case Wait::Receive:
-    case Wait::LookingReceive:
-        return {"--uart-echo", std::to_string(kStopInReceiveMs + stallMs + kAnswerAfterResumeMs)};
+    case Wait::Receive: return {"--uart-echo", std::to_string(kStopInReceiveMs + stallMs + kAnswerAfterResumeMs)};
+    case Wait::LookingReceive: {
+        const int echoMs =
+            stallMs == 0 ? kBeforeLookMs + kAnswerAfterResumeMs : kStopInReceiveMs + stallMs + kLookAnswerAfterResumeMs;
+        return {"--uart-echo", std::to_string(echoMs)};
+    }
     case Wait::Program:
         return {"--pic-target", kPicId, "--pic-write-ms", std::to_string(stallMs + kAnswerAfterResumeMs)};
     default: return {};
@@ -123,9 +131,9 @@ std::string Statements(const Row& row, const std::string& image) {
                kReceiveTimeoutMs + ";\n";
     case Wait::Program: return "PROGRAM [1] = \"" + image + "\";\n";
     case Wait::LookingReceive:
-        return std::string("TRANSMIT_SERIAL [1] \"N=42\";\nWAITMS ") + kBeforeLookMs +
+        return std::string("TRANSMIT_SERIAL [1] \"N=42\";\nWAITMS ") + std::to_string(kBeforeLookMs) +
                ";\nRECEIVE_SERIAL [1] \"N=42\", TIMEOUT = 0 ELSE IGNORE;\nRECEIVE_SERIAL [1] \"N=42\", TIMEOUT = " +
-               kReceiveTimeoutMs + ";\n";
+               kLookReceiveTimeoutMs + ";\n";
     }
     return {};
 }
