@@ -535,9 +535,34 @@ void Truth::NothingAfterAFailedOperand(const RunRecord& run, std::vector<std::st
 // `value` when one is given.
 bool Truth::Sampled(const qtxsim::HandledPacket& h, Reading reading, int64_t first, int64_t last,
                     std::optional<int64_t> value) const {
-    return std::any_of(h.replies.begin(), h.replies.end(), [&](const qtxsim::Bytes& reply) {
-        const std::optional<int64_t> got = layout_.sampled(reading, first, last, reply);
-        return got && (!value || *got == *value);
+    return std::any_of(h.replies.begin(), h.replies.end(),
+                       [&](const qtxsim::Bytes& reply) { return Carries(reply, reading, first, last, value); });
+}
+
+bool Truth::Carries(const qtxsim::Bytes& reply, Reading reading, int64_t first, int64_t last,
+                    std::optional<int64_t> value) const {
+    const std::optional<int64_t> got = layout_.sampled(reading, first, last, reply);
+    return got && (!value || *got == *value);
+}
+
+namespace {
+// The packet a written reply answers: the last one the model handled
+// before it gave the reply.
+std::optional<size_t> PacketOf(const RunRecord& run, const qtxsim::WrittenReply& w) {
+    const auto after =
+        std::upper_bound(run.handled.begin(), run.handled.end(), w.given,
+                         [](Clock::time_point given, const qtxsim::HandledPacket& h) { return given < h.time; });
+    if (after == run.handled.begin()) return std::nullopt;
+    return static_cast<size_t>(after - run.handled.begin()) - 1;
+}
+}  // namespace
+
+bool Truth::CarriedBy(const RunRecord& run, Reading reading, int64_t first, int64_t last, std::optional<int64_t> value,
+                      Clock::time_point earliest, Clock::time_point by) const {
+    return std::any_of(run.written.begin(), run.written.end(), [&](const qtxsim::WrittenReply& w) {
+        const std::optional<size_t> h = PacketOf(run, w);
+        return h && run.handled[*h].time >= earliest && w.written <= by &&
+               Carries(w.reply, reading, first, last, value);
     });
 }
 
@@ -547,11 +572,9 @@ bool Truth::Sampled(const qtxsim::HandledPacket& h, Reading reading, int64_t fir
 std::vector<Truth::Arrival> Truth::Arrivals(const RunRecord& run) const {
     std::vector<Arrival> arrivals(run.handled.size());
     for (const qtxsim::WrittenReply& w : run.written) {
-        const auto after =
-            std::upper_bound(run.handled.begin(), run.handled.end(), w.given,
-                             [](Clock::time_point given, const qtxsim::HandledPacket& h) { return given < h.time; });
-        if (after == run.handled.begin()) continue;
-        Arrival& arrival = arrivals[static_cast<size_t>(after - run.handled.begin()) - 1];
+        const std::optional<size_t> h = PacketOf(run, w);
+        if (!h) continue;
+        Arrival& arrival = arrivals[*h];
         arrival = arrival ? std::max(*arrival, w.written) : w.written;
     }
     return arrivals;
@@ -636,7 +659,6 @@ std::optional<Clock::time_point> Truth::LastStimulusBefore(const RunRecord& run,
 // its stimulus shows by its value.
 void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& findings) const {
     if (!layout_.sampled) return;
-    const std::vector<Arrival> arrivals = Arrivals(run);
     for (size_t i = 0; i < run.lines.size(); ++i) {
         const std::optional<ReadingLine> r = ParseReading(run.lines[i].text);
         if (!r) continue;
@@ -644,10 +666,7 @@ void Truth::ReadingsAreFresh(const RunRecord& run, std::vector<std::string>& fin
         const Clock::duration cycle = Cycle(run, r->reading, r->first, r->last);
         Clock::time_point earliest = start - 2 * cycle;
         if (const auto stimulus = LastStimulusBefore(run, start)) earliest = std::max(earliest, *stimulus);
-        bool sampled = false;
-        for (size_t h = 0; h < run.handled.size() && !sampled; ++h)
-            sampled = run.handled[h].time >= earliest && arrivals[h] && *arrivals[h] <= run.lines[i].time &&
-                      Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
+        const bool sampled = CarriedBy(run, r->reading, r->first, r->last, r->value, earliest, run.lines[i].time);
         if (!sampled) findings.push_back("a value the board did not sample recently: " + run.lines[i].text);
     }
 }
@@ -668,10 +687,7 @@ void Truth::ReadingsWereReplied(const RunRecord& run, std::vector<std::string>& 
         if (!r) continue;
         const Clock::time_point from = StartOf(run, i);
         const Clock::time_point settled = Settled(run, from, line.time);
-        bool carried = false;
-        for (size_t h = 0; h < run.handled.size() && !carried; ++h)
-            carried = arrivals[h] && *arrivals[h] <= settled &&
-                      Sampled(run.handled[h], r->reading, r->first, r->last, r->value);
+        const bool carried = CarriedBy(run, r->reading, r->first, r->last, r->value, Clock::time_point::min(), settled);
         const bool silent = run.timeRules && settled - from > 3 * cycle &&
                             std::none_of(arrivals.begin(), arrivals.end(),
                                          [&](const Arrival& a) { return a && *a >= from && *a <= settled; });

@@ -169,6 +169,13 @@ private:
     Clock::duration Cycle(const RunRecord& run, Reading reading, int64_t first, int64_t last) const;
     bool Sampled(const qtxsim::HandledPacket& h, Reading reading, int64_t first, int64_t last,
                  std::optional<int64_t> value) const;
+    bool Carries(const qtxsim::Bytes& reply, Reading reading, int64_t first, int64_t last,
+                 std::optional<int64_t> value) const;
+    // Whether a reply that carries the reading's value, to a packet the board
+    // took from `earliest` on, reached the host by `by`: the reply itself, an
+    // acknowledgement of the same packet may come before or after it.
+    bool CarriedBy(const RunRecord& run, Reading reading, int64_t first, int64_t last, std::optional<int64_t> value,
+                   Clock::time_point earliest, Clock::time_point by) const;
     using Arrival = std::optional<Clock::time_point>;
     std::vector<Arrival> Arrivals(const RunRecord& run) const;
     bool SilentThroughTheBound(const RunRecord& run, const std::vector<Arrival>& arrivals,

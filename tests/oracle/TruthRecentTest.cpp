@@ -1,7 +1,9 @@
 // The truth's rule that a reading takes a sample no older than two of the
 // board's report periods, on one reading: the period is the board's
 // spacing of its polls, which a backlog the board took at once (its thread
-// held while the host polled on) does not shorten.
+// held while the host polled on) does not shorten. The sample must have
+// reached the host before the reading's line: its report, not an
+// acknowledgement the board sends behind it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,12 +26,15 @@ using ::testing::Not;
 
 constexpr char kNotRecent[] = "did not sample recently";
 constexpr int kStartMs = 700;  // the line before the reading's
+constexpr int kLineMs = kStartMs + 10;
 
 struct RecentCase {
     const char* name;
     std::vector<int> polls;  // when the board took each poll; poll k reports the value k
     int taken;               // the poll whose value the reading logs
     bool finding;
+    int reportWrittenMs = -1;  // when the taken poll's report reached the host; -1: as the board took it
+    int ackWrittenMs = -1;     // an acknowledgement behind that report, when it reached the host
 };
 
 void PrintTo(const RecentCase& c, std::ostream* os) { *os << c.name; }
@@ -43,6 +48,8 @@ const RecentCase kCases[] = {
     {"OlderThanTwoPeriods", kEvenly, 6, true},
     {"WithinTwoPeriodsBesideABacklog", kWithBacklog, 2, false},
     {"OlderThanTwoPeriodsBesideABacklog", kWithBacklog, 1, true},
+    {"ReportBeforeTheLineItsAcknowledgementAfter", kEvenly, 8, false, -1, kLineMs + 5},
+    {"ReportItselfAfterTheLine", kEvenly, 8, true, kLineMs + 5},
 };
 
 class TruthRecent : public ::testing::TestWithParam<RecentCase> {};
@@ -56,12 +63,18 @@ TEST_P(TruthRecent, AReadingTakesASampleNoOlderThanTwoReportPeriods) {
     RunRecord run;
     for (size_t k = 0; k < c.polls.size(); ++k) {
         const qtxsim::Bytes reply{kReport, static_cast<uint8_t>(k)};
+        const bool taken = static_cast<int>(k) == c.taken;
+        const int written = taken && c.reportWrittenMs >= 0 ? c.reportWrittenMs : c.polls[k];
         run.handled.push_back({at(c.polls[k]), {kReport}, {reply}});
-        run.written.push_back({reply, at(c.polls[k]), at(c.polls[k])});
+        run.written.push_back({reply, at(c.polls[k]), at(written)});
+        if (taken && c.ackWrittenMs >= 0) {
+            run.handled.back().replies.push_back({'['});
+            run.written.push_back({{'['}, at(c.polls[k]), at(c.ackWrittenMs)});
+        }
     }
     run.lines.push_back({"<  700> (  1) WAITMS 0 ms", 2, "", at(kStartMs)});
-    run.lines.push_back({"<  710> (  2) TEST_ANALOG[1]\tInput = " + std::to_string(c.taken) + " mV, Success = 1", 2, "",
-                         at(kStartMs + 10)});
+    run.lines.push_back(
+        {"<  710> (  2) TEST_ANALOG[1]\tInput = " + std::to_string(c.taken) + " mV, Success = 1", 2, "", at(kLineMs)});
     const std::vector<std::string> findings = Truth(layout).Findings(run);
     if (c.finding) {
         EXPECT_THAT(findings, Contains(HasSubstr(kNotRecent)));
