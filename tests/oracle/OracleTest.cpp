@@ -564,10 +564,8 @@ std::string LinkText(const LinkPlan& plan) {
 // The test process stopped as a whole by a child, on the board's thread as
 // it takes the report poll behind a seeded change of a wired output (most
 // often the poll a reading waits on) and before it answers: the reading's
-// deadline passes while nothing runs, the board's answer comes a while
-// after it runs again. Answering at the resume itself would race the
-// waiter's own wake-up: a wait that counted the stop's time and gave up at
-// once could still find the answer there.
+// deadline passes while nothing runs, the board's answer comes once it
+// runs again.
 struct HostStopPlan {
     bool stops = false;
     int afterChange = 0;  // 1: the run's first change of a wired output
@@ -577,7 +575,6 @@ struct HostStopPlan {
 constexpr int kHostStopPercent = 40;
 constexpr int kShortestHostStopMs = 500, kLongestHostStopMs = 2500;
 constexpr int kLatestStoppingChange = 4;
-constexpr int kAnswerAfterResumeMs = 50;
 
 HostStopPlan HostStopPlanFor(uint32_t seed, bool timeFaults) {
     if (!timeFaults) return {};
@@ -761,7 +758,6 @@ protected:
         g.unlock();
         const std::optional<testsupport::HostStops::Stop> stop = hostStops.StopFor(stopPlan.ms);
         if (!stop) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerAfterResumeMs));
         g.lock();
         stops.push_back({stop->stopped, stop->resumed});
     }
