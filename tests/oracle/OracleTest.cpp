@@ -564,8 +564,10 @@ std::string LinkText(const LinkPlan& plan) {
 // The test process stopped as a whole by a child, on the board's thread as
 // it takes the report poll behind a seeded change of a wired output (most
 // often the poll a reading waits on) and before it answers: the reading's
-// deadline passes while nothing runs, the board's answer comes once it
-// runs again.
+// deadline passes while nothing runs, the board's answer comes a while
+// after it runs again. Answering at the resume itself would race the
+// waiter's own wake-up: a wait that counted the stop's time and gave up at
+// once could still find the answer there.
 struct HostStopPlan {
     bool stops = false;
     int afterChange = 0;  // 1: the run's first change of a wired output
@@ -575,6 +577,7 @@ struct HostStopPlan {
 constexpr int kHostStopPercent = 40;
 constexpr int kShortestHostStopMs = 500, kLongestHostStopMs = 2500;
 constexpr int kLatestStoppingChange = 4;
+constexpr int kAnswerAfterResumeMs = 50;
 
 HostStopPlan HostStopPlanFor(uint32_t seed, bool timeFaults) {
     if (!timeFaults) return {};
@@ -760,6 +763,8 @@ protected:
         if (!stop) return;
         g.lock();
         stops.push_back({stop->stopped, stop->resumed});
+        g.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerAfterResumeMs));
     }
     bool ChangesWiredOutput(const qtxsim::Bytes& packet) {
         const Layout& layout = GetParam().layout;
@@ -850,18 +855,22 @@ protected:
         run.refusals = refusals;
         run.reports = reports;
         run.restarts = restarts;
-        run.hostStops = HostStops();
-        run.handled = record->Handled();
-        run.written = board.WrittenReplies();
         run.sound = script.sound;
         run.timeRules = TimeFaults();
         lastEnd = EndOf(run);
         lastCompleted = Completed(run);
         const std::optional<Clock::time_point> end = LastStatement(run.lines);
+        // The board's record is read once it has handled the run's end: the
+        // answer to a poll it took as the host stopped may come after the
+        // script gave up on it.
+        const bool windowed = end && Window(*end, run);
+        run.hostStops = HostStops();
+        run.handled = record->Handled();
+        run.written = board.WrittenReplies();
         // A script the parser refuses runs nothing: only its lines are judged.
         if (!end && lastEnd == RunEnd::ParseError) return Truth(GetParam().layout).Findings(run);
         if (!end) return {"the run logged no statement"};
-        if (!Window(*end, run)) return {"the run's packets never reached the board"};
+        if (!windowed) return {"the run's packets never reached the board"};
         return Truth(GetParam().layout).Findings(run);
     }
 
