@@ -564,10 +564,11 @@ std::string LinkText(const LinkPlan& plan) {
 // The test process stopped as a whole by a child, on the board's thread as
 // it takes the report poll behind a seeded change of a wired output (most
 // often the poll a reading waits on) and before it answers: the reading's
-// deadline passes while nothing runs, the board's answer comes a while
-// after it runs again. Answering at the resume itself would race the
-// waiter's own wake-up: a wait that counted the stop's time and gave up at
-// once could still find the answer there.
+// deadline passes while nothing runs, and kAnswerAfterResumeMs after it
+// runs again the board answers, its thread doing nothing else meanwhile.
+// Answering at the resume itself would race the waiter's own wake-up: a
+// wait that counted the stop's time and gave up at once could still find
+// the answer there.
 struct HostStopPlan {
     bool stops = false;
     int afterChange = 0;  // 1: the run's first change of a wired output
@@ -860,13 +861,15 @@ protected:
         lastEnd = EndOf(run);
         lastCompleted = Completed(run);
         const std::optional<Clock::time_point> end = LastStatement(run.lines);
-        // The board's record is read once it has handled the run's end: the
-        // answer to a poll it took as the host stopped may come after the
-        // script gave up on it.
+        // The board's record is read once it has handled the run's end: by
+        // then it has written its answer to a poll it took as the host
+        // stopped, which may come after the script gave up on it (unless the
+        // link still held it when the fault ended). The replies are read
+        // before the packets, so none is taken for an earlier packet's.
         const bool windowed = end && Window(*end, run);
         run.hostStops = HostStops();
-        run.handled = record->Handled();
         run.written = board.WrittenReplies();
+        run.handled = record->Handled();
         // A script the parser refuses runs nothing: only its lines are judged.
         if (!end && lastEnd == RunEnd::ParseError) return Truth(GetParam().layout).Findings(run);
         if (!end) return {"the run logged no statement"};

@@ -106,7 +106,7 @@ struct RunRecord {
     std::vector<LogLine> lines;                   // the run's lines, in order
     int result = -1;                              // the session result
     std::vector<qtxsim::ReceivedPacket> earlier;  // before the fence: what the board holds
-    std::vector<qtxsim::ReceivedPacket> packets;  // from the fence to the run's last line
+    std::vector<qtxsim::ReceivedPacket> packets;  // from the fence to the run's end
     std::vector<qtxsim::HandledPacket> handled;   // the board's whole record
     std::map<int, Limit> limits;
     ConditionTruth conditions;                // the conditions written at their bounds
